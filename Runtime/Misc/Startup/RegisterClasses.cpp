@@ -27,7 +27,6 @@ class Animator;
 class Motion;
 class Animation;
 class ParticleSystemRenderer;
-class VeltoConnectSettings;
 class FlareLayer;
 class Halo;
 class GUITexture;
@@ -101,7 +100,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),

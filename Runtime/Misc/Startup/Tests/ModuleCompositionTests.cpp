@@ -66,9 +66,9 @@ TEST(ModuleCompositionTest, ARegistrationKeepsWhatItsModuleAddsInOrder)
     EXPECT_EQ(registration.GetShutdowns().size(), 1u);
 }
 
-// The sprites' tracker and drawing and the 2D physics manager register their
-// engine lifecycle callbacks from their modules' registrations, after the
-// module list's 22 records.
+// The sprites' tracker and drawing, the 2D physics manager and the web
+// request manager register their engine lifecycle callbacks from their
+// modules' registrations, after the module list's 22 records.
 TEST(ModuleCompositionTest, ModulesLifecycleCallbacksComeAfterTheModuleListsRecords)
 {
     DestroyEngineLifecycleCallbacks();
@@ -77,7 +77,7 @@ TEST(ModuleCompositionTest, ModulesLifecycleCallbacksComeAfterTheModuleListsReco
     ASSERT_EQ(callbacks.initialize.GetCount(), 22u);
     EXPECT_FALSE(callbacks.initialize.IsRegistered(&CreateSortingGroupTracker));
     RegisterComposedModuleLifecycleCallbacks();
-    EXPECT_EQ(callbacks.initialize.GetCount(), 25u);
+    EXPECT_EQ(callbacks.initialize.GetCount(), 26u);
     EXPECT_TRUE(callbacks.initialize.IsRegistered(&CreateSortingGroupTracker));
     EXPECT_TRUE(callbacks.cleanup.IsRegistered(&DestroySortingGroupTracker));
     DestroyEngineLifecycleCallbacks();

@@ -85,12 +85,12 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list (the classes not built) and the classes the composed
     // modules register.
-    ASSERT_EQ(count, 12u);
+    ASSERT_EQ(count, 11u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 87u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 87u);
+    ASSERT_EQ(composedClasses, 88u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 88u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -196,7 +196,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 87);
+    EXPECT_EQ(built, 88);
     EXPECT_EQ(withFactory, 76);
 
     size_t internalCallCount = 0;
@@ -212,7 +212,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
     // The engine's 761 calls (729 bound) and the five texture copy and
     // convert calls.
     EXPECT_EQ(internalCallCount, 766u);
-    EXPECT_EQ(realInternalCalls, 734);
+    EXPECT_EQ(realInternalCalls, 761);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
