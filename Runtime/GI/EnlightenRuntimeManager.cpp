@@ -932,9 +932,24 @@ void EnlightenRuntimeManager::SyncLights(const GISettings& gi)
         m_UpdateManager->RemoveLight(Enlighten::GeoGuid{id.u64[0], id.u64[1]});
         m_SentLights.erase(id);
     }
+    // A light's id leaves out its colour and intensity: a light whose id was
+    // sent but whose record changed is sent again (the kit replaces it).
     for (const auto& [id, record] : current)
-        if (m_SentLights.emplace(id, record).second)
-            SendLight(record);
+    {
+        const auto [at, added] = m_SentLights.emplace(id, record);
+        if (!added && IsSameGILight(at->second, record))
+            continue;
+        at->second = record;
+        SendLight(record);
+    }
+}
+
+bool EnlightenRuntimeManager::IsSameGILight(const GILightRecord& a, const GILightRecord& b)
+{
+    return a.type == b.type && std::equal(std::begin(a.position), std::end(a.position), std::begin(b.position)) &&
+           std::equal(std::begin(a.direction), std::end(a.direction), std::begin(b.direction)) &&
+           std::equal(std::begin(a.colour), std::end(a.colour), std::begin(b.colour)) && a.range == b.range &&
+           a.spotAngle == b.spotAngle && a.innerAngle == b.innerAngle;
 }
 
 void EnlightenRuntimeManager::SendLight(const GILightRecord& record)

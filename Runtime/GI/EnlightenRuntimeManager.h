@@ -195,6 +195,8 @@ public:
         float innerAngle = 0.0f;
     };
     static GILightRecord MakeGILightRecord(const LightRenderData& light);
+    // The same light for the kit: every field but the id and instance alike.
+    static bool IsSameGILight(const GILightRecord& a, const GILightRecord& b);
     // The render loop's lights: each with a non-zero bounce intensity is
     // reported to the kit with the scene's realtime GI lights.
     void UpdateLights(const dynamic_array<const LightRenderData*>& lights);

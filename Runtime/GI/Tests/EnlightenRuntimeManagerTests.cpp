@@ -522,6 +522,34 @@ TEST_F(EnlightenRuntimeUpdateTest, LightsWithoutBounceAreNeverReportedAndTheOthe
     EXPECT_EQ(kit->GetInputCounts().lightRemovals, 1u);
     EXPECT_TRUE(Manager().GetSentLights().empty());
 }
+
+// A light's colour is not part of its id: a reported light whose colour
+// changed is sent to the kit again, once, under the same id.
+TEST_F(EnlightenRuntimeUpdateTest, ALightWhoseColourChangesIsSentAgainOnce)
+{
+    HLRTManager* kit = Manager().GetUpdateManager();
+    ASSERT_NE(kit, nullptr);
+    TestLight light(1, 0.0f);
+    light.data->color = light.data->finalColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    light.data->intensity = 1.0f;
+    dynamic_array<const LightRenderData*> lights;
+    lights.push_back(light.data);
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateLights(lights);
+    Manager().UpdateRealtimeGI();
+    ASSERT_EQ(kit->GetInputCounts().lightUpdates, 1u);
+    const Hash128 id = ComputeGILightId(*light.data);
+    light.data->color = light.data->finalColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+    ASSERT_EQ(ComputeGILightId(*light.data), id);
+    Manager().UpdateLights(lights);
+    Manager().UpdateRealtimeGI();
+    Manager().UpdateLights(lights);
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(kit->GetInputCounts().lightUpdates, 2u);
+    EXPECT_EQ(kit->GetInputCounts().lightRemovals, 0u);
+    ASSERT_EQ(Manager().GetSentLights().size(), 1u);
+    EXPECT_EQ(Manager().GetSentLights().begin()->second.colour[1], 0.0f);
+}
 } // namespace
 
 namespace

@@ -30,6 +30,7 @@
 #include "Host/Recorder/NativeRecorder.h"
 #include "Host/iOS/Application.h"
 #include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/CommandBuffer/CommandBufferModule.h"
 #include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -70,6 +71,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<RecordedFrameProbe>();
     image.Register<InvertEffectProbe>();
     image.Register<MotionProbe>();
+    image.Register<LightColourProbe>();
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
     image.Register<JoystickProbe>();
@@ -558,6 +560,31 @@ void MotionProbe::OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine:
         VeltoEngine::Graphics::Blit(source, destination, material.Get());
     else
         VeltoEngine::Graphics::Blit(source, destination);
+}
+
+MANAGED_CLASS_DEFINE(LightColourProbe)
+
+void LightColourProbe::Describe(managed::ClassBuilder<LightColourProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "LightColourProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("updates", &LightColourProbe::updates, kFieldPrivate);
+    d.Method<&LightColourProbe::Update>("Update", kMethodPrivate);
+}
+
+void LightColourProbe::Update()
+{
+    if (++updates != kLightColourUpdate)
+        return;
+    ::Object* native = GetCachedNativePointer(this);
+    ::Light* light = native != nullptr ? static_cast<::Component*>(native)->QueryComponent<::Light>() : nullptr;
+    if (light == nullptr)
+    {
+        Log("LightColourProbe: no light");
+        return;
+    }
+    light->SetColor(ColorRGBAf(kLightColourAfter[0], kLightColourAfter[1], kLightColourAfter[2], 1.0f));
+    Log(kLightColourLine);
 }
 
 MANAGED_CLASS_DEFINE(FrameExportProbe)

@@ -371,6 +371,22 @@ public:
     int32_t framesSinceEnd = 0;
 };
 
+// On a light: its "Update" number kLightColourUpdate turns the light's
+// colour to kLightColourAfter and logs kLightColourLine.
+inline constexpr int kLightColourUpdate = 30;
+inline constexpr float kLightColourAfter[3] = {1.0f, 0.0f, 0.0f};
+inline constexpr const char* kLightColourLine = "LightColourProbe: changed the colour";
+class LightColourProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(LightColourProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    LightColourProbe() = default;
+    void Update();
+
+    int32_t updates = 0;
+};
+
 // The engine's and the app's assemblies followed by the probes'.
 std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies();
 } // namespace PlayerProbes

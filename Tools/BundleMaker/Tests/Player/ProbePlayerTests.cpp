@@ -30,6 +30,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/BundleMaker.h"
+#include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
@@ -1026,5 +1027,93 @@ TEST_F(InstancedCubesPlayerTest, TwoHundredCubesOfOneInstancedMaterialAreOneInst
     ReferenceImages::ExpectMatchesImage(instanced, batched, kInstancedFrameWidth, kInstancedFrameHeight, "instanced-cubes-batched");
     ReferenceImages::ExpectMatchesReference(instanced, kInstancedFrameWidth, kInstancedFrameHeight,
                                             std::string(VELTO_TESTS_SOURCE_DIR) + "/InstancedCubesPlayerTests.png", "instanced-cubes");
+}
+} // namespace probeplayer
+
+namespace probeplayer
+{
+// The realtime GI scene (the lit scene with its floor on the realtime
+// lightmap) and its twin without the floor's lightmap, both with the light's
+// colour turned from white to red by the light colour probe. What the floor
+// shows beyond the twin's floor is the realtime lightmap's light: before the
+// change it lights every channel; once the kit has converged after the
+// change (16 solve steps) the red channel keeps its share while green and
+// blue lose the light's, and the frame no longer changes.
+TEST_F(ProbePlayerTest, TheFloorsRealtimeLightmapFollowsTheLightsColour)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolderDescriptionJson(VELTO_REALTIME_GI_SCENE_DESCRIPTION, description, error)) << error;
+    GameObjectDescription* light = FindDescribedObject(description.scenes[0].roots, "Directional Light");
+    GameObjectDescription* ground = FindDescribedObject(description.scenes[0].roots, "Ground");
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(ground, nullptr);
+    ComponentDescription probe;
+    probe.script = "PlayerProbes.LightColourProbe";
+    light->components.push_back(probe);
+    DataFolderDescription twin = description;
+    const std::string onLightmap = "\"m_LightmapIndexDynamic\":";
+    size_t replaced = 0;
+    for (ComponentDescription& component : FindDescribedObject(twin.scenes[0].roots, "Ground")->components)
+        if (const size_t at = component.fields.find(onLightmap); at != std::string::npos)
+        {
+            const size_t value = component.fields.find('0', at + onLightmap.size());
+            ASSERT_NE(value, std::string::npos);
+            component.fields.replace(value, 1, "65535");
+            ++replaced;
+        }
+    ASSERT_EQ(replaced, 1u);
+
+    // The player's screen at a fifth of its size; the floor's pixel below
+    // the middle, in front of the meshes.
+    constexpr int kWidth = 150, kHeight = 267, kFrames = 70;
+    constexpr int kFloorX = 75, kFloorY = 220;
+    const auto run = [&](const DataFolderDescription& folder, const std::string& name)
+    {
+        const std::string data = Path(name + "-data");
+        const std::string shots = Path(name + "-shots");
+        std::filesystem::create_directories(shots);
+        std::string made;
+        EXPECT_EQ(MakeDataFolder(folder, "test", data, ArchiveMode::kNone, false, made), MakeFolderResult::kMade) << made;
+        const player_tests::ProgramRun ran = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + Path(name + "-home") + "' --data '" + data + "' --headless --api gles3 --frames " + std::to_string(kFrames) +
+                " --screen " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "@1 --screenshot-every 1 --out '" + shots + "'",
+            Path("."));
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_EQ(Count(ran.err + ran.out, PlayerProbes::kLightColourLine), 1u) << ran.err;
+        return shots;
+    };
+    const std::string lit = run(description, "gi");
+    const std::string plain = run(twin, "plain");
+    const auto floor = [&](const std::string& shots, int frame)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame_%06d.png", frame);
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(shots + name, pixels, width, height)) << shots + name;
+        const size_t at = (static_cast<size_t>(kFloorY) * width + kFloorX) * 4;
+        return pixels.size() >= at + 3 ? std::vector<int>{pixels[at], pixels[at + 1], pixels[at + 2]} : std::vector<int>{0, 0, 0};
+    };
+    // Converged before the change (update 30), and long after it.
+    constexpr int kBefore = 25, kAfter = 60;
+    std::vector<int> before(3), after(3);
+    for (int c = 0; c < 3; ++c)
+    {
+        before[c] = floor(lit, kBefore)[c] - floor(plain, kBefore)[c];
+        after[c] = floor(lit, kAfter)[c] - floor(plain, kAfter)[c];
+    }
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(before[c], 40) << "channel " << c << " under the white light: " << floor(lit, kBefore)[c] << " over "
+                                 << floor(plain, kBefore)[c];
+    EXPECT_NEAR(after[0], before[0], 3) << "the red channel keeps its share";
+    EXPECT_LT(after[1], before[1] - 30) << "green loses the light's share";
+    EXPECT_LT(after[2], before[2] - 30) << "blue loses the light's share";
+    // The change reached the lightmap: the frames after convergence are
+    // one picture, and differ from the one before.
+    const std::string settled = ReadWhole(lit + "/frame_000060.png");
+    EXPECT_TRUE(ReadWhole(lit + "/frame_000068.png") == settled);
+    EXPECT_FALSE(ReadWhole(lit + "/frame_000025.png") == settled);
 }
 } // namespace probeplayer
