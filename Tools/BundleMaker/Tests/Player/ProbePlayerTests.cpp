@@ -1115,5 +1115,11 @@ TEST_F(ProbePlayerTest, TheFloorsRealtimeLightmapFollowsTheLightsColour)
     const std::string settled = ReadWhole(lit + "/frame_000060.png");
     EXPECT_TRUE(ReadWhole(lit + "/frame_000068.png") == settled);
     EXPECT_FALSE(ReadWhole(lit + "/frame_000025.png") == settled);
+    // The settled frame under the red light, lit by the kit stand-in's rule.
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReferenceImages::ReadPng(lit + "/frame_000060.png", pixels, width, height));
+    ReferenceImages::ExpectMatchesReference(pixels, width, height, std::string(VELTO_TESTS_SOURCE_DIR) + "/RealtimeGIProbePlayerTests.png",
+                                            "RealtimeGIProbePlayerTests");
 }
 } // namespace probeplayer
