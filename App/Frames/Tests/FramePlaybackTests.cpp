@@ -957,14 +957,17 @@ TEST_F(FramePlaybackTest, ExportFoldersTakeTheFirstFreeNumberWhenTheStampedOneEx
     for (const bool second : kEditors)
     {
         SCOPED_TRACE(EditorName(second));
-        const std::string prefix = second ? "NumberedB" : "NumberedA";
-        (second ? editor->exportPrefix : first->exportPrefix) = Text(prefix.c_str());
         MakeAnimations(2);
+        std::string prefix;
         std::string folder;
         // The stamp has whole seconds: repeated when a second ended between
-        // making the stamped folder and the export's first step.
+        // making the stamped folder and the export's first step. Each attempt
+        // takes a prefix of its own, so a failed attempt's numbered folder
+        // does not move the next attempt's number.
         for (int attempt = 0; attempt < 5; ++attempt)
         {
+            prefix = std::string(second ? "NumberedB" : "NumberedA") + static_cast<char>('a' + attempt);
+            (second ? editor->exportPrefix : first->exportPrefix) = Text(prefix.c_str());
             const std::string stamp = Frames::playback::ExportTimeStamp();
             Frames::playback::CreateFolder(prefix + stamp);
             Export(second);
