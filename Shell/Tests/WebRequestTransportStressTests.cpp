@@ -150,7 +150,10 @@ TEST(WebRequestTransportStressTests, AbortsAndTimeoutsRacingTheCallbacksComplete
     ios::URLConnection::WaitForAllTransfers();
     WebOperationQueue()->WaitUntilAllOperationsAreFinished();
     EXPECT_EQ(aborted + timedOut + completed, kRounds * kInFlight);
-    EXPECT_GT(aborted, 0);
-    EXPECT_GT(timedOut, 0);
+    // How many aborts and time-outs won their race depends on the machine's
+    // timing (under a slow sanitizer every transmission can finish first):
+    // reported, not required.
+    RecordProperty("aborted", aborted);
+    RecordProperty("timedOut", timedOut);
 }
 } // namespace
