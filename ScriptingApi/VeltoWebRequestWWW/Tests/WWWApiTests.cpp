@@ -9,7 +9,6 @@
 
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Exception.h"
-#include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/ManagedException.h"
@@ -19,15 +18,11 @@
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.bindings.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/Jobs/JobQueue.h"
-#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
-#include "ScriptingApi/Audio/AudioModule.h"
-#include "ScriptingApi/Core/CoreModule.h"
-#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/VeltoWebRequest/VeltoWebRequestModule.h"
+#include "ScriptingApi/VeltoWebRequestWWW/Tests/WWWTestSupport.h"
 #include "ScriptingApi/VeltoWebRequestWWW/WWWModule.h"
 
 namespace
@@ -38,31 +33,6 @@ using scriptingtest::LogCapture;
 using VeltoEngine::AudioType;
 using VeltoEngine::WWW;
 using VeltoEngine::WWWTexts;
-
-ScriptingClass FindWWWApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
-                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kAudioModuleAssembly,
-                                      VeltoEngine::kVeltoWebRequestModuleAssembly, VeltoEngine::kVeltoWebRequestWWWModuleAssembly});
-}
-
-void EnsureWWWApiEnvironment()
-{
-    static const bool ready = []
-    {
-        managed::InitializeRuntime();
-        managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kAudioModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kVeltoWebRequestModuleRegistration);
-        managed::LoadAssembly(VeltoEngine::kVeltoWebRequestWWWModuleRegistration);
-        LogCapture quiet;
-        StartScriptingForTests(&FindWWWApiClass);
-        RegisterEngineNativeCalls();
-        return true;
-    }();
-    (void)ready;
-}
 
 std::string Utf8(const String* text)
 {
@@ -97,7 +67,7 @@ protected:
     void SetUp() override
     {
         FileTestFolder::SetUp();
-        EnsureWWWApiEnvironment();
+        wwwtest::EnsureWWWApiEnvironment();
         CreateJobQueues(2);
         GetVeltoWebRequestManager().Initialize();
     }
