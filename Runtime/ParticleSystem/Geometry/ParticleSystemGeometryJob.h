@@ -119,6 +119,7 @@ enum ParticleRenderMode : uint16_t
     kParticleRenderHorizontal = 2,
     kParticleRenderVertical = 3,
     kParticleRenderMesh = 4,
+    kParticleRenderNone = 5,
 };
 enum ParticleRenderAlignment : int32_t
 {

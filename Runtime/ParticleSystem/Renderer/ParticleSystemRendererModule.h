@@ -1,0 +1,12 @@
+#pragma once
+
+class ModuleRegistration;
+
+// The particle renderer's part of the engine: the ParticleSystemRenderer
+// class under the engine module "ParticleSystem", and what the particle
+// system and its geometry ask of it.
+void RegisterParticleSystemRendererModule(ModuleRegistration& registration);
+
+// The particle system's and the geometry's questions to the renderer on a
+// game object, answered by its ParticleSystemRenderer.
+void InstallParticleSystemRendererServices();
