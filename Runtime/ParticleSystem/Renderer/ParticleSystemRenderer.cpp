@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"

@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/Geometry/ParticleGeometryPreparation.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleVertexStreamLayout.h"
 #include "Runtime/Serialize/ContainerTransfers.h"
 #include "Runtime/Serialize/SafeReader.h"
@@ -16,6 +17,9 @@
 class Mesh;
 class MeshVertexFormat;
 class ParticleSystem;
+struct CullingCameraInfo;
+struct RendererTypeUpdateContext;
+struct TransformAccess;
 
 // Drawing relative to sprite masks.
 enum MaskInteractionMode : int32_t
@@ -153,6 +157,23 @@ public:
     // The ParticleSystem on the same game object, null without one.
     ParticleSystem* GetParticleSystem() const;
 
+    // One camera's geometry job: the settings copy (the alignment local when
+    // the shape aligns particles to their direction) and the job header:
+    // the view and its inverse, the simulation matrix, the rotations, the
+    // depth row, the size limits in camera terms, the texture-sheet values
+    // and the flag word. Main thread.
+    void PrepareGeometryJobSettings(ParticleSystem& system, const CullingCameraInfo& camera, ParticleSystemRenderData& header,
+                                    ParticleRendererSettings& settings, bool facingAsView);
+    void CopyParticleRenderSettings(ParticleRendererSettings& out) const;
+    // The sheet's sprite texture for the draw (0: none).
+    const ParticleSpriteTextureSlot& GetMainTexture() const { return m_MainTexture; }
+    // The cull callback of type 7: the camera's visible particle renderers
+    // prepared as one batch.
+    static void ScheduleGeometryJobs(BaseRenderer* const* renderers, int count, const CullingCameraInfo& camera);
+    // World and local bounds from the system's particle bounds through the
+    // world matrix (or the world matrix's position without a system).
+    void UpdateBoundsFromSystem(const Matrix4x4f& world);
+
     static void InitializeClass();
     static void CleanupClass();
 
@@ -192,8 +213,15 @@ private:
     dynamic_array<uint32_t> m_StripIndices[kMaxMeshes];
     PPtr<Mesh> m_Meshes[kMaxMeshes];
     ParticleSystemGeometryBlock m_Geometry;
+    ParticleSpriteTextureSlot m_MainTexture;
     int32_t m_MaskInteraction = 0;
 };
+
+// Inside a geometry job, before its writer: the camera velocity in camera
+// space, the sort order, the colours, the sheet frames, the billboard axes
+// and the normal bend factor.
+void PrepareParticleCameraData(const ParticleSystemModules& modules, ParticleRenderArrays& arrays, const ParticleSystemParticles& particles,
+                               ParticleSystemRenderData& header, const ParticleRendererSettings& settings);
 
 template <class TransferFunction> void ParticleSystemRenderer::TransferVertexStreams(TransferFunction& transfer)
 {

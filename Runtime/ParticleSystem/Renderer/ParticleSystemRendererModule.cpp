@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Geometry/ParticleGeometryPreparation.h"
@@ -86,6 +87,17 @@ uint32_t RefreshVertexLayout(GameObject& gameObject, bool hasParticles)
     return renderer->GetLayout().stride;
 }
 
+void RefreshBounds(GameObject& gameObject)
+{
+    if (ParticleSystemRenderer* renderer = RendererOf(gameObject))
+        renderer->RequestBoundsUpdate();
+}
+
+void UpdateChangedTransforms()
+{
+    GetRendererTypeUpdates().UpdateType(nullptr, kRendererParticleSystem);
+}
+
 void SetTrailDrawKey(GameObject& gameObject, uint32_t word)
 {
     if (ParticleSystemRenderer* renderer = RendererOf(gameObject))
@@ -102,11 +114,14 @@ void InstallParticleSystemRendererServices()
     system.getBoundsSettings = &GetBoundsSettings;
     system.renderMode = &RenderMode;
     system.hasVertexStreamIn = &HasVertexStreamIn;
+    system.refreshBounds = &RefreshBounds;
+    system.updateChangedTransforms = &UpdateChangedTransforms;
 
     ParticleRendererPreparationServices& preparation = GetParticleRendererPreparationServices();
     preparation.geometryBlock = &GeometryBlock;
     preparation.refreshVertexLayout = &RefreshVertexLayout;
     preparation.setTrailDrawKey = &SetTrailDrawKey;
+    InstallParticleRendererJobFill();
 }
 
 void RegisterParticleSystemRendererModule(ModuleRegistration& registration)

@@ -16,6 +16,7 @@
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
+#include "Runtime/ParticleSystem/Renderer/Tests/ParticleRendererTestSupport.h"
 #include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -30,28 +31,6 @@ size_t CountMessages(const LogCapture& log, const std::string& text)
     for (const std::string& message : log.Messages())
         count += message == text ? 1u : 0u;
     return count;
-}
-
-void EnsureParticleRendererClassesForTests()
-{
-    static const bool registered = []
-    {
-        EnsureObjectModelClassesRegisteredForTests();
-        RegisterGameObjectTestClasses();
-        RegisterClass_Mesh("Core");
-        RegisterClass_Renderer("Core");
-        RegisterClass_ParticleSystem("ParticleSystem");
-        RegisterClass_ParticleSystemRenderer("ParticleSystem");
-        InitializeTypeRegistry();
-        MessageHandler& handler = GetMessageHandler();
-        handler.Initialize();
-        Renderer::InitializeClass();
-        ParticleSystem::InitializeClass();
-        ParticleSystemRenderer::InitializeClass();
-        handler.BuildSupportTable();
-        return true;
-    }();
-    (void)registered;
 }
 
 // The stored fields a test reads back, by name, from a written renderer.
