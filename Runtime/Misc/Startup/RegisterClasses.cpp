@@ -26,7 +26,6 @@ class Animator;
 // The base of a class below, registered by its module.
 class Motion;
 class Animation;
-class ParticleSystemRenderer;
 class FlareLayer;
 class Halo;
 class GUITexture;
@@ -99,7 +98,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(CubemapArray, 188, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),
