@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
@@ -21,4 +22,5 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_RuntimeAnimatorController);
     registration.AddClass(&RegisterClass_AnimatorController);
     registration.AddClass(&RegisterClass_AnimatorOverrideController);
+    registration.AddClass(&RegisterClass_Animator);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
@@ -13,10 +14,11 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Serialize/SafeReader.h"
 
 // The animation assets' tests share one process: the object model, the
-// module's classes, placeholders for the script, animator and behaviour classes their
+// module's classes, placeholders for the script and behaviour classes their
 // references name, and the test classes below, registered once.
 
 // A user of avatars and controllers that writes down what it hears.
@@ -51,6 +53,15 @@ public:
         return clips;
     }
     bool IsLegacy() const override { return false; }
+};
+
+// The smallest renderer the culling walk of the Animator finds.
+class AnimatorTestRenderer final : public Renderer
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimatorTestRenderer, Renderer)
+
+public:
+    AnimatorTestRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
 };
 
 // "Message@receiver" for every message the test users heard.
@@ -93,10 +104,12 @@ inline void EnsureAnimationClassesForTests()
         RegisterClass_AnimatorOverrideController("Animation");
         RegisterClass_AnimationClip("Animation");
         RegisterAnimationTestPlaceholder(MutableTypeOf<MonoScript>(), "MonoScript", 115, TypeOf<NamedObject>());
-        RegisterAnimationTestPlaceholder(MutableTypeOf<Animator>(), "Animator", 95, TypeOf<NamedObject>());
+        RegisterClass_Animator("Animation");
+        RegisterClass_Renderer("Core");
         RegisterAnimationTestPlaceholder(MutableTypeOf<MonoBehaviour>(), "MonoBehaviour", 114, TypeOf<NamedObject>());
         RegisterObjectClass<AnimationTestUser>(900901, "AnimationTestUser", "", "Tests");
         RegisterObjectClass<AnimationTestClip>(900902, "AnimationTestClip", "", "Tests");
+        RegisterObjectClass<AnimatorTestRenderer>(900903, "AnimatorTestRenderer", "", "Tests");
         InitializeTypeRegistry();
         RegisterDefaultSafeReadConverters();
         gestalo::RegisterAnimationFieldRenames();
@@ -105,6 +118,7 @@ inline void EnsureAnimationClassesForTests()
         AnimatorController::InitializeClass();
         AnimationClip::InitializeClass();
         AnimatorOverrideController::InitializeClass();
+        Animator::InitializeClass();
         handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidModifyAvatar, &RecordAnimationTestMessage);
         handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidModifyMotion, &RecordAnimationTestMessage);
         handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidDeleteMotion, &RecordAnimationTestMessage);

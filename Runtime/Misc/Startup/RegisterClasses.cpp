@@ -22,7 +22,6 @@ class ComputeShader;
 class Texture3D;
 class Texture2DArray;
 class CubemapArray;
-class Animator;
 // The base of a class below, registered by its module.
 class Motion;
 class Animation;
@@ -96,7 +95,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(Texture3D, 117, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Texture2DArray, 187, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(CubemapArray, 188, "Core", Texture, ""),
-    VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),

@@ -1,0 +1,133 @@
+// Fuzz target of the Animator component's reads, followed by what loading
+// does with a read Animator: its awake (binding and culling set-up, which
+// stop at once without a game object) and the settings the evaluation reads.
+//
+// Input: an Animator stored with its tree (TreeAndBytesInput.h's form). A
+// tree that is read drives the type-converting reader (a tree of version 2
+// takes the old physics flag); the bytes are also read by the binary reader.
+// Seeds: a default Animator and one with every setting changed, each at the
+// current version and as a version 2 file. VELTO_FUZZ_WRITE_SEEDS=<folder>
+// writes them there and exits.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"
+#include "Runtime/Utilities/Fuzz/FuzzSupport.h"
+
+namespace
+{
+// The fields of a version 2 file, with the physics flag after the modes.
+struct Version2Animator
+{
+    static const char* GetTypeString() { return "Animator"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.TransferWithTypeString(gameObject, "m_GameObject", "PPtr<GameObject>");
+        TRANSFER(m_Enabled);
+        transfer.Align();
+        transfer.TransferWithTypeString(avatar, "m_Avatar", "PPtr<Avatar>");
+        transfer.TransferWithTypeString(controller, "m_Controller", "PPtr<RuntimeAnimatorController>");
+        TRANSFER(m_CullingMode);
+        TRANSFER(m_UpdateMode);
+        TRANSFER(m_ApplyRootMotion);
+        TRANSFER(m_AnimatePhysics);
+        transfer.Align();
+    }
+    PPtr<Object> gameObject;
+    PPtr<Object> avatar;
+    PPtr<Object> controller;
+    uint8_t m_Enabled = 1;
+    int32_t m_CullingMode = 2;
+    int32_t m_UpdateMode = 2;
+    bool m_ApplyRootMotion = true;
+    bool m_AnimatePhysics = true;
+};
+
+void WriteAnimatorReadSeeds(const char* folder)
+{
+    for (bool changed : {false, true})
+    {
+        Animator* animator = CreateObjectFromCode<Animator>();
+        if (changed)
+        {
+            animator->SetCullingModeField(kAnimatorCullAll);
+            animator->SetUpdateModeField(kAnimatorUpdateUnscaled);
+            animator->SetApplyRootMotion(true);
+            animator->SetLinearVelocityBlending(true);
+            animator->SetHasTransformHierarchy(false);
+            animator->SetAllowConstantClipSamplingOptimization(false);
+            animator->SetKeepAnimatorControllerStateOnDisable(true);
+        }
+        TypeTree tree;
+        GenerateTypeTree(*animator, tree, kNoTransferFlags);
+        const std::vector<uint8_t> bytes =
+            WriteBinaryWith([animator](StreamBinaryWriter& writer) { animator->DispatchTransferWrite(writer); });
+        const std::string name = changed ? "animator-changed" : "animator";
+        WriteFuzzSeed(folder, name, MakeTreeAndBytesSeed(0, tree, bytes));
+        WriteFuzzSeed(folder, name + "-swapped", MakeTreeAndBytesSeed(1, tree, bytes));
+        Object::DeleteInstance(animator);
+    }
+    Version2Animator old;
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(tree, kNoTransferFlags);
+        builder.EnterField("Base", "Animator", &old, kNoFieldMetaFlags);
+        old.Transfer(builder);
+        builder.LeaveField();
+    }
+    const std::vector<uint8_t> bytes = WriteBinaryWith([&old](StreamBinaryWriter& writer) { old.Transfer(writer); });
+    WriteFuzzSeed(folder, "animator-version-2", MakeTreeAndBytesSeed(0, tree, bytes));
+}
+
+volatile int32_t s_Sink;
+
+void UseReadAnimator(Animator& animator)
+{
+    animator.AwakeAfterLoad(kAwakeLoadedFromDisk);
+    s_Sink = int32_t(animator.GetCullingMode()) + int32_t(animator.GetUpdateMode()) + (animator.IsVisible() ? 1 : 0) +
+             (animator.IsBound() ? 1 : 0);
+    animator.Reset();
+}
+
+// No game object exists here, so whatever a read names the Animator stays
+// detached.
+Animator* NewDetachedAnimator()
+{
+    return CreateObjectFromCode<Animator>();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    EnsureAnimationClassesForTests();
+    WriteFuzzSeedsAndExitWhenAsked(&WriteAnimatorReadSeeds);
+    SetConsoleHook(&SilenceFuzzConsole, nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ReadTreeAndBytesWith(
+        data, size, false,
+        [](SafeReader& reader)
+        {
+            Animator* animator = NewDetachedAnimator();
+            animator->DispatchTransferSafeRead(reader);
+            UseReadAnimator(*animator);
+            Object::DeleteInstance(animator);
+        },
+        [](StreamBinaryReader& binary)
+        {
+            Animator* animator = NewDetachedAnimator();
+            animator->DispatchTransferRead(binary);
+            UseReadAnimator(*animator);
+            Object::DeleteInstance(animator);
+        });
+    return 0;
+}

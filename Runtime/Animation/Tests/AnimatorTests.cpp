@@ -1,0 +1,514 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorEvaluationServices.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Utilities/Crc32.h"
+
+namespace animator_tests
+{
+using namespace controllertest;
+
+// An Animator of an older file: the fields up to the update mode, then the
+// physics flag that stood for it.
+struct StoredVersion2Animator
+{
+    static const char* GetTypeString() { return "Animator"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.TransferWithTypeString(gameObject, "m_GameObject", "PPtr<GameObject>");
+        TRANSFER(m_Enabled);
+        transfer.Align();
+        TRANSFER(m_CullingMode);
+        TRANSFER(m_UpdateMode);
+        TRANSFER(m_AnimatePhysics);
+        transfer.Align();
+    }
+    PPtr<GameObject> gameObject;
+    uint8_t m_Enabled = 1;
+    int32_t m_CullingMode = 1;
+    int32_t m_UpdateMode = 2;
+    bool m_AnimatePhysics = false;
+};
+
+class AnimatorTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAnimationClassesForTests();
+        if (GetDirectorManagerPtr() == nullptr)
+            CreateDirectorManager();
+        m_WasPlaying = IsWorldPlaying();
+    }
+    void TearDown() override
+    {
+        LogCapture quiet;
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyObjectChecked(gameObject);
+        GetDirectorManagerPtr()->FlushCommands();
+        for (Object* object : m_Objects)
+            Object::DeleteInstance(object);
+        SetIsWorldPlaying(m_WasPlaying);
+    }
+
+    AnimatorController& MakeController()
+    {
+        AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+        controller->SetName("Walk");
+        FillController(*controller, {{1.0f}});
+        m_Objects.push_back(controller);
+        return *controller;
+    }
+    GameObject& MakeGameObject(const char* name, bool active)
+    {
+        GameObject& gameObject = MakeTestGameObject(name, active);
+        m_GameObjects.push_back(&gameObject);
+        return gameObject;
+    }
+    // An Animator on a new game object, activated after the controller and
+    // settings are in place.
+    Animator& MakeAnimator(const char* name, RuntimeAnimatorController* controller, bool activate = true,
+                           AnimatorCullingMode culling = kAnimatorCullNone)
+    {
+        GameObject& gameObject = MakeGameObject(name, false);
+        Animator* animator = CreateObjectFromCode<Animator>();
+        animator->SetControllerReference(PPtr<RuntimeAnimatorController>(controller));
+        animator->SetCullingModeField(culling);
+        gameObject.AddComponentInternal(animator);
+        if (activate)
+            gameObject.Activate();
+        return *animator;
+    }
+    static float Speed(const Animator& animator)
+    {
+        float value = -1.0f;
+        EXPECT_EQ(animator.GetControllerPlayable()->GetFloat(kSpeed, value), uint32_t(kParameterDone));
+        return value;
+    }
+
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<Object*> m_Objects;
+    bool m_WasPlaying = false;
+};
+
+TEST_F(AnimatorTest, StoresItsFieldsInOrderWithTheFlagsMarkedNotAnimatable)
+{
+    Animator& animator = MakeAnimator("Stored", nullptr, false);
+    TypeTree tree;
+    GenerateTypeTree(animator, tree, kNoTransferFlags);
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_EQ(root.Version(), 3);
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        int32_t size;
+        bool notAnimatable;
+    };
+    const Field fields[] = {
+        {"m_GameObject", "PPtr<GameObject>", -1, false},
+        {"m_Enabled", "UInt8", 1, false},
+        {"m_Avatar", "PPtr<Avatar>", -1, false},
+        {"m_Controller", "PPtr<RuntimeAnimatorController>", -1, false},
+        {"m_CullingMode", "int", 4, false},
+        {"m_UpdateMode", "int", 4, false},
+        {"m_ApplyRootMotion", "bool", 1, true},
+        {"m_LinearVelocityBlending", "bool", 1, true},
+        {"m_HasTransformHierarchy", "bool", 1, true},
+        {"m_AllowConstantClipSamplingOptimization", "bool", 1, true},
+        {"m_KeepAnimatorControllerStateOnDisable", "bool", 1, true},
+    };
+    TypeTreeIterator field = root.FirstChild();
+    for (const Field& expected : fields)
+    {
+        ASSERT_FALSE(field.IsNull()) << expected.name;
+        EXPECT_STREQ(field.Name(), expected.name);
+        EXPECT_STREQ(field.Type(), expected.type) << expected.name;
+        if (expected.size > 0)
+        {
+            EXPECT_EQ(field.ByteSize(), expected.size) << expected.name;
+        }
+        EXPECT_EQ((field.MetaFlags() & 0x800000u) != 0, expected.notAnimatable) << expected.name;
+        field = field.Next();
+    }
+    EXPECT_TRUE(field.IsNull());
+
+    // The bytes: both pointers, two ints, two flags, alignment, three
+    // flags, alignment.
+    animator.SetCullingModeField(kAnimatorCullAll);
+    animator.SetUpdateModeField(kAnimatorUpdateUnscaled);
+    animator.SetApplyRootMotion(true);
+    animator.SetKeepAnimatorControllerStateOnDisable(true);
+    animator.SetAllowConstantClipSamplingOptimization(false);
+    const std::vector<uint8_t> bytes = WriteBinaryWith([&animator](StreamBinaryWriter& writer) { animator.DispatchTransferWrite(writer); });
+    Animator* copy = CreateObjectFromCode<Animator>();
+    BytesCache cache(bytes);
+    StreamBinaryReader reader;
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+    copy->DispatchTransferRead(reader);
+    EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
+    EXPECT_EQ(copy->GetCullingMode(), kAnimatorCullAll);
+    EXPECT_EQ(copy->GetUpdateMode(), kAnimatorUpdateUnscaled);
+    EXPECT_TRUE(copy->GetApplyRootMotion());
+    EXPECT_FALSE(copy->GetLinearVelocityBlending());
+    EXPECT_TRUE(copy->GetHasTransformHierarchy());
+    EXPECT_FALSE(copy->GetAllowConstantClipSamplingOptimization());
+    EXPECT_TRUE(copy->GetKeepAnimatorControllerStateOnDisable());
+    // The copy names the same game object without being on its list.
+    Object::DeleteInstance(copy);
+}
+
+TEST_F(AnimatorTest, AVersion2FileTakesTheUpdateModeFromThePhysicsFlag)
+{
+    for (const bool physics : {true, false})
+    {
+        Animator* animator = CreateObjectFromCode<Animator>();
+        m_Objects.push_back(animator);
+        StoredVersion2Animator stored;
+        stored.m_AnimatePhysics = physics;
+        SafeReadInto(stored, *animator);
+        EXPECT_EQ(animator->GetUpdateMode(), physics ? kAnimatorUpdatePhysics : kAnimatorUpdateScaled) << "whatever m_UpdateMode said";
+        EXPECT_EQ(animator->GetCullingMode(), kAnimatorCullPoseWrite);
+    }
+}
+
+TEST_F(AnimatorTest, ResetLeavesTheVelocityBlendingAndTheConstantSamplingFlag)
+{
+    Animator& animator = MakeAnimator("Reset", nullptr, false);
+    animator.SetCullingModeField(kAnimatorCullAll);
+    animator.SetUpdateModeField(kAnimatorUpdatePhysics);
+    animator.SetApplyRootMotion(true);
+    animator.SetHasTransformHierarchy(false);
+    animator.SetKeepAnimatorControllerStateOnDisable(true);
+    animator.SetLinearVelocityBlending(true);
+    animator.SetAllowConstantClipSamplingOptimization(false);
+    animator.Reset();
+    EXPECT_EQ(animator.GetCullingMode(), kAnimatorCullNone);
+    EXPECT_EQ(animator.GetUpdateMode(), kAnimatorUpdateScaled);
+    EXPECT_FALSE(animator.GetApplyRootMotion());
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
+    EXPECT_FALSE(animator.GetKeepAnimatorControllerStateOnDisable());
+    EXPECT_TRUE(animator.GetLinearVelocityBlending());
+    EXPECT_FALSE(animator.GetAllowConstantClipSamplingOptimization());
+}
+
+TEST_F(AnimatorTest, ActivationMakesTheNamedGraphWithItsOutputOverTheControllerPlayable)
+{
+    AnimatorController& controller = MakeController();
+    Animator& animator = MakeAnimator("Walker", &controller);
+    PlayableGraph* graph = animator.GetGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_STREQ(graph->GetName().c_str(), "Walker.Animator");
+    EXPECT_EQ(graph->GetTimeMode(), kGraphTimeGameTime);
+    EXPECT_EQ(graph->GetUpdatePhase(), kDirectorUpdateAnimationBegin);
+    AnimationPlayableOutput* output = animator.GetOwnOutput();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->GetNameHash(), ComputeCrc32("AnimatorOuput", std::strlen("AnimatorOuput")));
+    EXPECT_EQ(output->GetTarget(), &animator);
+    ASSERT_NE(animator.GetControllerPlayable(), nullptr);
+    EXPECT_EQ(output->GetSourcePlayable(), animator.GetControllerPlayable());
+    EXPECT_EQ(output->GetSourceAnimationPlayable(), animator.GetControllerPlayable());
+    ASSERT_EQ(animator.GetOutputs().size(), 1u);
+    ASSERT_EQ(animator.GetControllerPlayables().size(), 1u);
+    EXPECT_EQ(animator.GetMaxLayerCount(), 1);
+    EXPECT_TRUE(animator.IsAvatarBound());
+    EXPECT_TRUE(animator.OwnsDefaultAvatarConstant()) << "no avatar, with a hierarchy";
+    EXPECT_TRUE(animator.IsBound());
+    EXPECT_GE(animator.GetBindingsVersion(), 2);
+}
+
+TEST_F(AnimatorTest, WithoutAvatarOrHierarchyNothingIsBound)
+{
+    AnimatorController& controller = MakeController();
+    Animator& animator = MakeAnimator("Flat", &controller, false);
+    animator.SetHasTransformHierarchy(false);
+    animator.GetGameObject().Activate();
+    EXPECT_FALSE(animator.IsAvatarBound());
+    EXPECT_FALSE(animator.IsBound());
+    EXPECT_EQ(animator.GetAvatarConstant(), nullptr);
+}
+
+TEST_F(AnimatorTest, TheOwnControllerPlayableOutputGoesFirst)
+{
+    AnimatorController& controller = MakeController();
+    Animator& animator = MakeAnimator("Mixed", &controller, false);
+    DirectorManager& manager = *GetDirectorManagerPtr();
+    PlayableGraph* other = manager.CreateGraph("Other");
+    AnimationPlayable* source = NewGraphPlayable<AnimationPlayable>(*other, manager);
+    AnimationPlayableOutput* external = CreateAnimationPlayableOutput(*other, "External");
+    external->SetSourcePlayable(source);
+    external->SetTarget(&animator);
+    ASSERT_EQ(animator.GetOutputs().size(), 1u);
+
+    animator.GetGameObject().Activate();
+    ASSERT_EQ(animator.GetOutputs().size(), 2u);
+    EXPECT_TRUE(animator.GetOutputs()[0].output == animator.GetOwnOutput()->GetOutputHandle());
+    EXPECT_TRUE(animator.GetOutputs()[1].output == external->GetOutputHandle());
+
+    // Changing the port registers the output again, at the end.
+    external->SetSourceOutputPort(-3);
+    ASSERT_EQ(animator.GetOutputs().size(), 2u);
+    EXPECT_EQ(animator.GetOutputs()[1].sourcePort, 0) << "a negative port is stored as 0";
+
+    // An output without a source is listed and nothing else happens.
+    external->SetSourcePlayable(nullptr);
+    EXPECT_EQ(animator.GetOutputs().size(), 2u);
+    EXPECT_EQ(animator.GetControllerPlayables().size(), 1u);
+
+    // Destroying the Animator lets the other graph's output go.
+    DestroyObjectChecked(&animator);
+    EXPECT_EQ(external->GetTarget(), nullptr);
+    manager.DestroyGraph(other->GetGraphHandle());
+}
+
+TEST_F(AnimatorTest, DeactivationKeepsTheParametersOnlyWithTheKeepFlag)
+{
+    SetIsWorldPlaying(true);
+    AnimatorController& controller = MakeController();
+    for (const bool keep : {false, true})
+    {
+        Animator& animator = MakeAnimator(keep ? "Keeping" : "Forgetting", &controller, false);
+        animator.SetKeepAnimatorControllerStateOnDisable(keep);
+        GameObject& gameObject = animator.GetGameObject();
+        gameObject.Activate();
+        ASSERT_NE(animator.GetControllerPlayable(), nullptr);
+        EXPECT_EQ(Speed(animator), 0.5f);
+        animator.GetControllerPlayable()->SetFloat(kSpeed, 0.75f);
+
+        gameObject.Deactivate();
+        EXPECT_FALSE(animator.IsBound());
+        EXPECT_EQ(animator.GetControllerPlayable() != nullptr, keep);
+        gameObject.Activate();
+        ASSERT_NE(animator.GetControllerPlayable(), nullptr);
+        EXPECT_TRUE(animator.IsBound());
+        EXPECT_EQ(Speed(animator), keep ? 0.75f : 0.5f) << keep;
+        EXPECT_EQ(animator.HasSavedControllerValues(), keep);
+    }
+}
+
+TEST_F(AnimatorTest, ClearingTheEnabledFlagStopsTheGraphAndKeepsTheControllerPlayable)
+{
+    SetIsWorldPlaying(true);
+    AnimatorController& controller = MakeController();
+    Animator& animator = MakeAnimator("Paused", &controller);
+    DirectorManager& manager = *GetDirectorManagerPtr();
+    manager.FlushCommands();
+    PlayableGraph* graph = animator.GetGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(graph->HasFlag(kGraphPlaying));
+    AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+    playable->SetFloat(kSpeed, 0.25f);
+
+    animator.SetEnabled(false);
+    manager.FlushCommands();
+    EXPECT_FALSE(graph->HasFlag(kGraphPlaying));
+    EXPECT_EQ(animator.GetControllerPlayable(), playable);
+    EXPECT_TRUE(animator.IsBound());
+
+    animator.SetEnabled(true);
+    manager.FlushCommands();
+    EXPECT_TRUE(graph->HasFlag(kGraphPlaying));
+    EXPECT_EQ(Speed(animator), 0.25f);
+}
+
+TEST_F(AnimatorTest, AControllerChangeUnbindsExceptDuringTheWriteStep)
+{
+    AnimatorController& controller = MakeController();
+    Animator& animator = MakeAnimator("Changing", &controller);
+    ASSERT_TRUE(animator.IsBound());
+    AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+
+    animator.SetBusyFlags(kAnimatorBusyWrite);
+    controller.NotifyObjectUsers(kOnDidModifyAnimatorController);
+    EXPECT_TRUE(animator.IsBound());
+    EXPECT_EQ(animator.GetControllerPlayable(), playable);
+    animator.SetBusyFlags(0);
+
+    controller.NotifyObjectUsers(kOnDidModifyAnimatorController);
+    EXPECT_FALSE(animator.IsBound());
+    EXPECT_EQ(animator.GetControllerPlayable(), nullptr);
+    EXPECT_TRUE(animator.EnsureBound()) << "the next evaluation binds again";
+    EXPECT_NE(animator.GetControllerPlayable(), nullptr);
+}
+
+TEST_F(AnimatorTest, TheRebindAllCallbackBindsEveryAnimator)
+{
+    AnimatorController& controller = MakeController();
+    Animator& first = MakeAnimator("First", &controller);
+    Animator& second = MakeAnimator("Second", &controller);
+    first.UnbindAll();
+    second.SetBusyFlags(kAnimatorBusyWrite);
+    controller.NotifyObjectUsers(kOnDidModifyAnimatorController);
+    second.SetBusyFlags(0);
+    second.UnbindAll();
+    ASSERT_FALSE(first.IsBound());
+    ASSERT_FALSE(second.IsBound());
+    GetGlobalCallbacks().newScriptCache.Invoke(nullptr);
+    EXPECT_TRUE(first.IsBound());
+    EXPECT_TRUE(second.IsBound());
+    EXPECT_EQ(first.GetBusyFlags(), 0u);
+}
+
+TEST_F(AnimatorTest, WithoutRenderersOnlyCullingModeZeroIsVisible)
+{
+    const AnimatorCullingMode modes[] = {kAnimatorCullNone, kAnimatorCullPoseWrite, kAnimatorCullAll};
+    for (const AnimatorCullingMode mode : modes)
+    {
+        Animator& animator = MakeAnimator("Bare", nullptr, true, mode);
+        EXPECT_EQ(animator.IsVisible(), mode == kAnimatorCullNone) << mode;
+        EXPECT_TRUE(animator.GetWatchedRenderers().empty());
+    }
+}
+
+TEST_F(AnimatorTest, TheRenderersOfTheHierarchyDecideVisibility)
+{
+    SetIsWorldPlaying(true);
+    AnimatorController& controller = MakeController();
+    Animator& animator = MakeAnimator("Figure", &controller, false, kAnimatorCullAll);
+    GameObject& body = MakeTestChild(animator.GetGameObject(), "Body", true);
+    AnimatorTestRenderer& bodyRenderer = AddTestComponent<AnimatorTestRenderer>(body);
+    animator.GetGameObject().Activate();
+    ASSERT_EQ(animator.GetWatchedRenderers().size(), 1u);
+    bodyRenderer.BecameInvisible();
+    EXPECT_FALSE(animator.IsVisible());
+    Playable* source = animator.GetControllerPlayable();
+    GetDirectorManagerPtr()->FlushCommands();
+    EXPECT_EQ(source->GetStoredPlayState(), kPlayablePaused) << "mode 2 pauses its sources while invisible";
+
+    // A renderer added beside the Animator joins the watched list.
+    AnimatorTestRenderer& hatRenderer =
+        *static_cast<AnimatorTestRenderer*>(AddComponentInternal(animator.GetGameObject(), TypeOf<AnimatorTestRenderer>(), nullptr));
+    ASSERT_EQ(animator.GetWatchedRenderers().size(), 2u);
+    hatRenderer.BecameInvisible();
+
+    hatRenderer.BecameVisible();
+    EXPECT_TRUE(animator.IsVisible());
+    EXPECT_EQ(source->GetStoredPlayState(), kPlayablePlaying);
+    hatRenderer.BecameInvisible();
+    EXPECT_FALSE(animator.IsVisible());
+
+    // Destroying a watched renderer removes it and looks again.
+    bodyRenderer.BecameVisible();
+    EXPECT_TRUE(animator.IsVisible());
+    DestroyObjectChecked(&bodyRenderer);
+    ASSERT_EQ(animator.GetWatchedRenderers().size(), 1u);
+    EXPECT_EQ(animator.GetWatchedRenderers()[0], hatRenderer.GetInstanceID());
+    EXPECT_FALSE(animator.IsVisible());
+}
+void NoPhase(const dynamic_array<PlayableOutput*>&, int32_t) {}
+void OtherPhase(const dynamic_array<PlayableOutput*>&, int32_t) {}
+
+TEST_F(AnimatorTest, TheOutputAsksForThePhasesOfItsTargetsUpdateMode)
+{
+    Animator& animator = MakeAnimator("Phases", nullptr, false);
+    DirectorManager& manager = *GetDirectorManagerPtr();
+    PlayableGraph* graph = manager.CreateGraph("Phases");
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph, "Phases");
+    dynamic_array<DirectorPhaseCallbackRequest> requests(kMemTempAlloc);
+    output->CollectPhaseCallbacks(requests);
+    EXPECT_TRUE(requests.empty()) << "nothing until the evaluation is installed";
+
+    Seam<AnimatorEvaluationServices>::ScopedOverride evaluation(AnimatorEvaluationServices{&NoPhase, &OtherPhase, nullptr});
+    struct Case
+    {
+        Animator* target;
+        AnimatorUpdateMode mode;
+        int32_t begin, end;
+    };
+    const Case cases[] = {{nullptr, kAnimatorUpdateScaled, 3, 4},
+                          {&animator, kAnimatorUpdateScaled, 3, 4},
+                          {&animator, kAnimatorUpdatePhysics, 0, 1},
+                          {&animator, kAnimatorUpdateUnscaled, 3, 4}};
+    for (const Case& c : cases)
+    {
+        animator.SetUpdateModeField(c.mode);
+        output->SetTarget(c.target);
+        requests.clear();
+        output->CollectPhaseCallbacks(requests);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].callback, &NoPhase);
+        EXPECT_EQ(requests[0].phase, c.begin) << c.mode;
+        EXPECT_EQ(requests[1].callback, &OtherPhase);
+        EXPECT_EQ(requests[1].phase, c.end) << c.mode;
+    }
+
+    // A source of another kind passes its input on; an empty input gives none.
+    Playable* passThrough = NewGraphPlayable<Playable>(*graph, manager, 3);
+    AnimationPlayable* leaf = NewGraphPlayable<AnimationPlayable>(*graph, manager);
+    passThrough->SetInputCount(1);
+    output->SetSourcePlayable(passThrough);
+    EXPECT_EQ(output->GetSourceAnimationPlayable(), nullptr);
+    ConnectPlayables(leaf, passThrough, 0, 0);
+    output->Rebind();
+    EXPECT_EQ(output->GetSourceAnimationPlayable(), leaf);
+    output->SetTarget(nullptr);
+    manager.DestroyGraph(graph->GetGraphHandle());
+}
+
+double s_Clock = 0.0;
+double TestClock()
+{
+    return s_Clock;
+}
+std::vector<bool> s_Evaluations;
+
+TEST_F(AnimatorTest, ARendererBecomingVisibleWhileCulledEvaluatesOnceWhenTimeMoves)
+{
+    InitializeManagerContext();
+    TimeManager* time = CreateObjectFromCode<TimeManager>();
+    m_Objects.push_back(time);
+    time->Reset();
+    s_Clock = 10.0;
+    time->SetRealtimeClock(&TestClock);
+    time->ResetTime();
+    s_Evaluations.clear();
+    Seam<AnimatorEvaluationServices>::ScopedOverride evaluation(
+        AnimatorEvaluationServices{nullptr, nullptr, [](Animator&, bool withFirstPhase) { s_Evaluations.push_back(withFirstPhase); }});
+
+    AnimatorController& controller = MakeController();
+    for (const AnimatorCullingMode mode : {kAnimatorCullPoseWrite, kAnimatorCullAll})
+    {
+        s_Evaluations.clear();
+        Animator& animator = MakeAnimator("Culled", &controller, false, mode);
+        AnimatorTestRenderer& renderer = AddTestComponent<AnimatorTestRenderer>(MakeTestChild(animator.GetGameObject(), "Body", true));
+        animator.GetGameObject().Activate();
+        renderer.BecameInvisible();
+        ASSERT_FALSE(animator.IsVisible());
+
+        // A frame of no time: nothing is evaluated.
+        time->Update();
+        ASSERT_EQ(time->GetDeltaTime(), 0.0f);
+        renderer.BecameVisible();
+        EXPECT_TRUE(s_Evaluations.empty());
+        renderer.BecameInvisible();
+
+        s_Clock += 0.1;
+        time->Update();
+        ASSERT_GT(time->GetDeltaTime(), 0.0f);
+        renderer.BecameVisible();
+        ASSERT_EQ(s_Evaluations.size(), 1u) << mode;
+        EXPECT_EQ(s_Evaluations[0], mode == kAnimatorCullAll) << "the first phase too only for mode 2";
+        EXPECT_TRUE(animator.IsFullEvaluationRequested());
+        EXPECT_FALSE(animator.IsPoseWritten());
+        renderer.BecameVisible();
+        EXPECT_EQ(s_Evaluations.size(), 1u) << "only on becoming visible";
+    }
+}
+} // namespace animator_tests
