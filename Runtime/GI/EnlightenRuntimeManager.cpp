@@ -652,7 +652,8 @@ void EnlightenRuntimeManager::UpdateRealtimeGI()
         ++m_KitUpdateCount;
     }
 
-    const bool changed = m_TextureUpload && UploadOutputs();
+    bool probesChanged = false;
+    const bool uploaded = m_TextureUpload && UploadOutputs(probesChanged);
     // Records of atlases no system uses any more go with their textures.
     dynamic_array<Hash128> unused(kMemTempAlloc);
     for (const auto& [hash, record] : m_Atlases.Records())
@@ -660,8 +661,21 @@ void EnlightenRuntimeManager::UpdateRealtimeGI()
             unused.push_back(hash);
     for (const Hash128& hash : unused)
         m_Atlases.Release(hash);
-    if (changed)
+    if (uploaded || probesChanged)
         NotifyGIOutputConsumers();
+    if (probesChanged)
+        RefreshLightProbeCoefficients();
+}
+
+void EnlightenRuntimeManager::RefreshLightProbeCoefficients()
+{
+    // The workers write the probe output during the update queued above.
+    FlushKit();
+    const GILightProbeServices& services = GetGILightProbeServices();
+    const bool taken = services.setRealtimeCoefficients != nullptr && !m_ProbeOutput.empty() &&
+                       services.setRealtimeCoefficients(m_ProbeOutput.data(), GetProbeOutputCount());
+    if (!taken)
+        GetGlobalCallbacks().lightingDataChanged.Invoke();
 }
 
 void EnlightenRuntimeManager::UpdateEnvironment(const GISettings& gi)
@@ -690,10 +704,10 @@ void* NotifyGIOutputConsumers()
     return GetGIOutputConsumer().OnGIOutputChanged();
 }
 
-bool EnlightenRuntimeManager::UploadOutputs()
+bool EnlightenRuntimeManager::UploadOutputs(bool& probesChanged)
 {
     bool uploaded = false;
-    bool probesChanged = false;
+    probesChanged = false;
     for (const auto& [hash, record] : m_Atlases.Records())
         for (int32_t index = 0; index < kGIAtlasTextureCount; ++index)
             if (record->dirty[index].exchange(false))
@@ -711,7 +725,7 @@ bool EnlightenRuntimeManager::UploadOutputs()
         }
     if (uploaded)
         ++m_OutputUploadCount;
-    return uploaded || probesChanged;
+    return uploaded;
 }
 
 bool EnlightenRuntimeManager::ProcessAlbedoRenderQueue(int32_t budgetMs, const EnlightenSceneMapping& mapping)

@@ -36,15 +36,18 @@ struct GILightProbeRanges
 };
 
 // What the runtime needs of the scene's light probes: their probe-set
-// ranges, and the buffer the kit writes their coefficients into (accepted
-// only when it holds one record per probe).
+// ranges, and the hand-over of the buffer the kit writes their coefficients
+// into (accepted only when it holds one record per probe; null unsets it).
+// The GI module installs the lighting data's (GIRealtimeLightProbes.h).
 struct GILightProbeServices
 {
     // False when the scene has no light probes.
     bool (*getRanges)(GILightProbeRanges& out) = nullptr;
-    void (*setRealtimeCoefficients)(const float* coefficients, int32_t probeCount) = nullptr;
+    // True when the light probes took the coefficients; they then ran their
+    // change callbacks.
+    bool (*setRealtimeCoefficients)(const float* coefficients, int32_t probeCount) = nullptr;
 };
-VELTO_SEAM(GILightProbeServices, GetGILightProbeServices, "the light probes' probe-set ranges")
+VELTO_SEAM(GILightProbeServices, GetGILightProbeServices, "")
 
 // How the runtime renders a system's albedo (4 bytes a texel) or emission
 // (four half floats a texel) at width x height texels into `out`: by default
@@ -233,8 +236,13 @@ private:
     bool ApplyAlbedo(const Enlighten::GeoGuid& id);
     bool UpdateManagerSettingsChanged() const;
     // Uploads the changed atlas textures and reads the probe sets' output
-    // counters; true when a texture was uploaded or a counter changed.
-    bool UploadOutputs();
+    // counters; true when a texture was uploaded, `probesChanged` when a
+    // counter moved.
+    bool UploadOutputs(bool& probesChanged);
+    // The probe output moved: once the kit's queued work is done, its copy
+    // in the light probes is refreshed, which runs the lighting-data-changed
+    // callbacks (run here when the light probes took nothing).
+    void RefreshLightProbeCoefficients();
     void UpdateEnvironment(const GISettings& gi);
     void SyncLights(const GISettings& gi);
     void SendLight(const GILightRecord& record);

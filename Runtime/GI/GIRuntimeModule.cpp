@@ -9,6 +9,7 @@
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbesServices.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/GIRealtimeLightProbes.h"
 #include "Runtime/GI/GISystemVisualisation.h"
 #include "Runtime/GI/LightmapSceneCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -117,6 +118,7 @@ void GIRuntimeModuleInit()
     s_Allocator = new GIKitAllocator();
     Seam<Geo::GeoAllocator>::Install(s_Allocator);
     Seam<Geo::GeoLogServices>::Install(&s_Log);
+    Seam<GILightProbeServices>::Install(&GetGILightProbeServicesOfLightingData());
     s_Manager = new EnlightenRuntimeManager();
     Seam<IRealtimeGI>::Install(&s_Listener);
     GetLightRenderDataModules().getSharedFalloffTable = &SharedLightFalloffTable;
@@ -137,6 +139,7 @@ void GIRuntimeModuleShutdown()
     GISystemVisualisation::Destroy();
     delete s_Manager;
     s_Manager = nullptr;
+    Seam<GILightProbeServices>::Install(static_cast<const GILightProbeServices*>(nullptr));
     Seam<Geo::GeoLogServices>::Install(static_cast<const Geo::GeoLogServices*>(nullptr));
     Seam<Geo::GeoAllocator>::Install(nullptr);
     delete s_Allocator;
