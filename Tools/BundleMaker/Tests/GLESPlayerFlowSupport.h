@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "ScriptingApi/Core/Screen.h"
+#include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "Shell/PlayerScreenshots.h"
 
 // The player's flow on OpenGL ES 3 over Mesa's software driver, in the
@@ -155,6 +159,12 @@ inline bool RunFrames(Run& run, std::string& error)
         ScreenshotAtFrameComplete::height = run.height;
         (*player)->frameComplete = &ScreenshotAtFrameComplete::Take;
     }
+
+    // The engine's managed assemblies, and the screen the UI toolkit scales
+    // its canvases to, as the player sets them.
+    const std::span<const managed::AssemblyRegistration> assemblies = VeltoEngine::GetEngineAssemblies();
+    SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+    VeltoEngine::InstallEngineScreenQueries();
 
     VeltoSetDataFolder(run.folder.c_str());
     const char* argv[] = {"velto-gles-flow", run.threaded ? "-force-gfx-mt" : "-force-gfx-direct", nullptr};

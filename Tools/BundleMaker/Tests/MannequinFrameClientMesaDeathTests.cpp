@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <span>
 #include <vector>
 
 #include <sys/wait.h>
@@ -10,8 +11,11 @@
 
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/Tests/GLESPlayerFlowSupport.h"
 #include "Tools/BundleMaker/Tests/MannequinFrameSupport.h"
 
@@ -19,9 +23,9 @@
 // player's entry functions on OpenGL ES 3 over Mesa in this process, once on
 // the direct device and once with the device client and its render thread in
 // front of it (threading mode 2): the player's read-back of the last frame
-// (Texture2D.ReadPixels through the device the engine sees) is the same
-// picture both ways and matches the frame test's reference image, skinned on
-// the CPU and by transform feedback.
+// (Texture2D.ReadPixels through the device the engine sees) and a screenshot
+// (ReadbackImage) are the same bytes both ways and match the frame tests'
+// reference images.
 namespace
 {
 // Whether this machine has an EGL display to draw on, asked in a process of
@@ -34,6 +38,28 @@ bool HaveEGLDisplay()
         _exit(OpenMesaGLContext() ? 0 : 1);
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An overlay canvas over the figure with a line of yellow UI text across its
+// top (the toolkit's Text of the built-in font, its glyphs drawn from the
+// font texture the render thread fills).
+void AddCanvasText(DataFolderDescription& description)
+{
+    GameObjectDescription canvas = MakeCanvasObjectDescription("Overlay Canvas", CanvasSettings{});
+    GameObjectDescription label = MakeUIObjectDescription(
+        "Caption", {Vector2f(0.0f, 1.0f), Vector2f(1.0f, 1.0f), Vector2f(0.0f, -60.0f), Vector2f(0.0f, 120.0f), Vector2f(0.5f, 0.5f)});
+    AddText(label, TextSettings{"Posed 42", 90, 4, ColorRGBAf(1.0f, 0.9f, 0.1f, 1.0f)});
+    canvas.children.push_back(label);
+    description.scenes[0].roots.push_back(canvas);
+}
+
+// Pixels whose colour channels all lie within a few levels of the colour.
+int CountNear(const std::vector<uint8_t>& frame, int r, int g, int b, int within)
+{
+    int found = 0;
+    for (size_t at = 0; at + 4 <= frame.size(); at += 4)
+        found += std::abs(frame[at] - r) <= within && std::abs(frame[at + 1] - g) <= within && std::abs(frame[at + 2] - b) <= within;
+    return found;
 }
 
 class MannequinFrameClientMesaDeathTest : public ::testing::Test
@@ -62,6 +88,9 @@ protected:
         EXPECT_SCENARIO_PASSES(
             [&]
             {
+                // The toolkit's classes the canvas's script components name.
+                const std::span<const managed::AssemblyRegistration> assemblies = VeltoEngine::GetEngineAssemblies();
+                SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
                 InitializeBundleMaker();
                 std::string error;
                 EXPECT_EQ(MakeDataFolder(description, "test", folder, ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
@@ -116,27 +145,33 @@ protected:
     std::string m_Root;
 };
 
-// Skinned on the CPU and by transform feedback, and with the sprite and the
-// line of the frame test (dynamic geometry, streamed to the render thread
-// through the client's dynamic VBO) between the camera and the figure.
+// Skinned on the CPU and by transform feedback, with the sprite and the line
+// of the frame test (dynamic geometry, streamed to the render thread through
+// the client's dynamic VBO) between the camera and the figure, and with a
+// canvas of text over it (no reference image: the direct frame is the
+// reference).
 TEST_F(MannequinFrameClientMesaDeathTest, ThePosedMannequinThroughTheThreadedClientIsTheDirectDevicesFrameAndMatchesTheReference)
 {
     const struct
     {
         bool gpuSkinning;
         bool spriteAndLine;
+        bool canvasText;
         const char* name;
         const char* reference;
     } cases[] = {
-        {false, false, "cpu", "MannequinFrameMesaTests.png"},
-        {true, false, "gpu", "MannequinFrameMesaTests.png"},
-        {false, true, "sprite-line", "MannequinSpriteLineMesaTests.png"},
+        {false, false, false, "cpu", "MannequinFrameMesaTests.png"},
+        {true, false, false, "gpu", "MannequinFrameMesaTests.png"},
+        {false, true, false, "sprite-line", "MannequinSpriteLineMesaTests.png"},
+        {true, false, true, "canvas-text", nullptr},
     };
     for (const auto& c : cases)
     {
         DataFolderDescription description = mannequin_frame::Describe(true, c.gpuSkinning);
         std::string error;
         ASSERT_TRUE(!c.spriteAndLine || mannequin_frame::AddSpriteAndLine(description, error)) << error;
+        if (c.canvasText)
+            AddCanvasText(description);
         const std::string folder = Make(description, c.name);
         const Frame direct = RenderFrame(folder, false);
         const Frame client = RenderFrame(folder, true);
@@ -144,11 +179,18 @@ TEST_F(MannequinFrameClientMesaDeathTest, ThePosedMannequinThroughTheThreadedCli
         ASSERT_FALSE(client.readBack.empty()) << c.name;
         ASSERT_FALSE(direct.screenshot.empty()) << c.name;
         ASSERT_FALSE(client.screenshot.empty()) << c.name;
-        const std::string reference = std::string(VELTO_TESTS_SOURCE_DIR) + "/" + c.reference;
-        ReferenceImages::ExpectMatchesReference(direct.readBack, mannequin_frame::kFrameWidth, mannequin_frame::kFrameHeight, reference,
-                                                std::string("client-frame-direct-") + c.name);
-        ReferenceImages::ExpectMatchesReference(client.readBack, mannequin_frame::kFrameWidth, mannequin_frame::kFrameHeight, reference,
-                                                std::string("client-frame-client-") + c.name);
+        if (c.reference != nullptr)
+        {
+            const std::string reference = std::string(VELTO_TESTS_SOURCE_DIR) + "/" + c.reference;
+            ReferenceImages::ExpectMatchesReference(direct.readBack, mannequin_frame::kFrameWidth, mannequin_frame::kFrameHeight, reference,
+                                                    std::string("client-frame-direct-") + c.name);
+            ReferenceImages::ExpectMatchesReference(client.readBack, mannequin_frame::kFrameWidth, mannequin_frame::kFrameHeight, reference,
+                                                    std::string("client-frame-client-") + c.name);
+        }
+        if (c.canvasText)
+        {
+            EXPECT_GT(CountNear(direct.readBack, 255, 230, 26, 8), 300) << "the caption's glyphs";
+        }
         // Read back and screenshot through the client are the direct
         // device's bytes.
         EXPECT_EQ(client.readBack, direct.readBack) << c.name;
