@@ -72,6 +72,8 @@ public:
     void SetMaterial(InstanceID material, int32_t index) override;
     // Nothing is drawn while no camera renders.
     void InvokeRendererTypeCallbacks() override;
+    // No node (0xFFFFFFFF) without particles this frame.
+    uint32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillContext& context) override;
 
     // The defaults of a new renderer; the derived state emptied.
     void ResetDefaults();
