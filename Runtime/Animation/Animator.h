@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -26,6 +27,7 @@ struct AvatarEvalInput;
 struct AvatarEvalMemory;
 struct AvatarEvalOutput;
 struct AvatarEvalWorkspace;
+struct SkeletonPose;
 struct ValueArray;
 } // namespace gestalo
 
@@ -119,6 +121,25 @@ public:
     void ClearControllerBindings();
     // The avatar root transform (found once, then cached by instance id).
     Transform* FindAvatarRoot();
+
+    // The bindings to the hierarchy. The walk lists every transform from the
+    // root down, each before its children, children in order, with its path
+    // hash and the skeleton node (forSkeleton) or name-table index of the
+    // avatar with that hash.
+    void WalkHierarchy(Transform& root, bool forSkeleton, dynamic_array<AnimatorWalkEntry>& out) const;
+    void BindSkeleton(Transform& root, const gestalo::AvatarConstant& avatar, bool hasTransformHierarchy);
+    void UnbindSkeleton();
+    void CreateGenericBindings(const ClipSetBindings* set, Transform& root, const gestalo::AvatarConstant& avatar,
+                               bool allowConstantOptimisation, bool hasTransformHierarchy);
+    void DestroyGenericBindings();
+    void ReadDefaultValues();
+    const AnimatorSkeletonBindings& GetSkeletonBindings() const { return m_Skeleton; }
+    const AnimatorGenericBindings& GetGenericBindings() const { return m_Generic; }
+    // Write-back of evaluated values; each answers whether a transform
+    // changed (unchanged ones are not marked).
+    bool WriteGenericTransforms(const gestalo::ValueArray& values);
+    bool WriteSkeletonTransforms(const gestalo::SkeletonPose& localPose);
+    bool WriteRootChannels(const gestalo::ValueArray& values, bool rootMotionUsed);
 
     // The output registry (called by the animation outputs).
     void AddOutput(AnimationPlayableOutput* output);
@@ -214,6 +235,8 @@ private:
     bool SomeWatchedRendererVisible() const;
     void OnRendererEvent(Object* renderer, int32_t eventCode);
     static void RendererEventCallback(void* userData, Object* object, int32_t eventCode);
+    static void SkeletonTransformDestroyed(void* userData, Object* object, int32_t eventCode);
+    static void GenericTargetDestroyed(void* userData, Object* object, int32_t eventCode);
     // Frees the clip-set bindings when they were built for this Animator.
     void ReleaseClipSetBindings();
 
@@ -256,6 +279,9 @@ private:
     bool m_PoseWritten = false;
     bool m_OwnsAvatarConstant = false;
     bool m_AvatarBound = false;
+
+    AnimatorSkeletonBindings m_Skeleton;
+    AnimatorGenericBindings m_Generic;
 
     // The controller binding set: the clip-set bindings in use (owned when
     // built for this Animator).
