@@ -139,6 +139,9 @@ public:
     // changed (unchanged ones are not marked).
     bool WriteGenericTransforms(const gestalo::ValueArray& values);
     bool WriteSkeletonTransforms(const gestalo::SkeletonPose& localPose);
+    // The exposed transforms from the skeleton's global pose (in the
+    // Animator's space), as local values under their parent.
+    bool WriteExposedTransforms(const gestalo::SkeletonPose& globalPose);
     bool WriteRootChannels(const gestalo::ValueArray& values, bool rootMotionUsed);
 
     // The output registry (called by the animation outputs).

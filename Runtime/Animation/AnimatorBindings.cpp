@@ -625,6 +625,40 @@ bool Animator::WriteSkeletonTransforms(const gestalo::SkeletonPose& localPose)
     return changed;
 }
 
+bool Animator::WriteExposedTransforms(const gestalo::SkeletonPose& globalPose)
+{
+    Transform* own = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransformPtr() : nullptr;
+    if (own == nullptr)
+        return false;
+    const Vector3f ownPosition = own->GetPosition();
+    const Quaternionf ownRotation = own->GetRotation();
+    const Vector3f ownScale = own->GetWorldScaleLossy();
+    bool changed = false;
+    for (size_t i = 0; i < m_Skeleton.exposed.size(); ++i)
+    {
+        const AnimatorExposedTransform& exposed = m_Skeleton.exposed[i];
+        if (exposed.transform == nullptr || exposed.node < 0 || uint32_t(exposed.node) >= globalPose.m_Count)
+            continue;
+        const gestalo::xform& x = globalPose.m_X[uint32_t(exposed.node)];
+        const Vector3f scaled(x.t.x * ownScale.x, x.t.y * ownScale.y, x.t.z * ownScale.z);
+        const Vector3f worldPosition = ownPosition + RotateVectorByQuat(ownRotation, scaled);
+        const Quaternionf worldRotation = ownRotation * Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w);
+        Transform* parent = exposed.transform->GetParent();
+        Vector3f localPosition = worldPosition;
+        Quaternionf localRotation = worldRotation;
+        if (parent != nullptr)
+        {
+            localPosition = parent->InverseTransformPoint(worldPosition);
+            localRotation = Inverse(parent->GetRotation()) * worldRotation;
+        }
+        changed |= SetPosition(*exposed.transform, ToFloat3(localPosition));
+        changed |= SetRotation(*exposed.transform, ToFloat4(localRotation));
+        if (i < m_Generic.exposedAnimatedScale.size() && m_Generic.exposedAnimatedScale[i] != 0)
+            changed |= SetScale(*exposed.transform, x.s);
+    }
+    return changed;
+}
+
 bool Animator::WriteRootChannels(const gestalo::ValueArray& values, bool rootMotionUsed)
 {
     Transform* root = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransformPtr() : nullptr;

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
+#include "Runtime/Animation/Data/Human.h"
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Data/ValueArray.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
@@ -220,8 +222,99 @@ TEST_F(AnimatorBindingTest, WithoutAHierarchyOnlyDirectChildrenAreExposed)
     EXPECT_EQ(skeleton.exposed[1].transform, m_SecondArm);
     EXPECT_EQ(skeleton.exposed[2].transform, m_Tail);
     EXPECT_EQ(skeleton.exposed[2].node, 0);
+
+    // The global pose in the Animator's space, written under the root.
+    Root().SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    xform pose[3];
+    pose[0].t = float3(0.0f, 0.0f, 3.0f);
+    pose[2].t = float3(1.0f, 2.0f, 0.0f);
+    pose[2].s = float3(2.0f, 2.0f, 2.0f);
+    SkeletonPose global;
+    global.m_Count = 3;
+    global.m_X.Set(pose);
+    EXPECT_TRUE(m_Animator->WriteExposedTransforms(global));
+    EXPECT_EQ(m_Arm->GetLocalPosition(), Vector3f(1.0f, 2.0f, 0.0f));
+    EXPECT_EQ(m_Tail->GetLocalPosition(), Vector3f(0.0f, 0.0f, 3.0f));
+    EXPECT_EQ(m_Arm->GetLocalScale(), Vector3f(1.0f, 1.0f, 1.0f)) << "no animated scale";
+    EXPECT_FALSE(m_Animator->WriteExposedTransforms(global));
+
     DestroyObjectChecked(&m_Tail->GetGameObject());
     EXPECT_EQ(skeleton.exposed[2].transform, nullptr);
+    EXPECT_FALSE(m_Animator->WriteExposedTransforms(global));
     m_Animator->UnbindSkeleton();
+}
+// An avatar whose skeleton is a root over "Hips" over "Hips/Spine"; with a
+// human, the hips and the spine are its first two bones.
+AvatarConstant* MakeSkeletonAvatar(Avatar& asset, bool human)
+{
+    memory::ChainedAllocator& allocator = asset.GetAllocator();
+    AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
+    Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
+    BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 3);
+    uint32_t ids = 0;
+    BlobArrayResize4(skeleton->m_ID, ids, allocator, 3);
+    skeleton->m_ID[0] = 0;
+    skeleton->m_ID[1] = Hash("Hips");
+    skeleton->m_ID[2] = Hash("Hips/Spine");
+    skeleton->m_Node[1].m_ParentId = 0;
+    skeleton->m_Node[2].m_ParentId = 1;
+    avatar->m_AvatarSkeleton.Set(skeleton);
+    if (human)
+    {
+        Human* record = NewBlobRecord<Human>(allocator);
+        Skeleton* humanSkeleton = NewBlobRecord<Skeleton>(allocator);
+        BlobArrayResize(humanSkeleton->m_Node, humanSkeleton->m_Count, allocator, 2);
+        BlobArrayResize4(humanSkeleton->m_ID, ids, allocator, 2);
+        record->m_Skeleton.Set(humanSkeleton);
+        record->m_HumanBoneIndex[0] = 0;
+        record->m_HumanBoneIndex[1] = 1;
+        avatar->m_Human.Set(record);
+        BlobArrayResize4(avatar->m_HumanSkeletonIndexArray, avatar->m_HumanSkeletonIndexCount, allocator, 2);
+        avatar->m_HumanSkeletonIndexArray[0] = 1;
+        avatar->m_HumanSkeletonIndexArray[1] = 2;
+    }
+    asset.SetConstant(avatar, 0);
+    return avatar;
+}
+
+TEST_F(AnimatorBindingTest, TheAvatarRootIsTheTransformMatchingMostOfTheSkeleton)
+{
+    Transform& rig = MakeTestChild(*m_Figure, "Rig").GetTransform();
+    Transform& hips = MakeTestChild(rig.GetGameObject(), "Hips").GetTransform();
+    Transform& spine = MakeTestChild(hips.GetGameObject(), "Spine").GetTransform();
+    hips.SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    for (const bool human : {false, true})
+    {
+        Avatar* asset = CreateObjectFromCode<Avatar>();
+        MakeSkeletonAvatar(*asset, human);
+        m_Animator->SetAvatarReference(PPtr<Avatar>(asset));
+        m_Animator->BindAll();
+        EXPECT_EQ(m_Animator->FindAvatarRoot(), &rig) << human;
+        EXPECT_FALSE(m_Animator->OwnsDefaultAvatarConstant());
+        const AnimatorSkeletonBindings& skeleton = m_Animator->GetSkeletonBindings();
+        ASSERT_EQ(skeleton.slots.size(), 3u);
+        if (!human)
+        {
+            for (Transform* slot : skeleton.slots)
+                EXPECT_EQ(slot, nullptr) << "a generic avatar binds no skeleton transforms";
+        }
+        else
+        {
+            EXPECT_EQ(skeleton.slots[0], &rig) << "the first bone's ancestor";
+            EXPECT_EQ(skeleton.slots[1], &hips);
+            EXPECT_EQ(skeleton.slots[2], &spine);
+            EXPECT_EQ(skeleton.defaultPose[1].t.y, 1.0f);
+
+            // A human bone is the humanoid system's, the root is not.
+            MakeSet({{Hash("Hips"), kAnimatorBindPosition}, {0, kAnimatorBindPosition}}, 2);
+            m_Animator->CreateGenericBindings(&m_Set, rig, *m_Animator->GetAvatarConstant(), false, true);
+            EXPECT_EQ(m_Animator->GetGenericBindings().transforms[0].transform, nullptr);
+            EXPECT_EQ(m_Animator->GetGenericBindings().transforms[1].transform, &rig);
+            EXPECT_EQ(m_Animator->GetGenericBindings().rootPosition, 1);
+        }
+        m_Animator->UnbindAll();
+        m_Animator->SetAvatarReference(PPtr<Avatar>());
+        Object::DeleteInstance(asset);
+    }
 }
 } // namespace animator_binding_tests
