@@ -139,6 +139,13 @@ Avatar* Animator::GetAvatarAsset() const
     return m_Avatar;
 }
 
+const gestalo::AvatarConstant* Animator::GetAvatarBindings()
+{
+    if (!m_AvatarBound)
+        BindAvatar();
+    return m_AvatarConstant;
+}
+
 // ---------------------------------------------------------------------------
 // Life cycle
 
@@ -360,6 +367,7 @@ void Animator::OnOutputBindingsChanged(AnimationPlayableOutput* output)
     AnimationPlayable* source = output != nullptr ? output->GetSourceAnimationPlayable() : nullptr;
     if (GameObjectActive(*this) && m_Bound && source != nullptr && source->HasConnectionsChanged())
     {
+        WriteDefaultValues();
         ClearControllerBindings();
         BindController();
         ApplyEvaluationConstant();

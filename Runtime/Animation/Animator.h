@@ -143,6 +143,9 @@ public:
     // Animator's space), as local values under their parent.
     bool WriteExposedTransforms(const gestalo::SkeletonPose& globalPose);
     bool WriteRootChannels(const gestalo::ValueArray& values, bool rootMotionUsed);
+    // Puts the scene's values read at bind time back (before the bindings
+    // are rebuilt).
+    void WriteDefaultValues();
 
     // The output registry (called by the animation outputs).
     void AddOutput(AnimationPlayableOutput* output);
@@ -165,6 +168,8 @@ public:
     PPtr<Avatar> GetAvatarReference() const { return m_Avatar; }
     void SetAvatarReference(PPtr<Avatar> avatar) { m_Avatar = avatar; }
     Avatar* GetAvatarAsset() const;
+    // Binds the avatar when it is not bound; its constant (null when none).
+    const gestalo::AvatarConstant* GetAvatarBindings();
     PPtr<RuntimeAnimatorController> GetControllerReference() const { return m_Controller; }
     void SetControllerReference(PPtr<RuntimeAnimatorController> controller) { m_Controller = controller; }
     AnimatorCullingMode GetCullingMode() const { return static_cast<AnimatorCullingMode>(m_CullingMode); }

@@ -659,6 +659,34 @@ bool Animator::WriteExposedTransforms(const gestalo::SkeletonPose& globalPose)
     return changed;
 }
 
+void Animator::WriteDefaultValues()
+{
+    for (const AnimatorTransformBinding& binding : m_Generic.transforms)
+    {
+        if (binding.transform == nullptr || binding.channel < 0)
+            continue;
+        const size_t channel = size_t(binding.channel);
+        switch (binding.kind)
+        {
+        case kAnimatorBindPosition:
+            if (channel < m_Generic.defaultPositions.size())
+                SetPosition(*binding.transform, m_Generic.defaultPositions[channel]);
+            break;
+        case kAnimatorBindRotation:
+        case kAnimatorBindEuler:
+            if (channel < m_Generic.defaultRotations.size())
+                SetRotation(*binding.transform, m_Generic.defaultRotations[channel]);
+            break;
+        case kAnimatorBindScale:
+            if (channel < m_Generic.defaultScales.size())
+                SetScale(*binding.transform, m_Generic.defaultScales[channel]);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 bool Animator::WriteRootChannels(const gestalo::ValueArray& values, bool rootMotionUsed)
 {
     Transform* root = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransformPtr() : nullptr;

@@ -166,6 +166,12 @@ TEST_F(AnimatorBindingTest, TransformBindingsTakeTheFirstTransformOfTheirPathAnd
     EXPECT_FALSE(m_Animator->WriteGenericTransforms(values.values));
     EXPECT_EQ(dispatch.GetChangedTransforms(system, changed), 0u);
 
+    // The scene's values at bind time go back.
+    m_Animator->WriteDefaultValues();
+    EXPECT_EQ(m_Arm->GetLocalPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(m_Hand->GetLocalRotation(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(m_Animator->WriteGenericTransforms(values.values));
+
     EXPECT_TRUE(m_Animator->WriteRootChannels(values.values, true));
     EXPECT_EQ(Root().GetLocalScale(), Vector3f(2.0f, 2.0f, 2.0f)) << "the scale is written with root motion too";
     EXPECT_FALSE(m_Animator->WriteRootChannels(values.values, false));
