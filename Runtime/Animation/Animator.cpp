@@ -96,6 +96,7 @@ Animator::~Animator()
 {
     FreeSavedControllerValues();
     FreeAvatarBindings();
+    DestroyGenericBindings();
     ReleaseClipSetBindings();
 }
 
@@ -136,6 +137,13 @@ void Animator::RebindAllAnimators(MonoScriptCache*)
 Avatar* Animator::GetAvatarAsset() const
 {
     return m_Avatar;
+}
+
+const gestalo::AvatarConstant* Animator::GetAvatarBindings()
+{
+    if (!m_AvatarBound)
+        BindAvatar();
+    return m_AvatarConstant;
 }
 
 // ---------------------------------------------------------------------------
@@ -359,6 +367,7 @@ void Animator::OnOutputBindingsChanged(AnimationPlayableOutput* output)
     AnimationPlayable* source = output != nullptr ? output->GetSourceAnimationPlayable() : nullptr;
     if (GameObjectActive(*this) && m_Bound && source != nullptr && source->HasConnectionsChanged())
     {
+        WriteDefaultValues();
         ClearControllerBindings();
         BindController();
         ApplyEvaluationConstant();
@@ -484,6 +493,7 @@ void Animator::UnbindAll()
 void Animator::FreeAvatarBindings()
 {
     using namespace gestalo;
+    UnbindSkeleton();
     if (m_AvatarOutput != nullptr)
         DestroyAvatarEvalOutput(m_AvatarOutput, m_AvatarAllocator);
     if (m_AvatarWorkspace != nullptr)
@@ -529,18 +539,9 @@ void Animator::BindAvatar()
     m_AvatarInput = CreateAvatarEvalInput(m_AvatarAllocator);
     m_AvatarMemory = CreateAvatarEvalMemory(m_AvatarAllocator);
     m_AvatarWorkspace = CreateAvatarEvalWorkspace(*m_AvatarConstant, m_AvatarAllocator);
-    FindAvatarRoot();
+    if (Transform* root = FindAvatarRoot())
+        BindSkeleton(*root, *m_AvatarConstant, m_HasTransformHierarchy);
     m_AvatarBound = true;
-}
-
-Transform* Animator::FindAvatarRoot()
-{
-    if (m_AvatarRoot != kInstanceIDNone)
-        if (Transform* cached = dynamic_cast<Transform*>(PPtrBase::Resolve(m_AvatarRoot)))
-            return cached;
-    Transform* root = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransformPtr() : nullptr;
-    m_AvatarRoot = root != nullptr ? root->GetInstanceID() : kInstanceIDNone;
-    return root;
 }
 
 void Animator::CollectMotions()
@@ -580,6 +581,7 @@ void Animator::ClearControllerBindings()
 {
     m_Bound = false;
     m_Motions.clear();
+    DestroyGenericBindings();
     ReleaseClipSetBindings();
     m_HasControllerBindings = false;
     for (const OutputRecord& record : m_Outputs)
@@ -621,6 +623,11 @@ void Animator::BindController()
                 source->LinkUserList(m_MotionLinks);
         }
     }
+    DestroyGenericBindings();
+    Transform* root = FindAvatarRoot();
+    if (root != nullptr && m_AvatarConstant != nullptr)
+        CreateGenericBindings(m_ClipSetBindings, *root, *m_AvatarConstant, m_AllowConstantClipSamplingOptimization,
+                              m_HasTransformHierarchy);
     m_HasControllerBindings = true;
 
     if (m_KeepAnimatorControllerStateOnDisable && controller != nullptr)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -26,6 +27,7 @@ struct AvatarEvalInput;
 struct AvatarEvalMemory;
 struct AvatarEvalOutput;
 struct AvatarEvalWorkspace;
+struct SkeletonPose;
 struct ValueArray;
 } // namespace gestalo
 
@@ -120,6 +122,31 @@ public:
     // The avatar root transform (found once, then cached by instance id).
     Transform* FindAvatarRoot();
 
+    // The bindings to the hierarchy. The walk lists every transform from the
+    // root down, each before its children, children in order, with its path
+    // hash and the skeleton node (forSkeleton) or name-table index of the
+    // avatar with that hash.
+    void WalkHierarchy(Transform& root, bool forSkeleton, dynamic_array<AnimatorWalkEntry>& out) const;
+    void BindSkeleton(Transform& root, const gestalo::AvatarConstant& avatar, bool hasTransformHierarchy);
+    void UnbindSkeleton();
+    void CreateGenericBindings(const ClipSetBindings* set, Transform& root, const gestalo::AvatarConstant& avatar,
+                               bool allowConstantOptimisation, bool hasTransformHierarchy);
+    void DestroyGenericBindings();
+    void ReadDefaultValues();
+    const AnimatorSkeletonBindings& GetSkeletonBindings() const { return m_Skeleton; }
+    const AnimatorGenericBindings& GetGenericBindings() const { return m_Generic; }
+    // Write-back of evaluated values; each answers whether a transform
+    // changed (unchanged ones are not marked).
+    bool WriteGenericTransforms(const gestalo::ValueArray& values);
+    bool WriteSkeletonTransforms(const gestalo::SkeletonPose& localPose);
+    // The exposed transforms from the skeleton's global pose (in the
+    // Animator's space), as local values under their parent.
+    bool WriteExposedTransforms(const gestalo::SkeletonPose& globalPose);
+    bool WriteRootChannels(const gestalo::ValueArray& values, bool rootMotionUsed);
+    // Puts the scene's values read at bind time back (before the bindings
+    // are rebuilt).
+    void WriteDefaultValues();
+
     // The output registry (called by the animation outputs).
     void AddOutput(AnimationPlayableOutput* output);
     void RemoveOutput(AnimationPlayableOutput* output);
@@ -141,6 +168,8 @@ public:
     PPtr<Avatar> GetAvatarReference() const { return m_Avatar; }
     void SetAvatarReference(PPtr<Avatar> avatar) { m_Avatar = avatar; }
     Avatar* GetAvatarAsset() const;
+    // Binds the avatar when it is not bound; its constant (null when none).
+    const gestalo::AvatarConstant* GetAvatarBindings();
     PPtr<RuntimeAnimatorController> GetControllerReference() const { return m_Controller; }
     void SetControllerReference(PPtr<RuntimeAnimatorController> controller) { m_Controller = controller; }
     AnimatorCullingMode GetCullingMode() const { return static_cast<AnimatorCullingMode>(m_CullingMode); }
@@ -214,6 +243,8 @@ private:
     bool SomeWatchedRendererVisible() const;
     void OnRendererEvent(Object* renderer, int32_t eventCode);
     static void RendererEventCallback(void* userData, Object* object, int32_t eventCode);
+    static void SkeletonTransformDestroyed(void* userData, Object* object, int32_t eventCode);
+    static void GenericTargetDestroyed(void* userData, Object* object, int32_t eventCode);
     // Frees the clip-set bindings when they were built for this Animator.
     void ReleaseClipSetBindings();
 
@@ -256,6 +287,9 @@ private:
     bool m_PoseWritten = false;
     bool m_OwnsAvatarConstant = false;
     bool m_AvatarBound = false;
+
+    AnimatorSkeletonBindings m_Skeleton;
+    AnimatorGenericBindings m_Generic;
 
     // The controller binding set: the clip-set bindings in use (owned when
     // built for this Animator).

@@ -109,7 +109,7 @@ inline void EnsureAnimationClassesForTests()
         RegisterAnimationTestPlaceholder(MutableTypeOf<MonoBehaviour>(), "MonoBehaviour", 114, TypeOf<NamedObject>());
         RegisterObjectClass<AnimationTestUser>(900901, "AnimationTestUser", "", "Tests");
         RegisterObjectClass<AnimationTestClip>(900902, "AnimationTestClip", "", "Tests");
-        RegisterObjectClass<AnimatorTestRenderer>(900903, "AnimatorTestRenderer", "", "Tests");
+        RegisterObjectClass<AnimatorTestRenderer>(900950, "AnimatorTestRenderer", "", "Tests");
         InitializeTypeRegistry();
         RegisterDefaultSafeReadConverters();
         gestalo::RegisterAnimationFieldRenames();

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Data/AvatarConstant.h"
+#include "Runtime/Animation/Data/Human.h"
+#include "Runtime/Animation/Data/Skeleton.h"
+#include "Runtime/Animation/Data/ValueArray.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Utilities/Crc32.h"
+
+namespace animator_binding_tests
+{
+using namespace gestalo;
+
+uint32_t Hash(const char* text)
+{
+    return ComputeCrc32(text, std::strlen(text));
+}
+
+// Evaluated values of one position, one rotation and one scale channel,
+// laid out as the value memory holds them.
+struct TestValues
+{
+    TestValues()
+    {
+        values.m_PositionCount = 2;
+        values.m_PositionValues.Set(positions);
+        values.m_QuaternionCount = 1;
+        values.m_QuaternionValues.Set(rotations);
+        values.m_ScaleCount = 1;
+        values.m_ScaleValues.Set(scales);
+    }
+    float3 positions[2] = {float3(0.0f, 0.0f, 0.0f), float3(0.0f, 0.0f, 0.0f)};
+    float4 rotations[1] = {float4(0.0f, 0.0f, 0.0f, 1.0f)};
+    float3 scales[1] = {float3(1.0f, 1.0f, 1.0f)};
+    ValueArray values;
+};
+
+// A figure "Figure" (with the Animator) over "Arm" (over "Hand"), a second
+// "Arm" and "Tail".
+class AnimatorBindingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAnimationClassesForTests();
+        if (GetDirectorManagerPtr() == nullptr)
+            CreateDirectorManager();
+        m_Figure = &MakeTestGameObject("Figure", false);
+        m_Arm = &MakeTestChild(*m_Figure, "Arm").GetTransform();
+        m_Hand = &MakeTestChild(m_Arm->GetGameObject(), "Hand").GetTransform();
+        m_SecondArm = &MakeTestChild(*m_Figure, "Arm").GetTransform();
+        m_Tail = &MakeTestChild(*m_Figure, "Tail").GetTransform();
+        m_Animator = &AddTestComponent<Animator>(*m_Figure);
+        m_Figure->Activate();
+    }
+    void TearDown() override
+    {
+        LogCapture quiet;
+        for (TransformChangeSystemHandle& system : m_Systems)
+            GetTransformChangeDispatch().UnregisterSystem(&system);
+        DestroyObjectChecked(m_Figure);
+        GetDirectorManagerPtr()->FlushCommands();
+    }
+    Transform& Root() const { return m_Figure->GetTransform(); }
+
+    // The clip set of the bindings given: the first `animated` are animated,
+    // the others constant with the values given in order.
+    void MakeSet(std::vector<ClipSetTransformBinding> bindings, uint64_t animated, std::vector<float> constants = {})
+    {
+        m_Bindings = std::move(bindings);
+        m_Constants.resize(constants.size());
+        std::memcpy(m_Constants.data(), constants.data(), constants.size() * sizeof(float));
+        m_Set.transformBindings = {m_Bindings.size(), m_Bindings.data()};
+        m_Set.animatedTransformCount = animated;
+        m_Set.defaultValues = {m_Constants.size(), m_Constants.data()};
+    }
+    void Bind(bool allowConstantOptimisation = false)
+    {
+        ASSERT_NE(m_Animator->GetAvatarConstant(), nullptr);
+        m_Animator->CreateGenericBindings(&m_Set, Root(), *m_Animator->GetAvatarConstant(), allowConstantOptimisation, true);
+    }
+
+    GameObject* m_Figure = nullptr;
+    Transform* m_Arm = nullptr;
+    Transform* m_Hand = nullptr;
+    Transform* m_SecondArm = nullptr;
+    Transform* m_Tail = nullptr;
+    Animator* m_Animator = nullptr;
+    std::vector<ClipSetTransformBinding> m_Bindings;
+    std::vector<uint32_t> m_Constants;
+    ClipSetBindings m_Set;
+    std::vector<TransformChangeSystemHandle> m_Systems;
+};
+
+TEST_F(AnimatorBindingTest, TheWalkGivesEveryTransformItsPathBelowTheRoot)
+{
+    dynamic_array<AnimatorWalkEntry> walk(kMemTempAlloc);
+    m_Animator->WalkHierarchy(Root(), false, walk);
+    ASSERT_EQ(walk.size(), 5u);
+    const Transform* order[] = {&Root(), m_Arm, m_Hand, m_SecondArm, m_Tail};
+    const uint32_t hashes[] = {0u, Hash("Arm"), Hash("Arm/Hand"), Hash("Arm"), Hash("Tail")};
+    for (size_t i = 0; i < walk.size(); ++i)
+    {
+        EXPECT_EQ(walk[i].transform, order[i]) << i;
+        EXPECT_EQ(walk[i].pathHash, hashes[i]) << i;
+        EXPECT_EQ(walk[i].index, -1) << "the default avatar has no names";
+    }
+}
+
+TEST_F(AnimatorBindingTest, TransformBindingsTakeTheFirstTransformOfTheirPathAndWriteOnlyChanges)
+{
+    MakeSet({{Hash("Arm"), kAnimatorBindPosition},
+             {Hash("Arm/Hand"), kAnimatorBindRotation},
+             {Hash("Tail"), kAnimatorBindPosition},
+             {0, kAnimatorBindScale},
+             {Hash("Missing"), kAnimatorBindPosition}},
+            5);
+    Bind();
+    const AnimatorGenericBindings& bindings = m_Animator->GetGenericBindings();
+    ASSERT_EQ(bindings.transforms.size(), 5u);
+    EXPECT_EQ(bindings.transforms[0].transform, m_Arm) << "the first of two siblings named alike";
+    EXPECT_EQ(bindings.transforms[1].transform, m_Hand);
+    EXPECT_EQ(bindings.transforms[2].channel, 1);
+    EXPECT_EQ(bindings.transforms[3].transform, &Root());
+    EXPECT_EQ(bindings.transforms[4].transform, nullptr);
+    EXPECT_EQ(bindings.rootScale, 0);
+    EXPECT_EQ(bindings.rootPosition, -1);
+    EXPECT_FALSE(bindings.constantChannelsSkipped);
+
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    m_Systems.push_back(dispatch.RegisterSystem("gAnimatorWriteSystem", kTransformChangeTRS));
+    const TransformChangeSystemHandle system = m_Systems.back();
+    for (Transform* t : {m_Arm, m_Hand, m_SecondArm, m_Tail, &Root()})
+        dispatch.SetSystemInterested(t->GetTransformAccess(), system, true);
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    dispatch.GetChangedTransforms(system, changed);
+    changed.clear();
+
+    TestValues values;
+    values.rotations[0] = float4(0.0f, 0.0f, 0.0f, 2.0f);
+    values.scales[0] = float3(2.0f, 2.0f, 2.0f);
+    EXPECT_FALSE(m_Animator->WriteGenericTransforms(values.values)) << "the rotation normalises to the identity it holds";
+    EXPECT_EQ(dispatch.GetChangedTransforms(system, changed), 0u);
+    values.positions[0] = float3(1.0f, 2.0f, 3.0f);
+    values.rotations[0] = float4(0.0f, 0.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(m_Animator->WriteGenericTransforms(values.values));
+    EXPECT_EQ(m_Arm->GetLocalPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(m_SecondArm->GetLocalPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(m_Hand->GetLocalRotation(), Quaternionf(0.0f, 0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(Root().GetLocalScale(), Vector3f(1.0f, 1.0f, 1.0f)) << "the root's channels are written apart";
+    EXPECT_GT(dispatch.GetChangedTransforms(system, changed), 0u);
+    changed.clear();
+
+    // The same values again raise nothing.
+    EXPECT_FALSE(m_Animator->WriteGenericTransforms(values.values));
+    EXPECT_EQ(dispatch.GetChangedTransforms(system, changed), 0u);
+
+    // The scene's values at bind time go back.
+    m_Animator->WriteDefaultValues();
+    EXPECT_EQ(m_Arm->GetLocalPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(m_Hand->GetLocalRotation(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(m_Animator->WriteGenericTransforms(values.values));
+
+    EXPECT_TRUE(m_Animator->WriteRootChannels(values.values, true));
+    EXPECT_EQ(Root().GetLocalScale(), Vector3f(2.0f, 2.0f, 2.0f)) << "the scale is written with root motion too";
+    EXPECT_FALSE(m_Animator->WriteRootChannels(values.values, false));
+}
+
+TEST_F(AnimatorBindingTest, DestroyingABoundTransformStopsOnlyItsWrites)
+{
+    MakeSet({{Hash("Arm"), kAnimatorBindPosition}, {Hash("Tail"), kAnimatorBindPosition}}, 2);
+    Bind();
+    DestroyObjectChecked(&m_Arm->GetGameObject());
+    EXPECT_EQ(m_Animator->GetGenericBindings().transforms[0].transform, nullptr);
+    TestValues values;
+    values.positions[0] = float3(5.0f, 0.0f, 0.0f);
+    values.positions[1] = float3(0.0f, 7.0f, 0.0f);
+    EXPECT_TRUE(m_Animator->WriteGenericTransforms(values.values));
+    EXPECT_EQ(m_Tail->GetLocalPosition(), Vector3f(0.0f, 7.0f, 0.0f));
+}
+
+TEST_F(AnimatorBindingTest, ConstantBindingsThatEqualTheSceneAreLeftOut)
+{
+    m_Hand->SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    // Arm's position animated; Hand's position and Tail's scale constant.
+    MakeSet({{Hash("Arm"), kAnimatorBindPosition}, {Hash("Arm/Hand"), kAnimatorBindPosition}, {Hash("Tail"), kAnimatorBindScale}}, 1,
+            {0.0f, 1.000001f, 0.0f, 1.0f, 1.0f, 1.0f});
+    Bind(true);
+    EXPECT_TRUE(m_Animator->GetGenericBindings().constantChannelsSkipped);
+    EXPECT_EQ(m_Animator->GetGenericBindings().transforms.size(), 1u);
+    EXPECT_EQ(m_Animator->GetGenericBindings().defaultPositions.size(), 1u);
+
+    // The hand moved in the scene: the bindings up to it are kept.
+    m_Hand->SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
+    Bind(true);
+    EXPECT_FALSE(m_Animator->GetGenericBindings().constantChannelsSkipped);
+    ASSERT_EQ(m_Animator->GetGenericBindings().transforms.size(), 2u);
+    EXPECT_EQ(m_Animator->GetGenericBindings().defaultPositions[1].y, 2.0f) << "the scene's value at bind time";
+
+    Bind(false);
+    EXPECT_EQ(m_Animator->GetGenericBindings().transforms.size(), 3u) << "without the optimisation every binding is kept";
+}
+
+TEST_F(AnimatorBindingTest, WithoutAHierarchyOnlyDirectChildrenAreExposed)
+{
+    memory::ChainedAllocator allocator(4096, kMemAnimation);
+    AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
+    BlobArrayResize4(avatar->m_SkeletonNameIDArray, avatar->m_SkeletonNameIDCount, allocator, 3);
+    avatar->m_SkeletonNameIDArray[0] = Hash("Tail");
+    avatar->m_SkeletonNameIDArray[1] = Hash("Arm/Hand");
+    avatar->m_SkeletonNameIDArray[2] = Hash("Arm");
+    m_Animator->BindSkeleton(Root(), *avatar, false);
+    const AnimatorSkeletonBindings& skeleton = m_Animator->GetSkeletonBindings();
+    ASSERT_EQ(skeleton.exposed.size(), 3u) << "the deeper hand is not exposed";
+    EXPECT_EQ(skeleton.exposed[0].transform, m_Arm);
+    EXPECT_EQ(skeleton.exposed[0].node, 2);
+    EXPECT_EQ(skeleton.exposed[1].transform, m_SecondArm);
+    EXPECT_EQ(skeleton.exposed[2].transform, m_Tail);
+    EXPECT_EQ(skeleton.exposed[2].node, 0);
+
+    // The global pose in the Animator's space, written under the root.
+    Root().SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    xform pose[3];
+    pose[0].t = float3(0.0f, 0.0f, 3.0f);
+    pose[2].t = float3(1.0f, 2.0f, 0.0f);
+    pose[2].s = float3(2.0f, 2.0f, 2.0f);
+    SkeletonPose global;
+    global.m_Count = 3;
+    global.m_X.Set(pose);
+    EXPECT_TRUE(m_Animator->WriteExposedTransforms(global));
+    EXPECT_EQ(m_Arm->GetLocalPosition(), Vector3f(1.0f, 2.0f, 0.0f));
+    EXPECT_EQ(m_Tail->GetLocalPosition(), Vector3f(0.0f, 0.0f, 3.0f));
+    EXPECT_EQ(m_Arm->GetLocalScale(), Vector3f(1.0f, 1.0f, 1.0f)) << "no animated scale";
+    EXPECT_FALSE(m_Animator->WriteExposedTransforms(global));
+
+    DestroyObjectChecked(&m_Tail->GetGameObject());
+    EXPECT_EQ(skeleton.exposed[2].transform, nullptr);
+    EXPECT_FALSE(m_Animator->WriteExposedTransforms(global));
+    m_Animator->UnbindSkeleton();
+}
+// An avatar whose skeleton is a root over "Hips" over "Hips/Spine"; with a
+// human, the hips and the spine are its first two bones.
+AvatarConstant* MakeSkeletonAvatar(Avatar& asset, bool human)
+{
+    memory::ChainedAllocator& allocator = asset.GetAllocator();
+    AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
+    Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
+    BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 3);
+    uint32_t ids = 0;
+    BlobArrayResize4(skeleton->m_ID, ids, allocator, 3);
+    skeleton->m_ID[0] = 0;
+    skeleton->m_ID[1] = Hash("Hips");
+    skeleton->m_ID[2] = Hash("Hips/Spine");
+    skeleton->m_Node[1].m_ParentId = 0;
+    skeleton->m_Node[2].m_ParentId = 1;
+    avatar->m_AvatarSkeleton.Set(skeleton);
+    if (human)
+    {
+        Human* record = NewBlobRecord<Human>(allocator);
+        Skeleton* humanSkeleton = NewBlobRecord<Skeleton>(allocator);
+        BlobArrayResize(humanSkeleton->m_Node, humanSkeleton->m_Count, allocator, 2);
+        BlobArrayResize4(humanSkeleton->m_ID, ids, allocator, 2);
+        record->m_Skeleton.Set(humanSkeleton);
+        record->m_HumanBoneIndex[0] = 0;
+        record->m_HumanBoneIndex[1] = 1;
+        avatar->m_Human.Set(record);
+        BlobArrayResize4(avatar->m_HumanSkeletonIndexArray, avatar->m_HumanSkeletonIndexCount, allocator, 2);
+        avatar->m_HumanSkeletonIndexArray[0] = 1;
+        avatar->m_HumanSkeletonIndexArray[1] = 2;
+    }
+    asset.SetConstant(avatar, 0);
+    return avatar;
+}
+
+TEST_F(AnimatorBindingTest, TheAvatarRootIsTheTransformMatchingMostOfTheSkeleton)
+{
+    Transform& rig = MakeTestChild(*m_Figure, "Rig").GetTransform();
+    Transform& hips = MakeTestChild(rig.GetGameObject(), "Hips").GetTransform();
+    Transform& spine = MakeTestChild(hips.GetGameObject(), "Spine").GetTransform();
+    hips.SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    for (const bool human : {false, true})
+    {
+        Avatar* asset = CreateObjectFromCode<Avatar>();
+        MakeSkeletonAvatar(*asset, human);
+        m_Animator->SetAvatarReference(PPtr<Avatar>(asset));
+        m_Animator->BindAll();
+        EXPECT_EQ(m_Animator->FindAvatarRoot(), &rig) << human;
+        EXPECT_FALSE(m_Animator->OwnsDefaultAvatarConstant());
+        const AnimatorSkeletonBindings& skeleton = m_Animator->GetSkeletonBindings();
+        ASSERT_EQ(skeleton.slots.size(), 3u);
+        if (!human)
+        {
+            for (Transform* slot : skeleton.slots)
+                EXPECT_EQ(slot, nullptr) << "a generic avatar binds no skeleton transforms";
+        }
+        else
+        {
+            EXPECT_EQ(skeleton.slots[0], &rig) << "the first bone's ancestor";
+            EXPECT_EQ(skeleton.slots[1], &hips);
+            EXPECT_EQ(skeleton.slots[2], &spine);
+            EXPECT_EQ(skeleton.defaultPose[1].t.y, 1.0f);
+
+            // A human bone is the humanoid system's, the root is not.
+            MakeSet({{Hash("Hips"), kAnimatorBindPosition}, {0, kAnimatorBindPosition}}, 2);
+            m_Animator->CreateGenericBindings(&m_Set, rig, *m_Animator->GetAvatarConstant(), false, true);
+            EXPECT_EQ(m_Animator->GetGenericBindings().transforms[0].transform, nullptr);
+            EXPECT_EQ(m_Animator->GetGenericBindings().transforms[1].transform, &rig);
+            EXPECT_EQ(m_Animator->GetGenericBindings().rootPosition, 1);
+        }
+        m_Animator->UnbindAll();
+        m_Animator->SetAvatarReference(PPtr<Avatar>());
+        Object::DeleteInstance(asset);
+    }
+}
+} // namespace animator_binding_tests
