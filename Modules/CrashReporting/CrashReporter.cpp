@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Logging/MainThread.h"
 #include "Runtime/Utilities/SpookyHash.h"
 
 namespace
@@ -181,7 +182,24 @@ void CrashReporter::GiveUp()
 {
     Flush();
     m_Active = false;
+    // The engine's callback lists are the main thread's: from another
+    // thread only the log callback goes now (its list has a lock), the
+    // others at the next hook that runs, or at the end.
+    if (CurrentThreadIsMainThread())
+    {
+        Unhook();
+        return;
+    }
+    GetGlobalCallbacks().logMessage.Unregister(&OnLogMessage, this);
+    m_GaveUp.store(true, std::memory_order_release);
+}
+
+bool CrashReporter::UnhookIfGivenUp()
+{
+    if (!m_GaveUp.load(std::memory_order_acquire))
+        return false;
     Unhook();
+    return true;
 }
 
 size_t CrashReporter::Flush()
@@ -283,6 +301,8 @@ void CrashReporter::Upload(CrashReport& report)
 
 void CrashReporter::OnPlayerGraphicsInitialized(void* self)
 {
+    if (static_cast<CrashReporter*>(self)->UnhookIfGivenUp())
+        return;
     if (const CrashReportingSettings* settings = GetCrashReportingSettings())
         static_cast<CrashReporter*>(self)->Configure(*settings);
 }
@@ -290,6 +310,8 @@ void CrashReporter::OnPlayerGraphicsInitialized(void* self)
 void CrashReporter::OnReporterStateChanged(void* self, int stateCode)
 {
     CrashReporter& reporter = *static_cast<CrashReporter*>(self);
+    if (reporter.UnhookIfGivenUp())
+        return;
     if (stateCode == 1)
     {
         if (const CrashReportingSettings* settings = GetCrashReportingSettings())
@@ -303,13 +325,14 @@ void CrashReporter::OnReporterStateChanged(void* self, int stateCode)
 
 void CrashReporter::OnPlayerQuit(void* self)
 {
-    static_cast<CrashReporter*>(self)->Flush();
+    if (!static_cast<CrashReporter*>(self)->UnhookIfGivenUp())
+        static_cast<CrashReporter*>(self)->Flush();
 }
 
 void CrashReporter::OnLogHookRefresh(void* self)
 {
     CrashReporter& reporter = *static_cast<CrashReporter*>(self);
-    if (reporter.m_Hooked)
+    if (!reporter.UnhookIfGivenUp() && reporter.m_Hooked)
         reporter.HookLogCallback();
 }
 

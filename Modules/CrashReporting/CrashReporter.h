@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -59,8 +60,8 @@ public:
     // False (capacity kept) above kMaxLogBufferSize.
     bool SetLogBufferSize(uint32_t capacity);
 
-    bool IsActive() const { return m_Active; }
-    bool IsEnabled() const { return m_Enabled; }
+    bool IsActive() const { return m_Active.load(std::memory_order_acquire); }
+    bool IsEnabled() const { return m_Enabled.load(std::memory_order_acquire); }
     const core::string& GetUrl() const { return m_Url; }
     uint32_t GetLogBufferCapacity() const { return static_cast<uint32_t>(m_LogBuffer.size()); }
     // The ring's entries, oldest first.
@@ -77,6 +78,8 @@ private:
     void Unhook();
     void HookLogCallback();
     void GiveUp();
+    // Removes the hooks after a give-up on another thread; true then.
+    bool UnhookIfGivenUp();
     void OnException(const LogRecord& record);
     void AppendLog(const LogRecord& record, LogType type);
 
@@ -87,9 +90,11 @@ private:
     static void OnLogMessage(void* self, const LogRecord& record, LogType type, bool isMainThread);
 
     bool m_EngineWide;
-    bool m_Active = false;
-    bool m_Enabled = false;
+    // Read by the log callback on any thread.
+    std::atomic<bool> m_Active{false};
+    std::atomic<bool> m_Enabled{false};
     bool m_Hooked = false;
+    std::atomic<bool> m_GaveUp{false};
     core::string m_EventUrl{kMemCrashReporter};
     core::string m_Url{kMemCrashReporter};
     Mutex m_Mutex;

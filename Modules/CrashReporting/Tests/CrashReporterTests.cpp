@@ -311,6 +311,22 @@ TEST_F(CrashReporterTest, The101stDistinctExceptionIsSentThenTheRestIsFlushedAnd
     EXPECT_EQ(RequestsAfterAWhile().size(), 102u);
 }
 
+TEST_F(CrashReporterTest, GivingUpOnAnotherThreadEndsReportingAndTheHooksGoOnTheMainThread)
+{
+    CrashReporter& reporter = Configure();
+    std::thread([] {
+        for (int i = 0; i <= 100; ++i)
+            LogException(("Distinct" + std::to_string(i)).c_str(), "m", "s");
+        LogException("Later", "m", "s");
+    }).join();
+    EXPECT_FALSE(reporter.IsActive());
+    EXPECT_EQ(WaitForRequests(101, 30000).size(), 101u);
+    LogException("Later", "m", "s");
+    GetGlobalCallbacks().playerQuit.Invoke();
+    EXPECT_EQ(reporter.GetReportCount(), 0u);
+    EXPECT_EQ(RequestsAfterAWhile().size(), 101u);
+}
+
 TEST_F(CrashReporterTest, ThePendingReportIsPostedOnceAtTheFirstConfigurationAndDeleted)
 {
     WritePendingReport();
