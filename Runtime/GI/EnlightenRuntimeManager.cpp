@@ -494,6 +494,20 @@ AtlasedSystem* EnlightenRuntimeManager::FindSystemByDataHash(const Hash128& data
     return found != m_Systems.end() ? found->second : nullptr;
 }
 
+bool EnlightenRuntimeManager::CopySystemInputLighting(const Hash128& dataHash, void* buffer, int32_t bytes)
+{
+    AtlasedSystem* system = FindSystemByDataHash(dataHash);
+    if (system == nullptr || m_UpdateManager == nullptr)
+        return false;
+    Enlighten::CopyInputLightingBufferInfo info;
+    info.systemId = system->GetId();
+    info.buffer = buffer;
+    info.bufferBytes = bytes;
+    m_UpdateManager->EnqueueCopyInputLightingBuffer(&info);
+    m_UpdateManager->Flush();
+    return info.copied;
+}
+
 Enlighten::ProbeSet* EnlightenRuntimeManager::FindProbeSetByDataHash(const Hash128& dataHash) const
 {
     const auto registered = m_RegisteredProbeSets.find(dataHash);

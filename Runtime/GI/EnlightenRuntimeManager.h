@@ -128,6 +128,10 @@ public:
     GISystemData* FindSystemData(const Hash128& dataHash) { return m_DataStore.FindSystem(dataHash); }
     // The registered system or probe set of a data hash; null when none.
     AtlasedSystem* FindSystemByDataHash(const Hash128& dataHash) const;
+    // The kit's copy of a registered system's input lighting into the
+    // buffer (an albedo buffer of its size), waited for; false for a system
+    // not registered or without input lighting yet.
+    bool CopySystemInputLighting(const Hash128& dataHash, void* buffer, int32_t bytes);
     Enlighten::ProbeSet* FindProbeSetByDataHash(const Hash128& dataHash) const;
     // The data hash of a kit id; false when the id is not registered.
     bool GetDataHashOfId(const Enlighten::GeoGuid& kitId, Hash128& dataHash) const;

@@ -14,6 +14,7 @@
 #include "Runtime/GI/LightmapSceneCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
+#include "Runtime/PreloadManager/AssetBundleInterface.h"
 #include "Runtime/SceneManager/SceneManager.h"
 
 namespace
@@ -168,14 +169,21 @@ bool GetSceneDataFolder(SceneHandle handle, core::string& folder)
     const Scene* scene = scenes != nullptr ? scenes->GetSceneByHandle(handle) : nullptr;
     if (scene == nullptr)
         return false;
-    core::string path = scene->GetPath();
-    if (scene->GetBuildIndex() >= 0)
-        if (const BuildSettings* settings = GetBuildSettingsPtr())
-        {
-            const core::string listed = settings->GetScenePathAt(scene->GetBuildIndex());
-            if (!listed.empty())
-                path = listed;
-        }
-    folder = GetGISceneDataFolder(path);
+    folder = GetGISceneDataFolder(GetGIScenePath(scene->GetPath(), scene->GetBuildIndex()));
     return true;
+}
+
+core::string GetGIScenePath(const core::string& scenePath, int32_t buildIndex)
+{
+    if (buildIndex >= 0)
+    {
+        const BuildSettings* settings = GetBuildSettingsPtr();
+        const core::string listed = settings != nullptr ? settings->GetScenePathAt(buildIndex) : core::string();
+        return listed.empty() ? scenePath : listed;
+    }
+    IAssetBundle* bundles = GetAssetBundleInterface();
+    core::string bundlePath, sceneFile, sharedAssets;
+    if (bundles != nullptr && bundles->GetScenePaths(scenePath.c_str(), bundlePath, sceneFile, sharedAssets) && !sceneFile.empty())
+        return sceneFile;
+    return scenePath;
 }

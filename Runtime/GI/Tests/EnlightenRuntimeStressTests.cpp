@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <vector>
+
+#include "Host/GIKit/GIAlbedoBuffers.h"
 
 #include "Runtime/GI/Tests/EnlightenRuntimeManagerTestSupport.h"
 
@@ -24,7 +27,8 @@ bool CopyCoefficients(const float* coefficients, int32_t count)
 // Scenes of GI systems come and go while the kit's workers solve: the main
 // thread syncs the kit with a changing set of systems and probe sets and
 // runs the frame's GI update, which starts kit updates, uploads the outputs
-// they changed and copies the probe output into the light probes.
+// they changed and copies the probe output into the light probes, and
+// copies a system's input lighting through the kit.
 TEST_F(EnlightenRuntimeManagerTest, ScenesComeAndGoWhileTheWorkersSolve)
 {
     Seam<GILightProbeServices>::ScopedOverride copying{GILightProbeServices{&TestRanges, &CopyCoefficients}};
@@ -45,6 +49,12 @@ TEST_F(EnlightenRuntimeManagerTest, ScenesComeAndGoWhileTheWorkersSolve)
     {
         for (int update = 0; update < 3; ++update)
             Manager().UpdateRealtimeGI();
+        // The visualisation's copy of a system's input lighting, between updates.
+        if (const GISystemData* data = Manager().FindSystemData(Data(1)))
+        {
+            std::vector<uint8_t> lighting(static_cast<size_t>(std::max(Enlighten::CalcAlbedoBufferSize(data->inputWorkspace), 0)));
+            Manager().CopySystemInputLighting(Data(1), lighting.data(), static_cast<int32_t>(lighting.size()));
+        }
         // A scene with one system less (or without probes) loads while the
         // updates run; the next round brings everything back.
         Mapping() = full;
