@@ -134,8 +134,7 @@ protected:
 // Skinned on the CPU and by transform feedback, with the sprite and the line
 // of the frame test (dynamic geometry, streamed to the render thread through
 // the client's dynamic VBO) between the camera and the figure, and with a
-// canvas of text over it (no reference image: the direct frame is the
-// reference).
+// canvas of text over it.
 TEST_F(MannequinFrameClientMesaDeathTest, ThePosedMannequinThroughTheThreadedClientIsTheDirectDevicesFrameAndMatchesTheReference)
 {
     const struct
@@ -149,7 +148,7 @@ TEST_F(MannequinFrameClientMesaDeathTest, ThePosedMannequinThroughTheThreadedCli
         {false, false, false, "cpu", "MannequinFrameMesaTests.png"},
         {true, false, false, "gpu", "MannequinFrameMesaTests.png"},
         {false, true, false, "sprite-line", "MannequinSpriteLineMesaTests.png"},
-        {true, false, true, "canvas-text", nullptr},
+        {true, false, true, "canvas-text", "MannequinCanvasTextMesaTests.png"},
     };
     for (const auto& c : cases)
     {
