@@ -49,8 +49,9 @@ struct Run
     // rows from the top).
     std::string readBack;
     std::string screenshot;
-    // Main-thread seconds of each frame (the engine's frame, then the wait
-    // for the device), and of the frame alone.
+    // Main-thread seconds of each frame: the whole frame (the engine's
+    // frame, then the shell's wait for the device), and the engine's frame
+    // alone.
     std::vector<double> frameSeconds;
     std::vector<double> engineFrameSeconds;
 };

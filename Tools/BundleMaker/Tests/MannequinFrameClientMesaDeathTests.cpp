@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <sys/wait.h>
