@@ -7,16 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/MonoManager.h"
+#include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
 #include "Tools/BundleMaker/Tests/GLESPlayerFlowSupport.h"
 #include "Tools/BundleMaker/Tests/MannequinFrameSupport.h"
 
-// One frame of the posed mannequin scene (skinned on the CPU) through the
-// player's entry functions on OpenGL ES 3 over Mesa's software driver, with
+// One frame of the posed mannequin scene through the player's entry
+// functions on OpenGL ES 3 over Mesa's software driver, with
 // the device client and its render thread in front of the OpenGL ES device
 // (threading mode 2), against the same frame on the direct device, in the
 // same run. Each run is a process of its own (the engine starts once per
@@ -28,7 +31,10 @@
 // Each run reports the median of its measured frames after the warm-up
 // frames; "main_ratio" is the client's main-thread time over the direct
 // device's, "frame_ratio" the same for the whole frame (goals: at most 0.8
-// and 1.3), each from the fastest of the runs.
+// and 1.3), each from the fastest of the runs. Two scenes: the figure alone,
+// skinned on the CPU; and the frame tests' whole scene, skinned by transform
+// feedback, with the sprite and the line (dynamic geometry) and the canvas of
+// UI text over it.
 namespace
 {
 namespace fs = std::filesystem;
@@ -67,15 +73,24 @@ template <class Function> bool InChild(Function function)
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool MakeFolder(const std::string& folder)
+bool MakeFolder(const std::string& folder, bool wholeScene)
 {
     return InChild(
         [&]
         {
+            // The toolkit's classes the canvas's script components name.
+            const std::span<const managed::AssemblyRegistration> assemblies = VeltoEngine::GetEngineAssemblies();
+            SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
             InitializeBundleMaker();
+            DataFolderDescription description = mannequin_frame::Describe(true, wholeScene);
             std::string error;
-            return MakeDataFolder(mannequin_frame::Describe(true, false), "test", folder, ArchiveMode::kNone, false, error) ==
-                   MakeFolderResult::kMade;
+            if (wholeScene)
+            {
+                if (!mannequin_frame::AddSpriteAndLine(description, error))
+                    return false;
+                mannequin_frame::AddCanvasText(description);
+            }
+            return MakeDataFolder(description, "test", folder, ArchiveMode::kNone, false, error) == MakeFolderResult::kMade;
         });
 }
 
@@ -122,7 +137,7 @@ void BM_MannequinFrameClientAgainstDirect(benchmark::State& state)
     }
     const fs::path root = pattern;
     const std::string folder = (root / "Data").string();
-    if (!MakeFolder(folder))
+    if (!MakeFolder(folder, state.range(0) != 0))
     {
         fs::remove_all(root);
         state.SkipWithError("the mannequin folder was not made");
@@ -152,5 +167,6 @@ void BM_MannequinFrameClientAgainstDirect(benchmark::State& state)
     state.counters["main_ratio"] = bestClient.engine / bestDirect.engine;
     state.counters["frame_ratio"] = bestClient.frame / bestDirect.frame;
 }
-BENCHMARK(BM_MannequinFrameClientAgainstDirect)->Iterations(3)->Unit(benchmark::kMillisecond);
+// 0: the figure alone; 1: the whole scene.
+BENCHMARK(BM_MannequinFrameClientAgainstDirect)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -377,7 +377,8 @@ TEST_F(GfxDeviceSetupTest, ACreationServiceMakesTheDeviceInPlaceOfTheAdjustment)
     EXPECT_EQ(&GetGfxDevice(), s_LastClient);
     EXPECT_EQ(GetBackendGfxDevice(), s_LastBackend);
     // The caps are ready with the client in front of the back end.
-    const std::vector<std::string> expected = {"before", "client threaded", "factory", "attach", "caps ready (device not set)", "back buffer", "gfx inited"};
+    const std::vector<std::string> expected = {"before",      "client threaded", "factory", "attach", "caps ready (device not set)",
+                                               "back buffer", "gfx inited"};
     EXPECT_EQ(s_SetupEvents, expected);
     DestroyGfxDevice();
     SetBackendGfxDevice(nullptr);

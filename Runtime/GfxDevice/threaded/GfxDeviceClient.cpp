@@ -1132,6 +1132,11 @@ int GfxDeviceClient::GetRenderJobBatchSize()
     return m_Backend->GetRenderJobBatchSize();
 }
 
+VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return m_Backend->GetVertexDeclaration(channels);
+}
+
 void GfxDeviceClient::WaitForPendingJobs()
 {
     GfxDevice::WaitForPendingJobs();

@@ -220,6 +220,9 @@ public:
     // recording: they describe the device, not its state.
     int GetRenderJobCount(int itemCount) override;
     int GetRenderJobBatchSize() override;
+    // From the back end at once, also while recording: its declaration store
+    // answers any thread in the threaded modes it was made in.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     // The base behaviour on the client: its own pending job fences, then the
     // GPU fence poll.
     void WaitForPendingJobs() override;

@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -47,8 +49,9 @@ struct Run
     // rows from the top).
     std::string readBack;
     std::string screenshot;
-    // Main-thread seconds of each frame (the engine's frame, then the wait
-    // for the device), and of the frame alone.
+    // Main-thread seconds of each frame: the whole frame (the engine's
+    // frame, then the shell's wait for the device), and the engine's frame
+    // alone.
     std::vector<double> frameSeconds;
     std::vector<double> engineFrameSeconds;
 };
@@ -184,6 +187,16 @@ inline bool RunFrames(Run& run, std::string& error)
         error = run.threaded ? "the device is not the client" : "the device is a client";
         return false;
     }
+    if (run.threaded)
+    {
+        GfxDeviceClient& client = static_cast<GfxDeviceClient&>(GetGfxDevice());
+        if (!client.IsThreaded() || client.GetWorker() == nullptr || !client.GetWorker()->HasThread() ||
+            client.GetRealGfxDevice() != GetActiveGfxDeviceGLES())
+        {
+            error = "the client has no render thread in front of the OpenGL ES device";
+            return false;
+        }
+    }
     static Display display;
     if (!MakeDisplay(display, run.width, run.height))
     {
@@ -201,6 +214,12 @@ inline bool RunFrames(Run& run, std::string& error)
         const Clock::time_point end = Clock::now();
         run.engineFrameSeconds.push_back(std::chrono::duration<double>(engine - start).count());
         run.frameSeconds.push_back(std::chrono::duration<double>(end - start).count());
+    }
+    // The frames were recorded for the render thread, not performed here.
+    if (run.threaded && !static_cast<GfxDeviceClient&>(GetGfxDevice()).IsRecordingCommands())
+    {
+        error = "the client did not record the frames";
+        return false;
     }
     if (!run.screenshot.empty())
     {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <sys/wait.h>
@@ -15,7 +15,6 @@
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
-#include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/Tests/GLESPlayerFlowSupport.h"
 #include "Tools/BundleMaker/Tests/MannequinFrameSupport.h"
 
@@ -38,19 +37,6 @@ bool HaveEGLDisplay()
         _exit(OpenMesaGLContext() ? 0 : 1);
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// An overlay canvas over the figure with a line of yellow UI text across its
-// top (the toolkit's Text of the built-in font, its glyphs drawn from the
-// font texture the render thread fills).
-void AddCanvasText(DataFolderDescription& description)
-{
-    GameObjectDescription canvas = MakeCanvasObjectDescription("Overlay Canvas", CanvasSettings{});
-    GameObjectDescription label = MakeUIObjectDescription(
-        "Caption", {Vector2f(0.0f, 1.0f), Vector2f(1.0f, 1.0f), Vector2f(0.0f, -60.0f), Vector2f(0.0f, 120.0f), Vector2f(0.5f, 0.5f)});
-    AddText(label, TextSettings{"Posed 42", 90, 4, ColorRGBAf(1.0f, 0.9f, 0.1f, 1.0f)});
-    canvas.children.push_back(label);
-    description.scenes[0].roots.push_back(canvas);
 }
 
 // Pixels whose colour channels all lie within a few levels of the colour.
@@ -148,8 +134,7 @@ protected:
 // Skinned on the CPU and by transform feedback, with the sprite and the line
 // of the frame test (dynamic geometry, streamed to the render thread through
 // the client's dynamic VBO) between the camera and the figure, and with a
-// canvas of text over it (no reference image: the direct frame is the
-// reference).
+// canvas of text over it.
 TEST_F(MannequinFrameClientMesaDeathTest, ThePosedMannequinThroughTheThreadedClientIsTheDirectDevicesFrameAndMatchesTheReference)
 {
     const struct
@@ -163,7 +148,7 @@ TEST_F(MannequinFrameClientMesaDeathTest, ThePosedMannequinThroughTheThreadedCli
         {false, false, false, "cpu", "MannequinFrameMesaTests.png"},
         {true, false, false, "gpu", "MannequinFrameMesaTests.png"},
         {false, true, false, "sprite-line", "MannequinSpriteLineMesaTests.png"},
-        {true, false, true, "canvas-text", nullptr},
+        {true, false, true, "canvas-text", "MannequinCanvasTextMesaTests.png"},
     };
     for (const auto& c : cases)
     {
@@ -171,7 +156,7 @@ TEST_F(MannequinFrameClientMesaDeathTest, ThePosedMannequinThroughTheThreadedCli
         std::string error;
         ASSERT_TRUE(!c.spriteAndLine || mannequin_frame::AddSpriteAndLine(description, error)) << error;
         if (c.canvasText)
-            AddCanvasText(description);
+            mannequin_frame::AddCanvasText(description);
         const std::string folder = Make(description, c.name);
         const Frame direct = RenderFrame(folder, false);
         const Frame client = RenderFrame(folder, true);

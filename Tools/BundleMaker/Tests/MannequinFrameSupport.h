@@ -9,6 +9,7 @@
 #include "Tools/BundleMaker/DataFolderDescription.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 
 // The posed mannequin scene the frame tests draw, on OpenGL ES over Mesa and
 // on the memory-backed Metal device: a few bones turned from the rest pose,
@@ -100,5 +101,18 @@ inline bool AddSpriteAndLine(DataFolderDescription& description, std::string& er
     for (AssetDescription& asset : overlay.assets)
         description.assets.push_back(asset);
     return true;
+}
+
+// An overlay canvas over the figure with a line of yellow UI text across its
+// top (the toolkit's Text of the built-in font, its glyphs drawn from the
+// font texture the render thread fills).
+inline void AddCanvasText(DataFolderDescription& description)
+{
+    GameObjectDescription canvas = MakeCanvasObjectDescription("Overlay Canvas", CanvasSettings{});
+    GameObjectDescription label = MakeUIObjectDescription(
+        "Caption", {Vector2f(0.0f, 1.0f), Vector2f(1.0f, 1.0f), Vector2f(0.0f, -60.0f), Vector2f(0.0f, 120.0f), Vector2f(0.5f, 0.5f)});
+    AddText(label, TextSettings{"Posed 42", 90, 4, ColorRGBAf(1.0f, 0.9f, 0.1f, 1.0f)});
+    canvas.children.push_back(label);
+    description.scenes[0].roots.push_back(canvas);
 }
 } // namespace mannequin_frame

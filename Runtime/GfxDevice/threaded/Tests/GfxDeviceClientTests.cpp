@@ -619,23 +619,27 @@ int CountRoundTrips(const RecordingGfxDevice& backend)
 }
 } // namespace
 
-// The frame's job split and job work cost the main thread no round trip to
-// the render thread: the split's answers are the back end's, asked at once;
+// The frame's job split, vertex declarations and job work cost the main
+// thread no round trip to the render thread: the split's answers and the
+// declarations are the back end's, asked at once;
 // pending jobs are the client's own; the chunks of a render loop run on the
 // calling thread with the client as their device, so what they draw is
 // recorded in order with the rest of the frame (performed on the back end
 // they would draw outside the stream, inside a round trip each).
-TEST_F(GfxDeviceClientTest, TheFramesJobSplitAndJobWorkStayOnTheCallingThreadWithoutARoundTrip)
+TEST_F(GfxDeviceClientTest, TheFramesJobSplitDeclarationsAndJobWorkStayOnTheCallingThreadWithoutARoundTrip)
 {
     GfxDeviceClient* client = CreateClient(2);
     ASSERT_NE(client, nullptr);
     Drain(*client);
     s_Backend->SetAnswer(kGfxOpGetRenderJobCount, 3);
     s_Backend->SetAnswer(kGfxOpGetRenderJobBatchSize, 64);
+    VertexDeclaration* const declaration = reinterpret_cast<VertexDeclaration*>(uintptr_t(0x4810));
+    s_Backend->SetAnswer(kGfxOpGetVertexDeclaration, declaration);
     s_Backend->ClearLog();
 
     EXPECT_EQ(client->GetRenderJobCount(500), 3);
     EXPECT_EQ(client->GetRenderJobBatchSize(), 64);
+    EXPECT_EQ(client->GetVertexDeclaration(VertexChannelsInfo()), declaration);
     client->WaitForPendingJobs();
     s_ChunkCallingThread = GetCurrentThreadID();
     ChunkScratch first, second;
@@ -657,4 +661,5 @@ TEST_F(GfxDeviceClientTest, TheFramesJobSplitAndJobWorkStayOnTheCallingThreadWit
     EXPECT_EQ(s_Backend->CountCalls(kGfxOpSetViewport), 2);
     EXPECT_EQ(s_Backend->CountCalls(kGfxOpGetRenderJobCount), 1);
     EXPECT_EQ(s_Backend->CountCalls(kGfxOpGetRenderJobBatchSize), 1);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpGetVertexDeclaration), 1);
 }
