@@ -176,8 +176,11 @@ public:
     // world matrix (or the world matrix's position without a system).
     void UpdateBoundsFromSystem(const Matrix4x4f& world);
 
+    // The mesh-deletion message and the hooks; clean-up undoes the hooks.
     static void InitializeClass();
     static void CleanupClass();
+    // The type-7 preparation pair, transform pass and cull callback.
+    static void RegisterHooks();
 
 private:
     void EmptyMeshBounds();

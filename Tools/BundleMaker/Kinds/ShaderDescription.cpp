@@ -88,6 +88,20 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     sprite.srcBlend = 5;
     sprite.destBlend = 10;
 
+    // Particle systems: the quad layout (position, normal, colour, UV0), the
+    // texture times the vertex colour, alpha blended, seen from both sides,
+    // leaving depth alone. Made when a description asks for it.
+    ShaderDescription& particles = shaders.emplace_back();
+    particles.name = ContentNames::kParticleShader;
+    particles.onRequest = true;
+    particles.properties = {TextureProperty("_MainTex", "Particle Texture")};
+    particles.subShaderTags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
+    ShaderPassDescription& particle = particles.passes.emplace_back(Pass("PARTICLE", "Always", "ParticleAlphaBlended"));
+    particle.culling = 0;
+    particle.zWrite = 0;
+    particle.srcBlend = 5;
+    particle.destBlend = 10;
+
     ShaderDescription& standard = shaders.emplace_back();
     standard.name = "Standard";
     // Opaque by default; a material blends over what is behind it with
