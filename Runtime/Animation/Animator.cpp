@@ -542,6 +542,15 @@ void Animator::BindAvatar()
     if (Transform* root = FindAvatarRoot())
         BindSkeleton(*root, *m_AvatarConstant, m_HasTransformHierarchy);
     m_AvatarBound = true;
+    if (Transform* own = GetGameObject().GetTransformPtr())
+    {
+        const Vector3f position = own->GetPosition();
+        const Quaternionf rotation = own->GetRotation();
+        const Vector3f scale = own->GetWorldScaleLossy();
+        m_AvatarRootX.t = float3(position.x, position.y, position.z);
+        m_AvatarRootX.q = float4(rotation.x, rotation.y, rotation.z, rotation.w);
+        m_AvatarRootX.s = float3(scale.x, scale.y, scale.z);
+    }
 }
 
 void Animator::CollectMotions()

@@ -219,6 +219,8 @@ public:
     // visible and is evaluated at once).
     bool IsFullEvaluationRequested() const;
     bool IsPoseWritten() const { return m_PoseWritten; }
+    // The world pose of the Animator's transform when the avatar was bound.
+    const gestalo::xform& GetAvatarRootPose() const { return m_AvatarRootX; }
     // Binds an unbound Animator; whether it is bound.
     bool EnsureBound();
 
@@ -283,6 +285,7 @@ private:
     gestalo::AvatarEvalMemory* m_AvatarMemory = nullptr;
     gestalo::AvatarEvalWorkspace* m_AvatarWorkspace = nullptr;
     gestalo::AvatarEvalOutput* m_AvatarOutput = nullptr;
+    gestalo::xform m_AvatarRootX;
     bool m_FullEvaluationRequested = false;
     bool m_PoseWritten = false;
     bool m_OwnsAvatarConstant = false;

@@ -234,6 +234,18 @@ TEST_F(AnimatorTest, ActivationMakesTheNamedGraphWithItsOutputOverTheControllerP
     EXPECT_GE(animator.GetBindingsVersion(), 2);
 }
 
+TEST_F(AnimatorTest, TheAvatarBindingKeepsTheWorldPoseOfTheAnimator)
+{
+    Animator& animator = MakeAnimator("Placed", nullptr, false);
+    animator.GetGameObject().GetTransform().SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    animator.GetGameObject().GetTransform().SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    animator.GetGameObject().Activate();
+    ASSERT_TRUE(animator.IsAvatarBound());
+    EXPECT_EQ(animator.GetAvatarRootPose().t.z, 3.0f);
+    EXPECT_EQ(animator.GetAvatarRootPose().s.x, 2.0f);
+    EXPECT_EQ(animator.GetAvatarRootPose().q.w, 1.0f);
+}
+
 TEST_F(AnimatorTest, WithoutAvatarOrHierarchyNothingIsBound)
 {
     AnimatorController& controller = MakeController();
