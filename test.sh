@@ -54,11 +54,17 @@ configure() {
         -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" "${@:2}" >/dev/null
 }
 
-# A position-dependent link with compressed debug sections keeps the ~40 test
-# executables about 40% smaller on disk (no relative relocations); the address
-# sanitizer does not need position independence.
+# The ~240 test executables each link most of the engine, so their size is
+# the build's disk use: a position-dependent link with compressed debug
+# sections (no relative relocations; the address sanitizer does not need
+# position independence), functions and data in sections of their own that
+# the link drops when nothing reaches them, and undefined-behaviour checks
+# that trap (CMakeLists.txt: VELTO_SANITIZE_TRAP) keep them a fraction of
+# their plain size.
 check=build/check
-configure "$check" -DVELTO_SANITIZE=address,undefined -DCMAKE_EXE_LINKER_FLAGS="-no-pie -Wl,--compress-debug-sections=zlib"
+configure "$check" -DVELTO_SANITIZE=address,undefined -DVELTO_SANITIZE_TRAP=ON \
+    -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections" -DCMAKE_CXX_FLAGS="-ffunction-sections -fdata-sections" \
+    -DCMAKE_EXE_LINKER_FLAGS="-no-pie -Wl,--gc-sections -Wl,--compress-debug-sections=zlib"
 # The include direction, against the module graph this configure wrote.
 bash scripts/check-layers.sh . "$check/module-graph.txt"
 cmake --build "$check" --parallel "$jobs"

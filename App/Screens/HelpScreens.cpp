@@ -24,6 +24,7 @@
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
 #include "ScriptingApi/UI/Text.h"
+#include "ScriptingApi/VeltoWebRequestWWW/WWWModule.h"
 
 namespace Screens
 {
@@ -127,19 +128,18 @@ bool HelpIsWebOrMailAddress(const String* url)
 
 } // namespace
 
-// The null default's download: done after one frame, with its error.
-class UnavailableDownload final : public WebDownload
+// A download by the engine's WWW.
+class EngineDownload final : public WebDownload
 {
-    MANAGED_CLASS(UnavailableDownload, WebDownload)
+    MANAGED_CLASS(EngineDownload, WebDownload)
 
 public:
-    bool IsDone() override { return m_Asked++ > 0; }
-    Ref<String> get_error() override { return HelpText(HelpScreenTexts::kNoNetworkModule); }
-    Ref<String> get_text() override { return HelpText(""); }
-    void LoadImageIntoTexture(VeltoEngine::Texture2D*) override {}
+    bool IsDone() override { return m_WWW->get_isDone(); }
+    Ref<String> get_error() override { return m_WWW->get_error(); }
+    Ref<String> get_text() override { return m_WWW->get_text(); }
+    void LoadImageIntoTexture(VeltoEngine::Texture2D* texture) override { m_WWW->CopyImageIntoTexture(texture); }
 
-private:
-    int32_t m_Asked = 0;
+    Ref<VeltoEngine::WWW> m_WWW;
 };
 
 void WebDownload::Describe(managed::ClassBuilder<WebDownload>& d)
@@ -148,16 +148,20 @@ void WebDownload::Describe(managed::ClassBuilder<WebDownload>& d)
 }
 MANAGED_CLASS_DEFINE(WebDownload)
 
-void UnavailableDownload::Describe(managed::ClassBuilder<UnavailableDownload>& d)
+void EngineDownload::Describe(managed::ClassBuilder<EngineDownload>& d)
 {
-    d.Name(kScreensNamespace, "UnavailableDownload", kAppAssembly).Flags(managed::kTypeSealed);
-    d.Field("asked", &UnavailableDownload::m_Asked, managed::kFieldPrivate);
+    d.Name(kScreensNamespace, "EngineDownload", kAppAssembly).Flags(managed::kTypeSealed);
+    d.Field("m_WWW", &EngineDownload::m_WWW, managed::kFieldPrivate);
 }
-MANAGED_CLASS_DEFINE(UnavailableDownload)
+MANAGED_CLASS_DEFINE(EngineDownload)
 
-Ref<WebDownload> WebDownloadServices::Start(String*)
+Ref<WebDownload> WebDownloadServices::Start(String* url)
 {
-    return managed::New<UnavailableDownload>();
+    Ref<VeltoEngine::WWW> www = managed::New<VeltoEngine::WWW>();
+    www->Construct(url);
+    Ref<EngineDownload> download = managed::New<EngineDownload>();
+    download->m_WWW = www;
+    return download;
 }
 
 void RemoteText::Describe(managed::ClassBuilder<RemoteText>& d)
@@ -459,7 +463,7 @@ MANAGED_CLASS_DEFINE(HelpScreenMarker)
 void RegisterHelpScreenClasses(managed::Image& image)
 {
     image.Register<WebDownload>();
-    image.Register<UnavailableDownload>();
+    image.Register<EngineDownload>();
     image.Register<RemoteText>();
     image.Register<SceneSwitcher>();
     image.Register<RemoteBanner>();

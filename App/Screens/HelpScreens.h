@@ -44,8 +44,6 @@ constexpr const char* kPersistentLabel = "Velto Poser";
 constexpr const char* kRefreshCoroutine = "Refresh";
 constexpr const char* kFetchIndexCoroutine = "FetchIndex";
 constexpr const char* kLoadBannerCoroutine = "LoadBanner";
-// The error every download reports while the engine has no networking.
-constexpr const char* kNoNetworkModule = "no network module";
 } // namespace HelpScreenTexts
 
 // A web download under way (the engine's WWW): a coroutine yields it and
@@ -64,16 +62,15 @@ public:
     virtual void LoadImageIntoTexture(VeltoEngine::Texture2D* texture) = 0;
 };
 
-// What the banner needs of the engine's web download. Waits for the engine's
-// networking module; the null default starts downloads that report the error
-// "no network module" after one frame.
+// What the banner needs of the engine's web download: the default starts a
+// download by the engine's WWW; tests answer it themselves.
 class WebDownloadServices
 {
 public:
     virtual ~WebDownloadServices() = default;
     virtual managed::Ref<WebDownload> Start(managed::String* url);
 };
-VELTO_SEAM(WebDownloadServices, GetWebDownloadServices, "the engine's web download (VeltoEngine.WWW) of the networking module")
+VELTO_SEAM(WebDownloadServices, GetWebDownloadServices, "(tests)")
 
 // The bool parameter of the animator on a page marker. Waits for the managed
 // animator; the null default finds no animator and sets nothing.

@@ -922,6 +922,27 @@ void CpuUpdateManager::EnqueueSetAlbedoData(const GeoGuid& id, const void* albed
     });
 }
 
+void CpuUpdateManager::EnqueueCopyInputLightingBuffer(CopyInputLightingBufferInfo* info)
+{
+    if (info == nullptr)
+        return;
+    Submit([this, info] {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        info->copied = false;
+        for (CpuSystem* system : m_Systems)
+        {
+            int32_t width = 0, height = 0;
+            if (system->m_Id != info->systemId || info->buffer == nullptr || !GetTexelBufferSize(system->m_Albedo, width, height))
+                continue;
+            const int64_t bytes = kTexelBufferHeaderBytes + static_cast<int64_t>(width) * height * 4;
+            if (bytes != info->bufferBytes)
+                continue;
+            std::memcpy(info->buffer, system->m_Albedo, static_cast<size_t>(bytes));
+            info->copied = true;
+        }
+    });
+}
+
 void GeoDeleteMemory(void* memory, const char* text)
 {
     GEO_ALIGNED_FREE(memory, text);

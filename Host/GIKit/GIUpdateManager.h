@@ -277,6 +277,18 @@ private:
     bool m_Dirty = true;
 };
 
+// A copy of one system's input lighting: the system, the caller's buffer
+// (laid out as an albedo buffer of the system's size, CreateAlbedoBuffer)
+// and whether it was filled. The stand-in's input lighting is the albedo
+// buffer the system was last given, the light its points pass on.
+struct CopyInputLightingBufferInfo
+{
+    GeoGuid systemId;
+    void* buffer = nullptr;
+    int32_t bufferBytes = 0;
+    bool copied = false;
+};
+
 // The multithreaded CPU update manager. Without a thread group every
 // command and update runs at once on the caller's thread; with one, they go
 // in order through the manager's command ring to its dispatch thread, which
@@ -325,6 +337,10 @@ public:
     void EnqueueUpdateLight(const InputLight& light);
     void EnqueueSetEnvironmentId(const GeoGuid& target, const GeoGuid& environmentId);
     void EnqueueSetAlbedoData(const GeoGuid& system, const void* albedo, const void* emissive);
+    // Copies the system's input lighting into the info's buffer when the
+    // system has some of the buffer's size (`copied`); the info must live
+    // until the command ran (Flush).
+    void EnqueueCopyInputLightingBuffer(CopyInputLightingBufferInfo* info);
 
     // True while queued commands or an update still run.
     bool IsBusy();

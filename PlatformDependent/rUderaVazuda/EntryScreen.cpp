@@ -127,6 +127,13 @@ void VeltoSetRenderingSurface(void* colorSurface, void* depthSurface)
                                                  static_cast<RenderSurfaceBase*>(depthSurface));
         return;
     }
+    // OpenGL ES behind a client (a test's or a benchmark's run): the same,
+    // through the client.
+    if (HasGfxDevice() && GetGfxDevice().IsClient())
+    {
+        GetGfxDevice().SetBackBufferSurfaces(static_cast<RenderSurfaceBase*>(colorSurface), static_cast<RenderSurfaceBase*>(depthSurface));
+        return;
+    }
     GetPlatformGLESDevice().SetBackBuffer(colorSurface, depthSurface);
 }
 

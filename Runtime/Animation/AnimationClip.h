@@ -18,6 +18,8 @@
 class AnimationClip;
 class AnimationState;
 class Animator;
+class Component;
+struct AnimationClipEventRange;
 
 // What a clip needs of the legacy animation: its hook, called as (clip, the
 // legacy states playing it) when the clip changed and as (null, the states)
@@ -182,6 +184,10 @@ public:
     dynamic_array<FloatCurve>& GetFloatCurves() { return m_FloatCurves; }
     dynamic_array<PPtrCurve>& GetPPtrCurves() { return m_PPtrCurves; }
     dynamic_array<AnimationEvent>& GetEvents() { return m_Events; }
+    // Fires the events the step from the range's start time to its end time
+    // passed (AnimationEvents.cpp), in the playing direction's time order,
+    // from the firing Animator with the range's state and clip.
+    void FireAnimationEvents(const AnimationClipEventRange& range, Component& animator);
     AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
     AnimationStateList& GetAnimationStates() { return m_AnimationStates; }
 

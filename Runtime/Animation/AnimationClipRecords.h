@@ -13,8 +13,11 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class AnimationState;
 class MonoScript;
 class Object;
+struct AnimatorClipInfoRecord;
+struct AnimatorStateInfoRecord;
 
 // The curve records of an animation clip (the rotation curve record is
 // QuaternionCurve, with its packed form, in CompressedCurves), its binding
@@ -110,6 +113,8 @@ struct AnimationClipBindingConstant
 };
 
 // One event of a clip: the function called at the time, with its parameters.
+// The last three fields are set only while the event's method runs
+// (FireAnimationEvent) and are never stored.
 struct AnimationEvent
 {
     float time = 0.0f;
@@ -119,6 +124,9 @@ struct AnimationEvent
     float floatParameter = 0.0f;
     int32_t intParameter = 0;
     int32_t messageOptions = 0;
+    AnimationState* stateSender = nullptr;
+    const AnimatorStateInfoRecord* animatorStateInfo = nullptr;
+    const AnimatorClipInfoRecord* animatorClipInfo = nullptr;
 
     static const char* GetTypeString() { return "AnimationEvent"; }
     static constexpr size_t kSerializedMinimumSize = 36;

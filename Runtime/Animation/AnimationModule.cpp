@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationModule.h"
 
+#include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -16,6 +17,9 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     // cache is built.
     registration.SetEngineModule("Animation", &RegisterStateMachineMessages, nullptr);
     registration.FillSeam(&InstallStateMachineBehaviourServices);
+    // The binding cache takes the classes' bindings as they initialise.
+    registration.FillSeam(&CreateAnimationBindingCache);
+    registration.AtShutdown(&DestroyAnimationBindingCache);
     registration.AddClass(&RegisterClass_Avatar);
     registration.AddClass(&RegisterClass_Motion);
     registration.AddClass(&RegisterClass_AnimationClip);

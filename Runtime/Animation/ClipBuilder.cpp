@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -463,6 +464,8 @@ GenericBinding CreateGenericBinding(const core::string& path, const Type* type, 
     binding.script = script;
     binding.typeID = type != nullptr ? type->GetPersistentTypeID() : -1;
     binding.isPPtrCurve = isObjectReference ? 1 : 0;
+    if (!isObjectReference)
+        binding.isIntCurve = IsEnumerationAttribute(script.GetInstanceID(), attribute, type) ? 1 : 0;
     if (binding.typeID == kAnimatorPersistentTypeID && !isObjectReference)
     {
         const int32_t index = GetMuscleCurveIndexFromHash(binding.attribute);
@@ -475,8 +478,7 @@ GenericBinding CreateGenericBinding(const core::string& path, const Type* type, 
     }
     if (type == nullptr)
         return binding;
-    if (const CustomAnimationBindingServices& services = GetCustomAnimationBindingServices(); services.offerToCustomBindings != nullptr)
-        services.offerToCustomBindings(*type, attribute, isObjectReference, binding);
+    OfferToCustomBindings(*type, attribute, isObjectReference, binding);
     return binding;
 }
 } // namespace gestalo

@@ -113,24 +113,12 @@ bool ComputeClipLayout(ClipBuilder& builder);
 ClipMuscleConstant* AssembleClip(ClipBuilder& builder, dynamic_array<GenericBinding>& outBindings, dynamic_array<PPtr<Object>>& outObjects,
                                  memory::RuntimeBaseAllocator& allocator);
 
-// What the binding cache needs of the classes' registered custom bindings:
-// the binding's attribute text offered to the bindings registered for its
-// type or a base of it, in registration order; the first that takes it sets
-// the binding's custom type (and may rewrite its attribute), and the answer
-// is true. Null until the animation binding cache lands: no curve then binds
-// through a custom binding.
-struct CustomAnimationBindingServices
-{
-    bool (*offerToCustomBindings)(const Type& type, const core::string& attribute, bool isObjectReference,
-                                  GenericBinding& binding) = nullptr;
-};
-VELTO_SEAM(CustomAnimationBindingServices, GetCustomAnimationBindingServices, "the animation binding cache")
-
 // The generic binding cache: the binding of a curve of (path, type, script,
 // attribute). Path and attribute become their CRC-32; an animator float
 // attribute that names a humanoid curve becomes its index with the humanoid
-// binding code; any other curve with a type is offered to the custom
-// bindings.
+// binding code; a script field of an enumeration type is marked discrete;
+// any other curve with a type is offered to the custom bindings of the
+// animation binding cache (none while there is no cache).
 GenericBinding CreateGenericBinding(const core::string& path, const Type* type, PPtr<Object> script, const core::string& attribute,
                                     bool isObjectReference);
 } // namespace gestalo

@@ -494,6 +494,20 @@ AtlasedSystem* EnlightenRuntimeManager::FindSystemByDataHash(const Hash128& data
     return found != m_Systems.end() ? found->second : nullptr;
 }
 
+bool EnlightenRuntimeManager::CopySystemInputLighting(const Hash128& dataHash, void* buffer, int32_t bytes)
+{
+    AtlasedSystem* system = FindSystemByDataHash(dataHash);
+    if (system == nullptr || m_UpdateManager == nullptr)
+        return false;
+    Enlighten::CopyInputLightingBufferInfo info;
+    info.systemId = system->GetId();
+    info.buffer = buffer;
+    info.bufferBytes = bytes;
+    m_UpdateManager->EnqueueCopyInputLightingBuffer(&info);
+    m_UpdateManager->Flush();
+    return info.copied;
+}
+
 Enlighten::ProbeSet* EnlightenRuntimeManager::FindProbeSetByDataHash(const Hash128& dataHash) const
 {
     const auto registered = m_RegisteredProbeSets.find(dataHash);
@@ -652,7 +666,8 @@ void EnlightenRuntimeManager::UpdateRealtimeGI()
         ++m_KitUpdateCount;
     }
 
-    const bool changed = m_TextureUpload && UploadOutputs();
+    bool probesChanged = false;
+    const bool uploaded = m_TextureUpload && UploadOutputs(probesChanged);
     // Records of atlases no system uses any more go with their textures.
     dynamic_array<Hash128> unused(kMemTempAlloc);
     for (const auto& [hash, record] : m_Atlases.Records())
@@ -660,8 +675,21 @@ void EnlightenRuntimeManager::UpdateRealtimeGI()
             unused.push_back(hash);
     for (const Hash128& hash : unused)
         m_Atlases.Release(hash);
-    if (changed)
+    if (uploaded || probesChanged)
         NotifyGIOutputConsumers();
+    if (probesChanged)
+        RefreshLightProbeCoefficients();
+}
+
+void EnlightenRuntimeManager::RefreshLightProbeCoefficients()
+{
+    // The workers write the probe output during the update queued above.
+    FlushKit();
+    const GILightProbeServices& services = GetGILightProbeServices();
+    const bool taken = services.setRealtimeCoefficients != nullptr && !m_ProbeOutput.empty() &&
+                       services.setRealtimeCoefficients(m_ProbeOutput.data(), GetProbeOutputCount());
+    if (!taken)
+        GetGlobalCallbacks().lightingDataChanged.Invoke();
 }
 
 void EnlightenRuntimeManager::UpdateEnvironment(const GISettings& gi)
@@ -690,10 +718,10 @@ void* NotifyGIOutputConsumers()
     return GetGIOutputConsumer().OnGIOutputChanged();
 }
 
-bool EnlightenRuntimeManager::UploadOutputs()
+bool EnlightenRuntimeManager::UploadOutputs(bool& probesChanged)
 {
     bool uploaded = false;
-    bool probesChanged = false;
+    probesChanged = false;
     for (const auto& [hash, record] : m_Atlases.Records())
         for (int32_t index = 0; index < kGIAtlasTextureCount; ++index)
             if (record->dirty[index].exchange(false))
@@ -711,7 +739,7 @@ bool EnlightenRuntimeManager::UploadOutputs()
         }
     if (uploaded)
         ++m_OutputUploadCount;
-    return uploaded || probesChanged;
+    return uploaded;
 }
 
 bool EnlightenRuntimeManager::ProcessAlbedoRenderQueue(int32_t budgetMs, const EnlightenSceneMapping& mapping)

@@ -36,15 +36,18 @@ struct GILightProbeRanges
 };
 
 // What the runtime needs of the scene's light probes: their probe-set
-// ranges, and the buffer the kit writes their coefficients into (accepted
-// only when it holds one record per probe).
+// ranges, and the hand-over of the buffer the kit writes their coefficients
+// into (accepted only when it holds one record per probe; null unsets it).
+// The GI module installs the lighting data's (GIRealtimeLightProbes.h).
 struct GILightProbeServices
 {
     // False when the scene has no light probes.
     bool (*getRanges)(GILightProbeRanges& out) = nullptr;
-    void (*setRealtimeCoefficients)(const float* coefficients, int32_t probeCount) = nullptr;
+    // True when the light probes took the coefficients; they then ran their
+    // change callbacks.
+    bool (*setRealtimeCoefficients)(const float* coefficients, int32_t probeCount) = nullptr;
 };
-VELTO_SEAM(GILightProbeServices, GetGILightProbeServices, "the light probes' probe-set ranges")
+VELTO_SEAM(GILightProbeServices, GetGILightProbeServices, "")
 
 // How the runtime renders a system's albedo (4 bytes a texel) or emission
 // (four half floats a texel) at width x height texels into `out`: by default
@@ -125,6 +128,10 @@ public:
     GISystemData* FindSystemData(const Hash128& dataHash) { return m_DataStore.FindSystem(dataHash); }
     // The registered system or probe set of a data hash; null when none.
     AtlasedSystem* FindSystemByDataHash(const Hash128& dataHash) const;
+    // The kit's copy of a registered system's input lighting into the
+    // buffer (an albedo buffer of its size), waited for; false for a system
+    // not registered or without input lighting yet.
+    bool CopySystemInputLighting(const Hash128& dataHash, void* buffer, int32_t bytes);
     Enlighten::ProbeSet* FindProbeSetByDataHash(const Hash128& dataHash) const;
     // The data hash of a kit id; false when the id is not registered.
     bool GetDataHashOfId(const Enlighten::GeoGuid& kitId, Hash128& dataHash) const;
@@ -233,8 +240,13 @@ private:
     bool ApplyAlbedo(const Enlighten::GeoGuid& id);
     bool UpdateManagerSettingsChanged() const;
     // Uploads the changed atlas textures and reads the probe sets' output
-    // counters; true when a texture was uploaded or a counter changed.
-    bool UploadOutputs();
+    // counters; true when a texture was uploaded, `probesChanged` when a
+    // counter moved.
+    bool UploadOutputs(bool& probesChanged);
+    // The probe output moved: once the kit's queued work is done, its copy
+    // in the light probes is refreshed, which runs the lighting-data-changed
+    // callbacks (run here when the light probes took nothing).
+    void RefreshLightProbeCoefficients();
     void UpdateEnvironment(const GISettings& gi);
     void SyncLights(const GISettings& gi);
     void SendLight(const GILightRecord& record);

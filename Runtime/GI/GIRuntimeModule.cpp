@@ -9,10 +9,12 @@
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbesServices.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/GIRealtimeLightProbes.h"
 #include "Runtime/GI/GISystemVisualisation.h"
 #include "Runtime/GI/LightmapSceneCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
+#include "Runtime/PreloadManager/AssetBundleInterface.h"
 #include "Runtime/SceneManager/SceneManager.h"
 
 namespace
@@ -117,6 +119,7 @@ void GIRuntimeModuleInit()
     s_Allocator = new GIKitAllocator();
     Seam<Geo::GeoAllocator>::Install(s_Allocator);
     Seam<Geo::GeoLogServices>::Install(&s_Log);
+    Seam<GILightProbeServices>::Install(&GetGILightProbeServicesOfLightingData());
     s_Manager = new EnlightenRuntimeManager();
     Seam<IRealtimeGI>::Install(&s_Listener);
     GetLightRenderDataModules().getSharedFalloffTable = &SharedLightFalloffTable;
@@ -137,6 +140,7 @@ void GIRuntimeModuleShutdown()
     GISystemVisualisation::Destroy();
     delete s_Manager;
     s_Manager = nullptr;
+    Seam<GILightProbeServices>::Install(static_cast<const GILightProbeServices*>(nullptr));
     Seam<Geo::GeoLogServices>::Install(static_cast<const Geo::GeoLogServices*>(nullptr));
     Seam<Geo::GeoAllocator>::Install(nullptr);
     delete s_Allocator;
@@ -165,14 +169,21 @@ bool GetSceneDataFolder(SceneHandle handle, core::string& folder)
     const Scene* scene = scenes != nullptr ? scenes->GetSceneByHandle(handle) : nullptr;
     if (scene == nullptr)
         return false;
-    core::string path = scene->GetPath();
-    if (scene->GetBuildIndex() >= 0)
-        if (const BuildSettings* settings = GetBuildSettingsPtr())
-        {
-            const core::string listed = settings->GetScenePathAt(scene->GetBuildIndex());
-            if (!listed.empty())
-                path = listed;
-        }
-    folder = GetGISceneDataFolder(path);
+    folder = GetGISceneDataFolder(GetGIScenePath(scene->GetPath(), scene->GetBuildIndex()));
     return true;
+}
+
+core::string GetGIScenePath(const core::string& scenePath, int32_t buildIndex)
+{
+    if (buildIndex >= 0)
+    {
+        const BuildSettings* settings = GetBuildSettingsPtr();
+        const core::string listed = settings != nullptr ? settings->GetScenePathAt(buildIndex) : core::string();
+        return listed.empty() ? scenePath : listed;
+    }
+    IAssetBundle* bundles = GetAssetBundleInterface();
+    core::string bundlePath, sceneFile, sharedAssets;
+    if (bundles != nullptr && bundles->GetScenePaths(scenePath.c_str(), bundlePath, sceneFile, sharedAssets) && !sceneFile.empty())
+        return sceneFile;
+    return scenePath;
 }

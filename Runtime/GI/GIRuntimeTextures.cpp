@@ -372,9 +372,46 @@ GITextureReference BuildRuntimeTexture(const GIRuntimeTextureSources& sources, C
     return job.result;
 }
 
+namespace
+{
+// One texel per point of the system's input workspace, the point's lit
+// colour from the kit's copy of the system's input lighting (black where
+// the kit had none).
+bool FetchInputLighting(const GIRuntimeTextureSources& sources, const Hash128& radiositySystemHash, ColorRGBA32* destination,
+                        int32_t texelCount)
+{
+    GISystemData* data = sources.findSystem ? sources.findSystem(radiositySystemHash) : nullptr;
+    const Enlighten::InputWorkspace* workspace = data != nullptr ? data->inputWorkspace : nullptr;
+    const int32_t points = Enlighten::GetNumberOfPointsInInputWorkspace(workspace);
+    const int32_t bytes = Enlighten::CalcAlbedoBufferSize(workspace);
+    if (destination == nullptr || points <= 0 || points > texelCount || bytes <= 0)
+        return false;
+    std::memset(destination, 0, static_cast<size_t>(points) * sizeof(ColorRGBA32));
+    void* memory = GEO_ALIGNED_MALLOC(static_cast<size_t>(bytes), 16, "inputBuffer");
+    void* buffer = memory != nullptr ? Enlighten::CreateAlbedoBuffer(workspace, memory) : nullptr;
+    if (buffer == nullptr)
+    {
+        GEO_ALIGNED_FREE(memory, "inputBuffer");
+        return false;
+    }
+    if (sources.copyInputLighting)
+        sources.copyInputLighting(radiositySystemHash, buffer, bytes);
+    for (int32_t i = 0; i < points; ++i)
+    {
+        Enlighten::InputWorkspaceLitDebugPoint point;
+        if (Enlighten::GetInputWorkspaceLitDebugPoint(workspace, &point, i, buffer))
+            destination[i] = ColorRGBA32::FromColorRGBAf(ColorRGBAf{point.m_Colour[0], point.m_Colour[1], point.m_Colour[2], 1.0f});
+    }
+    GEO_ALIGNED_FREE(memory, "inputBuffer");
+    return true;
+}
+} // namespace
+
 bool FetchSystemTextureData(const GIRuntimeTextureSources& sources, const Hash128& radiositySystemHash, int32_t kind, void* destination,
                             int32_t texelCount)
 {
+    if (kind == kGITextureInputWorkspace)
+        return FetchInputLighting(sources, radiositySystemHash, static_cast<ColorRGBA32*>(destination), texelCount);
     if (kind != kGITextureAlbedo && kind != kGITextureEmissive)
         return false;
     GISystemData* data = sources.findSystem ? sources.findSystem(radiositySystemHash) : nullptr;

@@ -133,6 +133,9 @@ struct GIRuntimeTextureSources
     std::function<GISystemData*(const Hash128& radiositySystemHash)> findSystem;
     const EnlightenSceneMapping* mapping = nullptr;
     std::function<Texture2D*(const Hash128& inputSystemHash, int32_t index)> outputTexture;
+    // Fills the buffer (an albedo buffer of the system's size) with the
+    // system's input lighting from the kit; false when it could not.
+    std::function<bool(const Hash128& radiositySystemHash, void* buffer, int32_t bytes)> copyInputLighting;
     bool outputOnGpu = false;
 };
 
@@ -167,7 +170,8 @@ GIRuntimeTextureFillStatus FillRuntimeTexture(const GIRuntimeTextureSources& sou
 // Creates, fills and uploads; a new reference to the texture, or none.
 GITextureReference BuildRuntimeTexture(const GIRuntimeTextureSources& sources, CreateEnlightenRuntimeTextureJob& job);
 // Copies one system's raw texels of a kind (4 bytes each, count of them);
-// false for a system without that data or kinds other than albedo and
-// emission.
+// false for a system without that data or kinds other than albedo,
+// emission and the input workspace (one texel per workspace point, its lit
+// colour from the kit's copy of the input lighting).
 bool FetchSystemTextureData(const GIRuntimeTextureSources& sources, const Hash128& radiositySystemHash, int32_t kind, void* destination,
                             int32_t texelCount);

@@ -142,6 +142,8 @@ GITextureReference CreateGIDebugTexture(EnlightenRuntimeManager& manager, const 
         const EnlightenSystemInformation* system = mapping.FindSystemByInputHash(inputHash);
         return system != nullptr ? manager.GetSystemOutputTexture(system->radiositySystemHash, index) : nullptr;
     };
+    sources.copyInputLighting = [&manager](const Hash128& hash, void* buffer, int32_t bytes)
+    { return manager.CopySystemInputLighting(hash, buffer, bytes); };
     CreateEnlightenRuntimeTextureJob job;
     job.kind = kind;
     job.systemHash = kitId;

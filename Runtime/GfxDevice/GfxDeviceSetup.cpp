@@ -208,7 +208,8 @@ GfxDevice* InitializeGfxDevice()
     GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
     const int api = services.selectedRenderingAPI != nullptr ? services.selectedRenderingAPI() : 0;
     const int renderer = GetRendererForRenderingAPI(api);
-    GfxDevice* device = CreateGfxDeviceWithThreadingMode(renderer, 0);
+    GfxDevice* device = services.createMainThreadDevice != nullptr ? services.createMainThreadDevice(renderer, 0)
+                                                                   : CreateGfxDeviceWithThreadingMode(renderer, 0);
     if (device == nullptr)
         return nullptr;
     InitJobsSyncPoint(*device);

@@ -32,6 +32,11 @@ struct GfxDeviceSetupServices
     GfxDevice* (*constructDeviceClient)(bool threaded) = nullptr;
     void (*attachBackendToClient)(GfxDevice& client, GfxDevice& backend, bool threaded) = nullptr;
     void (*destroyDeviceClient)(GfxDevice* client) = nullptr;
+    // Tests and benchmarks: makes the main-thread device for the renderer in
+    // place of CreateGfxDeviceWithThreadingMode, so that a run can put the
+    // client in front of a back end the player keeps direct. Null:
+    // CreateGfxDeviceWithThreadingMode.
+    GfxDevice* (*createMainThreadDevice)(int renderer, int flags) = nullptr;
     // Renderers: the global record, made after the device and destroyed at
     // shut-down. Textures: the GPU fence manager (only when the caps ask for
     // it), and the back buffer made the active render target. Null: nothing.

@@ -13,6 +13,7 @@
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UIModule/UIModule.h"
 #include "ScriptingApi/VeltoWebRequest/VeltoWebRequestModule.h"
+#include "ScriptingApi/VeltoWebRequestWWW/WWWModule.h"
 
 namespace VeltoEngine
 {
@@ -40,6 +41,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kAnimationModuleRegistration,
         kAudioModuleRegistration,
         kVeltoWebRequestModuleRegistration,
+        kVeltoWebRequestWWWModuleRegistration,
     };
     return assemblies;
 }

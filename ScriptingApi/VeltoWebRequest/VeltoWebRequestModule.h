@@ -205,7 +205,10 @@ class UrlTranscoder final : public managed::Object
 public:
     static std::vector<uint8_t> DecodeBytes(const std::vector<uint8_t>& input, uint8_t escape, const std::string& space);
     static uint8_t HexPairToByte(const std::vector<uint8_t>& bytes, size_t offset);
-    static std::vector<uint8_t> DecodeUrlBytes(const std::vector<uint8_t>& input) { return DecodeBytes(input, '%', "+"); }
+    static std::vector<uint8_t> DecodeUrlBytes(const std::vector<uint8_t>& input) { return DecodeBytes(input, kUrlEscapeChar, kUrlSpace); }
+
+    static constexpr uint8_t kUrlEscapeChar = '%';
+    static constexpr const char* kUrlSpace = "+";
     static std::string DecodeUrlText(const std::string& text);
 };
 } // namespace VeltoEngine

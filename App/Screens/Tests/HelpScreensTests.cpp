@@ -1,5 +1,9 @@
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "App/Screens/HelpScreens.h"
@@ -12,11 +16,13 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "Runtime/Transform/Transform.h"
@@ -483,6 +489,37 @@ TEST_F(HelpScreensTest, ThePersistentObjectSurvivesLoadsAndLabelsItsFirstChild)
     EXPECT_EQ(Utf8(label->get_text().Get()), "Velto Poser");
     Ref<Screens::PersistentObject> lonely = AddComponent<Screens::PersistentObject>(MakeGameObject("NoChild"));
     EXPECT_EQ(RaisedClass([&] { lonely->Start(); }), "VeltoEngine.VeltoException");
+}
+
+// Without a test double the banner downloads through the engine.
+TEST_F(HelpScreensTest, TheDefaultDownloadIsTheEnginesWWW)
+{
+    char path[] = "/tmp/velto-banner-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    FILE* file = fdopen(descriptor, "wb");
+    std::fputs("BANNER|http://127.0.0.1/list", file);
+    std::fclose(file);
+    CreateJobQueues(2);
+    GetVeltoWebRequestManager().Initialize();
+
+    Ref<Screens::WebDownload> download = Screens::WebDownloadServices().Start(Text((std::string("file://") + path).c_str()).Get());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!download->IsDone() && std::chrono::steady_clock::now() < end)
+    {
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(download->IsDone());
+    EXPECT_EQ(download->get_error(), nullptr);
+    EXPECT_EQ(Utf8(RemoteText::ListAddressOf(download->get_text().Get()).Get()), "http://127.0.0.1/list");
+
+    download = nullptr;
+    managed::CollectGarbage();
+    GetVeltoWebRequestManager().Shutdown();
+    ShutdownJobQueues();
+    DestroyJobQueues();
+    std::remove(path);
 }
 
 // The remote text over the shapes a server may send: lines and fields by the

@@ -56,6 +56,8 @@
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UI/Events/UIAssembly.h"
 #include "ScriptingApi/UIModule/UIModule.h"
+#include "ScriptingApi/VeltoWebRequest/VeltoWebRequestModule.h"
+#include "ScriptingApi/VeltoWebRequestWWW/WWWModule.h"
 #include <cstring>
 
 namespace screenstest
@@ -211,6 +213,9 @@ void EnsureScreensTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kIMGUIModuleRegistration);
         // The image-sequence player's sound.
         managed::LoadAssembly(VeltoEngine::kAudioModuleRegistration);
+        // The banner's downloads.
+        managed::LoadAssembly(VeltoEngine::kVeltoWebRequestModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kVeltoWebRequestWWWModuleRegistration);
         // The screens with the frame editors they read (the sketch overlay).
         static const managed::AssemblyRegistration kScreensWithFrames = {Screens::kAppAssembly, [](managed::Image& image)
                                                                           {

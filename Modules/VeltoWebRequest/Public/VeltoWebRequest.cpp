@@ -67,6 +67,15 @@ VeltoWebRequest::~VeltoWebRequest()
         m_AsyncOperation->Release();
 }
 
+bool VeltoWebRequest::TryAddRef()
+{
+    int32_t count = m_RefCount.load(std::memory_order_relaxed);
+    while (count > 0)
+        if (m_RefCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
+            return true;
+    return false;
+}
+
 void VeltoWebRequest::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)

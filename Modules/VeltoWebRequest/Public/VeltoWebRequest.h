@@ -59,6 +59,9 @@ public:
     // the manager.
     static VeltoWebRequest* Create();
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // A reference unless the last one is already gone (the request is being
+    // destroyed on another thread); answers whether it took one.
+    bool TryAddRef();
     // At zero the request is aborted, destroyed and freed.
     void Release();
 

@@ -49,11 +49,21 @@ void VeltoWebRequestManager::Shutdown()
 {
     if (!m_Initialized)
         return;
+    // An abort may end a request whose only reference was its send's (one
+    // whose creator let go after sending), which then unregisters and frees
+    // it inside the abort: each request in flight is held while it is
+    // aborted, and the aborts run outside the lock, off the list.
+    dynamic_array<VeltoWebRequest*> inFlight(kMemTempAlloc);
     {
         Mutex::AutoUnlock lock(m_RequestsMutex);
         for (VeltoWebRequest* request : m_Requests)
-            if (request->GetState() == kWebRequestStateInFlight)
-                request->Abort();
+            if (request->GetState() == kWebRequestStateInFlight && request->TryAddRef())
+                inFlight.push_back(request);
+    }
+    for (VeltoWebRequest* request : inFlight)
+    {
+        request->Abort();
+        request->Release();
     }
     OnShutdown();
     m_Initialized = false;

@@ -112,9 +112,9 @@ TEST_F(DisplayGlueCameraTest, QualityLevelsGiveTheClampedSamples)
 
 TEST_F(DisplayGlueCameraTest, CamerasOnADisconnectedDisplayDrawToNoTarget)
 {
-    RenderSurfaceBase displayColor;
-    RenderSurfaceBase displayDepth;
-    RenderSurfaceBase otherColor;
+    RenderSurfaceBase displayColor{};
+    RenderSurfaceBase displayDepth{};
+    RenderSurfaceBase otherColor{};
     Camera& onDisplay = MakeCamera("OnDisplay");
     Camera& depthOnly = MakeCamera("DepthOnDisplay");
     Camera& elsewhere = MakeCamera("Elsewhere");

@@ -231,8 +231,8 @@ protected:
     }
 
     RecordingMetalDevice m_Device;
-    RenderSurfaceBase m_BackBufferSurface;
-    RenderSurfaceBase m_DepthSurface;
+    RenderSurfaceBase m_BackBufferSurface{};
+    RenderSurfaceBase m_DepthSurface{};
 };
 
 TEST_F(MetalGlueTableTest, OneTableUnderBothIdentifiersWithItsEntriesInOrder)
@@ -277,7 +277,7 @@ TEST_F(MetalGlueTableTest, SurfaceTexturesAcquireAPendingDrawableFirst)
     EXPECT_EQ(table.StencilTextureFromRenderSurface(&m_BackBufferSurface), nullptr);
     EXPECT_EQ(table.StencilTextureFromRenderSurface(&m_DepthSurface), &m_Device.stencilTexture);
     EXPECT_EQ(table.TextureFromRenderSurface(&m_DepthSurface), &m_Device.depthTexture);
-    RenderSurfaceBase unknown;
+    RenderSurfaceBase unknown{};
     EXPECT_EQ(table.TextureFromRenderSurface(&unknown), nullptr);
 }
 

@@ -122,6 +122,12 @@ VideoReadBufferPool::VideoReadBufferPool(std::unique_ptr<VideoReadBufferTrimTime
 
 VideoReadBufferPool::~VideoReadBufferPool()
 {
+    Shutdown();
+}
+
+void VideoReadBufferPool::Shutdown()
+{
+    m_ShutDown.store(true, std::memory_order_release);
     {
         SimpleLock::AutoLock guard(m_TimerLock);
         if (m_TimerRunning)
@@ -133,9 +139,14 @@ VideoReadBufferPool::~VideoReadBufferPool()
     m_Timer.reset();
     for (SizeClass& sizeClass : m_Classes)
     {
-        for (const Entry& entry : sizeClass.entries)
+        std::deque<Entry> entries;
+        {
+            ReadWriteSpinLock::AutoWriteLock guard(sizeClass.lock);
+            entries.swap(sizeClass.entries);
+            m_PooledCount.fetch_sub(static_cast<uint32_t>(entries.size()), std::memory_order_relaxed);
+        }
+        for (const Entry& entry : entries)
             VELTO_FREE(kMemVideo, entry.buffer);
-        sizeClass.entries.clear();
     }
 }
 
@@ -178,7 +189,7 @@ void VideoReadBufferPool::Release(void* buffer, size_t byteCount)
 {
     if (buffer == nullptr)
         return;
-    if (byteCount > kLargestSize)
+    if (byteCount > kLargestSize || IsShutDown())
     {
         VELTO_FREE(kMemVideo, buffer);
         return;
@@ -243,28 +254,42 @@ bool VideoReadBufferPool::IsTimerRunning()
 
 namespace
 {
-VideoReadBufferPool* s_Pool = nullptr;
+std::shared_ptr<VideoReadBufferPool> s_Pool;
 std::mutex s_PoolMutex;
 
 void CreateProcessPool(void*)
 {
-    GetVideoReadBufferPool();
+    ShareVideoReadBufferPool();
 }
 
 void DestroyProcessPool(void*)
 {
-    std::lock_guard<std::mutex> guard(s_PoolMutex);
-    delete s_Pool;
-    s_Pool = nullptr;
+    ShutDownVideoReadBufferPool();
 }
 }
 
 REGISTER_INIT_CLEANUP(CreateProcessPool, DestroyProcessPool, 0);
 
-VideoReadBufferPool& GetVideoReadBufferPool()
+std::shared_ptr<VideoReadBufferPool> ShareVideoReadBufferPool()
 {
     std::lock_guard<std::mutex> guard(s_PoolMutex);
     if (s_Pool == nullptr)
-        s_Pool = new VideoReadBufferPool();
-    return *s_Pool;
+        s_Pool = std::make_shared<VideoReadBufferPool>();
+    return s_Pool;
+}
+
+VideoReadBufferPool& GetVideoReadBufferPool()
+{
+    return *ShareVideoReadBufferPool();
+}
+
+void ShutDownVideoReadBufferPool()
+{
+    std::shared_ptr<VideoReadBufferPool> pool;
+    {
+        std::lock_guard<std::mutex> guard(s_PoolMutex);
+        pool.swap(s_Pool);
+    }
+    if (pool != nullptr)
+        pool->Shutdown();
 }

@@ -41,7 +41,8 @@ public:
 
     // Without a timer the pool ticks through CreateVideoReadBufferSecondTimer.
     explicit VideoReadBufferPool(std::unique_ptr<VideoReadBufferTrimTimer> timer = nullptr);
-    // Cancels the timer and frees every pooled buffer. No buffer may be out.
+    // Shuts down (below). Buffers still out are returned through a holder
+    // of the pool (ShareVideoReadBufferPool), which keeps it alive.
     ~VideoReadBufferPool();
     VideoReadBufferPool(const VideoReadBufferPool&) = delete;
     VideoReadBufferPool& operator=(const VideoReadBufferPool&) = delete;
@@ -54,6 +55,10 @@ public:
     void Release(void* buffer, size_t byteCount);
     // One tick of the timer: frees the buffers idle too long, ages the rest.
     void Trim();
+    // Cancels the timer and frees every pooled buffer; from then on a
+    // released buffer is freed at once and nothing is pooled.
+    void Shutdown();
+    bool IsShutDown() const { return m_ShutDown.load(std::memory_order_acquire); }
 
     // The size of the buffer Acquire hands out for the byte count.
     static size_t BufferSizeFor(size_t byteCount);
@@ -81,9 +86,16 @@ private:
     SimpleLock m_TimerLock;
     bool m_TimerRunning = false;
     bool m_Closing = false;
+    std::atomic<bool> m_ShutDown{false};
     std::unique_ptr<VideoReadBufferTrimTimer> m_Timer;
 };
 
-// The process's pool, made at engine start-up and destroyed at shut-down
-// (made on first use when asked for before start-up).
+// The process's pool, made at engine start-up and shut down at the engine's
+// clean-up (made on first use when asked for outside those). A buffer whose
+// release may come late (data handed to the platform) holds the pool it came
+// from through ShareVideoReadBufferPool: a release after the clean-up then
+// frees the buffer, and the pool goes with its last holder.
 VideoReadBufferPool& GetVideoReadBufferPool();
+std::shared_ptr<VideoReadBufferPool> ShareVideoReadBufferPool();
+// The clean-up's step: the process lets go of its pool after shutting it down.
+void ShutDownVideoReadBufferPool();

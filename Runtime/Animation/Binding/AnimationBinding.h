@@ -28,13 +28,14 @@ struct BoundCurve
 };
 
 // What a bound curve's value is: nothing (the target cannot be bound), a
-// float, a boolean, or a reference to an object of a class.
+// float, a boolean, a reference to an object of a class, or an integer.
 enum AnimationValueKind : uint8_t
 {
     kAnimationValueNone = 0,
     kAnimationValueFloat = 1,
     kAnimationValueBool = 2,
     kAnimationValueReference = 3,
+    kAnimationValueInt = 4,
 };
 
 struct AnimationValueType
@@ -47,6 +48,7 @@ struct AnimationValueType
     static AnimationValueType Float() { return {kAnimationValueFloat, nullptr}; }
     static AnimationValueType Bool() { return {kAnimationValueBool, nullptr}; }
     static AnimationValueType Reference(const Type* type) { return {kAnimationValueReference, type}; }
+    static AnimationValueType Int() { return {kAnimationValueInt, nullptr}; }
 };
 
 // One class's animatable properties, the operations in their slot order.

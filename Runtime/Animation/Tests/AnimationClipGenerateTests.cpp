@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipBuilder.h"
 #include "Runtime/Animation/ClipSetBindingServices.h"
@@ -472,35 +473,44 @@ namespace
 {
 struct CustomOffer
 {
-    const Type* type;
     std::string attribute;
     bool isObjectReference;
 };
-std::vector<CustomOffer> s_CustomOffers;
 
-// Takes "blendShape.Smile" as custom binding 20 with its own key 99.
-bool OfferToTestBindings(const Type& type, const core::string& attribute, bool isObjectReference, GenericBinding& binding)
+// Takes "blendShape.Smile" with its own key 99, and writes down every offer.
+class OfferedTestBinding final : public IAnimationBinding
 {
-    s_CustomOffers.push_back({&type, std::string(attribute.c_str(), attribute.size()), isObjectReference});
-    if (attribute != "blendShape.Smile")
-        return false;
-    binding.customType = 20;
-    binding.attribute = 99;
-    return true;
-}
+public:
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float) const override {}
+    void SetPPtrValue(const BoundCurve&, InstanceID) const override {}
+    InstanceID GetPPtrValue(const BoundCurve&) const override { return kInstanceIDNone; }
+    bool GenerateBinding(const core::string& attribute, bool isReference, GenericBinding& outBinding) const override
+    {
+        offers.push_back({std::string(attribute.c_str(), attribute.size()), isReference});
+        if (attribute != "blendShape.Smile")
+            return false;
+        outBinding.attribute = 99;
+        return true;
+    }
+    AnimationValueType GetBindingValueType(Object*, const GenericBinding&, int32_t&) const override { return AnimationValueType(); }
+
+    mutable std::vector<CustomOffer> offers;
+};
 } // namespace
 
 TEST_F(AnimationClipGenerateTest, CurvesOfOtherTypesAreOfferedToTheCustomBindings)
 {
+    // Without the binding cache no curve binds through a custom binding.
     const Type* behaviour = TypeOf<MonoBehaviour>();
+    ASSERT_EQ(GetAnimationBindingCache(), nullptr);
     const GenericBinding plain = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "blendShape.Smile", false);
     EXPECT_EQ(plain.customType, 0);
     EXPECT_EQ(plain.attribute, ComputeCrc32("blendShape.Smile", 16));
 
-    s_CustomOffers.clear();
-    CustomAnimationBindingServices services;
-    services.offerToCustomBindings = &OfferToTestBindings;
-    Seam<CustomAnimationBindingServices>::ScopedOverride custom(services);
+    CreateAnimationBindingCache();
+    OfferedTestBinding custom;
+    RegisterAnimationBinding(*GetAnimationBindingCache(), behaviour, 20, &custom);
     const GenericBinding taken = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "blendShape.Smile", false);
     EXPECT_EQ(taken.customType, 20);
     EXPECT_EQ(taken.attribute, 99u);
@@ -508,10 +518,10 @@ TEST_F(AnimationClipGenerateTest, CurvesOfOtherTypesAreOfferedToTheCustomBinding
     const GenericBinding refused = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "m_Sprite", true);
     EXPECT_EQ(refused.customType, 0);
     EXPECT_EQ(refused.isPPtrCurve, 1);
-    ASSERT_EQ(s_CustomOffers.size(), 2u);
-    EXPECT_EQ(s_CustomOffers[0].type, behaviour);
-    EXPECT_EQ(s_CustomOffers[1].attribute, "m_Sprite");
-    EXPECT_TRUE(s_CustomOffers[1].isObjectReference);
+    ASSERT_EQ(custom.offers.size(), 2u);
+    EXPECT_EQ(custom.offers[0].attribute, "blendShape.Smile");
+    EXPECT_EQ(custom.offers[1].attribute, "m_Sprite");
+    EXPECT_TRUE(custom.offers[1].isObjectReference);
 
     // A humanoid curve of the animator and a curve without a type are not
     // offered.
@@ -519,5 +529,6 @@ TEST_F(AnimationClipGenerateTest, CurvesOfOtherTypesAreOfferedToTheCustomBinding
     EXPECT_EQ(muscle.customType, kBindAnimatorHumanoidCurve);
     EXPECT_EQ(muscle.attribute, 3u);
     CreateGenericBinding("Face", nullptr, PPtr<Object>(), "blendShape.Smile", false);
-    EXPECT_EQ(s_CustomOffers.size(), 2u);
+    EXPECT_EQ(custom.offers.size(), 2u);
+    DestroyAnimationBindingCache();
 }

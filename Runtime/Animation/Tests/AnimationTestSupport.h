@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -64,6 +65,51 @@ public:
     AnimatorTestRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
 };
 
+// A component with one field of each animatable kind, a nested record, a
+// field animation must leave alone and an object reference.
+class AnimationBindingTestComponent : public Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimationBindingTestComponent, Component)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+
+public:
+    AnimationBindingTestComponent(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+
+    struct Tint
+    {
+        float r = 0.0f;
+        float g = 0.0f;
+        static const char* GetTypeString() { return "Tint"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            TRANSFER(r);
+            TRANSFER(g);
+        }
+    };
+
+    float m_Speed = 0.0f;
+    bool m_Visible = false;
+    uint8_t m_Flag = 0;
+    int32_t m_Count = 0;
+    float m_Locked = 0.0f;
+    Tint m_Tint;
+    PPtr<Object> m_Target;
+};
+
+template <class TransferFunction> void AnimationBindingTestComponent::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Speed);
+    TRANSFER(m_Visible);
+    transfer.Transfer(m_Flag, "m_Flag", kTreatIntegerValueAsBoolean);
+    transfer.Align();
+    TRANSFER(m_Count);
+    transfer.Transfer(m_Locked, "m_Locked", 0x800000);
+    TRANSFER(m_Tint);
+    TRANSFER(m_Target);
+}
+VELTO_IMPLEMENT_OBJECT_TRANSFER_INLINE(AnimationBindingTestComponent)
+
 // "Message@receiver" for every message the test users heard.
 inline std::vector<std::string>& AnimationTestJournal()
 {
@@ -110,6 +156,7 @@ inline void EnsureAnimationClassesForTests()
         RegisterObjectClass<AnimationTestUser>(900901, "AnimationTestUser", "", "Tests");
         RegisterObjectClass<AnimationTestClip>(900902, "AnimationTestClip", "", "Tests");
         RegisterObjectClass<AnimatorTestRenderer>(900950, "AnimatorTestRenderer", "", "Tests");
+        RegisterObjectClass<AnimationBindingTestComponent>(900903, "AnimationBindingTestComponent", "", "Tests");
         InitializeTypeRegistry();
         RegisterDefaultSafeReadConverters();
         gestalo::RegisterAnimationFieldRenames();

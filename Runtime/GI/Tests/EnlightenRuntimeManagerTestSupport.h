@@ -41,10 +41,11 @@ inline bool TestRanges(GILightProbeRanges& out)
     out = g_Ranges;
     return g_HasLightProbes;
 }
-inline void TestSetCoefficients(const float* coefficients, int32_t count)
+inline bool TestSetCoefficients(const float* coefficients, int32_t count)
 {
     g_Coefficients = coefficients;
     g_CoefficientCount = count;
+    return true;
 }
 
 // A scene of GI systems in one 16 x 16 atlas (8 x 8 systems side by side),

@@ -1,15 +1,38 @@
+#include <algorithm>
+#include <vector>
+
+#include "Host/GIKit/GIAlbedoBuffers.h"
+
 #include "Runtime/GI/Tests/EnlightenRuntimeManagerTestSupport.h"
 
 using namespace gi_runtime_test;
 
 namespace
 {
+std::vector<float> g_CopiedProbes;
+int g_ProbeCopies = 0;
+
+// The light probes copy the coefficients each time they are handed over,
+// as the lighting data's record does.
+bool CopyCoefficients(const float* coefficients, int32_t count)
+{
+    if (coefficients != nullptr)
+    {
+        g_CopiedProbes.assign(coefficients, coefficients + static_cast<size_t>(count) * 27);
+        ++g_ProbeCopies;
+    }
+    return true;
+}
+
 // Scenes of GI systems come and go while the kit's workers solve: the main
 // thread syncs the kit with a changing set of systems and probe sets and
-// runs the frame's GI update, which starts kit updates and uploads the
-// outputs they changed.
+// runs the frame's GI update, which starts kit updates, uploads the outputs
+// they changed and copies the probe output into the light probes, and
+// copies a system's input lighting through the kit.
 TEST_F(EnlightenRuntimeManagerTest, ScenesComeAndGoWhileTheWorkersSolve)
 {
+    Seam<GILightProbeServices>::ScopedOverride copying{GILightProbeServices{&TestRanges, &CopyCoefficients}};
+    g_ProbeCopies = 0;
     for (uint64_t i = 0; i < 2; ++i)
         AddSystem(Input(i + 1), Data(i + 1), static_cast<int32_t>(i), true);
     AddProbeSet(Data(7));
@@ -26,6 +49,12 @@ TEST_F(EnlightenRuntimeManagerTest, ScenesComeAndGoWhileTheWorkersSolve)
     {
         for (int update = 0; update < 3; ++update)
             Manager().UpdateRealtimeGI();
+        // The visualisation's copy of a system's input lighting, between updates.
+        if (const GISystemData* data = Manager().FindSystemData(Data(1)))
+        {
+            std::vector<uint8_t> lighting(static_cast<size_t>(std::max(Enlighten::CalcAlbedoBufferSize(data->inputWorkspace), 0)));
+            Manager().CopySystemInputLighting(Data(1), lighting.data(), static_cast<int32_t>(lighting.size()));
+        }
         // A scene with one system less (or without probes) loads while the
         // updates run; the next round brings everything back.
         Mapping() = full;
@@ -43,5 +72,6 @@ TEST_F(EnlightenRuntimeManagerTest, ScenesComeAndGoWhileTheWorkersSolve)
     EXPECT_EQ(Manager().GetRegisteredSystems().size(), 2u);
     EXPECT_NE(Manager().FindProbeSetByDataHash(Data(7)), nullptr);
     EXPECT_GT(Manager().GetOutputUploadCount(), 0);
+    EXPECT_GT(g_ProbeCopies, 40);
 }
 } // namespace

@@ -343,6 +343,48 @@ TEST_F(GfxDeviceSetupTest, ClientFactory)
     EXPECT_EQ(s_LastClient, nullptr);
 }
 
+// A creation service given to start-up makes the device in place of the
+// renderer's threading adjustment: OpenGL ES, which the player keeps direct,
+// behind a client in mode 2; without it OpenGL ES stays direct.
+TEST_F(GfxDeviceSetupTest, ACreationServiceMakesTheDeviceInPlaceOfTheAdjustment)
+{
+    Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
+    GfxDeviceSetupServices& services = *gfxDeviceSetupServicesSeam;
+    services.constructDeviceClient = &ConstructClient;
+    services.attachBackendToClient = &AttachBackend;
+    services.destroyDeviceClient = &DestroyClient;
+    SetOptions({"-force-gfx-mt"});
+    ASSERT_NE(InitializeGfxDevice(), nullptr);
+    EXPECT_EQ(GetThreadingMode(), 0);
+    EXPECT_EQ(&GetGfxDevice(), s_LastBackend);
+    DestroyGfxDevice();
+
+    static int s_CreatedRenderer = 0;
+    s_CreatedRenderer = 0;
+    services.createMainThreadDevice = [](int renderer, int flags)
+    {
+        s_CreatedRenderer = renderer;
+        SetThreadingMode(2);
+        return CreateClientOrBackendGfxDevice(renderer, flags);
+    };
+    s_SetupEvents.clear();
+    SetOptions({"-force-gfx-mt"});
+    GfxDevice* device = InitializeGfxDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(s_CreatedRenderer, kGfxRendererOpenGLES3x);
+    EXPECT_EQ(GetThreadingMode(), 2);
+    EXPECT_EQ(device, s_LastClient);
+    EXPECT_EQ(&GetGfxDevice(), s_LastClient);
+    EXPECT_EQ(GetBackendGfxDevice(), s_LastBackend);
+    // The caps are ready with the client in front of the back end.
+    const std::vector<std::string> expected = {"before",      "client threaded", "factory", "attach", "caps ready (device not set)",
+                                               "back buffer", "gfx inited"};
+    EXPECT_EQ(s_SetupEvents, expected);
+    DestroyGfxDevice();
+    SetBackendGfxDevice(nullptr);
+    DeleteGfxDevice(s_LastBackend);
+}
+
 TEST_F(GfxDeviceSetupTest, WithoutAClientTheBackEndRunsDirect)
 {
     SetThreadingMode(2);

@@ -30,7 +30,8 @@ private:
 };
 
 // Buffers for a recording device: CreateBuffer makes real buffer objects,
-// UpdateBuffer keeps the bytes it was given, DeleteBuffer destroys them.
+// UpdateBuffer keeps the bytes it was given (none without data),
+// DeleteBuffer destroys them.
 class TestBufferStore
 {
 public:
@@ -65,7 +66,11 @@ private:
         TestBufferStore& store = *static_cast<TestBufferStore*>(self);
         const GfxBuffer* buffer = call.Get<GfxBuffer*>(0);
         const uint8_t* data = static_cast<const uint8_t*>(call.Get<const void*>(1));
-        store.uploads.push_back(Upload{buffer, std::vector<uint8_t>(data, data + buffer->GetBufferSize())});
+        // Without data (or a buffer) the upload keeps no bytes.
+        if (data == nullptr || buffer == nullptr)
+            store.uploads.push_back(Upload{buffer, {}});
+        else
+            store.uploads.push_back(Upload{buffer, std::vector<uint8_t>(data, data + buffer->GetBufferSize())});
     }
 
     static void Delete(void* self, RecordingGfxDevice&, const GfxRecordedCall& call, void*)

@@ -1122,6 +1122,32 @@ void GfxDeviceClient::SkinWithTransformFeedback(const SkinInputStream* streams, 
     Submit();
 }
 
+int GfxDeviceClient::GetRenderJobCount(int itemCount)
+{
+    return m_Backend->GetRenderJobCount(itemCount);
+}
+
+int GfxDeviceClient::GetRenderJobBatchSize()
+{
+    return m_Backend->GetRenderJobBatchSize();
+}
+
+VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return m_Backend->GetVertexDeclaration(channels);
+}
+
+void GfxDeviceClient::WaitForPendingJobs()
+{
+    GfxDevice::WaitForPendingJobs();
+}
+
+void GfxDeviceClient::ExecuteAsyncCommands(int count, GfxAsyncCommandFunction function, GfxDeviceAsyncCommand::ArgScratch** commands,
+                                           const GfxDeviceAsyncCommand::Arg* argument, const JobFence& fence)
+{
+    GfxDevice::ExecuteAsyncCommands(count, function, commands, argument, fence);
+}
+
 GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
 {
     GfxBuffer* buffer = m_Backend->CreateBuffer(desc);

@@ -216,6 +216,21 @@ public:
                                    uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags,
                                    bool runNow) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // The job split's answers come from the back end at once, also while
+    // recording: they describe the device, not its state.
+    int GetRenderJobCount(int itemCount) override;
+    int GetRenderJobBatchSize() override;
+    // From the back end at once, also while recording: its declaration store
+    // answers any thread in the threaded modes it was made in.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    // The base behaviour on the client: its own pending job fences, then the
+    // GPU fence poll.
+    void WaitForPendingJobs() override;
+    // The base behaviour on the client: each chunk is run with the client as
+    // its device, so that what it draws is recorded in order with the rest
+    // of the frame.
+    void ExecuteAsyncCommands(int count, GfxAsyncCommandFunction function, GfxDeviceAsyncCommand::ArgScratch** commands,
+                              const GfxDeviceAsyncCommand::Arg* argument, const JobFence& fence) override;
     // Keeps the targets as the active ones (answered here), logs colour and
     // depth surfaces of different sizes, then records the set-up; the back
     // end binds its back-buffer surfaces for null entries and the back-end

@@ -25,7 +25,6 @@ class CubemapArray;
 // The base of a class below, registered by its module.
 class Motion;
 class Animation;
-class ParticleSystemRenderer;
 class FlareLayer;
 class Halo;
 class GUITexture;
@@ -97,7 +96,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(Texture2DArray, 187, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(CubemapArray, 188, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),

@@ -66,7 +66,7 @@ struct ParticleSystemRendererServices
     // transformChanged (the start of the particle frame).
     void (*updateChangedTransforms)() = nullptr;
 };
-VELTO_SEAM(ParticleSystemRendererServices, GetParticleSystemRendererServices, "the particle renderer")
+VELTO_SEAM(ParticleSystemRendererServices, GetParticleSystemRendererServices, "")
 
 // One emission into a sub-emitter system from an event of a parent particle.
 struct ParticleSubEmitterRequest

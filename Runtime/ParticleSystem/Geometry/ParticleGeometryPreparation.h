@@ -43,7 +43,7 @@ struct ParticleRendererPreparationServices
     // The trail word of the draw key.
     void (*setTrailDrawKey)(GameObject& gameObject, uint32_t word) = nullptr;
 };
-VELTO_SEAM(ParticleRendererPreparationServices, GetParticleRendererPreparationServices, "the particle renderer")
+VELTO_SEAM(ParticleRendererPreparationServices, GetParticleRendererPreparationServices, "")
 
 // The visible particle renderers of one batch (by their game objects):
 // their systems synced, one geometry job per quad-mode system in the shared

@@ -41,6 +41,7 @@ enum ParticleRenderDataFlags : uint32_t
     kParticleRenderShadowCaster = 1u << 28,    // rendered from a light, not a camera
     kParticleRenderLocalFromMatrix = 1u << 29, // local alignment takes the matrix's axes
     kParticleRenderOrthographic = 1u << 30,    // orthographic camera
+    kParticleRenderNegateRotation = 1u << 31,  // 3D rotations negated (shape aligned to direction)
 };
 
 // The view the renderer's preparation fills for one job each frame; the
@@ -119,6 +120,7 @@ enum ParticleRenderMode : uint16_t
     kParticleRenderHorizontal = 2,
     kParticleRenderVertical = 3,
     kParticleRenderMesh = 4,
+    kParticleRenderNone = 5,
 };
 enum ParticleRenderAlignment : int32_t
 {

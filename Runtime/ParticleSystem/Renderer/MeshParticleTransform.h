@@ -46,7 +46,8 @@ void CalculateMeshParticleTransformVelocity(MeshParticleTransform& out, const Me
 // Facing alignment: z points from the camera (the matrix's translation)
 // through the particle, with the camera's up (column 1) as up.
 void CalculateMeshParticleTransformFacing(MeshParticleTransform& out, const MeshParticleJobValues& job, size_t index,
-                                          const ParticleSystemParticles& particles, const ParticleChannel3& sizes, const Matrix4x4f& camera);
+                                          const ParticleSystemParticles& particles, const ParticleChannel3& sizes,
+                                          const Matrix4x4f& camera);
 
 // The view alignment's basis: the camera's columns 0 and 1 and minus column 2.
 void MeshParticleViewBasis(const Matrix4x4f& camera, Vector3f basis[3]);

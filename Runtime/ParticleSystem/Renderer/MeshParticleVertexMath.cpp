@@ -116,5 +116,6 @@ Vector2f RemapMeshParticleSpriteUV(const Vector2f& uv, uint32_t frame, float fra
     if (count == 0 || sprites == nullptr)
         return uv;
     const SpriteFrameData& sprite = sprites[frame < count - 1 ? frame : count - 1];
-    return Vector2f(sprite.uvMin[0] + (sprite.uvMax[0] - sprite.uvMin[0]) * uv.x, sprite.uvMin[1] + (sprite.uvMax[1] - sprite.uvMin[1]) * uv.y);
+    return Vector2f(sprite.uvMin[0] + (sprite.uvMax[0] - sprite.uvMin[0]) * uv.x,
+                    sprite.uvMin[1] + (sprite.uvMax[1] - sprite.uvMin[1]) * uv.y);
 }

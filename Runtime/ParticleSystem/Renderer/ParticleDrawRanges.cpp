@@ -23,6 +23,7 @@ void AddParticleQuadRanges(dynamic_array<DrawBuffersRange>& ranges, int32_t firs
         range.indexCount = static_cast<int32_t>(6 * f);
         range.baseVertex = FirstWholeVertex(vertexByteOffset, stride);
         range.vertexCount = static_cast<int32_t>(4 * f);
+        range.instanceCount = 1;
         ranges.push_back(range);
         vertexByteOffset += static_cast<uint64_t>(4 * f) * stride;
         remaining -= f;
@@ -37,6 +38,7 @@ void AddParticleTrailRange(dynamic_array<DrawBuffersRange>& ranges, uint64_t tra
     range.topology = 1;
     range.firstVertex = FirstWholeVertex(trailByteOffset, stride);
     range.vertexCount = static_cast<int32_t>(trailVertexCount);
+    range.instanceCount = 1;
     ranges.push_back(range);
 }
 

@@ -268,8 +268,7 @@ void ComputeParticleSortKeys(const ParticleSystemRenderData& renderData, const P
             f = q > 1e-30f ? f * (1.0f / std::sqrt(q)) : Vector3f(0.0f, 0.0f, 0.0f);
             const float z = renderData.cameraDistance - Dot(camera, f);
             for (size_t i = 0; i < n; ++i)
-                pairs[i] = ParticleSortPair{static_cast<uint32_t>(i),
-                                            std::min(z + Dot(Vector3f(p.x[i], p.y[i], p.z[i]), f), -1e-6f)};
+                pairs[i] = ParticleSortPair{static_cast<uint32_t>(i), std::min(z + Dot(Vector3f(p.x[i], p.y[i], p.z[i]), f), -1e-6f)};
         }
         else
         {

@@ -60,8 +60,8 @@ struct TexCoordPacker
 };
 } // namespace
 
-uint16_t BuildParticleActiveStreams(const uint8_t* customStreams, bool meshMode, bool instancing,
-                                    const ParticleLayoutMeshChannels& mesh, ParticleVertexStreamLayout& layout)
+uint16_t BuildParticleActiveStreams(const uint8_t* customStreams, bool meshMode, bool instancing, const ParticleLayoutMeshChannels& mesh,
+                                    ParticleVertexStreamLayout& layout)
 {
     std::memset(layout.activeStreams, 0, sizeof(layout.activeStreams));
     layout.uvCount = 0;

@@ -56,8 +56,8 @@ struct ParticleLayoutMeshChannels
 // the list starts from (8 for a non-instanced mesh of two or more UV sets,
 // which covers its four-float second texture coordinate) and sets the UV
 // count of an instanced mesh.
-uint16_t BuildParticleActiveStreams(const uint8_t* customStreams, bool meshMode, bool instancing,
-                                    const ParticleLayoutMeshChannels& mesh, ParticleVertexStreamLayout& layout);
+uint16_t BuildParticleActiveStreams(const uint8_t* customStreams, bool meshMode, bool instancing, const ParticleLayoutMeshChannels& mesh,
+                                    ParticleVertexStreamLayout& layout);
 
 // Walks the active list into channel formats, mask, stride and noise flags,
 // from `baseStride`, and hashes the list. Built-in lists give each stream a

@@ -154,34 +154,12 @@ TEST_F(MannequinFrameMesaTest, APosedMannequinSkinnedByTransformFeedbackMatchesT
     EXPECT_LE(CountPixelsOffTolerance(cpu, gpu), allowed);
     EXPECT_LE(WorstChannelDifference(cpu, gpu), ReferenceImages::kWorstTolerance);
 }
-// A sliced, tinted badge and a line with round corners and caps between the
-// camera and the posed figure, on the "Sprites/Default" shader.
-constexpr const char* kSpriteAndLineDescription = R"({
-  "scenes": [{"path": "Assets/Scenes/Overlay.velto", "objects": [
-    {"name": "Badge", "position": [0.46, 1.45, -0.95], "rotation": [0, -0.38268343, 0, 0.92387953], "scale": [0.12, 0.12, 0.12],
-     "components": [{"class": "SpriteRenderer", "fields": {"m_Materials": [{"asset": "Sprite Material"}], "m_Sprite": {"asset": "Badge Sprite"},
-       "m_Color": {"r": 0.3, "g": 0.6, "b": 1, "a": 1}, "m_DrawMode": 1, "m_Size": {"x": 3, "y": 1}}}]},
-    {"name": "Tether", "components": [{"class": "LineRenderer", "fields": {"m_Materials": [{"asset": "Sprite Material"}],
-       "m_Positions": [{"x": 0.14, "y": 0.47, "z": -0.85}, {"x": 0.32, "y": 0.72, "z": -0.67},
-                       {"x": 0.67, "y": 0.72, "z": -0.32}, {"x": 0.85, "y": 0.47, "z": -0.14}],
-       "m_Parameters": {"widthMultiplier": 0.05, "numCornerVertices": 4, "numCapVertices": 4}, "m_UseWorldSpace": true}}]}]}],
-  "assets": [
-    {"kind": "Shader", "name": "Sprites/Default"},
-    {"kind": "Texture2D", "name": "Badge Texture", "generator": "solid", "width": 16, "height": 16, "color": [1, 0.8, 0.4, 1]},
-    {"kind": "sprite", "name": "Badge Sprite", "texture": "Badge Texture", "pixelsPerUnit": 16, "border": [4, 4, 4, 4], "meshType": 0},
-    {"kind": "Material", "name": "Sprite Material", "shader": "Sprites/Default"}]
-})";
 
 TEST_F(MannequinFrameMesaTest, ASlicedTintedSpriteAndARoundedLineOverThePosedMannequinMatchTheirReference)
 {
     DataFolderDescription description = Describe(true, false);
-    DataFolderDescription overlay;
     std::string error;
-    ASSERT_TRUE(ParseDataFolderDescriptionJson(kSpriteAndLineDescription, "overlay", overlay, error)) << error;
-    for (GameObjectDescription& object : overlay.scenes[0].roots)
-        description.scenes[0].roots.push_back(object);
-    for (AssetDescription& asset : overlay.assets)
-        description.assets.push_back(asset);
+    ASSERT_TRUE(mannequin_frame::AddSpriteAndLine(description, error)) << error;
 
     const std::vector<uint8_t> frame = RenderFrame(description, "overlay");
     ASSERT_FALSE(frame.empty());

@@ -7,7 +7,9 @@
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 
 // The posed mannequin scene the frame tests draw, on OpenGL ES over Mesa and
 // on the memory-backed Metal device: a few bones turned from the rest pose,
@@ -68,5 +70,49 @@ inline DataFolderDescription Describe(bool posed, bool gpuSkinning)
     settings.fields = gpuSkinning ? R"({"gpuSkinning": true})" : R"({"gpuSkinning": false})";
     description.managers.push_back(settings);
     return description;
+}
+// A sliced, tinted badge and a line with round corners and caps between the
+// camera and the posed figure, on the "Sprites/Default" shader.
+inline constexpr const char* kSpriteAndLineDescription = R"({
+  "scenes": [{"path": "Assets/Scenes/Overlay.velto", "objects": [
+    {"name": "Badge", "position": [0.46, 1.45, -0.95], "rotation": [0, -0.38268343, 0, 0.92387953], "scale": [0.12, 0.12, 0.12],
+     "components": [{"class": "SpriteRenderer", "fields": {"m_Materials": [{"asset": "Sprite Material"}], "m_Sprite": {"asset": "Badge Sprite"},
+       "m_Color": {"r": 0.3, "g": 0.6, "b": 1, "a": 1}, "m_DrawMode": 1, "m_Size": {"x": 3, "y": 1}}}]},
+    {"name": "Tether", "components": [{"class": "LineRenderer", "fields": {"m_Materials": [{"asset": "Sprite Material"}],
+       "m_Positions": [{"x": 0.14, "y": 0.47, "z": -0.85}, {"x": 0.32, "y": 0.72, "z": -0.67},
+                       {"x": 0.67, "y": 0.72, "z": -0.32}, {"x": 0.85, "y": 0.47, "z": -0.14}],
+       "m_Parameters": {"widthMultiplier": 0.05, "numCornerVertices": 4, "numCapVertices": 4}, "m_UseWorldSpace": true}}]}]}],
+  "assets": [
+    {"kind": "Shader", "name": "Sprites/Default"},
+    {"kind": "Texture2D", "name": "Badge Texture", "generator": "solid", "width": 16, "height": 16, "color": [1, 0.8, 0.4, 1]},
+    {"kind": "sprite", "name": "Badge Sprite", "texture": "Badge Texture", "pixelsPerUnit": 16, "border": [4, 4, 4, 4], "meshType": 0},
+    {"kind": "Material", "name": "Sprite Material", "shader": "Sprites/Default"}]
+})";
+
+// The badge and the line added to a described scene; false with the reason
+// when their description does not parse.
+inline bool AddSpriteAndLine(DataFolderDescription& description, std::string& error)
+{
+    DataFolderDescription overlay;
+    if (!ParseDataFolderDescriptionJson(kSpriteAndLineDescription, "overlay", overlay, error))
+        return false;
+    for (GameObjectDescription& object : overlay.scenes[0].roots)
+        description.scenes[0].roots.push_back(object);
+    for (AssetDescription& asset : overlay.assets)
+        description.assets.push_back(asset);
+    return true;
+}
+
+// An overlay canvas over the figure with a line of yellow UI text across its
+// top (the toolkit's Text of the built-in font, its glyphs drawn from the
+// font texture the render thread fills).
+inline void AddCanvasText(DataFolderDescription& description)
+{
+    GameObjectDescription canvas = MakeCanvasObjectDescription("Overlay Canvas", CanvasSettings{});
+    GameObjectDescription label = MakeUIObjectDescription(
+        "Caption", {Vector2f(0.0f, 1.0f), Vector2f(1.0f, 1.0f), Vector2f(0.0f, -60.0f), Vector2f(0.0f, 120.0f), Vector2f(0.5f, 0.5f)});
+    AddText(label, TextSettings{"Posed 42", 90, 4, ColorRGBAf(1.0f, 0.9f, 0.1f, 1.0f)});
+    canvas.children.push_back(label);
+    description.scenes[0].roots.push_back(canvas);
 }
 } // namespace mannequin_frame

@@ -389,4 +389,33 @@ TEST(VeltoWebRequestShutdownTest, EngineShutdownAbortsARequestInFlightAndWaitsFo
     flying->Release();
     DestroyJobQueues();
 }
+
+// A request its creator let go of after sending (an engine service's upload)
+// lives on its send's reference, and the abort at shut-down may run its last
+// step and drop that reference before the abort returns (here for certain:
+// without job queues the steps run inside the abort). The manager holds it
+// through the abort, so it is freed once, afterwards.
+TEST(VeltoWebRequestShutdownTest, ARequestItsCreatorLetGoOfIsAbortedAndFreedOnce)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        s_Transmissions.clear();
+    }
+    Seam<WebConnectionFunctions>::ScopedOverride shell{WebConnectionFunctions{&RecordCreate, &RecordStart, &Ignore, &Ignore}};
+    CreateJobQueues(1);
+    GetVeltoWebRequestManager().Initialize();
+    const size_t before = GetVeltoWebRequestManager().GetRegisteredCount();
+    VeltoWebRequest* flying = VeltoWebRequest::Create();
+    flying->SetUrl("http://127.0.0.1:8080/never-answered");
+    ASSERT_EQ(flying->Send(), 0);
+    flying->Release();
+    ASSERT_TRUE(WaitFor([]() {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        return !s_Transmissions.empty();
+    }));
+    ShutdownJobQueues();
+    DestroyJobQueues();
+    GetVeltoWebRequestManager().Shutdown();
+    EXPECT_EQ(GetVeltoWebRequestManager().GetRegisteredCount(), before);
+}
 } // namespace

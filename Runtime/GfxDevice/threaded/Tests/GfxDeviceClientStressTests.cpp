@@ -23,7 +23,7 @@
 
 // The main thread records tens of thousands of commands of mixed sizes (data
 // blocks around half the ring, bindings, draws, dynamic geometry, render
-// textures, texture uploads, readbacks,
+// textures, texture uploads, readbacks, skinning, a render loop's job chunks,
 // fences, synchronous replies, nested thread access) while the render thread
 // replays them; the back end sees what a
 // device called directly sees.
@@ -67,6 +67,40 @@ void SeeDraw(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, v
     const uint8_t* ranges = reinterpret_cast<const uint8_t*>(call.Get<const DrawBuffersRange*>(4));
     bytes.insert(bytes.end(), ranges, ranges + sizeof(DrawBuffersRange) * static_cast<size_t>(call.Get<int>(5)));
     static_cast<MappedBuffer*>(userData)->seen.push_back(bytes);
+}
+
+// The skinning streams' strides, offsets and formats (their buffers are each
+// device's own).
+void SeeSkinning(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const SkinInputStream* streams = call.Get<const SkinInputStream*>(0);
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 0; i < call.Get<uint32_t>(1); ++i)
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(streams[i].stride), streams[i].offset, streams[i].format});
+    static_cast<MappedBuffer*>(userData)->seen.push_back(bytes);
+}
+
+// A render loop's chunk: draws its share through the device it is handed,
+// which is the client when it runs through one.
+struct StressChunk : GfxDeviceAsyncCommand::ArgScratch
+{
+    StressChunk() : ArgScratch(kMemTempAlloc) {}
+    void ThreadedCleanup() override {}
+    GfxBuffer* buffer = nullptr;
+    int first = 0;
+};
+
+void DrawStressChunk(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg*)
+{
+    const StressChunk& chunk = *static_cast<StressChunk*>(scratch);
+    const VertexStreamSource streams[1] = {{chunk.buffer, 24}};
+    for (int i = 0; i < 3; ++i)
+    {
+        DrawBuffersRange range{};
+        range.indexCount = static_cast<uint32_t>(chunk.first + i);
+        chunk.device->SetViewport(RectInt(chunk.first + i, 1, 16, 16));
+        chunk.device->DrawBuffers(nullptr, 2, streams, 1, &range, 1, nullptr);
+    }
 }
 
 void SeeUpload(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
@@ -117,6 +151,7 @@ RecordingGfxDevice* MakeBackend(MappedBuffer& mapped)
     device->SetHook(kGfxOpSetTextures, &SeeTextures, &mapped);
     device->SetHook(kGfxOpDrawBuffers, &SeeDraw, &mapped);
     device->SetHook(kGfxOpUploadTexture2D, &SeeUpload, &mapped);
+    device->SetHook(kGfxOpSkinWithTransformFeedback, &SeeSkinning, &mapped);
     device->SetHook(kGfxOpRequestAsyncReadback, &RequestReadback, nullptr);
     device->SetHook(kGfxOpUpdateAsyncReadbackData, &UpdateReadback, nullptr);
     return device;
@@ -203,6 +238,33 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
             device.DestroyRenderSurface(color);
             device.DestroyRenderSurface(depthSurface);
         }
+        if (round % 13 == 0)
+        {
+            // A skinned mesh's frame: its pose uploaded, then skinned by
+            // transform feedback from streams the caller reuses at once.
+            GPUSkinPoseBuffer* pose = reinterpret_cast<GPUSkinPoseBuffer*>(uintptr_t(0x1000 + 16 * (round % 7)));
+            device.UpdateSkinBonePoses(pose, reinterpret_cast<SkinPoseData*>(uintptr_t(0x2000 + 16 * (round % 5))));
+            device.UpdateSkinPoseBuffer(pose);
+            SkinInputStream skin[2];
+            skin[0].buffer = buffer;
+            skin[0].stride = static_cast<uint32_t>(40 + round % 3);
+            skin[1].buffer = buffer;
+            skin[1].stride = 16;
+            skin[1].offset = static_cast<uint8_t>(round % 9);
+            skin[1].format = 2;
+            device.SkinWithTransformFeedback(skin, 1 + round % 2, pose, buffer, static_cast<uint32_t>(round), 4, buffer, 1, round % 2 == 0);
+            skin[0] = skin[1] = SkinInputStream();
+        }
+        if (round % 23 == 0)
+        {
+            // A render loop's two chunks, run with the device's job work.
+            StressChunk first, second;
+            first.buffer = second.buffer = buffer;
+            first.first = round;
+            second.first = round + 3;
+            GfxDeviceAsyncCommand::ArgScratch* chunks[] = {&first, &second};
+            device.ExecuteAsyncCommands(2, &DrawStressChunk, chunks, nullptr, JobFence());
+        }
         if (round % 17 == 0)
         {
             // A readback through its record, settled by a waiting update.
@@ -270,10 +332,31 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
     EXPECT_EQ(gpuFence.refCount.load(), 1);
 }
 
+// The calls made from outside, in order; a render loop's job work stands for
+// the calls its chunks made (a direct device runs them inside the call, the
+// client on the calling thread through its stream).
+dynamic_array<core::string> OuterCallsWithJobWork(const RecordingGfxDevice& device)
+{
+    dynamic_array<core::string> lines(kMemGfxDevice);
+    bool inJobWork = false;
+    for (const GfxRecordedCall& call : device.GetLog())
+    {
+        if (call.GetDepth() == 0)
+        {
+            inJobWork = call.GetOperation() == kGfxOpExecuteAsyncCommands;
+            if (!inJobWork)
+                lines.push_back(call.ToText());
+        }
+        else if (call.GetDepth() == 1 && inJobWork)
+            lines.push_back(call.ToText());
+    }
+    return lines;
+}
+
 std::vector<std::string> CallsOf(const RecordingGfxDevice& device)
 {
     std::vector<std::string> lines;
-    for (const core::string& line : device.GetOuterCallLines())
+    for (const core::string& line : OuterCallsWithJobWork(device))
     {
         // Addresses are each device's own (arrays are copies on the render
         // thread); the bytes behind them are compared on their own.

@@ -588,3 +588,78 @@ TEST_F(GfxDeviceClientTest, SynchronousTextureOperationsAnswerTheBackEnds)
     s_Backend->SetAnswer(kGfxOpReadPixels, false);
     EXPECT_FALSE(client->ReadPixels(nullptr, 0, 0, 4, 4, 0, 0));
 }
+
+namespace
+{
+// A chunk of the frame's job work: draws through the device it is handed and
+// notes that device, the thread it ran on and its clean-up.
+struct ChunkScratch : GfxDeviceAsyncCommand::ArgScratch
+{
+    ChunkScratch() : ArgScratch(kMemTempAlloc) {}
+    void ThreadedCleanup() override { ++cleanups; }
+    GfxDevice* seen = nullptr;
+    bool onCallingThread = false;
+    int cleanups = 0;
+};
+ThreadId s_ChunkCallingThread;
+
+void RunChunk(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg*)
+{
+    ChunkScratch& chunk = *static_cast<ChunkScratch*>(scratch);
+    chunk.seen = chunk.device;
+    chunk.onCallingThread = GetCurrentThreadID() == s_ChunkCallingThread;
+    chunk.device->SetViewport(RectInt(0, 0, 7, 5));
+}
+
+// The thread-access round trips the back end saw in its log: in each the
+// render thread gives the device up, and the calling thread gives it back.
+int CountRoundTrips(const RecordingGfxDevice& backend)
+{
+    return backend.CountCalls(kGfxOpEndThreadAccess) / 2;
+}
+} // namespace
+
+// The frame's job split, vertex declarations and job work cost the main
+// thread no round trip to the render thread: the split's answers and the
+// declarations are the back end's, asked at once;
+// pending jobs are the client's own; the chunks of a render loop run on the
+// calling thread with the client as their device, so what they draw is
+// recorded in order with the rest of the frame (performed on the back end
+// they would draw outside the stream, inside a round trip each).
+TEST_F(GfxDeviceClientTest, TheFramesJobSplitDeclarationsAndJobWorkStayOnTheCallingThreadWithoutARoundTrip)
+{
+    GfxDeviceClient* client = CreateClient(2);
+    ASSERT_NE(client, nullptr);
+    Drain(*client);
+    s_Backend->SetAnswer(kGfxOpGetRenderJobCount, 3);
+    s_Backend->SetAnswer(kGfxOpGetRenderJobBatchSize, 64);
+    VertexDeclaration* const declaration = reinterpret_cast<VertexDeclaration*>(uintptr_t(0x4810));
+    s_Backend->SetAnswer(kGfxOpGetVertexDeclaration, declaration);
+    s_Backend->ClearLog();
+
+    EXPECT_EQ(client->GetRenderJobCount(500), 3);
+    EXPECT_EQ(client->GetRenderJobBatchSize(), 64);
+    EXPECT_EQ(client->GetVertexDeclaration(VertexChannelsInfo()), declaration);
+    client->WaitForPendingJobs();
+    s_ChunkCallingThread = GetCurrentThreadID();
+    ChunkScratch first, second;
+    GfxDeviceAsyncCommand::ArgScratch* chunks[] = {&first, &second};
+    client->ExecuteAsyncCommands(2, &RunChunk, chunks, nullptr, JobFence());
+    for (const ChunkScratch* chunk : {&first, &second})
+    {
+        EXPECT_EQ(chunk->seen, client);
+        EXPECT_TRUE(chunk->onCallingThread);
+        EXPECT_EQ(chunk->cleanups, 1);
+    }
+    EXPECT_EQ(CountRoundTrips(*s_Backend), 0);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpExecuteAsyncCommands), 0);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpWaitForPendingJobs), 0);
+
+    // The chunks' viewports reach the back end through the stream.
+    Drain(*client);
+    EXPECT_EQ(CountRoundTrips(*s_Backend), 1);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpSetViewport), 2);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpGetRenderJobCount), 1);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpGetRenderJobBatchSize), 1);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpGetVertexDeclaration), 1);
+}

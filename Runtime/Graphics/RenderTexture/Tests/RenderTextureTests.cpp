@@ -553,7 +553,7 @@ TEST_F(RenderTextureTest, SurfaceOwnerHooksMakeAndDestroyTheRegistry)
     const GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
     ASSERT_NE(services.createRenderSurfaceOwners, nullptr);
     ASSERT_NE(services.destroyRenderSurfaceOwners, nullptr);
-    RenderSurfaceBase surface;
+    RenderSurfaceBase surface{};
     RenderSurfaceOwners::Register(&surface, nullptr);
     const size_t count = RenderSurfaceOwners::GetCount();
     EXPECT_GE(count, 1u);

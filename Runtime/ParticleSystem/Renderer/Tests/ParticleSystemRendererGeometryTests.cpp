@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
+#include "Runtime/Camera/Culling/CullingCameraInfo.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Mesh/GeometryBuffers.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Geometry/ParticleGeometryBufferPool.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/Renderer/ParticleSortKeys.h"
+#include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
+#include "Runtime/ParticleSystem/Renderer/Tests/ParticleRendererTestSupport.h"
+
+namespace
+{
+// A device whose buffers map to memory of their own, kept after the write.
+class ParticleMappingDevice : public RecordingGfxDevice
+{
+public:
+    ParticleMappingDevice() : m_Buffers(*this)
+    {
+        SetRenderer(kGfxRendererOpenGLES3x);
+        SetHook(kGfxOpBeginBufferWrite, &Map, this);
+        SetHook(kGfxOpUpdateBuffer, &Ignore, nullptr);
+    }
+    const std::vector<uint8_t>& MemoryOf(GfxBuffer* buffer) { return m_Memory[buffer]; }
+
+private:
+    static void Map(void* self, RecordingGfxDevice&, const GfxRecordedCall& call, void* result)
+    {
+        ParticleMappingDevice& device = *static_cast<ParticleMappingDevice*>(self);
+        GfxBuffer* buffer = call.Get<GfxBuffer*>(0);
+        std::vector<uint8_t>& memory = device.m_Memory[buffer];
+        memory.resize(buffer->GetDesc().size);
+        void* data = memory.data();
+        std::memcpy(result, &data, sizeof(data));
+    }
+    static void Ignore(void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}
+
+    TestBufferStore m_Buffers;
+    std::map<GfxBuffer*, std::vector<uint8_t>> m_Memory;
+};
+
+// A camera at (0, 0, 10) looking down -z, 20 wide at its far plane of 100.
+CullingCameraInfo CameraAtZ10(bool orthographic = false)
+{
+    CullingCameraInfo camera;
+    camera.viewMatrix.SetTranslate(Vector3f(0.0f, 0.0f, -10.0f));
+    camera.worldToCameraMatrix = camera.viewMatrix;
+    camera.farPlaneWidth = 20.0f;
+    camera.nearClip = 0.3f;
+    camera.farClip = 100.0f;
+    camera.orthographic = orthographic ? 1 : 0;
+    return camera;
+}
+
+class ParticleRendererGeometryTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureParticleRendererClassesForTests();
+        InitializeManagerContext();
+        CreateJobQueues(2);
+        ParticleSystem::InitializeModule();
+        SetGfxDevice(&m_Device);
+        CreateRenderBufferManager();
+        InstallParticleSystemRendererServices();
+    }
+    void TearDown() override
+    {
+        GetParticleSystemManager()->SyncAll();
+        m_Device.WaitAllGeometryJobs(GetGeometryJobTable().GetCapacity());
+        GetGeometryJobTable().TakeJobCount();
+        for (GameObject* gameObject : m_Objects)
+            DestroyObjectImmediate(gameObject);
+        ParticleGeometryBufferPool::Cleanup();
+        ReleaseTempGeometryBuffers();
+        DestroyRenderBufferManager();
+        SetGfxDevice(nullptr);
+        ParticleSystem::ShutdownModule();
+        ShutdownJobQueues();
+        DestroyJobQueues();
+        SetActiveColorSpace(kGammaColorSpace);
+    }
+
+    // A system of `count` particles of size 1 along x, with its renderer.
+    ParticleSystem& MakeSystem(size_t count)
+    {
+        GameObject& gameObject = MakeTestGameObject("Sparks");
+        m_Objects.push_back(&gameObject);
+        ParticleSystem& system = AddTestComponent<ParticleSystem>(gameObject);
+        AddTestComponent<ParticleSystemRenderer>(gameObject);
+        ParticleSystemParticles& storage = system.GetParticles();
+        storage.Reserve((count + 31) & ~size_t(31));
+        storage.Resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            storage.position.x[i] = static_cast<float>(i);
+            storage.position.y[i] = storage.position.z[i] = 0.0f;
+            storage.velocity.x[i] = storage.velocity.y[i] = storage.velocity.z[i] = 0.0f;
+            storage.animatedVelocity.x[i] = storage.animatedVelocity.y[i] = storage.animatedVelocity.z[i] = 0.0f;
+            storage.rotation.z[i] = 0.0f;
+            storage.size.x[i] = 1.0f;
+            storage.agePercent[i] = 50.0f;
+            storage.invStartLifetime[i] = 1.0f;
+            storage.randomSeed[i] = static_cast<uint32_t>(i);
+            storage.color[i] = ColorRGBA32(255, 128, 0, 255);
+        }
+        system.GetState().emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        return system;
+    }
+    ParticleSystemRenderer& RendererOf(ParticleSystem& system) { return *system.GetGameObject().QueryComponent<ParticleSystemRenderer>(); }
+
+    ScopedGfxDeviceEnvironment m_Environment;
+    SavedManagerSlots m_Slots;
+    ParticleMappingDevice m_Device;
+    std::vector<GameObject*> m_Objects;
+    Seam<ParticleSystemRendererServices>::ScopedOverride m_SystemServices;
+    Seam<ParticleRendererPreparationServices>::ScopedOverride m_PreparationServices;
+    Seam<ParticleRendererJobServices>::ScopedOverride m_JobServices;
+};
+} // namespace
+
+TEST_F(ParticleRendererGeometryTest, TheJobHeaderHoldsTheCameraBasisDepthRowAndSizeLimits)
+{
+    ParticleSystem& system = MakeSystem(1);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    system.GetReadOnlyState().scalingMode = 0;
+    ParticleSystemRenderData header{};
+    ParticleRendererSettings settings{};
+    renderer.UpdateVertexStreamLayout(false);
+    renderer.PrepareGeometryJobSettings(system, CameraAtZ10(), header, settings, false);
+    EXPECT_FLOAT_EQ(header.cameraPosition[2], 10.0f);
+    EXPECT_FLOAT_EQ(header.cameraRight[0], 1.0f);
+    EXPECT_FLOAT_EQ(header.cameraForward[2], 1.0f);
+    EXPECT_FLOAT_EQ(header.depthPlane[2], 1.0f);
+    EXPECT_FLOAT_EQ(header.depthPlane[3], -10.0f);
+    // Perspective: the slopes are the sizes over the scale times -width / far.
+    EXPECT_FLOAT_EQ(header.minSizeSlope, 0.0f);
+    EXPECT_FLOAT_EQ(header.maxSizeSlope, -0.1f);
+    EXPECT_FLOAT_EQ(header.maxSizeOffset, 0.0f);
+    EXPECT_EQ(header.flags & kParticleRenderOrthographic, 0u);
+    EXPECT_EQ(settings.m_MaxParticleSize, 0.5f);
+    EXPECT_EQ(settings.customStreamStride, 8u) << "the UV set's record bytes";
+    EXPECT_EQ(settings.m_VertexStreams[4], kParticleStreamListEnd);
+    EXPECT_EQ(header.sheetFrameCount, 1u);
+    EXPECT_EQ(header.flags & kParticleRenderTilesXMask, 1u);
+    EXPECT_NE(header.flags & kParticleRenderLocalFromMatrix, 0u) << "local space without hierarchy scaling";
+
+    // Orthographic: offsets times the width; a zero scale divides by 1e-5;
+    // flips, linear colours and the shadow pass set their bits.
+    system.GetState().emitterScale = Vector3f(0.0f, 1.0f, 1.0f);
+    renderer.SetMinParticleSize(0.0f);
+    renderer.SetFlip(Vector3f(0.0f, 0.5f, 0.0f));
+    SetActiveColorSpace(kLinearColorSpace);
+    renderer.PrepareGeometryJobSettings(system, CameraAtZ10(true), header, settings, true);
+    EXPECT_FLOAT_EQ(header.minSizeOffset, 0.0f);
+    EXPECT_FLOAT_EQ(header.maxSizeOffset, 0.5f / 1e-5f * 20.0f);
+    EXPECT_FLOAT_EQ(header.maxSizeSlope, 0.0f);
+    EXPECT_FLOAT_EQ(header.cameraDistance, 0.3f);
+    const uint32_t expected =
+        kParticleRenderOrthographic | kParticleRenderFlipInUse | kParticleRenderLinearColors | kParticleRenderShadowCaster;
+    EXPECT_EQ(header.flags & expected, expected);
+
+    // An infinite maximum means no upper limit.
+    renderer.SetMaxParticleSize(std::numeric_limits<float>::infinity());
+    renderer.PrepareGeometryJobSettings(system, CameraAtZ10(), header, settings, false);
+    EXPECT_FLOAT_EQ(header.maxSizeSlope, -1.0f);
+}
+
+TEST_F(ParticleRendererGeometryTest, TheJobsCameraDataSortsColoursAndBendsTheNormals)
+{
+    ParticleSystem& system = MakeSystem(3);
+    ParticleSystemParticles& particles = system.GetParticles();
+    // Distances 1, 5 and 3 from the camera at z = 10.
+    particles.position.x[0] = particles.position.x[1] = particles.position.x[2] = 0.0f;
+    particles.position.z[0] = 9.0f;
+    particles.position.z[1] = 5.0f;
+    particles.position.z[2] = 7.0f;
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    renderer.SetSortMode(kParticleSortByDistance);
+    renderer.SetRenderMode(kParticleRenderStretched);
+    renderer.SetNormalDirection(0.0f);
+    ParticleSystemRenderData header{};
+    ParticleRendererSettings settings{};
+    renderer.UpdateVertexStreamLayout(false);
+    renderer.PrepareGeometryJobSettings(system, CameraAtZ10(), header, settings, false);
+    ParticleRenderArrays arrays;
+    arrays.Allocate(particles.GetParticleCount(), false, true);
+    PrepareParticleCameraData(system.GetModules(), arrays, particles, header, settings);
+    EXPECT_EQ(arrays.sortPairs[0].index, 1u);
+    EXPECT_EQ(arrays.sortPairs[1].index, 2u);
+    EXPECT_EQ(arrays.sortPairs[2].index, 0u);
+    EXPECT_EQ(arrays.sortPairs[3].index, 0u) << "the last pair repeated up to four";
+    EXPECT_EQ(arrays.colors[0].r, 255);
+    EXPECT_EQ(arrays.colors[0].g, 128);
+    EXPECT_FLOAT_EQ(header.normalBendWeight, 1.0f);
+    EXPECT_FLOAT_EQ(header.billboardRight.x, -1.0f);
+    EXPECT_FLOAT_EQ(header.billboardUp.z, 1.0f);
+}
+
+TEST_F(ParticleRendererGeometryTest, TheTypeSevenCullCallbackWritesEachVisibleSystemsQuadsWithTheCamerasSizes)
+{
+    ParticleSystem& system = MakeSystem(2);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    BaseRenderer* visible[1] = {&renderer};
+    ParticleSystemRenderer::ScheduleGeometryJobs(visible, 1, CameraAtZ10());
+    GetParticleSystemManager()->SyncAll();
+    m_Device.WaitAllGeometryJobs(GetGeometryJobTable().GetCapacity());
+
+    const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+    EXPECT_EQ(block.particleCount, 2u);
+    EXPECT_EQ(block.vertexStride, 36u);
+    ASSERT_TRUE(block.vertexBuffer.valid);
+    const std::vector<uint8_t>& memory = m_Device.MemoryOf(block.vertexBuffer.buffer);
+    ASSERT_GE(memory.size(), block.vertexOffset + 8u * 36u);
+    // Each particle at depth 10 is limited to half the view's width there
+    // (10 x 0.1), which its size of 1 stays under: corners at +-0.5.
+    for (int particle = 0; particle < 2; ++particle)
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            float position[3];
+            const uint8_t* vertex = memory.data() + block.vertexOffset + (particle * 4 + corner) * 36;
+            std::memcpy(position, vertex, sizeof(position));
+            EXPECT_NEAR(std::fabs(position[0] - static_cast<float>(particle)), 0.5f, 1e-5f) << particle << corner;
+            EXPECT_NEAR(std::fabs(position[1]), 0.5f, 1e-5f) << particle << corner;
+            EXPECT_NEAR(position[2], 0.0f, 1e-5f);
+            EXPECT_EQ(vertex[24], 255) << "the particle's colour";
+            EXPECT_EQ(vertex[25], 128);
+        }
+    EXPECT_EQ(system.GetParticles().referenceCount.load(), 1) << "the job let go of the storage";
+}
+
+TEST_F(ParticleRendererGeometryTest, WithoutACurrentCameraTheRendererDrawsNothing)
+{
+    ParticleSystem& system = MakeSystem(1);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    renderer.GetGeometryBlock().particleCount = 5;
+    renderer.InvokeRendererTypeCallbacks();
+    EXPECT_EQ(renderer.GetGeometryBlock().particleCount, 0u);
+}
+
+TEST_F(ParticleRendererGeometryTest, TheTransformPassBoundsTheSystemsParticlesAndAnEmptySystemAtItsPosition)
+{
+    ParticleSystem& system = MakeSystem(1);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    renderer.UpdateBoundsFromSystem(world);
+    EXPECT_EQ(renderer.GetTransformInfo().worldAABB.GetCenter(), Vector3f(1.0f, 2.0f, 3.0f)) << "no particle bounds yet";
+    EXPECT_EQ(renderer.GetTransformInfo().worldAABB.GetExtent(), Vector3f::zero);
+
+    ParticleSystemState& state = system.GetState();
+    state.boundsMin = Vector3f(-1.0f, -1.0f, -1.0f);
+    state.boundsMax = Vector3f(1.0f, 3.0f, 1.0f);
+    state.localToWorld = world;
+    state.worldToLocal.SetTranslate(Vector3f(-1.0f, -2.0f, -3.0f));
+    renderer.UpdateBoundsFromSystem(world);
+    EXPECT_EQ(renderer.GetTransformInfo().localAABB.GetCenter(), Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(renderer.GetTransformInfo().worldAABB.GetCenter(), Vector3f(1.0f, 3.0f, 3.0f));
+    EXPECT_EQ(renderer.GetTransformInfo().worldAABB.GetExtent(), Vector3f(1.0f, 2.0f, 1.0f));
+}
