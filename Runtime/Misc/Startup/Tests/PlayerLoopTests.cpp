@@ -256,7 +256,12 @@ TEST_F(PlayerLoopTest, CleanupClearsTheTreesAndTheNextFrameBuildsTheDefaultAgain
     PlayerLoop();
     ASSERT_NE(GetCurrentPlayerLoop(), nullptr);
     EXPECT_EQ(GetCurrentPlayerLoop()->descendantCount, 119u);
-    EXPECT_EQ(GetGlobalCallbacks().playerQuit.GetCount(), 1u);
+    // The quit hook goes in once, not once a frame (other modules of the
+    // process may hold hooks of their own on the list).
+    const size_t quitHooks = GetGlobalCallbacks().playerQuit.GetCount();
+    EXPECT_GE(quitHooks, 1u);
+    PlayerLoop();
+    EXPECT_EQ(GetGlobalCallbacks().playerQuit.GetCount(), quitHooks);
 }
 } // namespace
 
