@@ -30,6 +30,9 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(Animator)
 
 namespace
 {
+// The custom binding of renderer material properties.
+constexpr int32_t kAnimatorRendererMaterialBinding = 22;
+
 Animator& AsAnimator(Object& receiver)
 {
     return static_cast<Animator&>(receiver);
@@ -462,6 +465,12 @@ void Animator::BindAll()
     CreateControllerPlayable();
     BindController();
     ApplyEvaluationConstant();
+    // The renderers whose material properties are animated, each once per run.
+    m_BoundObjects.clear();
+    for (const BoundProperty& property : m_Generic.floats)
+        if (property.kind == kAnimatorRendererMaterialBinding && property.target != nullptr &&
+            (m_BoundObjects.empty() || m_BoundObjects.back() != property.target->GetInstanceID()))
+            m_BoundObjects.push_back(property.target->GetInstanceID());
 }
 
 void Animator::UnbindAll()

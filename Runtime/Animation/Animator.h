@@ -138,6 +138,11 @@ public:
     // Write-back of evaluated values; each answers whether a transform
     // changed (unchanged ones are not marked).
     bool WriteGenericTransforms(const gestalo::ValueArray& values);
+    // Properties from the floats, the integers and the object references
+    // (instance ids, after the integers) of the value memory.
+    void WriteFloatProperties(const gestalo::ValueArray& values);
+    void WriteIntProperties(const gestalo::ValueArray& values);
+    void WriteObjectProperties(const gestalo::ValueArray& values);
     bool WriteSkeletonTransforms(const gestalo::SkeletonPose& localPose);
     // The exposed transforms from the skeleton's global pose (in the
     // Animator's space), as local values under their parent.
