@@ -360,6 +360,39 @@ TEST_F(AnimatorTest, AControllerChangeUnbindsExceptDuringTheWriteStep)
     EXPECT_NE(animator.GetControllerPlayable(), nullptr);
 }
 
+TEST_F(AnimatorTest, AvatarMotionAndOverrideMessagesUnbindOrRebind)
+{
+    AnimatorController& controller = MakeController();
+    Animator& animator = MakeAnimator("Told", &controller);
+    AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+    ASSERT_TRUE(animator.IsBound());
+    AnimationTestUser* user = CreateObjectFromCode<AnimationTestUser>();
+    user->SetName("Listener");
+    m_Objects.push_back(user);
+    animator.GetUserList().AddSlot(user->slot);
+    AnimationTestJournal().clear();
+    MessageData none;
+
+    const int32_t version = animator.GetBindingsVersion();
+    SendObjectMessage(animator, kOnDidModifyOverrideClip, none);
+    EXPECT_TRUE(animator.IsBound()) << "the controller is bound again at once";
+    EXPECT_GT(animator.GetBindingsVersion(), version);
+    EXPECT_EQ(animator.GetControllerPlayable(), playable);
+
+    SendObjectMessage(animator, kOnDidModifyAvatar, none);
+    EXPECT_FALSE(animator.IsBound());
+    EXPECT_FALSE(animator.IsAvatarBound());
+    EXPECT_EQ(animator.GetControllerPlayable(), playable) << "an enabled Animator keeps its controller playable";
+    EXPECT_TRUE(animator.EnsureBound());
+
+    SendObjectMessage(animator, kOnDidModifyMotion, none);
+    EXPECT_FALSE(animator.IsBound());
+    SendObjectMessage(animator, kOnDidDeleteMotion, none);
+    EXPECT_EQ(AnimationTestJournal(), (std::vector<std::string>{"OnDidModifyMotion@Listener", "OnDidDeleteMotion@Listener"}))
+        << "motion messages go on to the Animator's own users";
+    user->slot.Unlink();
+}
+
 TEST_F(AnimatorTest, TheRebindAllCallbackBindsEveryAnimator)
 {
     AnimatorController& controller = MakeController();
