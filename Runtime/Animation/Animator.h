@@ -199,6 +199,12 @@ public:
     uint32_t GetBusyFlags() const { return m_BusyFlags; }
     void SetBusyFlags(uint32_t flags) { m_BusyFlags = flags; }
     int32_t GetBindingsVersion() const { return m_BindingsVersion; }
+    // The bindings version the evaluation constant snapshot was made for (1:
+    // none since the last unbind).
+    int32_t GetEvaluationConstantVersion() const { return m_EvaluationConstantVersion; }
+    float GetSpeed() const { return m_Speed; }
+    bool GetLogWarnings() const { return m_LogWarnings; }
+    bool GetFireEvents() const { return m_FireEvents; }
     bool HasAnimationEvents() const { return m_HasAnimationEvents; }
     bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
     int32_t GetMaxLayerCount() const { return m_MaxLayerCount; }
