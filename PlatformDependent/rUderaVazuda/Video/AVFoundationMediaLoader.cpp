@@ -396,12 +396,6 @@ void AVFoundationMediaLoader::ConfigureOutput()
         Play();
 }
 
-bool AVFoundationMediaLoader::ConfigureAudioOutput()
-{
-    m_AudioTrackCount = static_cast<int32_t>(m_Asset->AudioTracks().size());
-    return true;
-}
-
 bool AVFoundationMediaLoader::IsReady() const
 {
     return m_Player.Get() != nullptr && m_PlayerReady;
@@ -534,6 +528,7 @@ void AVFoundationMediaLoader::StopOutput()
         ReadWriteSpinLock::AutoWriteLock guard(m_UpdateQueueLock);
         dropped.swap(m_UpdateQueue);
     }
+    StopAudioTaps();
 }
 
 void AVFoundationMediaLoader::RemovePlatformObservers()
@@ -561,7 +556,8 @@ void AVFoundationMediaLoader::Close()
         m_PlayerItem->RemoveOutput(m_VideoOutput.Get());
     if (m_Player.Get() != nullptr)
         m_Player->ReplaceCurrentItem(nullptr);
-    m_AudioTrackCount = 0;
+    m_AudioTaps.clear();
+    m_DirectAudioInfos.clear();
     m_VideoOutput = nullptr;
     m_Asset = nullptr;
     m_PlayerItem = nullptr;
