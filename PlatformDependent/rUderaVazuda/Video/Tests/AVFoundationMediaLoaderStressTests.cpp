@@ -94,6 +94,9 @@ TEST_F(MediaLoaderStress, TapsAndByteRangeReadsRunWhileTheMainThreadSeeksMutesAn
         }
     });
 
+    // The first pass decodes the tracks: the rounds start once passes run.
+    while (passes.load() < 10)
+        std::this_thread::yield();
     std::vector<float> drained(4096 * 2);
     uint32_t mostQueued = 0;
     loader->Play();
