@@ -233,9 +233,11 @@ bool AVFoundationMediaLoader::Open(const ios::URL& url)
     return true;
 }
 
-void AVFoundationMediaLoader::Prepare(ios::AVURLAsset* asset, const std::vector<std::string>& keys)
+void AVFoundationMediaLoader::Prepare(ios::AVURLAsset* loadedAsset, const std::vector<std::string>& keys)
 {
-    if (asset == nullptr)
+    // Held: a reopen below drops the loader's reference.
+    const ios::Ref<ios::AVURLAsset> asset(loadedAsset);
+    if (asset.Get() == nullptr)
         return;
     for (const std::string& key : keys)
     {
@@ -265,7 +267,7 @@ void AVFoundationMediaLoader::Prepare(ios::AVURLAsset* asset, const std::vector<
     if (playable)
     {
         m_Composition = ios::Ref<ios::AVMutableComposition>(new ios::AVMutableComposition());
-        m_Composition->InsertTimeRangeOfAsset(asset);
+        m_Composition->InsertTimeRangeOfAsset(asset.Get());
         m_Composition->ScaleTimeRangeToDuration(asset->DurationSeconds() / 2.0);
         m_PlayerItem = ios::Ref<ios::AVPlayerItem>(new ios::AVPlayerItem(m_Composition.Get()));
         m_PlayerItem->SetAudioTimePitchAlgorithm(kTimeDomain);
@@ -274,7 +276,7 @@ void AVFoundationMediaLoader::Prepare(ios::AVURLAsset* asset, const std::vector<
     {
         m_Composition = nullptr;
         m_CompositionRateMultiplier = 1;
-        m_PlayerItem = ios::Ref<ios::AVPlayerItem>(new ios::AVPlayerItem(asset));
+        m_PlayerItem = ios::Ref<ios::AVPlayerItem>(new ios::AVPlayerItem(asset.Get()));
     }
     if (m_PlayerItem.Get() == nullptr)
     {

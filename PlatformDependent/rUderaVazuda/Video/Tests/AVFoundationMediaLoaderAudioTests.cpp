@@ -12,6 +12,9 @@
 #include "PlatformDependent/rUderaVazuda/Video/AVFoundationMediaLoader.h"
 #include "PlatformDependent/rUderaVazuda/Video/Tests/ClipWithAudio.h"
 #include "PlatformDependent/rUderaVazuda/Video/VideoAudioTracks.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -183,6 +186,42 @@ TEST_F(MediaLoaderAudioTest, ADiscontinuityClearsTheQueuedSamplesInsteadOfQueuin
     EXPECT_EQ(Provider(0)->GetQueuedFrames(), 2048u) << "nothing new queued";
     const std::pair<float, float> peaks = Peaks(Provider(0), 2048);
     EXPECT_EQ(peaks.first, 0.0f) << "what was queued is dropped";
+}
+
+// A track routed to a scene's audio source: its provider's channel plays
+// through the source.
+TEST_F(MediaLoaderAudioTest, ARoutedTrackPlaysThroughTheScenesAudioSource)
+{
+    EnsureAudioClassesForTests();
+    MemoryOutput output;
+    Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
+    SetIsWorldPlaying(true);
+    AudioManager* manager = CreateObjectFromCode<AudioManager>();
+    manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    const char* const classes[] = {"Transform", "AudioSource", nullptr};
+    GameObject* speaker = CreateGameObjectWithHideFlags("Speaker", false, 0, classes);
+    AudioSource* source = speaker->QueryComponent<AudioSource>();
+    source->SetPlayOnAwake(false);
+    speaker->Activate();
+
+    m_Tracks.Resize(1);
+    m_Tracks.Tracks()[0].routeToAudioSource = true;
+    m_Tracks.Tracks()[0].targetAudioSource = source;
+    EXPECT_TRUE(m_Tracks.AudioTrackHasConsumer(0));
+    Open(Clip({0.5f}));
+    EXPECT_TRUE(m_Tracks.Tracks()[0].configured);
+    EXPECT_NE(m_Tracks.GetAudioTrackSampleProviderId(0), 0u);
+    EXPECT_EQ(source->GetProviderChannels().size(), 1u);
+    m_Loader->GetPlayerItem()->RenderAudio(1024);
+    EXPECT_EQ(Provider(0)->GetQueuedFrames(), 1024u);
+
+    m_Loader->StopOutput();
+    m_Loader = nullptr;
+    m_Tracks.Release();
+    DestroyObjectImmediate(speaker);
+    Object::DeleteInstance(manager);
+    SetIsWorldPlaying(false);
 }
 
 // The track's target is an audio source asset, not a scene instance.
