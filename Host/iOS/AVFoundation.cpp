@@ -451,7 +451,9 @@ void AVURLAsset::Load()
         AVAssetTrack track;
         track.trackID = static_cast<int32_t>(i + 1);
         track.durationSeconds = stream->duration > 0 ? static_cast<double>(stream->duration) * av_q2d(stream->time_base) : m_Duration;
-        track.naturalTimeScale = stream->time_base.num == 1 ? stream->time_base.den : 0;
+        // Time bases of 1/n are the common case; others get the platform's
+        // usual movie time scale.
+        track.naturalTimeScale = stream->time_base.num == 1 && stream->time_base.den > 0 ? stream->time_base.den : 600;
         if (const AVDictionaryEntry* language = av_dict_get(stream->metadata, "language", nullptr, 0))
             track.languageCode = std::string(language->value) == "und" ? "" : language->value;
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO)

@@ -435,6 +435,17 @@ TEST_F(MediaLoaderPlaybackTest, StopClearsTheSeekCompletedCallback)
     EXPECT_FALSE(m_Loader->IsPlaying());
 }
 
+TEST_F(MediaLoaderPlaybackTest, AStepMovesOnOneFrameAndPauses)
+{
+    ASSERT_TRUE(m_Loader->CanStep());
+    m_Loader->SeekTo(ios::CMTimeMake(3, 10));
+    Settle(*m_Loader);
+    m_Loader->StepForward();
+    EXPECT_NEAR(ios::CMTimeGetSeconds(m_Loader->GetCurrentTime()), 0.4, 1e-3);
+    EXPECT_EQ(m_Loader->GetPlayer()->Rate(), 0.0f);
+    EXPECT_GT(m_Loader->GetTimeScale(), 0);
+}
+
 TEST_F(MediaLoaderPlaybackTest, TheItemsFailureStallAndARouteChangeAreHandled)
 {
     m_Loader->Play();
