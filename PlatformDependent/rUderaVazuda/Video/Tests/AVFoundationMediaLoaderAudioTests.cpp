@@ -188,6 +188,25 @@ TEST_F(MediaLoaderAudioTest, ADiscontinuityClearsTheQueuedSamplesInsteadOfQueuin
     EXPECT_EQ(peaks.first, 0.0f) << "what was queued is dropped";
 }
 
+TEST_F(MediaLoaderAudioTest, AClipWithoutVideoReportsItAndNeverBecomesReady)
+{
+    const std::string path = m_Home.Path() + "/sound.mp4";
+    ASSERT_TRUE(clip_with_audio::Write(path, 0.5, {0.5f}, false));
+    std::vector<std::string> errors;
+    m_Loader = ios::Ref<AVFoundationMediaLoader>(new AVFoundationMediaLoader(&m_Priv, false));
+    ASSERT_TRUE(m_Loader->OpenWithURL(path.c_str()));
+    m_Loader->SetErrorCallback([](void* target, const core::string& message) { static_cast<std::vector<std::string>*>(target)->push_back(message.c_str()); },
+                               &errors);
+    for (int i = 0; i < 10; ++i)
+    {
+        ios::AVURLAsset::WaitForLoads();
+        ios::RunLoop::Main().RunOnce(ios::kDefaultRunLoopMode, 0.0);
+        m_Loader->UpdateQueueFlush();
+    }
+    EXPECT_FALSE(m_Loader->IsReady());
+    EXPECT_EQ(errors, std::vector<std::string>{"No video tracks found in " + m_Loader->GetAsset()->Url().AbsoluteString()});
+}
+
 // A track routed to a scene's audio source: its provider's channel plays
 // through the source.
 TEST_F(MediaLoaderAudioTest, ARoutedTrackPlaysThroughTheScenesAudioSource)

@@ -10,13 +10,13 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
-// Writes an MPEG-4 clip of `seconds` with a small grey video track and one
-// AAC audio track per entry of `leftAmplitudes` at 44,100 Hz, stereo: a 441
-// Hz tone of that amplitude on the left, silence on the right. True when
-// written.
+// Writes an MPEG-4 clip of `seconds` with a small grey video track (unless
+// `withVideo` is false) and one AAC audio track per entry of
+// `leftAmplitudes` at 44,100 Hz, stereo: a 441 Hz tone of that amplitude on
+// the left, silence on the right. True when written.
 namespace clip_with_audio
 {
-inline bool Write(const std::string& path, double seconds, const std::vector<float>& leftAmplitudes)
+inline bool Write(const std::string& path, double seconds, const std::vector<float>& leftAmplitudes, bool withVideo = true)
 {
     constexpr int kRate = 44100;
     constexpr int kFps = 10;
@@ -26,7 +26,7 @@ inline bool Write(const std::string& path, double seconds, const std::vector<flo
         return false;
     bool ok = true;
     const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    AVStream* videoStream = avformat_new_stream(format, nullptr);
+    AVStream* videoStream = withVideo ? avformat_new_stream(format, nullptr) : nullptr;
     AVCodecContext* video = avcodec_alloc_context3(videoCodec);
     video->width = 32;
     video->height = 16;
@@ -37,8 +37,11 @@ inline bool Write(const std::string& path, double seconds, const std::vector<flo
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ok = ok && avcodec_open2(video, videoCodec, nullptr) == 0;
-    ok = ok && avcodec_parameters_from_context(videoStream->codecpar, video) >= 0;
-    videoStream->time_base = video->time_base;
+    if (videoStream != nullptr)
+    {
+        ok = ok && avcodec_parameters_from_context(videoStream->codecpar, video) >= 0;
+        videoStream->time_base = video->time_base;
+    }
 
     const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     std::vector<AVCodecContext*> audio;
@@ -76,7 +79,7 @@ inline bool Write(const std::string& path, double seconds, const std::vector<flo
     picture->width = video->width;
     picture->height = video->height;
     av_frame_get_buffer(picture, 0);
-    const int pictures = static_cast<int>(seconds * kFps);
+    const int pictures = withVideo ? static_cast<int>(seconds * kFps) : 0;
     for (int i = 0; ok && i < pictures; ++i)
     {
         av_frame_make_writable(picture);
@@ -87,8 +90,11 @@ inline bool Write(const std::string& path, double seconds, const std::vector<flo
         avcodec_send_frame(video, picture);
         drain(video, videoStream);
     }
-    avcodec_send_frame(video, nullptr);
-    drain(video, videoStream);
+    if (videoStream != nullptr)
+    {
+        avcodec_send_frame(video, nullptr);
+        drain(video, videoStream);
+    }
     for (size_t t = 0; ok && t < audio.size(); ++t)
     {
         AVCodecContext* encoder = audio[t];
