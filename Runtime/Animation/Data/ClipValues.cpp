@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/Data/PolynomialSine.h"
+
 namespace gestalo
 {
 namespace
@@ -19,19 +21,8 @@ constexpr EulerSigns kEulerOrderSignTable[6] = {
     {{1, 1, 1, 1}, {-1, 1, 1, -1}},  {{1, -1, 1, 1}, {1, 1, -1, 1}}, {{1, -1, 1, 1}, {1, 1, 1, -1}},
 };
 
-constexpr float kRoundingOffset = 8388608.0f; // 2^23
-
-// cos(2πg) by a polynomial of the distance to the nearest quarter turn.
-float CosTurns(float g)
-{
-    const float offset = std::copysign(kRoundingOffset, g);
-    const float rounded = (g + offset) - offset;
-    const float r = 0.25f - std::fabs(g - rounded);
-    const float r2 = r * r;
-    return r * (6.283185f + r2 * (-41.34166f + r2 * (81.60182f + r2 * (-76.56862f + r2 * 39.657032f))));
-}
-
 constexpr float kDegreesToHalfTurns = 3.14159265358979f / 180.0f * 0.5f * (1.0f / (2.0f * 3.14159265358979f));
+constexpr float kRadiansToHalfTurns = 0.5f * kRadiansToTurns;
 constexpr float kMinimumSquaredLength = 1e-30f;
 
 float3 Vector3At(const float* values, int32_t index)
@@ -169,16 +160,29 @@ void ReadDeltaFloats(const DeltaReader& reader, const ClipValueBindings& binding
 }
 } // namespace
 
-float4 EulerToQuaternion(float x, float y, float z, int order)
+namespace
+{
+// The rotation of the half angles in turns.
+float4 EulerHalfTurnsToQuaternion(float hx, float hy, float hz, int order)
 {
     const EulerSigns& signs = kEulerOrderSignTable[order >= 0 && order < 6 ? order : 0];
-    const float hx = x * kDegreesToHalfTurns, hy = y * kDegreesToHalfTurns, hz = z * kDegreesToHalfTurns;
-    const float cx = CosTurns(hx), cy = CosTurns(hy), cz = CosTurns(hz);
-    const float sx = CosTurns(hx - 0.25f), sy = CosTurns(hy - 0.25f), sz = CosTurns(hz - 0.25f);
+    const float cx = PolynomialCosTurns(hx), cy = PolynomialCosTurns(hy), cz = PolynomialCosTurns(hz);
+    const float sx = PolynomialSinTurns(hx), sy = PolynomialSinTurns(hy), sz = PolynomialSinTurns(hz);
     const float* a = signs.a;
     const float* b = signs.b;
     return float4(a[0] * cy * sx * cz + b[0] * sy * cx * sz, a[1] * cy * sx * sz + b[1] * sy * cx * cz,
                   a[2] * cy * cx * sz + b[2] * sy * sx * cz, a[3] * cy * cx * cz + b[3] * sy * sx * sz);
+}
+} // namespace
+
+float4 EulerToQuaternion(float x, float y, float z, int order)
+{
+    return EulerHalfTurnsToQuaternion(x * kDegreesToHalfTurns, y * kDegreesToHalfTurns, z * kDegreesToHalfTurns, order);
+}
+
+float4 EulerRadiansToQuaternion(float x, float y, float z, int order)
+{
+    return EulerHalfTurnsToQuaternion(x * kRadiansToHalfTurns, y * kRadiansToHalfTurns, z * kRadiansToHalfTurns, order);
 }
 
 float4 NormalizedClipRotation(const float* v)

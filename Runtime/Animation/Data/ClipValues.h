@@ -36,6 +36,8 @@ struct ClipValueBindings
 // 5: Z, Y, X), computed with a polynomial sine; not normalised. An order
 // outside 0 to 5 is taken as 0.
 float4 EulerToQuaternion(float x, float y, float z, int order);
+// The same for angles in radians.
+float4 EulerRadiansToQuaternion(float x, float y, float z, int order);
 
 // The rotation of four clip values: normalised, the identity when its
 // squared length is at most 1e-30.
