@@ -9,20 +9,7 @@ namespace gestalo
 {
 namespace
 {
-struct EulerSigns
-{
-    float a[4];
-    float b[4];
-};
-
-// Per rotation order, the signs of the two products of each component.
-constexpr EulerSigns kEulerOrderSignTable[6] = {
-    {{1, 1, 1, 1}, {-1, 1, -1, 1}},  {{1, 1, 1, 1}, {1, 1, -1, -1}}, {{1, -1, 1, 1}, {-1, 1, 1, 1}},
-    {{1, 1, 1, 1}, {-1, 1, 1, -1}},  {{1, -1, 1, 1}, {1, 1, -1, 1}}, {{1, -1, 1, 1}, {1, 1, 1, -1}},
-};
-
 constexpr float kDegreesToHalfTurns = 3.14159265358979f / 180.0f * 0.5f * (1.0f / (2.0f * 3.14159265358979f));
-constexpr float kRadiansToHalfTurns = 0.5f * kRadiansToTurns;
 constexpr float kMinimumSquaredLength = 1e-30f;
 
 float3 Vector3At(const float* values, int32_t index)
@@ -160,29 +147,9 @@ void ReadDeltaFloats(const DeltaReader& reader, const ClipValueBindings& binding
 }
 } // namespace
 
-namespace
-{
-// The rotation of the half angles in turns.
-float4 EulerHalfTurnsToQuaternion(float hx, float hy, float hz, int order)
-{
-    const EulerSigns& signs = kEulerOrderSignTable[order >= 0 && order < 6 ? order : 0];
-    const float cx = PolynomialCosTurns(hx), cy = PolynomialCosTurns(hy), cz = PolynomialCosTurns(hz);
-    const float sx = PolynomialSinTurns(hx), sy = PolynomialSinTurns(hy), sz = PolynomialSinTurns(hz);
-    const float* a = signs.a;
-    const float* b = signs.b;
-    return float4(a[0] * cy * sx * cz + b[0] * sy * cx * sz, a[1] * cy * sx * sz + b[1] * sy * cx * cz,
-                  a[2] * cy * cx * sz + b[2] * sy * sx * cz, a[3] * cy * cx * cz + b[3] * sy * sx * sz);
-}
-} // namespace
-
 float4 EulerToQuaternion(float x, float y, float z, int order)
 {
-    return EulerHalfTurnsToQuaternion(x * kDegreesToHalfTurns, y * kDegreesToHalfTurns, z * kDegreesToHalfTurns, order);
-}
-
-float4 EulerRadiansToQuaternion(float x, float y, float z, int order)
-{
-    return EulerHalfTurnsToQuaternion(x * kRadiansToHalfTurns, y * kRadiansToHalfTurns, z * kRadiansToHalfTurns, order);
+    return PolynomialEulerRotation(x * kDegreesToHalfTurns, y * kDegreesToHalfTurns, z * kDegreesToHalfTurns, order);
 }
 
 float4 NormalizedClipRotation(const float* v)

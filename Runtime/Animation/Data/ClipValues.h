@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Data/BlobVector.h"
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
+#include "Runtime/Animation/Data/PolynomialSine.h"
 #include "Runtime/Animation/Data/ValueArray.h"
 #include "Runtime/Animation/Data/Xform.h"
 
@@ -37,7 +38,11 @@ struct ClipValueBindings
 // outside 0 to 5 is taken as 0.
 float4 EulerToQuaternion(float x, float y, float z, int order);
 // The same for angles in radians.
-float4 EulerRadiansToQuaternion(float x, float y, float z, int order);
+inline float4 EulerRadiansToQuaternion(float x, float y, float z, int order)
+{
+    constexpr float kRadiansToHalfTurns = 0.5f * kRadiansToTurns;
+    return PolynomialEulerRotation(x * kRadiansToHalfTurns, y * kRadiansToHalfTurns, z * kRadiansToHalfTurns, order);
+}
 
 // The rotation of four clip values: normalised, the identity when its
 // squared length is at most 1e-30.

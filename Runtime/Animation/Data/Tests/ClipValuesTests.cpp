@@ -102,6 +102,21 @@ TEST(ClipValues, ThePolynomialSineFollowsTheTrueOneAndRadiansMatchDegrees)
     EXPECT_NEAR(radians.w, degrees.w, 1e-6f);
 }
 
+#if defined(__SSE2__)
+TEST(ClipValues, TheFourWidePolynomialIsTheSingleOneInEachLane)
+{
+    for (int i = -400; i <= 400; i += 4)
+    {
+        alignas(16) float turns[4], wide[4];
+        for (int k = 0; k < 4; ++k)
+            turns[k] = static_cast<float>(i + k) * 0.0137f - (k == 3 ? 0.25f : 0.0f);
+        _mm_store_ps(wide, PolynomialCosTurns4(_mm_load_ps(turns)));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(wide[k], PolynomialCosTurns(turns[k])) << turns[k];
+    }
+}
+#endif
+
 TEST(ClipValues, SampledRotationsAreNormalised)
 {
     const float zero[4] = {0, 0, 0, 0};
