@@ -1123,3 +1123,93 @@ TEST_F(ProbePlayerTest, TheFloorsRealtimeLightmapFollowsTheLightsColour)
                                             "RealtimeGIProbePlayerTests");
 }
 } // namespace probeplayer
+
+namespace probeplayer
+{
+// The GI debug view on the device: the realtime GI scene with the system
+// visualisation on for its floor draws the floor's system's albedo in a
+// white frame at the screen's lower left, the floor's UVs over it in
+// yellow; a twin without the visualisation draws the scene there.
+TEST_F(ProbePlayerTest, TheGISystemVisualisationDrawsTheFloorsSystemAtTheLowerLeft)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolderDescriptionJson(VELTO_REALTIME_GI_SCENE_DESCRIPTION, description, error)) << error;
+    for (const char* name : {"Hidden/GIDebug/TextureUV", "Hidden/GIDebug/UV1sAsPositions"})
+    {
+        AssetDescription& shader = description.assets.emplace_back();
+        shader.kind = "Shader";
+        shader.name = name;
+    }
+    DataFolderDescription plain = description;
+    GameObjectDescription* ground = FindDescribedObject(description.scenes[0].roots, "Ground");
+    ASSERT_NE(ground, nullptr);
+    ComponentDescription probe;
+    probe.script = "PlayerProbes.GIVisualisationProbe";
+    ground->components.push_back(probe);
+
+    constexpr int kWidth = 150, kHeight = 267, kFrames = 12;
+    const auto run = [&](const DataFolderDescription& folder, const std::string& name, size_t lines)
+    {
+        const std::string data = Path(name + "-data");
+        const std::string shots = Path(name + "-shots");
+        std::filesystem::create_directories(shots);
+        std::string made;
+        EXPECT_EQ(MakeDataFolder(folder, "test", data, ArchiveMode::kNone, false, made), MakeFolderResult::kMade) << made;
+        const player_tests::ProgramRun ran = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + Path(name + "-home") + "' --data '" + data + "' --headless --api gles3 --frames " + std::to_string(kFrames) +
+                " --screen " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "@1 --screenshot-every 1 --out '" + shots + "'",
+            Path("."));
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_EQ(Count(ran.err + ran.out, PlayerProbes::kGIVisualisationLine), lines) << ran.err;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(shots + "/frame_000010.png", pixels, width, height));
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
+        return pixels;
+    };
+    const std::vector<uint8_t> shown = run(description, "visualised", 1);
+    const std::vector<uint8_t> scene = run(plain, "scene", 0);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(kWidth) * kHeight * 4);
+    ASSERT_EQ(scene.size(), shown.size());
+    // x from the left, y from the bottom (the PNG's rows run top down).
+    const auto at = [&](const std::vector<uint8_t>& frame, int x, int y)
+    { return &frame[(static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 4]; };
+    const auto isWhite = [](const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; };
+    const auto isOverlay = [](const uint8_t* p) { return p[0] == 250 && p[1] == 250 && p[2] == 0; };
+    // The system's albedo: the meshes without realtime UVs all cover the
+    // system's whole UV square, and the yellow capsule's (0.9, 0.8, 0.1) is
+    // drawn last.
+    const auto isAlbedo = [](const uint8_t* p) { return std::abs(p[0] - 229) <= 2 && std::abs(p[1] - 204) <= 2 && std::abs(p[2] - 25) <= 2; };
+
+    // The square system texture fitted into the screen less its margin:
+    // 140 x 140 at (5, 5) in a white frame one pixel out, whose left and
+    // bottom edges the overlay's lines along the UV square's edges cover.
+    constexpr int kSide = kWidth - 10;
+    int frame = 0, frameInScene = 0;
+    for (int i = 4; i <= kSide + 5; ++i)
+        for (const auto& [x, y] : {std::pair<int, int>{kSide + 5, i}, std::pair<int, int>{i, kSide + 5}})
+        {
+            frame += isWhite(at(shown, x, y)) ? 1 : 0;
+            frameInScene += isWhite(at(scene, x, y)) ? 1 : 0;
+        }
+    EXPECT_EQ(frame, 2 * (kSide + 2)) << "the frame's right and top edges";
+    EXPECT_EQ(frameInScene, 0);
+    int albedo = 0, overlay = 0, albedoInScene = 0;
+    for (int y = 5; y < 5 + kSide; ++y)
+        for (int x = 5; x < 5 + kSide; ++x)
+        {
+            albedo += isAlbedo(at(shown, x, y)) ? 1 : 0;
+            overlay += isOverlay(at(shown, x, y)) ? 1 : 0;
+            albedoInScene += isAlbedo(at(scene, x, y)) ? 1 : 0;
+        }
+    EXPECT_GT(albedo, kSide * kSide / 2) << "the texture shows through the overlay";
+    EXPECT_EQ(albedoInScene, 0);
+    EXPECT_GT(overlay, 2 * kSide) << "the floor's UV triangles are outlined";
+    EXPECT_LT(overlay, kSide * kSide / 2) << "as lines, not filled";
+    ReferenceImages::ExpectMatchesReference(shown, kWidth, kHeight, std::string(VELTO_TESTS_SOURCE_DIR) + "/GIVisualisationProbePlayerTests.png",
+                                            "GIVisualisationProbePlayerTests");
+}
+} // namespace probeplayer
