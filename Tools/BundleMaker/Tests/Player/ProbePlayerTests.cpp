@@ -1213,3 +1213,55 @@ TEST_F(ProbePlayerTest, TheGISystemVisualisationDrawsTheFloorsSystemAtTheLowerLe
                                             "GIVisualisationProbePlayerTests");
 }
 } // namespace probeplayer
+
+namespace probeplayer
+{
+// The realtime GI environment from a six-sided sky on the device: the sky
+// is drawn into the environment's faces pass by face, and the floor, which
+// faces up, takes its realtime light from the upper face only. With the
+// green pass the one a six-sided sky draws its upper face with (pass 4)
+// the floor turns green; with it on the +X face's pass (2) the floor stays
+// red.
+TEST_F(ProbePlayerTest, ASixSidedSkysUpperPassLightsTheRealtimeGIFloor)
+{
+    constexpr int kWidth = 150, kHeight = 267, kFrames = 30;
+    constexpr int kFloorX = 75, kFloorY = 220;
+    const auto run = [&](const char* sky, const std::string& name)
+    {
+        DataFolderDescription description;
+        std::string error;
+        EXPECT_TRUE(ReadDataFolderDescriptionJson(VELTO_REALTIME_GI_SCENE_DESCRIPTION, description, error)) << error;
+        AssetDescription& shader = description.assets.emplace_back();
+        shader.kind = "Shader";
+        shader.name = sky;
+        AssetDescription& material = description.assets.emplace_back();
+        material.kind = "Material";
+        material.name = "Sky Material";
+        material.parameters = std::string(R"({"shader": ")") + sky + R"("})";
+        ManagerOverride& settings = description.scenes[0].managers.emplace_back();
+        settings.className = "RenderSettings";
+        settings.fields = R"({"m_AmbientMode": 0, "m_AmbientIntensity": 1, "m_SkyboxMaterial": {"asset": "Sky Material"}})";
+        const std::string data = Path(name + "-data");
+        const std::string shots = Path(name + "-shots");
+        std::filesystem::create_directories(shots);
+        std::string made;
+        EXPECT_EQ(MakeDataFolder(description, "test", data, ArchiveMode::kNone, false, made), MakeFolderResult::kMade) << made;
+        const player_tests::ProgramRun ran = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + Path(name + "-home") + "' --data '" + data + "' --headless --api gles3 --frames " + std::to_string(kFrames) +
+                " --screen " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "@1 --screenshot-every 1 --out '" + shots + "'",
+            Path("."));
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(shots + "/frame_000025.png", pixels, width, height));
+        const size_t at = (static_cast<size_t>(kFloorY) * width + kFloorX) * 4;
+        return pixels.size() >= at + 3 ? std::vector<int>{pixels[at], pixels[at + 1], pixels[at + 2]} : std::vector<int>{0, 0, 0};
+    };
+    const std::vector<int> above = run("Hidden/Tests/SkyGreenAbove", "sky-above");
+    const std::vector<int> aside = run("Hidden/Tests/SkyGreenAside", "sky-aside");
+    EXPECT_GT(above[1] - aside[1], 20) << "green from above: " << above[0] << " " << above[1] << " " << above[2] << ", aside: " << aside[0]
+                                       << " " << aside[1] << " " << aside[2];
+    EXPECT_GT(aside[0] - above[0], 20) << "red from above when the green is aside";
+}
+} // namespace probeplayer
