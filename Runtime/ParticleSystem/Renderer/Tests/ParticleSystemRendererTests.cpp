@@ -360,3 +360,27 @@ TEST_F(ParticleSystemRendererTest, AResetToDefaultsGivesTheSystemARendererAndThe
     EXPECT_TRUE(GetParticleSystemRendererServices().hasVertexStreamIn(gameObject, kParticleStreamColor, kParticleStreamColor));
     EXPECT_FALSE(GetParticleSystemRendererServices().hasVertexStreamIn(gameObject, kParticleStreamCenter, kParticleStreamCurrentNoise3));
 }
+
+TEST_F(ParticleSystemRendererTest, TheMeshModeListFollowsMeshZerosChannelsAndAnEmptyTableGivesAnEmptyList)
+{
+    ParticleSystemRenderer& renderer = NewRenderer();
+    renderer.SetRenderMode(kParticleRenderMesh);
+    renderer.UpdateVertexStreamLayout(false);
+    EXPECT_TRUE(StreamList(renderer.GetLayout().activeStreams).empty()) << "no cached mesh";
+    EXPECT_EQ(renderer.GetLayout().stride, 0u);
+
+    Mesh& mesh = NewMesh("Shard");
+    const Vector3f normals[] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    mesh.SetNormals(normals, 3);
+    const float uvs[] = {0, 0, 1, 0, 0.5f, 1};
+    mesh.SetUVs(0, uvs, 3, 2);
+    mesh.SetUVs(1, uvs, 3, 2);
+    renderer.SetMesh(0, mesh.GetInstanceID());
+    EXPECT_FALSE(renderer.CanUseProceduralInstancing()) << "no material";
+    uint16_t formats[kParticleVertexChannelCount] = {};
+    renderer.UpdateVertexStreamLayout(true, formats);
+    EXPECT_EQ(StreamList(renderer.GetLayout().activeStreams), (std::vector<int>{0, 1, 3, 4, 5}));
+    EXPECT_EQ(renderer.GetLayout().stride, 52u);
+    EXPECT_EQ(formats[kParticleVertexChannelTexCoord0], kParticleChannelFloat2);
+    EXPECT_EQ(formats[kParticleVertexChannelTexCoord0 + 1], kParticleChannelFloat4);
+}
