@@ -47,6 +47,8 @@ public:
     size_t GetCount() const { return m_Records.size(); }
     // The newest record, or null before the first transmission.
     StatusHelper* GetLast() const { return m_Records.empty() ? nullptr : m_Records.back(); }
+    // The oldest record (the first hop after redirects), or null.
+    StatusHelper* GetFirst() const { return m_Records.empty() ? nullptr : m_Records[0]; }
     void Clear();
 
 private:

@@ -1,0 +1,8 @@
+#include "Modules/VeltoAnalytics/AnalyticsFiles.h"
+
+#include "Runtime/File/PlatformFolders.h"
+
+void ExcludeAnalyticsFileFromBackup(const char* path)
+{
+    SetExcludeFromBackup(path, true);
+}

@@ -1,0 +1,249 @@
+#include "Modules/VeltoAnalytics/RestClient.h"
+
+#include <cstring>
+#include <new>
+
+#include "Modules/VeltoAnalytics/RestDownloader.h"
+#include "Modules/VeltoWebRequest/Public/StatusHelper.h"
+#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Runtime/Allocator/Memory.h"
+
+WebRequestDownloadHandler* WebRequestDownloadHandler::Create(RestDownloader* downloader)
+{
+    return new (VELTO_MALLOC(kMemWebRequest, sizeof(WebRequestDownloadHandler))) WebRequestDownloadHandler(downloader);
+}
+
+size_t WebRequestDownloadHandler::OnReceiveData(const void* bytes, size_t length)
+{
+    if (IsDetached())
+        return 0;
+    m_Received.fetch_add(length, std::memory_order_relaxed);
+    m_BytesReceived += length;
+    if (m_Downloader != nullptr)
+        m_Downloader->Write(bytes, length);
+    return length;
+}
+
+void WebRequestDownloadHandler::OnReceiveContentLength(uint64_t length)
+{
+    if (IsDetached())
+        return;
+    m_ExpectedLength.store(length, std::memory_order_relaxed);
+    if (m_Downloader != nullptr)
+        m_Downloader->SetExpectedLength(length);
+}
+
+void WebRequestDownloadHandler::OnCompleteContent()
+{
+    if (IsDetached())
+        return;
+    m_Done = 1;
+    m_DoneFlag.store(1, std::memory_order_release);
+    if (m_Downloader != nullptr)
+        m_Downloader->Complete();
+}
+
+void WebRequestDownloadHandler::RequestAbort()
+{
+    // The downloader hears of the failure; the base's abort flag stays clear
+    // so the transport finishes its own way.
+    if (IsDetached())
+        return;
+    if (m_Downloader != nullptr)
+        m_Downloader->Fail();
+}
+
+float WebRequestDownloadHandler::GetProgress()
+{
+    if (IsDone())
+        return 1.0f;
+    const uint64_t expected = m_ExpectedLength.load(std::memory_order_relaxed);
+    if (expected == 0)
+        return 0.5f;
+    const double share = static_cast<double>(m_Received.load(std::memory_order_relaxed)) / static_cast<double>(expected);
+    return share > 1.0 ? 1.0f : static_cast<float>(share);
+}
+
+WebRequestUploadHandler* WebRequestUploadHandler::Create(const void* bytes, uint64_t length, const core::string& contentType)
+{
+    WebRequestUploadHandler* handler = new (VELTO_MALLOC(kMemWebRequest, sizeof(WebRequestUploadHandler))) WebRequestUploadHandler();
+    if (bytes != nullptr && length != 0)
+    {
+        handler->m_Data = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemDefault, static_cast<size_t>(length), 16));
+        std::memcpy(handler->m_Data, bytes, static_cast<size_t>(length));
+        handler->m_Length = length;
+    }
+    handler->SetContentType(contentType.c_str());
+    return handler;
+}
+
+WebRequestUploadHandler::~WebRequestUploadHandler()
+{
+    if (m_Data != nullptr)
+        VELTO_FREE(kMemDefault, m_Data);
+}
+
+uint32_t WebRequestUploadHandler::Read(void* destination, size_t elementSize, size_t elementCount)
+{
+    if (m_Length == 0)
+        return kReadFailed;
+    const uint64_t remaining = GetRemaining();
+    if (remaining == 0)
+        return 0;
+    const uint64_t wanted = elementCount != 0 && elementSize > UINT64_MAX / elementCount ? UINT64_MAX : uint64_t(elementSize) * elementCount;
+    uint64_t count = wanted < remaining ? wanted : remaining;
+    if (count >= kReadFailed)
+        count = kReadFailed - 1;
+    std::memcpy(destination, m_Data + m_Position, static_cast<size_t>(count));
+    m_Position += count;
+    return static_cast<uint32_t>(count);
+}
+
+const uint8_t* WebRequestUploadHandler::Peek(size_t* length)
+{
+    const uint64_t remaining = GetRemaining();
+    if (remaining == 0)
+    {
+        *length = 0;
+        return nullptr;
+    }
+    if (*length > remaining)
+        *length = static_cast<size_t>(remaining);
+    return m_Data + m_Position;
+}
+
+float WebRequestUploadHandler::GetProgress()
+{
+    if (m_Length == 0)
+        return 1.0f;
+    const double progress = static_cast<double>(m_Position) / static_cast<double>(m_Length);
+    return progress > 1.0 ? 1.0f : static_cast<float>(progress);
+}
+
+WebRequestRestClient::~WebRequestRestClient()
+{
+    ReleaseRequest();
+}
+
+void WebRequestRestClient::SetRequestHeader(const char* name, const char* value)
+{
+    if (std::strcmp(name, "Content-Type") == 0)
+        m_ContentType.assign(value);
+    RestClient::SetRequestHeader(name, value);
+}
+
+WebRequestRestHeaderMap& WebRequestRestClient::GetResponseHeaders()
+{
+    if (m_ResponseHeaders.GetCount() == 0 && IsDone())
+    {
+        if (const StatusHelper* first = m_Request->GetResponses().GetFirst())
+        {
+            const HeaderHelper& headers = first->GetHeaders();
+            for (size_t i = 0; i < headers.GetCount(); ++i)
+            {
+                const HeaderHelper::Entry& entry = headers.GetEntry(i);
+                const core::string* value = headers.GetHeader(std::string_view(entry.name.c_str(), entry.name.size()));
+                const core::string& text = value != nullptr ? *value : entry.value;
+                m_ResponseHeaders.SetHeader(std::string_view(entry.name.c_str(), entry.name.size()), std::string_view(text.c_str(), text.size()), true);
+            }
+        }
+    }
+    return m_ResponseHeaders;
+}
+
+void WebRequestRestClient::ReleaseRequest()
+{
+    if (m_Request != nullptr)
+        m_Request->Release();
+    m_Request = nullptr;
+    if (m_UploadHandler != nullptr)
+        m_UploadHandler->Release();
+    m_UploadHandler = nullptr;
+    if (m_DownloadHandler != nullptr)
+    {
+        m_DownloadHandler->Detach();
+        m_DownloadHandler->Release();
+    }
+    m_DownloadHandler = nullptr;
+}
+
+bool WebRequestRestClient::Prepare()
+{
+    ReleaseRequest();
+    m_ResponseCode = 0;
+    m_ResponseHeaders.Clear();
+    m_Request = VeltoWebRequest::Create();
+    if (m_Request == nullptr)
+        return false;
+    if (m_Request->GetState() == kWebRequestStateModifiable)
+        m_Request->SetUrl(m_Url.c_str());
+    if (m_BodyData != nullptr && m_BodyLength != 0)
+        m_UploadHandler = WebRequestUploadHandler::Create(m_BodyData, m_BodyLength, m_ContentType);
+    if (m_Downloader != nullptr)
+        m_DownloadHandler = WebRequestDownloadHandler::Create(m_Downloader);
+    m_Request->SetUploadHandler(m_UploadHandler);
+    m_Request->SetDownloadHandler(m_DownloadHandler);
+    return true;
+}
+
+int WebRequestRestClient::Start(uint32_t method)
+{
+    if (!Prepare())
+        return 1;
+    if (m_Request->GetState() == kWebRequestStateModifiable)
+    {
+        m_Request->SetCustomMethod(nullptr);
+        m_Request->SetMethod(method);
+    }
+    return SendRequest();
+}
+
+int WebRequestRestClient::Get()
+{
+    return Start(kWebRequestMethodGet);
+}
+
+int WebRequestRestClient::Post()
+{
+    return Start(kWebRequestMethodPost);
+}
+
+int WebRequestRestClient::SendRequest()
+{
+    if (m_Request == nullptr)
+        return 1;
+    for (size_t i = 0; i < m_RequestHeaders.GetCount(); ++i)
+    {
+        if (m_Request->GetState() != kWebRequestStateModifiable)
+            break;
+        const HeaderHelper::Entry& entry = m_RequestHeaders.GetEntry(i);
+        m_Request->SetRequestHeader(entry.name.c_str(), entry.value.c_str(), true);
+    }
+    return IsWebError(m_Request->Send()) ? 1 : 0;
+}
+
+bool WebRequestRestClient::IsDone()
+{
+    if (m_Request == nullptr)
+        return false;
+    const WebRequestState state = m_Request->GetState();
+    return state == kWebRequestStateDone || state == kWebRequestStateNetworkError || state == kWebRequestStateHttpError;
+}
+
+void WebRequestRestClient::Abort()
+{
+    if (m_Request == nullptr)
+        return;
+    if (m_Request->GetState() == kWebRequestStateInFlight)
+        m_Request->Abort();
+    ReleaseRequest();
+}
+
+uint32_t WebRequestRestClient::GetResponseCode()
+{
+    if (m_ResponseCode != 0 || m_Request == nullptr)
+        return m_ResponseCode;
+    m_ResponseCode = static_cast<uint32_t>(m_Request->GetResponseCode());
+    return m_ResponseCode;
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
+#include "Modules/VeltoWebRequest/Public/UploadHandler.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/NonCopyable.h"
+
+class RestDownloader;
+class VeltoWebRequest;
+
+// A small HTTP client for the analytics services: URL, headers, an optional
+// body and the downloader that receives the answer. The body is not owned:
+// the caller keeps it alive until the request is sent.
+template <class HeaderMap> class RestClient : private NonCopyable
+{
+public:
+    virtual HeaderMap& GetRequestHeaders() = 0;
+    virtual HeaderMap& GetResponseHeaders() = 0;
+    virtual void SetURL(const char* url) { m_Url.assign(url != nullptr ? url : ""); }
+    virtual void SetBody(const void* data, uint64_t length)
+    {
+        m_BodyData = data;
+        m_BodyLength = length;
+    }
+    virtual void SetDownloader(RestDownloader* downloader) { m_Downloader = downloader; }
+    // Replaces a header of the same name.
+    virtual void SetRequestHeader(const char* name, const char* value) { GetRequestHeaders().SetHeader(name, value, true); }
+    virtual const core::string* GetRequestHeader(const char* name) { return GetRequestHeaders().GetHeader(name); }
+    // Tries the name as given, then in upper case (ASCII a to z only).
+    virtual const core::string* GetResponseHeader(const char* name)
+    {
+        HeaderMap& headers = GetResponseHeaders();
+        if (const core::string* value = headers.GetHeader(name))
+            return value;
+        core::string upper(name);
+        for (size_t i = 0; i < upper.size(); ++i)
+            if (upper[i] >= 'a' && upper[i] <= 'z')
+                upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
+        return headers.GetHeader(std::string_view(upper.c_str(), upper.size()));
+    }
+
+    const core::string& GetURL() const { return m_Url; }
+    RestDownloader* GetDownloader() const { return m_Downloader; }
+
+protected:
+    RestClient() = default;
+    virtual ~RestClient() = default;
+
+    core::string m_Url{kMemWebRequest};
+    const void* m_BodyData = nullptr;
+    uint64_t m_BodyLength = 0;
+    RestDownloader* m_Downloader = nullptr;
+};
+
+// The REST client's header list: the web request's rules (names compare
+// ASCII case-insensitively, each name once).
+class WebRequestRestHeaderMap : public HeaderHelper
+{
+};
+
+// Passes a web request's answer to a RestDownloader. Detached by its client
+// when the client lets the request go, so late callbacks of a request being
+// torn down never reach the downloader.
+class WebRequestDownloadHandler : public DownloadHandler
+{
+public:
+    // A new handler with one reference, under "WebRequest".
+    static WebRequestDownloadHandler* Create(RestDownloader* downloader);
+
+    size_t OnReceiveData(const void* bytes, size_t length) override;
+    void OnReceiveContentLength(uint64_t length) override;
+    void OnCompleteContent() override;
+    void RequestAbort() override;
+    const uint8_t* GetData() override { return nullptr; }
+    uint64_t GetExpectedLength() override { return m_Received.load(std::memory_order_relaxed); }
+    uint64_t GetDataLength() override { return m_Received.load(std::memory_order_relaxed); }
+    // 1 when done; the share received of a known length; else 0.5.
+    float GetProgress() override;
+    bool CompleteOnMainThread() override { return false; }
+    bool IsDone() const override { return m_DoneFlag.load(std::memory_order_acquire) != 0; }
+
+    void Detach() { m_Detached.store(1, std::memory_order_release); }
+    bool IsDetached() const { return m_Detached.load(std::memory_order_acquire) != 0; }
+
+protected:
+    explicit WebRequestDownloadHandler(RestDownloader* downloader) : m_Downloader(downloader) {}
+    ~WebRequestDownloadHandler() override = default;
+
+private:
+    RestDownloader* m_Downloader;
+    std::atomic<uint64_t> m_ExpectedLength{0};
+    std::atomic<uint64_t> m_Received{0};
+    std::atomic<uint8_t> m_Detached{0};
+    std::atomic<uint8_t> m_DoneFlag{0};
+};
+
+// Serves its own copy of a REST body (16-byte aligned, "Default" label), as
+// the raw-bytes upload handler does.
+class WebRequestUploadHandler : public UploadHandler
+{
+public:
+    // A new handler with one reference, under "WebRequest".
+    static WebRequestUploadHandler* Create(const void* bytes, uint64_t length, const core::string& contentType);
+
+    void ResetPosition() override { m_Position = 0; }
+    uint32_t Read(void* destination, size_t elementSize, size_t elementCount) override;
+    const uint8_t* Peek(size_t* length) override;
+    void Advance(size_t count) override { m_Position += count; }
+    uint64_t GetRemaining() override { return m_Position < m_Length ? m_Length - m_Position : 0; }
+    const uint8_t* GetData() override { return m_Length != 0 ? m_Data : nullptr; }
+    uint64_t GetPosition() override { return m_Position; }
+    float GetProgress() override;
+
+protected:
+    WebRequestUploadHandler() = default;
+    ~WebRequestUploadHandler() override;
+
+private:
+    uint8_t* m_Data = nullptr;
+    uint64_t m_Length = 0;
+    uint64_t m_Position = 0;
+};
+
+// The REST client over the engine's web request. Every Get or Post makes a
+// fresh request (the previous one is let go); used from one thread at a time.
+class WebRequestRestClient : public RestClient<WebRequestRestHeaderMap>
+{
+public:
+    WebRequestRestClient() = default;
+    ~WebRequestRestClient() override;
+
+    WebRequestRestHeaderMap& GetRequestHeaders() override { return m_RequestHeaders; }
+    // Once the request is done: the first response's headers (after
+    // redirects, the first hop's), copied once per request.
+    WebRequestRestHeaderMap& GetResponseHeaders() override;
+    // "Content-Type" is also kept for the upload handler.
+    void SetRequestHeader(const char* name, const char* value) override;
+
+    virtual void ReleaseRequest();
+    // 0 when sent, 1 on failure.
+    virtual int SendRequest();
+    virtual int Get();
+    virtual int Post();
+    virtual bool IsDone();
+    virtual void Abort();
+    // The status of the last response, 0 before any (cached once non-zero).
+    virtual uint32_t GetResponseCode();
+
+    VeltoWebRequest* GetRequest() const { return m_Request; }
+    WebRequestDownloadHandler* GetDownloadHandler() const { return m_DownloadHandler; }
+    WebRequestUploadHandler* GetUploadHandler() const { return m_UploadHandler; }
+    const core::string& GetContentType() const { return m_ContentType; }
+
+private:
+    bool Prepare();
+    int Start(uint32_t method);
+
+    VeltoWebRequest* m_Request = nullptr;
+    WebRequestUploadHandler* m_UploadHandler = nullptr;
+    WebRequestDownloadHandler* m_DownloadHandler = nullptr;
+    uint32_t m_ResponseCode = 0;
+    WebRequestRestHeaderMap m_RequestHeaders;
+    WebRequestRestHeaderMap m_ResponseHeaders;
+    core::string m_ContentType{kMemWebRequest};
+};
