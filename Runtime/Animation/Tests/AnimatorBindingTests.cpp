@@ -88,7 +88,8 @@ protected:
     {
         m_Bindings = std::move(bindings);
         m_Constants.resize(constants.size());
-        std::memcpy(m_Constants.data(), constants.data(), constants.size() * sizeof(float));
+        if (!constants.empty())
+            std::memcpy(m_Constants.data(), constants.data(), constants.size() * sizeof(float));
         m_Set.transformBindings = {m_Bindings.size(), m_Bindings.data()};
         m_Set.animatedTransformCount = animated;
         m_Set.defaultValues = {m_Constants.size(), m_Constants.data()};
