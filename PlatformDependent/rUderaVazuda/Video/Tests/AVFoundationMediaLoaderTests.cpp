@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Host/iOS/Clock.h"
 #include "Host/iOS/NotificationCenter.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Host/iOS/Tests/TestMovieSupport.h"
@@ -13,6 +17,7 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Shell/Tests/LoopbackServerSupport.h"
 
 namespace
 {
@@ -587,5 +592,136 @@ TEST_F(MediaLoaderByteRangeTest, DataReleasedAfterThePoolsCleanUpFreesItsBuffer)
     kept.clear();
     EXPECT_TRUE(before.expired()) << "the last buffer's release let the pool go";
     EXPECT_NE(ShareVideoReadBufferPool().get(), nullptr) << "asked for again, a new pool is made";
+}
+
+// Failures after the keys have loaded.
+
+// A movie whose only track is timed text: every key loads, but there is
+// nothing the player can play.
+bool WriteTextOnlyMovie(const std::string& path)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str()) < 0)
+        return false;
+    AVStream* stream = avformat_new_stream(format, nullptr);
+    bool written = stream != nullptr;
+    if (written)
+    {
+        stream->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+        stream->codecpar->codec_id = AV_CODEC_ID_MOV_TEXT;
+        stream->time_base = AVRational{1, 1000};
+        written = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
+    }
+    if (written)
+    {
+        written = avformat_write_header(format, nullptr) >= 0;
+        AVPacket* packet = av_packet_alloc();
+        const uint8_t sample[] = {0, 2, 'h', 'i'};
+        for (int i = 0; written && i < 3; ++i)
+        {
+            written = av_new_packet(packet, sizeof(sample)) >= 0;
+            if (!written)
+                break;
+            memcpy(packet->data, sample, sizeof(sample));
+            packet->stream_index = stream->index;
+            packet->pts = packet->dts = i * 500;
+            packet->duration = 500;
+            written = av_interleaved_write_frame(format, packet) >= 0;
+        }
+        av_packet_free(&packet);
+        written = av_write_trailer(format) >= 0 && written;
+        avio_closep(&format->pb);
+    }
+    avformat_free_context(format);
+    return written;
+}
+
+TEST_F(MediaLoaderTest, AnItemFailingAfterItsKeysLoadReportsTheDecodingError)
+{
+    const std::string textOnly = m_Home.Path() + "/captions.mp4";
+    ASSERT_TRUE(WriteTextOnlyMovie(textOnly));
+    LogCapture log;
+    ios::Ref<AVFoundationMediaLoader> loader = MakeLoader();
+    ASSERT_TRUE(loader->OpenWithURL(textOnly.c_str()));
+    Listen(*loader);
+    EXPECT_FALSE(RunUntilReady(*loader));
+    ASSERT_NE(loader->GetAsset(), nullptr);
+    EXPECT_EQ(loader->GetAsset()->StatusOfValue("tracks", nullptr), ios::AVURLAsset::kKeyLoaded) << "the keys loaded";
+    EXPECT_EQ(log.Messages(kLogTypeWarning), std::vector<std::string>{"Video unsupported by hardware: may not play smoothly or play at all."});
+    ASSERT_EQ(m_Events.errors.size(), 1u);
+    EXPECT_EQ(m_Events.errors[0], "Error decoding " + loader->GetAsset()->Url().AbsoluteString() + "\nItem cannot be played");
+    EXPECT_EQ(m_Events.ready, 0);
+    EXPECT_FALSE(loader->IsReady());
+}
+
+// A remote clip read from a loopback server that ignores ranges.
+class MediaLoaderRemoteTest : public MediaLoaderTest
+{
+protected:
+    void SetUp() override
+    {
+        MediaLoaderTest::SetUp();
+        std::ifstream file(m_Movie, std::ios::binary);
+        m_Bytes.assign((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        m_Server.reset(new loopback::LoopbackServer([this](const loopback::ReceivedRequest&) {
+            return loopback::Answer("200 OK", "Content-Length: " + std::to_string(m_Bytes.size()) + "\r\n", m_Bytes);
+        }));
+    }
+    void TearDown() override
+    {
+        m_Server.reset();
+        MediaLoaderTest::TearDown();
+    }
+
+    void Wait(double seconds) { ios::Clock::Main().AdvanceTo(ios::Clock::Main().Now() + seconds); }
+
+    std::string m_Bytes;
+    std::unique_ptr<loopback::LoopbackServer> m_Server;
+};
+
+// The owner asks for the picture at an item time that stays put, as when a
+// remote clip stops delivering: no new frame comes.
+TEST_F(MediaLoaderRemoteTest, ARemoteClipWithoutNewFramesWhilePlayingIsReportedOnceUntilTheNextFrame)
+{
+    const std::string url = m_Server->Url("/movie.mp4");
+    ios::Ref<AVFoundationMediaLoader> loader = MakeLoader();
+    ASSERT_TRUE(loader->OpenWithURL(url.c_str()));
+    Listen(*loader);
+    ASSERT_TRUE(RunUntilReady(*loader));
+    loader->Play();
+    Settle(*loader);
+    const std::string stalled = "Player having difficulty streaming video \"" + url + "\"";
+
+    ASSERT_NE(loader->CopyPixelBufferForItemTime(ios::CMTimeMake(5, 100)).Get(), nullptr);
+    Wait(4.9);
+    EXPECT_EQ(loader->CopyPixelBufferForItemTime(ios::CMTimeMake(5, 100)).Get(), nullptr);
+    EXPECT_TRUE(m_Events.errors.empty()) << "within five seconds of the last frame";
+    Wait(0.2);
+    EXPECT_EQ(loader->CopyPixelBufferForItemTime(ios::CMTimeMake(5, 100)).Get(), nullptr);
+    EXPECT_EQ(m_Events.errors, std::vector<std::string>{stalled});
+    Wait(10.0);
+    EXPECT_EQ(loader->CopyPixelBufferForItemTime(ios::CMTimeMake(5, 100)).Get(), nullptr);
+    EXPECT_EQ(m_Events.errors.size(), 1u) << "reported once";
+
+    ASSERT_NE(loader->CopyPixelBufferForItemTime(ios::CMTimeMake(15, 100)).Get(), nullptr) << "the next frame";
+    Wait(5.1);
+    EXPECT_EQ(loader->CopyPixelBufferForItemTime(ios::CMTimeMake(15, 100)).Get(), nullptr);
+    EXPECT_EQ(m_Events.errors, (std::vector<std::string>{stalled, stalled})) << "reported again after a frame came";
+
+    loader->Pause();
+    m_Events.errors.clear();
+    Wait(10.0);
+    EXPECT_EQ(loader->CopyPixelBufferForItemTime(ios::CMTimeMake(15, 100)).Get(), nullptr);
+    EXPECT_TRUE(m_Events.errors.empty()) << "a paused clip is not stalled";
+}
+
+TEST_F(MediaLoaderPlaybackTest, ALocalClipWithoutNewFramesIsNotReportedAsStreaming)
+{
+    m_Loader->Play();
+    Settle(*m_Loader);
+    ASSERT_NE(m_Loader->CopyPixelBufferForItemTime(ios::CMTimeMake(5, 100)).Get(), nullptr);
+    ios::Clock::Main().AdvanceTo(ios::Clock::Main().Now() + 10.0);
+    EXPECT_EQ(m_Loader->CopyPixelBufferForItemTime(ios::CMTimeMake(5, 100)).Get(), nullptr);
+    EXPECT_TRUE(m_Events.errors.empty());
 }
 } // namespace
