@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Renderer/RendererAnimationBindings.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/Persistent/CloneObject.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Utilities/Crc32.h"
 
@@ -563,6 +565,37 @@ TEST_F(AnimatorRendererBindingTest, DeactivationDropsTheAnimatedPropertyBlocksOf
     DestroyObjectChecked(&bodyRenderer);
     animator.GetGameObject().Deactivate();
     EXPECT_TRUE(animator.GetBoundObjects().empty());
+}
+
+TEST_F(AnimatorTest, RenderersAddedOrAttachedBeforeActivationAreWatched)
+{
+    Animator& animator = MakeAnimator("Figure", nullptr, true, kAnimatorCullPoseWrite);
+    GameObject& body = MakeTestChild(animator.GetGameObject(), "Body", true);
+    ASSERT_TRUE(animator.GetWatchedRenderers().empty());
+
+    // Adding a renderer tells the Animator of its game object at once.
+    Component* added = AddComponent(animator.GetGameObject(), TypeOf<AnimatorTestRenderer>(), nullptr, nullptr);
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(animator.GetWatchedRenderers().size(), 1u);
+    EXPECT_EQ(animator.GetWatchedRenderers()[0], added->GetInstanceID());
+
+    // Loading and cloning attach components without the message; the
+    // Animator finds them when its game object becomes active.
+    animator.GetGameObject().Deactivate();
+    Renderer& attached = AddTestComponent<AnimatorTestRenderer>(body);
+    animator.GetGameObject().Activate();
+    ASSERT_EQ(animator.GetWatchedRenderers().size(), 2u);
+    EXPECT_EQ(animator.GetWatchedRenderers()[1], attached.GetInstanceID());
+
+    GameObject* copy = static_cast<GameObject*>(CloneObject(animator.GetGameObject()));
+    ASSERT_NE(copy, nullptr);
+    m_GameObjects.push_back(copy);
+    Animator* copyAnimator = copy->QueryComponent<Animator>();
+    ASSERT_NE(copyAnimator, nullptr);
+    ASSERT_EQ(copyAnimator->GetWatchedRenderers().size(), 2u);
+    EXPECT_EQ(copyAnimator->GetWatchedRenderers()[0], copy->QueryComponent<Renderer>()->GetInstanceID());
+    EXPECT_EQ(copyAnimator->GetWatchedRenderers()[1],
+              copy->GetTransform().GetChild(0).GetGameObject().QueryComponent<Renderer>()->GetInstanceID());
 }
 
 void NoPhase(const dynamic_array<PlayableOutput*>&, int32_t) {}
