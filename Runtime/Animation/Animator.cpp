@@ -195,6 +195,9 @@ void Animator::Deactivate(DeactivateOperation operation)
 {
     Behaviour::Deactivate(operation);
     // The renderers' animated property blocks go with the bindings.
+    for (int32_t id : m_BoundObjects)
+        if (Renderer* renderer = dynamic_cast<Renderer*>(InstanceIDToObjectIfLoaded(id)))
+            renderer->ReleaseCustomProperties();
     m_BoundObjects.clear_dealloc();
     UnbindAll();
     ClearWatchedRenderers();

@@ -19,6 +19,8 @@
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Data/ValueArray.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Crc32.h"
@@ -411,12 +413,22 @@ void Animator::BindSkeleton(Transform& root, const gestalo::AvatarConstant& avat
         return;
     }
     // Without a hierarchy only the transforms directly below the root exist.
+    // A skinned mesh on one stands for the bone its mesh names as root.
     WalkFrom(root, kCrc32Start, true, &avatar, false, walk);
     for (const AnimatorWalkEntry& entry : walk)
     {
-        if (entry.transform->GetParent() != &root || entry.index < 0)
+        if (entry.transform->GetParent() != &root)
             continue;
-        m_Skeleton.exposed.push_back({entry.transform, entry.index});
+        int32_t index = entry.index;
+        if (const SkinnedMeshRenderer* skin = entry.transform->GetGameObject().QueryComponent<SkinnedMeshRenderer>())
+        {
+            const Mesh* mesh = skin->GetMesh();
+            if (mesh != nullptr && mesh->GetRootBoneNameHash() != 0)
+                index = FindHash(avatar.m_SkeletonNameIDArray.Get(), avatar.m_SkeletonNameIDCount, mesh->GetRootBoneNameHash());
+        }
+        if (index < 0)
+            continue;
+        m_Skeleton.exposed.push_back({entry.transform, index});
         Watch(entry.transform, &Animator::SkeletonTransformDestroyed, this);
     }
 }

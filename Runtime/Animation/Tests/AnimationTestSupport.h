@@ -15,6 +15,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Serialize/SafeReader.h"
 
@@ -170,6 +172,8 @@ inline void EnsureAnimationClassesForTests()
         RegisterAnimationTestPlaceholder(MutableTypeOf<MonoScript>(), "MonoScript", 115, TypeOf<NamedObject>());
         RegisterClass_Animator("Animation");
         RegisterClass_Renderer("Core");
+        RegisterClass_Mesh("Core");
+        RegisterClass_SkinnedMeshRenderer("Core");
         RegisterAnimationTestPlaceholder(MutableTypeOf<MonoBehaviour>(), "MonoBehaviour", 114, TypeOf<NamedObject>());
         RegisterObjectClass<AnimationTestUser>(900901, "AnimationTestUser", "", "Tests");
         RegisterObjectClass<AnimationTestClip>(900902, "AnimationTestClip", "", "Tests");

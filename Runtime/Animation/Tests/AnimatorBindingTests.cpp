@@ -75,7 +75,8 @@ protected:
         LogCapture quiet;
         for (TransformChangeSystemHandle& system : m_Systems)
             GetTransformChangeDispatch().UnregisterSystem(&system);
-        DestroyObjectChecked(m_Figure);
+        if (m_Figure != nullptr)
+            DestroyObjectChecked(m_Figure);
         GetDirectorManagerPtr()->FlushCommands();
         if (m_OwnsCache)
             DestroyAnimationBindingCache();
@@ -259,6 +260,46 @@ TEST_F(AnimatorBindingTest, WithoutAHierarchyOnlyDirectChildrenAreExposed)
     EXPECT_FALSE(m_Animator->WriteExposedTransforms(global));
     m_Animator->UnbindSkeleton();
 }
+TEST_F(AnimatorBindingTest, ASkinnedMeshExposesItsTransformAsTheBoneItsMeshNamesAsRoot)
+{
+    memory::ChainedAllocator allocator(4096, kMemAnimation);
+    AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
+    BlobArrayResize4(avatar->m_SkeletonNameIDArray, avatar->m_SkeletonNameIDCount, allocator, 3);
+    avatar->m_SkeletonNameIDArray[0] = Hash("Tail");
+    avatar->m_SkeletonNameIDArray[1] = Hash("Hips");
+    avatar->m_SkeletonNameIDArray[2] = Hash("Spine");
+    // "Arm" has no name in the avatar but carries a skin rooted at "Hips";
+    // "Tail" has its own name but its skin's mesh names "Spine"; the second
+    // arm's skin has no mesh and the hand's skin is not directly below.
+    Mesh* hips = CreateObjectFromCode<Mesh>();
+    hips->SetRootBoneNameHash(Hash("Hips"));
+    Mesh* spine = CreateObjectFromCode<Mesh>();
+    spine->SetRootBoneNameHash(Hash("Spine"));
+    AddTestComponent<SkinnedMeshRenderer>(m_Arm->GetGameObject()).SetMesh(hips);
+    AddTestComponent<SkinnedMeshRenderer>(m_Tail->GetGameObject()).SetMesh(spine);
+    AddTestComponent<SkinnedMeshRenderer>(m_SecondArm->GetGameObject());
+    AddTestComponent<SkinnedMeshRenderer>(m_Hand->GetGameObject()).SetMesh(hips);
+
+    m_Animator->BindSkeleton(Root(), *avatar, false);
+    const AnimatorSkeletonBindings& skeleton = m_Animator->GetSkeletonBindings();
+    ASSERT_EQ(skeleton.exposed.size(), 2u);
+    EXPECT_EQ(skeleton.exposed[0].transform, m_Arm);
+    EXPECT_EQ(skeleton.exposed[0].node, 1);
+    EXPECT_EQ(skeleton.exposed[1].transform, m_Tail);
+    EXPECT_EQ(skeleton.exposed[1].node, 2) << "the skin's root bone stands for the transform";
+
+    // A root-bone name the avatar does not know leaves the transform out.
+    spine->SetRootBoneNameHash(Hash("Neck"));
+    m_Animator->BindSkeleton(Root(), *avatar, false);
+    ASSERT_EQ(skeleton.exposed.size(), 1u);
+    EXPECT_EQ(skeleton.exposed[0].transform, m_Arm);
+    m_Animator->UnbindSkeleton();
+    DestroyObjectChecked(m_Figure);
+    m_Figure = nullptr;
+    DestroyObjectChecked(hips);
+    DestroyObjectChecked(spine);
+}
+
 GenericBinding FieldBinding(const char* path, const char* attribute)
 {
     GenericBinding binding;

@@ -3,12 +3,15 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorEvaluationServices.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
@@ -16,7 +19,9 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Graphics/Renderer/RendererAnimationBindings.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/Persistent/CloneObject.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Utilities/Crc32.h"
 
@@ -457,6 +462,142 @@ TEST_F(AnimatorTest, TheRenderersOfTheHierarchyDecideVisibility)
     EXPECT_EQ(animator.GetWatchedRenderers()[0], hatRenderer.GetInstanceID());
     EXPECT_FALSE(animator.IsVisible());
 }
+// The renderer's bindings registered with a binding cache of the test's own
+// (or the one there is), and taken out again.
+class AnimatorRendererBindingTest : public AnimatorTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorTest::SetUp();
+        InitializeMuscleCurveTable();
+        m_OwnsCache = GetAnimationBindingCache() == nullptr;
+        if (m_OwnsCache)
+            CreateAnimationBindingCache();
+        RendererAnimationBindings::Cleanup();
+        RendererAnimationBindings::Initialize();
+    }
+    void TearDown() override
+    {
+        AnimatorTest::TearDown();
+        RendererAnimationBindings::Cleanup();
+        if (m_OwnsCache)
+            DestroyAnimationBindingCache();
+        else
+            for (int32_t kind : {kRendererMaterialSlotBindingKind, kRendererMaterialPropertyBindingKind, kRendererGenericBindingKind})
+                GetAnimationBindingCache()->customBindings[kind] = nullptr;
+    }
+    // A looping clip of one second animating the material properties given
+    // as (path, attribute) pairs on the renderers there.
+    AnimationClip& MakeMaterialClip(const std::vector<std::pair<const char*, const char*>>& curves)
+    {
+        AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+        for (const auto& [path, attribute] : curves)
+        {
+            AnimationCurve curve;
+            Keyframe key;
+            key.value = 0.25f;
+            curve.AddKey(key);
+            key.time = 1.0f;
+            key.value = 0.75f;
+            curve.AddKey(key);
+            clip->AddFloatCurve(curve, path, TypeOf<Renderer>(), attribute, 0);
+        }
+        AnimationClipSettings settings;
+        settings.m_LoopTime = true;
+        clip->SetAnimationClipSettings(settings);
+        clip->GenerateMuscleClip();
+        m_Objects.push_back(clip);
+        return *clip;
+    }
+    AnimatorController& MakeClipController(AnimationClip& first, AnimationClip& second)
+    {
+        AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+        controller->SetName("Tint");
+        FillController(*controller, {{1.0f}}, true);
+        controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(&first));
+        controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(&second));
+        controller->AwakeAfterLoad(kAwakeLoadedFromDisk);
+        // Destroyed before the clips it plays.
+        m_Objects.insert(m_Objects.begin(), controller);
+        return *controller;
+    }
+
+    bool m_OwnsCache = false;
+};
+
+TEST_F(AnimatorRendererBindingTest, DeactivationDropsTheAnimatedPropertyBlocksOfTheBoundRenderersOnly)
+{
+    AnimationClip& tint = MakeMaterialClip({{"", "material._Color.r"}, {"", "material._Color.g"}, {"Body", "material._Glossiness"}});
+    AnimatorController& controller = MakeClipController(tint, tint);
+    Animator& animator = MakeAnimator("Figure", &controller, false);
+    AnimatorTestRenderer& own = AddTestComponent<AnimatorTestRenderer>(animator.GetGameObject());
+    GameObject& body = MakeTestChild(animator.GetGameObject(), "Body", true);
+    AnimatorTestRenderer& bodyRenderer = AddTestComponent<AnimatorTestRenderer>(body);
+    GameObject& hat = MakeTestChild(animator.GetGameObject(), "Hat", true);
+    AnimatorTestRenderer& hatRenderer = AddTestComponent<AnimatorTestRenderer>(hat);
+    hatRenderer.GetWritablePropertySheet();
+    animator.GetGameObject().Activate();
+    ASSERT_TRUE(animator.IsBound());
+
+    // One entry per run of bindings on a renderer.
+    const dynamic_array<int32_t>& bound = animator.GetBoundObjects();
+    ASSERT_EQ(bound.size(), 2u);
+    EXPECT_EQ(bound[0], own.GetInstanceID());
+    EXPECT_EQ(bound[1], bodyRenderer.GetInstanceID());
+    for (const BoundProperty& property : animator.GetGenericBindings().floats)
+    {
+        ASSERT_EQ(property.kind, BoundValueKind(kRendererMaterialPropertyBindingKind));
+        WriteBoundFloat(property, 0.5f);
+    }
+    ASSERT_NE(own.GetCustomProperties(), nullptr);
+    ASSERT_NE(bodyRenderer.GetCustomProperties(), nullptr);
+
+    animator.GetGameObject().Deactivate();
+    EXPECT_TRUE(animator.GetBoundObjects().empty());
+    EXPECT_EQ(own.GetCustomProperties(), nullptr);
+    EXPECT_EQ(bodyRenderer.GetCustomProperties(), nullptr);
+    EXPECT_NE(hatRenderer.GetCustomProperties(), nullptr) << "its block is not animated";
+
+    // Bound again on activation, and a destroyed renderer is passed over.
+    animator.GetGameObject().Activate();
+    ASSERT_EQ(animator.GetBoundObjects().size(), 2u);
+    DestroyObjectChecked(&bodyRenderer);
+    animator.GetGameObject().Deactivate();
+    EXPECT_TRUE(animator.GetBoundObjects().empty());
+}
+
+TEST_F(AnimatorTest, RenderersAddedOrAttachedBeforeActivationAreWatched)
+{
+    Animator& animator = MakeAnimator("Figure", nullptr, true, kAnimatorCullPoseWrite);
+    GameObject& body = MakeTestChild(animator.GetGameObject(), "Body", true);
+    ASSERT_TRUE(animator.GetWatchedRenderers().empty());
+
+    // Adding a renderer tells the Animator of its game object at once.
+    Component* added = AddComponent(animator.GetGameObject(), TypeOf<AnimatorTestRenderer>(), nullptr, nullptr);
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(animator.GetWatchedRenderers().size(), 1u);
+    EXPECT_EQ(animator.GetWatchedRenderers()[0], added->GetInstanceID());
+
+    // Loading and cloning attach components without the message; the
+    // Animator finds them when its game object becomes active.
+    animator.GetGameObject().Deactivate();
+    Renderer& attached = AddTestComponent<AnimatorTestRenderer>(body);
+    animator.GetGameObject().Activate();
+    ASSERT_EQ(animator.GetWatchedRenderers().size(), 2u);
+    EXPECT_EQ(animator.GetWatchedRenderers()[1], attached.GetInstanceID());
+
+    GameObject* copy = static_cast<GameObject*>(CloneObject(animator.GetGameObject()));
+    ASSERT_NE(copy, nullptr);
+    m_GameObjects.push_back(copy);
+    Animator* copyAnimator = copy->QueryComponent<Animator>();
+    ASSERT_NE(copyAnimator, nullptr);
+    ASSERT_EQ(copyAnimator->GetWatchedRenderers().size(), 2u);
+    EXPECT_EQ(copyAnimator->GetWatchedRenderers()[0], copy->QueryComponent<Renderer>()->GetInstanceID());
+    EXPECT_EQ(copyAnimator->GetWatchedRenderers()[1],
+              copy->GetTransform().GetChild(0).GetGameObject().QueryComponent<Renderer>()->GetInstanceID());
+}
+
 void NoPhase(const dynamic_array<PlayableOutput*>&, int32_t) {}
 void OtherPhase(const dynamic_array<PlayableOutput*>&, int32_t) {}
 

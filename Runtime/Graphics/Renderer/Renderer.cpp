@@ -352,13 +352,17 @@ ShaderPropertySheet* Renderer::GetWritablePropertySheet()
     return m_CustomProperties;
 }
 
+void Renderer::ReleaseCustomProperties()
+{
+    if (m_CustomProperties == nullptr)
+        return;
+    m_CustomProperties->Release();
+    m_CustomProperties = nullptr;
+}
+
 void Renderer::ClearPropertySheets()
 {
-    if (m_CustomProperties != nullptr)
-    {
-        m_CustomProperties->Release();
-        m_CustomProperties = nullptr;
-    }
+    ReleaseCustomProperties();
     for (ShaderPropertySheet*& sheet : m_PerMaterialSheets)
         if (sheet != nullptr)
         {

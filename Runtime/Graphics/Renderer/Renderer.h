@@ -176,6 +176,10 @@ public:
     // shared, a new empty one when there was none).
     ShaderPropertySheet* GetWritablePropertySheet();
     void ClearPropertySheets();
+    // Lets go of the custom property sheet (the one animated material
+    // properties are written into); a holder sharing it keeps it. The
+    // per-material sheets stay.
+    void ReleaseCustomProperties();
     const dynamic_array<ShaderPropertySheet*>& GetPerMaterialPropertySheets() const { return m_PerMaterialSheets; }
 
     int16_t GetSortingOrder() const { return m_SortingOrder; }

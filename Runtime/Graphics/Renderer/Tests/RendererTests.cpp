@@ -190,6 +190,22 @@ TEST_F(RendererTest, WritablePropertySheetIsPrivateAndClearedWithTheOthers)
     renderer.ClearPropertySheets();
     EXPECT_EQ(renderer.GetCustomProperties(), nullptr);
 }
+TEST_F(RendererTest, ReleasingTheCustomPropertiesLeavesASharingHolderItsSheet)
+{
+    TestSceneRenderer& renderer = MakeRenderer();
+    renderer.ReleaseCustomProperties();
+    EXPECT_EQ(renderer.GetCustomProperties(), nullptr) << "nothing to release";
+    ShaderPropertySheet* sheet = renderer.GetWritablePropertySheet();
+    sheet->AddRef();
+    renderer.ReleaseCustomProperties();
+    EXPECT_EQ(renderer.GetCustomProperties(), nullptr);
+    EXPECT_EQ(sheet->GetRefCount(), 1) << "the other holder's reference";
+    sheet->Release();
+    // The next write starts from an empty sheet of its own.
+    EXPECT_NE(renderer.GetWritablePropertySheet(), nullptr);
+    renderer.ClearPropertySheets();
+}
+
 TEST_F(RendererTest, FillRenderNodeWritesTheNodeAtTheContextsIndex)
 {
     TestSceneRenderer& renderer = MakeRenderer();
