@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Modules/CrashReporting/CrashReport.h"
 #include "Modules/CrashReporting/Tests/CrashReportTestSupport.h"
+#include "Modules/VeltoAnalytics/AnalyticsSessionService.h"
 
 namespace
 {
@@ -128,3 +130,26 @@ TEST(CrashReportTest, LongTextsAreCutAtTheLastWholeCharacterWithinTheLimit)
     EXPECT_EQ(CrashReportCutText(within.c_str(), kCrashReportMaxMessageBytes), within);
     EXPECT_EQ(CrashReportCutText(nullptr, 4), "");
 }
+
+namespace
+{
+using CrashReportSessionTest = ios::test::PlatformTest;
+
+TEST_F(CrashReportSessionTest, TheReportCarriesTheAnalyticsSessionsIdsOnceThereIsAService)
+{
+    crashtest::ReportPtr report(NewCrashReport());
+    FillCrashReportFacts(*report, 0, 0);
+    EXPECT_TRUE(report->userId.empty());
+    EXPECT_EQ(report->sessionId, 0u);
+
+    InitializeAnalyticsSessionService();
+    AnalyticsSessionService& service = *GetAnalyticsSessionService();
+    service.SetSessionState(kAnalyticsSessionStarted, kAnalyticsSessionReasonSceneLoaded);
+    FillCrashReportFacts(*report, 0, 0);
+    EXPECT_EQ(report->userId, service.GetCloudUserId());
+    EXPECT_EQ(report->userId.size(), 32u);
+    EXPECT_EQ(report->sessionId, service.GetSessionId());
+    EXPECT_NE(report->sessionId, 0u);
+    CleanupAnalyticsSessionService();
+}
+} // namespace
