@@ -273,6 +273,9 @@ constexpr const char* kPlayButtonName = "Play";
 // sketch strokes' line material (vertex colours, blended).
 constexpr const char* kRecordingCameraCopyShader = "Hidden/Recording/CameraCopy";
 constexpr const char* kSketchLineShader = "Hidden/Sketch/Line";
+// The particle renderer's built-in shader: the quad layout's colour times a
+// texture, alpha blended in the transparent queue.
+constexpr const char* kParticleShader = "Particles/Alpha Blended";
 
 // The first frame editor's scene (the "FrameEditor" scene). Beside the
 // second editor's names it shares (the record, message and frame labels, the

@@ -451,7 +451,9 @@ void AVURLAsset::Load()
         AVAssetTrack track;
         track.trackID = static_cast<int32_t>(i + 1);
         track.durationSeconds = stream->duration > 0 ? static_cast<double>(stream->duration) * av_q2d(stream->time_base) : m_Duration;
-        track.naturalTimeScale = stream->time_base.num == 1 ? stream->time_base.den : 0;
+        // Time bases of 1/n are the common case; others get the platform's
+        // usual movie time scale.
+        track.naturalTimeScale = stream->time_base.num == 1 && stream->time_base.den > 0 ? stream->time_base.den : 600;
         if (const AVDictionaryEntry* language = av_dict_get(stream->metadata, "language", nullptr, 0))
             track.languageCode = std::string(language->value) == "und" ? "" : language->value;
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO)
@@ -615,6 +617,201 @@ void AVPlayerItem::RemoveOutput(AVPlayerItemVideoOutput* output)
     }
 }
 
+// A whole audio track decoded to planar floats.
+struct DecodedAudio
+{
+    double sampleRate = 0.0;
+    std::vector<std::vector<float>> channels;
+};
+
+namespace
+{
+std::shared_ptr<DecodedAudio> DecodeAudioTrack(AVURLAsset* asset, int32_t trackID)
+{
+    std::shared_ptr<DecodedAudio> decoded = std::make_shared<DecodedAudio>();
+    AVFormatContext* format = nullptr;
+    LoaderInput* input = nullptr;
+    if (OpenMovie(asset, &format, &input, nullptr) < 0 || avformat_find_stream_info(format, nullptr) < 0)
+    {
+        CloseMovie(&format, &input);
+        return decoded;
+    }
+    const int index = trackID - 1;
+    AVCodecContext* decoder = nullptr;
+    if (index >= 0 && index < static_cast<int>(format->nb_streams) && format->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+    {
+        const AVCodecParameters* parameters = format->streams[index]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        decoder = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
+        if (decoder != nullptr && (avcodec_parameters_to_context(decoder, parameters) < 0 || avcodec_open2(decoder, codec, nullptr) < 0))
+            avcodec_free_context(&decoder);
+    }
+    if (decoder != nullptr)
+    {
+        decoded->sampleRate = decoder->sample_rate;
+        const int channels = decoder->ch_layout.nb_channels;
+        decoded->channels.resize(static_cast<size_t>(channels));
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        auto drain = [&]() {
+            while (avcodec_receive_frame(decoder, frame) == 0)
+            {
+                for (int c = 0; c < channels; ++c)
+                {
+                    std::vector<float>& out = decoded->channels[static_cast<size_t>(c)];
+                    for (int i = 0; i < frame->nb_samples; ++i)
+                    {
+                        float value = 0.0f;
+                        if (frame->format == AV_SAMPLE_FMT_FLTP)
+                            value = reinterpret_cast<const float*>(frame->extended_data[c])[i];
+                        else if (frame->format == AV_SAMPLE_FMT_FLT)
+                            value = reinterpret_cast<const float*>(frame->extended_data[0])[i * channels + c];
+                        else if (frame->format == AV_SAMPLE_FMT_S16P)
+                            value = reinterpret_cast<const int16_t*>(frame->extended_data[c])[i] / 32768.0f;
+                        else if (frame->format == AV_SAMPLE_FMT_S16)
+                            value = reinterpret_cast<const int16_t*>(frame->extended_data[0])[i * channels + c] / 32768.0f;
+                        out.push_back(value);
+                    }
+                }
+            }
+        };
+        while (av_read_frame(format, packet) >= 0)
+        {
+            if (packet->stream_index == index)
+                avcodec_send_packet(decoder, packet);
+            av_packet_unref(packet);
+            drain();
+        }
+        avcodec_send_packet(decoder, nullptr);
+        drain();
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+    }
+    CloseMovie(&format, &input);
+    return decoded;
+}
+} // namespace
+
+Ref<MTAudioProcessingTap> MTAudioProcessingTap::Create(const MTAudioProcessingTapCallbacks& callbacks, uint32_t flags)
+{
+    (void)flags;
+    if (callbacks.process == nullptr)
+        return nullptr;
+    Ref<MTAudioProcessingTap> tap(new MTAudioProcessingTap());
+    tap->m_Callbacks = callbacks;
+    if (callbacks.init != nullptr)
+        callbacks.init(tap.Get(), callbacks.clientInfo, &tap->m_Storage);
+    return tap;
+}
+
+MTAudioProcessingTap::~MTAudioProcessingTap()
+{
+    if (m_Prepared && m_Callbacks.unprepare != nullptr)
+        m_Callbacks.unprepare(this);
+    if (m_Callbacks.finalize != nullptr)
+        m_Callbacks.finalize(this);
+}
+
+int MTAudioProcessingTapGetSourceAudio(MTAudioProcessingTap* tap, int64_t numberFrames, AudioBufferList* bufferListInOut, uint32_t* flagsOut,
+                                       CMTimeRange* timeRangeOut, int64_t* numberFramesOut)
+{
+    if (tap == nullptr || bufferListInOut == nullptr || numberFrames < 0)
+        return -50;
+    const size_t channels = tap->m_Source.size();
+    const int64_t available = channels == 0 ? 0 : static_cast<int64_t>(tap->m_Source[0].size());
+    const int64_t frames = std::min(numberFrames, available);
+    bufferListInOut->buffers.resize(channels);
+    for (size_t c = 0; c < channels; ++c)
+    {
+        AudioBuffer& buffer = bufferListInOut->buffers[c];
+        buffer.numberChannels = 1;
+        buffer.data = tap->m_Source[c].data();
+        buffer.dataByteSize = static_cast<uint32_t>(frames * static_cast<int64_t>(sizeof(float)));
+    }
+    if (flagsOut != nullptr)
+        *flagsOut = 0;
+    if (timeRangeOut != nullptr)
+    {
+        if (tap->m_Discontinuity || tap->m_SampleRate <= 0.0)
+            *timeRangeOut = CMTimeRange{CMTimeInvalid(), CMTimeInvalid()};
+        else
+            *timeRangeOut = CMTimeRange{CMTimeMakeWithSeconds(tap->m_SourceTime, static_cast<int32_t>(tap->m_SampleRate)),
+                                        CMTimeMake(frames, static_cast<int32_t>(tap->m_SampleRate))};
+    }
+    if (numberFramesOut != nullptr)
+        *numberFramesOut = frames;
+    return 0;
+}
+
+void AVPlayerItem::SetAudioMix(const Ref<AVAudioMix>& mix)
+{
+    std::lock_guard<std::mutex> lock(m_MixMutex);
+    m_AudioMix = mix;
+}
+
+Ref<AVAudioMix> AVPlayerItem::AudioMix() const
+{
+    std::lock_guard<std::mutex> lock(m_MixMutex);
+    return m_AudioMix;
+}
+
+void AVPlayerItem::RenderAudio(int64_t frames)
+{
+    Ref<AVAudioMix> mix = AudioMix();
+    if (mix.Get() == nullptr || frames <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_RenderMutex);
+    const int generation = m_SeekGeneration.load(std::memory_order_acquire);
+    const bool discontinuity = generation != m_RenderedGeneration;
+    if (discontinuity)
+    {
+        m_RenderedGeneration = generation;
+        m_RenderSourceTime = m_SeekSourceTime.load(std::memory_order_relaxed);
+    }
+    double advanced = 0.0;
+    int64_t tapBytes = 0;
+    for (const Ref<AVAudioMixInputParameters>& parameters : mix->InputParameters())
+    {
+        MTAudioProcessingTap* tap = parameters->AudioTapProcessor();
+        if (tap == nullptr)
+            continue;
+        std::shared_ptr<DecodedAudio>& decoded = m_DecodedAudio[parameters->TrackID()];
+        if (decoded == nullptr)
+            decoded = DecodeAudioTrack(m_Asset.Get(), parameters->TrackID());
+        const int64_t first = static_cast<int64_t>(m_RenderSourceTime * decoded->sampleRate + 0.5);
+        tap->m_Source.assign(decoded->channels.size(), std::vector<float>());
+        for (size_t c = 0; c < decoded->channels.size(); ++c)
+        {
+            const std::vector<float>& all = decoded->channels[c];
+            const int64_t begin = std::min<int64_t>(first, static_cast<int64_t>(all.size()));
+            const int64_t end = std::min<int64_t>(begin + frames, static_cast<int64_t>(all.size()));
+            tap->m_Source[c].assign(all.begin() + begin, all.begin() + end);
+        }
+        tap->m_SourceTime = m_RenderSourceTime;
+        tap->m_SampleRate = decoded->sampleRate;
+        tap->m_Discontinuity = discontinuity;
+        if (!tap->m_Prepared && tap->m_Callbacks.prepare != nullptr)
+        {
+            AudioStreamBasicDescription format;
+            format.sampleRate = decoded->sampleRate;
+            format.channelsPerFrame = static_cast<uint32_t>(decoded->channels.size());
+            tap->m_Callbacks.prepare(tap, 4096, &format);
+        }
+        tap->m_Prepared = true;
+        AudioBufferList buffers;
+        int64_t framesOut = 0;
+        uint32_t flagsOut = 0;
+        tap->m_Callbacks.process(tap, frames, 0, &buffers, &framesOut, &flagsOut);
+        for (const AudioBuffer& buffer : buffers.buffers)
+            tapBytes += buffer.dataByteSize;
+        if (decoded->sampleRate > 0.0)
+            advanced = static_cast<double>(frames) / decoded->sampleRate;
+    }
+    m_RenderSourceTime += advanced;
+    m_LastRenderedTapBytes.store(tapBytes, std::memory_order_relaxed);
+}
+
 bool AVPlayerItem::CanStepForward() const
 {
     return m_Asset->HasVideoTrack();
@@ -773,6 +970,11 @@ void AVPlayer::SetRate(float rate)
 
 void AVPlayer::Seek(double seconds)
 {
+    if (m_Item.Get() != nullptr)
+    {
+        m_Item->m_SeekSourceTime.store((seconds < 0.0 ? 0.0 : seconds) / m_Item->TimeLineScale(), std::memory_order_relaxed);
+        m_Item->m_SeekGeneration.fetch_add(1, std::memory_order_release);
+    }
     m_TimeAtRateChange = seconds < 0.0 ? 0.0 : seconds;
     m_ClockAtRateChange = Clock::Main().Now();
     ScheduleEnd();

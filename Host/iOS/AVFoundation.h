@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -238,6 +240,105 @@ private:
 
 class AVPlayer;
 class AVPlayerItemVideoOutput;
+class MTAudioProcessingTap;
+
+// One channel's samples of a tap's buffer list (the platform's
+// non-interleaved float layout: one buffer per channel).
+struct AudioBuffer
+{
+    uint32_t numberChannels = 1;
+    uint32_t dataByteSize = 0;
+    float* data = nullptr;
+};
+struct AudioBufferList
+{
+    std::vector<AudioBuffer> buffers;
+};
+struct AudioStreamBasicDescription
+{
+    double sampleRate = 0.0;
+    uint32_t channelsPerFrame = 0;
+};
+struct CMTimeRange
+{
+    CMTime start;
+    CMTime duration;
+};
+
+// A processing tap: its callbacks run on the item's audio rendering thread
+// (prepare before the first process, unprepare and finalize when the last
+// reference goes). The client info and the storage belong to the callbacks.
+struct MTAudioProcessingTapCallbacks
+{
+    int version = 0;
+    void* clientInfo = nullptr;
+    void (*init)(MTAudioProcessingTap* tap, void* clientInfo, void** tapStorageOut) = nullptr;
+    void (*finalize)(MTAudioProcessingTap* tap) = nullptr;
+    void (*prepare)(MTAudioProcessingTap* tap, int64_t maxFrames, const AudioStreamBasicDescription* format) = nullptr;
+    void (*unprepare)(MTAudioProcessingTap* tap) = nullptr;
+    void (*process)(MTAudioProcessingTap* tap, int64_t numberFrames, uint32_t flags, AudioBufferList* bufferListInOut,
+                    int64_t* numberFramesOut, uint32_t* flagsOut) = nullptr;
+};
+constexpr uint32_t kMTAudioProcessingTapCreationFlagPostEffects = 2;
+
+class MTAudioProcessingTap : public Object
+{
+public:
+    // Calls init; null without callbacks.
+    static Ref<MTAudioProcessingTap> Create(const MTAudioProcessingTapCallbacks& callbacks, uint32_t flags);
+    ~MTAudioProcessingTap() override;
+    void* Storage() const { return m_Storage; }
+
+private:
+    friend class AVPlayerItem;
+    friend int MTAudioProcessingTapGetSourceAudio(MTAudioProcessingTap*, int64_t, AudioBufferList*, uint32_t*, CMTimeRange*, int64_t*);
+    MTAudioProcessingTap() = default;
+
+    MTAudioProcessingTapCallbacks m_Callbacks;
+    void* m_Storage = nullptr;
+    bool m_Prepared = false;
+    // The decoded audio of the track the tap is on, set by the rendering
+    // item: planar floats, the next frame's time and whether a
+    // discontinuity (a seek) comes first.
+    int32_t m_TrackID = 0;
+    std::vector<std::vector<float>> m_Source;
+    double m_SourceTime = 0.0;
+    double m_SampleRate = 0.0;
+    bool m_Discontinuity = false;
+};
+
+// The tap's source audio for the frames asked: the buffer list's buffers are
+// filled (and sized) from the track, the time range is that of the frames
+// (invalid after a discontinuity). 0 on success.
+int MTAudioProcessingTapGetSourceAudio(MTAudioProcessingTap* tap, int64_t numberFrames, AudioBufferList* bufferListInOut, uint32_t* flagsOut,
+                                       CMTimeRange* timeRangeOut, int64_t* numberFramesOut);
+
+// A track's settings in an audio mix: its volume from time zero and its tap.
+class AVAudioMixInputParameters : public Object
+{
+public:
+    explicit AVAudioMixInputParameters(int32_t trackID) : m_TrackID(trackID) {}
+    int32_t TrackID() const { return m_TrackID; }
+    void SetVolumeAtTimeZero(float volume) { m_Volume = volume; }
+    float Volume() const { return m_Volume; }
+    void SetAudioTapProcessor(MTAudioProcessingTap* tap) { m_Tap = tap; }
+    MTAudioProcessingTap* AudioTapProcessor() const { return m_Tap.Get(); }
+
+private:
+    int32_t m_TrackID;
+    float m_Volume = 1.0f;
+    Ref<MTAudioProcessingTap> m_Tap;
+};
+
+class AVAudioMix : public Object
+{
+public:
+    explicit AVAudioMix(std::vector<Ref<AVAudioMixInputParameters>> parameters) : m_Parameters(std::move(parameters)) {}
+    const std::vector<Ref<AVAudioMixInputParameters>>& InputParameters() const { return m_Parameters; }
+
+private:
+    std::vector<Ref<AVAudioMixInputParameters>> m_Parameters;
+};
 
 // The item a player plays: its status (0 unknown, 1 ready to play, 2 failed)
 // turns ready or failed on the main run loop once the player takes it. The
@@ -275,6 +376,17 @@ public:
     void RemoveOutput(AVPlayerItemVideoOutput* output);
     const std::vector<Ref<AVPlayerItemVideoOutput>>& Outputs() const { return m_Outputs; }
 
+    // The audio mix (any thread); setting it replaces the whole mix.
+    void SetAudioMix(const Ref<AVAudioMix>& mix);
+    Ref<AVAudioMix> AudioMix() const;
+    // One pass of the audio rendering thread: every tap of the mix gets its
+    // process call for the frames, with the source audio of its track from
+    // the player's time (decoded on first use; a seek since the last pass
+    // is a discontinuity). Any one thread at a time.
+    void RenderAudio(int64_t frames);
+    // The bytes the taps of the last pass left for the player to play.
+    int64_t LastRenderedTapBytes() const { return m_LastRenderedTapBytes.load(std::memory_order_relaxed); }
+
     bool CanStepForward() const;
     // Moves the player's time on by frames of the first video track.
     void StepByCount(int frames);
@@ -293,6 +405,17 @@ private:
     bool m_TracksMade = false;
     std::vector<Ref<AVPlayerItemVideoOutput>> m_Outputs;
     AVPlayer* m_Player = nullptr;
+    mutable std::mutex m_MixMutex;
+    Ref<AVAudioMix> m_AudioMix;
+    // Seeks tell the rendering thread where the source audio continues.
+    std::atomic<int> m_SeekGeneration{0};
+    std::atomic<double> m_SeekSourceTime{0.0};
+    std::atomic<int64_t> m_LastRenderedTapBytes{0};
+    // The rendering thread's own: decoded tracks by id and the next frame.
+    std::mutex m_RenderMutex;
+    int m_RenderedGeneration = 0;
+    double m_RenderSourceTime = 0.0;
+    std::map<int32_t, std::shared_ptr<struct DecodedAudio>> m_DecodedAudio;
 };
 
 // Decoded pictures of an item for an item time: the newest picture whose

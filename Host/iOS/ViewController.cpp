@@ -4,6 +4,8 @@
 #include "Host/iOS/Device.h"
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/SystemLog.h"
+#include "Host/iOS/View.h"
+#include "Host/iOS/Window.h"
 
 namespace ios
 {

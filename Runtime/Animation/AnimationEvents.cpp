@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -304,8 +305,8 @@ void SweepAnimationEvents(dynamic_array<AnimationEvent>& events, const Animation
                 if (skipZero && events[i].time == 0.0f)
                     continue;
                 const float time = offset + events[i].time;
-                if (previous < time && time <= current)
-                    fire(events[i], userData);
+                if (previous < time && time <= current && !fire(events[i], userData))
+                    return;
                 if (time > current)
                     break;
             }
@@ -323,8 +324,8 @@ void SweepAnimationEvents(dynamic_array<AnimationEvent>& events, const Animation
         for (size_t i = count; i-- > 0;)
         {
             const float time = offset + events[i].time;
-            if (current <= time && time < previous)
-                fire(events[i], userData);
+            if (current <= time && time < previous && !fire(events[i], userData))
+                return;
             if (time <= current)
                 break;
         }
@@ -335,15 +336,23 @@ namespace
 {
 struct AnimatorEventTarget
 {
+    AnimationClip* clip;
+    InstanceID clipID;
+    size_t eventCount;
     Component* animator;
+    InstanceID animatorID;
     const AnimatorStateInfoRecord* stateInfo;
     AnimatorClipInfoRecord clipInfo;
 };
 
-void FireForAnimator(AnimationEvent& event, void* userData)
+// A method may destroy the clip or the Animator, or change the clip's
+// events: the sweep stops there.
+bool FireForAnimator(AnimationEvent& event, void* userData)
 {
     auto& target = *static_cast<AnimatorEventTarget*>(userData);
     FireAnimationEvent(event, *target.animator, nullptr, target.stateInfo, &target.clipInfo);
+    return InstanceIDToObjectIfLoaded(target.clipID) == target.clip && InstanceIDToObjectIfLoaded(target.animatorID) == target.animator &&
+           target.clip->GetEvents().size() == target.eventCount;
 }
 } // namespace
 
@@ -358,6 +367,12 @@ void AnimationClip::FireAnimationEvents(const AnimationClipEventRange& range, Co
     step.loopStart = range.loopEnd;
     step.length = GetAverageDuration();
     step.looping = IsLooping();
-    AnimatorEventTarget target{&animator, &range.stateInfo, {range.clipInstanceID, range.weight}};
+    AnimatorEventTarget target{this,
+                               GetInstanceID(),
+                               m_Events.size(),
+                               &animator,
+                               animator.GetInstanceID(),
+                               &range.stateInfo,
+                               {range.clipInstanceID, range.weight}};
     SweepAnimationEvents(m_Events, step, &FireForAnimator, &target);
 }

@@ -62,7 +62,8 @@ struct AnimationEventStep
     bool looping = false;
 };
 
-using AnimationEventFire = void (*)(AnimationEvent& event, void* userData);
+// Answers whether the sweep goes on (false once the events' owner is gone).
+using AnimationEventFire = bool (*)(AnimationEvent& event, void* userData);
 
 // Hands each event (of a list ordered by time) that the step passed to
 // `fire`, in the time order of the playing direction. Forward (previous <

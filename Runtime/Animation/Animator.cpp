@@ -30,6 +30,9 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(Animator)
 
 namespace
 {
+// The custom binding of renderer material properties.
+constexpr int32_t kAnimatorRendererMaterialBinding = 22;
+
 Animator& AsAnimator(Object& receiver)
 {
     return static_cast<Animator&>(receiver);
@@ -462,6 +465,12 @@ void Animator::BindAll()
     CreateControllerPlayable();
     BindController();
     ApplyEvaluationConstant();
+    // The renderers whose material properties are animated, each once per run.
+    m_BoundObjects.clear();
+    for (const BoundProperty& property : m_Generic.floats)
+        if (property.kind == kAnimatorRendererMaterialBinding && property.target != nullptr &&
+            (m_BoundObjects.empty() || m_BoundObjects.back() != property.target->GetInstanceID()))
+            m_BoundObjects.push_back(property.target->GetInstanceID());
 }
 
 void Animator::UnbindAll()
@@ -542,6 +551,15 @@ void Animator::BindAvatar()
     if (Transform* root = FindAvatarRoot())
         BindSkeleton(*root, *m_AvatarConstant, m_HasTransformHierarchy);
     m_AvatarBound = true;
+    if (Transform* own = GetGameObject().GetTransformPtr())
+    {
+        const Vector3f position = own->GetPosition();
+        const Quaternionf rotation = own->GetRotation();
+        const Vector3f scale = own->GetWorldScaleLossy();
+        m_AvatarRootX.t = float3(position.x, position.y, position.z);
+        m_AvatarRootX.q = float4(rotation.x, rotation.y, rotation.z, rotation.w);
+        m_AvatarRootX.s = float3(scale.x, scale.y, scale.z);
+    }
 }
 
 void Animator::CollectMotions()

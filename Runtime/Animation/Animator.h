@@ -138,6 +138,11 @@ public:
     // Write-back of evaluated values; each answers whether a transform
     // changed (unchanged ones are not marked).
     bool WriteGenericTransforms(const gestalo::ValueArray& values);
+    // Properties from the floats, the integers and the object references
+    // (instance ids, after the integers) of the value memory.
+    void WriteFloatProperties(const gestalo::ValueArray& values);
+    void WriteIntProperties(const gestalo::ValueArray& values);
+    void WriteObjectProperties(const gestalo::ValueArray& values);
     bool WriteSkeletonTransforms(const gestalo::SkeletonPose& localPose);
     // The exposed transforms from the skeleton's global pose (in the
     // Animator's space), as local values under their parent.
@@ -194,6 +199,12 @@ public:
     uint32_t GetBusyFlags() const { return m_BusyFlags; }
     void SetBusyFlags(uint32_t flags) { m_BusyFlags = flags; }
     int32_t GetBindingsVersion() const { return m_BindingsVersion; }
+    // The bindings version the evaluation constant snapshot was made for (1:
+    // none since the last unbind).
+    int32_t GetEvaluationConstantVersion() const { return m_EvaluationConstantVersion; }
+    float GetSpeed() const { return m_Speed; }
+    bool GetLogWarnings() const { return m_LogWarnings; }
+    bool GetFireEvents() const { return m_FireEvents; }
     bool HasAnimationEvents() const { return m_HasAnimationEvents; }
     bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
     int32_t GetMaxLayerCount() const { return m_MaxLayerCount; }
@@ -219,6 +230,8 @@ public:
     // visible and is evaluated at once).
     bool IsFullEvaluationRequested() const;
     bool IsPoseWritten() const { return m_PoseWritten; }
+    // The world pose of the Animator's transform when the avatar was bound.
+    const gestalo::xform& GetAvatarRootPose() const { return m_AvatarRootX; }
     // Binds an unbound Animator; whether it is bound.
     bool EnsureBound();
 
@@ -283,6 +296,7 @@ private:
     gestalo::AvatarEvalMemory* m_AvatarMemory = nullptr;
     gestalo::AvatarEvalWorkspace* m_AvatarWorkspace = nullptr;
     gestalo::AvatarEvalOutput* m_AvatarOutput = nullptr;
+    gestalo::xform m_AvatarRootX;
     bool m_FullEvaluationRequested = false;
     bool m_PoseWritten = false;
     bool m_OwnsAvatarConstant = false;

@@ -186,15 +186,60 @@ bool SetScale(Transform& transform, const float3& value)
     return true;
 }
 
-void Watch(Transform* transform, ObjectEventCallback callback, void* owner)
+void Watch(Object* object, ObjectEventCallback callback, void* owner)
 {
-    if (transform != nullptr && !transform->HasEventCallback(callback, owner))
-        transform->AddEventCallback(callback, owner);
+    if (object != nullptr && !object->HasEventCallback(callback, owner))
+        object->AddEventCallback(callback, owner);
 }
-void Unwatch(Transform* transform, ObjectEventCallback callback, void* owner)
+void Unwatch(Object* object, ObjectEventCallback callback, void* owner)
 {
-    if (transform != nullptr && transform->HasEventCallback(callback, owner))
-        transform->RemoveEventCallback(callback, owner);
+    if (object != nullptr && object->HasEventCallback(callback, owner))
+        object->RemoveEventCallback(callback, owner);
+}
+
+// Binds each property binding on the first walk entry of its path; an entry
+// the walk does not reach, or a property that does not bind, stays unbound.
+void BindProperties(const ClipSetList<GenericBinding>& bindings, bool objectReferences, const dynamic_array<AnimatorWalkEntry>& walk,
+                    dynamic_array<BoundProperty>& out)
+{
+    out.resize_initialized(size_t(bindings.count), BoundProperty());
+    AnimationBindingCache* cache = GetAnimationBindingCache();
+    if (cache == nullptr)
+        return;
+    for (uint64_t i = 0; i < bindings.count; ++i)
+    {
+        const GenericBinding& binding = bindings.data[i];
+        for (const AnimatorWalkEntry& entry : walk)
+        {
+            if (entry.pathHash != binding.path)
+                continue;
+            BoundProperty& property = out[size_t(i)];
+            const AnimationValueType type = objectReferences ? BindObjectReferenceBinding(*cache, binding, *entry.transform, property)
+                                                             : BindGenericBinding(*cache, binding, *entry.transform, property);
+            if (type.IsNone())
+                property = BoundProperty();
+            break;
+        }
+    }
+}
+
+// Writes each bound property from `value(i)`; a target whose stored value
+// changed hears AwakeAfterLoad (animation write) once per run of changing
+// writes to it, and once more after the last.
+template <class Write> void WriteProperties(const dynamic_array<BoundProperty>& properties, Write&& write)
+{
+    Object* changedTarget = nullptr;
+    for (size_t i = 0; i < properties.size(); ++i)
+    {
+        const BoundProperty& property = properties[i];
+        if (!property.IsBound() || property.target == nullptr || !write(property, i))
+            continue;
+        if (changedTarget != nullptr && changedTarget != property.target)
+            changedTarget->AwakeAfterLoad(kAwakeAnimationWrite);
+        changedTarget = property.target;
+    }
+    if (changedTarget != nullptr)
+        changedTarget->AwakeAfterLoad(kAwakeAnimationWrite);
 }
 
 void WalkFrom(Transform& transform, uint32_t state, bool isRoot, const gestalo::AvatarConstant* avatar, bool forSkeleton,
@@ -532,6 +577,29 @@ void Animator::CreateGenericBindings(const ClipSetBindings* set, Transform& root
             m_Generic.exposedAnimatedScale.push_back(exposed.node >= 0 && uint32_t(exposed.node) < nodes ? scaled[size_t(exposed.node)]
                                                                                                          : 0);
     }
+
+    // Properties bind on the walk's transforms; without a hierarchy only the
+    // root and the exposed transforms exist.
+    if (!hasTransformHierarchy)
+    {
+        dynamic_array<AnimatorWalkEntry> reachable(kMemTempAlloc);
+        for (const AnimatorWalkEntry& entry : walk)
+        {
+            bool exposed = entry.transform == &root;
+            for (const AnimatorExposedTransform& e : m_Skeleton.exposed)
+                exposed = exposed || e.transform == entry.transform;
+            if (exposed)
+                reachable.push_back(entry);
+        }
+        walk = reachable;
+    }
+    BindProperties(set->floatBindings, false, walk, m_Generic.floats);
+    BindProperties(set->intBindings, false, walk, m_Generic.ints);
+    BindProperties(set->objectReferenceBindings, true, walk, m_Generic.objectReferences);
+    for (const dynamic_array<BoundProperty>* list : {&m_Generic.floats, &m_Generic.ints, &m_Generic.objectReferences})
+        for (const BoundProperty& property : *list)
+            if (property.IsBound())
+                Watch(property.target, &Animator::GenericTargetDestroyed, this);
     ReadDefaultValues();
 }
 
@@ -539,6 +607,10 @@ void Animator::DestroyGenericBindings()
 {
     for (const AnimatorTransformBinding& binding : m_Generic.transforms)
         Unwatch(binding.transform, &Animator::GenericTargetDestroyed, this);
+    for (const dynamic_array<BoundProperty>* list : {&m_Generic.floats, &m_Generic.ints, &m_Generic.objectReferences})
+        for (const BoundProperty& property : *list)
+            if (property.IsBound())
+                Unwatch(property.target, &Animator::GenericTargetDestroyed, this);
     m_Generic = AnimatorGenericBindings();
 }
 
@@ -550,10 +622,26 @@ void Animator::GenericTargetDestroyed(void* userData, Object* object, int32_t ev
     for (AnimatorTransformBinding& binding : animator.m_Generic.transforms)
         if (binding.transform == object)
             binding.transform = nullptr;
+    for (dynamic_array<BoundProperty>* list : {&animator.m_Generic.floats, &animator.m_Generic.ints, &animator.m_Generic.objectReferences})
+        for (BoundProperty& property : *list)
+            if (property.target == object)
+                property = BoundProperty();
 }
 
 void Animator::ReadDefaultValues()
 {
+    m_Generic.defaultFloats.resize_initialized(m_Generic.floats.size(), 0.0f);
+    m_Generic.defaultInts.resize_initialized(m_Generic.ints.size() + m_Generic.objectReferences.size(), 0);
+    for (size_t i = 0; i < m_Generic.floats.size(); ++i)
+        if (m_Generic.floats[i].IsBound())
+            m_Generic.defaultFloats[i] = ReadBoundFloat(m_Generic.floats[i]);
+    for (size_t i = 0; i < m_Generic.ints.size(); ++i)
+        if (m_Generic.ints[i].IsBound())
+            m_Generic.defaultInts[i] = int32_t(ReadBoundFloat(m_Generic.ints[i]));
+    for (size_t i = 0; i < m_Generic.objectReferences.size(); ++i)
+        if (m_Generic.objectReferences[i].IsBound())
+            m_Generic.defaultInts[m_Generic.ints.size() + i] = ReadBoundObjectReference(m_Generic.objectReferences[i]);
+
     for (const AnimatorTransformBinding& binding : m_Generic.transforms)
     {
         if (binding.transform == nullptr || binding.channel < 0)
@@ -579,6 +667,25 @@ void Animator::ReadDefaultValues()
 
 // ---------------------------------------------------------------------------
 // Write-back
+
+void Animator::WriteFloatProperties(const gestalo::ValueArray& values)
+{
+    WriteProperties(m_Generic.floats, [&values](const BoundProperty& property, size_t i)
+                    { return i < values.m_FloatCount && WriteBoundFloat(property, values.m_FloatValues[i]); });
+}
+
+void Animator::WriteIntProperties(const gestalo::ValueArray& values)
+{
+    WriteProperties(m_Generic.ints, [&values](const BoundProperty& property, size_t i)
+                    { return i < values.m_IntCount && WriteBoundFloat(property, float(values.m_IntValues[i])); });
+}
+
+void Animator::WriteObjectProperties(const gestalo::ValueArray& values)
+{
+    const size_t first = m_Generic.ints.size();
+    WriteProperties(m_Generic.objectReferences, [&values, first](const BoundProperty& property, size_t i)
+                    { return first + i < values.m_IntCount && WriteBoundObjectReference(property, values.m_IntValues[first + i]); });
+}
 
 bool Animator::WriteGenericTransforms(const gestalo::ValueArray& values)
 {
@@ -661,6 +768,15 @@ bool Animator::WriteExposedTransforms(const gestalo::SkeletonPose& globalPose)
 
 void Animator::WriteDefaultValues()
 {
+    for (size_t i = 0; i < m_Generic.floats.size() && i < m_Generic.defaultFloats.size(); ++i)
+        if (m_Generic.floats[i].IsBound())
+            WriteBoundFloat(m_Generic.floats[i], m_Generic.defaultFloats[i]);
+    for (size_t i = 0; i < m_Generic.ints.size() && i < m_Generic.defaultInts.size(); ++i)
+        if (m_Generic.ints[i].IsBound())
+            WriteBoundFloat(m_Generic.ints[i], float(m_Generic.defaultInts[i]));
+    for (size_t i = 0; i < m_Generic.objectReferences.size() && m_Generic.ints.size() + i < m_Generic.defaultInts.size(); ++i)
+        if (m_Generic.objectReferences[i].IsBound())
+            WriteBoundObjectReference(m_Generic.objectReferences[i], m_Generic.defaultInts[m_Generic.ints.size() + i]);
     for (const AnimatorTransformBinding& binding : m_Generic.transforms)
     {
         if (binding.transform == nullptr || binding.channel < 0)

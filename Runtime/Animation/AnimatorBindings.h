@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Data/BlobVector.h"
 #include "Runtime/Animation/Data/Xform.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -61,8 +62,10 @@ struct AnimatorTransformBinding
 
 // The controller side, per Animator: one entry per transform binding that is
 // written (all of them, or those before the constant ones that equal the
-// scene), the channels that move the walk's root, and the scene's values at
-// bind time for every position, rotation and scale channel.
+// scene), the channels that move the walk's root, one bound property per
+// float, integer and object-reference binding (unbound when the path or the
+// property is not found), and the scene's values at bind time for every
+// channel.
 struct AnimatorGenericBindings
 {
     dynamic_array<AnimatorTransformBinding> transforms{kMemAnimation};
@@ -76,4 +79,10 @@ struct AnimatorGenericBindings
     dynamic_array<gestalo::float3> defaultPositions{kMemAnimation};
     dynamic_array<gestalo::float4> defaultRotations{kMemAnimation};
     dynamic_array<gestalo::float3> defaultScales{kMemAnimation};
+    dynamic_array<BoundProperty> floats{kMemAnimation};
+    dynamic_array<BoundProperty> ints{kMemAnimation};
+    dynamic_array<BoundProperty> objectReferences{kMemAnimation};
+    dynamic_array<float> defaultFloats{kMemAnimation};
+    // The integers, then the object references (instance ids).
+    dynamic_array<int32_t> defaultInts{kMemAnimation};
 };

@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/Mesh/MeshDrawHelpers.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
@@ -28,6 +30,8 @@ namespace
 {
 constexpr int kImmediateQuads = 2;
 constexpr int kImmediateLines = 3;
+constexpr uint32_t kClearDepthOnly = 2;
+constexpr int kCullOff = 0;
 const ColorRGBAf kOutlineColour(0.2f, 0.435294f, 0.956863f, 0.372549f);
 const ColorRGBAf kSelectionColour(0.980392f, 0.980392f, 0.0f, 0.372549f);
 const ColorRGBAf kFrameWhite(1.0f, 1.0f, 1.0f, 1.0f);
@@ -119,6 +123,51 @@ Vector4f GetOverlayScaleOffset(MeshRenderer& renderer, int32_t kind)
     return record != nullptr && mapping.FindRendererSystem(renderer.GetInstanceID()) != nullptr ? record->dynamicLightmapSTInSystem : whole;
 }
 
+// The UV set the overlay pass reads (the lightmap set for the baked kinds,
+// the realtime set for the others), else the last set below it the mesh
+// has, as the device feeds a missing set.
+int32_t GetOverlayUVSet(const Mesh& mesh, int32_t kind)
+{
+    const VertexData& vertices = mesh.GetVertexData();
+    for (int32_t set = IsGIDebugKindStatic(kind) ? 1 : 2; set > 0; --set)
+        if (vertices.HasChannel(kVertexChannelTexCoord0 + set))
+            return set;
+    return 0;
+}
+
+// The overlay as its triangles' edges, for a device without a line fill
+// mode (OpenGL ES has none), where filled triangles would hide the texture:
+// each edge a line through both of its ends' UVs.
+void DrawUVOverlayEdges(Material& overlay, ShaderPassContext& context, const Mesh& mesh, int32_t kind)
+{
+    const uint32_t vertexCount = mesh.GetVertexCount();
+    if (vertexCount == 0)
+        return;
+    dynamic_array<Vector2f> uvs(vertexCount, kMemTempAlloc);
+    mesh.ExtractUvArray(GetOverlayUVSet(mesh, kind), 2, &uvs[0].x);
+    GfxDevice& device = GetGfxDevice();
+    dynamic_array<int32_t> triangles(kMemTempAlloc);
+    const uint32_t subsets = std::max<uint32_t>(mesh.GetSubMeshCount(), 1);
+    for (uint32_t subset = 0; subset < subsets; ++subset)
+    {
+        triangles.clear();
+        mesh.GetTriangles(triangles, subset, true);
+        const uint32_t channels = overlay.SetPass(0, context);
+        if (channels == 0xFFFFFFFFu)
+            return;
+        device.ImmediateBegin(kImmediateLines, channels);
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+            for (int edge = 0; edge < 3; ++edge)
+                for (const int32_t index : {triangles[t + edge], triangles[t + (edge + 1) % 3]})
+                {
+                    const Vector2f uv = index >= 0 && static_cast<uint32_t>(index) < vertexCount ? uvs[index] : Vector2f(0.0f, 0.0f);
+                    device.ImmediateTexCoordAll(uv.x, uv.y, 0.0f);
+                    device.ImmediateVertex(uv.x, uv.y, 0.0f);
+                }
+        device.ImmediateEnd();
+    }
+}
+
 void DrawUVOverlay(MeshRenderer& renderer, int32_t kind)
 {
     Material* overlay = GetOverlayMaterial();
@@ -130,6 +179,13 @@ void DrawUVOverlay(MeshRenderer& renderer, int32_t kind)
     overlay->SetFloat(FastPropertyName("_StaticUV1"), IsGIDebugKindStatic(kind) ? 1.0f : 0.0f);
     GfxDevice& device = GetGfxDevice();
     SetBuiltinLightmapST(device, GetOverlayScaleOffset(renderer, kind));
+    const GfxDeviceRenderer api = device.GetRenderer();
+    if ((api == kGfxRendererOpenGLES20 || api == kGfxRendererOpenGLES3x || api == kGfxRendererOpenGLCore) &&
+        !GetGraphicsCaps().gles.hasPolygonMode)
+    {
+        DrawUVOverlayEdges(*overlay, *context, *mesh, kind);
+        return;
+    }
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(true);
     const int32_t subsets = std::max<int32_t>(static_cast<int32_t>(mesh->GetSubMeshCount()), 1);
@@ -205,11 +261,25 @@ void DrawGIDebugTexture(Texture* texture, int32_t kind, Object* renderer, float 
     device.SetViewMatrix(Matrix4x4f::identity);
     device.SetWorldMatrix(Matrix4x4f::identity);
 
+    // The view lies over the scene the camera drew: its depth goes first,
+    // within the frame only.
+    const bool scissored = device.IsScissorEnabled();
+    const RectInt scissor = device.GetScissorRect();
+    device.SetScissorRect(RectInt(4, 4, width + 2, height + 2));
+    device.Clear(kClearDepthOnly, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    if (scissored)
+        device.SetScissorRect(scissor);
+    else
+        device.DisableScissor();
+    // The frame's quad is seen from either side: the target may be flipped.
+    const int cullMode = device.GetForcedCullMode();
+    device.SetForcedCullMode(kCullOff);
     if (Material* frame = GetColorMaterial())
     {
         frame->SetColor(FastPropertyName("_Color"), scale > 0.0f ? kFrameWhite : kFrameOrange);
         DrawOverRectangle(*frame, RectInt(4, 4, width + 2, height + 2));
     }
+    device.SetForcedCullMode(cullMode);
     bool drawn = false;
     if (Material* shown = GetTextureMaterial())
     {

@@ -133,6 +133,29 @@ void UpdateLocalTransformType(TransformHierarchy& hierarchy, int32_t index);
 // descendants (for descendantMask), limited to the systems interested in
 // each; the hierarchy's combined mask follows.
 void MarkChanged(TransformHierarchy& hierarchy, int32_t index, uint64_t selfMask, uint64_t descendantMask);
+
+// Setters on the arrays, for the Transform component, constraints, canvases
+// and jobs that own the hierarchy for writing; each marks what changed for
+// the change systems, on the transform and on its descendants. Rotations are
+// normalised (a squared length of 1e-30 or less gives the identity); change
+// tests compare floats exactly.
+//
+// Stores a local position, rotation and scale; false when none differs.
+// `extraMask` joins the marks of the transform and its descendants.
+bool SetLocalTRS(TransformHierarchy& hierarchy, int32_t index, const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale,
+                 uint64_t extraMask);
+// Rewrites a world position and rotation into the space the transform's
+// children live in (its own local space): translation, rotation, then the
+// scale (an axis scaled by less than 1e-9 gives 0; negative axes mirror the
+// rotation), walking down from the root.
+void WorldToLocal(const TransformHierarchy& hierarchy, int32_t index, Vector3f& position, Quaternionf& rotation);
+// Sets a transform from a world position and rotation and a world
+// rotation-and-scale matrix (three columns): the local scale is what the
+// matrix leaves on the diagonal once the parents and the new local rotation
+// are taken out. False when nothing changed.
+bool SetWorldTRSMatrix(TransformHierarchy& hierarchy, int32_t index, const Vector3f& position, const Quaternionf& rotation,
+                       const Vector3f matrixColumns[3]);
+
 // The distinct pending fences of the hierarchies, each taken from its
 // hierarchy (which is left with none); the number written to out.
 int TakeJobFences(TransformHierarchy* const* hierarchies, int count, JobFence* out);

@@ -233,9 +233,11 @@ bool AVFoundationMediaLoader::Open(const ios::URL& url)
     return true;
 }
 
-void AVFoundationMediaLoader::Prepare(ios::AVURLAsset* asset, const std::vector<std::string>& keys)
+void AVFoundationMediaLoader::Prepare(ios::AVURLAsset* loadedAsset, const std::vector<std::string>& keys)
 {
-    if (asset == nullptr)
+    // Held: a reopen below drops the loader's reference.
+    const ios::Ref<ios::AVURLAsset> asset(loadedAsset);
+    if (asset.Get() == nullptr)
         return;
     for (const std::string& key : keys)
     {
@@ -265,7 +267,7 @@ void AVFoundationMediaLoader::Prepare(ios::AVURLAsset* asset, const std::vector<
     if (playable)
     {
         m_Composition = ios::Ref<ios::AVMutableComposition>(new ios::AVMutableComposition());
-        m_Composition->InsertTimeRangeOfAsset(asset);
+        m_Composition->InsertTimeRangeOfAsset(asset.Get());
         m_Composition->ScaleTimeRangeToDuration(asset->DurationSeconds() / 2.0);
         m_PlayerItem = ios::Ref<ios::AVPlayerItem>(new ios::AVPlayerItem(m_Composition.Get()));
         m_PlayerItem->SetAudioTimePitchAlgorithm(kTimeDomain);
@@ -274,7 +276,7 @@ void AVFoundationMediaLoader::Prepare(ios::AVURLAsset* asset, const std::vector<
     {
         m_Composition = nullptr;
         m_CompositionRateMultiplier = 1;
-        m_PlayerItem = ios::Ref<ios::AVPlayerItem>(new ios::AVPlayerItem(asset));
+        m_PlayerItem = ios::Ref<ios::AVPlayerItem>(new ios::AVPlayerItem(asset.Get()));
     }
     if (m_PlayerItem.Get() == nullptr)
     {
@@ -394,12 +396,6 @@ void AVFoundationMediaLoader::ConfigureOutput()
         m_ReadyCallback(m_ReadyCallbackTarget);
     if (m_PlayState == kPlayStateRequested)
         Play();
-}
-
-bool AVFoundationMediaLoader::ConfigureAudioOutput()
-{
-    m_AudioTrackCount = static_cast<int32_t>(m_Asset->AudioTracks().size());
-    return true;
 }
 
 bool AVFoundationMediaLoader::IsReady() const
@@ -534,6 +530,7 @@ void AVFoundationMediaLoader::StopOutput()
         ReadWriteSpinLock::AutoWriteLock guard(m_UpdateQueueLock);
         dropped.swap(m_UpdateQueue);
     }
+    StopAudioTaps();
 }
 
 void AVFoundationMediaLoader::RemovePlatformObservers()
@@ -561,7 +558,8 @@ void AVFoundationMediaLoader::Close()
         m_PlayerItem->RemoveOutput(m_VideoOutput.Get());
     if (m_Player.Get() != nullptr)
         m_Player->ReplaceCurrentItem(nullptr);
-    m_AudioTrackCount = 0;
+    m_AudioTaps.clear();
+    m_DirectAudioInfos.clear();
     m_VideoOutput = nullptr;
     m_Asset = nullptr;
     m_PlayerItem = nullptr;

@@ -121,7 +121,19 @@ public:
     void SetLoop(bool loop);
     bool GetLoop() const { return m_Looping; }
 
-    uint16_t GetAudioTrackCount() const { return static_cast<uint16_t>(m_AudioTrackCount); }
+    // Audio tracks (the asset's, in its order). A track the owner gives a
+    // consumer is diverted through a tap into its sample provider (the
+    // player plays silence for it); the others play directly with a volume
+    // and mute of their own.
+    uint16_t GetAudioTrackCount() const { return static_cast<uint16_t>(m_AudioTaps.size()); }
+    core::string GetAudioLanguageCode(uint16_t track) const;
+    uint16_t GetAudioChannelCount(uint16_t track) const;
+    uint32_t GetAudioSampleRate(uint16_t track) const;
+    // Replace the item's whole audio mix by one holding only that track.
+    void SetDirectAudioVolume(float volume, uint16_t track);
+    float GetDirectAudioVolume(uint16_t track) const;
+    void SetDirectAudioMute(bool mute, uint16_t track);
+    bool GetDirectAudioMute(uint16_t track) const;
 
     // The resource loader's requests for the "veltovideo" scheme.
     bool ShouldWaitForLoadingOfRequestedResource(ios::AVAssetResourceLoadingRequest* request) override;
@@ -174,7 +186,15 @@ private:
     ios::Ref<ios::AVPlayerItemVideoOutput> m_VideoOutput;
     std::unique_ptr<VideoDataFileProvider> m_DataProvider;
     SimpleLock m_DataProviderLock;
-    int32_t m_AudioTrackCount = 0;
+    struct DirectAudioInfo
+    {
+        float volume;
+        float mute;
+    };
+    void SetDirectAudioMix(uint16_t track);
+    void StopAudioTaps();
+    std::vector<ios::Ref<ios::MTAudioProcessingTap>> m_AudioTaps;
+    std::vector<DirectAudioInfo> m_DirectAudioInfos;
     bool m_Initialized = false;
     std::atomic<bool> m_PlayerReady{false};
     std::atomic<bool> m_PlayerItemReady{false};

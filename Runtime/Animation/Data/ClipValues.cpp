@@ -3,34 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/Data/PolynomialSine.h"
+
 namespace gestalo
 {
 namespace
 {
-struct EulerSigns
-{
-    float a[4];
-    float b[4];
-};
-
-// Per rotation order, the signs of the two products of each component.
-constexpr EulerSigns kEulerOrderSignTable[6] = {
-    {{1, 1, 1, 1}, {-1, 1, -1, 1}},  {{1, 1, 1, 1}, {1, 1, -1, -1}}, {{1, -1, 1, 1}, {-1, 1, 1, 1}},
-    {{1, 1, 1, 1}, {-1, 1, 1, -1}},  {{1, -1, 1, 1}, {1, 1, -1, 1}}, {{1, -1, 1, 1}, {1, 1, 1, -1}},
-};
-
-constexpr float kRoundingOffset = 8388608.0f; // 2^23
-
-// cos(2πg) by a polynomial of the distance to the nearest quarter turn.
-float CosTurns(float g)
-{
-    const float offset = std::copysign(kRoundingOffset, g);
-    const float rounded = (g + offset) - offset;
-    const float r = 0.25f - std::fabs(g - rounded);
-    const float r2 = r * r;
-    return r * (6.283185f + r2 * (-41.34166f + r2 * (81.60182f + r2 * (-76.56862f + r2 * 39.657032f))));
-}
-
 constexpr float kDegreesToHalfTurns = 3.14159265358979f / 180.0f * 0.5f * (1.0f / (2.0f * 3.14159265358979f));
 constexpr float kMinimumSquaredLength = 1e-30f;
 
@@ -171,14 +149,7 @@ void ReadDeltaFloats(const DeltaReader& reader, const ClipValueBindings& binding
 
 float4 EulerToQuaternion(float x, float y, float z, int order)
 {
-    const EulerSigns& signs = kEulerOrderSignTable[order >= 0 && order < 6 ? order : 0];
-    const float hx = x * kDegreesToHalfTurns, hy = y * kDegreesToHalfTurns, hz = z * kDegreesToHalfTurns;
-    const float cx = CosTurns(hx), cy = CosTurns(hy), cz = CosTurns(hz);
-    const float sx = CosTurns(hx - 0.25f), sy = CosTurns(hy - 0.25f), sz = CosTurns(hz - 0.25f);
-    const float* a = signs.a;
-    const float* b = signs.b;
-    return float4(a[0] * cy * sx * cz + b[0] * sy * cx * sz, a[1] * cy * sx * sz + b[1] * sy * cx * cz,
-                  a[2] * cy * cx * sz + b[2] * sy * sx * cz, a[3] * cy * cx * cz + b[3] * sy * sx * sz);
+    return PolynomialEulerRotation(x * kDegreesToHalfTurns, y * kDegreesToHalfTurns, z * kDegreesToHalfTurns, order);
 }
 
 float4 NormalizedClipRotation(const float* v)

@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Data/BlobVector.h"
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
+#include "Runtime/Animation/Data/PolynomialSine.h"
 #include "Runtime/Animation/Data/ValueArray.h"
 #include "Runtime/Animation/Data/Xform.h"
 
@@ -36,6 +37,12 @@ struct ClipValueBindings
 // 5: Z, Y, X), computed with a polynomial sine; not normalised. An order
 // outside 0 to 5 is taken as 0.
 float4 EulerToQuaternion(float x, float y, float z, int order);
+// The same for angles in radians.
+inline float4 EulerRadiansToQuaternion(float x, float y, float z, int order)
+{
+    constexpr float kRadiansToHalfTurns = 0.5f * kRadiansToTurns;
+    return PolynomialEulerRotation(x * kRadiansToHalfTurns, y * kRadiansToHalfTurns, z * kRadiansToHalfTurns, order);
+}
 
 // The rotation of four clip values: normalised, the identity when its
 // squared length is at most 1e-30.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Animation/Data/BlobMath.h"
+#include "Runtime/Animation/Data/PolynomialSine.h"
 #include "Runtime/Animation/Humanoid/HumanIK.h"
 #include "Runtime/Animation/Humanoid/HumanPoseOps.h"
 #include "Runtime/Animation/Humanoid/HumanRetarget.h"
@@ -96,7 +97,7 @@ void StabiliseFootGoal(int32_t foot, const AvatarConstant& constant, const Avata
                 const float rate = turn / dt;
                 k = blobmath::Mul(k, std::min(limit, rate) / rate);
                 const auto half = [](float c) { return std::clamp(0.5f * WrapToPi(c), -1.5707954f, 1.5707954f); };
-                q = blobmath::Normalize(float4(std::tan(half(k.x)), std::tan(half(k.y)), std::tan(half(k.z)), 1.0f));
+                q = blobmath::Normalize(float4(PolynomialTan(half(k.x)), PolynomialTan(half(k.y)), PolynomialTan(half(k.z)), 1.0f));
             }
             else
                 q = r;

@@ -1,18 +1,21 @@
-// Fuzz target of the Animator component's reads, followed by what loading
-// does with a read Animator: its awake (binding and culling set-up, which
-// stop at once without a game object) and the settings the evaluation reads.
+// Fuzz target of the reads of the Animator component and of the animation
+// event record, followed by what loading does with them: the Animator's awake
+// (binding and culling set-up, which stop at once without a game object) and
+// the settings the evaluation reads; the event's texts and parameters.
 //
-// Input: an Animator stored with its tree (TreeAndBytesInput.h's form). A
-// tree that is read drives the type-converting reader (a tree of version 2
-// takes the old physics flag); the bytes are also read by the binary reader.
-// Seeds: a default Animator and one with every setting changed, each at the
-// current version and as a version 2 file. VELTO_FUZZ_WRITE_SEEDS=<folder>
-// writes them there and exits.
+// Input: a record stored with its tree (TreeAndBytesInput.h's form), whose
+// flag byte also says (bit 1) that the record is an AnimationEvent rather
+// than an Animator. A tree that is read drives the type-converting reader (an
+// Animator tree of version 2 takes the old physics flag); the bytes are also
+// read by the binary reader. Seeds: a default Animator and one with every
+// setting changed, each at the current version and as a version 2 file, and
+// two events. VELTO_FUZZ_WRITE_SEEDS=<folder> writes them there and exits.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationClipRecords.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -21,6 +24,11 @@
 
 namespace
 {
+// Bit 1 of the flag byte: the record is an AnimationEvent.
+constexpr uint8_t kEventFlag = 2;
+
+volatile int32_t s_Sink;
+
 // The fields of a version 2 file, with the physics flag after the modes.
 struct Version2Animator
 {
@@ -83,9 +91,35 @@ void WriteAnimatorReadSeeds(const char* folder)
     }
     const std::vector<uint8_t> bytes = WriteBinaryWith([&old](StreamBinaryWriter& writer) { old.Transfer(writer); });
     WriteFuzzSeed(folder, "animator-version-2", MakeTreeAndBytesSeed(0, tree, bytes));
+
+    for (bool withTexts : {false, true})
+    {
+        AnimationEvent event;
+        event.time = 0.25f;
+        if (withTexts)
+        {
+            event.functionName = "Step";
+            event.data = "left foot";
+            event.floatParameter = 1.5f;
+            event.intParameter = -3;
+            event.messageOptions = 1;
+        }
+        TypeTree eventTree;
+        BuildTypeTree(event, eventTree);
+        const std::vector<uint8_t> eventBytes = WriteBinary(event);
+        const std::string name = withTexts ? "event-texts" : "event";
+        WriteFuzzSeed(folder, name, MakeTreeAndBytesSeed(kEventFlag, eventTree, eventBytes));
+        WriteFuzzSeed(folder, name + "-swapped", MakeTreeAndBytesSeed(kEventFlag | 1, eventTree, eventBytes));
+    }
 }
 
-volatile int32_t s_Sink;
+void UseReadEvent(const AnimationEvent& event)
+{
+    // Unsigned: the parameters are whatever the input holds.
+    s_Sink =
+        int32_t(uint32_t(event.functionName.size() + event.data.size()) + uint32_t(event.intParameter) + uint32_t(event.messageOptions) +
+                uint32_t(event.objectReferenceParameter.GetInstanceID() != 0) + uint32_t(event.time == event.floatParameter));
+}
 
 void UseReadAnimator(Animator& animator)
 {
@@ -113,6 +147,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size != 0 && (data[0] & kEventFlag) != 0)
+    {
+        ReadTreeAndBytesInput<AnimationEvent>(data, size, &UseReadEvent);
+        return 0;
+    }
     ReadTreeAndBytesWith(
         data, size, false,
         [](SafeReader& reader)

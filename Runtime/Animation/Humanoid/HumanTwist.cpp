@@ -43,7 +43,11 @@ void HumanSolveTwist(const Human& human, SkeletonPose& localPose, SkeletonPose& 
     KeepReferenceBoneAxis(skeleton, r0, r1, a);
     localPose.m_X[a].q = r1;
 
-    SkeletonPoseComputeGlobalRotationOfNode(skeleton, localPose, scratchGlobalPose, b, a);
+    // b's own global rotation is restored below, so the walk stops at its
+    // parent.
+    const int32_t parentB = skeleton.m_Node[b].m_ParentId;
+    if (b != a && parentB >= 0)
+        SkeletonPoseComputeGlobalRotationOfNode(skeleton, localPose, scratchGlobalPose, parentB, a);
     scratchGlobalPose.m_X[b].q = gB;
     SkeletonPoseComputeLocalRotationOfNode(skeleton, scratchGlobalPose, localPose, b, b);
 }

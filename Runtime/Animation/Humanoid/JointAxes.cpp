@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Runtime/Animation/Data/BlobMath.h"
+#include "Runtime/Animation/Data/ClipValues.h"
+#include "Runtime/Animation/Data/PolynomialSine.h"
 #include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
 #include "Runtime/Math/Quaternion.h"
 
@@ -117,8 +119,9 @@ float LimitUnscale(float value, float minimum, float maximum)
 
 float4 AxisAngleRotation(const float4& unitAxis, float angle)
 {
-    const float s = std::sin(0.5f * angle);
-    return float4(unitAxis.x * s, unitAxis.y * s, unitAxis.z * s, std::cos(0.5f * angle));
+    const float halfTurns = 0.5f * angle * kRadiansToTurns;
+    const float s = PolynomialSinTurns(halfTurns);
+    return float4(unitAxis.x * s, unitAxis.y * s, unitAxis.z * s, PolynomialCosTurns(halfTurns));
 }
 
 float4 ShortestArc(const float4& from, const float4& to)
@@ -195,8 +198,7 @@ void AxesUnproject(const Skeleton& skeleton, SkeletonPose& localPose, const floa
     float4 u;
     if (axes->m_Type == 3)
     {
-        const Quaternionf e = EulerToQuaternion(Vector3f(angles[0], angles[1], angles[2]), kOrderXYZ);
-        u = float4(e.x, e.y, e.z, e.w);
+        u = EulerRadiansToQuaternion(angles[0], angles[1], angles[2], 0);
     }
     else
     {
@@ -204,7 +206,7 @@ void AxesUnproject(const Skeleton& skeleton, SkeletonPose& localPose, const floa
         for (int i = 0; i < 3; ++i)
         {
             const float half = std::clamp(0.5f * WrapAngle(angles[i]), -kHalfAngleClamp, kHalfAngleClamp);
-            t[i] = std::tan(half) * AxisSign(Component(axes->m_Sgn, i));
+            t[i] = PolynomialTan(half) * AxisSign(Component(axes->m_Sgn, i));
         }
         if (axes->m_Type == 1)
             u = float4(t[0], t[1] + t[0] * t[2], t[2] - t[0] * t[1], 1.0f);

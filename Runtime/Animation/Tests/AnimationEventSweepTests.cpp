@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -38,12 +39,14 @@ struct Fired
 {
     const AnimationEvent* first = nullptr;
     std::vector<size_t> indices;
+    size_t stopAfter = SIZE_MAX;
 };
 
-void Record(AnimationEvent& event, void* userData)
+bool Record(AnimationEvent& event, void* userData)
 {
     auto& fired = *static_cast<Fired*>(userData);
     fired.indices.push_back(size_t(&event - fired.first));
+    return fired.indices.size() < fired.stopAfter;
 }
 
 std::vector<size_t> Sweep(dynamic_array<AnimationEvent>& events, const AnimationEventStep& step)
@@ -117,6 +120,16 @@ TEST(AnimationEventSweepTest, StepsWithoutFiniteTimesFireNothingAndHugeSpansStop
     EXPECT_LE(forward, size_t(2 * kMaxAnimationEventPasses));
     const size_t backward = Sweep(tiny, Step(2.0e6f, 1.0e6f, 1.0e-6f, true)).size();
     EXPECT_LE(backward, size_t(2 * kMaxAnimationEventPasses));
+
+    // A fire that answers false ends the sweep.
+    {
+        dynamic_array<AnimationEvent> three = Events({0.1f, 0.2f, 0.3f});
+        Fired fired;
+        fired.first = three.data();
+        fired.stopAfter = 1;
+        SweepAnimationEvents(three, Step(0.0f, 0.5f, 1.0f, false), &Record, &fired);
+        EXPECT_EQ(fired.indices, (Indices{0}));
+    }
 
     // A NaN event time fires nothing and does not end the pass.
     dynamic_array<AnimationEvent> withNaN = Events({0.1f, nan, 0.3f});

@@ -110,6 +110,24 @@ template <class TransferFunction> void AnimationBindingTestComponent::Transfer(T
 }
 VELTO_IMPLEMENT_OBJECT_TRANSFER_INLINE(AnimationBindingTestComponent)
 
+// The binding tests' component, counting the awakes that follow animated
+// writes.
+class AnimatorWriteTestComponent final : public AnimationBindingTestComponent
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimatorWriteTestComponent, AnimationBindingTestComponent)
+
+public:
+    AnimatorWriteTestComponent(MemLabelId label, ObjectCreationMode mode) : AnimationBindingTestComponent(label, mode) {}
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override
+    {
+        if (mode == kAwakeAnimationWrite)
+            ++writeAwakes;
+        AnimationBindingTestComponent::AwakeAfterLoad(mode);
+    }
+
+    int writeAwakes = 0;
+};
+
 // "Message@receiver" for every message the test users heard.
 inline std::vector<std::string>& AnimationTestJournal()
 {
@@ -157,6 +175,7 @@ inline void EnsureAnimationClassesForTests()
         RegisterObjectClass<AnimationTestClip>(900902, "AnimationTestClip", "", "Tests");
         RegisterObjectClass<AnimatorTestRenderer>(900950, "AnimatorTestRenderer", "", "Tests");
         RegisterObjectClass<AnimationBindingTestComponent>(900903, "AnimationBindingTestComponent", "", "Tests");
+        RegisterObjectClass<AnimatorWriteTestComponent>(900951, "AnimatorWriteTestComponent", "", "Tests");
         InitializeTypeRegistry();
         RegisterDefaultSafeReadConverters();
         gestalo::RegisterAnimationFieldRenames();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/ClipSetBindings.h"
@@ -56,6 +57,11 @@ protected:
         EnsureAnimationClassesForTests();
         if (GetDirectorManagerPtr() == nullptr)
             CreateDirectorManager();
+        if (GetAnimationBindingCache() == nullptr)
+        {
+            CreateAnimationBindingCache();
+            m_OwnsCache = true;
+        }
         m_Figure = &MakeTestGameObject("Figure", false);
         m_Arm = &MakeTestChild(*m_Figure, "Arm").GetTransform();
         m_Hand = &MakeTestChild(m_Arm->GetGameObject(), "Hand").GetTransform();
@@ -71,6 +77,8 @@ protected:
             GetTransformChangeDispatch().UnregisterSystem(&system);
         DestroyObjectChecked(m_Figure);
         GetDirectorManagerPtr()->FlushCommands();
+        if (m_OwnsCache)
+            DestroyAnimationBindingCache();
     }
     Transform& Root() const { return m_Figure->GetTransform(); }
 
@@ -80,7 +88,8 @@ protected:
     {
         m_Bindings = std::move(bindings);
         m_Constants.resize(constants.size());
-        std::memcpy(m_Constants.data(), constants.data(), constants.size() * sizeof(float));
+        if (!constants.empty())
+            std::memcpy(m_Constants.data(), constants.data(), constants.size() * sizeof(float));
         m_Set.transformBindings = {m_Bindings.size(), m_Bindings.data()};
         m_Set.animatedTransformCount = animated;
         m_Set.defaultValues = {m_Constants.size(), m_Constants.data()};
@@ -101,6 +110,7 @@ protected:
     std::vector<uint32_t> m_Constants;
     ClipSetBindings m_Set;
     std::vector<TransformChangeSystemHandle> m_Systems;
+    bool m_OwnsCache = false;
 };
 
 TEST_F(AnimatorBindingTest, TheWalkGivesEveryTransformItsPathBelowTheRoot)
@@ -249,6 +259,102 @@ TEST_F(AnimatorBindingTest, WithoutAHierarchyOnlyDirectChildrenAreExposed)
     EXPECT_FALSE(m_Animator->WriteExposedTransforms(global));
     m_Animator->UnbindSkeleton();
 }
+GenericBinding FieldBinding(const char* path, const char* attribute)
+{
+    GenericBinding binding;
+    binding.path = Hash(path);
+    binding.attribute = Hash(attribute);
+    binding.typeID = TypeOf<AnimationBindingTestComponent>()->GetPersistentTypeID();
+    return binding;
+}
+
+TEST_F(AnimatorBindingTest, PropertiesBindOnTheirPathsReadTheirDefaultsAndWriteByTheValueRules)
+{
+    AnimationBindingTestComponent& arm = AddTestComponent<AnimationBindingTestComponent>(m_Arm->GetGameObject());
+    AnimationBindingTestComponent& tail = AddTestComponent<AnimationBindingTestComponent>(m_Tail->GetGameObject());
+    arm.m_Speed = 0.25f;
+    tail.m_Count = 3;
+    GenericBinding floats[] = {FieldBinding("Arm", "m_Speed"), FieldBinding("Arm", "m_Visible"), FieldBinding("Missing", "m_Speed")};
+    GenericBinding ints[] = {FieldBinding("Tail", "m_Count")};
+    MakeSet({}, 0);
+    m_Set.floatBindings = {3, floats};
+    m_Set.intBindings = {1, ints};
+    Bind();
+    const AnimatorGenericBindings& bindings = m_Animator->GetGenericBindings();
+    ASSERT_EQ(bindings.floats.size(), 3u);
+    EXPECT_EQ(bindings.floats[0].target, &arm) << "the first of the two arms";
+    EXPECT_EQ(bindings.floats[1].kind, kBoundBool);
+    EXPECT_FALSE(bindings.floats[2].IsBound());
+    ASSERT_EQ(bindings.ints.size(), 1u);
+    EXPECT_EQ(bindings.defaultFloats[0], 0.25f);
+    EXPECT_EQ(bindings.defaultInts[0], 3);
+
+    float floatValues[3] = {2.5f, 0.0005f, 7.0f};
+    int32_t intValues[1] = {-2};
+    ValueArray values;
+    values.m_FloatCount = 3;
+    values.m_FloatValues.Set(floatValues);
+    values.m_IntCount = 1;
+    values.m_IntValues.Set(intValues);
+    arm.m_Visible = true;
+    m_Animator->WriteFloatProperties(values);
+    m_Animator->WriteIntProperties(values);
+    EXPECT_EQ(arm.m_Speed, 2.5f);
+    EXPECT_FALSE(arm.m_Visible) << "0.0005 is within the dead band";
+    EXPECT_EQ(tail.m_Count, -2);
+    floatValues[1] = -0.002f;
+    m_Animator->WriteFloatProperties(values);
+    EXPECT_TRUE(arm.m_Visible);
+    m_Animator->WriteDefaultValues();
+    EXPECT_EQ(arm.m_Speed, 0.25f);
+    EXPECT_EQ(tail.m_Count, 3);
+    m_Animator->WriteFloatProperties(values);
+
+    // A destroyed target leaves its binding empty; the others still write.
+    DestroyObjectChecked(&m_Tail->GetGameObject());
+    EXPECT_FALSE(m_Animator->GetGenericBindings().ints[0].IsBound());
+    m_Animator->WriteIntProperties(values);
+    floatValues[0] = 4.0f;
+    m_Animator->WriteFloatProperties(values);
+    EXPECT_EQ(arm.m_Speed, 4.0f);
+}
+
+TEST_F(AnimatorBindingTest, ATargetHearsOneAwakePerRunOfChangingWrites)
+{
+    AnimatorWriteTestComponent& arm = AddTestComponent<AnimatorWriteTestComponent>(m_Arm->GetGameObject());
+    AnimatorWriteTestComponent& tail = AddTestComponent<AnimatorWriteTestComponent>(m_Tail->GetGameObject());
+    auto binding = [](const char* path, const char* attribute)
+    {
+        GenericBinding b = FieldBinding(path, attribute);
+        b.typeID = TypeOf<AnimatorWriteTestComponent>()->GetPersistentTypeID();
+        return b;
+    };
+    GenericBinding floats[] = {binding("Arm", "m_Speed"), binding("Arm", "m_Tint.g"), binding("Tail", "m_Speed"),
+                               binding("Arm", "m_Tint.r")};
+    MakeSet({}, 0);
+    m_Set.floatBindings = {4, floats};
+    Bind();
+    float floatValues[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    ValueArray values;
+    values.m_FloatCount = 4;
+    values.m_FloatValues.Set(floatValues);
+    struct Step
+    {
+        float values[4];
+        int armAwakes, tailAwakes;
+    };
+    // Arm, arm, tail, arm: the arm hears twice, the tail once; then only the
+    // tail changes; then nothing does.
+    const Step steps[] = {{{1.0f, 2.0f, 3.0f, 4.0f}, 2, 1}, {{1.0f, 2.0f, 5.0f, 4.0f}, 2, 2}, {{1.0f, 2.0f, 5.0f, 4.0f}, 2, 2}};
+    for (const Step& step : steps)
+    {
+        std::memcpy(floatValues, step.values, sizeof(floatValues));
+        m_Animator->WriteFloatProperties(values);
+        EXPECT_EQ(arm.writeAwakes, step.armAwakes);
+        EXPECT_EQ(tail.writeAwakes, step.tailAwakes);
+    }
+}
+
 // An avatar whose skeleton is a root over "Hips" over "Hips/Spine"; with a
 // human, the hips and the spine are its first two bones.
 AvatarConstant* MakeSkeletonAvatar(Avatar& asset, bool human)

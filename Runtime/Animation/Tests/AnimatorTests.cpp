@@ -234,6 +234,18 @@ TEST_F(AnimatorTest, ActivationMakesTheNamedGraphWithItsOutputOverTheControllerP
     EXPECT_GE(animator.GetBindingsVersion(), 2);
 }
 
+TEST_F(AnimatorTest, TheAvatarBindingKeepsTheWorldPoseOfTheAnimator)
+{
+    Animator& animator = MakeAnimator("Placed", nullptr, false);
+    animator.GetGameObject().GetTransform().SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    animator.GetGameObject().GetTransform().SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    animator.GetGameObject().Activate();
+    ASSERT_TRUE(animator.IsAvatarBound());
+    EXPECT_EQ(animator.GetAvatarRootPose().t.z, 3.0f);
+    EXPECT_EQ(animator.GetAvatarRootPose().s.x, 2.0f);
+    EXPECT_EQ(animator.GetAvatarRootPose().q.w, 1.0f);
+}
+
 TEST_F(AnimatorTest, WithoutAvatarOrHierarchyNothingIsBound)
 {
     AnimatorController& controller = MakeController();
@@ -346,6 +358,39 @@ TEST_F(AnimatorTest, AControllerChangeUnbindsExceptDuringTheWriteStep)
     EXPECT_EQ(animator.GetControllerPlayable(), nullptr);
     EXPECT_TRUE(animator.EnsureBound()) << "the next evaluation binds again";
     EXPECT_NE(animator.GetControllerPlayable(), nullptr);
+}
+
+TEST_F(AnimatorTest, AvatarMotionAndOverrideMessagesUnbindOrRebind)
+{
+    AnimatorController& controller = MakeController();
+    Animator& animator = MakeAnimator("Told", &controller);
+    AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+    ASSERT_TRUE(animator.IsBound());
+    AnimationTestUser* user = CreateObjectFromCode<AnimationTestUser>();
+    user->SetName("Listener");
+    m_Objects.push_back(user);
+    animator.GetUserList().AddSlot(user->slot);
+    AnimationTestJournal().clear();
+    MessageData none;
+
+    const int32_t version = animator.GetBindingsVersion();
+    SendObjectMessage(animator, kOnDidModifyOverrideClip, none);
+    EXPECT_TRUE(animator.IsBound()) << "the controller is bound again at once";
+    EXPECT_GT(animator.GetBindingsVersion(), version);
+    EXPECT_EQ(animator.GetControllerPlayable(), playable);
+
+    SendObjectMessage(animator, kOnDidModifyAvatar, none);
+    EXPECT_FALSE(animator.IsBound());
+    EXPECT_FALSE(animator.IsAvatarBound());
+    EXPECT_EQ(animator.GetControllerPlayable(), playable) << "an enabled Animator keeps its controller playable";
+    EXPECT_TRUE(animator.EnsureBound());
+
+    SendObjectMessage(animator, kOnDidModifyMotion, none);
+    EXPECT_FALSE(animator.IsBound());
+    SendObjectMessage(animator, kOnDidDeleteMotion, none);
+    EXPECT_EQ(AnimationTestJournal(), (std::vector<std::string>{"OnDidModifyMotion@Listener", "OnDidDeleteMotion@Listener"}))
+        << "motion messages go on to the Animator's own users";
+    user->slot.Unlink();
 }
 
 TEST_F(AnimatorTest, TheRebindAllCallbackBindsEveryAnimator)

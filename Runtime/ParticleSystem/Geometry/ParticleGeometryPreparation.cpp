@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/GeometryBuffers.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Geometry/ParticleGeometryBatchLayout.h"
@@ -76,6 +77,9 @@ void RecordStreamFence(GfxDevice& device)
 }
 } // namespace
 
+const char kParticleMesh32BitIndicesMessage[] =
+    "Trying to render a mesh with 32 bit indices, but only 16 bit indices are supported on this platform.";
+
 void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool shadowCaster)
 {
     if (renderers == nullptr || count <= 0)
@@ -93,7 +97,8 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
     for (int r = 0; r < count; ++r)
     {
         GameObject* gameObject = renderers[r];
-        ParticleSystemGeometryBlock* block = gameObject != nullptr && services.geometryBlock != nullptr ? services.geometryBlock(*gameObject) : nullptr;
+        ParticleSystemGeometryBlock* block =
+            gameObject != nullptr && services.geometryBlock != nullptr ? services.geometryBlock(*gameObject) : nullptr;
         if (block == nullptr)
             continue;
         ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>();
@@ -137,7 +142,14 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
             }
         }
 
-        // Meshes wait for the renderer's mesh set-up; mode 5 draws trails only.
+        if (mode == kParticleRenderMesh && services.setUpMeshes != nullptr && !services.setUpMeshes(*gameObject, record))
+        {
+            EmitLog(kParticleMesh32BitIndicesMessage, kLogModeScriptingWarning, __FILE__, __LINE__, gameObject->GetInstanceID());
+            block->meshBlock.meshCount = 0;
+            block->meshBlock.totalIndexCount = 0;
+            continue;
+        }
+        // Meshes wait for the mesh particle writers; mode 5 draws trails only.
         if (mode > kParticleRenderVertical)
             continue;
         block->vertexOffset = static_cast<uint32_t>(layout.AddQuads(p, block->vertexStride, batch->descriptors[n]));
@@ -165,8 +177,8 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
         GeometryBufferReference vertexChunk = Reference(vertices);
         GeometryBufferReference indexChunk = Reference(indices);
         batch->count = n;
-        const bool scheduled = device.ScheduleDynamicVBOGeometryJobs(fence, &RunGeometryJob, &FreeGeometryJobs, &RecordJobFence, batch->descriptors,
-                                                                     static_cast<int>(n), &vertexChunk, &indexChunk);
+        const bool scheduled = device.ScheduleDynamicVBOGeometryJobs(fence, &RunGeometryJob, &FreeGeometryJobs, &RecordJobFence,
+                                                                     batch->descriptors, static_cast<int>(n), &vertexChunk, &indexChunk);
         for (ParticleSystemGeometryBlock* block : geometryBlocks)
         {
             block->geometryFence = static_cast<uint32_t>(fence);
@@ -191,8 +203,8 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
         const int fence = AcquireGeometryJobFence(GetGeometryJobTable());
         GeometryBufferReference trailChunk = Reference(trailVertices);
         trails->count = j;
-        const bool scheduled = device.ScheduleDynamicVBOGeometryJobs(fence, &RunTrailJob, &FreeTrailJobs, &RecordJobFence, trails->descriptors,
-                                                                     static_cast<int>(j), &trailChunk, nullptr);
+        const bool scheduled = device.ScheduleDynamicVBOGeometryJobs(fence, &RunTrailJob, &FreeTrailJobs, &RecordJobFence,
+                                                                     trails->descriptors, static_cast<int>(j), &trailChunk, nullptr);
         for (ParticleSystemGeometryBlock* block : trailBlocks)
         {
             block->trailFence = static_cast<uint32_t>(fence);

@@ -42,6 +42,9 @@ struct ParticleRendererPreparationServices
     void (*fillJob)(GameObject& gameObject, ParticleSystemGeometryJob& job, bool shadowCaster) = nullptr;
     // The trail word of the draw key.
     void (*setTrailDrawKey)(GameObject& gameObject, uint32_t word) = nullptr;
+    // Mesh mode: fills the job's mesh block; false when the output would
+    // need 32-bit indices the device lacks.
+    bool (*setUpMeshes)(GameObject& gameObject, ParticleSystemGeometryJob& job) = nullptr;
 };
 VELTO_SEAM(ParticleRendererPreparationServices, GetParticleRendererPreparationServices, "")
 
@@ -49,6 +52,9 @@ VELTO_SEAM(ParticleRendererPreparationServices, GetParticleRendererPreparationSe
 // their systems synced, one geometry job per quad-mode system in the shared
 // vertex buffer with the shared quad index list, one trail job per system
 // with trails, all scheduled on the device with their fences recorded in
-// the particle manager. Mesh-mode renderers draw nothing until the renderer
-// sets up their meshes.
+// the particle manager. Mesh-mode renderers have their meshes set up (a
+// renderer whose output would need 32-bit indices the device lacks is
+// warned about) and draw nothing until the mesh particle writers land.
 void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool shadowCaster);
+
+extern const char kParticleMesh32BitIndicesMessage[];

@@ -439,6 +439,21 @@ void ParticleSystemRenderer::InitializeClass()
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(TypeOf<ParticleSystemRenderer>(), kOnDidModifyMeshDelete, &ParticleRendererOnMeshDeleted,
                                     TypeOf<Mesh>());
+    RegisterHooks();
 }
 
-void ParticleSystemRenderer::CleanupClass() {}
+void ParticleSystemRenderer::RegisterHooks()
+{
+    RegisterRendererPrepareCallbacks(kRendererParticleSystem, &PrepareParticleRenderNodesMainThread, &PrepareParticleRenderNodesJob);
+    RegisterParticleRendererTypeUpdates();
+    auto& callbacks = GetGlobalCallbacks().visibleRenderersType7;
+    if (!callbacks.IsRegistered(&ParticleSystemRenderer::ScheduleGeometryJobs))
+        callbacks.Register(&ParticleSystemRenderer::ScheduleGeometryJobs);
+}
+
+void ParticleSystemRenderer::CleanupClass()
+{
+    GetGlobalCallbacks().visibleRenderersType7.Unregister(&ParticleSystemRenderer::ScheduleGeometryJobs);
+    UnregisterParticleRendererTypeUpdates();
+    RegisterRendererPrepareCallbacks(kRendererParticleSystem, nullptr, nullptr);
+}

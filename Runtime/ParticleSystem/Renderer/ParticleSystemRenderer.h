@@ -167,6 +167,13 @@ public:
     void PrepareGeometryJobSettings(ParticleSystem& system, const CullingCameraInfo& camera, ParticleSystemRenderData& header,
                                     ParticleRendererSettings& settings, bool facingAsView);
     void CopyParticleRenderSettings(ParticleRendererSettings& out) const;
+    // Mesh mode: the leading cached meshes with vertex data (at most 4) and,
+    // unless the job draws instanced, the particles that fit under the
+    // output's vertex limit with the output index format (32-bit for a
+    // strip list or 32-bit source, or when the device has 32-bit indices
+    // and a mesh's vertices times the particles reach 65536). False when the
+    // output needs 32-bit indices the device does not have.
+    bool PrepareMeshDraw(ParticleMeshBlock& meshBlock, const ParticleSystemParticles& particles, bool device32BitIndices) const;
     // The sheet's sprite texture for the draw (0: none).
     const ParticleSpriteTextureSlot& GetMainTexture() const { return m_MainTexture; }
     // The cull callback of type 7: the camera's visible particle renderers
@@ -176,8 +183,11 @@ public:
     // world matrix (or the world matrix's position without a system).
     void UpdateBoundsFromSystem(const Matrix4x4f& world);
 
+    // The mesh-deletion message and the hooks; clean-up undoes the hooks.
     static void InitializeClass();
     static void CleanupClass();
+    // The type-7 preparation pair, transform pass and cull callback.
+    static void RegisterHooks();
 
 private:
     void EmptyMeshBounds();

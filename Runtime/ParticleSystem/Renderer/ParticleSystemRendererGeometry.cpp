@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Culling/CullingCameraInfo.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
@@ -16,6 +17,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/Renderer/MeshParticleLimits.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSortKeys.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -202,6 +204,43 @@ void ParticleSystemRenderer::PrepareGeometryJobSettings(ParticleSystem& system, 
     if (readOnly.moveWithTransform == kParticleSpaceLocal && readOnly.scalingMode == 0)
         flags |= kParticleRenderLocalFromMatrix;
     header.flags = flags;
+}
+
+bool ParticleSystemRenderer::PrepareMeshDraw(ParticleMeshBlock& meshBlock, const ParticleSystemParticles& particles,
+                                             bool device32BitIndices) const
+{
+    MeshParticleSourceCounts counts[kMaxMeshes] = {};
+    int meshes = 0;
+    for (; meshes < kMaxMeshes; ++meshes)
+    {
+        const Mesh* mesh = m_CachedMeshes[meshes];
+        if (mesh == nullptr || mesh->GetVertexCount() == 0 || mesh->GetSubMeshCount() == 0)
+            break;
+        MeshParticleSourceCounts& source = counts[meshes];
+        source.vertexCount = mesh->GetVertexCount();
+        if (!m_StripIndices[meshes].empty())
+        {
+            source.indexCount = static_cast<uint32_t>(m_StripIndices[meshes].size());
+            source.indices32 = true;
+        }
+        else
+        {
+            const bool wide = mesh->GetIndexFormat() == kIndexFormatUInt32;
+            source.indexCount = static_cast<uint32_t>(mesh->GetIndexBuffer().size() / (wide ? 4 : 2));
+            source.indices32 = wide;
+        }
+    }
+    meshBlock.meshCount = meshes;
+    meshBlock.totalVertexCount = 0;
+    meshBlock.totalIndexCount = 0;
+    meshBlock.indexFormat = 0;
+    if (meshes == 0 || meshBlock.instanced != 0)
+        return true;
+    const MeshParticleFit fit = FitMeshParticles(counts, meshes, particles, device32BitIndices);
+    meshBlock.totalVertexCount = fit.totalVertexCount;
+    meshBlock.totalIndexCount = fit.totalIndexCount;
+    meshBlock.indexFormat = fit.indexFormat;
+    return fit.drawable;
 }
 
 void PrepareParticleCameraData(const ParticleSystemModules& modules, ParticleRenderArrays& arrays, const ParticleSystemParticles& particles,

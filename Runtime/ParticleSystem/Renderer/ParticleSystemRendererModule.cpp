@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
@@ -98,6 +99,14 @@ void UpdateChangedTransforms()
     GetRendererTypeUpdates().UpdateType(nullptr, kRendererParticleSystem);
 }
 
+bool SetUpMeshes(GameObject& gameObject, ParticleSystemGeometryJob& job)
+{
+    const ParticleSystemRenderer* renderer = RendererOf(gameObject);
+    if (renderer == nullptr || job.particles == nullptr)
+        return true;
+    return renderer->PrepareMeshDraw(job.meshBlock, *job.particles, GetGraphicsCaps().has32BitIndexBuffer);
+}
+
 void SetTrailDrawKey(GameObject& gameObject, uint32_t word)
 {
     if (ParticleSystemRenderer* renderer = RendererOf(gameObject))
@@ -121,6 +130,7 @@ void InstallParticleSystemRendererServices()
     preparation.geometryBlock = &GeometryBlock;
     preparation.refreshVertexLayout = &RefreshVertexLayout;
     preparation.setTrailDrawKey = &SetTrailDrawKey;
+    preparation.setUpMeshes = &SetUpMeshes;
     InstallParticleRendererJobFill();
 }
 

@@ -88,6 +88,20 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     sprite.srcBlend = 5;
     sprite.destBlend = 10;
 
+    // Particle systems: the quad layout (position, normal, colour, UV0), the
+    // texture times the vertex colour, alpha blended, seen from both sides,
+    // leaving depth alone. Made when a description asks for it.
+    ShaderDescription& particles = shaders.emplace_back();
+    particles.name = ContentNames::kParticleShader;
+    particles.onRequest = true;
+    particles.properties = {TextureProperty("_MainTex", "Particle Texture")};
+    particles.subShaderTags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
+    ShaderPassDescription& particle = particles.passes.emplace_back(Pass("PARTICLE", "Always", "ParticleAlphaBlended"));
+    particle.culling = 0;
+    particle.zWrite = 0;
+    particle.srcBlend = 5;
+    particle.destBlend = 10;
+
     ShaderDescription& standard = shaders.emplace_back();
     standard.name = "Standard";
     // Opaque by default; a material blends over what is behind it with
@@ -469,6 +483,25 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
                     FloatProperty("_Exposure", "Exposure", 0.0f)});
     addDebugShader("Hidden/GIDebug/UV1sAsPositions", "GIDebugUV1sAsPositions",
                    {ColorProperty("_Color", "Color"), FloatProperty("_StaticUV1", "Static UV1", 0.0f)});
+
+    // Six-sided test skies, one pass a face (+Z, -Z, +X, -X, +Y, -Y), all
+    // plain red but one green: the upper face (pass 4) or the +X face (pass
+    // 2). Made only when a description names them.
+    for (const auto& [name, greenPass] : {std::pair<const char*, int>{"Hidden/Tests/SkyGreenAbove", 4},
+                                          std::pair<const char*, int>{"Hidden/Tests/SkyGreenAside", 2}})
+    {
+        ShaderDescription& sky = shaders.emplace_back();
+        sky.name = name;
+        sky.onRequest = true;
+        sky.subShaderTags = {{"Queue", "Background"}, {"RenderType", "Background"}, {"PreviewType", "Skybox"}};
+        for (int face = 0; face < 6; ++face)
+        {
+            ShaderPassDescription& pass = sky.passes.emplace_back(Pass("FACE", "Always", face == greenPass ? "TestsSkyGreen" : "TestsSkyRed"));
+            pass.culling = 0;
+            pass.zTest = 8;
+            pass.zWrite = 0;
+        }
+    }
 
     // A mirror of the renderer's reflection probes (tinted by "_Color"), for
     // scenes that show what a probe captured. Made only when a description

@@ -47,6 +47,8 @@
 // and the GI debug view's "Hidden/GIDebug/TextureUV" (a GI texture over
 // its quad, RGBM-decoded when "_Decode_HDR".x is above 0) and
 // "Hidden/GIDebug/UV1sAsPositions" (a mesh at its lightmap UVs in "_Color")
+// and the six-sided test skies "Hidden/Tests/SkyGreenAbove" and
+// "Hidden/Tests/SkyGreenAside" (red faces but a green upper or +X face)
 // are made only for a description that names them.
 //
 // Each shader is described in C++ (ShaderDescription.cpp: name, properties,

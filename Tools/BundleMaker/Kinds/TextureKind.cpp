@@ -29,7 +29,7 @@ struct TextureParameters
 
 bool IsTextureGenerator(const std::string& generator)
 {
-    return generator == "solid" || generator == "disc" || generator == "splashCube";
+    return generator == "solid" || generator == "disc" || generator == "softDisc" || generator == "splashCube";
 }
 
 bool ReadTextureSize(const rapidjson::Value& value, const char* name, int& out, std::string& error)
@@ -53,7 +53,7 @@ bool ReadTextureParameters(const rapidjson::Value& parameters, TextureParameters
         {
             if (!value.IsString() || !IsTextureGenerator(value.GetString()))
             {
-                error = "\"generator\" must be one of \"solid\", \"disc\", \"splashCube\"";
+                error = "\"generator\" must be one of \"solid\", \"disc\", \"softDisc\", \"splashCube\"";
                 return false;
             }
             out.generator = value.GetString();
@@ -135,6 +135,15 @@ void DrawTexturePixels(const TextureParameters& parameters, std::vector<ColorRGB
                 const float dy = v * static_cast<float>(height) * 0.5f;
                 const float r = static_cast<float>(width < height ? width : height) * 0.5f;
                 pixel = dx * dx + dy * dy <= r * r ? color : ColorRGBA32(0, 0, 0, 0);
+            }
+            else if (parameters.generator == "softDisc")
+            {
+                // The colour with an alpha falling smoothly from the centre to
+                // 0 at the inscribed circle: a soft round particle.
+                const float r = std::sqrt(u * u + v * v);
+                const float t = r < 1.0f ? 1.0f - r : 0.0f;
+                pixel = color;
+                pixel.a = static_cast<uint8_t>(static_cast<float>(color.a) * t * t * (3.0f - 2.0f * t) + 0.5f);
             }
             else
                 pixel = SplashCubePixel(u, v);

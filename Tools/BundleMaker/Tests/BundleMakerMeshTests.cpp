@@ -148,6 +148,33 @@ TEST_F(BundleMakerMeshTest, TheLightVolumesHoldTheUnitSphereAndTheUnitCone)
     }
 }
 
+// A generated mesh asked for lightmap UVs carries its first UV set again as
+// its second, which the realtime lightmaps read; without, it has none.
+TEST_F(BundleMakerMeshTest, LightmapUVsCopyTheFirstUVSetIntoTheSecond)
+{
+    DataFolderDescription description = MakeCubeDataFolderDescription();
+    description.assets.push_back(AssetDescription{kMeshAssetKind, "Mapped Plane", 0, R"({"generator": "plane", "lightmapUVs": true})"});
+    description.assets.push_back(AssetDescription{kMeshAssetKind, "Plain Plane", 0, R"({"generator": "plane"})"});
+    Make(description);
+    ASSERT_FALSE(m_Manager->LoadFileCompletely("sharedassets0.assets"));
+    Mesh* mapped = FindLoaded<Mesh>("Mapped Plane");
+    Mesh* plain = FindLoaded<Mesh>("Plain Plane");
+    ASSERT_NE(mapped, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->GetVertexData().HasChannel(kVertexChannelTexCoord1));
+    ASSERT_TRUE(mapped->GetVertexData().HasChannel(kVertexChannelTexCoord1));
+    const uint32_t count = mapped->GetVertexCount();
+    ASSERT_GT(count, 0u);
+    std::vector<Vector2f> first(count), second(count);
+    ASSERT_TRUE(mapped->ExtractChannel(kVertexChannelTexCoord0, kVertexFormatFloat, 2, first.data()));
+    ASSERT_TRUE(mapped->ExtractChannel(kVertexChannelTexCoord1, kVertexFormatFloat, 2, second.data()));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ASSERT_EQ(second[i].x, first[i].x) << i;
+        ASSERT_EQ(second[i].y, first[i].y) << i;
+    }
+}
+
 TEST_F(BundleMakerMeshTest, MakingTwiceGivesTheSameBytes)
 {
     std::vector<MadeFile> first, second;

@@ -253,7 +253,7 @@ TEST_F(BundleMakerSpriteCommandLineTest, SpritesWithoutAReadableTextureOrAValidR
         {R"({"kind": "sprite", "name": "S", "texture": "T", "outline": []})",
          "\"outline\" is unknown or of the wrong type; the parameters are"},
         {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "format": "DXT1"})", "\"format\" must be \"RGBA32\""},
-        {R"({"kind": "Texture2D", "name": "S", "generator": "noise"})", "\"generator\" must be one of \"solid\", \"disc\", \"splashCube\""},
+        {R"({"kind": "Texture2D", "name": "S", "generator": "noise"})", "\"generator\" must be one of \"solid\", \"disc\", \"softDisc\", \"splashCube\""},
         {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "width": 0})", "\"width\" must be a whole number from 1 to 16384"},
         {R"({"kind": "Texture2D", "name": "S", "width": 4})", "\"generator\" must be one of"},
         {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "streamed": true})",

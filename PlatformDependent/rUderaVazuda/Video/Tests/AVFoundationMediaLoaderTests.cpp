@@ -435,6 +435,46 @@ TEST_F(MediaLoaderPlaybackTest, StopClearsTheSeekCompletedCallback)
     EXPECT_FALSE(m_Loader->IsPlaying());
 }
 
+TEST_F(MediaLoaderPlaybackTest, AStepMovesOnOneFrameAndPauses)
+{
+    ASSERT_TRUE(m_Loader->CanStep());
+    m_Loader->SeekTo(ios::CMTimeMake(3, 10));
+    Settle(*m_Loader);
+    m_Loader->StepForward();
+    EXPECT_NEAR(ios::CMTimeGetSeconds(m_Loader->GetCurrentTime()), 0.4, 1e-3);
+    EXPECT_EQ(m_Loader->GetPlayer()->Rate(), 0.0f);
+    EXPECT_GT(m_Loader->GetTimeScale(), 0);
+}
+
+TEST_F(MediaLoaderPlaybackTest, TheItemsFailureStallAndARouteChangeAreHandled)
+{
+    m_Loader->Play();
+    Settle(*m_Loader);
+    LogCapture log;
+    ios::Ref<ios::Dictionary> failure(new ios::Dictionary());
+    failure->Set(ios::kAVPlayerItemFailedToPlayToEndTimeErrorKey, "The disk went away");
+    ios::NotificationCenter::Default().Post(ios::kAVPlayerItemFailedToPlayToEndTimeNotification, m_Loader->GetPlayerItem(), failure);
+    ASSERT_EQ(m_Events.errors.size(), 1u);
+    EXPECT_EQ(m_Events.errors[0], "Player failed to play to end \"" + m_Loader->GetAsset()->Url().AbsoluteString() + "\"\nThe disk went away");
+
+    const int seeks = m_Loader->GetPlayer()->SeekCount();
+    ios::NotificationCenter::Default().Post(ios::kAVPlayerItemPlaybackStalledNotification, m_Loader->GetPlayerItem());
+    ASSERT_EQ(log.Count(kLogTypeWarning), 1u);
+    EXPECT_EQ(log.Messages(kLogTypeWarning)[0].rfind("Video playback stalled at ", 0), 0u);
+    EXPECT_NE(log.Messages(kLogTypeWarning)[0].find("s. Forcing resume.\n\nUnable to maintain real-time playback of clip."), std::string::npos);
+    EXPECT_EQ(m_Loader->GetPlayer()->SeekCount(), seeks + 1) << "an exact seek to where it stalled";
+
+    ios::Ref<ios::Dictionary> otherReason(new ios::Dictionary());
+    otherReason->Set("AVAudioSessionRouteChangeReasonKey", 1);
+    ios::NotificationCenter::Default().Post(ios::kAVAudioSessionRouteChangeNotification, nullptr, otherReason);
+    EXPECT_EQ(log.Count(kLogTypeLog), 0u);
+    ios::Ref<ios::Dictionary> deviceGone(new ios::Dictionary());
+    deviceGone->Set("AVAudioSessionRouteChangeReasonKey", 2);
+    ios::NotificationCenter::Default().Post(ios::kAVAudioSessionRouteChangeNotification, nullptr, deviceGone);
+    EXPECT_EQ(log.Messages(kLogTypeLog), std::vector<std::string>{"Restarting video playback after audio device change"});
+    EXPECT_EQ(m_Loader->GetPlayer()->Rate(), 1.0f) << "resumed";
+}
+
 // The byte-range scheme.
 
 class MediaLoaderByteRangeTest : public MediaLoaderTest

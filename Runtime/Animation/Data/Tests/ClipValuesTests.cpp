@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Data/ClipValues.h"
+#include "Runtime/Animation/Data/PolynomialSine.h"
 
 using namespace gestalo;
 
@@ -70,6 +71,51 @@ TEST(ClipValues, EulerAnglesGiveTheirRotationInEveryOrder)
     ExpectRotation(EulerToQuaternion(23.0f, 41.0f, -67.0f, 4), Multiply(y, Multiply(x, z)));
     ExpectRotation(EulerToQuaternion(23.0f, 41.0f, -67.0f, 5), Multiply(x, Multiply(y, z)));
 }
+
+TEST(ClipValues, ThePolynomialSineFollowsTheTrueOneAndRadiansMatchDegrees)
+{
+    EXPECT_EQ(PolynomialCosTurns(0.0f), 1.0f);
+    EXPECT_EQ(PolynomialSinTurns(0.0f), 0.0f);
+    EXPECT_EQ(PolynomialTan(0.0f), 0.0f);
+    const double twoPi = 6.283185307179586;
+    for (const float turns : {-1.3f, -0.5f, -0.25f, -0.1f, 0.03f, 0.125f, 0.2f, 0.25f, 0.37f, 0.5f, 0.75f, 2.9f})
+    {
+        SCOPED_TRACE(turns);
+        EXPECT_NEAR(PolynomialCosTurns(turns), std::cos(twoPi * turns), 3e-7);
+        EXPECT_NEAR(PolynomialSinTurns(turns), std::sin(twoPi * turns), 3e-7);
+    }
+    // The tangent of half angles up to just short of a quarter turn, as the
+    // muscle axes take them.
+    for (const float radians : {-1.5f, -0.7f, 0.01f, 0.4f, 1.0f, 1.5f})
+    {
+        SCOPED_TRACE(radians);
+        EXPECT_NEAR(PolynomialTan(radians), std::tan(static_cast<double>(radians)), 2e-6 * (1.0 + std::fabs(std::tan(radians))));
+    }
+    EXPECT_GT(PolynomialTan(1.5707954f), 1e5f) << "finite and positive just short of the pole";
+    EXPECT_LT(PolynomialTan(1.5707954f), 1e7f);
+    ExpectRotation(EulerRadiansToQuaternion(1.5707964f, 0.0f, 0.0f, 0), float4(0.7071068f, 0.0f, 0.0f, 0.7071068f));
+    const float4 degrees = EulerToQuaternion(23.0f, 41.0f, -67.0f, 3);
+    const float4 radians = EulerRadiansToQuaternion(23.0f * 0.017453292f, 41.0f * 0.017453292f, -67.0f * 0.017453292f, 3);
+    EXPECT_NEAR(radians.x, degrees.x, 1e-6f);
+    EXPECT_NEAR(radians.y, degrees.y, 1e-6f);
+    EXPECT_NEAR(radians.z, degrees.z, 1e-6f);
+    EXPECT_NEAR(radians.w, degrees.w, 1e-6f);
+}
+
+#if defined(__SSE2__)
+TEST(ClipValues, TheFourWidePolynomialIsTheSingleOneInEachLane)
+{
+    for (int i = -400; i <= 400; i += 4)
+    {
+        alignas(16) float turns[4], wide[4];
+        for (int k = 0; k < 4; ++k)
+            turns[k] = static_cast<float>(i + k) * 0.0137f - (k == 3 ? 0.25f : 0.0f);
+        _mm_store_ps(wide, PolynomialCosTurns4(_mm_load_ps(turns)));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(wide[k], PolynomialCosTurns(turns[k])) << turns[k];
+    }
+}
+#endif
 
 TEST(ClipValues, SampledRotationsAreNormalised)
 {

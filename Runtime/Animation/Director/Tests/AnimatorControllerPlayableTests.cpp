@@ -11,6 +11,7 @@
 #include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"

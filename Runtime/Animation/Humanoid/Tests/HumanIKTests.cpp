@@ -225,3 +225,106 @@ TEST(HumanIK, LookAtWeightsOfTheSpineAndNeck)
         ExpectSameRotation(figure.global->m_X[5].q, blobmath::Normalize(blobmath::QuatMul(r, neck)), 1e-5f); // the neck at 0.35
     }
 }
+
+namespace
+{
+// The look-at turns replayed one bone at a time with given weights on a copy
+// of the figure: each bone turned on the parent side of its global rotation,
+// its local rotation recomputed, then the globals from it down to the head.
+struct LookAtReplay
+{
+    LookAtFigure figure;
+    const Skeleton& Bones() const { return *figure.human->m_Skeleton; }
+    void Turn(int32_t node, const float4& pivot, const float4& effector, const float3& target, float weight)
+    {
+        const float4 r = HumanLookAtRotation(pivot, effector, figure.global->m_X[6].q, float3(0, 1, 0), target, weight);
+        figure.global->m_X[node].q = blobmath::Normalize(blobmath::QuatMul(r, figure.global->m_X[node].q));
+        SkeletonPoseComputeLocalRotationOfNode(Bones(), *figure.global, *figure.local, node, node);
+    }
+    // Spine, chest and upper chest, each aimed by the head.
+    void Body(const float3& target, const float weights[3])
+    {
+        for (int32_t node = 2; node <= 4; ++node)
+        {
+            Turn(node, figure.global->m_X[node].t, figure.global->m_X[6].t, target, weights[node - 2]);
+            SkeletonPoseComputeGlobalOfNode(Bones(), *figure.local, *figure.global, 6, node);
+        }
+    }
+    // The neck, then three head turns, each from the head's own transform (the
+    // first from the one before the neck turned).
+    void Head(const float3& target, float neckWeight, float headWeight)
+    {
+        SkeletonPoseComputeGlobalOfNode(Bones(), *figure.local, *figure.global, 6, 2);
+        Turn(5, figure.global->m_X[5].t, figure.global->m_X[6].t, target, neckWeight);
+        for (int iteration = 0; iteration < 3; ++iteration)
+        {
+            Turn(6, figure.global->m_X[6].t, figure.global->m_X[6].t, target, headWeight);
+            SkeletonPoseComputeGlobalOfNode(Bones(), *figure.local, *figure.global, 6, 6);
+        }
+    }
+    const SkeletonPose& Final()
+    {
+        SkeletonPoseComputeGlobal(Bones(), *figure.local, *figure.global);
+        return *figure.global;
+    }
+};
+
+// The angle in radians between two rotations.
+float RotationGap(const float4& a, const float4& b)
+{
+    return 2.0f * std::acos(std::fmin(1.0f, std::fabs(blobmath::Dot(a, b))));
+}
+} // namespace
+
+TEST(HumanIK, LookAtTurnsTheChestByHalfTheUpperChestByAllAndTheHeadByTheSquaredWeight)
+{
+    const float3 target(1.0f, 1.8f, 1.0f);
+    // Body weight 1 with a chest and an upper chest: spine 0.5, chest 0.5,
+    // upper chest 1, each from the state its predecessors left.
+    {
+        LookAtFigure figure;
+        HumanPose pose;
+        pose.m_LookAtPosition = target;
+        pose.m_LookAtWeight = float4(0, 1, 0, 0);
+        HumanSolveIK(*figure.human, pose, *figure.local, *figure.global, *figure.scratch);
+        SkeletonPoseComputeGlobal(*figure.human->m_Skeleton, *figure.local, *figure.global);
+
+        const float expected[3] = {0.5f, 0.5f, 1.0f};
+        LookAtReplay replay;
+        replay.Body(target, expected);
+        const SkeletonPose& reference = replay.Final();
+        for (int32_t node = 2; node <= 6; ++node)
+            ExpectSameRotation(figure.global->m_X[node].q, reference.m_X[node].q, 1e-5f);
+
+        // The weights are what tells them apart: a chest at 1, or an upper
+        // chest at 0.5, gives another pose.
+        const float others[2][3] = {{0.5f, 1.0f, 1.0f}, {0.5f, 0.5f, 0.5f}};
+        for (const float* other : others)
+        {
+            LookAtReplay wrong;
+            wrong.Body(target, other);
+            EXPECT_GT(RotationGap(figure.global->m_X[4].q, wrong.Final().m_X[4].q), 0.01f) << other[1] << " " << other[2];
+        }
+    }
+    // Head weight 0.7: the neck at 0.35, then three head turns at 0.49.
+    {
+        LookAtFigure figure;
+        HumanPose pose;
+        pose.m_LookAtPosition = target;
+        pose.m_LookAtWeight = float4(0, 0, 0.7f, 0);
+        HumanSolveIK(*figure.human, pose, *figure.local, *figure.global, *figure.scratch);
+        SkeletonPoseComputeGlobal(*figure.human->m_Skeleton, *figure.local, *figure.global);
+
+        LookAtReplay replay;
+        replay.Head(target, 0.35f, 0.49f);
+        const SkeletonPose& reference = replay.Final();
+        ExpectSameRotation(figure.global->m_X[5].q, reference.m_X[5].q, 1e-5f);
+        ExpectSameRotation(figure.global->m_X[6].q, reference.m_X[6].q, 1e-5f);
+        for (const float other : {0.7f, 0.35f})
+        {
+            LookAtReplay wrong;
+            wrong.Head(target, 0.35f, other);
+            EXPECT_GT(RotationGap(figure.global->m_X[6].q, wrong.Final().m_X[6].q), 0.01f) << other;
+        }
+    }
+}

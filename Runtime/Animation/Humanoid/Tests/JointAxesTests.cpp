@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,59 @@ TEST(JointAxes, ProjectThenUnprojectWithinTheLimitsGivesTheRotationBack)
         AxesUnproject(*limb.skeleton, *limb.local, values, 1);
         SCOPED_TRACE(type);
         ExpectSameRotation(limb.local->m_X[1].q, rotation, 1e-4f);
+    }
+}
+
+TEST(JointAxes, UnprojectedRotationsAgreeWithExactTrigonometry)
+{
+    // The muscles turn into rotations through the polynomial sine; against
+    // the same construction in double precision the rotations agree within
+    // single precision, for each axis type and for values at the clamp.
+    const float values[][3] = {{0.3f, -0.6f, 0.9f}, {-1.0f, 0.2f, -0.4f}, {0.05f, 0.0f, -0.02f}, {3.9f, -3.9f, 0.7f}};
+    for (uint32_t type : {1u, 2u, 3u, 4u})
+    {
+        Limb limb(type);
+        Axes& axes = limb.MidAxes();
+        axes.m_Sgn = float3(1, -1, 1);
+        axes.m_Limit.m_Min = float3(-1.2f, -0.8f, -1.0f);
+        axes.m_Limit.m_Max = float3(0.9f, 0.7f, 1.4f);
+        for (const auto& v : values)
+        {
+            SCOPED_TRACE(testing::Message() << type << " " << v[0] << " " << v[1] << " " << v[2]);
+            AxesUnproject(*limb.skeleton, *limb.local, float4(v[0], v[1], v[2], 0), 1);
+            const double minimum[3] = {-1.2, -0.8, -1.0}, maximum[3] = {0.9, 0.7, 1.4}, sign[3] = {1, -1, 1};
+            double a[3];
+            for (int i = 0; i < 3; ++i)
+                a[i] = v[i] < 0.0f ? v[i] * -minimum[i] : v[i] * maximum[i];
+            double q[4];
+            if (type == 3)
+            {
+                // Z ⊗ Y ⊗ X of the angles.
+                const double cx = std::cos(a[0] / 2), sx = std::sin(a[0] / 2), cy = std::cos(a[1] / 2), sy = std::sin(a[1] / 2),
+                             cz = std::cos(a[2] / 2), sz = std::sin(a[2] / 2);
+                q[0] = cz * cy * sx - sz * sy * cx;
+                q[1] = cz * sy * cx + sz * cy * sx;
+                q[2] = sz * cy * cx - cz * sy * sx;
+                q[3] = cz * cy * cx + sz * sy * sx;
+            }
+            else
+            {
+                double t[3];
+                for (int i = 0; i < 3; ++i)
+                {
+                    const double wrapped = std::remainder(a[i], 2 * 3.141592653589793);
+                    t[i] = std::tan(std::clamp(wrapped / 2, -1.5707954, 1.5707954)) * sign[i];
+                }
+                const double turn = type == 1 ? 1.0 : (type == 2 ? -1.0 : 0.0);
+                q[0] = t[0];
+                q[1] = t[1] + turn * t[0] * t[2];
+                q[2] = t[2] - turn * t[0] * t[1];
+                q[3] = 1.0;
+            }
+            const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+            ExpectSameRotation(limb.local->m_X[1].q,
+                               float4(float(q[0] / length), float(q[1] / length), float(q[2] / length), float(q[3] / length)), 2e-6f);
+        }
     }
 }
 

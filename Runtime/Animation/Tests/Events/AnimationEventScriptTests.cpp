@@ -398,6 +398,7 @@ TEST_F(AnimationEventScriptTest, TheClipsSweepFiresThroughTheDispatch)
         {
             auto& t = *static_cast<Target*>(userData);
             FireAnimationEvent(event, *t.component, nullptr, nullptr, &t.clip);
+            return true;
         },
         &target);
     EXPECT_EQ(sctest::Events(), (Events{"Figure.Ping"}));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Geometry/ParticleGeometryPreparation.h"
@@ -61,6 +63,13 @@ void Fill(GameObject& gameObject, ParticleSystemGeometryJob& job, bool)
     std::memset(&job.settings, 0, sizeof(job.settings));
     job.settings.m_VertexStreams[0] = kParticleStreamListEnd;
     job.settings.m_RenderMode = (*s_Renderers)[&gameObject].mode;
+}
+
+int s_MeshSetUps = 0;
+bool RefuseMeshes(GameObject&, ParticleSystemGeometryJob&)
+{
+    ++s_MeshSetUps;
+    return false;
 }
 
 // A device whose buffers map to memory of their own.
@@ -193,6 +202,26 @@ TEST_F(ParticleGeometryPreparationTest, TrailOnlySystemsScheduleNoGeometryJobs)
     EXPECT_EQ(Block(system).trailVertexCount, 26u);
     EXPECT_FALSE(Block(system).vertexBuffer.valid);
     EXPECT_TRUE(Block(system).trailBuffer.valid);
+    GetParticleSystemManager()->SyncAll();
+    EXPECT_EQ(system.GetParticles().referenceCount.load(), 1);
+}
+
+TEST_F(ParticleGeometryPreparationTest, AMeshSystemNeedingThirtyTwoBitIndicesOnASixteenBitDeviceIsWarnedAboutAndSkipped)
+{
+    ParticleSystem& system = MakeSystem(10, kParticleRenderMesh);
+    Seam<ParticleRendererPreparationServices>::ScopedOverride refusing(
+        ParticleRendererPreparationServices{&BlockOf, &Stride, &Fill, nullptr, &RefuseMeshes});
+    s_MeshSetUps = 0;
+    GameObject* node = system.GetGameObjectPtr();
+    LogCapture log;
+    PrepareParticleSystemGeometry(&node, 1, false);
+    EXPECT_EQ(s_MeshSetUps, 1);
+    size_t warnings = 0;
+    for (const std::string& message : log.Messages())
+        warnings += message == kParticleMesh32BitIndicesMessage ? 1u : 0u;
+    EXPECT_EQ(warnings, 1u);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpScheduleDynamicVBOGeometryJobs), 0) << "no geometry for the refused system";
+    EXPECT_EQ(Block(system).meshBlock.totalIndexCount, 0u);
     GetParticleSystemManager()->SyncAll();
     EXPECT_EQ(system.GetParticles().referenceCount.load(), 1);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
@@ -263,8 +264,8 @@ TEST_F(ParticleRendererGeometryTest, TheTransformPassBoundsTheSystemsParticlesAn
     Matrix4x4f world;
     world.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
     renderer.UpdateBoundsFromSystem(world);
-    EXPECT_EQ(renderer.GetTransformInfo().worldAABB.GetCenter(), Vector3f(1.0f, 2.0f, 3.0f)) << "no particle bounds yet";
-    EXPECT_EQ(renderer.GetTransformInfo().worldAABB.GetExtent(), Vector3f::zero);
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldAABB.GetCenter(), Vector3f(1.0f, 2.0f, 3.0f)) << "no particle bounds yet";
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldAABB.GetExtent(), Vector3f::zero);
 
     ParticleSystemState& state = system.GetState();
     state.boundsMin = Vector3f(-1.0f, -1.0f, -1.0f);
@@ -272,7 +273,20 @@ TEST_F(ParticleRendererGeometryTest, TheTransformPassBoundsTheSystemsParticlesAn
     state.localToWorld = world;
     state.worldToLocal.SetTranslate(Vector3f(-1.0f, -2.0f, -3.0f));
     renderer.UpdateBoundsFromSystem(world);
-    EXPECT_EQ(renderer.GetTransformInfo().localAABB.GetCenter(), Vector3f(0.0f, 1.0f, 0.0f));
-    EXPECT_EQ(renderer.GetTransformInfo().worldAABB.GetCenter(), Vector3f(1.0f, 3.0f, 3.0f));
-    EXPECT_EQ(renderer.GetTransformInfo().worldAABB.GetExtent(), Vector3f(1.0f, 2.0f, 1.0f));
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.localAABB.GetCenter(), Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldAABB.GetCenter(), Vector3f(1.0f, 3.0f, 3.0f));
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldAABB.GetExtent(), Vector3f(1.0f, 2.0f, 1.0f));
+}
+
+TEST_F(ParticleRendererGeometryTest, TheClassHooksPutTheCullCallbackAndTransformPassInPlaceAndCleanUpTakesThemAway)
+{
+    ParticleSystemRenderer::RegisterHooks();
+    EXPECT_TRUE(GetGlobalCallbacks().visibleRenderersType7.IsRegistered(&ParticleSystemRenderer::ScheduleGeometryJobs));
+    EXPECT_NE(GetRendererTypeUpdates().GetSystem(kRendererParticleSystem), kInvalidTransformChangeSystem);
+    ParticleSystemRenderer::CleanupClass();
+    EXPECT_FALSE(GetGlobalCallbacks().visibleRenderersType7.IsRegistered(&ParticleSystemRenderer::ScheduleGeometryJobs));
+    EXPECT_EQ(GetRendererTypeUpdates().GetSystem(kRendererParticleSystem), kInvalidTransformChangeSystem);
+    ParticleSystemRenderer::RegisterHooks();
+    ParticleSystemRenderer::RegisterHooks();
+    EXPECT_TRUE(GetGlobalCallbacks().visibleRenderersType7.IsRegistered(&ParticleSystemRenderer::ScheduleGeometryJobs)) << "once";
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
 #include "Runtime/ParticleSystem/Renderer/Tests/ParticleRendererTestSupport.h"
@@ -359,4 +360,71 @@ TEST_F(ParticleSystemRendererTest, AResetToDefaultsGivesTheSystemARendererAndThe
     EXPECT_EQ(GetParticleRendererPreparationServices().geometryBlock(gameObject), &renderer->GetGeometryBlock());
     EXPECT_TRUE(GetParticleSystemRendererServices().hasVertexStreamIn(gameObject, kParticleStreamColor, kParticleStreamColor));
     EXPECT_FALSE(GetParticleSystemRendererServices().hasVertexStreamIn(gameObject, kParticleStreamCenter, kParticleStreamCurrentNoise3));
+}
+
+TEST_F(ParticleSystemRendererTest, TheMeshModeListFollowsMeshZerosChannelsAndAnEmptyTableGivesAnEmptyList)
+{
+    ParticleSystemRenderer& renderer = NewRenderer();
+    renderer.SetRenderMode(kParticleRenderMesh);
+    renderer.UpdateVertexStreamLayout(false);
+    EXPECT_TRUE(StreamList(renderer.GetLayout().activeStreams).empty()) << "no cached mesh";
+    EXPECT_EQ(renderer.GetLayout().stride, 0u);
+
+    Mesh& mesh = NewMesh("Shard");
+    const Vector3f normals[] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    mesh.SetNormals(normals, 3);
+    const float uvs[] = {0, 0, 1, 0, 0.5f, 1};
+    mesh.SetUVs(0, uvs, 3, 2);
+    mesh.SetUVs(1, uvs, 3, 2);
+    renderer.SetMesh(0, mesh.GetInstanceID());
+    EXPECT_FALSE(renderer.CanUseProceduralInstancing()) << "no material";
+    uint16_t formats[kParticleVertexChannelCount] = {};
+    renderer.UpdateVertexStreamLayout(true, formats);
+    EXPECT_EQ(StreamList(renderer.GetLayout().activeStreams), (std::vector<int>{0, 1, 3, 4, 5}));
+    EXPECT_EQ(renderer.GetLayout().stride, 52u);
+    EXPECT_EQ(formats[kParticleVertexChannelTexCoord0], kParticleChannelFloat2);
+    EXPECT_EQ(formats[kParticleVertexChannelTexCoord0 + 1], kParticleChannelFloat4);
+}
+
+TEST_F(ParticleSystemRendererTest, TheMeshDrawFitsParticlesUnderTheSixteenBitLimitAndRefusesAStripThere)
+{
+    ParticleSystemRenderer& renderer = NewRenderer();
+    renderer.SetRenderMode(kParticleRenderMesh);
+    // 300 vertices, one triangle.
+    Mesh& wide = NewMesh("Wide");
+    std::vector<Vector3f> positions(300, Vector3f(0, 0, 0));
+    wide.SetVertices(positions.data(), 300);
+    const uint32_t triangle[] = {0, 1, 2};
+    ASSERT_TRUE(wide.SetIndices(triangle, 3, 0, kPrimitiveTriangles, true, 0));
+    renderer.SetMesh(0, wide.GetInstanceID());
+    ParticleSystemParticles particles(kMemTempAlloc);
+    particles.Reserve(512);
+    particles.Resize(500);
+    ParticleMeshBlock block{};
+    LogCapture log;
+    EXPECT_TRUE(renderer.PrepareMeshDraw(block, particles, false));
+    EXPECT_EQ(block.meshCount, 1);
+    EXPECT_EQ(block.totalVertexCount, 218u * 300u);
+    EXPECT_EQ(block.totalIndexCount, 218u * 3u);
+    EXPECT_EQ(block.indexFormat, 0);
+    EXPECT_EQ(
+        CountMessages(log, "Mesh particle system has too many vertices - some particles will be ignored (150000 exceeds limit of 65535)"),
+        1u);
+    EXPECT_TRUE(renderer.PrepareMeshDraw(block, particles, true));
+    EXPECT_EQ(block.indexFormat, 1);
+    EXPECT_EQ(block.totalVertexCount, 500u * 300u);
+
+    // A strip mesh needs 32-bit output indices.
+    Mesh& strip = NewMesh("Strip");
+    const uint32_t indices[] = {0, 1, 2, 2, 1};
+    ASSERT_TRUE(strip.SetIndices(indices, 5, 0, kPrimitiveTriangleStrip, true, 0));
+    renderer.SetMesh(0, strip.GetInstanceID());
+    ASSERT_FALSE(renderer.GetStripIndices(0).empty());
+    EXPECT_FALSE(renderer.PrepareMeshDraw(block, particles, false));
+    EXPECT_TRUE(renderer.PrepareMeshDraw(block, particles, true));
+
+    // Instanced: the meshes only, no limit.
+    block.instanced = 1;
+    EXPECT_TRUE(renderer.PrepareMeshDraw(block, particles, false));
+    EXPECT_EQ(block.totalVertexCount, 0u);
 }

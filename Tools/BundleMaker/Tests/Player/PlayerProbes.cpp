@@ -33,7 +33,11 @@
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/CommandBuffer/CommandBufferModule.h"
 #include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
+#include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/GISystemVisualisation.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -72,6 +76,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<InvertEffectProbe>();
     image.Register<MotionProbe>();
     image.Register<LightColourProbe>();
+    image.Register<GIVisualisationProbe>();
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
     image.Register<JoystickProbe>();
@@ -585,6 +590,43 @@ void LightColourProbe::Update()
     }
     light->SetColor(ColorRGBAf(kLightColourAfter[0], kLightColourAfter[1], kLightColourAfter[2], 1.0f));
     Log(kLightColourLine);
+}
+
+MANAGED_CLASS_DEFINE(GIVisualisationProbe)
+
+void GIVisualisationProbe::Describe(managed::ClassBuilder<GIVisualisationProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "GIVisualisationProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("shown", &GIVisualisationProbe::shown, kFieldPrivate);
+    d.Method<&GIVisualisationProbe::Update>("Update", kMethodPrivate);
+}
+
+void GIVisualisationProbe::Update()
+{
+    if (shown)
+        return;
+    shown = true;
+    ::Object* native = GetCachedNativePointer(this);
+    ::MeshRenderer* renderer = native != nullptr ? static_cast<::Component*>(native)->QueryComponent<::MeshRenderer>() : nullptr;
+    if (renderer == nullptr)
+    {
+        Log("GIVisualisationProbe: no mesh renderer");
+        return;
+    }
+    const LightmapSettings* settings = GetLightmapSettings();
+    const EnlightenSystemInformation* system =
+        settings != nullptr ? settings->GetEnlightenSceneMapping().FindRendererSystem(renderer->GetInstanceID()) : nullptr;
+    if (system == nullptr)
+    {
+        Log("GIVisualisationProbe: the renderer is in no GI system");
+        return;
+    }
+    GISystemVisualisation& visualisation = GISystemVisualisation::Get();
+    visualisation.renderer = renderer->GetInstanceID();
+    visualisation.systemId = system->inputSystemHash;
+    visualisation.kind = kGIVisualisationKind;
+    Log(kGIVisualisationLine);
 }
 
 MANAGED_CLASS_DEFINE(FrameExportProbe)

@@ -387,6 +387,22 @@ public:
     int32_t updates = 0;
 };
 
+// On a mesh renderer of a GI system: its first "Update" turns the GI
+// system visualisation on for the renderer and its system with the texture
+// kind kGIVisualisationKind (the albedo) and logs kGIVisualisationLine.
+inline constexpr int32_t kGIVisualisationKind = 1;
+inline constexpr const char* kGIVisualisationLine = "GIVisualisationProbe: showing the renderer's GI system";
+class GIVisualisationProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(GIVisualisationProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    GIVisualisationProbe() = default;
+    void Update();
+
+    bool shown = false;
+};
+
 // The engine's and the app's assemblies followed by the probes'.
 std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies();
 } // namespace PlayerProbes

@@ -1123,3 +1123,145 @@ TEST_F(ProbePlayerTest, TheFloorsRealtimeLightmapFollowsTheLightsColour)
                                             "RealtimeGIProbePlayerTests");
 }
 } // namespace probeplayer
+
+namespace probeplayer
+{
+// The GI debug view on the device: the realtime GI scene with the system
+// visualisation on for its floor draws the floor's system's albedo in a
+// white frame at the screen's lower left, the floor's UVs over it in
+// yellow; a twin without the visualisation draws the scene there.
+TEST_F(ProbePlayerTest, TheGISystemVisualisationDrawsTheFloorsSystemAtTheLowerLeft)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolderDescriptionJson(VELTO_REALTIME_GI_SCENE_DESCRIPTION, description, error)) << error;
+    for (const char* name : {"Hidden/GIDebug/TextureUV", "Hidden/GIDebug/UV1sAsPositions"})
+    {
+        AssetDescription& shader = description.assets.emplace_back();
+        shader.kind = "Shader";
+        shader.name = name;
+    }
+    DataFolderDescription plain = description;
+    GameObjectDescription* ground = FindDescribedObject(description.scenes[0].roots, "Ground");
+    ASSERT_NE(ground, nullptr);
+    ComponentDescription probe;
+    probe.script = "PlayerProbes.GIVisualisationProbe";
+    ground->components.push_back(probe);
+
+    constexpr int kWidth = 150, kHeight = 267, kFrames = 12;
+    const auto run = [&](const DataFolderDescription& folder, const std::string& name, size_t lines)
+    {
+        const std::string data = Path(name + "-data");
+        const std::string shots = Path(name + "-shots");
+        std::filesystem::create_directories(shots);
+        std::string made;
+        EXPECT_EQ(MakeDataFolder(folder, "test", data, ArchiveMode::kNone, false, made), MakeFolderResult::kMade) << made;
+        const player_tests::ProgramRun ran = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + Path(name + "-home") + "' --data '" + data + "' --headless --api gles3 --frames " + std::to_string(kFrames) +
+                " --screen " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "@1 --screenshot-every 1 --out '" + shots + "'",
+            Path("."));
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_EQ(Count(ran.err + ran.out, PlayerProbes::kGIVisualisationLine), lines) << ran.err;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(shots + "/frame_000010.png", pixels, width, height));
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
+        return pixels;
+    };
+    const std::vector<uint8_t> shown = run(description, "visualised", 1);
+    const std::vector<uint8_t> scene = run(plain, "scene", 0);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(kWidth) * kHeight * 4);
+    ASSERT_EQ(scene.size(), shown.size());
+    // x from the left, y from the bottom (the PNG's rows run top down).
+    const auto at = [&](const std::vector<uint8_t>& frame, int x, int y)
+    { return &frame[(static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 4]; };
+    const auto isWhite = [](const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; };
+    const auto isOverlay = [](const uint8_t* p) { return p[0] == 250 && p[1] == 250 && p[2] == 0; };
+    // The system's albedo: the meshes without realtime UVs all cover the
+    // system's whole UV square, and the yellow capsule's (0.9, 0.8, 0.1) is
+    // drawn last.
+    const auto isAlbedo = [](const uint8_t* p) { return std::abs(p[0] - 229) <= 2 && std::abs(p[1] - 204) <= 2 && std::abs(p[2] - 25) <= 2; };
+
+    // The square system texture fitted into the screen less its margin:
+    // 140 x 140 at (5, 5) in a white frame one pixel out, whose left and
+    // bottom edges the overlay's lines along the UV square's edges cover.
+    constexpr int kSide = kWidth - 10;
+    int frame = 0, frameInScene = 0;
+    for (int i = 4; i <= kSide + 5; ++i)
+        for (const auto& [x, y] : {std::pair<int, int>{kSide + 5, i}, std::pair<int, int>{i, kSide + 5}})
+        {
+            frame += isWhite(at(shown, x, y)) ? 1 : 0;
+            frameInScene += isWhite(at(scene, x, y)) ? 1 : 0;
+        }
+    EXPECT_EQ(frame, 2 * (kSide + 2)) << "the frame's right and top edges";
+    EXPECT_EQ(frameInScene, 0);
+    int albedo = 0, overlay = 0, albedoInScene = 0;
+    for (int y = 5; y < 5 + kSide; ++y)
+        for (int x = 5; x < 5 + kSide; ++x)
+        {
+            albedo += isAlbedo(at(shown, x, y)) ? 1 : 0;
+            overlay += isOverlay(at(shown, x, y)) ? 1 : 0;
+            albedoInScene += isAlbedo(at(scene, x, y)) ? 1 : 0;
+        }
+    EXPECT_GT(albedo, kSide * kSide / 2) << "the texture shows through the overlay";
+    EXPECT_EQ(albedoInScene, 0);
+    EXPECT_GT(overlay, 2 * kSide) << "the floor's UV triangles are outlined";
+    EXPECT_LT(overlay, kSide * kSide / 2) << "as lines, not filled";
+    ReferenceImages::ExpectMatchesReference(shown, kWidth, kHeight, std::string(VELTO_TESTS_SOURCE_DIR) + "/GIVisualisationProbePlayerTests.png",
+                                            "GIVisualisationProbePlayerTests");
+}
+} // namespace probeplayer
+
+namespace probeplayer
+{
+// The realtime GI environment from a six-sided sky on the device: the sky
+// is drawn into the environment's faces pass by face, and the floor, which
+// faces up, takes its realtime light from the upper face only. With the
+// green pass the one a six-sided sky draws its upper face with (pass 4)
+// the floor turns green; with it on the +X face's pass (2) the floor stays
+// red.
+TEST_F(ProbePlayerTest, ASixSidedSkysUpperPassLightsTheRealtimeGIFloor)
+{
+    constexpr int kWidth = 150, kHeight = 267, kFrames = 30;
+    constexpr int kFloorX = 75, kFloorY = 220;
+    const auto run = [&](const char* sky, const std::string& name)
+    {
+        DataFolderDescription description;
+        std::string error;
+        EXPECT_TRUE(ReadDataFolderDescriptionJson(VELTO_REALTIME_GI_SCENE_DESCRIPTION, description, error)) << error;
+        AssetDescription& shader = description.assets.emplace_back();
+        shader.kind = "Shader";
+        shader.name = sky;
+        AssetDescription& material = description.assets.emplace_back();
+        material.kind = "Material";
+        material.name = "Sky Material";
+        material.parameters = std::string(R"({"shader": ")") + sky + R"("})";
+        ManagerOverride& settings = description.scenes[0].managers.emplace_back();
+        settings.className = "RenderSettings";
+        settings.fields = R"({"m_AmbientMode": 0, "m_AmbientIntensity": 1, "m_SkyboxMaterial": {"asset": "Sky Material"}})";
+        const std::string data = Path(name + "-data");
+        const std::string shots = Path(name + "-shots");
+        std::filesystem::create_directories(shots);
+        std::string made;
+        EXPECT_EQ(MakeDataFolder(description, "test", data, ArchiveMode::kNone, false, made), MakeFolderResult::kMade) << made;
+        const player_tests::ProgramRun ran = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + Path(name + "-home") + "' --data '" + data + "' --headless --api gles3 --frames " + std::to_string(kFrames) +
+                " --screen " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "@1 --screenshot-every 1 --out '" + shots + "'",
+            Path("."));
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(shots + "/frame_000025.png", pixels, width, height));
+        const size_t at = (static_cast<size_t>(kFloorY) * width + kFloorX) * 4;
+        return pixels.size() >= at + 3 ? std::vector<int>{pixels[at], pixels[at + 1], pixels[at + 2]} : std::vector<int>{0, 0, 0};
+    };
+    const std::vector<int> above = run("Hidden/Tests/SkyGreenAbove", "sky-above");
+    const std::vector<int> aside = run("Hidden/Tests/SkyGreenAside", "sky-aside");
+    EXPECT_GT(above[1] - aside[1], 20) << "green from above: " << above[0] << " " << above[1] << " " << above[2] << ", aside: " << aside[0]
+                                       << " " << aside[1] << " " << aside[2];
+    EXPECT_GT(aside[0] - above[0], 20) << "red from above when the green is aside";
+}
+} // namespace probeplayer

@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "App/Shared/BipedFigure.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Data/ClipSampling.h"
+#include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
+#include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
+#include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/Data/AvatarEvaluation.h"
 #include "Runtime/Animation/Humanoid/AvatarConstantCheck.h"
 #include "Runtime/Animation/Humanoid/HumanRetarget.h"
@@ -31,7 +37,11 @@ protected:
         {
             RegisterObjectModelClasses();
             RegisterClass_Avatar("Animation");
+            RegisterClass_Motion("Animation");
+            RegisterClass_AnimationClip("Animation");
+            RegisterClass_Animator("Animation");
             InitializeTypeRegistry();
+            InitializeMuscleCurveTable();
             return true;
         }();
         (void)registered;
@@ -211,16 +221,12 @@ TEST_F(FigureAvatarTest, ZeroMusclesRetargetToTheRestPose)
     }
 }
 
-TEST_F(FigureAvatarTest, AnimatedMusclesRetargetToAFinitePoseKeepingEveryBoneLength)
+namespace
 {
-    const AvatarConstant& constant = Make(true);
-    FigureRetarget retarget(constant);
-    ASSERT_NE(retarget.workspace->m_LocalPose, nullptr);
-    HumanPose pose;
-    for (uint32_t m = 0; m < kHumanMuscleCount; ++m)
-        pose.m_DoFArray[m] = 0.8f * std::sin(1.3f * static_cast<float>(m) + 0.4f);
-    pose.m_RootX.t = float3(0.2f, 1.0f, -0.3f);
-    retarget.Run(pose, true);
+// Every bone finite and of its rest length after the retarget (the twist
+// distributed), the hips' offset aside.
+void ExpectFinitePoseKeepingEveryBoneLength(const FigureRetarget& retarget)
+{
     const SkeletonPose& rest = *retarget.human->m_SkeletonPose;
     const SkeletonPose& local = *retarget.workspace->m_LocalPose;
     const SkeletonPose& global = *retarget.workspace->m_GlobalPose;
@@ -237,4 +243,80 @@ TEST_F(FigureAvatarTest, AnimatedMusclesRetargetToAFinitePoseKeepingEveryBoneLen
                           global.m_X[i].t.z - global.m_X[parent].t.z, 0.0f);
         EXPECT_NEAR(RetargetLength(bone), RetargetLength(rest.m_X[i].t), 1e-4f);
     }
+}
+} // namespace
+
+TEST_F(FigureAvatarTest, AnimatedMusclesRetargetToAFinitePoseKeepingEveryBoneLength)
+{
+    const AvatarConstant& constant = Make(true);
+    FigureRetarget retarget(constant);
+    ASSERT_NE(retarget.workspace->m_LocalPose, nullptr);
+    HumanPose pose;
+    for (uint32_t m = 0; m < kHumanMuscleCount; ++m)
+        pose.m_DoFArray[m] = 0.8f * std::sin(1.3f * static_cast<float>(m) + 0.4f);
+    pose.m_RootX.t = float3(0.2f, 1.0f, -0.3f);
+    retarget.Run(pose, true);
+    ExpectFinitePoseKeepingEveryBoneLength(retarget);
+}
+
+TEST_F(FigureAvatarTest, APoseSampledFromAHumanoidClipRetargetsKeepingEveryBoneLength)
+{
+    // A humanoid clip made with the clip's own add-curve operations, as the
+    // data maker's clip kind makes one: every muscle swings over a second
+    // (three keys within the muscle range), the root rises and turns.
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    clip->SetName("Swing");
+    const auto curve = [](float first, float middle, float last)
+    {
+        AnimationCurve c;
+        const float times[3] = {0.0f, 0.5f, 1.0f};
+        const float values[3] = {first, middle, last};
+        for (int k = 0; k < 3; ++k)
+        {
+            Keyframe key;
+            key.time = times[k];
+            key.value = values[k];
+            c.AddKey(key);
+        }
+        return c;
+    };
+    const dynamic_array<core::string>& names = GetMuscleCurveNames();
+    for (uint32_t m = 0; m < kHumanMuscleCount; ++m)
+    {
+        const float a = std::sin(0.9f * static_cast<float>(m) + 0.2f);
+        clip->AddFloatCurve(curve(-0.9f * a, 0.95f * std::cos(1.7f * static_cast<float>(m)), 0.6f * a), "", TypeOf<Animator>(),
+                            names[kFirstMuscleSlot + m], 0);
+    }
+    clip->AddFloatCurve(curve(0.9f, 1.0f, 0.95f), "", TypeOf<Animator>(), names[kRootTransformSlot + 1], 0);
+    clip->AddFloatCurve(curve(0.0f, 0.2f, 0.0f), "", TypeOf<Animator>(), names[kRootTransformSlot + 4], 0);
+    clip->AddFloatCurve(curve(1.0f, 0.98f, 1.0f), "", TypeOf<Animator>(), names[kRootTransformSlot + 6], 0);
+    clip->EnsureMuscleClip();
+    const ClipMuscleConstant* muscleClip = clip->GetRuntimeMuscleClip();
+    ASSERT_NE(muscleClip, nullptr);
+    ASSERT_TRUE(HasHumanCurves(*muscleClip));
+
+    const AvatarConstant& constant = Make(true);
+    FigureRetarget retarget(constant);
+    ASSERT_NE(retarget.workspace->m_LocalPose, nullptr);
+    memory::HeapAllocator allocator(kMemTempAlloc);
+    ClipMemory* memory = CreateClipMemory(*muscleClip->m_Clip, allocator);
+    ClipOutput* output = CreateClipOutput(*muscleClip->m_Clip, allocator);
+    for (const float time : {0.0f, 0.3f, 0.75f})
+    {
+        SCOPED_TRACE(time);
+        SampleClip(*muscleClip->m_Clip, *memory, time, output->values);
+        HumanPose pose;
+        GetHumanPoseFromValues(*muscleClip, output->values, pose);
+        // The pose is the clip's: the muscles are sampled, not left at 0.
+        uint32_t moved = 0;
+        for (float value : pose.m_DoFArray)
+            moved += std::fabs(value) > 0.05f ? 1u : 0u;
+        EXPECT_GT(moved, kHumanMuscleCount / 2);
+        EXPECT_GT(pose.m_RootX.t.y, 0.85f);
+        retarget.Run(pose, true);
+        ExpectFinitePoseKeepingEveryBoneLength(retarget);
+    }
+    DestroyClipOutput(output, allocator);
+    DestroyClipMemory(memory, allocator);
+    Object::DeleteInstance(clip);
 }
