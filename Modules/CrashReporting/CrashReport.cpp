@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "Modules/VeltoAnalytics/AnalyticsSessionService.h"
+#include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/VeltoAnalytics/AppDeviceInfo.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"

@@ -8,7 +8,7 @@
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Modules/CrashReporting/CrashReport.h"
 #include "Modules/CrashReporting/Tests/CrashReportTestSupport.h"
-#include "Modules/VeltoAnalytics/AnalyticsSessionService.h"
+#include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
 
 namespace
 {

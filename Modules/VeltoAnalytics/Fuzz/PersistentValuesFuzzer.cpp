@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Modules/VeltoAnalytics/PersistentValues.h"
+#include "Modules/VeltoAnalytics/CoreStats/PersistentValues.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Modules/VeltoAnalytics/PersistentValues.h"
+#include "Modules/VeltoAnalytics/CoreStats/PersistentValues.h"
 
 #include "Runtime/Serialize/Json/JsonTransferReader.h"
 #include "Runtime/Serialize/Json/JsonTransferWriter.h"

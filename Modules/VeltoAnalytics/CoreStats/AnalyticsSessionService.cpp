@@ -1,4 +1,4 @@
-#include "Modules/VeltoAnalytics/AnalyticsSessionService.h"
+#include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
 
 #include <chrono>
 #include <cinttypes>

@@ -6,8 +6,8 @@
 
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Host/iOS/UserDefaults.h"
-#include "Modules/VeltoAnalytics/AnalyticsSessionService.h"
-#include "Modules/VeltoAnalytics/PersistentValues.h"
+#include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/VeltoAnalytics/CoreStats/PersistentValues.h"
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
