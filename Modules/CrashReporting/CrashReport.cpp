@@ -162,9 +162,8 @@ void FillCrashReportFacts(CrashReport& report, uint32_t gpuApi, uint32_t gpuCaps
         report.buildTags.clear();
     report.clientTs = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-    AnalyticsSessionService* session = GetAnalyticsSessionService();
-    report.userId = session != nullptr ? session->GetCloudUserId() : core::string();
-    report.sessionId = session != nullptr ? session->GetSessionId() : 0;
+    report.userId = GetCloudUserIdNow();
+    report.sessionId = GetCurrentSessionId();
     report.debugDevice = IsDevelopmentBuild();
     report.cpu = AppDeviceInfo::GetCpuName();
     report.cpuCount = static_cast<int32_t>(AppDeviceInfo::GetCpuCount());

@@ -217,6 +217,6 @@ core::string CrashReportToJson(CrashReport& report);
 // Copies the app and device facts into the report (every member of the
 // table but the client report id, the counter, the exception, the crash, the
 // logs and the metadata), the GPU API and caps as given, the client time as
-// now; the user id and session id are the analytics session service's
-// (empty and 0 without one).
+// now; the user id is the install's cloud user id (made when there is none)
+// and the session id the analytics session service's (0 without one).
 void FillCrashReportFacts(CrashReport& report, uint32_t gpuApi, uint32_t gpuCaps);

@@ -9,6 +9,7 @@
 #include "Modules/CrashReporting/CrashReport.h"
 #include "Modules/CrashReporting/Tests/CrashReportTestSupport.h"
 #include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 
 namespace
 {
@@ -135,19 +136,21 @@ namespace
 {
 using CrashReportSessionTest = ios::test::PlatformTest;
 
-TEST_F(CrashReportSessionTest, TheReportCarriesTheAnalyticsSessionsIdsOnceThereIsAService)
+TEST_F(CrashReportSessionTest, TheReportCarriesTheInstallsUserIdAlwaysAndTheSessionIdOnceThereIsAService)
 {
     crashtest::ReportPtr report(NewCrashReport());
     FillCrashReportFacts(*report, 0, 0);
-    EXPECT_TRUE(report->userId.empty());
+    const core::string userId = report->userId;
+    EXPECT_EQ(userId.size(), 32u);
+    EXPECT_EQ(PlayerPrefs::GetString(kAnalyticsCloudUserIdKey, ""), userId);
     EXPECT_EQ(report->sessionId, 0u);
 
     InitializeAnalyticsSessionService();
     AnalyticsSessionService& service = *GetAnalyticsSessionService();
     service.SetSessionState(kAnalyticsSessionStarted, kAnalyticsSessionReasonSceneLoaded);
     FillCrashReportFacts(*report, 0, 0);
-    EXPECT_EQ(report->userId, service.GetCloudUserId());
-    EXPECT_EQ(report->userId.size(), 32u);
+    EXPECT_EQ(report->userId, userId);
+    EXPECT_EQ(service.GetCloudUserId(), userId);
     EXPECT_EQ(report->sessionId, service.GetSessionId());
     EXPECT_NE(report->sessionId, 0u);
     CleanupAnalyticsSessionService();

@@ -287,3 +287,14 @@ AnalyticsSessionService* GetAnalyticsSessionService()
 {
     return s_Service;
 }
+
+core::string GetCloudUserIdNow()
+{
+    AnalyticsSessionService service;
+    return service.GetCloudUserId();
+}
+
+uint64_t GetCurrentSessionId()
+{
+    return s_Service != nullptr ? s_Service->GetSessionId() : 0;
+}

@@ -113,6 +113,13 @@ void CleanupAnalyticsSessionService();
 // The service or null.
 AnalyticsSessionService* GetAnalyticsSessionService();
 
+// The install's cloud user id, through a temporary service, so it has an
+// answer (made and stored when there is none yet) also while no process-wide
+// service exists.
+core::string GetCloudUserIdNow();
+// The session id of the process-wide service; 0 without one.
+uint64_t GetCurrentSessionId();
+
 // A preference number: leading blanks, an optional sign, digits up to the
 // first non-digit; a minus sign or no digits reads 0. Missing: the default.
 uint64_t ReadAnalyticsNumberPref(const char* key, uint64_t defaultValue);
