@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/VeltoAnalytics/AppDeviceInfo.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
@@ -161,9 +162,8 @@ void FillCrashReportFacts(CrashReport& report, uint32_t gpuApi, uint32_t gpuCaps
         report.buildTags.clear();
     report.clientTs = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-    const CrashReportAnalyticsSession& session = GetCrashReportAnalyticsSession();
-    report.userId = session.userId != nullptr ? session.userId() : core::string();
-    report.sessionId = session.sessionId != nullptr ? session.sessionId() : 0;
+    report.userId = GetCloudUserIdNow();
+    report.sessionId = GetCurrentSessionId();
     report.debugDevice = IsDevelopmentBuild();
     report.cpu = AppDeviceInfo::GetCpuName();
     report.cpuCount = static_cast<int32_t>(AppDeviceInfo::GetCpuCount());

@@ -6,7 +6,6 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Utilities/CoreString.h"
-#include "Runtime/Utilities/Seam.h"
 
 // One crash report for the cloud crash service: a managed exception logged in
 // this run, or the native crash that ended the previous one. Its JSON text
@@ -215,17 +214,9 @@ template <class TransferFunction> void TransferCrashReport(CrashReport& report, 
 // The compact JSON text of the record, under "CrashReporter".
 core::string CrashReportToJson(CrashReport& report);
 
-// The analytics session's user id and session id, which the analytics
-// session service keeps; empty and 0 until it is there.
-struct CrashReportAnalyticsSession
-{
-    core::string (*userId)() = nullptr;
-    uint64_t (*sessionId)() = nullptr;
-};
-VELTO_SEAM(CrashReportAnalyticsSession, GetCrashReportAnalyticsSession, "the analytics session service")
-
 // Copies the app and device facts into the report (every member of the
 // table but the client report id, the counter, the exception, the crash, the
 // logs and the metadata), the GPU API and caps as given, the client time as
-// now.
+// now; the user id is the install's cloud user id (made when there is none)
+// and the session id the analytics session service's (0 without one).
 void FillCrashReportFacts(CrashReport& report, uint32_t gpuApi, uint32_t gpuCaps);

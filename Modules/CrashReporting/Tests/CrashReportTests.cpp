@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Modules/CrashReporting/CrashReport.h"
 #include "Modules/CrashReporting/Tests/CrashReportTestSupport.h"
+#include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 
 namespace
 {
@@ -128,3 +131,28 @@ TEST(CrashReportTest, LongTextsAreCutAtTheLastWholeCharacterWithinTheLimit)
     EXPECT_EQ(CrashReportCutText(within.c_str(), kCrashReportMaxMessageBytes), within);
     EXPECT_EQ(CrashReportCutText(nullptr, 4), "");
 }
+
+namespace
+{
+using CrashReportSessionTest = ios::test::PlatformTest;
+
+TEST_F(CrashReportSessionTest, TheReportCarriesTheInstallsUserIdAlwaysAndTheSessionIdOnceThereIsAService)
+{
+    crashtest::ReportPtr report(NewCrashReport());
+    FillCrashReportFacts(*report, 0, 0);
+    const core::string userId = report->userId;
+    EXPECT_EQ(userId.size(), 32u);
+    EXPECT_EQ(PlayerPrefs::GetString(kAnalyticsCloudUserIdKey, ""), userId);
+    EXPECT_EQ(report->sessionId, 0u);
+
+    InitializeAnalyticsSessionService();
+    AnalyticsSessionService& service = *GetAnalyticsSessionService();
+    service.SetSessionState(kAnalyticsSessionStarted, kAnalyticsSessionReasonSceneLoaded);
+    FillCrashReportFacts(*report, 0, 0);
+    EXPECT_EQ(report->userId, userId);
+    EXPECT_EQ(service.GetCloudUserId(), userId);
+    EXPECT_EQ(report->sessionId, service.GetSessionId());
+    EXPECT_NE(report->sessionId, 0u);
+    CleanupAnalyticsSessionService();
+}
+} // namespace
