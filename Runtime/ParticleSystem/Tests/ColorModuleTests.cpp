@@ -3,6 +3,7 @@
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Serialize/Json/JsonTransferReader.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
@@ -182,4 +183,19 @@ TEST(ColorModuleTest, TheStoredFormRoundTrips)
     EXPECT_TRUE(read.enabled);
     EXPECT_EQ(read.gradient.minMaxState, kMinMaxGradientTwoColors);
     EXPECT_EQ(read.gradient.minColor.g, 0.5f);
+}
+
+TEST(ColorModuleTest, AGradientFromADescriptionColoursByAge)
+{
+    // A description states no version: its keys are 0..1 colours, not bytes.
+    ColorModule module(kMemDefault);
+    JsonTransferReader reader(R"({"m":{"enabled":true,"gradient":{"minMaxState":1,"maxGradient":{
+        "key0":{"r":1,"g":0.5,"b":0,"a":1},"key1":{"r":0,"g":0,"b":1,"a":0},
+        "ctime0":0,"ctime1":65535,"atime0":0,"atime1":65535,"m_NumColorKeys":2,"m_NumAlphaKeys":2}}}})");
+    reader.Transfer(module, "m");
+    ASSERT_EQ(module.gradient.minMaxState, kMinMaxGradientGradient);
+    ColorFixture f({0.0f, 100.0f});
+    module.Update(f.particles, f.buffer);
+    EXPECT_TRUE(Same(f.buffer[0], ColorRGBA32(255, 128, 0, 255)));
+    EXPECT_TRUE(Same(f.buffer[1], ColorRGBA32(0, 0, 255, 0)));
 }

@@ -143,7 +143,9 @@ void TransferJsonRead(JsonTransferReader& reader, Gradient& value)
     static const char* const kColorTimeNames[8] = {"ctime0", "ctime1", "ctime2", "ctime3", "ctime4", "ctime5", "ctime6", "ctime7"};
     static const char* const kAlphaTimeNames[8] = {"atime0", "atime1", "atime2", "atime3", "atime4", "atime5", "atime6", "atime7"};
     reader.SetVersion(2);
-    const bool byteKeys = reader.GetStoredVersion() <= 1;
+    // Only text that states an old version holds 8-bit keys: a description
+    // without one writes the keys as today's 0..1 colours.
+    const bool byteKeys = reader.IsStoredVersionAtMost(1);
     for (int i = 0; i < 8; ++i)
     {
         if (byteKeys)

@@ -150,8 +150,11 @@ TEST(JsonTransferReader, CompoundTypesKeepMissingParts)
     EXPECT_EQ(gradient.m_ColorTimes[0], 0);
     EXPECT_EQ(gradient.m_ColorTimes[1], 65535);
 
-    Gradient old = ReadV(R"({"key0":{"r":255,"g":0,"b":51,"a":255}})", Gradient());
+    Gradient old = ReadV(R"({"serializedVersion":1,"key0":{"r":255,"g":0,"b":51,"a":255}})", Gradient());
     EXPECT_EQ(old.m_Keys[0], ColorRGBAf(1.0f, 0.0f, 0.2f, 1.0f));
+    // Without a stated version the keys are today's 0..1 colours.
+    Gradient current = ReadV(R"({"key0":{"r":1,"g":0.5,"b":0.25,"a":1}})", Gradient());
+    EXPECT_EQ(current.m_Keys[0], ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
 
     // A hash by its serialized byte fields, in memory order.
     const Hash128 hash = ReadV(R"({"bytes[0]":1,"bytes[9]":2})", Hash128(0, 7));

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/Renderer/MeshParticleTransform.h"
+
+class ParticleSystemParticles;
+struct ParticleSortPair;
+struct SpriteFrameData;
+
+// One mesh as the mesh particle writers read it: its triangle-list indices
+// (format 1: 32-bit, else 16-bit), the particles that copy it when records
+// are instanced, and its vertices by channel: 0 position (3 floats), 1 normal
+// (3 floats), 2 tangent (4 floats), 3 colour (4 bytes), 4 + k UV set k
+// (2 floats). A channel without data is missing.
+struct MeshRenderingData
+{
+    static constexpr int kMaxUVSets = 8;
+    static constexpr int kChannelCount = 4 + kMaxUVSets;
+
+    struct Channel
+    {
+        const uint8_t* data = nullptr;
+        uint32_t stride = 0;
+    };
+
+    int32_t indexFormat = 0;
+    int32_t indexCount = 0;
+    const void* indexData = nullptr;
+    int32_t instanceCount = 0;
+    uint32_t vertexCount = 0;
+    Channel channels[kChannelCount];
+};
+
+// What a written vertex holds: position always, then normal, tangent
+// (direction and sign) and colour as listed, then `uvSets` UV sets of two
+// floats, set 1 followed by two more floats.
+struct MeshParticleVertexLayout
+{
+    bool normal = false;
+    bool tangent = false;
+    bool color = false;
+    int uvSets = 0;
+
+    size_t VertexSize() const;
+};
+
+// The texture sheet as the animated kernel reads it: the UV sets to remap
+// (bit k: set k), the frame count, and grid tiles or the sprite table.
+struct MeshParticleSheet
+{
+    uint32_t uvMask = 0;
+    float frameCount = 1.0f;
+    bool sprites = false;
+    uint32_t tilesX = 1;
+    uint32_t tilesY = 1;
+    const SpriteFrameData* spriteTable = nullptr;
+};
+
+// One particle's copy of `mesh` at `transform`, its colour times each mesh
+// vertex colour; `output` moves past the written vertices. The animated
+// form remaps the sheet's UV sets to the frame of `sheetPosition` (0..1)
+// and writes (fraction, frame) after UV set 1 when that set is remapped.
+void WriteMeshParticleVertices(const MeshRenderingData& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
+                               const MeshParticleTransform& transform, uint8_t*& output);
+void WriteMeshParticleVerticesAnimatedUV(const MeshRenderingData& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
+                                         const MeshParticleTransform& transform, float sheetPosition, const MeshParticleSheet& sheet,
+                                         uint8_t*& output);
+
+// Per-job scratch of the geometry job: packed colours, texture-sheet
+// positions (null without the sheet) and the sorted order (null unsorted).
+struct ParticleGeometryScratch
+{
+    const uint32_t* colors = nullptr;
+    const float* sheetPositions = nullptr;
+    const ParticleSortPair* order = nullptr;
+};
+
+// One mesh-mode job: up to four meshes, the alignment (0 view, 1 world,
+// 2 local, 3 facing, 4 velocity; any other value as view), the camera
+// matrix, the local basis, the job's shared transform values (their roll
+// already the camera's unless roll is allowed), the vertex layout, the
+// sheet (null when not animated), the output index format, whether the
+// device has 32-bit indices, and instancing with its record stride.
+struct MeshParticleGeometryJob
+{
+    const MeshRenderingData* meshes[4] = {nullptr, nullptr, nullptr, nullptr};
+    int meshCount = 0;
+    int32_t alignment = 0;
+    Matrix4x4f camera = Matrix4x4f::identity;
+    Vector3f localBasis[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    MeshParticleJobValues values{};
+    MeshParticleVertexLayout layout;
+    const MeshParticleSheet* sheet = nullptr;
+    int32_t indexFormat = 0;
+    bool device32BitIndices = false;
+    bool instanced = false;
+    uint32_t instanceStride = 56;
+};
+
+// Writes every particle in visiting order: instanced, one record each
+// (12 transform words, the packed colour, the sheet frame), grouped by mesh
+// in the order of the meshes' instance counts; else the mesh copies and
+// their indices, stopping at the first particle whose vertices would reach
+// the vertex limit (65535 without 32-bit indices). Returns the particles
+// written.
+size_t WriteMeshParticleGeometry(const MeshParticleGeometryJob& job, const ParticleSystemParticles& particles,
+                                 const ParticleGeometryScratch& scratch, uint8_t* vertexOutput, uint8_t* indexOutput);
