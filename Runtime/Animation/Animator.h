@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/AnimatorBoundHandles.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -236,6 +237,7 @@ public:
     bool EnsureBound();
 
     ObjectLinkList& GetUserList() { return m_UserList; }
+    AnimatorBoundHandles& GetBoundHandles() { return m_BoundHandles; }
 
     // Message reactions (the registered handlers call these).
     void OnControllerModified();
@@ -304,6 +306,7 @@ private:
 
     AnimatorSkeletonBindings m_Skeleton;
     AnimatorGenericBindings m_Generic;
+    AnimatorBoundHandles m_BoundHandles;
 
     // The controller binding set: the clip-set bindings in use (owned when
     // built for this Animator).
