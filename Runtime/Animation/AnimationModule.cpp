@@ -9,13 +9,38 @@
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Misc/ModuleRegistration.h"
+
+namespace
+{
+bool s_AnimationModuleInitialized = false;
+
+// The behaviour messages take their script slots, and every script cache
+// built from then on is classified for the controllers' behaviours.
+void InitializeAnimationEngineModule()
+{
+    RegisterStateMachineMessages();
+    if (s_AnimationModuleInitialized)
+        return;
+    s_AnimationModuleInitialized = true;
+    GetGlobalCallbacks().newScriptCache.Register(&ClassifyStateMachineBehaviourScript);
+}
+
+void CleanupAnimationEngineModule()
+{
+    if (!s_AnimationModuleInitialized)
+        return;
+    s_AnimationModuleInitialized = false;
+    GetGlobalCallbacks().newScriptCache.Unregister(&ClassifyStateMachineBehaviourScript);
+}
+} // namespace
 
 void RegisterAnimationModule(ModuleRegistration& registration)
 {
     // The behaviour messages take their script slots before any script
     // cache is built.
-    registration.SetEngineModule("Animation", &RegisterStateMachineMessages, nullptr);
+    registration.SetEngineModule("Animation", &InitializeAnimationEngineModule, &CleanupAnimationEngineModule);
     registration.FillSeam(&InstallStateMachineBehaviourServices);
     // The binding cache takes the classes' bindings as they initialise.
     registration.FillSeam(&CreateAnimationBindingCache);

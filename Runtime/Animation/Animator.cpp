@@ -621,7 +621,10 @@ void Animator::BindController()
     CollectMotions();
     ReleaseClipSetBindings();
     RuntimeAnimatorController* controller = m_Controller;
-    if (controller != nullptr && m_Outputs.size() == 1)
+    // The bound handles' clip joins the motions in a clip set of this
+    // Animator's own.
+    AnimationClip* bindingsClip = m_BoundHandles.GetBindingsClip();
+    if (controller != nullptr && m_Outputs.size() == 1 && bindingsClip == nullptr)
         m_ClipSetBindings = controller->GetClipSetBindings();
     else
     {
@@ -630,6 +633,8 @@ void Animator::BindController()
         dynamic_array<Object*> clips(kMemTempAlloc);
         for (int32_t id : m_Motions)
             clips.push_back(PPtrBase::Resolve(id));
+        if (bindingsClip != nullptr)
+            clips.push_back(bindingsClip);
         if (ClipSetBindingServices& services = GetClipSetBindingServices(); services.createClipSetBindings != nullptr)
         {
             m_ClipSetBindings = services.createClipSetBindings(clips, m_ControllerAllocator);

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/AnimatorBoundHandles.h"
+#include "Runtime/Animation/AnimatorRootMotion.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -236,6 +238,9 @@ public:
     bool EnsureBound();
 
     ObjectLinkList& GetUserList() { return m_UserList; }
+    AnimatorBoundHandles& GetBoundHandles() { return m_BoundHandles; }
+    // The root-motion results of the last update.
+    const AnimatorRootMotion& GetRootMotion() const { return m_RootMotion; }
 
     // Message reactions (the registered handlers call these).
     void OnControllerModified();
@@ -304,6 +309,8 @@ private:
 
     AnimatorSkeletonBindings m_Skeleton;
     AnimatorGenericBindings m_Generic;
+    AnimatorBoundHandles m_BoundHandles;
+    AnimatorRootMotion m_RootMotion;
 
     // The controller binding set: the clip-set bindings in use (owned when
     // built for this Animator).

@@ -12,9 +12,9 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Serialize/Persistent/CloneObject.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Serialize/Persistent/CloneObject.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -171,8 +171,9 @@ bool IStateMachineBehaviourSender::Dispatch(const StateMachineMessageArguments& 
     for (uint64_t k = 0; k < range.m_Count && IsValid(); ++k)
     {
         // Read again at every step: a script may have changed them.
-        MonoBehaviour* behaviour = ReceivingBehaviour(GetStateMachineBehaviours(), GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourIndices,
-                                                      uint64_t(range.m_StartIndex) + k);
+        MonoBehaviour* behaviour =
+            ReceivingBehaviour(GetStateMachineBehaviours(), GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourIndices,
+                               uint64_t(range.m_StartIndex) + k);
         if (behaviour == nullptr)
             continue;
         if (message == nullptr)
@@ -246,8 +247,8 @@ bool FireDueStateMachineMessages(IStateMachineBehaviourSender& sender, StateMach
     {
         uint32_t bits;
         int32_t slot;
-    } deliveries[3] = {{due.sourceMask & mask, source}, {due.interruptedMask & mask, kInterruptedStateSlot},
-                       {due.destinationMask & mask, destination}};
+    } deliveries[3] = {
+        {due.sourceMask & mask, source}, {due.interruptedMask & mask, kInterruptedStateSlot}, {due.destinationMask & mask, destination}};
     bool called = false;
     for (const auto& delivery : deliveries)
     {
@@ -334,4 +335,14 @@ void InstallStateMachineBehaviourServices()
     services.cloneBehaviour = &CloneStateMachineBehaviour;
     services.destroyBehaviourInstance = &DestroyStateMachineBehaviourInstance;
     services.sendStateMachineMessage = &SendStateMachineMessageOfPlayable;
+}
+
+void ClassifyStateMachineBehaviourScript(MonoScriptCache* cache)
+{
+    if (cache == nullptr || cache->GetClass() == nullptr)
+        return;
+    ScriptingClass klass = cache->GetClass();
+    ScriptingClass behaviour = GetScriptingClassFromAssembly(kAssembly, "VeltoEngine", "StateMachineBehaviour");
+    cache->isStateMachineBehaviour = behaviour != nullptr && IsScriptingSubclassOf(klass, behaviour) ? 1 : 0;
+    cache->isSharedBetweenAnimators = IsSharedBetweenAnimators(klass) ? 1 : 0;
 }

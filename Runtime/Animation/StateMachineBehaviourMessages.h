@@ -7,6 +7,8 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class MonoScriptCache;
+
 struct AnimatorStateInfoRecord;
 struct StateMachineBehaviourVectorDescription;
 
@@ -74,6 +76,11 @@ ScriptingMethod FindStateMachineBehaviourMethod(ScriptingClass klass, const char
 // finders; the animator type's initialisation calls it before any script
 // cache is built.
 void RegisterStateMachineMessages();
+
+// Marks a new script cache whose class derives from StateMachineBehaviour,
+// and whether it carries SharedBetweenAnimatorsAttribute (the animation
+// module runs it for every cache as it is built). Null does nothing.
+void ClassifyStateMachineBehaviourScript(MonoScriptCache* cache);
 
 // Who a message is delivered for: the animator (its managed object and its
 // instance id, which reports name) and the handle of the controller playable

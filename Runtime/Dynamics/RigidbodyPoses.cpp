@@ -255,8 +255,10 @@ void Rigidbody::ApplyRootMotion(RootMotionData& motion)
     {
         if (manager != nullptr)
             manager->AutoSyncTransforms();
-        SetPosition(m_Actor->GetGlobalPose().p + motion.deltaPosition, true, false);
-        SetRotation(motion.deltaRotation, true, false);
+        // The motion's rotation turns the body from where it stands.
+        const physkit::Pose pose = m_Actor->GetGlobalPose();
+        SetPosition(pose.p + motion.deltaPosition, true, false);
+        SetRotation(pose.q * motion.deltaRotation, true, false);
         motion.handled = true;
         return;
     }
@@ -271,6 +273,6 @@ void Rigidbody::ApplyRootMotion(RootMotionData& motion)
     if ((m_Actor->GetActorFlags() & physkit::kActorDisableGravity) == 0 && manager != nullptr)
         AddForce(manager->GetGravity() * -(1.0f - weight), 0);
     SetVelocity(RotateVectorByQuat(rotation, local));
-    MoveRotation(motion.deltaRotation);
+    MoveRotation(rotation * motion.deltaRotation);
     motion.handled = true;
 }

@@ -21,6 +21,15 @@ class Transform;
 // names the state to write. The evaluating animator builds the constant and
 // the top input and output; each playable writes only the state it is given.
 
+// Where one skeleton node's position, rotation and scale sit among the
+// layout's positions, rotations and scales; -1 for a channel it lacks.
+struct AnimationSkeletonChannels
+{
+    int32_t position = -1;
+    int32_t rotation = -1;
+    int32_t scale = -1;
+};
+
 // Read-only for the whole evaluation.
 struct AnimationEvalConstant
 {
@@ -30,6 +39,9 @@ struct AnimationEvalConstant
     // The clip set the playables bind their clips to.
     const ClipSetBindings* bindings = nullptr;
     const gestalo::AvatarConstant* avatar = nullptr;
+    // Per node of the avatar skeleton (count 0: none known).
+    const AnimationSkeletonChannels* skeletonChannels = nullptr;
+    uint32_t skeletonChannelCount = 0;
     int32_t gravityWeightIndex = -1;
     int32_t clipSetMode = -1;
     int32_t rootPositionIndex = -1;

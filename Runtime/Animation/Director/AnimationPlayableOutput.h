@@ -7,6 +7,8 @@
 class Animator;
 class AnimationPlayable;
 class PlayableGraph;
+struct AnimationEvalConstant;
+struct StreamHandleRecord;
 
 // The output through which a playable graph drives an Animator: it keeps its
 // entry in the target's output list current whenever target, source playable
@@ -18,6 +20,7 @@ public:
     AnimationPlayableOutput(uint32_t nameHash, PlayableGraph* graph) : PlayableOutput(nameHash, graph) {}
 
     void OnDestroy() override;
+    ScriptingClass GetScriptingClass() const override;
     int32_t GetAcceptedPlayableKind() const override { return 0; }
     void CollectPhaseCallbacks(dynamic_array<DirectorPhaseCallbackRequest>& list) const override;
     bool SetSourcePlayable(Playable* playable) override;
@@ -30,6 +33,10 @@ public:
     AnimationPlayable* GetSourceAnimationPlayable() const { return m_SourceAnimationPlayable; }
     void RefreshTarget();
     void ResolveSourceAnimationPlayable();
+    // Fills the record's binding and transform indices from the constant's
+    // skeleton (transform handles) or its float, object-reference and
+    // integer bindings; both stay -1 when it does not resolve.
+    static void ResolveStreamBinding(StreamHandleRecord& record, const AnimationEvalConstant& constant);
 
 private:
     Animator* m_Target = nullptr;

@@ -644,6 +644,14 @@ TEST_F(RigidbodyFixture, RootMotionMovesAKinematicBodyByTheDelta)
     gameObject.SendMessage(kOnAnimatorMoveBuiltin, data);
     EXPECT_TRUE(VectorsNear(body.GetPosition(), Vector3f(1.0f, 0.0f, 2.0f))) << "an already handled motion changes nothing";
 
+    // The rotation is a delta: a second quarter turn makes a half turn.
+    RootMotionData turn;
+    turn.deltaRotation = kQuarterTurnY;
+    body.ApplyRootMotion(turn);
+    EXPECT_TRUE(turn.handled);
+    ExpectRotationNear(body.GetRotation(), kQuarterTurnY * kQuarterTurnY);
+    ExpectVectorNear(body.GetPosition(), Vector3f(1.0f, 0.0f, 2.0f));
+
     RootMotionData unused;
     Make<Rigidbody>()->ApplyRootMotion(unused);
     EXPECT_FALSE(unused.handled) << "a body without an actor leaves the motion";
@@ -672,12 +680,13 @@ TEST_F(RigidbodyFixture, RootMotionGivesADynamicBodyTheVelocityOfTheDelta)
     body.ApplyRootMotion(motion);
     EXPECT_TRUE(motion.handled);
     ExpectVectorNear(body.GetVelocity(), Vector3f(1.0f, -0.5f, 0.0f));
-    ExpectRotationNear(body.GetRotation(), kQuarterTurnY);
 
     const float gravity = DefaultKitScene().GetGravity().y;
     const float counter = -0.5f * m_Manager->GetGravity().y;
     Step();
     EXPECT_NEAR(body.GetVelocity().y, -0.5f + (gravity + counter) * 0.02f, 1e-3f);
+    // The body turned on by the delta.
+    ExpectRotationNear(body.GetRotation(), kQuarterTurnY * kQuarterTurnY);
 }
 
 TEST_F(RigidbodyFixture, TheBodyWatchesItsTransformWhileActive)

@@ -150,13 +150,22 @@ class AllStates : public StateMachineBehaviourLike
 {
     MANAGED_CLASS(AllStates, StateMachineBehaviourLike)
 public:
-    void OnStateEnter(AnimatorLike*, StateInfoLike info, int32_t layer) { Calls().push_back({"OnStateEnter", nullptr, info.fullPathHash, layer}); }
-    void OnStateExit(AnimatorLike*, StateInfoLike info, int32_t layer) { Calls().push_back({"OnStateExit", nullptr, info.fullPathHash, layer}); }
+    void OnStateEnter(AnimatorLike*, StateInfoLike info, int32_t layer)
+    {
+        Calls().push_back({"OnStateEnter", nullptr, info.fullPathHash, layer});
+    }
+    void OnStateExit(AnimatorLike*, StateInfoLike info, int32_t layer)
+    {
+        Calls().push_back({"OnStateExit", nullptr, info.fullPathHash, layer});
+    }
     void OnStateUpdate(AnimatorLike*, StateInfoLike info, int32_t layer)
     {
         Calls().push_back({"OnStateUpdate", nullptr, info.fullPathHash, layer});
     }
-    void OnStateIK(AnimatorLike*, StateInfoLike info, int32_t layer) { Calls().push_back({"OnStateIK", nullptr, info.fullPathHash, layer}); }
+    void OnStateIK(AnimatorLike*, StateInfoLike info, int32_t layer)
+    {
+        Calls().push_back({"OnStateIK", nullptr, info.fullPathHash, layer});
+    }
 };
 
 class MachineListener : public StateMachineBehaviourLike
@@ -236,8 +245,11 @@ void StateMachineBehaviourLike::Describe(managed::ClassBuilder<StateMachineBehav
 }
 MANAGED_CLASS_DEFINE(StateMachineBehaviourLike)
 
-#define SMBTEST_SCRIPT(Class) \
-    void Class::Describe(managed::ClassBuilder<Class>& d) { d.Name("Game", #Class, kScriptAssembly); }
+#define SMBTEST_SCRIPT(Class)                                                                                                              \
+    void Class::Describe(managed::ClassBuilder<Class>& d)                                                                                  \
+    {                                                                                                                                      \
+        d.Name("Game", #Class, kScriptAssembly);                                                                                           \
+    }
 
 void EnterThree::Describe(managed::ClassBuilder<EnterThree>& d)
 {
@@ -444,8 +456,8 @@ protected:
 
 TEST_F(StateMachineBehaviourMessageTest, TheBitsNameTheSevenMessagesAndTheirSlots)
 {
-    const char* names[] = {"OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove", "OnStateIK", "OnStateMachineEnter",
-                           "OnStateMachineExit"};
+    const char* names[] = {"OnStateEnter", "OnStateExit",         "OnStateUpdate",     "OnStateMove",
+                           "OnStateIK",    "OnStateMachineEnter", "OnStateMachineExit"};
     for (uint32_t i = 0; i < kStateMachineMessageCount; ++i)
     {
         const StateMachineMessage* message = FindStateMachineMessage(1u << i);
@@ -673,6 +685,27 @@ TEST_F(StateMachineBehaviourMessageTest, TheControllerPlayablesServicesDescribeC
     services.destroyBehaviourInstance(shared->GetInstanceID());
     EXPECT_NE(InstanceIDToObjectIfLoaded(shared->GetInstanceID()), nullptr);
     EXPECT_EQ(services.cloneBehaviour(987654), 0);
+}
+
+TEST_F(StateMachineBehaviourMessageTest, NewScriptCachesAreClassifiedForTheControllersBehaviours)
+{
+    struct Case
+    {
+        ScriptingClass klass;
+        uint8_t behaviour, shared;
+    };
+    const Case cases[] = {
+        {EnterThree::StaticClass(), 1, 0}, {SharedEnter::StaticClass(), 1, 1}, {SharedAttributeLike::StaticClass(), 0, 0}};
+    for (const Case& c : cases)
+    {
+        MonoScriptCache cache(c.klass);
+        cache.isStateMachineBehaviour = 7;
+        cache.isSharedBetweenAnimators = 7;
+        ClassifyStateMachineBehaviourScript(&cache);
+        EXPECT_EQ(cache.isStateMachineBehaviour, c.behaviour) << GetScriptingClassName(c.klass);
+        EXPECT_EQ(cache.isSharedBetweenAnimators, c.shared) << GetScriptingClassName(c.klass);
+    }
+    ClassifyStateMachineBehaviourScript(nullptr);
 }
 } // namespace
 } // namespace smbtest
