@@ -823,7 +823,16 @@ bool Animator::EnsureBound()
 {
     if (!m_Bound)
         BindAll();
+    if (m_Controller.Get() != nullptr && m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->SetSpeed(m_Speed);
     return m_Bound;
+}
+
+void Animator::SetSpeed(float speed)
+{
+    m_Speed = speed > 0.0f ? speed : 0.0f;
+    if (m_Controller.Get() != nullptr && m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->SetSpeed(m_Speed);
 }
 
 void Animator::UpdatePlayableCulling()

@@ -205,6 +205,9 @@ public:
     // none since the last unbind).
     int32_t GetEvaluationConstantVersion() const { return m_EvaluationConstantVersion; }
     float GetSpeed() const { return m_Speed; }
+    // Stores a positive speed, else 0 (NaN too); the controller playable
+    // takes it at once, or at the next EnsureBound.
+    void SetSpeed(float speed);
     bool GetLogWarnings() const { return m_LogWarnings; }
     bool GetFireEvents() const { return m_FireEvents; }
     bool HasAnimationEvents() const { return m_HasAnimationEvents; }
@@ -234,7 +237,8 @@ public:
     bool IsPoseWritten() const { return m_PoseWritten; }
     // The world pose of the Animator's transform when the avatar was bound.
     const gestalo::xform& GetAvatarRootPose() const { return m_AvatarRootX; }
-    // Binds an unbound Animator; whether it is bound.
+    // Binds an unbound Animator and hands its speed to the controller
+    // playable; whether it is bound.
     bool EnsureBound();
 
     ObjectLinkList& GetUserList() { return m_UserList; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -414,6 +415,28 @@ TEST_F(AnimatorTest, TheRebindAllCallbackBindsEveryAnimator)
     EXPECT_TRUE(first.IsBound());
     EXPECT_TRUE(second.IsBound());
     EXPECT_EQ(first.GetBusyFlags(), 0u);
+}
+
+TEST_F(AnimatorTest, TheSpeedReachesTheControllerPlayableAtOnceOrWhenBound)
+{
+    AnimatorController& controller = MakeController();
+    Animator& animator = MakeAnimator("Speed", &controller);
+    ASSERT_NE(animator.GetControllerPlayable(), nullptr);
+    struct Case
+    {
+        float value, stored;
+    };
+    for (const Case& c : {Case{2.0f, 2.0f}, Case{-1.0f, 0.0f}, Case{std::nanf(""), 0.0f}, Case{0.5f, 0.5f}})
+    {
+        animator.SetSpeed(c.value);
+        EXPECT_EQ(animator.GetSpeed(), c.stored) << c.value;
+        EXPECT_EQ(animator.GetControllerPlayable()->GetSpeed(), double(c.stored)) << c.value;
+    }
+
+    // A speed the playable lost comes back with the next binding check.
+    animator.GetControllerPlayable()->SetSpeed(3.0);
+    EXPECT_TRUE(animator.EnsureBound());
+    EXPECT_EQ(animator.GetControllerPlayable()->GetSpeed(), 0.5);
 }
 
 TEST_F(AnimatorTest, WithoutRenderersOnlyCullingModeZeroIsVisible)
