@@ -173,3 +173,37 @@ TEST_F(VeltoAnalyticsApiTest, EveryClassOfTheModuleIsFullyDescribed)
         EXPECT_TRUE(managed::AuditClassLayout(klass, &problems)) << klass->GetFullName().c_str() << ": " << problems.c_str();
     }
 }
+
+// The default remote-settings object end to end: fetch start at once, the
+// delivery and the completion on the main thread, in that order.
+TEST_F(VeltoAnalyticsApiTest, TheDefaultRemoteSettingsObjectRelaysToTheManagedEvents)
+{
+    CreateJobQueues(1);
+    std::vector<std::string> seen;
+    auto updated = RemoteSettings::UpdatedEventHandler::Create([&] { seen.push_back("updated"); });
+    auto before = RemoteSettings::FetchAction::Create([&] { seen.push_back("before"); });
+    auto completed = RemoteSettings::CompletedAction::Create([&](bool fromServer, bool changed, int32_t response) {
+        seen.push_back("completed " + std::to_string(fromServer) + std::to_string(changed) + " " + std::to_string(response));
+    });
+    RemoteSettings::add_Updated(updated.Get());
+    RemoteSettings::add_BeforeFetchFromServer(before.Get());
+    RemoteSettings::add_Completed(completed.Get());
+    {
+        auto* handler = new RemoteConfigHandler();
+        VeltoEngine::Analytics::RemoteSettingsSubscription settings(VeltoEngine::Analytics::kRemoteSettingsSectionName,
+                                                                   &VeltoEngine::Analytics::DeliverRemoteSettingsUpdated, 0);
+        settings.Attach(handler);
+        handler->GetFetchStartedList().Invoke();
+        handler->ApplyConfigText(R"({"prefs":{"colour":"red"}})", true, true, 200);
+        EXPECT_EQ(seen, (std::vector<std::string>{"before"}));
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        settings.Detach();
+        handler->Release();
+    }
+    RemoteSettings::remove_Updated(updated.Get());
+    RemoteSettings::remove_BeforeFetchFromServer(before.Get());
+    RemoteSettings::remove_Completed(completed.Get());
+    ShutdownJobQueues();
+    DestroyJobQueues();
+    EXPECT_EQ(seen, (std::vector<std::string>{"before", "updated", "completed 11 200"}));
+}
