@@ -193,7 +193,7 @@ TEST_F(VeltoAnalyticsApiTest, TheDefaultRemoteSettingsObjectRelaysToTheManagedEv
         VeltoEngine::Analytics::RemoteSettingsSubscription settings(VeltoEngine::Analytics::kRemoteSettingsSectionName,
                                                                    &VeltoEngine::Analytics::DeliverRemoteSettingsUpdated, 0);
         settings.Attach(handler);
-        handler->GetFetchStartedList().Invoke();
+        handler->NotifyFetchStarted();
         handler->ApplyConfigText(R"({"prefs":{"colour":"red"}})", true, true, 200);
         EXPECT_EQ(seen, (std::vector<std::string>{"before"}));
         GetBackgroundJobQueue()->ExecuteMainThreadJobs();
