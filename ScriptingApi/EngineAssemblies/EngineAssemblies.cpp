@@ -12,6 +12,7 @@
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UIModule/UIModule.h"
+#include "ScriptingApi/VeltoAnalytics/VeltoAnalyticsModule.h"
 #include "ScriptingApi/VeltoWebRequest/VeltoWebRequestModule.h"
 #include "ScriptingApi/VeltoWebRequestWWW/WWWModule.h"
 
@@ -42,6 +43,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kAudioModuleRegistration,
         kVeltoWebRequestModuleRegistration,
         kVeltoWebRequestWWWModuleRegistration,
+        kVeltoAnalyticsModuleRegistration,
     };
     return assemblies;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Host/ManagedRuntime/ClassLibrary/GC.h"
 #include "Host/ManagedRuntime/Collector.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/GCHandle.h"
@@ -226,6 +227,15 @@ TEST_F(LifetimeTest, FinalizerRunsOnceOnTheMainThread)
     EXPECT_EQ(std::this_thread::get_id(), log.thread);
     EXPECT_EQ(0u, RunPendingFinalizers());
     EXPECT_EQ(1, log.count);
+}
+
+TEST_F(LifetimeTest, ASuppressedFinalizerNeverRuns)
+{
+    FinalizerLog log;
+    Ref<Finalizable> object = MakeFinalizable(&log);
+    GC::SuppressFinalize(object.Get());
+    object = nullptr;
+    EXPECT_EQ(0, log.count);
 }
 
 TEST_F(LifetimeTest, FinalizerOfAnObjectDroppedOnAnotherThreadRunsOnTheMainThread)

@@ -91,7 +91,15 @@ void RemoteConfigHandler::ApplyConfigText(const char* text, bool responseOk, boo
             changedNow = true;
         }
     }
+    // Under the mutex, as subscriptions register on the list under it.
+    Mutex::AutoUnlock lock(m_Mutex);
     m_FetchCompleted.Invoke(responseOk ? 1 : 0, changedNow, httpStatus);
+}
+
+void RemoteConfigHandler::NotifyFetchStarted()
+{
+    Mutex::AutoUnlock lock(m_Mutex);
+    m_FetchStarted.Invoke();
 }
 
 void RemoteConfigHandler::RebuildSections(const char* text, bool fromServer)

@@ -55,8 +55,9 @@ using ConfigSectionTable = std::map<core::string, ConfigTreeValue>;
 // hold a reference; the last Release frees the handler.
 //
 // Threads: ApplyConfigText runs on the thread that delivers the
-// configuration and raises the section lists under the handler's mutex,
-// which readers of the section table take too (GetMutex).
+// configuration and raises its lists under the handler's mutex, which
+// registration on the lists and readers of the section table take too
+// (GetMutex).
 class RemoteConfigHandler
 {
 public:
@@ -78,6 +79,9 @@ public:
     FetchStartedCallbacks& GetFetchStartedList() { return m_FetchStarted; }
     FetchCompletedCallbacks& GetFetchCompletedList() { return m_FetchCompleted; }
 
+    // Raises the fetch-started list (the download of a configuration
+    // begins).
+    void NotifyFetchStarted();
     // A read text whose hash differs from the last applied one replaces the
     // section table and tells every section list; the fetch-completed list
     // is told the outcome either way.

@@ -1,13 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/InternalCall.h"
+#include "Host/ManagedRuntime/LayoutAudit.h"
+#include "Host/ManagedRuntime/ManagedException.h"
+#include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Modules/VeltoAnalytics/RemoteSettings/RemoteConfigHandler.h"
+#include "Modules/VeltoAnalytics/RemoteSettings/RemoteSettingsSubscription.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/VeltoAnalytics/VeltoAnalyticsModule.h"
 
 namespace
 {
+using VeltoEngine::RemoteConfigSettings;
+using VeltoEngine::RemoteSettings;
+using VeltoEngine::Analytics::AnalyticsSessionInfo;
+using VeltoEngine::Analytics::AnalyticsSessionState;
+using VeltoEngine::Analytics::RemoteConfigHandler;
+using VeltoEngine::Analytics::RemoteSettingsSubscription;
+using managed::Ref;
+
+ScriptingClass FindAnalyticsApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kVeltoAnalyticsModuleAssembly});
+}
+
 void EnsureAnalyticsApiEnvironment()
 {
     static const bool ready = []
@@ -16,14 +44,166 @@ void EnsureAnalyticsApiEnvironment()
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kVeltoAnalyticsModuleRegistration);
+        scriptingtest::LogCapture quiet;
+        StartScriptingForTests(&FindAnalyticsApiClass);
+        RegisterEngineNativeCalls();
+        // The record also names the managed ContinuousEvent, which this
+        // module does not define: its fill reports that once, here.
+        GetAnalyticsScriptingClasses();
         return true;
     }();
     (void)ready;
 }
+
+class VeltoAnalyticsApiTest : public testing::Test
+{
+protected:
+    void SetUp() override { EnsureAnalyticsApiEnvironment(); }
+};
+
+void Noop(RemoteSettingsSubscription&) {}
 } // namespace
 
-TEST(VeltoAnalyticsApi, TheAssemblyLoadsByItsFileName)
+TEST_F(VeltoAnalyticsApiTest, HooksWithoutSubscribersDoNothing)
 {
-    EnsureAnalyticsApiEnvironment();
-    EXPECT_NE(managed::FindImage(VeltoEngine::kVeltoAnalyticsModuleAssembly), nullptr);
+    scriptingtest::LogCapture log;
+    RemoteSettings::RemoteSettingsBeforeFetchFromServer();
+    RemoteSettings::RemoteSettingsUpdateCompleted(true, true, 200);
+    RemoteSettings::RemoteSettingsUpdated(true);
+    AnalyticsSessionInfo::CallSessionStateChanged(AnalyticsSessionState::kSessionStarted, 1, 2, true);
+    CallRemoteSettingsUpdated(true);
+    CallAnalyticsSessionStateChanged(1, 1, 2, true);
+    for (const auto& entry : log.entries)
+        ADD_FAILURE() << entry.message;
+}
+
+TEST_F(VeltoAnalyticsApiTest, TheEngineReachesTheRemoteSettingsEventsByName)
+{
+    std::vector<std::string> seen;
+    auto updated = RemoteSettings::UpdatedEventHandler::Create([&] { seen.push_back("updated"); });
+    auto before = RemoteSettings::FetchAction::Create([&] { seen.push_back("before"); });
+    auto completed = RemoteSettings::CompletedAction::Create([&](bool fromServer, bool changed, int32_t response) {
+        seen.push_back("completed " + std::to_string(fromServer) + std::to_string(changed) + " " + std::to_string(response));
+    });
+    RemoteSettings::add_Updated(updated.Get());
+    RemoteSettings::add_BeforeFetchFromServer(before.Get());
+    RemoteSettings::add_Completed(completed.Get());
+    CallRemoteSettingsBeforeFetchFromServer();
+    CallRemoteSettingsUpdated(true);
+    CallRemoteSettingsUpdateCompleted(true, false, 304);
+    RemoteSettings::remove_Updated(updated.Get());
+    RemoteSettings::remove_BeforeFetchFromServer(before.Get());
+    RemoteSettings::remove_Completed(completed.Get());
+    CallRemoteSettingsUpdated(true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"before", "updated", "completed 10 304"}));
+}
+
+TEST_F(VeltoAnalyticsApiTest, TheSessionStateReachesItsSubscribersInOrder)
+{
+    std::vector<std::string> seen;
+    auto first = AnalyticsSessionInfo::SessionStateChanged::Create([&](AnalyticsSessionState state, int64_t id, int64_t elapsed, bool changed) {
+        seen.push_back("1:" + std::to_string(static_cast<int>(state)) + " " + std::to_string(id) + " " + std::to_string(elapsed) +
+                       (changed ? " changed" : ""));
+    });
+    auto second = AnalyticsSessionInfo::SessionStateChanged::Create([&](AnalyticsSessionState, int64_t, int64_t, bool) { seen.push_back("2"); });
+    AnalyticsSessionInfo::add_sessionStateChanged(first.Get());
+    AnalyticsSessionInfo::add_sessionStateChanged(second.Get());
+    CallAnalyticsSessionStateChanged(3, 77, 1500, true);
+    AnalyticsSessionInfo::remove_sessionStateChanged(first.Get());
+    AnalyticsSessionInfo::remove_sessionStateChanged(second.Get());
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:3 77 1500 changed", "2"}));
+}
+
+TEST_F(VeltoAnalyticsApiTest, AConfigurationObjectHearsItsUpdateAndANullOneRaises)
+{
+    Ref<RemoteConfigSettings> settings = managed::New<RemoteConfigSettings>();
+    std::vector<bool> seen;
+    auto updated = RemoteConfigSettings::UpdatedAction::Create([&](bool fromServer) { seen.push_back(fromServer); });
+    RemoteConfigSettings::RemoteConfigSettingsUpdated(settings.Get(), true);
+    settings->add_Updated(updated.Get());
+    RemoteConfigSettings::RemoteConfigSettingsUpdated(settings.Get(), true);
+    RemoteConfigSettings::RemoteConfigSettingsUpdated(settings.Get(), false);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_THROW(RemoteConfigSettings::RemoteConfigSettingsUpdated(nullptr, true), managed::ManagedException);
+}
+
+TEST_F(VeltoAnalyticsApiTest, DisposeTwiceDestroysTheNativeObjectOnceAndStopsTheFinalizer)
+{
+    auto* handler = new RemoteConfigHandler();
+    auto* native = new RemoteSettingsSubscription("cfg", &Noop, 1);
+    native->Attach(handler);
+    Ref<RemoteConfigSettings> settings = managed::New<RemoteConfigSettings>();
+    settings->m_NativeSettings = reinterpret_cast<intptr_t>(native);
+    settings->Dispose();
+    EXPECT_EQ(settings->m_NativeSettings, 0);
+    EXPECT_EQ(handler->GetSectionList("cfg").GetCount(), 0u);
+    EXPECT_NE(settings->GetFlags() & managed::kObjectFinalized, 0u);
+    settings->Dispose();
+    settings = nullptr;
+    handler->Release();
+}
+
+TEST_F(VeltoAnalyticsApiTest, TheFinalizerDestroysANativeObjectLeftUndisposed)
+{
+    auto* handler = new RemoteConfigHandler();
+    auto* native = new RemoteSettingsSubscription("cfg", &Noop, 1);
+    native->Attach(handler);
+    {
+        Ref<RemoteConfigSettings> settings = managed::New<RemoteConfigSettings>();
+        settings->m_NativeSettings = reinterpret_cast<intptr_t>(native);
+    }
+    EXPECT_EQ(handler->GetSectionList("cfg").GetCount(), 0u);
+    handler->Release();
+}
+
+TEST_F(VeltoAnalyticsApiTest, EveryInternalCallResolves)
+{
+    core::string missing;
+    EXPECT_EQ(managed::ResolveAllInternalCalls(&missing), 0u) << missing.c_str();
+}
+
+// A field left undescribed would be skipped by the collector's tracing.
+TEST_F(VeltoAnalyticsApiTest, EveryClassOfTheModuleIsFullyDescribed)
+{
+    const managed::Image* image = managed::FindImage(VeltoEngine::kVeltoAnalyticsModuleAssembly);
+    ASSERT_NE(image, nullptr);
+    for (const managed::Class* klass : image->GetClasses())
+    {
+        core::string problems;
+        EXPECT_TRUE(managed::AuditClassLayout(klass, &problems)) << klass->GetFullName().c_str() << ": " << problems.c_str();
+    }
+}
+
+// The default remote-settings object end to end: fetch start at once, the
+// delivery and the completion on the main thread, in that order.
+TEST_F(VeltoAnalyticsApiTest, TheDefaultRemoteSettingsObjectRelaysToTheManagedEvents)
+{
+    CreateJobQueues(1);
+    std::vector<std::string> seen;
+    auto updated = RemoteSettings::UpdatedEventHandler::Create([&] { seen.push_back("updated"); });
+    auto before = RemoteSettings::FetchAction::Create([&] { seen.push_back("before"); });
+    auto completed = RemoteSettings::CompletedAction::Create([&](bool fromServer, bool changed, int32_t response) {
+        seen.push_back("completed " + std::to_string(fromServer) + std::to_string(changed) + " " + std::to_string(response));
+    });
+    RemoteSettings::add_Updated(updated.Get());
+    RemoteSettings::add_BeforeFetchFromServer(before.Get());
+    RemoteSettings::add_Completed(completed.Get());
+    {
+        auto* handler = new RemoteConfigHandler();
+        VeltoEngine::Analytics::RemoteSettingsSubscription settings(VeltoEngine::Analytics::kRemoteSettingsSectionName,
+                                                                   &VeltoEngine::Analytics::DeliverRemoteSettingsUpdated, 0);
+        settings.Attach(handler);
+        handler->NotifyFetchStarted();
+        handler->ApplyConfigText(R"({"prefs":{"colour":"red"}})", true, true, 200);
+        EXPECT_EQ(seen, (std::vector<std::string>{"before"}));
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        settings.Detach();
+        handler->Release();
+    }
+    RemoteSettings::remove_Updated(updated.Get());
+    RemoteSettings::remove_BeforeFetchFromServer(before.Get());
+    RemoteSettings::remove_Completed(completed.Get());
+    ShutdownJobQueues();
+    DestroyJobQueues();
+    EXPECT_EQ(seen, (std::vector<std::string>{"before", "updated", "completed 11 200"}));
 }
