@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -31,4 +32,5 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_AnimatorController);
     registration.AddClass(&RegisterClass_AnimatorOverrideController);
     registration.AddClass(&RegisterClass_Animator);
+    registration.AddClass(&RegisterClass_Animation);
 }
