@@ -6,6 +6,8 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Legacy/Animation.h"
+#include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
@@ -45,6 +47,9 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     // The binding cache takes the classes' bindings as they initialise.
     registration.FillSeam(&CreateAnimationBindingCache);
     registration.AtShutdown(&DestroyAnimationBindingCache);
+    // Clips tell the legacy states playing them of changes.
+    registration.FillSeam(&InstallLegacyAnimationClipHook);
+    registration.AtShutdown(&RemoveLegacyAnimationClipHook);
     registration.AddClass(&RegisterClass_Avatar);
     registration.AddClass(&RegisterClass_Motion);
     registration.AddClass(&RegisterClass_AnimationClip);
@@ -52,4 +57,5 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_AnimatorController);
     registration.AddClass(&RegisterClass_AnimatorOverrideController);
     registration.AddClass(&RegisterClass_Animator);
+    registration.AddClass(&RegisterClass_Animation);
 }

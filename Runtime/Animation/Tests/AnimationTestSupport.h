@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -171,6 +172,7 @@ inline void EnsureAnimationClassesForTests()
         RegisterClass_AnimationClip("Animation");
         RegisterAnimationTestPlaceholder(MutableTypeOf<MonoScript>(), "MonoScript", 115, TypeOf<NamedObject>());
         RegisterClass_Animator("Animation");
+        RegisterClass_Animation("Animation");
         RegisterClass_Renderer("Core");
         RegisterClass_Mesh("Core");
         RegisterClass_SkinnedMeshRenderer("Core");

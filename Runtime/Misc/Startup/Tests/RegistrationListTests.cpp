@@ -85,12 +85,12 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list (the classes not built) and the classes the composed
     // modules register.
-    ASSERT_EQ(count, 9u);
+    ASSERT_EQ(count, 8u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 90u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 90u);
+    ASSERT_EQ(composedClasses, 91u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 91u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -196,8 +196,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 90);
-    EXPECT_EQ(withFactory, 78);
+    EXPECT_EQ(built, 91);
+    EXPECT_EQ(withFactory, 79);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;

@@ -1,0 +1,330 @@
+#include "Runtime/Animation/Legacy/Animation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS(Animation, Animation::kPersistentTypeID, "")
+
+namespace
+{
+double CurrentTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+constexpr char kQueuedCloneSuffix[] = " - Queued Clone";
+} // namespace
+
+Animation::Animation(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), m_States(kMemAnimation) {}
+
+Animation::~Animation()
+{
+    FreeStates();
+}
+
+void Animation::FreeStates()
+{
+    m_Queue.clear();
+    for (AnimationState* state : m_States)
+        delete state;
+    m_States.clear();
+}
+
+void Animation::BuildStates()
+{
+    if (!m_States.empty() || m_Animations.empty())
+        return;
+    for (const PPtr<AnimationClip>& reference : m_Animations)
+    {
+        AnimationClip* clip = reference.Get();
+        if (clip == nullptr)
+            continue;
+        if (!clip->IsLegacy())
+        {
+            const core::string message =
+                Format("The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.", clip->GetName(), GetName());
+            EmitLog(message.c_str(), kLogModeScriptingWarning, __FILE__, __LINE__, clip->GetInstanceID());
+            continue;
+        }
+        auto* state = new AnimationState();
+        state->Init(core::string(clip->GetName()), clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false, CurrentTime());
+        m_States.push_back(state);
+    }
+    m_DirtyFlags |= kDirtyRebind | kDirtySort;
+}
+
+AnimationState* Animation::GetState(const core::string& name)
+{
+    BuildStates();
+    for (AnimationState* state : m_States)
+        if (state->GetName().size() == name.size() && std::memcmp(state->GetName().c_str(), name.c_str(), name.size()) == 0)
+            return state;
+    return nullptr;
+}
+
+AnimationState* Animation::GetStateByClip(const AnimationClip* clip)
+{
+    BuildStates();
+    for (AnimationState* state : m_States)
+        if (state->GetClip() == clip)
+            return state;
+    return nullptr;
+}
+
+AnimationState* Animation::GetStateAtIndex(int32_t index)
+{
+    BuildStates();
+    if (index < 0 || size_t(index) >= m_States.size())
+        return nullptr;
+    return m_States[index];
+}
+
+int32_t Animation::GetStateCount()
+{
+    BuildStates();
+    return int32_t(m_States.size());
+}
+
+bool Animation::OwnsState(const AnimationState& state) const
+{
+    return std::find(m_States.begin(), m_States.end(), &state) != m_States.end();
+}
+
+void Animation::ReportUnknownName(const core::string& name) const
+{
+    const core::string message = Format("The animation state %s could not be played because it couldn't be found!\nPlease attach an "
+                                        "animation clip with the name '%s' or call this function only for existing animations.",
+                                        name.c_str(), name.c_str());
+    ErrorStringObject(message.c_str(), GetInstanceID());
+}
+
+void Animation::ReportForeignState(const AnimationState& state) const
+{
+    const core::string message = Format("The animation state %s could not be played because it is not attached to the animation "
+                                        "component!\nYou have to provide an animation state that is attached to the same animation "
+                                        "component.",
+                                        state.GetName().c_str());
+    ErrorStringObject(message.c_str(), GetInstanceID());
+}
+
+bool Animation::Play(const core::string& name, int32_t mode)
+{
+    if (mode == kQueued)
+        QueueCrossFade(name, false, kStopSameLayer, 0.0f);
+    else
+        CrossFade(name, 0.0f, mode);
+    return true;
+}
+
+void Animation::CrossFade(const core::string& name, float fadeLength, int32_t mode)
+{
+    AnimationState* state = GetState(name);
+    if (state == nullptr)
+        return ReportUnknownName(name);
+    CrossFadeState(*state, mode, true, fadeLength);
+}
+
+AnimationState* Animation::QueueCrossFade(const core::string& name, bool playNow, int32_t mode, float fadeLength)
+{
+    AnimationState* state = GetState(name);
+    if (state == nullptr)
+    {
+        ReportUnknownName(name);
+        return nullptr;
+    }
+    return QueueCrossFadeState(*state, playNow, mode, fadeLength);
+}
+
+void Animation::PlayState(AnimationState& state, int32_t mode)
+{
+    if (mode == kQueued)
+        QueueCrossFadeState(state, false, kStopSameLayer, 0.0f);
+    else
+        CrossFadeState(state, mode, true, 0.0f);
+}
+
+void Animation::CrossFadeState(AnimationState& played, int32_t mode, bool stopQueued, float fadeLength)
+{
+    BuildStates();
+    const bool fades = fadeLength > 0.001f;
+    const bool allLayers = (mode & kStopAll) != 0;
+    for (AnimationState* state : m_States)
+    {
+        if (!allLayers && state->GetLayer() != played.GetLayer())
+            continue;
+        if (state == &played)
+            continue;
+        if (fades)
+            state->BeginFade(0.0f, fadeLength, true);
+        else
+        {
+            state->Stop();
+            state->SetWeight(0.0f);
+        }
+    }
+    if (OwnsState(played))
+    {
+        // Played after the others, whose stop it must not undo.
+        if (!played.IsEnabled())
+            played.SetEnabled(true);
+        if (fades)
+            played.BeginFade(1.0f, fadeLength, false);
+        else
+        {
+            played.SetWeight(1.0f);
+            played.SetFlag(AnimationState::kFading | AnimationState::kStopWhenFaded | AnimationState::kEndFadeBegun, false);
+        }
+        played.SetFadeOutLength(fadeLength);
+    }
+    if (stopQueued)
+    {
+        for (auto it = m_Queue.begin(); it != m_Queue.end();)
+        {
+            if (!allLayers && it->state->GetLayer() != played.GetLayer())
+            {
+                ++it;
+                continue;
+            }
+            it->state->Stop();
+            it->state->SetFlag(AnimationState::kAutoCleanup | AnimationState::kDelete, true);
+            it = m_Queue.erase(it);
+        }
+    }
+    if (!OwnsState(played))
+        ReportForeignState(played);
+}
+
+AnimationState* Animation::CloneQueuedState(AnimationState& source)
+{
+    if (!OwnsState(source))
+        return nullptr;
+    auto* clone = new AnimationState();
+    clone->Init(source.GetName() + kQueuedCloneSuffix, source.GetClip(), source.GetWrapMode(), true, CurrentTime());
+    clone->SetParentName(source.GetName());
+    clone->SetLayer(source.GetLayer());
+    clone->SetCurveTable(source.GetCurveTable(), false);
+    clone->SetDirtyBits(0);
+    m_States.push_back(clone);
+    m_DirtyFlags |= kDirtySort;
+    return clone;
+}
+
+AnimationState* Animation::QueueCrossFadeState(AnimationState& state, bool playNow, int32_t mode, float fadeLength)
+{
+    BuildStates();
+    AnimationState* clone = CloneQueuedState(state);
+    if (clone == nullptr)
+    {
+        ReportForeignState(state);
+        return nullptr;
+    }
+    clone->SetFlag(AnimationState::kAutoCleanup, true);
+    if (playNow)
+    {
+        CrossFadeState(*clone, mode, true, fadeLength);
+        return clone;
+    }
+    m_Queue.push_back(QueuedAnimation{mode, fadeLength, clone});
+    return clone;
+}
+
+bool Animation::PlayDefaultAnimation(int32_t mode)
+{
+    AnimationClip* clip = m_Animation.Get();
+    if (clip == nullptr)
+        return false;
+    if (AnimationState* state = GetStateByClip(clip))
+    {
+        PlayState(*state, mode);
+        return true;
+    }
+    EmitLog("Default clip could not be found in attached animations list.", kLogModeLog, __FILE__, __LINE__, GetInstanceID());
+    return false;
+}
+
+void Animation::StopAll()
+{
+    for (AnimationState* state : m_States)
+        state->Stop();
+    m_Queue.clear();
+}
+
+bool Animation::UpdateQueue()
+{
+    bool started = false;
+    float layerRemaining = -1.0f;
+    float allRemaining = -1.0f;
+    int32_t cachedLayer = 0;
+    const auto compute = [this, &layerRemaining, &allRemaining, &cachedLayer](int32_t layer)
+    {
+        layerRemaining = 0.0f;
+        allRemaining = 0.0f;
+        cachedLayer = layer;
+        for (const AnimationState* state : m_States)
+        {
+            if (!state->IsEnabled())
+                continue;
+            const int32_t mode = state->GetWrapMode();
+            const float remaining = (mode == kLegacyWrapDefault || mode == kLegacyWrapOnce)
+                                        ? state->GetRange().second - float(state->GetTime())
+                                        : std::numeric_limits<float>::infinity();
+            allRemaining = std::max(allRemaining, remaining);
+            if (state->GetLayer() == layer)
+                layerRemaining = std::max(layerRemaining, remaining);
+        }
+    };
+    for (size_t i = 0; i < m_Queue.size();)
+    {
+        const QueuedAnimation entry = m_Queue[i];
+        const int32_t layer = entry.state->GetLayer();
+        float remaining;
+        if (entry.mode == kStopAll)
+        {
+            if (allRemaining < 0.0f)
+                compute(layer);
+            remaining = allRemaining;
+        }
+        else
+        {
+            if (layer != cachedLayer || layerRemaining < 0.0f)
+                compute(layer);
+            remaining = layerRemaining;
+        }
+        if (remaining <= entry.fadeLength)
+        {
+            CrossFadeState(*entry.state, entry.mode, false, entry.fadeLength);
+            m_Queue.erase(m_Queue.begin() + i);
+            started = true;
+            layerRemaining = -1.0f;
+            allRemaining = -1.0f;
+            continue;
+        }
+        ++i;
+    }
+    return started;
+}
+
+void Animation::DestroyDeletedStates()
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_States.size(); ++i)
+    {
+        AnimationState* state = m_States[i];
+        if (state->HasFlag(AnimationState::kDelete))
+        {
+            m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(), [state](const QueuedAnimation& q) { return q.state == state; }),
+                          m_Queue.end());
+            delete state;
+            m_DirtyFlags |= kDirtyRebind | kDirtySort;
+            continue;
+        }
+        m_States[kept++] = state;
+    }
+    m_States.resize_uninitialized(kept);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Legacy/AnimationState.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// The legacy Animation component (class 111): plays its clips directly
+// through animation states of its own. Play and cross-fade by layer, queue a
+// clip behind the states now playing; queued plays run on clones of the
+// state that delete themselves when they stop.
+//
+// Threads: main thread only.
+class Animation : public Behaviour
+{
+    VELTO_DECLARE_OBJECT_CLASS(Animation, Behaviour)
+
+public:
+    static constexpr int32_t kPersistentTypeID = 111;
+
+    // Play modes: 0 stops the others of the layer, 4 of every layer; 1
+    // (given to Play) queues behind the states now playing.
+    enum PlayMode : int32_t
+    {
+        kStopSameLayer = 0,
+        kQueued = 1,
+        kStopAll = 4,
+    };
+    enum DirtyFlags : int32_t
+    {
+        kDirtyRebind = AnimationState::kDirtyRebind,
+        kDirtySort = AnimationState::kDirtySort,
+    };
+
+    struct QueuedAnimation
+    {
+        int32_t mode = 0;
+        float fadeLength = 0.0f;
+        AnimationState* state = nullptr;
+    };
+
+    Animation(MemLabelId label, ObjectCreationMode mode);
+    ~Animation() override;
+
+    // Creates the states from the clip list when there are none.
+    void BuildStates();
+    AnimationState* GetState(const core::string& name);
+    AnimationState* GetStateByClip(const AnimationClip* clip);
+    // Null for an index outside the list.
+    AnimationState* GetStateAtIndex(int32_t index);
+    int32_t GetStateCount();
+
+    bool Play(const core::string& name, int32_t mode);
+    void CrossFade(const core::string& name, float fadeLength, int32_t mode);
+    AnimationState* QueueCrossFade(const core::string& name, bool playNow, int32_t mode, float fadeLength);
+    void PlayState(AnimationState& state, int32_t mode);
+    AnimationState* QueueCrossFadeState(AnimationState& state, bool playNow, int32_t mode, float fadeLength);
+    void CrossFadeState(AnimationState& state, int32_t mode, bool stopQueued, float fadeLength);
+    bool PlayDefaultAnimation(int32_t mode);
+    void StopAll();
+    // Starts the queue entries whose layer (or every layer, mode 4) is within
+    // their fade length of its end; whether one started.
+    bool UpdateQueue();
+    // Frees the states flagged for deletion.
+    void DestroyDeletedStates();
+
+    const dynamic_array<AnimationState*>& GetStates() const { return m_States; }
+    const std::vector<QueuedAnimation>& GetQueue() const { return m_Queue; }
+    int32_t GetDirtyFlags() const { return m_DirtyFlags; }
+
+    void SetClip(AnimationClip* clip) { m_Animation = clip; }
+    void AddClipToList(AnimationClip* clip) { m_Animations.push_back(PPtr<AnimationClip>(clip)); }
+    void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
+    int32_t GetWrapMode() const { return m_WrapMode; }
+
+private:
+    bool OwnsState(const AnimationState& state) const;
+    AnimationState* CloneQueuedState(AnimationState& source);
+    void ReportUnknownName(const core::string& name) const;
+    void ReportForeignState(const AnimationState& state) const;
+    void FreeStates();
+
+    dynamic_array<AnimationState*> m_States;
+    std::vector<QueuedAnimation> m_Queue;
+    int32_t m_DirtyFlags = 0;
+    PPtr<AnimationClip> m_Animation;
+    std::vector<PPtr<AnimationClip>> m_Animations;
+    int32_t m_WrapMode = 0;
+};
+
+void RegisterClass_Animation(const char* moduleName);
