@@ -156,7 +156,7 @@ void ParticleSystemRenderer::CheckConsistency()
     // Written so that a NaN fails every comparison and takes the bound.
     m_MinParticleSize = m_MinParticleSize > 0.0f ? m_MinParticleSize : 0.0f;
     m_MaxParticleSize = m_MinParticleSize < m_MaxParticleSize ? m_MaxParticleSize : m_MinParticleSize;
-    const auto unit = [](float value) { return value < 0.0f ? 0.0f : std::min(value, 1.0f); };
+    const auto unit = [](float value) { return value > 0.0f ? std::min(value, 1.0f) : 0.0f; };
     m_NormalDirection = unit(m_NormalDirection);
     m_Flip = Vector3f(unit(m_Flip.x), unit(m_Flip.y), unit(m_Flip.z));
 }

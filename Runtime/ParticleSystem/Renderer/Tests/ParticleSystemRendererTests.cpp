@@ -192,6 +192,7 @@ TEST_F(ParticleSystemRendererTest, TheConsistencyCheckKeepsSizesOrderedAndFlipAn
         {-1.0f, -2.0f, 1.0f, Vector3f(-0.5f, 0.5f, 7.0f), 0.0f, 0.0f, 1.0f, Vector3f(0.0f, 0.5f, 1.0f)},
         {0.3f, 0.1f, 2.0f, Vector3f::zero, 0.3f, 0.3f, 1.0f, Vector3f::zero},
         {nan, 0.4f, -3.0f, Vector3f::zero, 0.0f, 0.4f, 0.0f, Vector3f::zero},
+        {0.2f, nan, nan, Vector3f(nan, 1.0f, nan), 0.2f, 0.2f, 0.0f, Vector3f(0.0f, 1.0f, 0.0f)},
     };
     for (const Case& c : cases)
     {
