@@ -99,11 +99,20 @@ constexpr bool CheckMarks()
                 (i == 0 || (entry.marks[i - 1].role != kGfxMarkBlockSize && entry.marks[i - 1].role != kGfxMarkStreamedSize &&
                             entry.marks[i - 1].role != kGfxMarkFactor)))
                 return false;
+            // A group holds counted arrays and tail values, and ends.
+            if (mark.role == kGfxMarkGroupCount)
+            {
+                int j = i + 1;
+                while (j < count && (entry.marks[j].role == kGfxMarkCountedArray || entry.marks[j].role == kGfxMarkTailValue))
+                    ++j;
+                if (j == count || entry.marks[j].role != kGfxMarkGroupEnd)
+                    return false;
+            }
         }
     }
     return true;
 }
-static_assert(CheckMarks(), "marks: at most 7, inside a head field, exactly for the payloads with a tail");
+static_assert(CheckMarks(), "marks: at most 7, inside a head field, exactly for the payloads with a tail, groups closed");
 
 constexpr const GfxPayloadMark& MarkOf(uint32_t id, int index)
 {
@@ -339,10 +348,40 @@ uint64_t GetGfxCommandBytes(uint32_t id, const void* command, uint64_t start, ui
             size *= value(*factor) * factor->elementSize;
         return size;
     };
+    auto countedArray = [&](const GfxPayloadMark& mark)
+    {
+        position = AlignUp(position, 8);
+        const uint64_t count = tailValue(position, 8);
+        position = AlignUp(position + 8, mark.elementAlignment) + AlignUp(count * mark.elementSize, 4);
+    };
     for (const GfxPayloadMark* mark = entry->marks; mark->role != kGfxMarkEnd; ++mark)
     {
         switch (mark->role)
         {
+        case kGfxMarkGroupCount:
+        {
+            // Each group holds counted arrays and tail values only.
+            const GfxPayloadMark* first = mark + 1;
+            const GfxPayloadMark* end = first;
+            while (end->role != kGfxMarkGroupEnd && end->role != kGfxMarkEnd)
+                ++end;
+            const uint64_t groups = value(*mark);
+            for (uint64_t group = 0; group < groups; ++group)
+            {
+                for (const GfxPayloadMark* inner = first; inner != end; ++inner)
+                {
+                    if (inner->role == kGfxMarkCountedArray)
+                        countedArray(*inner);
+                    else if (inner->role == kGfxMarkTailValue)
+                        position = AlignUp(position, inner->elementAlignment) + inner->elementSize;
+                }
+            }
+            mark = end->role == kGfxMarkGroupEnd ? end : end - 1;
+            break;
+        }
+        case kGfxMarkCountedArray:
+            countedArray(*mark);
+            break;
         case kGfxMarkArrayCount:
             position = AlignUp(position, mark->elementAlignment) + AlignUp(value(*mark) * mark->elementSize, 4);
             break;

@@ -79,6 +79,13 @@ enum GfxPayloadMarkRole : uint8_t
     kGfxMarkStreamedSize,
     // The tail carries counts of its own, which only its handler reads.
     kGfxMarkCountsInTail,
+    // A count: the marks up to the next kGfxMarkGroupEnd describe one group
+    // of the tail, which follows that many times.
+    kGfxMarkGroupCount,
+    kGfxMarkGroupEnd,
+    // An array counted in the tail: a u64 count, then that many elements of
+    // elementSize bytes at elementAlignment (padded to a multiple of 4).
+    kGfxMarkCountedArray,
 };
 
 struct GfxPayloadMark
@@ -144,6 +151,15 @@ constexpr GfxPayloadMark kStreamedSizeAt(uint8_t field, uint8_t offset, uint8_t 
     return GfxPayloadMark{kGfxMarkStreamedSize, field, offset, width, 0, static_cast<uint8_t>(onlyWhenAny ? 1 : 0)};
 }
 constexpr GfxPayloadMark kCountsInTail{kGfxMarkCountsInTail, 0, 0, 0, 0, 0};
+constexpr GfxPayloadMark kGroupsAt(uint8_t field, uint8_t offset, uint8_t width)
+{
+    return GfxPayloadMark{kGfxMarkGroupCount, field, offset, width, 0, 0};
+}
+constexpr GfxPayloadMark kGroupEnd{kGfxMarkGroupEnd, 0, 0, 0, 0, 0};
+constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlignment)
+{
+    return GfxPayloadMark{kGfxMarkCountedArray, 0, 0, 0, elementSize, elementAlignment};
+}
 } // namespace gfxpayload
 
 // The commands of the device client's stream, each listed once in id order:
@@ -359,9 +375,9 @@ constexpr GfxPayloadMark kCountsInTail{kGfxMarkCountsInTail, 0, 0, 0, 0, 0};
     X(10196, ResolveBackBuffer, 1, (kU32), ()) \
     X(10197, SetSinglePassStereo, 1, (kU32), ()) \
     X(10198, ForwardToVRDevice, 1, (kU32, kU32), ()) \
-    X(10199, BeginRenderPass, 1, (kUnwritten), ()) \
-    X(10200, NextSubPass, 1, (kUnwritten), ()) \
-    X(10201, EndRenderPass, 1, (kUnwritten), ()) \
+    X(10199, BeginRenderPass, 1, (kU64, kTail), (kGroupsAt(0, 0, 8), kCountedArray(4, 4), kCountedArray(4, 4), kTailValue(4, 4), kGroupEnd, kCountedArray(40, 8), kTailValue(4, 4))) \
+    X(10200, NextSubPass, 1, (), ()) \
+    X(10201, EndRenderPass, 1, (), ()) \
     X(10202, ExecuteAsyncCommands, 0, (kUnwritten), ()) \
     X(10203, ExecuteStream, 1, (kPtr), ()) \
     X(10204, Stop, 1, (), ()) \

@@ -2749,6 +2749,8 @@ int GfxDeviceClient::GetActiveRenderTargetCount()
     return static_cast<int>(pass.subPasses[GetCurrentSubPassIndex()].colors.size());
 }
 
+static_assert(sizeof(RenderPassAttachment) == 40 && alignof(RenderPassAttachment) == 8, "attachments travel as 40-byte records");
+
 void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup* setup)
 {
     if (!GetGraphicsCaps().hasNativeRenderPass)
@@ -2756,12 +2758,30 @@ void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup* setup)
         GfxDevice::BeginRenderPassImpl(setup);
         return;
     }
-    // Native passes are performed by the back end on its own records, with
-    // this thread holding the device.
+    // Native passes are performed by the back end on its own records.
     if (setup == nullptr)
         return;
-    BackendAccess access(*this);
-    BeginRenderPassOnBackend(*m_Backend, *setup);
+    if (!m_Recording)
+    {
+        BeginRenderPassOnBackend(*m_Backend, *setup);
+        return;
+    }
+    // Each subpass its input and colour indices and its read-only flag, then
+    // the attachments (their surfaces the client's) and the depth index.
+    WriteCommand(kGfxCommandBeginRenderPass);
+    WriteValue<uint64_t>(setup->subPasses.size());
+    for (const SubPassDesc& subPass : setup->subPasses)
+    {
+        WriteValue<uint64_t>(subPass.inputs.size());
+        WriteArray(subPass.inputs.data(), 4 * subPass.inputs.size());
+        WriteValue<uint64_t>(subPass.colors.size());
+        WriteArray(subPass.colors.data(), 4 * subPass.colors.size());
+        WriteValue<uint32_t>(subPass.readOnlyDepth ? 1u : 0u);
+    }
+    WriteValue<uint64_t>(setup->attachments.size());
+    WriteArray(setup->attachments.data(), sizeof(RenderPassAttachment) * setup->attachments.size(), 8);
+    WriteValue<int32_t>(setup->depthAttachmentIndex);
+    Submit();
 }
 
 void GfxDeviceClient::NextSubPassImpl()
@@ -2771,8 +2791,13 @@ void GfxDeviceClient::NextSubPassImpl()
         GfxDevice::NextSubPassImpl();
         return;
     }
-    BackendAccess access(*this);
-    m_Backend->NextSubPass();
+    if (!m_Recording)
+    {
+        m_Backend->NextSubPass();
+        return;
+    }
+    WriteCommand(kGfxCommandNextSubPass);
+    Submit();
 }
 
 void GfxDeviceClient::EndRenderPassImpl(int flags)
@@ -2782,8 +2807,14 @@ void GfxDeviceClient::EndRenderPassImpl(int flags)
         GfxDevice::EndRenderPassImpl(flags);
         return;
     }
-    BackendAccess access(*this);
-    m_Backend->EndRenderPass(flags);
+    if (!m_Recording)
+    {
+        m_Backend->EndRenderPass(flags);
+        return;
+    }
+    // The command carries no flags: the back end ends the pass with none.
+    WriteCommand(kGfxCommandEndRenderPass);
+    Submit();
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)

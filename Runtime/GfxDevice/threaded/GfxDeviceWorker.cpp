@@ -588,6 +588,39 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandSetRenderTargets:
         BindRenderTargetsOnBackend(device, ReadRecord<RenderTargetSetup>(stream));
         break;
+    case kGfxCommandBeginRenderPass:
+    {
+        // The description rebuilt in temporary arrays; the surfaces become
+        // back-end records on the way.
+        RenderPassSetup setup;
+        setup.subPasses.resize_initialized(static_cast<size_t>(ReadValue<uint64_t>(stream)));
+        for (SubPassDesc& subPass : setup.subPasses)
+        {
+            for (dynamic_array<int32_t>* indices : {&subPass.inputs, &subPass.colors})
+            {
+                const size_t count = static_cast<size_t>(ReadValue<uint64_t>(stream));
+                const int32_t* values = static_cast<const int32_t*>(ReadArray(stream, 4 * count, 4));
+                indices->assign(values, values + count);
+            }
+            subPass.readOnlyDepth = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        }
+        const size_t attachments = static_cast<size_t>(ReadValue<uint64_t>(stream));
+        const RenderPassAttachment* records =
+            static_cast<const RenderPassAttachment*>(ReadArray(stream, sizeof(RenderPassAttachment) * attachments, 8));
+        setup.attachments.assign(records, records + attachments);
+        setup.depthAttachmentIndex = ReadValue<int32_t>(stream);
+        BeginRenderPassOnBackend(device, setup);
+        PublishReadPosition(stream);
+        break;
+    }
+    case kGfxCommandNextSubPass:
+        device.NextSubPass();
+        PublishReadPosition(stream);
+        break;
+    case kGfxCommandEndRenderPass:
+        device.EndRenderPass(0);
+        PublishReadPosition(stream);
+        break;
     case kGfxCommandAllocRenderSurface:
     {
         ClientRenderSurface* surface = ClientSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));

@@ -63,6 +63,26 @@ void SeeSurfaceDiscard(void*, RecordingGfxDevice&, const GfxRecordedCall& call, 
     s_SurfaceSeen.push_back(SurfacePointer(call.Get<RenderSurfaceBase*&>(0)));
 }
 
+// The pass the back end starts: each attachment's surface and load action,
+// each subpass's indices and flag, the depth index.
+void SeeRenderPass(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const RenderPassSetup* setup = call.Get<const RenderPassSetup*>(0);
+    std::string text;
+    for (const RenderPassAttachment& attachment : setup->attachments)
+        text += SurfacePointer(attachment.surface) + Format(":%d:%g ", attachment.loadAction, attachment.clearValue[0]).c_str();
+    for (const SubPassDesc& subPass : setup->subPasses)
+    {
+        text += "[";
+        for (int32_t input : subPass.inputs)
+            text += Format("i%d", input).c_str();
+        for (int32_t color : subPass.colors)
+            text += Format("c%d", color).c_str();
+        text += subPass.readOnlyDepth ? " ro] " : "] ";
+    }
+    s_SurfaceSeen.push_back(text + Format("d%d", setup->depthAttachmentIndex).c_str());
+}
+
 void FailSurfaceCreation(void*, RecordingGfxDevice&, const GfxRecordedCall&, void* result)
 {
     *static_cast<bool*>(result) = false;
@@ -574,4 +594,98 @@ TEST_F(GfxDeviceClientSurfaceTest, TheBackEndRecordTakesTheDescriptionAtTheCall)
     EXPECT_EQ(surface->backingSurface->loadAction, kLoadActionLoad);
     m_Client->DeallocRenderSurface(surface);
     RunAll();
+}
+
+// With native passes the pass travels as one command, its subpasses' index
+// arrays nested in it, and the back end starts it on its own records; the
+// next subpass and the end follow as commands. Forwarded (this thread holding
+// the device) the back end gets the same description.
+TEST_F(GfxDeviceClientSurfaceTest, NativeRenderPassesAreRecordedWithTheBackEndRecords)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedNative = caps.hasNativeRenderPass;
+    caps.hasNativeRenderPass = true;
+    m_Backend->SetHook(kGfxOpBeginRenderPassImpl, &SeeRenderPass, nullptr);
+    ClientRenderSurface* color = Alloc(true);
+    ClientRenderSurface* gbuffer = Alloc(true);
+    ClientRenderSurface* depth = Alloc(false);
+    for (ClientRenderSurface* surface : {color, gbuffer, depth})
+    {
+        surface->width = surface->backingSurface->width = 16;
+        surface->height = surface->backingSurface->height = 8;
+        surface->samples = surface->backingSurface->samples = 1;
+        surface->backingSurface->isColor = surface->isColor;
+    }
+    RenderPassSetup pass;
+    for (ClientRenderSurface* surface : {depth, color, gbuffer})
+    {
+        RenderPassAttachment& attachment = pass.attachments.emplace_back();
+        attachment.surface = surface;
+        attachment.loadAction = kLoadActionClear;
+        attachment.clearValue[0] = surface == depth ? 1.0f : 0.25f;
+    }
+    pass.depthAttachmentIndex = 0;
+    SubPassDesc& first = pass.subPasses.emplace_back();
+    first.colors.push_back(2);
+    SubPassDesc& second = pass.subPasses.emplace_back();
+    second.inputs.push_back(2);
+    second.inputs.push_back(0);
+    second.colors.push_back(1);
+    second.readOnlyDepth = true;
+    const std::string expected = SurfacePointer(depth->backingSurface) + ":1:1 " + SurfacePointer(color->backingSurface) + ":1:0.25 " +
+                                 SurfacePointer(gbuffer->backingSurface) + ":1:0.25 [c2] [i2i0c1 ro] d0";
+
+    struct Case
+    {
+        const char* name;
+        bool forwarded;
+    };
+    for (const Case& c : {Case{"recorded", false}, Case{"forwarded", true}})
+    {
+        SCOPED_TRACE(c.name);
+        s_SurfaceSeen.clear();
+        if (c.forwarded)
+        {
+            m_Client->BeginThreadAccess();
+            RunAll();
+        }
+        m_Backend->ClearLog();
+        const uint32_t before = Stream().GetWritePosition();
+        m_Client->BeginRenderPass(pass);
+        if (!c.forwarded)
+        {
+            // The marks give the command's bytes, the nested arrays included.
+            const uint8_t* command = Stream().GetRingBase() + before;
+            EXPECT_EQ(GetGfxCommandBytes(kGfxCommandBeginRenderPass, command, before, Stream().GetBlockLimit()),
+                      Stream().GetWritePosition() - before);
+            EXPECT_TRUE(Calls().empty());
+        }
+        EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), gbuffer);
+        m_Client->NextSubPass();
+        EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), color);
+        EXPECT_EQ(m_Client->GetActiveRenderColorSurface(1), nullptr);
+        m_Client->EndRenderPass(0);
+        if (c.forwarded)
+            m_Client->EndThreadAccess();
+        RunAll();
+        EXPECT_EQ(s_SurfaceSeen, std::vector<std::string>{expected});
+        EXPECT_EQ(m_Backend->CountCalls(kGfxOpBeginRenderPassImpl), 1);
+        EXPECT_EQ(m_Backend->CountCalls(kGfxOpNextSubPassImpl), 1);
+        EXPECT_EQ(m_Backend->CountCalls(kGfxOpEndRenderPassImpl), 1);
+        // Nothing of the pass binds targets on the client's side.
+        EXPECT_EQ(m_Backend->CountCalls(kGfxOpSetRenderTargets), 0);
+    }
+    // Ending a pass that is not open is refused before anything is recorded.
+    m_Backend->ClearLog();
+    {
+        LogCapture log;
+        m_Client->EndRenderPass(0);
+        RunAll();
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"EndRenderPass: Not inside a renderpass"});
+    }
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpEndRenderPassImpl), 0);
+    for (ClientRenderSurface* surface : {color, gbuffer, depth})
+        m_Client->DeallocRenderSurface(surface);
+    RunAll();
+    caps.hasNativeRenderPass = savedNative;
 }
