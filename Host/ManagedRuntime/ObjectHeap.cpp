@@ -527,9 +527,19 @@ namespace
 std::mutex s_FinalizerQueueMutex;
 dynamic_array<Object*>* s_FinalizerQueue = nullptr;
 
+// Whether weak handles may still name the object whose count reached zero.
+// Read with acquire: a thread freeing the object's last weak handle clears
+// the flag (under the handle table's lock) while this one frees the object;
+// when the flag reads clear, that clearing must come before the slot is
+// written over, as taking the lock would order it.
+bool MayHaveWeakHandles(const Object* object)
+{
+    return (ObjectInternals::Flags(object).load(std::memory_order_acquire) & kObjectHasWeakHandles) != 0;
+}
+
 void DestroyObject(Object* object)
 {
-    if (object->GetFlags() & kObjectHasWeakHandles)
+    if (MayHaveWeakHandles(object))
         ClearWeakHandles(object);
     ObjectInternals::Destroy(object);
     FreeSlotMemory(object);
@@ -561,7 +571,7 @@ void HandleLastReference(Object* object)
     if ((object->GetFlags() & kObjectFinalized) == 0 && object->GetClass()->HasFinalizer())
     {
         // Weak handles do not follow an object through its finalizer.
-        if (object->GetFlags() & kObjectHasWeakHandles)
+        if (MayHaveWeakHandles(object))
             ClearWeakHandles(object);
         ObjectInternals::RefCount(object).store(1, std::memory_order_relaxed);
         if (IsMainThread())
