@@ -21,7 +21,10 @@ double CurrentTime()
 constexpr char kQueuedCloneSuffix[] = " - Queued Clone";
 } // namespace
 
-Animation::Animation(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), m_States(kMemAnimation) {}
+Animation::Animation(MemLabelId label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_States(kMemAnimation), m_Bound(kMemAnimation), m_AnimatedTransforms(kMemAnimation)
+{
+}
 
 Animation::~Animation()
 {
