@@ -69,6 +69,14 @@ public:
     // Frees the states flagged for deletion.
     void DestroyDeletedStates();
 
+    // The per-frame update: the states' times and events, the queue, then
+    // the sampling pass; a state that stopped by itself this frame is sampled
+    // once more at its stop time.
+    void UpdateAnimation(double now);
+    // Stops every state and empties the queue; the bindings go.
+    void Deactivate(DeactivateOperation operation) override;
+    void Reset() override;
+
     // Samples the enabled states' clips at their times, blends the samples
     // by layer and weight and writes them to the hierarchy.
     void SampleAndBlend();

@@ -239,3 +239,44 @@ TEST_F(AnimationBlendTest, AFloatCurveNamedLikeAChannelIsNotReadAsAVectorCurve)
     ASSERT_EQ(m_Animation->GetBoundProperties().size(), 1u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(AnimationBlendTest, AOnceStateWritesItsLastPoseTheFrameItStops)
+{
+    AnimationClip& clip = Clip("Wave");
+    clip.SetWrapMode(kLegacyWrapOnce);
+    Vector3Curve& curve = clip.GetPositionCurves().emplace_back();
+    curve.path = "Bone";
+    curve.curve.AddKey(KeyframeVector3(0.0f, Vector3f(0.0f, 0.0f, 0.0f)));
+    curve.curve.AddKey(KeyframeVector3(1.0f, Vector3f(0.0f, 0.0f, 0.0f)));
+    curve.curve.AddKey(KeyframeVector3(2.0f, Vector3f(5.0f, 0.0f, 0.0f)));
+    clip.ClipWasModified(false);
+    m_Animation->Play(core::string("Wave"), Animation::kStopSameLayer);
+    m_Animation->UpdateAnimation(0.5);
+    EXPECT_FLOAT_EQ(BoneX(), 0.0f);
+    m_Animation->UpdateAnimation(2.5);
+    AnimationState& state = *m_Animation->GetState(core::string("Wave"));
+    EXPECT_FALSE(state.IsEnabled());
+    EXPECT_FLOAT_EQ(BoneX(), 5.0f) << "the last frame's pose";
+    EXPECT_EQ(state.GetWeight(), 0.0f);
+    m_Bone->GetTransform().SetLocalPosition(Vector3f::zero);
+    m_Animation->UpdateAnimation(3.0);
+    EXPECT_FLOAT_EQ(BoneX(), 0.0f) << "nothing to sample afterwards";
+}
+
+TEST_F(AnimationBlendTest, DeactivationStopsEveryStateAndEmptiesTheQueueKeepingWeights)
+{
+    AddPosition(Clip("A"), "Bone", 4.0f);
+    AddPosition(Clip("B"), "Bone", 2.0f);
+    m_Animation->Play(core::string("A"), Animation::kStopSameLayer);
+    m_Animation->Play(core::string("B"), Animation::kQueued);
+    m_Animation->UpdateAnimation(0.25);
+    ASSERT_EQ(m_Animation->GetQueue().size(), 1u);
+    m_Object->Deactivate(kNormalDeactivate);
+    EXPECT_TRUE(m_Animation->GetQueue().empty());
+    EXPECT_FALSE(m_Animation->GetState(core::string("A"))->IsEnabled());
+    EXPECT_EQ(m_Animation->GetState(core::string("A"))->GetWeight(), 1.0f);
+    EXPECT_TRUE(m_Animation->GetBoundProperties().empty());
+}
+} // namespace
