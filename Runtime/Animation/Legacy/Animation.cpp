@@ -21,7 +21,10 @@ double CurrentTime()
 constexpr char kQueuedCloneSuffix[] = " - Queued Clone";
 } // namespace
 
-Animation::Animation(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), m_States(kMemAnimation) {}
+Animation::Animation(MemLabelId label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_States(kMemAnimation), m_Bound(kMemAnimation), m_AnimatedTransforms(kMemAnimation)
+{
+}
 
 Animation::~Animation()
 {
@@ -327,4 +330,78 @@ void Animation::DestroyDeletedStates()
         m_States[kept++] = state;
     }
     m_States.resize_uninitialized(kept);
+}
+
+void Animation::UpdateAnimation(double now)
+{
+    ComponentAnimationEventSink events(*this);
+    bool sample = false;
+    dynamic_array<AnimationState*> finals(kMemTempAlloc);
+    for (size_t i = 0; i < m_States.size();)
+    {
+        AnimationState* state = m_States[i];
+        if (state->IsEnabled() && state->UpdateTime(now, events) && !state->HasFlag(AnimationState::kDelete))
+            finals.push_back(state);
+        if (state->GetClip() != nullptr && state->IsEnabled() && state->GetWeight() > 1e-4f)
+            sample = true;
+        m_DirtyFlags |= state->GetDirtyBits();
+        state->SetDirtyBits(0);
+        if (state->HasFlag(AnimationState::kDelete))
+        {
+            m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(), [state](const QueuedAnimation& q) { return q.state == state; }),
+                          m_Queue.end());
+            delete state;
+            m_States.erase(m_States.begin() + i);
+            m_DirtyFlags |= kDirtySort;
+            m_ActiveCount = 0;
+            continue;
+        }
+        ++i;
+    }
+    if (UpdateQueue())
+        sample = true;
+    struct Saved
+    {
+        float weight;
+        float wrappedTime;
+    };
+    dynamic_array<Saved> saved(kMemTempAlloc);
+    for (AnimationState* state : finals)
+    {
+        saved.push_back(Saved{state->GetWeight(), state->GetWrappedTime()});
+        // Just above the weight floor: alone the final pose shows whole,
+        // beside other playing states it hardly counts.
+        state->SetWeight(0.0001001f);
+        state->SetWrappedTimeForSample(state->GetStopSampleTime());
+        state->SetFlag(AnimationState::kEnabled, true);
+        sample = true;
+    }
+    if (!sample)
+        return;
+    SampleAndBlend();
+    for (size_t i = 0; i < finals.size(); ++i)
+    {
+        finals[i]->SetWeight(saved[i].weight);
+        finals[i]->SetWrappedTimeForSample(saved[i].wrappedTime);
+        finals[i]->SetFlag(AnimationState::kEnabled, false);
+    }
+}
+
+void Animation::Deactivate(DeactivateOperation operation)
+{
+    StopAll();
+    m_Bound.clear();
+    m_AnimatedTransforms.clear();
+    m_DirtyFlags |= kDirtyRebind;
+    Behaviour::Deactivate(operation);
+}
+
+void Animation::Reset()
+{
+    Behaviour::Reset();
+    StopAll();
+    m_WrapMode = 0;
+    m_Animation = PPtr<AnimationClip>();
+    m_Animations.clear();
+    m_AnimatePhysics = false;
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
+#include "Runtime/Animation/Legacy/LegacyCurveBinding.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -68,6 +69,34 @@ public:
     // Frees the states flagged for deletion.
     void DestroyDeletedStates();
 
+    // The per-frame update: the states' times and events, the queue, then
+    // the sampling pass; a state that stopped by itself this frame is sampled
+    // once more at its stop time.
+    void UpdateAnimation(double now);
+    // Stops every state and empties the queue; the bindings go.
+    void Deactivate(DeactivateOperation operation) override;
+    void Reset() override;
+
+    // Samples the enabled states' clips at their times, blends the samples
+    // by layer and weight and writes them to the hierarchy.
+    void SampleAndBlend();
+    void ValidateBoundTargets();
+    void Rebind();
+    // By layer, highest first, then by name, descending.
+    void SortStates();
+    // False when more than 32 states are active.
+    bool UpdateActiveStates();
+    void BlendActive();
+    void BlendAllStates();
+
+    const dynamic_array<LegacyBoundProperty>& GetBoundProperties() const { return m_Bound; }
+    const dynamic_array<Transform*>& GetAnimatedTransforms() const { return m_AnimatedTransforms; }
+    void SetAnimatePhysics(bool animatePhysics) { m_AnimatePhysics = animatePhysics; }
+    bool GetAnimatePhysics() const { return m_AnimatePhysics; }
+    void SetDirty(int32_t flags) { m_DirtyFlags |= flags; }
+
+    static constexpr int kMaxActiveStates = 32;
+
     const dynamic_array<AnimationState*>& GetStates() const { return m_States; }
     const std::vector<QueuedAnimation>& GetQueue() const { return m_Queue; }
     int32_t GetDirtyFlags() const { return m_DirtyFlags; }
@@ -90,6 +119,17 @@ private:
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;
     int32_t m_WrapMode = 0;
+    bool m_AnimatePhysics = false;
+    dynamic_array<LegacyBoundProperty> m_Bound;
+    dynamic_array<Transform*> m_AnimatedTransforms;
+    AnimationState* m_Active[kMaxActiveStates] = {};
+    int32_t m_ActiveCount = 0;
 };
+
+// The weights of the states taking part (by layer, highest first, in list
+// order): each layer takes what the layers above left, shared in proportion
+// to its states' weights; the results sum to 1 (all 0 when their sum is
+// 1e-4 or less). States not taking part get 0.
+void LegacyLayerWeights(AnimationState* const* states, int32_t count, const bool* takesPart, float* outWeights);
 
 void RegisterClass_Animation(const char* moduleName);

@@ -98,6 +98,8 @@ public:
     void SetLayer(int32_t layer);
     void SetEnabled(bool enabled);
     void SetWeight(float weight) { m_Weight = weight; }
+    // The sampled time alone (the final sample of a stopped state).
+    void SetWrappedTimeForSample(float time) { m_WrappedTime = time; }
     void Stop();
 
     void BeginFade(float targetWeight, float length, bool stopWhenFaded);

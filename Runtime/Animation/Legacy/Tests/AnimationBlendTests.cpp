@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Legacy/Animation.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+namespace
+{
+TEST(LegacyLayerWeightsTest, LayersTakeWhatTheLayersAboveLeave)
+{
+    struct Case
+    {
+        std::vector<std::pair<int32_t, float>> states; // layer, weight; highest layer first
+        std::vector<float> weights;
+    };
+    const Case cases[] = {
+        {{{0, 0.5f}}, {1.0f}},
+        {{{1, 1.0f}, {0, 1.0f}}, {1.0f, 0.0f}},
+        {{{1, 0.25f}, {0, 1.0f}}, {0.25f, 0.75f}},
+        {{{0, 1.0f}, {0, 1.0f}}, {0.5f, 0.5f}},
+        {{{0, 0.00005f}}, {0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<AnimationState> states(c.states.size());
+        std::vector<AnimationState*> pointers;
+        bool takesPart[8] = {};
+        for (size_t i = 0; i < c.states.size(); ++i)
+        {
+            states[i].SetLayer(c.states[i].first);
+            states[i].SetWeight(c.states[i].second);
+            pointers.push_back(&states[i]);
+            takesPart[i] = true;
+        }
+        float weights[8] = {};
+        LegacyLayerWeights(pointers.data(), int32_t(pointers.size()), takesPart, weights);
+        for (size_t i = 0; i < c.weights.size(); ++i)
+            EXPECT_FLOAT_EQ(weights[i], c.weights[i]) << "case with " << c.states.size() << " states, state " << i;
+    }
+}
+
+class AnimationBlendTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAnimationClassesForTests();
+        CreateAnimationBindingCache();
+        m_Object = CreateGameObject("Figure", "Transform", nullptr);
+        m_Bone = CreateGameObject("Bone", "Transform", nullptr);
+        m_Bone->GetTransform().SetParent(&m_Object->GetTransform());
+        m_Tip = CreateGameObject("Tip", "Transform", nullptr);
+        m_Tip->GetTransform().SetParent(&m_Bone->GetTransform());
+        m_Animation = CreateObjectFromCode<Animation>();
+        m_Object->AddComponentInternal(m_Animation);
+    }
+    void TearDown() override
+    {
+        DestroyObjectImmediate(m_Object);
+        for (AnimationClip* clip : m_Clips)
+            DestroyObjectImmediate(clip);
+        DestroyAnimationBindingCache();
+    }
+
+    // A clip holding the bone's position at (x, 0, 0) over [0, 1].
+    AnimationClip& Clip(const char* name)
+    {
+        auto* clip = CreateObjectFromCode<AnimationClip>();
+        clip->SetName(name);
+        clip->SetLegacy(true);
+        m_Clips.push_back(clip);
+        m_Animation->AddClipToList(clip);
+        return *clip;
+    }
+    static void AddPosition(AnimationClip& clip, const char* path, float x)
+    {
+        Vector3Curve& curve = clip.GetPositionCurves().emplace_back();
+        curve.path = path;
+        curve.curve.AddKey(KeyframeVector3(0.0f, Vector3f(x, 0.0f, 0.0f)));
+        curve.curve.AddKey(KeyframeVector3(1.0f, Vector3f(x, 0.0f, 0.0f)));
+        clip.ClipWasModified(false);
+    }
+    static void AddRotation(AnimationClip& clip, const char* path, const Quaternionf& q)
+    {
+        QuaternionCurve& curve = clip.GetRotationCurves().emplace_back();
+        curve.path = path;
+        curve.curve.AddKey(KeyframeQuaternion(0.0f, q));
+        curve.curve.AddKey(KeyframeQuaternion(1.0f, q));
+        clip.ClipWasModified(false);
+    }
+    AnimationState& Playing(const char* name, float weight, int32_t layer = 0)
+    {
+        AnimationState& state = *m_Animation->GetState(core::string(name));
+        state.SetEnabled(true);
+        state.SetWeight(weight);
+        state.SetLayer(layer);
+        m_Animation->SetDirty(Animation::kDirtySort);
+        return state;
+    }
+    float BoneX() { return m_Bone->GetTransform().GetLocalPosition().x; }
+
+    GameObject* m_Object = nullptr;
+    GameObject* m_Bone = nullptr;
+    GameObject* m_Tip = nullptr;
+    Animation* m_Animation = nullptr;
+    std::vector<AnimationClip*> m_Clips;
+};
+
+TEST_F(AnimationBlendTest, WeightsBlendByLayerAndAlonePoseIsWhole)
+{
+    AddPosition(Clip("Low"), "Bone", 4.0f);
+    AddPosition(Clip("High"), "Bone", 8.0f);
+    Playing("Low", 0.5f);
+    m_Animation->SampleAndBlend();
+    EXPECT_FLOAT_EQ(BoneX(), 4.0f) << "one state alone shows its full pose";
+    ASSERT_EQ(m_Animation->GetAnimatedTransforms().size(), 1u);
+
+    Playing("Low", 1.0f);
+    Playing("High", 1.0f, 1);
+    m_Animation->SampleAndBlend();
+    EXPECT_FLOAT_EQ(BoneX(), 8.0f);
+    Playing("High", 0.25f, 1);
+    m_Animation->SampleAndBlend();
+    EXPECT_FLOAT_EQ(BoneX(), 0.25f * 8.0f + 0.75f * 4.0f);
+    Playing("High", 1.0f, 0);
+    m_Animation->SampleAndBlend();
+    EXPECT_FLOAT_EQ(BoneX(), 6.0f);
+}
+
+TEST_F(AnimationBlendTest, APropertyOnlyALowerLayerAnimatesGetsItsFullValue)
+{
+    AddPosition(Clip("Low"), "Bone", 4.0f);
+    AddPosition(Clip("High"), "Bone/Tip", 1.0f);
+    Playing("Low", 1.0f);
+    Playing("High", 1.0f, 1);
+    m_Animation->SampleAndBlend();
+    EXPECT_FLOAT_EQ(BoneX(), 4.0f);
+    EXPECT_FLOAT_EQ(m_Tip->GetTransform().GetLocalPosition().x, 1.0f);
+}
+
+TEST_F(AnimationBlendTest, OppositeQuaternionsBlendOnOneHemisphere)
+{
+    const Quaternionf q = Normalize(Quaternionf(0.0f, 0.38268343f, 0.0f, 0.9238795f));
+    AddRotation(Clip("A"), "Bone", q);
+    AddRotation(Clip("B"), "Bone", Quaternionf(-q.x, -q.y, -q.z, -q.w));
+    Playing("A", 1.0f);
+    Playing("B", 1.0f);
+    m_Animation->SampleAndBlend();
+    const Quaternionf r = m_Bone->GetTransform().GetLocalRotation();
+    EXPECT_NEAR(std::fabs(Dot(r, q)), 1.0f, 1e-5f);
+}
+
+TEST_F(AnimationBlendTest, StatesAtOrBelowTheWeightFloorAreNotSampled)
+{
+    AddPosition(Clip("A"), "Bone", 4.0f);
+    m_Bone->GetTransform().SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    Playing("A", 0.0001f);
+    m_Animation->SampleAndBlend();
+    EXPECT_FLOAT_EQ(BoneX(), 1.0f);
+    Playing("A", 0.0001001f);
+    m_Animation->SampleAndBlend();
+    EXPECT_FLOAT_EQ(BoneX(), 4.0f);
+}
+
+TEST_F(AnimationBlendTest, AMixingTransformLimitsAStateAfterTheRebind)
+{
+    AnimationClip& a = Clip("A");
+    AddPosition(a, "Bone", 4.0f);
+    AddPosition(a, "Bone/Tip", 2.0f);
+    AddPosition(Clip("B"), "Bone/Tip", 6.0f);
+    Playing("A", 1.0f);
+    Playing("B", 1.0f);
+    m_Animation->SampleAndBlend();
+    EXPECT_FLOAT_EQ(m_Tip->GetTransform().GetLocalPosition().x, 4.0f);
+    AnimationState& state = *m_Animation->GetState(core::string("A"));
+    state.AddMixingTransform(m_Bone->GetTransform(), false);
+    m_Animation->SetDirty(Animation::kDirtyRebind);
+    m_Animation->SampleAndBlend();
+    EXPECT_FLOAT_EQ(m_Tip->GetTransform().GetLocalPosition().x, 6.0f) << "A no longer writes the tip";
+    EXPECT_FLOAT_EQ(BoneX(), 4.0f);
+}
+
+TEST_F(AnimationBlendTest, ThirtyThreeActiveStatesGiveTheSamePose)
+{
+    for (int i = 0; i < 33; ++i)
+    {
+        const std::string name = "S" + std::to_string(i);
+        AddPosition(Clip(name.c_str()), "Bone", float(i));
+    }
+    for (int i = 0; i < 33; ++i)
+        Playing(("S" + std::to_string(i)).c_str(), 1.0f);
+    m_Animation->SampleAndBlend();
+    EXPECT_NEAR(BoneX(), 16.0f, 1e-4f);
+    Playing("S0", 0.0f);
+    m_Animation->SampleAndBlend();
+    EXPECT_NEAR(BoneX(), 16.5f, 1e-4f) << "32 states take the mask path";
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimationBlendTest, PhysicsAnimationWritesCarryTheAnimationChangeKind)
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    TransformChangeSystemHandle system = dispatch.RegisterSystem("gLegacyAnimationTest", kTransformChangeByAnimation);
+    ASSERT_GE(system, 0);
+    dispatch.SetSystemInterested(m_Bone->GetTransform().GetTransformAccess(), system, true);
+    AddPosition(Clip("A"), "Bone", 4.0f);
+    Playing("A", 1.0f);
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    m_Animation->SampleAndBlend();
+    EXPECT_EQ(dispatch.GetChangedTransforms(system, changed), 0u);
+    m_Animation->SetAnimatePhysics(true);
+    m_Bone->GetTransform().SetLocalPosition(Vector3f::zero);
+    dispatch.GetChangedTransforms(system, changed);
+    changed.clear();
+    m_Animation->SampleAndBlend();
+    EXPECT_EQ(dispatch.GetChangedTransforms(system, changed), 1u);
+    dispatch.UnregisterSystem(&system);
+}
+
+TEST_F(AnimationBlendTest, AFloatCurveNamedLikeAChannelIsNotReadAsAVectorCurve)
+{
+    AnimationClip& clip = Clip("A");
+    AnimationCurve curve;
+    curve.AddKey(Keyframe(0.0f, 9.0f));
+    curve.AddKey(Keyframe(1.0f, 9.0f));
+    clip.AddFloatCurve(curve, "Bone", TypeOf<Transform>(), "m_LocalPosition", 0);
+    AddPosition(clip, "Bone", 4.0f);
+    Playing("A", 1.0f);
+    m_Animation->SampleAndBlend();
+    EXPECT_FLOAT_EQ(BoneX(), 4.0f);
+    ASSERT_EQ(m_Animation->GetBoundProperties().size(), 1u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimationBlendTest, AOnceStateWritesItsLastPoseTheFrameItStops)
+{
+    AnimationClip& clip = Clip("Wave");
+    clip.SetWrapMode(kLegacyWrapOnce);
+    Vector3Curve& curve = clip.GetPositionCurves().emplace_back();
+    curve.path = "Bone";
+    curve.curve.AddKey(KeyframeVector3(0.0f, Vector3f(0.0f, 0.0f, 0.0f)));
+    curve.curve.AddKey(KeyframeVector3(1.0f, Vector3f(0.0f, 0.0f, 0.0f)));
+    curve.curve.AddKey(KeyframeVector3(2.0f, Vector3f(5.0f, 0.0f, 0.0f)));
+    clip.ClipWasModified(false);
+    m_Animation->Play(core::string("Wave"), Animation::kStopSameLayer);
+    m_Animation->UpdateAnimation(0.5);
+    EXPECT_FLOAT_EQ(BoneX(), 0.0f);
+    m_Animation->UpdateAnimation(2.5);
+    AnimationState& state = *m_Animation->GetState(core::string("Wave"));
+    EXPECT_FALSE(state.IsEnabled());
+    EXPECT_FLOAT_EQ(BoneX(), 5.0f) << "the last frame's pose";
+    EXPECT_EQ(state.GetWeight(), 0.0f);
+    m_Bone->GetTransform().SetLocalPosition(Vector3f::zero);
+    m_Animation->UpdateAnimation(3.0);
+    EXPECT_FLOAT_EQ(BoneX(), 0.0f) << "nothing to sample afterwards";
+}
+
+TEST_F(AnimationBlendTest, DeactivationStopsEveryStateAndEmptiesTheQueueKeepingWeights)
+{
+    AddPosition(Clip("A"), "Bone", 4.0f);
+    AddPosition(Clip("B"), "Bone", 2.0f);
+    m_Animation->Play(core::string("A"), Animation::kStopSameLayer);
+    m_Animation->Play(core::string("B"), Animation::kQueued);
+    m_Animation->UpdateAnimation(0.25);
+    ASSERT_EQ(m_Animation->GetQueue().size(), 1u);
+    m_Object->Deactivate(kNormalDeactivate);
+    EXPECT_TRUE(m_Animation->GetQueue().empty());
+    EXPECT_FALSE(m_Animation->GetState(core::string("A"))->IsEnabled());
+    EXPECT_EQ(m_Animation->GetState(core::string("A"))->GetWeight(), 1.0f);
+    EXPECT_TRUE(m_Animation->GetBoundProperties().empty());
+}
+} // namespace
