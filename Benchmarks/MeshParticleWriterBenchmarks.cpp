@@ -27,7 +27,7 @@ struct MeshBench
 {
     std::vector<float> positions, normals, uvs;
     std::vector<uint32_t> colors;
-    MeshRenderingData mesh;
+    MeshParticleSource mesh;
     MeshParticleVertexLayout layout;
     MeshParticleSheet sheet;
     std::vector<MeshParticleTransform> transforms;

@@ -33,16 +33,16 @@ struct ChannelReader
 const float kZeros[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 const uint32_t kWhite = 0xFFFFFFFFu;
 
-ChannelReader Channel(const MeshRenderingData& mesh, int channel, const void* fallback)
+ChannelReader Channel(const MeshParticleSource& mesh, int channel, const void* fallback)
 {
-    const MeshRenderingData::Channel& c = mesh.channels[channel];
+    const MeshParticleSource::Channel& c = mesh.channels[channel];
     if (c.data != nullptr)
         return ChannelReader{c.data, c.stride};
     return ChannelReader{static_cast<const uint8_t*>(fallback), 0};
 }
 
 // UV set k: the set itself, else the nearest present set below it, else (0, 0).
-ChannelReader UVChannel(const MeshRenderingData& mesh, int set)
+ChannelReader UVChannel(const MeshParticleSource& mesh, int set)
 {
     for (int k = set; k >= 0; --k)
         if (mesh.channels[4 + k].data != nullptr)
@@ -85,7 +85,7 @@ Vector2f RemapUV(const Vector2f& uv, int set, const SheetFrame& frame)
 }
 
 template <bool kNormal, bool kTangent, bool kColor>
-void WriteVertices(const MeshRenderingData& mesh, int uvSets, uint32_t particleColor, const MeshParticleTransform& transform,
+void WriteVertices(const MeshParticleSource& mesh, int uvSets, uint32_t particleColor, const MeshParticleTransform& transform,
                    const SheetFrame* frame, uint8_t*& output)
 {
     const Vector4f& c0 = transform.full[0];
@@ -98,8 +98,8 @@ void WriteVertices(const MeshRenderingData& mesh, int uvSets, uint32_t particleC
     ChannelReader normal = Channel(mesh, 1, kZeros);
     ChannelReader tangent = Channel(mesh, 2, kZeros);
     ChannelReader color = Channel(mesh, 3, &kWhite);
-    ChannelReader uv[MeshRenderingData::kMaxUVSets];
-    const int sets = uvSets < MeshRenderingData::kMaxUVSets ? (uvSets > 0 ? uvSets : 0) : MeshRenderingData::kMaxUVSets;
+    ChannelReader uv[MeshParticleSource::kMaxUVSets];
+    const int sets = uvSets < MeshParticleSource::kMaxUVSets ? (uvSets > 0 ? uvSets : 0) : MeshParticleSource::kMaxUVSets;
     for (int k = 0; k < sets; ++k)
         uv[k] = UVChannel(mesh, k);
 
@@ -148,7 +148,7 @@ void WriteVertices(const MeshRenderingData& mesh, int uvSets, uint32_t particleC
     output = out;
 }
 
-using VertexWriter = void (*)(const MeshRenderingData&, int, uint32_t, const MeshParticleTransform&, const SheetFrame*, uint8_t*&);
+using VertexWriter = void (*)(const MeshParticleSource&, int, uint32_t, const MeshParticleTransform&, const SheetFrame*, uint8_t*&);
 
 VertexWriter ChooseVertexWriter(const MeshParticleVertexLayout& layout)
 {
@@ -172,7 +172,7 @@ void Transform(MeshParticleTransform& out, const MeshParticleGeometryJob& job, c
         CalculateMeshParticleTransform(out, job.values, index, particles, particles.size, basis);
 }
 
-uint8_t* CopyIndices(uint8_t* destination, int32_t destinationFormat, const MeshRenderingData& mesh, uint32_t baseVertex)
+uint8_t* CopyIndices(uint8_t* destination, int32_t destinationFormat, const MeshParticleSource& mesh, uint32_t baseVertex)
 {
     const size_t count = mesh.indexCount > 0 ? static_cast<size_t>(mesh.indexCount) : 0;
     if (count == 0 || mesh.indexData == nullptr)
@@ -254,7 +254,7 @@ size_t WriteMembers(const MeshParticleGeometryJob& job, const ParticleSystemPart
         const uint32_t color = scratch.colors != nullptr ? scratch.colors[p] : kWhite;
         Transform<kAlignment>(transform, job, basis, p, particles);
         const int meshIndex = kSeveral ? ChooseParticleMesh(job.meshCount, particles, p) : 0;
-        const MeshRenderingData* mesh = job.meshes[meshIndex];
+        const MeshParticleSource* mesh = job.meshes[meshIndex];
         if (mesh == nullptr)
             continue;
         if (base + mesh->vertexCount >= limit)
@@ -293,13 +293,13 @@ size_t WriteByAlignment(const MeshParticleGeometryJob& job, const ParticleSystem
 }
 } // namespace
 
-void WriteMeshParticleVertices(const MeshRenderingData& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
+void WriteMeshParticleVertices(const MeshParticleSource& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
                                const MeshParticleTransform& transform, uint8_t*& output)
 {
     ChooseVertexWriter(layout)(mesh, layout.uvSets, particleColor, transform, nullptr, output);
 }
 
-void WriteMeshParticleVerticesAnimatedUV(const MeshRenderingData& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
+void WriteMeshParticleVerticesAnimatedUV(const MeshParticleSource& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
                                          const MeshParticleTransform& transform, float sheetPosition, const MeshParticleSheet& sheet,
                                          uint8_t*& output)
 {

@@ -16,7 +16,7 @@ struct SpriteFrameData;
 // are instanced, and its vertices by channel: 0 position (3 floats), 1 normal
 // (3 floats), 2 tangent (4 floats), 3 colour (4 bytes), 4 + k UV set k
 // (2 floats). A channel without data is missing.
-struct MeshRenderingData
+struct MeshParticleSource
 {
     static constexpr int kMaxUVSets = 8;
     static constexpr int kChannelCount = 4 + kMaxUVSets;
@@ -64,9 +64,9 @@ struct MeshParticleSheet
 // vertex colour; `output` moves past the written vertices. The animated
 // form remaps the sheet's UV sets to the frame of `sheetPosition` (0..1)
 // and writes (fraction, frame) after UV set 1 when that set is remapped.
-void WriteMeshParticleVertices(const MeshRenderingData& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
+void WriteMeshParticleVertices(const MeshParticleSource& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
                                const MeshParticleTransform& transform, uint8_t*& output);
-void WriteMeshParticleVerticesAnimatedUV(const MeshRenderingData& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
+void WriteMeshParticleVerticesAnimatedUV(const MeshParticleSource& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
                                          const MeshParticleTransform& transform, float sheetPosition, const MeshParticleSheet& sheet,
                                          uint8_t*& output);
 
@@ -87,7 +87,7 @@ struct ParticleGeometryScratch
 // device has 32-bit indices, and instancing with its record stride.
 struct MeshParticleGeometryJob
 {
-    const MeshRenderingData* meshes[4] = {nullptr, nullptr, nullptr, nullptr};
+    const MeshParticleSource* meshes[4] = {nullptr, nullptr, nullptr, nullptr};
     int meshCount = 0;
     int32_t alignment = 0;
     Matrix4x4f camera = Matrix4x4f::identity;

@@ -26,6 +26,8 @@
 #include "Runtime/ParticleSystem/Renderer/ParticleDrawRanges.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererNodes.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -103,6 +105,20 @@ void DrawTrails(GfxDevice& device, const RenderNodeQueue& queue, const RenderNod
     ranges.clear();
 }
 
+// The sheet's sprite texture as "_MainTex" (2D), when the copy has one.
+void ApplyParticleMainTexture(GfxDevice& device, const ParticleNodeData& data)
+{
+    if (data.mainTexture == 0)
+        return;
+    static const FastPropertyName mainTexture("_MainTex");
+    ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempAlloc);
+    if (sheet == nullptr)
+        return;
+    sheet->SetTextureID(mainTexture, static_cast<int32_t>(data.mainTexture), 2, 0);
+    device.SetShaderProperties(sheet);
+    sheet->Release();
+}
+
 template <bool Meshes>
 void DrawGeometry(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask,
                   dynamic_array<DrawBuffersRange>& ranges)
@@ -143,6 +159,8 @@ void DrawGeometry(GfxDevice& device, const RenderNodeQueue& queue, const RenderN
     }
     if (first == nullptr || ranges.empty())
         return;
+    // Copies drawn together share their batching key, and with it the texture.
+    ApplyParticleMainTexture(device, *first);
     const ParticleSystemGeometryBlock& block = first->block;
     const uint64_t indexStride = Meshes && block.meshBlock.indexFormat == 1 ? 4 : 2;
     device.DrawBuffersFromGeometryJob(Reference(block.vertexBuffer), block.vertexStride, Reference(block.indexBuffer), indexStride,

@@ -17,7 +17,7 @@ struct TestMesh
     std::vector<float> positions;
     std::vector<float> uv0;
     std::vector<uint16_t> indices;
-    MeshRenderingData data;
+    MeshParticleSource data;
 
     explicit TestMesh(uint32_t vertexCount, bool withUV = false)
     {

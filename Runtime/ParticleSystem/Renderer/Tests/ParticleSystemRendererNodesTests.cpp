@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererNodes.h"
 #include "Runtime/ParticleSystem/Renderer/Tests/ParticleRendererTestSupport.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -45,7 +47,16 @@ public:
         setStates.push_back(state);
         references.push_back(reference);
     }
+    void SetShaderProperties(const ShaderPropertySheet* properties) override
+    {
+        static const FastPropertyName mainTexture("_MainTex");
+        const int32_t offset = properties != nullptr ? properties->FindTextureProperty(mainTexture) : -1;
+        if (offset >= 0)
+            mainTextures.push_back(properties->GetTextureRecordAtOffset(offset).textureID);
+    }
     const DeviceStencilState* StateFor(int func) const { return &m_States[func]; }
+
+    std::vector<int32_t> mainTextures;
 
     std::vector<Draw> draws;
     std::vector<GfxStencilState> created;
@@ -212,4 +223,17 @@ TEST_F(ParticleRendererNodesTest, BatchingFlagsFollowTheModeInstancingAndIndexWi
     Block(0);
     const RenderNodeFillContext context{0.0f, 0, &m_Allocator};
     EXPECT_EQ(m_Renderer->FillRenderNode(m_Queue, context), 0xFFFFFFFFu);
+}
+
+TEST_F(ParticleRendererNodesTest, TheSheetsSpriteTextureIsSetAsMainTexBeforeTheDraw)
+{
+    Block(10);
+    const RenderNode& node = FillNode();
+    DrawSubset(node, 0);
+    EXPECT_TRUE(m_Device.mainTextures.empty()) << "no sprite texture sets none";
+    static_cast<ParticleNodeData*>(m_Queue.GetNode(0).typeData)->mainTexture = 77;
+    DrawSubset(node, 0);
+    ASSERT_EQ(m_Device.mainTextures.size(), 1u);
+    EXPECT_EQ(m_Device.mainTextures[0], 77);
+    EXPECT_EQ(m_Device.draws.size(), 2u);
 }
