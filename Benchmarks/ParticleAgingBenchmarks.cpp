@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr size_t kParticles = 100000;
+constexpr size_t kAgedParticles = 100000;
 constexpr float kStep = 0.02f;
 
 struct PlainParticle
@@ -36,13 +36,13 @@ struct ParticleAgingBench
     ParticleSystemParticles particles{kMemDefault};
     std::vector<PlainParticle> plain;
 
-    ParticleAgingBench() : plain(kParticles)
+    ParticleAgingBench() : plain(kAgedParticles)
     {
         particles.Add3DRotation();
         particles.AddAngularVelocity();
-        particles.Reserve((kParticles + 31) / 32 * 32);
-        particles.Resize(kParticles);
-        for (size_t i = 0; i < kParticles; ++i)
+        particles.Reserve((kAgedParticles + 31) / 32 * 32);
+        particles.Resize(kAgedParticles);
+        for (size_t i = 0; i < kAgedParticles; ++i)
         {
             const float f = static_cast<float>(i % 997);
             PlainParticle& p = plain[i];
@@ -74,10 +74,10 @@ struct ParticleAgingBench
 
 double RunStorage(ParticleAgingBench& bench)
 {
-    ParticleSystem::AgeParticles(bench.particles, 0, Vector2f(0.0f, 1.0f), kParticles, 0, kStep);
+    ParticleSystem::AgeParticles(bench.particles, 0, Vector2f(0.0f, 1.0f), kAgedParticles, 0, kStep);
     ParticleSystem::MoveParticles(bench.particles, 0, kStep);
     ParticleSystem::IntegrateRotation(bench.particles, 0, kStep);
-    return bench.particles.position.x[kParticles / 2];
+    return bench.particles.position.x[kAgedParticles / 2];
 }
 
 double RunPlain(ParticleAgingBench& bench)
@@ -91,7 +91,7 @@ double RunPlain(ParticleAgingBench& bench)
             p.rotation[axis] += p.angularVelocity[axis] * kStep;
         }
     }
-    return bench.plain[kParticles / 2].position[0];
+    return bench.plain[kAgedParticles / 2].position[0];
 }
 
 template <class Run> double SecondsPerRun(ParticleAgingBench& bench, Run run, int runs)
@@ -111,7 +111,7 @@ void BM_ParticleAgingAndMotion(benchmark::State& state)
     const double storage = SecondsPerRun(bench, RunStorage, 50);
     const double plain = SecondsPerRun(bench, RunPlain, 50);
     state.counters["ratio"] = plain > 0.0 ? storage / plain : 0.0;
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kAgedParticles));
 }
 BENCHMARK(BM_ParticleAgingAndMotion);
 
@@ -120,7 +120,7 @@ void BM_ParticleAgingAndMotionPlainLoop(benchmark::State& state)
     ParticleAgingBench bench;
     for (auto _ : state)
         benchmark::DoNotOptimize(RunPlain(bench));
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kAgedParticles));
 }
 BENCHMARK(BM_ParticleAgingAndMotionPlainLoop);
 } // namespace
