@@ -6,9 +6,11 @@
 
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/FieldRenamingTable.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Animation, Animation::kPersistentTypeID, "")
+VELTO_IMPLEMENT_OBJECT_TRANSFER(Animation)
 
 namespace
 {
@@ -24,6 +26,16 @@ constexpr char kQueuedCloneSuffix[] = " - Queued Clone";
 Animation::Animation(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_States(kMemAnimation), m_Bound(kMemAnimation), m_AnimatedTransforms(kMemAnimation)
 {
+}
+
+void Animation::InitializeClass()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    RegisterFieldRenaming("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterFieldRenaming("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
 }
 
 Animation::~Animation()
@@ -404,4 +416,6 @@ void Animation::Reset()
     m_Animation = PPtr<AnimationClip>();
     m_Animations.clear();
     m_AnimatePhysics = false;
+    m_PlayAutomatically = true;
+    m_CullingType = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Animation/Legacy/LegacyCurveBinding.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The legacy Animation component (class 111): plays its clips directly
@@ -19,6 +21,7 @@
 class Animation : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(Animation, Behaviour)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 
 public:
     static constexpr int32_t kPersistentTypeID = 111;
@@ -46,6 +49,9 @@ public:
 
     Animation(MemLabelId label, ObjectCreationMode mode);
     ~Animation() override;
+
+    // The older names of two stored fields.
+    static void InitializeClass();
 
     // Creates the states from the clip list when there are none.
     void BuildStates();
@@ -105,6 +111,10 @@ public:
     void AddClipToList(AnimationClip* clip) { m_Animations.push_back(PPtr<AnimationClip>(clip)); }
     void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
     int32_t GetWrapMode() const { return m_WrapMode; }
+    int32_t GetCullingType() const { return m_CullingType; }
+    void SetCullingType(int32_t type) { m_CullingType = type; }
+    bool GetPlayAutomatically() const { return m_PlayAutomatically; }
+    void SetPlayAutomatically(bool play) { m_PlayAutomatically = play; }
 
 private:
     bool OwnsState(const AnimationState& state) const;
@@ -119,7 +129,9 @@ private:
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;
     int32_t m_WrapMode = 0;
+    bool m_PlayAutomatically = true;
     bool m_AnimatePhysics = false;
+    int32_t m_CullingType = 0;
     dynamic_array<LegacyBoundProperty> m_Bound;
     dynamic_array<Transform*> m_AnimatedTransforms;
     AnimationState* m_Active[kMaxActiveStates] = {};
@@ -131,5 +143,36 @@ private:
 // to its states' weights; the results sum to 1 (all 0 when their sum is
 // 1e-4 or less). States not taking part get 0.
 void LegacyLayerWeights(AnimationState* const* states, int32_t count, const bool* takesPart, float* outWeights);
+
+// Stored (version 3): the default clip, the clip list, the wrap mode, play
+// automatically, animate physics, the culling type. Reads take a culling type
+// of 2 or 3 as 1, and version 2 data's "m_AnimateOnlyIfVisible" as it.
+template <class TransferFunction> void Animation::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.TransferWithTypeString(m_Animation, "m_Animation", "PPtr<AnimationClip>");
+    transfer.Transfer(m_Animations, "m_Animations");
+    transfer.Align();
+    TRANSFER(m_WrapMode);
+    TRANSFER(m_PlayAutomatically);
+    TRANSFER(m_AnimatePhysics);
+    transfer.Align();
+    TRANSFER(m_CullingType);
+    if constexpr (std::is_same_v<TransferFunction, SafeReader>)
+    {
+        if (transfer.IsStoredVersionAtMost(2))
+        {
+            bool onlyIfVisible = false;
+            transfer.Transfer(onlyIfVisible, "m_AnimateOnlyIfVisible");
+            m_CullingType = onlyIfVisible ? 1 : 0;
+        }
+    }
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if (m_CullingType == 2 || m_CullingType == 3)
+            m_CullingType = 1;
+    }
+}
 
 void RegisterClass_Animation(const char* moduleName);
