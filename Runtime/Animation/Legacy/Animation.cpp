@@ -4,7 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -24,7 +26,7 @@ constexpr char kQueuedCloneSuffix[] = " - Queued Clone";
 } // namespace
 
 Animation::Animation(MemLabelId label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_States(kMemAnimation), m_Bound(kMemAnimation), m_AnimatedTransforms(kMemAnimation)
+    : Behaviour(label, mode), m_States(kMemAnimation), m_ManagerNode(this), m_Bound(kMemAnimation), m_AnimatedTransforms(kMemAnimation)
 {
 }
 
@@ -72,6 +74,7 @@ void Animation::BuildStates()
         m_States.push_back(state);
     }
     m_DirtyFlags |= kDirtyRebind | kDirtySort;
+    AddToManager();
 }
 
 AnimationState* Animation::GetState(const core::string& name)
@@ -401,6 +404,7 @@ void Animation::UpdateAnimation(double now)
 
 void Animation::Deactivate(DeactivateOperation operation)
 {
+    m_ManagerNode.RemoveFromList();
     StopAll();
     m_Bound.clear();
     m_AnimatedTransforms.clear();
@@ -418,4 +422,72 @@ void Animation::Reset()
     m_AnimatePhysics = false;
     m_PlayAutomatically = true;
     m_CullingType = 0;
+}
+
+void Animation::AddToManager()
+{
+    m_ManagerNode.RemoveFromList();
+    LegacyAnimationManager* manager = GetLegacyAnimationManager();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (manager == nullptr || gameObject == nullptr || !gameObject->IsActive())
+        return;
+    if (!IsWorldPlayingForward())
+    {
+        manager->GetList(false).push_back(m_ManagerNode);
+        return;
+    }
+    if (GetEnabled() && (m_Visible || m_CullingType == 0) && !m_States.empty())
+        manager->GetList(m_AnimatePhysics).push_back(m_ManagerNode);
+}
+
+void Animation::RemoveFromManager()
+{
+    m_ManagerNode.RemoveFromList();
+}
+
+namespace
+{
+LegacyAnimationManager* s_LegacyAnimationManager = nullptr;
+}
+
+LegacyAnimationManager* GetLegacyAnimationManager()
+{
+    return s_LegacyAnimationManager;
+}
+
+void CreateLegacyAnimationManager()
+{
+    if (s_LegacyAnimationManager == nullptr)
+        s_LegacyAnimationManager = new LegacyAnimationManager();
+}
+
+void DestroyLegacyAnimationManager()
+{
+    delete s_LegacyAnimationManager;
+    s_LegacyAnimationManager = nullptr;
+}
+
+void LegacyAnimationManager::UpdateAll()
+{
+    const TimeManager* time = GetTimeManager();
+    const double now = time != nullptr ? time->GetCurTime() : 0.0;
+    AnimationList& list = GetList(time != nullptr && time->IsUsingFixedTimeStep());
+    // Each component goes back onto the list before its update, so that one
+    // leaving or joining during its update (or another's) is safe.
+    AnimationList pending;
+    pending.swap(list);
+    while (!pending.empty())
+    {
+        ListNode<Animation>& node = *pending.begin();
+        list.push_back(node);
+        node.GetData()->UpdateAnimation(now);
+    }
+}
+
+void LegacyAnimationUpdateSystem()
+{
+    if (!IsWorldPlaying())
+        return;
+    if (LegacyAnimationManager* manager = GetLegacyAnimationManager())
+        manager->UpdateAll();
 }

@@ -81,6 +81,13 @@ public:
     void UpdateAnimation(double now);
     // Stops every state and empties the queue; the bindings go.
     void Deactivate(DeactivateOperation operation) override;
+    // Links the component into the manager's regular or animate-physics list
+    // while it is enabled, visible or not culled, active and has states (any
+    // active component while the world is not playing).
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    bool IsInManagerList() const { return m_ManagerNode.IsInList(); }
+    void SetVisibleFlag(bool visible) { m_Visible = visible; }
     void Reset() override;
 
     // Samples the enabled states' clips at their times, blends the samples
@@ -132,6 +139,8 @@ private:
     bool m_PlayAutomatically = true;
     bool m_AnimatePhysics = false;
     int32_t m_CullingType = 0;
+    bool m_Visible = false;
+    ListNode<Animation> m_ManagerNode;
     dynamic_array<LegacyBoundProperty> m_Bound;
     dynamic_array<Transform*> m_AnimatedTransforms;
     AnimationState* m_Active[kMaxActiveStates] = {};
@@ -143,6 +152,32 @@ private:
 // to its states' weights; the results sum to 1 (all 0 when their sum is
 // 1e-4 or less). States not taking part get 0.
 void LegacyLayerWeights(AnimationState* const* states, int32_t count, const bool* takesPart, float* outWeights);
+
+// The components to update: a regular list run in
+// "PreLateUpdate/LegacyAnimationUpdate" and an animate-physics list run in
+// "FixedUpdate/LegacyFixedAnimationUpdate". One per process, from the
+// module's start-up to its shut-down.
+class LegacyAnimationManager
+{
+public:
+    using AnimationList = List<ListNode<Animation>>;
+    AnimationList& GetList(bool animatePhysics) { return animatePhysics ? m_PhysicsList : m_RegularList; }
+    // Updates one list with the current time: the animate-physics list
+    // inside a fixed step, else the regular list. Components may leave or
+    // join during their update.
+    void UpdateAll();
+
+private:
+    AnimationList m_RegularList;
+    AnimationList m_PhysicsList;
+};
+
+// Null before the module's start-up and after its shut-down.
+LegacyAnimationManager* GetLegacyAnimationManager();
+void CreateLegacyAnimationManager();
+void DestroyLegacyAnimationManager();
+// The two player-loop systems (only while the world is playing).
+void LegacyAnimationUpdateSystem();
 
 // Stored (version 3): the default clip, the clip list, the wrap mode, play
 // automatically, animate physics, the culling type. Reads take a culling type

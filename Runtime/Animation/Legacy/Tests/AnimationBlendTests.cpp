@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -278,5 +279,41 @@ TEST_F(AnimationBlendTest, DeactivationStopsEveryStateAndEmptiesTheQueueKeepingW
     EXPECT_FALSE(m_Animation->GetState(core::string("A"))->IsEnabled());
     EXPECT_EQ(m_Animation->GetState(core::string("A"))->GetWeight(), 1.0f);
     EXPECT_TRUE(m_Animation->GetBoundProperties().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimationBlendTest, TheManagerListsPlayingComponentsByPhysicsAndVisibility)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    const bool hadManager = GetLegacyAnimationManager() != nullptr;
+    CreateLegacyAnimationManager();
+    SetIsWorldPlaying(true);
+    LegacyAnimationManager& manager = *GetLegacyAnimationManager();
+    AddPosition(Clip("A"), "Bone", 4.0f);
+    m_Animation->Play(core::string("A"), Animation::kStopSameLayer);
+    EXPECT_TRUE(m_Animation->IsInManagerList());
+    EXPECT_EQ(manager.GetList(false).size_slow(), 1u);
+    manager.UpdateAll();
+    EXPECT_FLOAT_EQ(BoneX(), 4.0f) << "the regular list ran";
+
+    m_Animation->SetAnimatePhysics(true);
+    m_Animation->AddToManager();
+    EXPECT_TRUE(manager.GetList(false).empty());
+    EXPECT_EQ(manager.GetList(true).size_slow(), 1u);
+
+    m_Animation->SetCullingType(1);
+    m_Animation->AddToManager();
+    EXPECT_FALSE(m_Animation->IsInManagerList()) << "culled while no renderer is visible";
+    m_Animation->SetVisibleFlag(true);
+    m_Animation->AddToManager();
+    EXPECT_TRUE(m_Animation->IsInManagerList());
+    m_Object->Deactivate(kNormalDeactivate);
+    EXPECT_FALSE(m_Animation->IsInManagerList());
+
+    SetIsWorldPlaying(wasPlaying);
+    if (!hadManager)
+        DestroyLegacyAnimationManager();
 }
 } // namespace
