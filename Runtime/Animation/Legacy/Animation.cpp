@@ -491,3 +491,23 @@ void LegacyAnimationUpdateSystem()
     if (LegacyAnimationManager* manager = GetLegacyAnimationManager())
         manager->UpdateAll();
 }
+
+void Animation::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Behaviour::AwakeAfterLoad(mode);
+    const uint32_t playingLoads = kAwakeLoadedFromDisk | kAwakeCreatedFromCode | kAwakeActivationChanged;
+    GameObject* gameObject = GetGameObjectPtr();
+    if ((uint32_t(mode) & playingLoads) != 0 && m_PlayAutomatically && gameObject != nullptr && gameObject->IsActive() && IsWorldPlaying())
+        PlayDefaultAnimation(kStopAll);
+}
+
+void Animation::PrepareForDestruction()
+{
+    FreeStates();
+    m_ManagerNode.RemoveFromList();
+    m_Bound.clear();
+    m_AnimatedTransforms.clear();
+    m_ActiveCount = 0;
+    m_DirtyFlags |= kDirtyRebind;
+    Behaviour::PrepareForDestruction();
+}

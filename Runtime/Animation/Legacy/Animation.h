@@ -89,6 +89,11 @@ public:
     bool IsInManagerList() const { return m_ManagerNode.IsInList(); }
     void SetVisibleFlag(bool visible) { m_Visible = visible; }
     void Reset() override;
+    // Plays the default clip over every layer when the component comes into
+    // a playing world with "m_PlayAutomatically".
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    // Frees every state; the bindings go.
+    void PrepareForDestruction() override;
 
     // Samples the enabled states' clips at their times, blends the samples
     // by layer and weight and writes them to the hierarchy.

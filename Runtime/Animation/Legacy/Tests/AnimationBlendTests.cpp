@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -315,5 +316,31 @@ TEST_F(AnimationBlendTest, TheManagerListsPlayingComponentsByPhysicsAndVisibilit
     SetIsWorldPlaying(wasPlaying);
     if (!hadManager)
         DestroyLegacyAnimationManager();
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimationBlendTest, AnAwakeInAPlayingWorldPlaysTheDefaultClipWhenItIsListed)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    AnimationClip& walk = Clip("Walk");
+    AddPosition(walk, "Bone", 4.0f);
+    auto* outside = CreateObjectFromCode<AnimationClip>();
+    m_Clips.push_back(outside);
+    {
+        LogCapture capture;
+        m_Animation->SetClip(outside);
+        m_Animation->AwakeAfterLoad(kAwakeLoadedFromDisk);
+        EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"Default clip could not be found in attached animations list."}));
+        EXPECT_FALSE(m_Animation->GetState(core::string("Walk"))->IsEnabled());
+    }
+    m_Animation->SetClip(&walk);
+    m_Animation->AwakeAfterLoad(kAwakeAnimationWrite);
+    EXPECT_FALSE(m_Animation->GetState(core::string("Walk"))->IsEnabled()) << "an animation write plays nothing";
+    m_Animation->AwakeAfterLoad(kAwakeCreatedFromCode);
+    EXPECT_TRUE(m_Animation->GetState(core::string("Walk"))->IsEnabled());
+    SetIsWorldPlaying(wasPlaying);
 }
 } // namespace
