@@ -7,8 +7,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Animation, Animation::kPersistentTypeID, "")
@@ -73,6 +75,8 @@ void Animation::BuildStates()
         state->Init(core::string(clip->GetName()), clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false, CurrentTime());
         m_States.push_back(state);
     }
+    if (m_CullingType == 1)
+        RegisterRenderers();
     m_DirtyFlags |= kDirtyRebind | kDirtySort;
     AddToManager();
 }
@@ -504,10 +508,94 @@ void Animation::AwakeAfterLoad(AwakeFromLoadMode mode)
 void Animation::PrepareForDestruction()
 {
     FreeStates();
+    UnwatchRenderers();
     m_ManagerNode.RemoveFromList();
     m_Bound.clear();
     m_AnimatedTransforms.clear();
     m_ActiveCount = 0;
     m_DirtyFlags |= kDirtyRebind;
     Behaviour::PrepareForDestruction();
+}
+
+namespace
+{
+constexpr int32_t kRendererBecameVisible = 0;
+constexpr int32_t kRendererBecameInvisible = 1;
+constexpr int32_t kRendererDestroyed = 2;
+
+void CollectRenderers(Transform& transform, std::vector<Renderer*>& out)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        if (Renderer* renderer = gameObject->QueryComponent<Renderer>())
+            out.push_back(renderer);
+    for (Transform* child : transform.GetChildren())
+        CollectRenderers(*child, out);
+}
+} // namespace
+
+void Animation::UnwatchRenderers()
+{
+    for (Renderer* renderer : m_WatchedRenderers)
+        renderer->RemoveEventCallback(&Animation::OnRendererEvent, this);
+    m_WatchedRenderers.clear();
+}
+
+void Animation::RegisterRenderers()
+{
+    UnwatchRenderers();
+    if (Transform* root = GetTransformPtr())
+        CollectRenderers(*root, m_WatchedRenderers);
+    for (Renderer* renderer : m_WatchedRenderers)
+        renderer->AddEventCallback(&Animation::OnRendererEvent, this);
+    RecomputeVisibility();
+}
+
+void Animation::RecomputeVisibility()
+{
+    bool visible = false;
+    for (const Renderer* renderer : m_WatchedRenderers)
+        visible = visible || (renderer->IsInScene() && renderer->GetVisibleFlag());
+    SetVisible(visible);
+}
+
+void Animation::SetVisible(bool visible)
+{
+    m_Visible = visible;
+    if (!IsWorldPlaying())
+        return;
+    const bool wasLinked = m_ManagerNode.IsInList();
+    AddToManager();
+    if (!wasLinked && m_ManagerNode.IsInList())
+    {
+        const TimeManager* time = GetTimeManager();
+        UpdateAnimation(time != nullptr ? time->GetCurTime() : 0.0);
+    }
+}
+
+void Animation::OnRendererEvent(void* userData, Object* renderer, int32_t eventCode)
+{
+    auto& animation = *static_cast<Animation*>(userData);
+    switch (eventCode)
+    {
+    case kRendererBecameVisible:
+        animation.SetVisible(true);
+        break;
+    case kRendererBecameInvisible:
+        animation.RecomputeVisibility();
+        break;
+    case kRendererDestroyed:
+    {
+        auto& list = animation.m_WatchedRenderers;
+        auto it = std::find(list.begin(), list.end(), static_cast<Renderer*>(renderer));
+        if (it != list.end())
+        {
+            *it = list.back();
+            list.pop_back();
+        }
+        animation.RecomputeVisibility();
+        break;
+    }
+    default:
+        break;
+    }
 }

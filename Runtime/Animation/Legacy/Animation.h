@@ -18,6 +18,8 @@
 // state that delete themselves when they stop.
 //
 // Threads: main thread only.
+class Renderer;
+
 class Animation : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(Animation, Behaviour)
@@ -88,6 +90,13 @@ public:
     void RemoveFromManager() override;
     bool IsInManagerList() const { return m_ManagerNode.IsInList(); }
     void SetVisibleFlag(bool visible) { m_Visible = visible; }
+    // Culling type 1: the renderers of the hierarchy the component watches;
+    // it is visible while one of them is in the scene and visible.
+    void RegisterRenderers();
+    void RecomputeVisibility();
+    // A component that joins the list by becoming visible catches up at once.
+    void SetVisible(bool visible);
+    bool IsVisible() const { return m_Visible; }
     void Reset() override;
     // Plays the default clip over every layer when the component comes into
     // a playing world with "m_PlayAutomatically".
@@ -134,6 +143,8 @@ private:
     void ReportUnknownName(const core::string& name) const;
     void ReportForeignState(const AnimationState& state) const;
     void FreeStates();
+    void UnwatchRenderers();
+    static void OnRendererEvent(void* userData, Object* renderer, int32_t eventCode);
 
     dynamic_array<AnimationState*> m_States;
     std::vector<QueuedAnimation> m_Queue;
@@ -146,6 +157,7 @@ private:
     int32_t m_CullingType = 0;
     bool m_Visible = false;
     ListNode<Animation> m_ManagerNode;
+    std::vector<Renderer*> m_WatchedRenderers;
     dynamic_array<LegacyBoundProperty> m_Bound;
     dynamic_array<Transform*> m_AnimatedTransforms;
     AnimationState* m_Active[kMaxActiveStates] = {};

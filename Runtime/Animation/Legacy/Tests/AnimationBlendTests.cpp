@@ -344,3 +344,33 @@ TEST_F(AnimationBlendTest, AnAwakeInAPlayingWorldPlaysTheDefaultClipWhenItIsList
     SetIsWorldPlaying(wasPlaying);
 }
 } // namespace
+
+namespace
+{
+TEST_F(AnimationBlendTest, ACulledComponentCatchesUpWhenARendererBecomesVisible)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    const bool hadManager = GetLegacyAnimationManager() != nullptr;
+    CreateLegacyAnimationManager();
+    SetIsWorldPlaying(true);
+    auto* renderer = CreateObjectFromCode<AnimatorTestRenderer>();
+    m_Tip->AddComponentInternal(renderer);
+    renderer->SetVisibleFlag(false);
+    m_Animation->SetCullingType(1);
+    AddPosition(Clip("A"), "Bone", 4.0f);
+    m_Animation->Play(core::string("A"), Animation::kStopSameLayer);
+    EXPECT_FALSE(m_Animation->IsVisible());
+    EXPECT_FALSE(m_Animation->IsInManagerList());
+    EXPECT_FLOAT_EQ(BoneX(), 0.0f);
+    renderer->SetVisibleFlag(true);
+    renderer->InvokeEventCallbacks(0);
+    EXPECT_TRUE(m_Animation->IsInManagerList());
+    EXPECT_FLOAT_EQ(BoneX(), 4.0f) << "updated at once";
+    renderer->SetVisibleFlag(false);
+    renderer->InvokeEventCallbacks(1);
+    EXPECT_FALSE(m_Animation->IsInManagerList()) << "invisible again";
+    SetIsWorldPlaying(wasPlaying);
+    if (!hadManager)
+        DestroyLegacyAnimationManager();
+}
+} // namespace
