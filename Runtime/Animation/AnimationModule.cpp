@@ -50,6 +50,10 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     // Clips tell the legacy states playing them of changes.
     registration.FillSeam(&InstallLegacyAnimationClipHook);
     registration.AtShutdown(&RemoveLegacyAnimationClipHook);
+    registration.FillSeam(&CreateLegacyAnimationManager);
+    registration.AtShutdown(&DestroyLegacyAnimationManager);
+    registration.JoinPlayerLoopSystem("PreLateUpdate/LegacyAnimationUpdate", &LegacyAnimationUpdateSystem);
+    registration.JoinPlayerLoopSystem("FixedUpdate/LegacyFixedAnimationUpdate", &LegacyAnimationUpdateSystem);
     registration.AddClass(&RegisterClass_Avatar);
     registration.AddClass(&RegisterClass_Motion);
     registration.AddClass(&RegisterClass_AnimationClip);

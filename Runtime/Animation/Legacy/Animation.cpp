@@ -4,11 +4,17 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/FieldRenamingTable.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Animation, Animation::kPersistentTypeID, "")
+VELTO_IMPLEMENT_OBJECT_TRANSFER(Animation)
 
 namespace
 {
@@ -22,8 +28,18 @@ constexpr char kQueuedCloneSuffix[] = " - Queued Clone";
 } // namespace
 
 Animation::Animation(MemLabelId label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_States(kMemAnimation), m_Bound(kMemAnimation), m_AnimatedTransforms(kMemAnimation)
+    : Behaviour(label, mode), m_States(kMemAnimation), m_ManagerNode(this), m_Bound(kMemAnimation), m_AnimatedTransforms(kMemAnimation)
 {
+}
+
+void Animation::InitializeClass()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    RegisterFieldRenaming("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterFieldRenaming("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
 }
 
 Animation::~Animation()
@@ -59,7 +75,10 @@ void Animation::BuildStates()
         state->Init(core::string(clip->GetName()), clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false, CurrentTime());
         m_States.push_back(state);
     }
+    if (m_CullingType == 1)
+        RegisterRenderers();
     m_DirtyFlags |= kDirtyRebind | kDirtySort;
+    AddToManager();
 }
 
 AnimationState* Animation::GetState(const core::string& name)
@@ -389,6 +408,7 @@ void Animation::UpdateAnimation(double now)
 
 void Animation::Deactivate(DeactivateOperation operation)
 {
+    m_ManagerNode.RemoveFromList();
     StopAll();
     m_Bound.clear();
     m_AnimatedTransforms.clear();
@@ -404,4 +424,178 @@ void Animation::Reset()
     m_Animation = PPtr<AnimationClip>();
     m_Animations.clear();
     m_AnimatePhysics = false;
+    m_PlayAutomatically = true;
+    m_CullingType = 0;
+}
+
+void Animation::AddToManager()
+{
+    m_ManagerNode.RemoveFromList();
+    LegacyAnimationManager* manager = GetLegacyAnimationManager();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (manager == nullptr || gameObject == nullptr || !gameObject->IsActive())
+        return;
+    if (!IsWorldPlayingForward())
+    {
+        manager->GetList(false).push_back(m_ManagerNode);
+        return;
+    }
+    if (GetEnabled() && (m_Visible || m_CullingType == 0) && !m_States.empty())
+        manager->GetList(m_AnimatePhysics).push_back(m_ManagerNode);
+}
+
+void Animation::RemoveFromManager()
+{
+    m_ManagerNode.RemoveFromList();
+}
+
+namespace
+{
+LegacyAnimationManager* s_LegacyAnimationManager = nullptr;
+}
+
+LegacyAnimationManager* GetLegacyAnimationManager()
+{
+    return s_LegacyAnimationManager;
+}
+
+void CreateLegacyAnimationManager()
+{
+    if (s_LegacyAnimationManager == nullptr)
+        s_LegacyAnimationManager = new LegacyAnimationManager();
+}
+
+void DestroyLegacyAnimationManager()
+{
+    delete s_LegacyAnimationManager;
+    s_LegacyAnimationManager = nullptr;
+}
+
+void LegacyAnimationManager::UpdateAll()
+{
+    const TimeManager* time = GetTimeManager();
+    const double now = time != nullptr ? time->GetCurTime() : 0.0;
+    AnimationList& list = GetList(time != nullptr && time->IsUsingFixedTimeStep());
+    // Each component goes back onto the list before its update, so that one
+    // leaving or joining during its update (or another's) is safe.
+    AnimationList pending;
+    pending.swap(list);
+    while (!pending.empty())
+    {
+        ListNode<Animation>& node = *pending.begin();
+        list.push_back(node);
+        node.GetData()->UpdateAnimation(now);
+    }
+}
+
+void LegacyAnimationUpdateSystem()
+{
+    if (!IsWorldPlaying())
+        return;
+    if (LegacyAnimationManager* manager = GetLegacyAnimationManager())
+        manager->UpdateAll();
+}
+
+void Animation::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Behaviour::AwakeAfterLoad(mode);
+    const uint32_t playingLoads = kAwakeLoadedFromDisk | kAwakeCreatedFromCode | kAwakeActivationChanged;
+    GameObject* gameObject = GetGameObjectPtr();
+    if ((uint32_t(mode) & playingLoads) != 0 && m_PlayAutomatically && gameObject != nullptr && gameObject->IsActive() && IsWorldPlaying())
+        PlayDefaultAnimation(kStopAll);
+}
+
+void Animation::PrepareForDestruction()
+{
+    FreeStates();
+    UnwatchRenderers();
+    m_ManagerNode.RemoveFromList();
+    m_Bound.clear();
+    m_AnimatedTransforms.clear();
+    m_ActiveCount = 0;
+    m_DirtyFlags |= kDirtyRebind;
+    Behaviour::PrepareForDestruction();
+}
+
+namespace
+{
+constexpr int32_t kRendererBecameVisible = 0;
+constexpr int32_t kRendererBecameInvisible = 1;
+constexpr int32_t kRendererDestroyed = 2;
+
+void CollectRenderers(Transform& transform, std::vector<Renderer*>& out)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        if (Renderer* renderer = gameObject->QueryComponent<Renderer>())
+            out.push_back(renderer);
+    for (Transform* child : transform.GetChildren())
+        CollectRenderers(*child, out);
+}
+} // namespace
+
+void Animation::UnwatchRenderers()
+{
+    for (Renderer* renderer : m_WatchedRenderers)
+        renderer->RemoveEventCallback(&Animation::OnRendererEvent, this);
+    m_WatchedRenderers.clear();
+}
+
+void Animation::RegisterRenderers()
+{
+    UnwatchRenderers();
+    if (Transform* root = GetTransformPtr())
+        CollectRenderers(*root, m_WatchedRenderers);
+    for (Renderer* renderer : m_WatchedRenderers)
+        renderer->AddEventCallback(&Animation::OnRendererEvent, this);
+    RecomputeVisibility();
+}
+
+void Animation::RecomputeVisibility()
+{
+    bool visible = false;
+    for (const Renderer* renderer : m_WatchedRenderers)
+        visible = visible || (renderer->IsInScene() && renderer->GetVisibleFlag());
+    SetVisible(visible);
+}
+
+void Animation::SetVisible(bool visible)
+{
+    m_Visible = visible;
+    if (!IsWorldPlaying())
+        return;
+    const bool wasLinked = m_ManagerNode.IsInList();
+    AddToManager();
+    if (!wasLinked && m_ManagerNode.IsInList())
+    {
+        const TimeManager* time = GetTimeManager();
+        UpdateAnimation(time != nullptr ? time->GetCurTime() : 0.0);
+    }
+}
+
+void Animation::OnRendererEvent(void* userData, Object* renderer, int32_t eventCode)
+{
+    auto& animation = *static_cast<Animation*>(userData);
+    switch (eventCode)
+    {
+    case kRendererBecameVisible:
+        animation.SetVisible(true);
+        break;
+    case kRendererBecameInvisible:
+        animation.RecomputeVisibility();
+        break;
+    case kRendererDestroyed:
+    {
+        auto& list = animation.m_WatchedRenderers;
+        auto it = std::find(list.begin(), list.end(), static_cast<Renderer*>(renderer));
+        if (it != list.end())
+        {
+            *it = list.back();
+            list.pop_back();
+        }
+        animation.RecomputeVisibility();
+        break;
+    }
+    default:
+        break;
+    }
 }

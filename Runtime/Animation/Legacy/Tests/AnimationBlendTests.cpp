@@ -7,6 +7,8 @@
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -278,5 +280,97 @@ TEST_F(AnimationBlendTest, DeactivationStopsEveryStateAndEmptiesTheQueueKeepingW
     EXPECT_FALSE(m_Animation->GetState(core::string("A"))->IsEnabled());
     EXPECT_EQ(m_Animation->GetState(core::string("A"))->GetWeight(), 1.0f);
     EXPECT_TRUE(m_Animation->GetBoundProperties().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimationBlendTest, TheManagerListsPlayingComponentsByPhysicsAndVisibility)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    const bool hadManager = GetLegacyAnimationManager() != nullptr;
+    CreateLegacyAnimationManager();
+    SetIsWorldPlaying(true);
+    LegacyAnimationManager& manager = *GetLegacyAnimationManager();
+    AddPosition(Clip("A"), "Bone", 4.0f);
+    m_Animation->Play(core::string("A"), Animation::kStopSameLayer);
+    EXPECT_TRUE(m_Animation->IsInManagerList());
+    EXPECT_EQ(manager.GetList(false).size_slow(), 1u);
+    manager.UpdateAll();
+    EXPECT_FLOAT_EQ(BoneX(), 4.0f) << "the regular list ran";
+
+    m_Animation->SetAnimatePhysics(true);
+    m_Animation->AddToManager();
+    EXPECT_TRUE(manager.GetList(false).empty());
+    EXPECT_EQ(manager.GetList(true).size_slow(), 1u);
+
+    m_Animation->SetCullingType(1);
+    m_Animation->AddToManager();
+    EXPECT_FALSE(m_Animation->IsInManagerList()) << "culled while no renderer is visible";
+    m_Animation->SetVisibleFlag(true);
+    m_Animation->AddToManager();
+    EXPECT_TRUE(m_Animation->IsInManagerList());
+    m_Object->Deactivate(kNormalDeactivate);
+    EXPECT_FALSE(m_Animation->IsInManagerList());
+
+    SetIsWorldPlaying(wasPlaying);
+    if (!hadManager)
+        DestroyLegacyAnimationManager();
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimationBlendTest, AnAwakeInAPlayingWorldPlaysTheDefaultClipWhenItIsListed)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    AnimationClip& walk = Clip("Walk");
+    AddPosition(walk, "Bone", 4.0f);
+    auto* outside = CreateObjectFromCode<AnimationClip>();
+    m_Clips.push_back(outside);
+    {
+        LogCapture capture;
+        m_Animation->SetClip(outside);
+        m_Animation->AwakeAfterLoad(kAwakeLoadedFromDisk);
+        EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"Default clip could not be found in attached animations list."}));
+        EXPECT_FALSE(m_Animation->GetState(core::string("Walk"))->IsEnabled());
+    }
+    m_Animation->SetClip(&walk);
+    m_Animation->AwakeAfterLoad(kAwakeAnimationWrite);
+    EXPECT_FALSE(m_Animation->GetState(core::string("Walk"))->IsEnabled()) << "an animation write plays nothing";
+    m_Animation->AwakeAfterLoad(kAwakeCreatedFromCode);
+    EXPECT_TRUE(m_Animation->GetState(core::string("Walk"))->IsEnabled());
+    SetIsWorldPlaying(wasPlaying);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimationBlendTest, ACulledComponentCatchesUpWhenARendererBecomesVisible)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    const bool hadManager = GetLegacyAnimationManager() != nullptr;
+    CreateLegacyAnimationManager();
+    SetIsWorldPlaying(true);
+    auto* renderer = CreateObjectFromCode<AnimatorTestRenderer>();
+    m_Tip->AddComponentInternal(renderer);
+    renderer->SetVisibleFlag(false);
+    m_Animation->SetCullingType(1);
+    AddPosition(Clip("A"), "Bone", 4.0f);
+    m_Animation->Play(core::string("A"), Animation::kStopSameLayer);
+    EXPECT_FALSE(m_Animation->IsVisible());
+    EXPECT_FALSE(m_Animation->IsInManagerList());
+    EXPECT_FLOAT_EQ(BoneX(), 0.0f);
+    renderer->SetVisibleFlag(true);
+    renderer->InvokeEventCallbacks(0);
+    EXPECT_TRUE(m_Animation->IsInManagerList());
+    EXPECT_FLOAT_EQ(BoneX(), 4.0f) << "updated at once";
+    renderer->SetVisibleFlag(false);
+    renderer->InvokeEventCallbacks(1);
+    EXPECT_FALSE(m_Animation->IsInManagerList()) << "invisible again";
+    SetIsWorldPlaying(wasPlaying);
+    if (!hadManager)
+        DestroyLegacyAnimationManager();
 }
 } // namespace
