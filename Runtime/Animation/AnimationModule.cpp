@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/GestaloAnimation.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
@@ -20,6 +21,10 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     // The binding cache takes the classes' bindings as they initialise.
     registration.FillSeam(&CreateAnimationBindingCache);
     registration.AtShutdown(&DestroyAnimationBindingCache);
+    // Other modules reach animation through the interface object, which
+    // takes over the classes' binding registrations from here.
+    registration.FillSeam(&CreateAnimationInterface);
+    registration.AtShutdown(&DestroyAnimationInterface);
     registration.AddClass(&RegisterClass_Avatar);
     registration.AddClass(&RegisterClass_Motion);
     registration.AddClass(&RegisterClass_AnimationClip);
