@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/GestaloAnimation.h"
 #include "Runtime/Animation/Motion.h"
@@ -25,6 +26,8 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     // takes over the classes' binding registrations from here.
     registration.FillSeam(&CreateAnimationInterface);
     registration.AtShutdown(&DestroyAnimationInterface);
+    registration.FillSeam(&InstallAnimatorSkinning);
+    registration.AtShutdown(&RemoveAnimatorSkinning);
     registration.AddClass(&RegisterClass_Avatar);
     registration.AddClass(&RegisterClass_Motion);
     registration.AddClass(&RegisterClass_AnimationClip);

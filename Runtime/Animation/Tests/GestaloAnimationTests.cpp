@@ -5,14 +5,17 @@
 
 #include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/GestaloAnimation.h"
+#include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshAnimation.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/Crc32.h"
 
@@ -74,6 +77,11 @@ protected:
         skeleton->m_Node[2].m_ParentId = 1;
         skeleton->m_Node[3].m_ParentId = 0;
         avatar->m_AvatarSkeleton.Set(skeleton);
+        SkeletonPose* pose = CreateSkeletonPose(*skeleton, allocator);
+        pose->m_X[1].t = float3(0.0f, 1.0f, 0.0f);
+        pose->m_X[2].t = float3(0.0f, 0.5f, 0.0f);
+        pose->m_X[2].s = float3(2.0f, 2.0f, 2.0f);
+        avatar->m_DefaultPose.Set(pose);
         m_Asset->SetConstant(avatar, 0);
         m_Animator->SetAvatarReference(PPtr<Avatar>(m_Asset));
     }
@@ -145,5 +153,27 @@ TEST(GestaloAnimationInterface, TheModuleInstallsItAsTheAnimationInterfaceAndAnE
     EXPECT_EQ(Seam<IAnimationInterface>::GetInstalled(), nullptr);
     DestroyAnimationInterface();
     EXPECT_EQ(GetGestaloAnimation(), nullptr);
+}
+TEST_F(GestaloAnimationTest, SkinnedMeshesReadTheAvatarPosePlacedAtTheAnimator)
+{
+    Seam<SkinnedMeshAnimation>::ScopedOverride keep;
+    InstallAnimatorSkinning();
+    SkinnedMeshAnimation* skinning = InstalledSkinnedMeshAnimation();
+    ASSERT_NE(skinning, nullptr);
+    GiveAvatar();
+    m_Figure->GetTransform().SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    const uint16_t bones[2] = {2, 1};
+    Matrix4x4f out[2];
+    ASSERT_TRUE(skinning->CalculateBoneWorldMatrices(*m_Animator, bones, 2, 0, out));
+    EXPECT_FLOAT_EQ(out[0].GetPosition().x, 2.0f);
+    EXPECT_FLOAT_EQ(out[0].GetPosition().y, 1.5f);
+    EXPECT_FLOAT_EQ(out[0].Get(0, 0), 2.0f) << "the bone's scale stays";
+    EXPECT_FLOAT_EQ(out[1].GetPosition().y, 1.0f);
+    const uint16_t outside[1] = {4};
+    EXPECT_FALSE(skinning->CalculateBoneWorldMatrices(*m_Animator, outside, 1, 0, out)) << "a node the skeleton does not have";
+    const TransformAccess source = skinning->GetPoseSource(*m_Animator);
+    EXPECT_EQ(source.hierarchy, m_Figure->GetTransform().GetTransformAccess().hierarchy);
+    RemoveAnimatorSkinning();
+    EXPECT_EQ(InstalledSkinnedMeshAnimation(), nullptr);
 }
 } // namespace gestalo_animation_tests
