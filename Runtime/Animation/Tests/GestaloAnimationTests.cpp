@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorOperations.h"
 #include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
@@ -175,5 +176,27 @@ TEST_F(GestaloAnimationTest, SkinnedMeshesReadTheAvatarPosePlacedAtTheAnimator)
     EXPECT_EQ(source.hierarchy, m_Figure->GetTransform().GetTransformAccess().hierarchy);
     RemoveAnimatorSkinning();
     EXPECT_EQ(InstalledSkinnedMeshAnimation(), nullptr);
+}
+TEST(AnimatorOperationsTest, ParameterIdsAreTheNamesCrc32AndNoNameIsZero)
+{
+    EXPECT_EQ(AnimatorOperations::StringToHash(nullptr), 0);
+    EXPECT_EQ(AnimatorOperations::StringToHash(""), 0);
+    EXPECT_EQ(AnimatorOperations::StringToHash("Speed"), static_cast<int32_t>(Hash("Speed")));
+}
+
+TEST_F(GestaloAnimationTest, ParametersOfAnAnimatorWithoutOutputsReportItAndReadZero)
+{
+    ASSERT_TRUE(m_Animator->GetOutputs().empty());
+    const int32_t id = AnimatorOperations::StringToHash("Speed");
+    EXPECT_EQ(AnimatorOperations::SetBoolID(*m_Animator, id, true), 64u);
+    EXPECT_EQ(AnimatorOperations::SetFloatID(*m_Animator, id, 1.0f), 64u);
+    EXPECT_EQ(AnimatorOperations::SetTriggerID(*m_Animator, id), 64u);
+    EXPECT_EQ(AnimatorOperations::ResetTriggerID(*m_Animator, id), 64u);
+    float value = 5.0f;
+    EXPECT_EQ(AnimatorOperations::GetFloatID(*m_Animator, id, value), 64u);
+    EXPECT_EQ(value, 0.0f);
+    bool flag = true;
+    EXPECT_EQ(AnimatorOperations::GetBoolID(*m_Animator, id, flag), 64u);
+    EXPECT_FALSE(flag);
 }
 } // namespace gestalo_animation_tests
