@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Director/AnimationClipEventRange.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/Crc32.h"
 
 namespace AnimatorOperations
@@ -67,5 +70,38 @@ uint32_t GetBoolID(Animator& animator, int32_t id, bool& value)
     value = false;
     AnimatorControllerPlayable* controller = FirstController(animator);
     return controller != nullptr ? controller->GetBool(static_cast<uint32_t>(id), value) : static_cast<uint32_t>(kAnimatorNoOutputs);
+}
+void CrossFade(Animator& animator, int32_t stateHash, float normalizedTransitionDuration, int32_t layer, float normalizedTimeOffset,
+               float normalizedTransitionTime)
+{
+    GameObject* gameObject = animator.GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive() || animator.GetControllerReference().GetInstanceID() == InstanceID() ||
+        animator.GetControllerPlayable() == nullptr)
+        return;
+    for (AnimationPlayable* playable : animator.GetControllerPlayables())
+        static_cast<AnimatorControllerPlayable&>(*playable).CrossFade(layer, static_cast<uint32_t>(stateHash), normalizedTimeOffset,
+                                                                      normalizedTransitionDuration, normalizedTransitionTime);
+}
+
+void GetAnimatorStateInfo(Animator& animator, int32_t layer, int32_t slot, AnimatorStateInfoRecord& info)
+{
+    if (AnimatorControllerPlayable* controller = FirstController(animator))
+        controller->GetAnimatorStateInfo(layer, slot, info);
+}
+
+bool IsHuman(const Animator& animator)
+{
+    const Avatar* avatar = animator.GetAvatarAsset();
+    return avatar != nullptr && avatar->IsHuman();
+}
+
+bool HasBoundPlayables(const Animator& animator)
+{
+    return !animator.GetOutputs().empty();
+}
+
+bool IsInIKPass(const Animator& animator)
+{
+    return (animator.GetBusyFlags() & 0x4u) != 0;
 }
 } // namespace AnimatorOperations

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class Animator;
+struct AnimatorStateInfoRecord;
 
 // The parameter operations scripts reach on an Animator. Ids are the CRC-32
 // of the parameter's name; the answers are the controller playables'
@@ -26,4 +27,18 @@ uint32_t ResetTriggerID(Animator& animator, int32_t id);
 // The value is 0 (false) unless the first controller playable has it.
 uint32_t GetFloatID(Animator& animator, int32_t id, float& value);
 uint32_t GetBoolID(Animator& animator, int32_t id, bool& value);
+
+// Forwarded to every controller playable, only for an active Animator with
+// a controller and its own controller playable.
+void CrossFade(Animator& animator, int32_t stateHash, float normalizedTransitionDuration, int32_t layer, float normalizedTimeOffset,
+               float normalizedTransitionTime);
+// Asks the first controller playable; the record is left as it is without one.
+void GetAnimatorStateInfo(Animator& animator, int32_t layer, int32_t slot, AnimatorStateInfoRecord& info);
+
+// "m_Avatar" resolves to a human avatar.
+bool IsHuman(const Animator& animator);
+// Some output targets the Animator.
+bool HasBoundPlayables(const Animator& animator);
+// Only while "OnAnimatorIK" and "OnStateIK" run.
+bool IsInIKPass(const Animator& animator);
 } // namespace AnimatorOperations

@@ -198,5 +198,13 @@ TEST_F(GestaloAnimationTest, ParametersOfAnAnimatorWithoutOutputsReportItAndRead
     bool flag = true;
     EXPECT_EQ(AnimatorOperations::GetBoolID(*m_Animator, id, flag), 64u);
     EXPECT_FALSE(flag);
+    EXPECT_FALSE(AnimatorOperations::HasBoundPlayables(*m_Animator));
+    EXPECT_FALSE(AnimatorOperations::IsHuman(*m_Animator)) << "no avatar";
+    GiveAvatar();
+    EXPECT_FALSE(AnimatorOperations::IsHuman(*m_Animator)) << "a generic avatar";
+    EXPECT_FALSE(AnimatorOperations::IsInIKPass(*m_Animator));
+    m_Animator->SetBusyFlags(0x4);
+    EXPECT_TRUE(AnimatorOperations::IsInIKPass(*m_Animator));
+    m_Animator->SetBusyFlags(0);
 }
 } // namespace gestalo_animation_tests
