@@ -5,9 +5,11 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
+#include "Runtime/Animation/GestaloAnimation.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
@@ -54,6 +56,12 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     registration.AtShutdown(&DestroyLegacyAnimationManager);
     registration.JoinPlayerLoopSystem("PreLateUpdate/LegacyAnimationUpdate", &LegacyAnimationUpdateSystem);
     registration.JoinPlayerLoopSystem("FixedUpdate/LegacyFixedAnimationUpdate", &LegacyAnimationUpdateSystem);
+    // Other modules reach animation through the interface object, which
+    // takes over the classes' binding registrations from here.
+    registration.FillSeam(&CreateAnimationInterface);
+    registration.AtShutdown(&DestroyAnimationInterface);
+    registration.FillSeam(&InstallAnimatorSkinning);
+    registration.AtShutdown(&RemoveAnimatorSkinning);
     registration.AddClass(&RegisterClass_Avatar);
     registration.AddClass(&RegisterClass_Motion);
     registration.AddClass(&RegisterClass_AnimationClip);

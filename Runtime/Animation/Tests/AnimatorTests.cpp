@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorEvaluationServices.h"
+#include "Runtime/Animation/AnimatorOperations.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
@@ -294,6 +295,37 @@ TEST_F(AnimatorTest, TheOwnControllerPlayableOutputGoesFirst)
     DestroyObjectChecked(&animator);
     EXPECT_EQ(external->GetTarget(), nullptr);
     manager.DestroyGraph(other->GetGraphHandle());
+}
+
+TEST_F(AnimatorTest, ParametersReachTheControllersOfTheOutputsOnly)
+{
+    // Outputs whose sources are not controllers: nothing happens, status 0.
+    Animator& plain = MakeAnimator("Plain", nullptr);
+    DirectorManager& manager = *GetDirectorManagerPtr();
+    PlayableGraph* other = manager.CreateGraph("Other");
+    AnimationPlayable* source = NewGraphPlayable<AnimationPlayable>(*other, manager);
+    AnimationPlayableOutput* external = CreateAnimationPlayableOutput(*other, "External");
+    external->SetSourcePlayable(source);
+    external->SetTarget(&plain);
+    ASSERT_FALSE(plain.GetOutputs().empty());
+    ASSERT_TRUE(plain.GetControllerPlayables().empty());
+    EXPECT_EQ(AnimatorOperations::SetBoolID(plain, static_cast<int32_t>(kSpeed), true), 0u);
+    float value = 3.0f;
+    EXPECT_EQ(AnimatorOperations::GetFloatID(plain, static_cast<int32_t>(kSpeed), value), 64u);
+    EXPECT_EQ(value, 0.0f);
+    DestroyObjectChecked(&plain);
+    manager.DestroyGraph(other->GetGraphHandle());
+
+    // The Animator's own controller takes and answers the parameter.
+    AnimatorController& controller = MakeController();
+    Animator& animator = MakeAnimator("Walker", &controller);
+    ASSERT_NE(animator.GetControllerPlayable(), nullptr);
+    EXPECT_EQ(AnimatorOperations::SetFloatID(animator, static_cast<int32_t>(kSpeed), 0.25f), uint32_t(kParameterDone));
+    EXPECT_EQ(Speed(animator), 0.25f);
+    EXPECT_EQ(AnimatorOperations::GetFloatID(animator, static_cast<int32_t>(kSpeed), value), uint32_t(kParameterDone));
+    EXPECT_EQ(value, 0.25f);
+    EXPECT_EQ(AnimatorOperations::SetBoolID(animator, static_cast<int32_t>(kSpeed), true), uint32_t(kParameterTypeMismatch));
+    EXPECT_EQ(AnimatorOperations::SetFloatID(animator, AnimatorOperations::StringToHash("Missing"), 1.0f), uint32_t(kParameterNotFound));
 }
 
 TEST_F(AnimatorTest, DeactivationKeepsTheParametersOnlyWithTheKeepFlag)
