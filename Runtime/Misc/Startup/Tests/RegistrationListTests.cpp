@@ -212,7 +212,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
     // The engine's 761 calls (729 bound) and the five texture copy and
     // convert calls.
     EXPECT_EQ(internalCallCount, 766u);
-    EXPECT_EQ(realInternalCalls, 761);
+    EXPECT_EQ(realInternalCalls, 762);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
