@@ -124,8 +124,9 @@ void UseReadEvent(const AnimationEvent& event)
 void UseReadAnimator(Animator& animator)
 {
     animator.AwakeAfterLoad(kAwakeLoadedFromDisk);
-    s_Sink = int32_t(animator.GetCullingMode()) + int32_t(animator.GetUpdateMode()) + (animator.IsVisible() ? 1 : 0) +
-             (animator.IsBound() ? 1 : 0);
+    // Unsigned: the modes are whatever the input holds.
+    s_Sink = int32_t(uint32_t(animator.GetCullingMode()) + uint32_t(animator.GetUpdateMode()) + (animator.IsVisible() ? 1u : 0u) +
+                     (animator.IsBound() ? 1u : 0u));
     animator.Reset();
 }
 
