@@ -47,6 +47,8 @@ void WriteRendererSeeds(const char* folder)
     for (int version = 1; version <= 5; ++version)
         WriteFuzzSeed(folder, "particle-renderer-version" + std::to_string(version),
                       MakeTreeAndBytesSeed(0, *trees[version - 1], StoredObjectBytes(*custom)));
+    for (TypeTree* tree : trees)
+        delete tree;
     Object::DeleteInstance(custom);
 }
 
