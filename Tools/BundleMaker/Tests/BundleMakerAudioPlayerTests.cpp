@@ -67,8 +67,11 @@ protected:
         std::string error;
         EXPECT_TRUE(ParseDataFolderDescriptionJson(json, "audio.json", description, error)) << error;
         EXPECT_EQ(MakeDataFolder(description, "test", DataFolder(), ArchiveMode::kNone, true, error), MakeFolderResult::kMade) << error;
+        // The kit mixes by the wall clock while headless frames run as fast as
+        // they can: enough frames that even the Release player lasts over a
+        // second of mixing.
         const player_tests::ProgramRun run = player_tests::RunProgram(
-            VELTO_PLAYER_PROGRAM, "--home '" + Path("home") + "' --data '" + DataFolder() + "' --headless --api none --frames 2000", Path("."));
+            VELTO_PLAYER_PROGRAM, "--home '" + Path("home") + "' --data '" + DataFolder() + "' --headless --api none --frames 20000", Path("."));
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return ReadMixedFile(wav);
     }
