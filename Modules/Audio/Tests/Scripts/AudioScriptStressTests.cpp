@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -211,6 +212,21 @@ TEST_F(AudioScriptStressTest, ClipReadsAndFilterReadsOnTheKitsThreadsNeverReachA
             channel = clip->CreateChannel(false, 0);
         }
         m_Manager->Update();
+    }
+    // On a loaded machine the rounds can end before the mixer thread has run:
+    // let it read and filter at least once (bounded) before stopping it.
+    filter->SetEnabled(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> clipGuard(Requests().lock);
+            std::lock_guard<std::mutex> filterGuard(Filters().lock);
+            if ((Requests().readCount > 0 && Filters().calls > 0) || std::chrono::steady_clock::now() > deadline)
+                break;
+        }
+        m_Manager->Update();
+        std::this_thread::yield();
     }
     stop.store(true);
     mixer.join();
