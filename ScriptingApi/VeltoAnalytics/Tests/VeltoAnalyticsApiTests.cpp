@@ -215,6 +215,37 @@ TEST_F(VeltoAnalyticsApiTest, TheDefaultRemoteSettingsObjectRelaysToTheManagedEv
     EXPECT_EQ(seen, (std::vector<std::string>{"before", "updated", "completed 11 200"}));
 }
 
+// A managed configuration object's subscription hears its section but never
+// calls the fetch hooks of the default object.
+TEST_F(VeltoAnalyticsApiTest, AConfigurationSubscriptionNeverCallsTheFetchHooks)
+{
+    CreateJobQueues(1);
+    std::vector<std::string> seen;
+    auto before = RemoteSettings::FetchAction::Create([&] { seen.push_back("before"); });
+    auto completed = RemoteSettings::CompletedAction::Create([&](bool, bool, int32_t) { seen.push_back("completed"); });
+    RemoteSettings::add_BeforeFetchFromServer(before.Get());
+    RemoteSettings::add_Completed(completed.Get());
+    int delivered = 0;
+    {
+        auto* handler = new RemoteConfigHandler();
+        static int* s_Delivered = nullptr;
+        s_Delivered = &delivered;
+        RemoteSettingsSubscription configuration("cfg", [](RemoteSettingsSubscription&) { ++*s_Delivered; }, 7);
+        configuration.Attach(handler);
+        handler->NotifyFetchStarted();
+        handler->ApplyConfigText(R"({"cfg":{"a":1}})", true, true, 200);
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        configuration.Detach();
+        handler->Release();
+    }
+    RemoteSettings::remove_BeforeFetchFromServer(before.Get());
+    RemoteSettings::remove_Completed(completed.Get());
+    ShutdownJobQueues();
+    DestroyJobQueues();
+    EXPECT_EQ(delivered, 1);
+    EXPECT_TRUE(seen.empty());
+}
+
 namespace
 {
 uint64_t s_SessionNow = 0;
