@@ -230,7 +230,8 @@ TEST_F(VeltoAnalyticsApiTest, AConfigurationSubscriptionNeverCallsTheFetchHooks)
         auto* handler = new RemoteConfigHandler();
         static int* s_Delivered = nullptr;
         s_Delivered = &delivered;
-        RemoteSettingsSubscription configuration("cfg", [](RemoteSettingsSubscription&) { ++*s_Delivered; }, 7);
+        RemoteSettingsSubscription configuration(
+            "cfg", [](RemoteSettingsSubscription&) { ++*s_Delivered; }, 7);
         configuration.Attach(handler);
         handler->NotifyFetchStarted();
         handler->ApplyConfigText(R"({"cfg":{"a":1}})", true, true, 200);
@@ -271,8 +272,9 @@ protected:
         m_Service.RegisterCallbacks();
         GetAnalyticsSessionStateCallbacks().Register(&RecordNative, this);
         m_Subscriber = AnalyticsSessionInfo::SessionStateChanged::Create(
-            [this](ManagedSessionState state, int64_t id, int64_t elapsed, bool changed)
-            { m_Managed.push_back({static_cast<int32_t>(state), id, elapsed, changed}); });
+            [this](ManagedSessionState state, int64_t id, int64_t elapsed, bool changed) {
+                m_Managed.push_back({static_cast<int32_t>(state), id, elapsed, changed});
+            });
         AnalyticsSessionInfo::add_sessionStateChanged(m_Subscriber.Get());
     }
     void TearDown() override
@@ -345,9 +347,9 @@ TEST_F(AnalyticsSessionManagedTest, TheServicesChangesReachTheManagedSessionEven
     EXPECT_EQ(m_Service.GetSessionCount(), 2u);
     ASSERT_EQ(m_Managed.size(), 6u);
     const Managed expected[] = {
-        {kAnalyticsSessionStarted, first, 0, true},   {kAnalyticsSessionPaused, first, 5000, false},
+        {kAnalyticsSessionStarted, first, 0, true},     {kAnalyticsSessionPaused, first, 5000, false},
         {kAnalyticsSessionResumed, first, 5000, false}, {kAnalyticsSessionPaused, first, 5300, false},
-        {kAnalyticsSessionResumed, second, 0, true},  {kAnalyticsSessionStopped, second, 100, false},
+        {kAnalyticsSessionResumed, second, 0, true},    {kAnalyticsSessionStopped, second, 100, false},
     };
     for (size_t i = 0; i < m_Managed.size(); ++i)
     {
