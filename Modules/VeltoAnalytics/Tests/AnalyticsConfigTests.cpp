@@ -24,6 +24,55 @@ void ReadAnalytics(AnalyticsSectionConfig& config, const char* analytics)
     ReadAnalyticsSectionConfig(config, "analytics", reader);
 }
 
+void ExpectSameLimit(const LimitEventConfig& a, const LimitEventConfig& b)
+{
+    EXPECT_EQ(a.enabled, b.enabled);
+    EXPECT_EQ(a.limits, b.limits);
+    EXPECT_EQ(a.maxEventPerHour, b.maxEventPerHour);
+    EXPECT_EQ(a.maxNumOfItems, b.maxNumOfItems);
+    EXPECT_EQ(a.maxTotalItemsSize, b.maxTotalItemsSize);
+    EXPECT_EQ(a.continuousEventConfig.collectorName, b.continuousEventConfig.collectorName);
+    EXPECT_EQ(a.continuousEventConfig.interval, b.continuousEventConfig.interval);
+    EXPECT_EQ(a.continuousEventConfig.period, b.continuousEventConfig.period);
+    EXPECT_EQ(a.continuousEventConfig.custom, b.continuousEventConfig.custom);
+    EXPECT_EQ(a.continuousEventConfig.histogramThresholds, b.continuousEventConfig.histogramThresholds);
+}
+
+void ExpectSameSession(const SessionConfig& a, const SessionConfig& b)
+{
+    EXPECT_EQ(a.resumeTimeoutInSec, b.resumeTimeoutInSec);
+    EXPECT_EQ(a.dispatchRetryInSec, b.dispatchRetryInSec);
+    const GroupingConfig& x = a.grouping;
+    const GroupingConfig& y = b.grouping;
+    EXPECT_EQ(x.maxNumInQueue, y.maxNumInQueue);
+    EXPECT_EQ(x.maxNumInGroup, y.maxNumInGroup);
+    EXPECT_EQ(x.maxKBytesInGroup, y.maxKBytesInGroup);
+    EXPECT_EQ(x.maxTimeoutInSec, y.maxTimeoutInSec);
+    EXPECT_EQ(x.archivedSessionExpiryTimeInSec, y.archivedSessionExpiryTimeInSec);
+    EXPECT_EQ(x.maxContinuousRequest, y.maxContinuousRequest);
+    EXPECT_EQ(x.maxContinuousRequestTimeoutInSec, y.maxContinuousRequestTimeoutInSec);
+}
+
+// Every field of the two configurations, limits included.
+void ExpectSameConfig(const ConfigValue& a, const ConfigValue& b)
+{
+    EXPECT_EQ(a.enabled, b.enabled);
+    EXPECT_EQ(a.limitUserTracking, b.limitUserTracking);
+    EXPECT_EQ(a.playerOptedOut, b.playerOptedOut);
+    EXPECT_EQ(a.configEndPoint, b.configEndPoint);
+    EXPECT_EQ(a.eventsEndPoint, b.eventsEndPoint);
+    EXPECT_EQ(a.eventsNewEndPoint, b.eventsNewEndPoint);
+    EXPECT_EQ(a.protocolVersion, b.protocolVersion);
+    EXPECT_EQ(a.appRunningTimeoutInSec, b.appRunningTimeoutInSec);
+    ExpectSameSession(a.session, b.session);
+    ASSERT_EQ(a.events.limits.size(), b.events.limits.size());
+    for (auto x = a.events.limits.begin(), y = b.events.limits.begin(); x != a.events.limits.end(); ++x, ++y)
+    {
+        EXPECT_EQ(x->first, y->first);
+        ExpectSameLimit(x->second, y->second);
+    }
+}
+
 void ExpectDefaultLimit(const LimitEventConfig& limit, uint32_t maxEventPerHour)
 {
     EXPECT_TRUE(limit.enabled);
@@ -55,14 +104,20 @@ TEST(AnalyticsConfig, TheDefaultsHoldTheirValues)
 TEST(AnalyticsConfig, OnlyEnabledFalseChangesOnlyThatField)
 {
     ConfigValue config;
+    config.limitUserTracking = true;
+    config.configEndPoint = "https://config";
     config.eventsEndPoint = "https://events";
+    config.eventsNewEndPoint = "https://new";
+    config.protocolVersion = 3;
+    config.appRunningTimeoutInSec = {5, 6};
+    config.session.resumeTimeoutInSec = 40;
+    config.session.dispatchRetryInSec = {9};
+    config.session.grouping.maxNumInGroup = 11;
     config.events.limits["a"].maxEventPerHour = 7;
+    ConfigValue expected = config;
+    expected.enabled = false;
     ReadConnect(config, R"({"enabled":false})");
-    EXPECT_FALSE(config.enabled);
-    EXPECT_EQ(config.eventsEndPoint, "https://events");
-    EXPECT_EQ(config.appRunningTimeoutInSec.size(), 6u);
-    ASSERT_EQ(config.events.limits.size(), 1u);
-    EXPECT_EQ(config.events.limits["a"].maxEventPerHour, 7u);
+    ExpectSameConfig(config, expected);
 }
 
 TEST(AnalyticsConfig, ListsKeepTheNonZeroEntriesOfTheFirstTwenty)
@@ -142,6 +197,7 @@ TEST(AnalyticsConfig, ALimitsNumberLogsAndKeepsAndNullClears)
     ReadConnect(config, R"({"events":{"limits":3}})");
     EXPECT_EQ(log.Count(kLogTypeError, "Unexpected node type."), 1u);
     ASSERT_EQ(config.events.limits.size(), 1u);
+    EXPECT_EQ(config.events.limits["a"].limits, 4u);
     ReadConnect(config, R"({"events":{"limits":null}})");
     EXPECT_TRUE(config.events.limits.empty());
 }
@@ -150,8 +206,11 @@ TEST(AnalyticsConfig, ARecordThatIsNoObjectChangesNothing)
 {
     ConfigValue config;
     config.session.resumeTimeoutInSec = 77;
+    config.session.dispatchRetryInSec = {3, 4};
+    config.session.grouping.maxNumInQueue = 12;
+    const ConfigValue expected = config;
     ReadConnect(config, R"({"session":5})");
-    EXPECT_EQ(config.session.resumeTimeoutInSec, 77);
+    ExpectSameConfig(config, expected);
     ReadConnect(config, R"([{"enabled":false}])");
     EXPECT_TRUE(config.enabled);
 }

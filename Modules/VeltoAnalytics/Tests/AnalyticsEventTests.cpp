@@ -89,11 +89,11 @@ TEST(AnalyticsEvent, TypeNamesCarryThePrefixAndVersion)
 {
     BaseAnalyticsEvent event("appStart", 1);
     std::string type;
-    Serialize(event, 2, "core", &type);
+    EXPECT_EQ(Serialize(event, 2, "core", &type), R"({"type":"core.appStart.v2","msg":{"ts":0}})");
     EXPECT_EQ(type, "core.appStart.v2");
-    Serialize(event, 2, nullptr, &type);
+    EXPECT_EQ(Serialize(event, 2, nullptr, &type), R"({"type":"appStart.v2","msg":{"ts":0}})");
     EXPECT_EQ(type, "appStart.v2");
-    Serialize(event, 0, "core", &type);
+    EXPECT_EQ(Serialize(event, 0, "core", &type), R"({"type":"appStart","ts":0})");
     EXPECT_EQ(type, "appStart");
 }
 

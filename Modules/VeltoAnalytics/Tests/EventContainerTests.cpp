@@ -105,6 +105,26 @@ TEST_F(EventContainerTest, NamesCarryTheCreationTimeTheCounterAndTheHeaderHash)
     EXPECT_EQ(EventContainer::CounterOfName(name.c_str()), 7u);
 }
 
+TEST_F(EventContainerTest, AContainerMadeAt1700000000WithCounter7IsNamedByItsIdAndTheHeadersHash)
+{
+    // The process-wide counter wraps at 65,536: take ids until it stands at 7.
+    while (EventContainer::PeekProcessCounter() != 7)
+    {
+        EventContainer earlier(m_Root.c_str(), nullptr);
+        earlier.AddEvent("E", 0);
+    }
+    const std::string header = "{\"appid\":\"a\"}";
+    EventContainer container(m_Root.c_str(), nullptr);
+    container.SetClock(&At1700000000);
+    container.SetSessionHeader(header.c_str());
+    container.AddEvent("{\"e\":1}", 0);
+    ASSERT_TRUE(container.Save());
+    char hash[9];
+    snprintf(hash, sizeof(hash), "%08x", ComputeXXHash32(header.data(), header.size(), 0x8F37154Bu));
+    EXPECT_EQ(std::string(container.GetName().c_str()), std::string("170000000000007.") + hash);
+    EXPECT_TRUE(std::filesystem::is_directory(m_Root + "/170000000000007." + hash));
+}
+
 TEST_F(EventContainerTest, LinesAreReadAsFarAsTheLastLineFeedWithMalformedPrefixesAsPlainEvents)
 {
     struct Case

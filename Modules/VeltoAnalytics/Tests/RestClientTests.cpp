@@ -169,6 +169,32 @@ TEST_F(RestClientTest, TheStatusIsZeroUntilAResponseCameAndAnUpperCaseHeaderIsFo
     EXPECT_EQ(*etag, "\"v1\"");
 }
 
+TEST_F(RestClientTest, TheStatusIsZeroWhileTheRequestWaitsForItsResponse)
+{
+    std::atomic<bool> asked{false};
+    std::atomic<bool> release{false};
+    m_Answer = [&](const ReceivedRequest&)
+    {
+        asked.store(true);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!release.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Answer("200 OK", "Content-Length: 0\r\n", "");
+    };
+    WebRequestRestClient client;
+    client.SetURL(m_Server.Url("/config").c_str());
+    ASSERT_EQ(client.Get(), 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!asked.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(asked.load());
+    EXPECT_EQ(client.GetResponseCode(), 0u);
+    EXPECT_FALSE(client.IsDone());
+    release.store(true);
+    ASSERT_TRUE(WaitDone(client));
+    EXPECT_EQ(client.GetResponseCode(), 200u);
+}
+
 TEST_F(RestClientTest, AfterARedirectTheCodeIsTheFinalOneAndTheHeadersTheFirstResponses)
 {
     const std::string final = m_Server.Url("/final");
