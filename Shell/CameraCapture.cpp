@@ -638,10 +638,9 @@ bool VeltoCameraCaptureFocusAt(void* controller, float x, float y)
 void InstallCameraCapture()
 {
     static const WebCamCaptureFunctions kFunctions = {
-        &VeltoCameraCaptureListDevices, &VeltoCameraCaptureOpen,          &VeltoCameraCaptureStart,
-        &VeltoCameraCapturePause,       &VeltoCameraCaptureStop,          &VeltoCameraCaptureSize,
-        &VeltoCameraCaptureReadToMemory, &VeltoCameraCaptureVideoRotationDeg, &VeltoCameraCaptureIsFlipped,
-        &VeltoCameraCaptureFocusAt,     &VeltoCameraCaptureTakeFrame,
+        &VeltoCameraCaptureListDevices, &VeltoCameraCaptureOpen,    &VeltoCameraCaptureStart,        &VeltoCameraCapturePause,
+        &VeltoCameraCaptureStop,        &VeltoCameraCaptureSize,    &VeltoCameraCaptureReadToMemory, &VeltoCameraCaptureVideoRotationDeg,
+        &VeltoCameraCaptureIsFlipped,   &VeltoCameraCaptureFocusAt, &VeltoCameraCaptureTakeFrame,
     };
     Seam<WebCamCaptureFunctions>::Install(kFunctions);
 }
