@@ -185,3 +185,25 @@ uintptr_t CMVideoSampling_CurrentTexture(CMVideoSampling* sampling)
 {
     return GetTextureFromCVTextureCache(sampling->cvTextureCacheTexture);
 }
+
+uintptr_t CMVideoSampling_HoldCurrentFrame(CMVideoSampling* sampling, CMVideoSamplingFrame* held)
+{
+    // Retained before the previous hold goes: the two may be the same frame.
+    void* texture = sampling->cvTextureCacheTexture;
+    void* imageBuffer = sampling->cvImageBuffer;
+    if (texture != nullptr)
+        static_cast<ios::Object*>(texture)->Retain();
+    if (imageBuffer != nullptr)
+        static_cast<ios::Object*>(imageBuffer)->Retain();
+    CMVideoSampling_ReleaseFrame(held);
+    held->cvTextureCacheTexture = texture;
+    held->cvImageBuffer = imageBuffer;
+    return texture != nullptr ? GetTextureFromCVTextureCache(texture) : 0;
+}
+
+void CMVideoSampling_ReleaseFrame(CMVideoSamplingFrame* held)
+{
+    ReleaseCVObject(held->cvTextureCacheTexture);
+    ReleaseCVObject(held->cvImageBuffer);
+    *held = CMVideoSamplingFrame{};
+}

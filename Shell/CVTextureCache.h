@@ -34,3 +34,17 @@ void CMVideoSampling_Teardown(CMVideoSampling* sampling);
 // and 'hdep' or a failed upload.
 uintptr_t CMVideoSampling_SampleBuffer(CMVideoSampling* sampling, void* imageBuffer, size_t* width, size_t* height);
 uintptr_t CMVideoSampling_CurrentTexture(CMVideoSampling* sampling);
+
+// A sampled frame held on its own, for a reader that shows one frame while
+// newer ones are sampled: its texture and image buffer stay alive until the
+// next hold replaces them or the frame is released.
+struct CMVideoSamplingFrame
+{
+    void* cvTextureCacheTexture;
+    void* cvImageBuffer;
+};
+
+// The sampling's current frame becomes the held one (the one held before is
+// let go); its texture handle, or 0 without a texture.
+uintptr_t CMVideoSampling_HoldCurrentFrame(CMVideoSampling* sampling, CMVideoSamplingFrame* held);
+void CMVideoSampling_ReleaseFrame(CMVideoSamplingFrame* held);

@@ -180,6 +180,7 @@ CameraCaptureController::~CameraCaptureController()
 {
     if (captureSession)
         captureSession->StopRunning();
+    CMVideoSampling_ReleaseFrame(&_shownFrame);
     if (m_SamplingSetUp)
         CMVideoSampling_Teardown(&_cmVideoSampling);
 }
@@ -335,9 +336,18 @@ void CameraCaptureController::DataOutputSynchronizerDidOutput(ios::PixelBuffer* 
     }
 }
 
+uintptr_t CameraCaptureController::TakeFrame()
+{
+    return CMVideoSampling_HoldCurrentFrame(&_cmVideoSampling, &_shownFrame);
+}
+
 void CameraCaptureController::CapturePixelBufferToMemBuffer(uint8_t* destination)
 {
-    const ios::PixelBuffer* frame = static_cast<const ios::PixelBuffer*>(_cmVideoSampling.cvImageBuffer);
+    // The frame the engine shows, while it has the current size (reads are
+    // asked at that size); before the first take, the newest.
+    const ios::PixelBuffer* frame = static_cast<const ios::PixelBuffer*>(_shownFrame.cvImageBuffer);
+    if (frame == nullptr || static_cast<uint64_t>(frame->Width()) != _width || static_cast<uint64_t>(frame->Height()) != _height)
+        frame = static_cast<const ios::PixelBuffer*>(_cmVideoSampling.cvImageBuffer);
     if (frame == nullptr || destination == nullptr)
         return;
     const size_t bytesPerRow = frame->BytesPerRow();
@@ -445,6 +455,7 @@ void CameraCaptureController::Stop()
     captureDevice = nullptr;
     captureSession = nullptr;
     _pixelBufferCopy = std::vector<uint8_t>();
+    CMVideoSampling_ReleaseFrame(&_shownFrame);
     if (m_SamplingSetUp)
         CMVideoSampling_Teardown(&_cmVideoSampling);
     m_SamplingSetUp = false;
@@ -567,6 +578,11 @@ void VeltoCameraCaptureSize(void* controller, int* width, int* height)
     *height = static_cast<int>(AsController(controller)->_height);
 }
 
+uintptr_t VeltoCameraCaptureTakeFrame(void* controller)
+{
+    return controller != nullptr ? AsController(controller)->TakeFrame() : 0;
+}
+
 void VeltoCameraCaptureReadToMemory(void* controller, void* destination, int width, int height)
 {
     if (controller == nullptr)
@@ -622,10 +638,9 @@ bool VeltoCameraCaptureFocusAt(void* controller, float x, float y)
 void InstallCameraCapture()
 {
     static const WebCamCaptureFunctions kFunctions = {
-        &VeltoCameraCaptureListDevices, &VeltoCameraCaptureOpen,          &VeltoCameraCaptureStart,
-        &VeltoCameraCapturePause,       &VeltoCameraCaptureStop,          &VeltoCameraCaptureSize,
-        &VeltoCameraCaptureReadToMemory, &VeltoCameraCaptureVideoRotationDeg, &VeltoCameraCaptureIsFlipped,
-        &VeltoCameraCaptureFocusAt,
+        &VeltoCameraCaptureListDevices, &VeltoCameraCaptureOpen,    &VeltoCameraCaptureStart,        &VeltoCameraCapturePause,
+        &VeltoCameraCaptureStop,        &VeltoCameraCaptureSize,    &VeltoCameraCaptureReadToMemory, &VeltoCameraCaptureVideoRotationDeg,
+        &VeltoCameraCaptureIsFlipped,   &VeltoCameraCaptureFocusAt, &VeltoCameraCaptureTakeFrame,
     };
     Seam<WebCamCaptureFunctions>::Install(kFunctions);
 }

@@ -63,9 +63,13 @@ public:
     // The video output's and the synchroniser's deliveries.
     void CaptureOutputDidOutputSampleBuffer(ios::PixelBuffer* frame);
     void DataOutputSynchronizerDidOutput(ios::PixelBuffer* video, ios::PixelBuffer* depth);
-    // The current frame, tightly packed and bottom row first; the copy buffer
-    // grows with the frame.
+    // The frame the engine shows (the newest before the engine's first
+    // take), tightly packed and bottom row first; the copy buffer grows with
+    // the frame.
     void CapturePixelBufferToMemBuffer(uint8_t* destination);
+    // The newest frame becomes the one the engine shows: it stays alive, and
+    // pixel reads copy it, until the next take. Its texture, or 0.
+    uintptr_t TakeFrame();
     bool IsCVTextureFlipped() const;
 
     static bool FocusPointSupported(ios::CaptureCamera* device, int focusMode);
@@ -92,6 +96,8 @@ public:
     bool _isDepth = false;
     std::vector<uint8_t> _pixelBufferCopy;
     CMVideoSampling _cmVideoSampling = {};
+    // The frame taken last by the engine (TakeFrame).
+    CMVideoSamplingFrame _shownFrame = {};
     std::string _preset;
     double _focusPoint[2] = {0.5, 0.5};
     int _focusMode = ios::kCaptureFocusModeContinuousAutoFocus;
@@ -118,8 +124,13 @@ void VeltoCameraCaptureStart(void* controller);
 void VeltoCameraCapturePause(void* controller);
 void VeltoCameraCaptureStop(void* controller);
 void VeltoCameraCaptureSize(void* controller, int* width, int* height);
-// Writes width x height pixels of the current frame, bottom row first; a size
-// other than the current frame's is refused (logged; nothing written).
+// The engine's webcam texture takes the newest frame for the engine frame:
+// its texture (0 for none or a null controller) stays alive until the next
+// take, and reads copy that frame.
+uintptr_t VeltoCameraCaptureTakeFrame(void* controller);
+// Writes width x height pixels of the current frame (the one taken last),
+// bottom row first; a size other than the current frame's is refused
+// (logged; nothing written).
 void VeltoCameraCaptureReadToMemory(void* controller, void* destination, int width, int height);
 int VeltoCameraCaptureVideoRotationDeg(void* controller);
 // The same for a given content orientation: 1 gives 90, 2 270, 3 180 for a

@@ -217,7 +217,7 @@ Ref<PixelBuffer> MakeSyntheticCameraFrame(int width, int height, uint32_t frame)
         {
             row[x * 4 + 0] = static_cast<uint8_t>(width > 1 ? x * 255 / (width - 1) : 0);
             row[x * 4 + 1] = static_cast<uint8_t>(height > 1 ? y * 255 / (height - 1) : 0);
-            row[x * 4 + 2] = static_cast<uint8_t>((frame * 16u) & 0xFFu);
+            row[x * 4 + 2] = static_cast<uint8_t>((frame % kSyntheticCameraCounterSteps) * kSyntheticCameraCounterStep);
             row[x * 4 + 3] = 255;
         }
     }

@@ -145,7 +145,10 @@ private:
 };
 
 // A picture of a synthetic camera: BGRA, blue rising left to right, green
-// rising top to bottom, red the frame number times 16 (mod 256), opaque.
+// rising top to bottom, red a counter of the frame number (mod 8) in steps of
+// 32, far apart enough for a compressed copy to tell, opaque.
+constexpr uint32_t kSyntheticCameraCounterSteps = 8;
+constexpr uint32_t kSyntheticCameraCounterStep = 32;
 Ref<PixelBuffer> MakeSyntheticCameraFrame(int width, int height, uint32_t frame);
 // A depth map of one: 16-bit float depth ('hdep') rising from 0.5 m at the top
 // to 1.5 m at the bottom.

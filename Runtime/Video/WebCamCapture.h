@@ -25,10 +25,15 @@ struct WebCamCaptureFunctions
     int (*videoRotationDeg)(void* controller) = nullptr;
     bool (*isMirrored)(void* controller) = nullptr;
     bool (*setFocusPoint)(void* controller, float x, float y) = nullptr;
+    // The update takes the newest frame: its native texture, which the
+    // capture keeps alive (and reads copy) until the next take. Null: the
+    // texture the frame arrived with.
+    uintptr_t (*takeFrame)(void* controller) = nullptr;
 };
 VELTO_SEAM(WebCamCaptureFunctions, GetWebCamCaptureFunctions, "")
 
-// A captured frame of the capture that the record opened: its native texture
-// becomes the GPU texture of the webcam texture's id. Called on the thread
-// the shell delivers frames on.
+// A captured frame of the capture that the record opened: the texture's next
+// update takes it (the newest frame, if more arrived), and its native texture
+// becomes the GPU texture of the webcam texture's id then. Called on the
+// thread the shell delivers frames on.
 void WebCamCaptureFrameArrived(uintptr_t nativeTexture, void* record);

@@ -144,9 +144,9 @@ void WebCamCaptureFrameArrived(uintptr_t nativeTexture, void* record)
     WebCamTexture::CaptureRecord& capture = *static_cast<WebCamTexture::CaptureRecord*>(record);
     capture.nativeTexture.store(nativeTexture, std::memory_order_relaxed);
     capture.pixelsRead.store(0, std::memory_order_relaxed);
+    // The texture's id is re-pointed by the update that takes the frame, so
+    // that what the engine frame shows is the image it took.
     capture.newFrame.store(1, std::memory_order_release);
-    if (HasGfxDevice())
-        GetGfxDevice().RegisterNativeTexture(capture.textureID, reinterpret_cast<void*>(nativeTexture), kTexDim2D);
 }
 
 WebCamTexture::WebCamTexture(MemLabelId label, ObjectCreationMode mode) : BaseWebCamTexture(label, mode) {}
@@ -242,8 +242,15 @@ void WebCamTexture::Stop()
 
 void WebCamTexture::Update()
 {
-    if (!m_Capturing || m_Capture->newFrame.load(std::memory_order_acquire) == 0)
+    if (!m_Capturing || m_Capture->newFrame.exchange(0, std::memory_order_acquire) == 0)
         return;
+    // The newest frame: the one this engine frame shows and its pixel reads
+    // copy, until the next update takes another.
+    const WebCamCaptureFunctions& capture = GetWebCamCaptureFunctions();
+    uintptr_t nativeTexture = m_Capture->nativeTexture.load(std::memory_order_relaxed);
+    if (capture.takeFrame != nullptr)
+        nativeTexture = capture.takeFrame(m_Capture->controller);
+    m_Capture->pixelsRead.store(0, std::memory_order_relaxed);
     int width = 0;
     int height = 0;
     FillFrameSize(m_Capture->controller, &width, &height);
@@ -252,6 +259,8 @@ void WebCamTexture::Update()
         FreeCpuBuffer();
         SetVideoSize(width, height);
     }
+    if (HasGfxDevice())
+        GetGfxDevice().RegisterNativeTexture(m_Capture->textureID, reinterpret_cast<void*>(nativeTexture), kTexDim2D);
     if (HasGfxDevice() && GetGfxDevice().GetRenderer() != kGfxRendererMetal)
     {
         // Each frame arrives as a new texture object: bind it and give it
@@ -261,7 +270,6 @@ void WebCamTexture::Update()
         ApplyFrameSamplerState(GetTextureID());
     }
     m_DidUpdateThisFrame = true;
-    m_Capture->newFrame.store(0, std::memory_order_relaxed);
 }
 
 uint32_t* WebCamTexture::GetImageBuffer()

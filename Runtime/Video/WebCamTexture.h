@@ -23,8 +23,9 @@ public:
 
 // A video texture fed by a device camera through the shell's capture
 // (WebCamCapture.h). Colour frames reach the GPU as the shell's native
-// textures, which the texture's id is re-pointed at per frame; pixel reads
-// copy the current frame into a CPU buffer at most once per camera frame.
+// textures: the update takes the newest frame that arrived and re-points the
+// texture's id at it, so the engine frame shows the image it took; pixel reads
+// copy that frame into a CPU buffer at most once per camera frame.
 // Main thread, except the frame arrival.
 class WebCamTexture final : public BaseWebCamTexture
 {

@@ -503,6 +503,64 @@ TEST_F(DisplaySurfaceTest, VideoSamplingTurnsPixelBuffersIntoTextures)
     EXPECT_EQ(sampling.cvTextureCache, nullptr);
 }
 
+// A held frame outlives the sampling's newer frames: its texture keeps its
+// picture (a reader shows it) until the next hold or its release.
+TEST_F(DisplaySurfaceTest, AHeldFrameKeepsItsTextureWhileNewerFramesAreSampled)
+{
+    Main().RecreateSurface(Params(1));
+    CMVideoSampling sampling;
+    CMVideoSampling_Setup(&sampling);
+    ASSERT_NE(sampling.cvTextureCache, nullptr);
+    const auto frameOfRed = [](uint8_t red)
+    {
+        ios::Ref<ios::PixelBuffer> frame = ios::PixelBuffer::Create(2, 2, ios::kPixelFormat32BGRA);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            uint8_t* pixel = frame->Bytes() + i * 4;
+            pixel[0] = 0;
+            pixel[1] = 0;
+            pixel[2] = red;
+            pixel[3] = 255;
+        }
+        return frame;
+    };
+    const auto redOf = [](uintptr_t texture)
+    {
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(texture), 0);
+        uint8_t read[4] = {};
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, read);
+        glDeleteFramebuffers(1, &framebuffer);
+        return static_cast<int>(read[0]);
+    };
+    size_t width = 0;
+    size_t height = 0;
+    CMVideoSamplingFrame held = {};
+    ios::Ref<ios::PixelBuffer> first = frameOfRed(10);
+    const uintptr_t sampled = CMVideoSampling_SampleBuffer(&sampling, first.Get(), &width, &height);
+    const uintptr_t shown = CMVideoSampling_HoldCurrentFrame(&sampling, &held);
+    EXPECT_EQ(shown, sampled);
+    EXPECT_EQ(held.cvImageBuffer, first.Get());
+    for (const uint8_t red : {20, 30})
+        CMVideoSampling_SampleBuffer(&sampling, frameOfRed(red).Get(), &width, &height);
+    EXPECT_TRUE(glIsTexture(static_cast<GLuint>(shown)));
+    EXPECT_EQ(redOf(shown), 10) << "the held picture, not a newer one";
+    EXPECT_EQ(redOf(CMVideoSampling_CurrentTexture(&sampling)), 30);
+
+    const uintptr_t next = CMVideoSampling_HoldCurrentFrame(&sampling, &held);
+    EXPECT_EQ(next, CMVideoSampling_CurrentTexture(&sampling));
+    EXPECT_EQ(redOf(next), 30);
+    // Holding the same frame again keeps it.
+    EXPECT_EQ(CMVideoSampling_HoldCurrentFrame(&sampling, &held), next);
+    EXPECT_EQ(redOf(next), 30);
+    CMVideoSampling_ReleaseFrame(&held);
+    EXPECT_EQ(held.cvTextureCacheTexture, nullptr);
+    EXPECT_EQ(held.cvImageBuffer, nullptr);
+    CMVideoSampling_Teardown(&sampling);
+}
+
 RenderSurfaceBase* (*s_DefaultWrap)(RenderSurfaceBase*, bool, uint32_t, uint32_t, uint32_t, const SurfaceDesc&) = nullptr;
 
 // The engine colour surface is cleared to green as it is made, standing for

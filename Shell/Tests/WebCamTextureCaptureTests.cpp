@@ -98,10 +98,8 @@ TEST_F(WebCamTextureCaptureTest, FramesOfAPlayingSyntheticCameraReachTheTexture)
     EXPECT_TRUE(texture.DidUpdateThisFrame());
     EXPECT_EQ(640, texture.GetDataWidth());
     EXPECT_EQ(480, texture.GetDataHeight());
-    int registered = 0;
-    for (const GfxRecordedCall& call : m_Device.GetLog())
-        registered += call.GetOperation() == kGfxOpRegisterNativeTexture ? 1 : 0;
-    EXPECT_GE(registered, 3);
+    // Three frames arrived; the update took the newest.
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpRegisterNativeTexture), 1);
 
     // The synthetic picture, bottom row first: green (byte 1) of the first
     // pixel is the last row's, full; blue rises to the right.
@@ -113,6 +111,37 @@ TEST_F(WebCamTextureCaptureTest, FramesOfAPlayingSyntheticCameraReachTheTexture)
 
     texture.Stop();
     EXPECT_FALSE(texture.IsCapturing());
+}
+
+// The image an update takes is the one the texture shows and its pixel reads
+// copy until the next update, however many newer ones arrive meanwhile (the
+// synthetic camera's red counts its images in steps of 32).
+TEST_F(WebCamTextureCaptureTest, PixelReadsCopyTheImageTheUpdateTookUntilTheNextUpdate)
+{
+    std::string error;
+    ASSERT_TRUE(ios::CaptureCamera::AddNamedCameras("back", &error)) << error;
+    WebCamTexture& texture = NewTexture("Back Camera");
+    texture.Play();
+    ASSERT_TRUE(texture.IsCapturing());
+    const auto red = [&texture]
+    {
+        const uint8_t* pixels = reinterpret_cast<const uint8_t*>(texture.GetImageBuffer());
+        return pixels != nullptr ? pixels[2] : -1;
+    };
+    RunFor(0.15);
+    BaseVideoTexture::UpdateVideoTextures();
+    ASSERT_TRUE(texture.DidUpdateThisFrame());
+    const int taken = red();
+    ASSERT_GE(taken, 0);
+
+    // Two newer images arrive before the next update.
+    RunFor(0.2);
+    EXPECT_EQ(red(), taken);
+    BaseVideoTexture::UpdateVideoTextures();
+    EXPECT_TRUE(texture.DidUpdateThisFrame());
+    EXPECT_EQ(red(), (taken + 2 * 32) % 256);
+    BaseVideoTexture::UpdateVideoTextures();
+    EXPECT_FALSE(texture.DidUpdateThisFrame()) << "no newer image";
 }
 
 TEST_F(WebCamTextureCaptureTest, TheDepthNameOfADepthCameraOpensADepthCapture)

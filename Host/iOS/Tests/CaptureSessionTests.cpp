@@ -115,8 +115,11 @@ TEST_F(CaptureSessionTest, ARunningSessionDeliversPatternFramesAtTheCamerasRate)
     EXPECT_EQ(frame.Height(), 480);
     EXPECT_EQ(frame.PixelFormat(), kPixelFormat32BGRA);
     const uint8_t* bottomRight = frame.Bytes() + 479 * frame.BytesPerRow() + 639 * 4;
-    EXPECT_EQ(std::vector<int>(bottomRight, bottomRight + 4), (std::vector<int>{255, 255, 16, 255}));
+    // Red counts the images (mod 8) in steps of 32.
+    EXPECT_EQ(std::vector<int>(bottomRight, bottomRight + 4), (std::vector<int>{255, 255, 32, 255}));
     EXPECT_EQ(frame.Bytes()[0], 0);
+    EXPECT_EQ(MakeSyntheticCameraFrame(2, 2, 7)->Bytes()[2], 224);
+    EXPECT_EQ(MakeSyntheticCameraFrame(2, 2, 9)->Bytes()[2], 32);
     const size_t before = frames.size();
     RunLoop::Main().RunOnce(kDefaultRunLoopMode, Clock::Main().Now() + 0.5);
     EXPECT_EQ(frames.size(), before) << "stopped";

@@ -32,6 +32,7 @@ struct FakeController
     int height = 0;
     int reads = 0;
     int starts = 0;
+    int takes = 0;
     bool acceptsFocus = true;
     std::vector<std::pair<float, float>> focusPoints;
 };
@@ -255,6 +256,11 @@ TEST_F(WebCamTextureTest, TwoPixelReadsBeforeTheNextFrameCopyOnce)
     DeliverFrame(texture);
     texture.GetImageBuffer();
     EXPECT_EQ(2, ControllerOf(texture).reads);
+    // The update takes the new frame: the next read copies it.
+    texture.Update();
+    texture.GetImageBuffer();
+    texture.GetImageBuffer();
+    EXPECT_EQ(3, ControllerOf(texture).reads);
 }
 
 TEST_F(WebCamTextureTest, AFrameOfANewSizeFreesTheBufferAndTheNextReadAllocatesIt)
@@ -309,6 +315,49 @@ TEST_F(WebCamTextureTest, TheUpdateTakesTheFrameOnlyWhenANewOneArrived)
 
     BaseVideoTexture::UpdateVideoTextures();
     EXPECT_FALSE(texture.DidUpdateThisFrame());
+}
+
+// The texture shows the image its update took: frames that arrive between
+// two updates leave the GPU texture as it is, and the next update takes the
+// newest of them, from the capture's take when it has one.
+TEST_F(WebCamTextureTest, TheUpdateShowsTheNewestFrameAndArrivalsLeaveTheShownOne)
+{
+    m_Capture.cameras = {{"Camera"}};
+    for (const bool captureTakes : {false, true})
+    {
+        SCOPED_TRACE(captureTakes ? "the capture's take" : "the arrived texture");
+        WebCamCaptureFunctions functions = kFakeFunctions;
+        if (captureTakes)
+            functions.takeFrame = [](void* controller) -> uintptr_t { return 1000u + static_cast<uintptr_t>(++Of(controller).takes); };
+        m_CaptureSeam.Install(functions);
+        WebCamTexture& texture = NewTexture("Camera");
+        texture.Play();
+        const auto registrations = [this]
+        {
+            std::vector<uintptr_t> textures;
+            for (const GfxRecordedCall& call : m_Device.GetLog())
+                if (call.GetOperation() == kGfxOpRegisterNativeTexture)
+                    textures.push_back(reinterpret_cast<uintptr_t>(call.Get<void*>(1)));
+            return textures;
+        };
+        m_Device.ClearLog();
+        DeliverFrame(texture, 41);
+        DeliverFrame(texture, 42);
+        EXPECT_TRUE(registrations().empty()) << "arrivals register nothing";
+        BaseVideoTexture::UpdateVideoTextures();
+        EXPECT_TRUE(texture.DidUpdateThisFrame());
+        EXPECT_EQ(registrations(), std::vector<uintptr_t>{captureTakes ? 1001u : 42u});
+
+        m_Device.ClearLog();
+        DeliverFrame(texture, 43);
+        EXPECT_TRUE(registrations().empty());
+        BaseVideoTexture::UpdateVideoTextures();
+        EXPECT_EQ(registrations(), std::vector<uintptr_t>{captureTakes ? 1002u : 43u});
+        BaseVideoTexture::UpdateVideoTextures();
+        EXPECT_FALSE(texture.DidUpdateThisFrame());
+        EXPECT_EQ(ControllerOf(texture).takes, captureTakes ? 2 : 0) << "one take per new frame";
+        texture.Stop();
+    }
 }
 
 TEST_F(WebCamTextureTest, RotationAndMirroringBeforeCaptureLogAndAnswerTheDefaults)

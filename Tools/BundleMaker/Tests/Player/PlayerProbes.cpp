@@ -312,7 +312,14 @@ void WebcamRecordingProbe::Update()
         return;
     }
     if (recordedFrames >= kWebcamRecordingFrames)
+    {
+        // The movie's writer reports its file to the main thread's queue,
+        // which only frames run: once the stop reached the writer (a frame
+        // after it), wait for the writer here, so the report lands within the
+        // run however slowly the machine writes.
+        Recording::PlatformRecorderB::WaitForFinishedFiles();
         return;
+    }
     if (++recordedFrames == kWebcamRecordingFrames)
     {
         recorder->StopRecording();

@@ -154,7 +154,8 @@ inline constexpr const char* kWebcamRecordingStoppedLine = "WebcamRecordingProbe
 // Beside the example WebcamPreview, WebcamRecorder, a raw image and an
 // aspect-ratio fitter: on "Start" hands the recorder the preview and the raw
 // image; each "Update" starts the recording once the preview shows its
-// camera, and stops it kWebcamRecordingFrames frames later.
+// camera, stops it kWebcamRecordingFrames frames later, and from then on
+// waits for the movie's writer, so its report reaches the next frames.
 class WebcamRecordingProbe final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(WebcamRecordingProbe, VeltoEngine::MonoBehaviour)

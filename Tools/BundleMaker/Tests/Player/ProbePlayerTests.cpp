@@ -21,6 +21,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/Streams.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/Recorder/Tests/MovieReadBack.h"
+#include "Host/iOS/CaptureSession.h"
 #include "Host/iOS/Tests/TestMovieSupport.h"
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/Math/MathConstants.h"
@@ -811,7 +812,12 @@ TEST_F(ProbePlayerTest, TheWebcamRecorderRecordsTheSyntheticCamerasImagesIntoAMo
         EXPECT_GT(movie.frameSeconds[i], movie.frameSeconds[i - 1]) << i;
     // The camera's pattern turned a quarter: its blue, rising left to right,
     // rises top to bottom; its green, rising top to bottom, is half in the
-    // middle column; its red counts the camera's images in steps of 16.
+    // middle column; its red counts the camera's images (mod 8) in steps of
+    // 32, each read within 12 of a step, where the compression's error (a few
+    // levels) never reaches.
+    const int step = static_cast<int>(ios::kSyntheticCameraCounterStep);
+    const int steps = static_cast<int>(ios::kSyntheticCameraCounterSteps);
+    std::vector<int> counters;
     for (size_t i = 0; i < movie.topColours.size(); ++i)
     {
         EXPECT_NEAR(movie.topColours[i].b, 63, 12) << i;
@@ -819,8 +825,13 @@ TEST_F(ProbePlayerTest, TheWebcamRecorderRecordsTheSyntheticCamerasImagesIntoAMo
         EXPECT_NEAR(movie.topColours[i].g, 127, 12) << i;
         EXPECT_NEAR(movie.bottomColours[i].g, 127, 12) << i;
         const int red = movie.topColours[i].r;
-        EXPECT_LE(std::min(red % 16, 16 - red % 16), 4) << "a camera image's red in frame " << i << ": " << red;
+        const int nearest = (red + step / 2) / step;
+        EXPECT_LE(std::abs(red - nearest * step), 12) << "a camera image's red in frame " << i << ": " << red;
+        counters.push_back(nearest % steps);
     }
+    // Every camera image once, in order: none lost, none recorded twice.
+    for (size_t i = 1; i < counters.size(); ++i)
+        EXPECT_EQ(counters[i], (counters[i - 1] + 1) % steps) << "frame " << i << " follows the camera image of frame " << i - 1;
 }
 
 TEST_F(ProbePlayerTest, TheWebLinkButtonOpensItsPageOnceForATapInsideOnly)
