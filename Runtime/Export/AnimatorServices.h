@@ -192,4 +192,4 @@ public:
         return -1;
     }
 };
-VELTO_SEAM(AnimatorServices, GetAnimatorServices, "the native animator (Runtime/Animation)")
+VELTO_SEAM(AnimatorServices, GetAnimatorServices, "")
