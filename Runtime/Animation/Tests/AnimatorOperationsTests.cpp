@@ -12,6 +12,7 @@
 #include "Runtime/Animation/AnimatorOperations.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
+#include "Runtime/Animation/Data/ControllerMemory.h"
 #include "Runtime/Animation/Data/Human.h"
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
@@ -335,6 +336,12 @@ TEST_F(AnimatorCallsTest, TheSeamAnswersForTheAnimatorAndTheNullAnswersForAnythi
     EXPECT_EQ(m_Animator->GetSpeed(), 0.0f);
     calls.SetSpeed(m_Animator, 2.0f);
     EXPECT_EQ(m_Animator->GetControllerPlayable()->GetSpeed(), 2.0);
+
+    // A cross-fade by state hash reaches the controller playable's layer.
+    const StateRequest& request = m_Animator->GetControllerPlayable()->GetPlayState()->m_Requests[0];
+    calls.CrossFade(m_Animator, 0, static_cast<int32_t>(kWave), kNoTime, 0.25f, 0.0f);
+    EXPECT_EQ(request.m_StateID, kWave);
+    EXPECT_EQ(request.m_TransitionDuration, 0.25f);
 
     // The managed state record is written only when a controller answers.
     AnimatorStateInfoRecord record;
