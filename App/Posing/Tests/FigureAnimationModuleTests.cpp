@@ -106,6 +106,21 @@ TEST_F(FigureAnimationModuleTest, TheKitFindsTheFiguresAnimatorAndDrivesItThroug
     EXPECT_EQ(request.m_TransitionDuration, 0.4f);
 }
 
+TEST_F(FigureAnimationModuleTest, ADestroyedAnimatorRaisesNullReferenceThroughTheEnginesCalls)
+{
+    GameObject& figure = MakeGameObject("Figure");
+    Animator& animator = AddAnimator(figure);
+    Ref<VeltoEngine::Behaviour> found = Posing::GetFigureAnimation().FindAnimator(TransformShell(figure).Get(), false);
+    ASSERT_TRUE(found);
+    Ref<VeltoEngine::Animator> shell = managed::As<VeltoEngine::Animator>(found.Get());
+    ASSERT_TRUE(shell);
+    DestroyObjectImmediate(&animator);
+    Ref<String> speed = String::Create("Speed");
+    EXPECT_EQ(RaisedClass([&] { shell->SetFloat(speed.Get(), 1.0f); }), "System.NullReferenceException");
+    EXPECT_EQ(RaisedClass([&] { shell->get_isHuman(); }), "System.NullReferenceException");
+    EXPECT_EQ(RaisedClass([&] { Posing::GetFigureAnimation().SetApplyRootMotion(found.Get(), true); }), "System.NullReferenceException");
+}
+
 TEST_F(FigureAnimationModuleTest, AnInactiveChildsAnimatorIsNotTheFigures)
 {
     GameObject& figure = MakeGameObject("Figure");
