@@ -90,7 +90,8 @@ public:
         if (Animator* animator = AsAnimator(object))
             animator->SetSpeed(speed);
     }
-    void CrossFade(Object* object, int32_t layer, int32_t stateHash, float timeOffset, float transitionDuration, float transitionTime) override
+    void CrossFade(Object* object, int32_t layer, int32_t stateHash, float timeOffset, float transitionDuration,
+                   float transitionTime) override
     {
         if (Animator* animator = AsAnimator(object))
             AnimatorOperations::CrossFade(*animator, stateHash, transitionDuration, layer, timeOffset, transitionTime);
@@ -119,7 +120,8 @@ public:
     int32_t SetFloatID(Object* object, int32_t id, float value) override
     {
         Animator* animator = AsAnimator(object);
-        return animator != nullptr ? Status(AnimatorOperations::SetFloatID(*animator, id, value)) : AnimatorServices::SetFloatID(object, id, value);
+        return animator != nullptr ? Status(AnimatorOperations::SetFloatID(*animator, id, value))
+                                   : AnimatorServices::SetFloatID(object, id, value);
     }
     int32_t GetFloatID(Object* object, int32_t id, float* value) override
     {
@@ -131,7 +133,8 @@ public:
     int32_t SetBoolID(Object* object, int32_t id, bool value) override
     {
         Animator* animator = AsAnimator(object);
-        return animator != nullptr ? Status(AnimatorOperations::SetBoolID(*animator, id, value)) : AnimatorServices::SetBoolID(object, id, value);
+        return animator != nullptr ? Status(AnimatorOperations::SetBoolID(*animator, id, value))
+                                   : AnimatorServices::SetBoolID(object, id, value);
     }
     int32_t GetBoolID(Object* object, int32_t id, bool* value) override
     {
@@ -148,7 +151,8 @@ public:
     int32_t ResetTriggerID(Object* object, int32_t id) override
     {
         Animator* animator = AsAnimator(object);
-        return animator != nullptr ? Status(AnimatorOperations::ResetTriggerID(*animator, id)) : AnimatorServices::ResetTriggerID(object, id);
+        return animator != nullptr ? Status(AnimatorOperations::ResetTriggerID(*animator, id))
+                                   : AnimatorServices::ResetTriggerID(object, id);
     }
 
     int32_t BoneIndexFromMono(int32_t humanBone) override { return gestalo::GetBoneIndexFromMono(humanBone); }

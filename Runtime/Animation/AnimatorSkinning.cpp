@@ -2,20 +2,20 @@
 
 #include <cstring>
 
+#include "Runtime/Allocator/Memory.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/AvatarEvaluation.h"
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/GestaloAnimation.h"
 #include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
-#include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshAnimation.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Crc32.h"
 
@@ -174,7 +174,8 @@ bool Animator::GetSkinningPose(int32_t rootIndex, const TransformAccess& /*anima
         const int32_t parent = skeleton.m_Node[node].m_ParentId;
         // Parents precede their children; a node that breaks this counts as
         // a root.
-        global[node] = parent >= 0 && static_cast<uint32_t>(parent) < node ? gestalo::XformMul(global[parent], local->m_X[node]) : local->m_X[node];
+        global[node] =
+            parent >= 0 && static_cast<uint32_t>(parent) < node ? gestalo::XformMul(global[parent], local->m_X[node]) : local->m_X[node];
         const gestalo::xform& x = global[node];
         matrices[node].SetTRS(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w), Vector3f(x.s.x, x.s.y, x.s.z));
     }

@@ -25,8 +25,8 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
-#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
@@ -99,9 +99,9 @@ bool ButtonHeldDouble(int32_t button)
 // physics and animation modules.
 ScriptingClass FindPosingTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
-                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly,
-                                      VeltoEngine::kAnimationModuleAssembly});
+    return FindClassInTestAssemblies(
+        assemblyFileName, nameSpace, name,
+        {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly, VeltoEngine::kAnimationModuleAssembly});
 }
 } // namespace
 

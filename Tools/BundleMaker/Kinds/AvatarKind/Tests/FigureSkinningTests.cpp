@@ -97,7 +97,8 @@ TEST(FigureSkinningTest, ASkinnedMannequinWithoutBoneTransformsIsSkinnedFromItsA
 
     // The bones' world matrices are the pose placed at the Animator.
     std::vector<Matrix4x4f> world(bones);
-    ASSERT_TRUE(GetSkinnedMeshAnimation().CalculateBoneWorldMatrices(animator, renderer.GetAnimatorBoneMap().data(), bones, 0, world.data()));
+    ASSERT_TRUE(
+        GetSkinnedMeshAnimation().CalculateBoneWorldMatrices(animator, renderer.GetAnimatorBoneMap().data(), bones, 0, world.data()));
     for (uint32_t i = 0; i < bones; ++i)
     {
         const xform& x = global[i + 1];
