@@ -192,6 +192,16 @@ TEST_F(AnimatorScriptOperationsTest, GoalRotationsTakeOffTheGoalsAxesAndAreNorma
         EXPECT_NEAR(stored.w, expected.w, 1e-6f) << goal;
         EXPECT_NEAR(Magnitude(stored), 1.0f, 1e-6f) << goal;
     }
+    // The identity is stored as the offset's conjugate; the offset then
+    // turns it back (rotation x conjugate(offset) x offset).
+    const float4 handAxes = human::GetGoalAxesRotation(3);
+    AnimatorOperations::SetGoalRotation(*m_Animator, 3, Quaternionf::identity());
+    EXPECT_NEAR(goals.goals[3].rotation.x, -handAxes.x, 1e-6f);
+    EXPECT_NEAR(goals.goals[3].rotation.y, -handAxes.y, 1e-6f);
+    EXPECT_NEAR(goals.goals[3].rotation.z, -handAxes.z, 1e-6f);
+    EXPECT_NEAR(goals.goals[3].rotation.w, handAxes.w, 1e-6f);
+    const Quaternionf back = goals.goals[3].rotation * Quaternionf(handAxes.x, handAxes.y, handAxes.z, handAxes.w);
+    EXPECT_NEAR(back.w, 1.0f, 1e-6f);
     AnimatorOperations::SetGoalRotation(*m_Animator, 2, Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_EQ(goals.goals[2].rotation, Quaternionf::identity()) << "a rotation of no length";
 }
