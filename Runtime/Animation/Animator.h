@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Animation/AnimatorBoundHandles.h"
+#include "Runtime/Animation/AnimatorIKGoals.h"
 #include "Runtime/Animation/AnimatorRootMotion.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
@@ -13,7 +14,9 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/SafeReader.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AnimationPlayable;
@@ -245,6 +248,26 @@ public:
     AnimatorBoundHandles& GetBoundHandles() { return m_BoundHandles; }
     // The root-motion results of the last update.
     const AnimatorRootMotion& GetRootMotion() const { return m_RootMotion; }
+    // The IK goals and look-at target scripts set (AnimatorOperations.h),
+    // read by the IK pass.
+    AnimatorIKGoals& GetIKGoals() { return m_IKGoals; }
+    const AnimatorIKGoals& GetIKGoals() const { return m_IKGoals; }
+
+    // The pose skinned meshes read (AnimatorSkinning.cpp): the avatar
+    // skeleton's global pose, one affine matrix per node in the Animator's
+    // space, and the global rotation of rootIndex in it. Null when the
+    // Animator has no pose to give (no bound avatar skeleton); otherwise
+    // the pose lives in `temporary`, which the caller destroys with
+    // DestroySkinningPose. animatorTransform is where the Animator is.
+    struct SkinningPose
+    {
+        const Matrix4x4f* matrices = nullptr;
+        uint32_t count = 0;
+        Quaternionf rootRotation = Quaternionf::identity();
+        void* temporary = nullptr;
+    };
+    bool GetSkinningPose(int32_t rootIndex, const TransformAccess& animatorTransform, SkinningPose& out);
+    static void DestroySkinningPose(SkinningPose& pose);
 
     // Message reactions (the registered handlers call these).
     void OnControllerModified();
@@ -315,6 +338,7 @@ private:
     AnimatorGenericBindings m_Generic;
     AnimatorBoundHandles m_BoundHandles;
     AnimatorRootMotion m_RootMotion;
+    AnimatorIKGoals m_IKGoals;
 
     // The controller binding set: the clip-set bindings in use (owned when
     // built for this Animator).

@@ -1,11 +1,16 @@
 #include "Runtime/Animation/AnimatorOperations.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Data/AvatarConstant.h"
+#include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Humanoid/HumanBoneOrder.h"
+#include "Runtime/Animation/Humanoid/HumanTables.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/Crc32.h"
 
@@ -21,6 +26,33 @@ template <class Operation> uint32_t ForEveryController(Animator& animator, Opera
     for (AnimationPlayable* playable : animator.GetControllerPlayables())
         status |= operation(static_cast<AnimatorControllerPlayable&>(*playable));
     return status;
+}
+
+// The goals of a bound human avatar; null otherwise.
+AnimatorIKGoals* HumanIKGoals(Animator& animator)
+{
+    const gestalo::AvatarConstant* avatar = animator.GetAvatarConstant();
+    if (!animator.IsAvatarBound() || avatar == nullptr || !avatar->IsHuman())
+        return nullptr;
+    return &animator.GetIKGoals();
+}
+
+AnimatorIKGoal* HumanIKGoal(Animator& animator, int32_t goal)
+{
+    if (goal < 0 || goal >= AnimatorIKGoals::kGoalCount)
+        return nullptr;
+    AnimatorIKGoals* goals = HumanIKGoals(animator);
+    return goals != nullptr ? &goals->goals[goal] : nullptr;
+}
+
+float FiniteOrZero(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+bool IsFiniteRotation(const Quaternionf& q)
+{
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
 AnimatorControllerPlayable* FirstController(Animator& animator)
@@ -103,5 +135,77 @@ bool HasBoundPlayables(const Animator& animator)
 bool IsInIKPass(const Animator& animator)
 {
     return (animator.GetBusyFlags() & 0x4u) != 0;
+}
+
+Transform* GetBoneTransform(Animator& animator, int32_t humanBone)
+{
+    const gestalo::AvatarConstant* avatar = animator.GetAvatarBindings();
+    if (avatar == nullptr || animator.GetAvatarAsset() == nullptr || !avatar->IsHuman())
+        return nullptr;
+    const int32_t humanNode = gestalo::GetAvatarSkeletonNodeForBone(avatar, humanBone);
+    if (humanNode < 0 || static_cast<uint32_t>(humanNode) >= avatar->m_HumanSkeletonIndexCount)
+        return nullptr;
+    const int32_t node = avatar->m_HumanSkeletonIndexArray[humanNode];
+    if (node < 0)
+        return nullptr;
+    const AnimatorSkeletonBindings& skeleton = animator.GetSkeletonBindings();
+    if (animator.GetHasTransformHierarchy())
+        return static_cast<size_t>(node) < skeleton.slots.size() ? skeleton.slots[static_cast<size_t>(node)] : nullptr;
+    for (const AnimatorExposedTransform& exposed : skeleton.exposed)
+        if (exposed.node == node)
+            return exposed.transform;
+    return nullptr;
+}
+
+void SetGoalPosition(Animator& animator, int32_t goal, const Vector3f& position)
+{
+    AnimatorIKGoal* target = HumanIKGoal(animator, goal);
+    if (target != nullptr && IsFinite(position))
+        target->position = position;
+}
+
+void SetGoalRotation(Animator& animator, int32_t goal, const Quaternionf& rotation)
+{
+    AnimatorIKGoal* target = HumanIKGoal(animator, goal);
+    if (target == nullptr || !IsFiniteRotation(rotation))
+        return;
+    const gestalo::float4 axes = gestalo::human::GetGoalAxesRotation(goal);
+    const Quaternionf turned = rotation * Conjugate(Quaternionf(axes.x, axes.y, axes.z, axes.w));
+    // A product too large to normalise is as unusable as a non-finite one.
+    const float squaredLength = SqrMagnitude(turned);
+    if (!std::isfinite(squaredLength))
+        return;
+    target->rotation = squaredLength <= 1e-30f ? Quaternionf::identity() : Normalize(turned);
+}
+
+void SetGoalWeightPosition(Animator& animator, int32_t goal, float weight)
+{
+    if (AnimatorIKGoal* target = HumanIKGoal(animator, goal))
+        target->positionWeight = FiniteOrZero(weight);
+}
+
+void SetGoalWeightRotation(Animator& animator, int32_t goal, float weight)
+{
+    if (AnimatorIKGoal* target = HumanIKGoal(animator, goal))
+        target->rotationWeight = FiniteOrZero(weight);
+}
+
+void SetLookAtPosition(Animator& animator, const Vector3f& position)
+{
+    AnimatorIKGoals* goals = HumanIKGoals(animator);
+    if (goals != nullptr && IsFinite(position))
+        goals->lookAtPosition = position;
+}
+
+void SetLookAtWeight(Animator& animator, float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight)
+{
+    AnimatorIKGoals* goals = HumanIKGoals(animator);
+    if (goals == nullptr)
+        return;
+    weight = FiniteOrZero(weight);
+    goals->lookAtBodyWeight = FiniteOrZero(weight * FiniteOrZero(bodyWeight));
+    goals->lookAtHeadWeight = FiniteOrZero(weight * FiniteOrZero(headWeight));
+    goals->lookAtEyesWeight = FiniteOrZero(weight * FiniteOrZero(eyesWeight));
+    goals->lookAtClampWeight = FiniteOrZero(clampWeight);
 }
 } // namespace AnimatorOperations

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
 class Animator;
+class Transform;
 struct AnimatorStateInfoRecord;
 
 // The parameter operations scripts reach on an Animator. Ids are the CRC-32
@@ -41,4 +45,25 @@ bool IsHuman(const Animator& animator);
 bool HasBoundPlayables(const Animator& animator);
 // Only while "OnAnimatorIK" and "OnStateIK" run.
 bool IsInIKPass(const Animator& animator);
+
+// The transform of internal human bone 0..54 (HumanBoneOrder.h), binding
+// the avatar first when it is not bound: the bound skeleton slot of its
+// avatar node with a transform hierarchy, else the first exposed transform
+// of that node. Null for a generic or missing avatar and an absent bone.
+Transform* GetBoneTransform(Animator& animator, int32_t humanBone);
+
+// The IK goals (0..3) and the look-at target, stored in the Animator's
+// AnimatorIKGoals for its IK pass. They change nothing unless the avatar is
+// bound and human, and ignore other goal numbers; nothing is clamped. A
+// non-finite position or rotation is ignored (the previous one stays), a
+// non-finite weight is stored as 0. The rotation is stored times the
+// conjugate of the goal's axes offset, normalised (identity at a squared
+// length of at most 1e-30). The look-at weight multiplies the body, head and
+// eyes weights, not the clamp weight.
+void SetGoalPosition(Animator& animator, int32_t goal, const Vector3f& position);
+void SetGoalRotation(Animator& animator, int32_t goal, const Quaternionf& rotation);
+void SetGoalWeightPosition(Animator& animator, int32_t goal, float weight);
+void SetGoalWeightRotation(Animator& animator, int32_t goal, float weight);
+void SetLookAtPosition(Animator& animator, const Vector3f& position);
+void SetLookAtWeight(Animator& animator, float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
 } // namespace AnimatorOperations

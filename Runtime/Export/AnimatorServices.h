@@ -92,8 +92,9 @@ public:
         (void)eyes;
         (void)clamp;
     }
-    // Writes the managed AnimatorStateInfo record of the layer's current (0)
-    // or next (1) state to `record`.
+    // Writes the managed AnimatorStateInfo record of the layer's state in
+    // the slot (0 current, 1 next, 2 exit, 3 interrupted) to `record`; leaves
+    // it as it is when no controller answers.
     virtual void GetAnimatorStateInfo(Object* animator, int32_t layer, int32_t which, void* record)
     {
         (void)animator;
@@ -192,4 +193,4 @@ public:
         return -1;
     }
 };
-VELTO_SEAM(AnimatorServices, GetAnimatorServices, "the native animator (Runtime/Animation)")
+VELTO_SEAM(AnimatorServices, GetAnimatorServices, "")

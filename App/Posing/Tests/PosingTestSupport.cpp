@@ -11,6 +11,13 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Motion.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -19,6 +26,7 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
@@ -30,6 +38,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Animation/Animation.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
@@ -86,12 +95,13 @@ bool ButtonHeldDouble(int32_t button)
     return button >= 0 && button < 32 && (s_ButtonsHeld & (1u << button)) != 0;
 }
 
-// "VeltoEngine.dll" stands for the engine's modules merged: here the core
-// and physics modules.
+// "VeltoEngine.dll" stands for the engine's modules merged: here the core,
+// physics and animation modules.
 ScriptingClass FindPosingTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
-                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly});
+    return FindClassInTestAssemblies(
+        assemblyFileName, nameSpace, name,
+        {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly, VeltoEngine::kAnimationModuleAssembly});
 }
 } // namespace
 
@@ -146,6 +156,7 @@ void EnsurePosingTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kAnimationModuleRegistration);
         managed::LoadAssembly(Posing::kPosingKitAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
@@ -153,8 +164,18 @@ void EnsurePosingTestEnvironment()
         RegisterClass_MonoBehaviour("Core");
         RegisterPhysicsClasses();
         RegisterClass_Camera("Core");
+        // The animation module's Animator, for the kit's figure animation.
+        RegisterClass_Renderer("Core");
+        RegisterClass_Avatar("Animation");
+        RegisterClass_Motion("Animation");
+        RegisterClass_AnimationClip("Animation");
+        RegisterClass_RuntimeAnimatorController("Animation");
+        RegisterClass_AnimatorController("Animation");
+        RegisterClass_AnimatorOverrideController("Animation");
+        RegisterClass_Animator("Animation");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
+        Animator::InitializeClass();
         StartScriptingForTests(&FindPosingTestClass);
         MonoBehaviour::InitializeClass();
         RegisterEngineNativeCalls();

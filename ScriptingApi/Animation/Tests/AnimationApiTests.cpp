@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Host/ManagedRuntime/InternalCall.h"
@@ -9,9 +11,11 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
+#include "Runtime/Export/Animator.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
+#include "Runtime/Utilities/Crc32.h"
 #include "ScriptingApi/Animation/Animation.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
@@ -234,6 +238,51 @@ TEST_F(AnimationApiTest, TheOverrideHookCallsTheCallbackAndRefusesNull)
     EXPECT_EQ(managedtest::CatchManaged([] { AnimatorOverrideController::OnInvalidateOverrideController(nullptr); })
                   .rfind("System.NullReferenceException", 0),
               0u);
+}
+
+// The engine's own calls (not the doubles above): an Animator whose native
+// object is gone, or none at all, raises before anything else happens.
+TEST_F(AnimationApiTest, AnAnimatorWithoutItsNativeObjectRaisesNullReferenceThroughTheEnginesCalls)
+{
+    scriptingtest::LogCapture quiet;
+    Ref<Animator> gone = managed::New<Animator>();
+    Ref<String> speed = String::Create("Speed");
+    Animator* animator = gone.Get();
+    String* name = speed.Get();
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"SetFloat", [&] { animator->SetFloat(name, 1.0f); }},
+        {"GetFloat", [&] { animator->GetFloat(name); }},
+        {"GetBool", [&] { animator->GetBool(name); }},
+        {"SetTrigger", [&] { animator->SetTrigger(name); }},
+        {"ResetTrigger", [&] { animator->ResetTrigger(name); }},
+        {"set_speed", [&] { animator->set_speed(2.0f); }},
+        {"get_isHuman", [&] { animator->get_isHuman(); }},
+        {"get_updateMode", [&] { animator->get_updateMode(); }},
+        {"get_deltaPosition", [&] { animator->get_deltaPosition(); }},
+        {"get_pivotPosition", [&] { animator->get_pivotPosition(); }},
+        {"set_applyRootMotion", [&] { animator->set_applyRootMotion(true); }},
+        {"get_hasBoundPlayables", [&] { animator->get_hasBoundPlayables(); }},
+        {"CrossFade", [&] { animator->CrossFade(7, 0.25f, 0, 0.0f, 0.0f); }},
+        {"GetCurrentAnimatorStateInfo", [&] { animator->GetCurrentAnimatorStateInfo(0); }},
+        {"SetIKRotation", [&] { animator->SetIKRotation(AvatarIKGoal::LeftHand, Quaternion::get_identity()); }},
+        {"SetIKPositionWeight", [&] { animator->SetIKPositionWeight(AvatarIKGoal::LeftHand, 1.0f); }},
+        {"SetIKRotationWeight", [&] { animator->SetIKRotationWeight(AvatarIKGoal::LeftHand, 1.0f); }},
+        {"SetLookAtPosition", [&] { animator->SetLookAtPosition(Vector3(0.0f, 1.0f, 0.0f)); }},
+        {"SetLookAtWeight", [&] { animator->SetLookAtWeight(1.0f, 0.0f, 1.0f, 0.0f, 0.5f); }},
+        // A null receiver straight through the registered function.
+        {"null GetFloatString", [&] { Animator_GetFloatString(nullptr, name); }},
+        {"null SetBoolString", [&] { Animator_SetBoolString(nullptr, name, true); }},
+        {"null IsInIKPass", [&] { Animator_IsInIKPass(nullptr); }},
+    };
+    for (const auto& [what, call] : calls)
+        EXPECT_EQ(managedtest::CatchManagedClass(call), "System.NullReferenceException") << what;
+}
+
+TEST_F(AnimationApiTest, TheEnginesNameHashOfNullAndOfTheEmptyNameIsZero)
+{
+    EXPECT_EQ(Animator_StringToHash(nullptr), 0);
+    EXPECT_EQ(Animator_StringToHash(String::Create("").Get()), 0);
+    EXPECT_EQ(Animator_StringToHash(String::Create("Speed").Get()), static_cast<int32_t>(ComputeCrc32("Speed", 5)));
 }
 
 TEST_F(AnimationApiTest, TheClassesAreFullyDescribedAndTheStateRecordHasTheEnginesLayout)

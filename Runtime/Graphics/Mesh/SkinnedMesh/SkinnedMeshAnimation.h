@@ -9,6 +9,7 @@
 
 class Mesh;
 class Object;
+class SharedMeshData;
 class SkinnedMeshRenderer;
 
 // What skinned mesh renderers need of the animation module: binding a
@@ -52,3 +53,39 @@ inline SkinnedMeshAnimation* InstalledSkinnedMeshAnimation()
 {
     return Seam<SkinnedMeshAnimation>::IsInstalled() ? &GetSkinnedMeshAnimation() : nullptr;
 }
+
+// One request for skin matrices computed straight from an animator's
+// evaluated pose, for a renderer bound to the animator's skeleton (above).
+// The record and its output live where the caller put them (a scheduled job
+// keeps its record in "TempJobAlloc" and sets ownsRecord).
+struct SkinMatrixJob
+{
+    // The animator whose pose is read.
+    Object* animator = nullptr;
+    // The skeleton node of each skin bone, in the mesh's bone order.
+    const uint16_t* boneIndices = nullptr;
+    // The skeleton node of the renderer's root bone (0 on the animator's
+    // own game object).
+    int32_t rootIndex = 0;
+    int32_t boneCount = 0;
+    // The mesh's shared data with a reference held for the job (its bind
+    // poses are used), or null.
+    SharedMeshData* meshData = nullptr;
+    // The pose matrices as they are, without root and bind-pose correction.
+    bool direct = false;
+    // Where the animator is.
+    TransformAccess animatorTransform;
+    // The job drops the mesh data reference and frees the record when done.
+    bool ownsRecord = false;
+    // boneCount matrices, 16-byte aligned.
+    Matrix4x4f* output = nullptr;
+};
+
+// The deformation callback: the animation module's skinning routine, run on
+// the caller's thread or as a job; null while the module is absent (the
+// renderer then reads its bones' matrices through the seam above).
+struct SkinnedMeshDeformation
+{
+    void (*runSkinMatrixJob)(SkinMatrixJob* job) = nullptr;
+};
+VELTO_SEAM_SHARED(SkinnedMeshDeformation, GetSkinnedMeshDeformation, "")

@@ -396,6 +396,23 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(SkinnedMeshRenderer& renderer, J
         SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation();
         if (animation == nullptr || renderer.m_BoundAnimator == nullptr || renderer.m_AnimatorBoneMap.size() < static_cast<size_t>(boneCount))
             return false;
+        // The animation module's skinning routine computes the matrices from
+        // the animator's pose, in the root bone's space, on this thread.
+        const SkinnedMeshDeformation& deformation = GetSkinnedMeshDeformation();
+        if (deformation.runSkinMatrixJob != nullptr)
+        {
+            SkinMatrixJob job;
+            job.animator = renderer.m_BoundAnimator;
+            job.boneIndices = renderer.m_AnimatorBoneMap.data();
+            job.rootIndex = renderer.m_AnimatorRootIndex;
+            job.boneCount = boneCount;
+            job.meshData = mesh->AcquireSharedMeshData();
+            job.animatorTransform = animation->GetPoseSource(*renderer.m_BoundAnimator);
+            job.output = matrices;
+            deformation.runSkinMatrixJob(&job);
+            job.meshData->Release();
+            return true;
+        }
         // The animation module computes the pose on the calling thread.
         if (!animation->CalculateBoneWorldMatrices(*renderer.m_BoundAnimator, renderer.m_AnimatorBoneMap.data(), static_cast<uint32_t>(boneCount),
                                                    renderer.m_AnimatorRootIndex, matrices))

@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/Motion.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Animation/Data/AvatarEvaluation.h"
 #include "Runtime/Animation/Humanoid/AvatarConstantCheck.h"
 #include "Runtime/Animation/Humanoid/HumanRetarget.h"
@@ -33,14 +34,11 @@ class FigureAvatarTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // The animation tests' classes, which the skinning tests beside these
+        // share.
+        EnsureAnimationClassesForTests();
         static const bool registered = []
         {
-            RegisterObjectModelClasses();
-            RegisterClass_Avatar("Animation");
-            RegisterClass_Motion("Animation");
-            RegisterClass_AnimationClip("Animation");
-            RegisterClass_Animator("Animation");
-            InitializeTypeRegistry();
             InitializeMuscleCurveTable();
             return true;
         }();
