@@ -80,6 +80,11 @@ public:
     // the destructor. Null on any other thread.
     static GfxDeviceWorker* GetCurrentThreadWorker();
 
+    // Performs a display list's bytes (ending with EndDisplayList) on the
+    // back end, read in place from a stream over them; stops at their end
+    // too.
+    void ReplayStream(const void* data, size_t size);
+
     // The render thread (threaded modes only): the creating thread gives the
     // back end up and the thread takes it.
     void StartThread();

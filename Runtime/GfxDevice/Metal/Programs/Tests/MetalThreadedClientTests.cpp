@@ -63,10 +63,11 @@ bool StageProgram(const GfxShaderStageEntry*, int stage, GpuProgram** program, G
     return *program != nullptr;
 }
 
-void StageValues(const GfxShaderStageEntry*, int stage, const ShaderPropertySheet*, dynamic_array<uint8_t>& buffer)
+void StageValues(const GfxShaderStageEntry*, int stage, const ShaderPropertySheet*, dynamic_array<uint8_t>& buffer, uint64_t patchBase,
+                 GpuProgramPatchList* patches, bool* notReplayable)
 {
     if (s_StageParameters[stage] != nullptr)
-        s_StageParameters[stage]->WriteValues(nullptr, nullptr, buffer, 0, nullptr, nullptr);
+        s_StageParameters[stage]->WriteValues(nullptr, nullptr, buffer, patchBase, patches, notReplayable);
 }
 
 class MetalThreadedClientTest : public MetalDeviceTest
