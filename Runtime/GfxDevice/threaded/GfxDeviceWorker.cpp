@@ -248,7 +248,7 @@ void GfxDeviceWorker::ReplayStream(const void* data, size_t size)
 void GfxDeviceWorker::ReportUnhandledCommand(int id, ThreadedStreamBuffer& stream)
 {
     (void)stream;
-    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", id, static_cast<int>(m_LastCommand)).c_str());
+    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", id, static_cast<int>(m_LastCommand.load(std::memory_order_relaxed))).c_str());
 }
 
 const void* GfxDeviceWorker::ReadDataBlock(ThreadedStreamBuffer& stream, uint64_t length, bool byPointer)
@@ -1591,6 +1591,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         ReportUnhandledCommand(static_cast<int>(id), stream);
         break;
     }
-    m_LastCommand = id;
+    m_LastCommand.store(id, std::memory_order_relaxed);
     return stop;
 }

@@ -130,7 +130,10 @@ public:
     static void PublishReadPosition(ThreadedStreamBuffer& stream) { stream.ReadReleaseData(); }
 
     GfxDevice* m_Device = nullptr;
-    uint32_t m_LastCommand = 0;
+    // The last command performed, for the unhandled-command report. A
+    // display list may be replayed on the thread holding the back end while
+    // the render thread, which just gave it up, finishes its last command.
+    std::atomic<uint32_t> m_LastCommand{0};
 
 private:
     static void* ThreadEntry(void* userData);
