@@ -134,8 +134,8 @@ protected:
         else
         {
             dynamic_array<uint8_t> vertexValues(kMemTempAlloc), fragmentValues(kMemTempAlloc);
-            StageValues(nullptr, 1, nullptr, vertexValues);
-            StageValues(nullptr, 2, nullptr, fragmentValues);
+            StageValues(nullptr, 1, nullptr, vertexValues, 0, nullptr, nullptr);
+            StageValues(nullptr, 2, nullptr, fragmentValues, 0, nullptr, nullptr);
             const uint8_t* values[6] = {nullptr, vertexValues.data(), fragmentValues.data(), nullptr, nullptr, nullptr};
             static_cast<GfxThreadableDevice*>(device)->SetShadersThreadable(s_StagePrograms, s_StageParameters, values);
         }
