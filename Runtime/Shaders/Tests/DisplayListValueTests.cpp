@@ -90,9 +90,8 @@ protected:
         m_SavedMode = GetThreadingMode();
         SetThreadingMode(2);
         InstallShaderStageDeviceServices();
-        GfxDeviceServices& services = GetGfxDeviceServices();
-        services.getShaderStageProgram = &ListStageProgram;
-        services.writeShaderStageValues = &ListStageValues;
+        m_Services->getShaderStageProgram = &ListStageProgram;
+        m_Services->writeShaderStageValues = &ListStageValues;
         void* memory =
             AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
         m_Backend = new (memory) RecordingGfxDevice(kMemGfxDevice);
