@@ -2317,8 +2317,15 @@ bool CreateSurfaceResourcesOnBackend(GfxDevice& backend, bool color, RenderSurfa
 void GfxDeviceClient::EnsureBackendSurfaceTextureID(RenderSurfaceBase* surface, GraphicsFormat format)
 {
     // The back end's own operation on the client record, on this thread: it
-    // may make objects of the back end, so this thread takes the device for
-    // it.
+    // may make objects of the back end (on OpenGL ES a multisampled surface's
+    // resolve surface, which the main thread's pass ends resolve into), so
+    // this thread takes the device for it. A surface of one sample needs no
+    // second texture, and no back end gives it one: while the render thread
+    // holds the device it costs no round trip.
+    if (surface == nullptr)
+        return;
+    if (m_Threaded && m_Recording && surface->samples < 2)
+        return;
     BackendAccess access(*this);
     m_Backend->EnsureSurfaceTextureID(surface, format);
 }
