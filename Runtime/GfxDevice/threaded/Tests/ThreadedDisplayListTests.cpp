@@ -484,3 +484,35 @@ TEST(ThreadedDisplayListTest, TheListCommandsAreInTheTable)
     EXPECT_EQ(static_cast<int>(kGfxCommandCallDisplayList), 10136);
     EXPECT_EQ(static_cast<int>(kGfxCommandEndDisplayList), 10137);
 }
+
+// The device's hand-over while a list is recorded goes through the live ring
+// (in the list the render thread would never see it and the caller would
+// wait for ever); what the caller does while it holds the device is
+// performed at once, and the list records again after it.
+TEST_F(DisplayListTest, AHandOverWhileAListIsRecordedGoesThroughTheLiveRing)
+{
+    ASSERT_TRUE(m_Client->BeginRecording());
+    ThreadedStreamBuffer* listStream = m_Client->GetCurrentStream();
+    ASSERT_NE(listStream, m_Client->GetLiveStream());
+    const uint32_t listBefore = listStream->GetWritePosition();
+    const uint32_t liveBefore = m_Client->GetLiveStream()->GetWritePosition();
+    m_Client->BeginThreadAccess();
+    EXPECT_GT(m_Client->GetLiveStream()->GetWritePosition(), liveBefore);
+    EXPECT_EQ(listStream->GetWritePosition(), listBefore);
+    RunAll();
+    m_Backend->ClearLog();
+    m_Client->SetViewport(RectInt(1, 1, 2, 2));
+    EXPECT_EQ(Calls(), std::vector<std::string>{"SetViewport(1,1,2,2)"});
+    m_Client->EndThreadAccess();
+    EXPECT_EQ(m_Client->GetCurrentStream(), listStream);
+    EXPECT_EQ(listStream->GetWritePosition(), listBefore);
+    RunAll();
+    m_Backend->ClearLog();
+    m_Client->SetViewport(RectInt(3, 3, 4, 4));
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
+    EXPECT_TRUE(m_Client->IsRecordingCommands());
+    RunAll();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"SetViewport(3,3,4,4)"});
+    list->Release();
+}
