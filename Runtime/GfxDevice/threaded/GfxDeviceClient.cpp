@@ -3457,8 +3457,8 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const ShaderPr
     WriteCommand(kGfxCommandEndDisplayList);
     RecordingContext& context = m_Contexts[1];
     const bool notReplayable = context.notReplayable;
-    ThreadedDisplayList* list = ThreadedDisplayList::Create(kMemGfxDevice, m_DisplayListStream->GetRecordedData(),
-                                                            m_DisplayListStream->GetRecordedSize(), context);
+    ThreadedDisplayList* list =
+        ThreadedDisplayList::Create(kMemGfxDevice, m_DisplayListStream->GetRecordedData(), m_DisplayListStream->GetRecordedSize(), context);
     m_DisplayListStream->ResetRecording();
     context.Reset();
     m_RecordingDepth = 0;

@@ -248,7 +248,9 @@ void GfxDeviceWorker::ReplayStream(const void* data, size_t size)
 void GfxDeviceWorker::ReportUnhandledCommand(int id, ThreadedStreamBuffer& stream)
 {
     (void)stream;
-    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", id, static_cast<int>(m_LastCommand.load(std::memory_order_relaxed))).c_str());
+    ErrorString(
+        Format("Gfx command not handled: %d (Last command: %d)", id, static_cast<int>(m_LastCommand.load(std::memory_order_relaxed)))
+            .c_str());
 }
 
 const void* GfxDeviceWorker::ReadDataBlock(ThreadedStreamBuffer& stream, uint64_t length, bool byPointer)

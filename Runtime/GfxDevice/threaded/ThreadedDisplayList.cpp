@@ -78,8 +78,8 @@ bool FindSheetProperty(const ShaderPropertySheet* properties, int32_t kind, int3
 }
 
 // Values of one float, vector or matrix entry: count elements.
-void WriteValueEntry(int kind, const GpuProgramPatchEntry& entry, const ShaderPropertySheet* properties, const BuiltinShaderValues& builtins,
-                     uint8_t* destination)
+void WriteValueEntry(int kind, const GpuProgramPatchEntry& entry, const ShaderPropertySheet* properties,
+                     const BuiltinShaderValues& builtins, uint8_t* destination)
 {
     const uint32_t elementSize = kValueElementSizes[kind];
     const uint32_t count = entry.declaredCount;
@@ -189,7 +189,8 @@ ThreadedDisplayList::~ThreadedDisplayList() = default;
 
 ThreadedDisplayList* ThreadedDisplayList::Create(MemLabelId label, const void* data, uint32_t size, const RecordingContext& context)
 {
-    void* memory = AllocateMemory(sizeof(ThreadedDisplayList), alignof(ThreadedDisplayList), label, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory =
+        AllocateMemory(sizeof(ThreadedDisplayList), alignof(ThreadedDisplayList), label, kAllocateOptionNone, __FILE__, __LINE__);
     return new (memory) ThreadedDisplayList(label, data, size, context);
 }
 

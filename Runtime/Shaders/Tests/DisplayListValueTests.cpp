@@ -30,7 +30,8 @@ GpuProgramParameters* s_ListParameters = nullptr;
 GpuProgram* const kListProgram = reinterpret_cast<GpuProgram*>(uintptr_t(0x5000));
 std::vector<std::vector<uint8_t>> s_ListSeenValues;
 
-bool ListStageProgram(const GfxShaderStageEntry*, int stage, GpuProgram** outProgram, GpuProgramParameters** outParameters, int32_t* outKind)
+bool ListStageProgram(const GfxShaderStageEntry*, int stage, GpuProgram** outProgram, GpuProgramParameters** outParameters,
+                      int32_t* outKind)
 {
     *outProgram = stage == 1 ? kListProgram : nullptr;
     *outParameters = stage == 1 ? s_ListParameters : nullptr;

@@ -16,8 +16,8 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
@@ -131,7 +131,8 @@ GpuProgramParameters* const kListParameters = reinterpret_cast<GpuProgramParamet
 const GfxShaderStageEntry* const kListStages = reinterpret_cast<const GfxShaderStageEntry*>(uintptr_t(0x8000));
 constexpr uint32_t kListValuesHeader = 0x00020000u;
 
-bool ListStageProgram(const GfxShaderStageEntry*, int stage, GpuProgram** outProgram, GpuProgramParameters** outParameters, int32_t* outKind)
+bool ListStageProgram(const GfxShaderStageEntry*, int stage, GpuProgram** outProgram, GpuProgramParameters** outParameters,
+                      int32_t* outKind)
 {
     *outProgram = stage == 0 ? kListProgram : nullptr;
     *outParameters = stage == 0 ? kListParameters : nullptr;

@@ -7,8 +7,8 @@
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
-#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Matrix4x4.h"
 
