@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -450,7 +451,12 @@ TEST_F(DisplayListTest, RecordedShaderValuesArePatchedFromEachCallsSheet)
     EXPECT_TRUE(list->HasShadersSet());
     EXPECT_TRUE(m_Client->IsShaderStageActive(0));
     EXPECT_EQ(list->GetPatches().totals[kGpuPatchFloats], 2u);
+    // A call is its id, the list (8-byte aligned) and one block per kind
+    // with entries: here the two floats.
+    RunAll();
+    const uint32_t before = Stream().GetWritePosition();
     list->Call(shortOne.AsSheet());
+    EXPECT_EQ(Stream().GetWritePosition(), ((before + 4 + 7) & ~7u) + 8 + 8);
     list->Call(empty.AsSheet());
     RunAll();
     EXPECT_EQ(s_SeenValues, (std::vector<std::vector<float>>{{4.0f, 5.0f}, {6.0f, 0.0f}, {0.0f, 0.0f}}));
@@ -515,4 +521,54 @@ TEST_F(DisplayListTest, AHandOverWhileAListIsRecordedGoesThroughTheLiveRing)
     RunAll();
     EXPECT_EQ(Calls(), std::vector<std::string>{"SetViewport(3,3,4,4)"});
     list->Release();
+}
+
+// Every command whose effect a list cannot replay (uploads, copies, names,
+// program and parameter destruction, compute data) makes
+// EndRecording drop the list; state and draws do not.
+TEST_F(DisplayListTest, CommandsThatCannotBeReplayedDropTheList)
+{
+    static const uint8_t bytes[64] = {};
+    GfxBuffer* buffer = MakeBuffer(64);
+    RunAll();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        bool replayable;
+    };
+    const Case cases[] = {
+        {"a viewport and a clear", [&] { StateCommands(*m_Client); }, true},
+        {"a 2D upload", [&] { m_Client->UploadTexture2D(TextureID(12), kTexDim2D, bytes, 16, 2, 2, GraphicsFormat(4), 1, 0, 0); }, false},
+        {"a sub-image upload", [&] { m_Client->UploadTextureSubData2D(TextureID(12), bytes, 16, 0, 0, 0, 2, 2, GraphicsFormat(4), 0); },
+         false},
+        {"a cube upload", [&] { m_Client->UploadTextureCube(TextureID(12), bytes, 24, 4, 1, GraphicsFormat(4), 1, 0); }, false},
+        {"a 3D upload", [&] { m_Client->UploadTexture3D(TextureID(12), bytes, 8, 1, 2, 1, GraphicsFormat(4), 1, 0); }, false},
+        {"a 2D-array upload", [&] { m_Client->UploadTexture2DArray(TextureID(12), bytes, 8, 1, 2, 2, GraphicsFormat(4), 1, 0); }, false},
+        {"a cube-array upload", [&] { m_Client->UploadTextureCubeArray(TextureID(12), bytes, 4, 1, 1, GraphicsFormat(4), 1, 0); }, false},
+        {"a sparse tile", [&] { m_Client->UploadSparseTextureTile(TextureID(12), 0, 0, 0, bytes, 16, 8); }, false},
+        {"a texture copy", [&] { m_Client->CopyTexture(TextureID(12), TextureID(13)); }, false},
+        {"an element copy", [&] { m_Client->CopyTextureElement(TextureID(12), 0, 0, TextureID(13), 0, 0); }, false},
+        {"a region copy", [&] { m_Client->CopyTextureRegion(TextureID(12), 0, 0, 0, 0, 1, 1, TextureID(13), 0, 0, 0, 0); }, false},
+        {"a texture name", [&] { m_Client->SetTextureName(TextureID(12), "name"); }, false},
+        {"a buffer name", [&] { m_Client->SetBufferName(buffer, "name"); }, false},
+        {"a program name", [&] { m_Client->SetGpuProgramName(reinterpret_cast<GpuProgram*>(uintptr_t(0x5000)), "name"); }, false},
+        {"compute buffer data", [&] { m_Client->SetComputeBufferData(buffer, bytes, 16, 0); }, false},
+        {"a program's destruction", [&] { m_Client->DestroyGpuProgram(reinterpret_cast<GpuProgram*>(uintptr_t(0x5000))); }, false},
+        {"a parameter block's destruction",
+         [&] { m_Client->DestroyGpuProgramParameters(reinterpret_cast<GpuProgramParameters*>(uintptr_t(0x6000))); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(m_Client->BeginRecording()) << c.what;
+        c.call();
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_EQ(m_Client->EndRecording(&list, nullptr), c.replayable) << c.what;
+        EXPECT_EQ(list != nullptr, c.replayable) << c.what;
+        RunAll();
+        if (list != nullptr)
+            list->Release();
+    }
+    m_Client->DeleteBuffer(buffer);
+    RunAll();
 }
