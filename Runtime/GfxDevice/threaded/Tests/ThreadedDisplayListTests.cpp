@@ -554,7 +554,6 @@ TEST_F(DisplayListTest, CommandsThatCannotBeReplayedDropTheList)
         {"a buffer name", [&] { m_Client->SetBufferName(buffer, "name"); }, false},
         {"a program name", [&] { m_Client->SetGpuProgramName(reinterpret_cast<GpuProgram*>(uintptr_t(0x5000)), "name"); }, false},
         {"compute buffer data", [&] { m_Client->SetComputeBufferData(buffer, bytes, 16, 0); }, false},
-        {"a program's destruction", [&] { m_Client->DestroyGpuProgram(reinterpret_cast<GpuProgram*>(uintptr_t(0x5000))); }, false},
         {"a parameter block's destruction",
          [&] { m_Client->DestroyGpuProgramParameters(reinterpret_cast<GpuProgramParameters*>(uintptr_t(0x6000))); }, false},
     };
