@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgramPatchList.h"
 #include "Runtime/Utilities/CallbackArray.h"
 #include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -48,9 +49,27 @@ struct GfxDeviceServices
                                   GpuProgramParameters** outParameters, int32_t* outKind) = nullptr;
     // Shaders: appends the parameter values of one stage of the entries, read
     // from the caller's sheet and the stage's own, in the form the back end's
-    // SetShadersThreadable reads. Nothing while none is installed.
+    // SetShadersThreadable reads. With a patch list (a display list being
+    // recorded) it also appends there where each value that did not come from
+    // the caller's sheet sits (the values' positions plus patchBase), and sets
+    // notReplayable when the values cannot be replayed. Nothing while none is
+    // installed.
     void (*writeShaderStageValues)(const GfxShaderStageEntry* entries, int stage, const ShaderPropertySheet* properties,
-                                   dynamic_array<uint8_t>& buffer) = nullptr;
+                                   dynamic_array<uint8_t>& buffer, uint64_t patchBase, GpuProgramPatchList* patches,
+                                   bool* notReplayable) = nullptr;
+    // Shaders: what a display list's patching reads of the caller's sheet:
+    // the property of a patch kind (GpuProgramPatchKind) named nameID, its
+    // value's byte offset and its array size (at least 1), false when the
+    // sheet (which may be null) has none; the sheet's value bytes and their
+    // size (null and 0 for a null sheet); and the 16-byte texture binding
+    // that a texture value (a sheet's texture record or a built-in texture
+    // entry, their first six words) gives a unit and a sampler. Without them
+    // no name is found, no sheet has values and the binding is the unit, the
+    // sampler, the value's multisampled word and its texture id.
+    bool (*findShaderSheetProperty)(const ShaderPropertySheet* sheet, int32_t kind, int32_t nameID, int32_t* outOffset,
+                                    int32_t* outArraySize) = nullptr;
+    const uint8_t* (*shaderSheetValueBytes)(const ShaderPropertySheet* sheet, size_t* outSize) = nullptr;
+    void (*buildShaderTextureBinding)(const void* texture, int32_t unit, int32_t sampler, void* destination) = nullptr;
 
     // Meshes: creates and destroys a device's dynamic vertex and index buffer.
     DynamicVBO* (*createDynamicVBO)(GfxDevice& device, MemLabelId label) = nullptr;

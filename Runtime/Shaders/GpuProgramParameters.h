@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/GfxDevice/GpuProgramPatchList.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ShaderPropertySheet;
@@ -24,40 +25,6 @@ constexpr int32_t kGpuPerDrawMatrixCount = 6;
 // Terminators of the value buffer.
 constexpr uint32_t kGpuValueSectionEnd = 0xFFFFu;
 constexpr uint32_t kGpuBufferSectionEnd = 0xFFFFFFFFu;
-
-// One entry of the patch list: where a value that did not come from the
-// local sheet sits in the value buffer, and where it came from.
-struct GpuProgramPatchEntry
-{
-    uint64_t position;
-    int32_t nameID;
-    // The data offset in the sheet, the built-in table index, or -1 for a default.
-    int32_t sourcePosition;
-    int32_t parameterIndex;
-    int32_t samplerIndex;
-    uint16_t availableCount;
-    uint16_t declaredCount;
-    uint32_t padding;
-};
-static_assert(sizeof(GpuProgramPatchEntry) == 32);
-
-enum GpuProgramPatchKind : int32_t
-{
-    kGpuPatchFloats = 0,
-    kGpuPatchVectors = 1,
-    kGpuPatchMatrices = 2,
-    kGpuPatchTextures = 3,
-    kGpuPatchBuffers = 4,
-    kGpuPatchKindCount = 5,
-};
-
-// The five lists of patch entries and their totals (elements for the value
-// kinds, entries for textures and buffers).
-struct GpuProgramPatchList
-{
-    dynamic_array<GpuProgramPatchEntry> entries[kGpuPatchKindCount];
-    uint64_t totals[kGpuPatchKindCount] = {0, 0, 0, 0, 0};
-};
 
 // Every input a variant's compiled code reads and where the back end puts it.
 // Filled once while the sub-program is made, finished by

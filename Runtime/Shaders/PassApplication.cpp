@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/PassApplication.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -125,11 +126,41 @@ void ApplyFlattenedShaderProperties(GfxDevice& device, const void* bytes, size_t
 }
 
 void WriteShaderStageValues(const GfxShaderStageEntry* entries, int stage, const ShaderPropertySheet* properties,
-                            dynamic_array<uint8_t>& buffer)
+                            dynamic_array<uint8_t>& buffer, uint64_t patchBase, GpuProgramPatchList* patches, bool* notReplayable)
 {
     const Prismal::SubProgram* subProgram = entries != nullptr ? entries[stage].subProgram : nullptr;
     if (subProgram != nullptr)
-        subProgram->GetParameters().WriteValues(properties, entries[stage].contextProperties, buffer, 0, nullptr, nullptr);
+        subProgram->GetParameters().WriteValues(properties, entries[stage].contextProperties, buffer, patchBase, patches, notReplayable);
+}
+
+bool FindShaderSheetProperty(const ShaderPropertySheet* sheet, int32_t kind, int32_t nameID, int32_t* outOffset, int32_t* outArraySize)
+{
+    if (sheet == nullptr || kind < 0 || kind >= kShaderPropKindCount)
+        return false;
+    FastPropertyName name;
+    name.index = nameID;
+    const int32_t position = sheet->FindPropertyIndex(name, static_cast<ShaderPropertyKind>(kind));
+    if (position < 0)
+        return false;
+    *outOffset = sheet->GetDataOffset(position);
+    *outArraySize = std::max(sheet->GetArraySize(position), 1);
+    return true;
+}
+
+const uint8_t* ShaderSheetValueBytes(const ShaderPropertySheet* sheet, size_t* outSize)
+{
+    *outSize = sheet != nullptr ? sheet->GetDataSize() : 0;
+    return sheet != nullptr ? sheet->GetData() : nullptr;
+}
+
+// The sampler of a recorded binding takes the texture's multisampling; an id
+// of 0 takes the default texture of its dimension, as the value writer does.
+void BuildShaderTextureBinding(const void* texture, int32_t unit, int32_t sampler, void* destination)
+{
+    const ResolvedTexture& resolved = *static_cast<const ResolvedTexture*>(texture);
+    GpuTextureBinding binding;
+    ValidateSamplerMultisampling(resolved, unit, sampler, resolved.multisampled != 0, binding);
+    std::memcpy(destination, &binding, sizeof(binding));
 }
 } // namespace
 
@@ -300,6 +331,9 @@ void InstallShaderStageDeviceServices()
     GfxDeviceServices& services = GetGfxDeviceServices();
     services.getShaderStageProgram = &GetShaderStageProgram;
     services.writeShaderStageValues = &WriteShaderStageValues;
+    services.findShaderSheetProperty = &FindShaderSheetProperty;
+    services.shaderSheetValueBytes = &ShaderSheetValueBytes;
+    services.buildShaderTextureBinding = &BuildShaderTextureBinding;
     services.shaderPropertySheetCount = &ShaderPropertySheetCount;
     services.flattenedShaderPropertySheetSize = &FlattenedShaderPropertySheetSize;
     services.writeFlattenedShaderPropertySheet = &WriteFlattenedShaderPropertySheet;

@@ -312,8 +312,8 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10133, DynamicVBOChunk, 1, (kRec8(32), kTail), (kStreamedSizeAt(0, 8, 4, false), kTimesAt(0, 0, 4), kStreamedSizeAt(0, 12, 4, true), kTimesAt(0, 4, 4))) \
     X(10134, DynamicVBODrawChunk, 1, (kPtr), ()) \
     X(10135, DynamicVBOReleaseQueuedBuffers, 1, (), ()) \
-    X(10136, CallDisplayList, 1, (kUnwritten), ()) \
-    X(10137, EndDisplayList, 1, (kUnwritten), ()) \
+    X(10136, CallDisplayList, 1, (kPtr, kTail), (kCountsInTail)) \
+    X(10137, EndDisplayList, 1, (), ()) \
     X(10138, Unhandled10138, 0, (), ()) \
     X(10139, Unhandled10139, 0, (), ()) \
     X(10140, Unhandled10140, 0, (), ()) \

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -12,6 +13,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -56,6 +58,7 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint3
         m_LiveStream = new (memory) ThreadedStreamBuffer(label);
         m_LiveStream->Create(ThreadedStreamBuffer::kModeRing, liveRingSize);
         m_CurrentStream = m_LiveStream;
+        m_Contexts[0].stream = m_LiveStream;
         if (!m_NoWait)
             m_LiveStream->SetWriterWaitHook(&AccumulateMainThreadStall);
     }
@@ -107,6 +110,13 @@ GfxDeviceClient::~GfxDeviceClient()
         delete m_Worker;
         m_Worker = nullptr;
         m_Backend = nullptr;
+    }
+    if (m_DisplayListStream != nullptr)
+    {
+        std::destroy_at(m_DisplayListStream);
+        FreeMemory(m_DisplayListStream, kMemGfxThread);
+        m_DisplayListStream = nullptr;
+        m_Contexts[1].stream = nullptr;
     }
     if (m_LiveStream != nullptr)
     {
@@ -569,7 +579,11 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stenc
 
 void GfxDeviceClient::StoreStencilRef(int stencilRef)
 {
-    m_StencilRef = stencilRef;
+    // While a display list is recorded the value is the list's, not the
+    // live state's.
+    m_CurrentContext->stencilRef = stencilRef;
+    if (m_RecordingDepth == 0)
+        m_StencilRef = stencilRef;
 }
 
 void GfxDeviceClient::SetViewport(const RectInt& rect)
@@ -714,7 +728,8 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderStageEntry* stages, co
 {
     const GfxDeviceServices& services = GetGfxDeviceServices();
     ShaderStagesRecord record{};
-    for (bool& active : m_StageActive)
+    RecordingContext& context = *m_CurrentContext;
+    for (bool& active : context.stageActive)
         active = false;
     for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
     {
@@ -727,12 +742,12 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderStageEntry* stages, co
             record.parameters[stage] = nullptr;
             continue;
         }
-        m_StageActive[stage] = true;
+        context.stageActive[stage] = true;
         // A program of kind 6 runs the two stages after the vertex stage too.
         if (kind == 6)
-            m_StageActive[1] = m_StageActive[2] = true;
+            context.stageActive[1] = context.stageActive[2] = true;
     }
-    m_ShadersSet = true;
+    context.shadersSet = true;
     dynamic_array<uint8_t> values(kMemTempAlloc);
     if (m_Recording)
     {
@@ -743,8 +758,15 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderStageEntry* stages, co
             if (record.programs[stage] == nullptr)
                 continue;
             values.clear();
+            // While a display list is recorded the writer notes where the
+            // values it must patch at each call go in the recorded bytes: the
+            // values follow their 32-bit size.
+            const uint64_t valuesAt = ((m_CurrentStream->GetWritePosition() + 3u) & ~3u) + 4u;
+            bool notReplayable = false;
             if (services.writeShaderStageValues != nullptr)
-                services.writeShaderStageValues(stages, stage, properties, values);
+                services.writeShaderStageValues(stages, stage, properties, values, m_IsRecording ? valuesAt : 0,
+                                                m_IsRecording ? &context.patches : nullptr, m_IsRecording ? &notReplayable : nullptr);
+            context.notReplayable = context.notReplayable || notReplayable;
             WriteValue<uint32_t>(static_cast<uint32_t>(values.size()));
             WriteArray(values.data(), values.size());
         }
@@ -758,7 +780,7 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderStageEntry* stages, co
         {
             offsets[stage] = values.size();
             if (record.programs[stage] != nullptr && services.writeShaderStageValues != nullptr)
-                services.writeShaderStageValues(stages, stage, properties, values);
+                services.writeShaderStageValues(stages, stage, properties, values, 0, nullptr, nullptr);
         }
         // The values' addresses only once every stage is written: the array
         // may have moved while later stages were appended.
@@ -779,7 +801,7 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderStageEntry* stages, co
 
 bool GfxDeviceClient::IsShaderStageActive(int stage)
 {
-    return stage >= 0 && stage < kGfxShaderStageCount && m_StageActive[stage];
+    return stage >= 0 && stage < kGfxShaderStageCount && m_CurrentContext->stageActive[stage];
 }
 
 void GfxDeviceClient::UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size)
@@ -1192,6 +1214,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimens
         m_Backend->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags, usageMode);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandUploadTexture2D);
     WriteValue(UploadTexture2DRecord{texture.m_ID, static_cast<int32_t>(dimension), dataSize, width, height, static_cast<int32_t>(format),
                                      mipCount, uploadFlags, usageMode});
@@ -1206,6 +1229,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
         m_Backend->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format, uploadFlags);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandUploadTextureSubData2D);
     WriteValue(
         UploadTextureSubData2DRecord{texture.m_ID, dataSize, mipLevel, x, y, width, height, static_cast<int32_t>(format), uploadFlags});
@@ -1220,6 +1244,7 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
         m_Backend->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandUploadTextureCube);
     WriteValue(UploadTextureCubeRecord{texture.m_ID, dataSize, faceDataSize, size, static_cast<int32_t>(format), mipCount, uploadFlags});
     WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
@@ -1233,6 +1258,7 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, ui
         m_Backend->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandUploadTexture3D);
     WriteValue(UploadTexture3DRecord{texture.m_ID, dataSize, width, height, depth, static_cast<int32_t>(format), mipCount, uploadFlags});
     WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
@@ -1246,6 +1272,7 @@ void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* dat
         m_Backend->UploadTexture2DArray(texture, data, elementSize, width, height, elementCount, format, mipCount, uploadFlags);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandUploadTexture2DArray);
     WriteValue(UploadTexture2DArrayRecord{texture.m_ID, 0, elementSize, width, height, elementCount, static_cast<int32_t>(format), mipCount,
                                           uploadFlags});
@@ -1260,6 +1287,7 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* d
         m_Backend->UploadTextureCubeArray(texture, data, faceDataSize, size, cubeCount, format, mipCount, uploadFlags);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandUploadTextureCubeArray);
     WriteValue(UploadTextureCubeArrayRecord{texture.m_ID, 0, faceDataSize, size, cubeCount, static_cast<int32_t>(format), mipCount,
                                             uploadFlags, 0});
@@ -1285,6 +1313,7 @@ SparseTextureInfo GfxDeviceClient::CreateSparseTexture(TextureID texture, int wi
     if (!m_Recording)
         return m_Backend->CreateSparseTexture(texture, width, height, format, mipCount);
     SparseTextureInfo result{1, 1};
+    MarkNotReplayable();
     WriteCommand(kGfxCommandCreateSparseTexture);
     WriteValue(CreateSparseTextureRecord{texture.m_ID, width, height, static_cast<int32_t>(format), mipCount, 0, &result});
     SubmitAndWait();
@@ -1299,6 +1328,7 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
         m_Backend->UploadSparseTextureTile(texture, tileX, tileY, mipLevel, data, dataSize, rowPitch);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandUploadSparseTextureTile);
     WriteValue(UploadSparseTextureTileRecord{texture.m_ID, tileX, tileY, mipLevel, dataSize, rowPitch});
     if (dataSize == 0)
@@ -1309,6 +1339,7 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
+    MarkNotReplayable();
     ForwardOrRecord(
         kGfxCommandCopyTexture, [=](GfxDevice& device) { device.CopyTexture(source, destination); }, source.m_ID, destination.m_ID);
     if (m_Recording)
@@ -1318,6 +1349,7 @@ void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
                                          int destinationMip)
 {
+    MarkNotReplayable();
     const int32_t words[6] = {static_cast<int32_t>(source.m_ID),      sourceElement,      sourceMip,
                               static_cast<int32_t>(destination.m_ID), destinationElement, destinationMip};
     ForwardOrRecord(kGfxCommandCopyTextureElement, [&](GfxDevice& device)
@@ -1332,6 +1364,7 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
                                         TextureID destination, int destinationElement, int destinationMip, int destinationX,
                                         int destinationY)
 {
+    MarkNotReplayable();
     const int32_t words[12] = {
         static_cast<int32_t>(source.m_ID),      sourceElement,      sourceMip,      sourceX,      sourceY,     width, height,
         static_cast<int32_t>(destination.m_ID), destinationElement, destinationMip, destinationX, destinationY};
@@ -1377,6 +1410,7 @@ void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
         m_Backend->SetTextureName(texture, name);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandSetTextureName);
     WriteValue<uint32_t>(texture.m_ID);
     WriteName(name);
@@ -1390,6 +1424,7 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
         return;
     }
     const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+    MarkNotReplayable();
     WriteCommand(kGfxCommandSetBufferName);
     WriteValue(ObjectNameRecord{buffer, n, 0});
     WriteArray(name, n);
@@ -1403,6 +1438,7 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
         return;
     }
     const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+    MarkNotReplayable();
     WriteCommand(kGfxCommandSetGpuProgramName);
     WriteValue(ObjectNameRecord{program, n, 0});
     WriteArray(name, n);
@@ -1641,6 +1677,7 @@ void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, 
         return;
     }
     const uint64_t written = data != nullptr ? size : 0;
+    MarkNotReplayable();
     WriteCommand(kGfxCommandSetComputeBufferData);
     WriteValue(ComputeBufferRangeRecord{buffer, written, offset});
     WriteDataBlock(data, written, false);
@@ -1888,6 +1925,7 @@ ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, 
     }
     const uint64_t n = name != nullptr ? std::strlen(name) + 1 : 0;
     const uint64_t size = code != nullptr ? codeSize : 0;
+    MarkNotReplayable();
     WriteCommand(kGfxCommandCreateComputeProgram);
     WriteValue(CreateComputeProgramRecord{box, n, size});
     WriteArray(name, static_cast<size_t>(n));
@@ -2279,8 +2317,15 @@ bool CreateSurfaceResourcesOnBackend(GfxDevice& backend, bool color, RenderSurfa
 void GfxDeviceClient::EnsureBackendSurfaceTextureID(RenderSurfaceBase* surface, GraphicsFormat format)
 {
     // The back end's own operation on the client record, on this thread: it
-    // may make objects of the back end, so this thread takes the device for
-    // it.
+    // may make objects of the back end (on OpenGL ES a multisampled surface's
+    // resolve surface, which the main thread's pass ends resolve into), so
+    // this thread takes the device for it. A surface of one sample needs no
+    // second texture, and no back end gives it one: while the render thread
+    // holds the device it costs no round trip.
+    if (surface == nullptr)
+        return;
+    if (m_Threaded && m_Recording && surface->samples < 2)
+        return;
     BackendAccess access(*this);
     m_Backend->EnsureSurfaceTextureID(surface, format);
 }
@@ -2709,6 +2754,7 @@ void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const cha
         return;
     }
     const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+    MarkNotReplayable();
     WriteCommand(kGfxCommandSetRenderSurfaceName);
     WriteValue(ObjectNameRecord{surface, n, 0});
     WriteArray(name, n);
@@ -2961,6 +3007,7 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
         m_Backend->DestroyGpuProgram(program);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandDestroyGpuProgram);
     WriteValue(program);
     Submit();
@@ -2974,6 +3021,7 @@ void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* paramete
         ReleaseGpuProgramParametersBlock(parameters);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandDestroyGpuProgramParameters);
     WriteValue(parameters);
     Submit();
@@ -2992,9 +3040,14 @@ void GfxDeviceClient::BeginThreadAccess()
         return;
     if (++m_ThreadAccessNesting != 1)
         return;
-    // The worker gives the back end up, then this thread takes it.
+    // The worker gives the back end up, then this thread takes it. The
+    // hand-over goes through the live ring also while a display list is
+    // recorded.
+    ThreadedStreamBuffer* const current = m_CurrentStream;
+    m_CurrentStream = m_LiveStream;
     WriteCommand(kGfxCommandEndThreadAccess);
     SubmitAndWait();
+    m_CurrentStream = current;
     m_Backend->BeginThreadAccess();
     ::SetRenderThreadID(GetCurrentThreadID());
     m_Recording = false;
@@ -3013,8 +3066,11 @@ void GfxDeviceClient::EndThreadAccess()
         return;
     m_Backend->EndThreadAccess();
     m_Recording = true;
+    ThreadedStreamBuffer* const current = m_CurrentStream;
+    m_CurrentStream = m_LiveStream;
     WriteCommand(kGfxCommandBeginThreadAccess);
     SubmitAndWait();
+    m_CurrentStream = current;
 }
 
 bool GfxDeviceClient::IsValidFrame()
@@ -3361,4 +3417,86 @@ void InstallGfxDeviceClientFactory()
     services.constructDeviceClient = &ConstructGfxDeviceClient;
     services.attachBackendToClient = &AttachBackendToGfxDeviceClient;
     services.destroyDeviceClient = &DestroyGfxDeviceClient;
+}
+
+bool GfxDeviceClient::BeginRecording()
+{
+    if (m_RecordingDepth != 0)
+    {
+        ErrorString("BeginRecording called while a display list is being recorded");
+        return false;
+    }
+    if (m_DisplayListStream == nullptr)
+    {
+        void* memory = AllocateMemory(sizeof(ThreadedStreamBuffer), 64, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+        m_DisplayListStream = new (memory) ThreadedStreamBuffer(kMemGfxThread);
+        m_DisplayListStream->Create(ThreadedStreamBuffer::kModeGrowable, ThreadedStreamBuffer::kMinimumGrowableSize);
+        m_Contexts[1].stream = m_DisplayListStream;
+    }
+    m_RecordingDepth = 1;
+    m_IsRecording = true;
+    RecordingContext& context = m_Contexts[1];
+    std::copy(m_CurrentContext->stageActive, m_CurrentContext->stageActive + kGfxShaderStageCount, context.stageActive);
+    context.shadersSet = false;
+    context.stencilRef = 0;
+    m_CurrentContext = &context;
+    m_CurrentStream = m_DisplayListStream;
+    m_Recording = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* properties)
+{
+    if (outList != nullptr)
+        *outList = nullptr;
+    if (m_RecordingDepth != 1)
+    {
+        ErrorString("EndRecording called without BeginRecording");
+        return false;
+    }
+    WriteCommand(kGfxCommandEndDisplayList);
+    RecordingContext& context = m_Contexts[1];
+    const bool notReplayable = context.notReplayable;
+    ThreadedDisplayList* list =
+        ThreadedDisplayList::Create(kMemGfxDevice, m_DisplayListStream->GetRecordedData(), m_DisplayListStream->GetRecordedSize(), context);
+    m_DisplayListStream->ResetRecording();
+    context.Reset();
+    m_RecordingDepth = 0;
+    m_IsRecording = false;
+    m_Recording = m_Threaded && m_ThreadAccessNesting == 0;
+    m_CurrentContext = &m_Contexts[0];
+    m_CurrentStream = m_LiveStream;
+    list->Call(properties);
+    if (notReplayable)
+    {
+        list->Release();
+        return false;
+    }
+    if (outList != nullptr)
+        *outList = list;
+    else
+        list->Release();
+    return true;
+}
+
+void GfxDeviceClient::RestoreActiveShaderStages(const bool stageActive[kGfxShaderStageCount])
+{
+    std::copy(stageActive, stageActive + kGfxShaderStageCount, m_CurrentContext->stageActive);
+}
+
+void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList& list, const ShaderPropertySheet* properties)
+{
+    list.AddRef();
+    WriteCommand(kGfxCommandCallDisplayList);
+    WriteValue(&list);
+    for (int kind = 0; kind < kGpuPatchKindCount; ++kind)
+    {
+        const size_t size = list.GetPatchBlockSize(kind);
+        if (size == 0)
+            continue;
+        PublishBeforeWaiting(size + 4);
+        if (uint8_t* block = static_cast<uint8_t*>(m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>(size), 4)))
+            list.WritePatchValues(kind, properties, GetBuiltinShaderValues(), block);
+    }
+    Submit();
 }

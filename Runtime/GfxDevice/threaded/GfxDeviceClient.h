@@ -9,6 +9,7 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
 class GfxDeviceWorker;
+class ThreadedDisplayList;
 
 // Every operation of the device, performed on the back end: at once while the
 // calling thread may use it (no render thread, or inside a thread-access
@@ -89,6 +90,26 @@ public:
 
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
     ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
+    ThreadedStreamBuffer* GetLiveStream() const { return m_LiveStream; }
+
+    // Display lists (the client's own two operations after the device's).
+    // BeginRecording: what follows is recorded into the display-list stream
+    // (depth 1), also in mode 1; true. EndRecording: ends the list, makes a
+    // ThreadedDisplayList of it and calls it once with the sheet (recorded,
+    // or performed at once without a render thread); when a recorded command
+    // cannot be replayed the list is dropped, *outList is null and the
+    // answer false; otherwise *outList holds the creator's reference.
+    virtual bool BeginRecording();
+    virtual bool EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* properties);
+    int GetRecordingDepth() const { return m_RecordingDepth; }
+    const RecordingContext& GetCurrentRecordingContext() const { return *m_CurrentContext; }
+    // The stage flags a called display list ended with become the current
+    // context's.
+    void RestoreActiveShaderStages(const bool stageActive[kGfxShaderStageCount]);
+    // A display list's call: CallDisplayList, the list (with a reference the
+    // worker drops after replaying it) and one block of values per patch kind
+    // with entries; published.
+    void WriteDisplayListCall(ThreadedDisplayList& list, const ShaderPropertySheet* properties);
     bool IsNoWait() const { return m_NoWait; }
     int GetThreadAccessNesting() const { return m_ThreadAccessNesting; }
     bool IsPresentPending() const { return m_PresentPending; }
@@ -488,6 +509,12 @@ private:
         if (at != nullptr && bytes > 0)
             std::memcpy(at, data, bytes);
     }
+    // A recorded command whose effect a display list cannot replay.
+    void MarkNotReplayable()
+    {
+        if (m_Recording)
+            m_CurrentContext->notReplayable = true;
+    }
     // Whether draws and jobs go to the render thread: one exists and holds
     // the back end. While this thread holds it (thread access) they are
     // performed here at once: the render thread would otherwise draw on a
@@ -559,10 +586,12 @@ private:
     uint32_t m_AsyncUploadFence = 0;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
-    // The stages the last SetShadersMainThread made active, and whether one
-    // has set them.
-    bool m_StageActive[kGfxShaderStageCount] = {};
-    bool m_ShadersSet = false;
+    // Recording depth 0 writes to the live ring, 1 to the display-list
+    // stream (growable, made at the first BeginRecording).
+    int m_RecordingDepth = 0;
+    RecordingContext m_Contexts[2];
+    RecordingContext* m_CurrentContext = &m_Contexts[0];
+    ThreadedStreamBuffer* m_DisplayListStream = nullptr;
     bool m_RandomWriteTargets = false;
     // While the frame timing is open: the load state of a present record.
     static void MarkLoadState(RenderSurfaceBase* surface, uint32_t state);

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgramPatchList.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 
 #include "Runtime/Jobs/JobFence.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 
 class GfxBuffer;
+class ThreadedStreamBuffer;
 
 // The client-side objects that stand for back-end objects, and the payload
 // records the client and the worker share. A client state record's address is
@@ -188,6 +190,34 @@ struct ShaderStagesRecord
     GpuProgramParameters* parameters[kGfxShaderStageCount];
 };
 static_assert(sizeof(ShaderStagesRecord) == 96);
+
+// What the client keeps per recording depth (0 the live stream, 1 a display
+// list being recorded): the stream it writes to, the patch lists the writing
+// of program values fills while a display list is recorded, whether a
+// recorded command cannot be replayed, the stages the last
+// SetShadersMainThread made active (and whether one was recorded) and the
+// stencil reference last stored.
+struct RecordingContext
+{
+    ThreadedStreamBuffer* stream = nullptr;
+    GpuProgramPatchList patches;
+    bool notReplayable = false;
+    bool shadersSet = false;
+    bool stageActive[kGfxShaderStageCount] = {};
+    int32_t stencilRef = 0;
+
+    // After a display list took the recording: lists emptied (their storage
+    // kept), flags and the stencil reference cleared. The stream is its
+    // owner's to empty.
+    void Reset()
+    {
+        patches.Clear();
+        notReplayable = shadersSet = false;
+        for (bool& active : stageActive)
+            active = false;
+        stencilRef = 0;
+    }
+};
 
 // UpdateConstantBuffer's payload (16 bytes at 8-byte alignment); size is 0
 // without data, else the data block follows.

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Time.h"
 #include "Runtime/Utilities/InitCleanup.h"
@@ -234,10 +235,22 @@ void GfxDeviceWorker::RunCommandLoop(ThreadedStreamBuffer& stream)
     PublishReadPosition(stream);
 }
 
+void GfxDeviceWorker::ReplayStream(const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > ThreadedStreamBuffer::kUnlimitedBlock)
+        return;
+    ThreadedStreamBuffer list(data, static_cast<uint32_t>(size));
+    while (list.GetReadPosition() < size && !RunCommand(list))
+    {
+    }
+}
+
 void GfxDeviceWorker::ReportUnhandledCommand(int id, ThreadedStreamBuffer& stream)
 {
     (void)stream;
-    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", id, static_cast<int>(m_LastCommand)).c_str());
+    ErrorString(
+        Format("Gfx command not handled: %d (Last command: %d)", id, static_cast<int>(m_LastCommand.load(std::memory_order_relaxed)))
+            .c_str());
 }
 
 const void* GfxDeviceWorker::ReadDataBlock(ThreadedStreamBuffer& stream, uint64_t length, bool byPointer)
@@ -1540,6 +1553,26 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             }
         }
         break;
+    case kGfxCommandCallDisplayList:
+    {
+        ThreadedDisplayList* list = ReadValue<ThreadedDisplayList*>(stream);
+        if (list == nullptr)
+            break;
+        for (int kind = 0; kind < kGpuPatchKindCount; ++kind)
+        {
+            const size_t size = list->GetPatchBlockSize(kind);
+            if (size == 0)
+                continue;
+            if (const void* block = stream.GetReadDataPointer(static_cast<uint32_t>(size), 4))
+                list->ApplyPatchValues(kind, static_cast<const uint8_t*>(block));
+        }
+        ReplayStream(list->GetData().data(), list->GetData().size());
+        list->Release();
+        break;
+    }
+    case kGfxCommandEndDisplayList:
+        stop = true;
+        break;
     case kGfxCommandStop:
         stop = true;
         break;
@@ -1560,6 +1593,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         ReportUnhandledCommand(static_cast<int>(id), stream);
         break;
     }
-    m_LastCommand = id;
+    m_LastCommand.store(id, std::memory_order_relaxed);
     return stop;
 }

@@ -80,6 +80,11 @@ public:
     // the destructor. Null on any other thread.
     static GfxDeviceWorker* GetCurrentThreadWorker();
 
+    // Performs a display list's bytes (ending with EndDisplayList) on the
+    // back end, read in place from a stream over them; stops at their end
+    // too.
+    void ReplayStream(const void* data, size_t size);
+
     // The render thread (threaded modes only): the creating thread gives the
     // back end up and the thread takes it.
     void StartThread();
@@ -125,7 +130,10 @@ public:
     static void PublishReadPosition(ThreadedStreamBuffer& stream) { stream.ReadReleaseData(); }
 
     GfxDevice* m_Device = nullptr;
-    uint32_t m_LastCommand = 0;
+    // The last command performed, for the unhandled-command report. A
+    // display list may be replayed on the thread holding the back end while
+    // the render thread, which just gave it up, finishes its last command.
+    std::atomic<uint32_t> m_LastCommand{0};
 
 private:
     static void* ThreadEntry(void* userData);

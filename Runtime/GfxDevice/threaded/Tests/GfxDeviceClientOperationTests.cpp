@@ -443,7 +443,8 @@ bool StageProgram(const GfxShaderStageEntry*, int stage, GpuProgram** outProgram
     return *outProgram != nullptr;
 }
 
-void StageValues(const GfxShaderStageEntry*, int stage, const ShaderPropertySheet* properties, dynamic_array<uint8_t>& buffer)
+void StageValues(const GfxShaderStageEntry*, int stage, const ShaderPropertySheet* properties, dynamic_array<uint8_t>& buffer, uint64_t,
+                 GpuProgramPatchList*, bool*)
 {
     for (int i = 0; i < 4 * stage + 3; ++i)
         buffer.push_back(static_cast<uint8_t>(stage + 1));

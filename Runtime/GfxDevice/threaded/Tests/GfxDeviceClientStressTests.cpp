@@ -16,15 +16,17 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 
 // The main thread records tens of thousands of commands of mixed sizes (data
 // blocks around half the ring, bindings, draws, dynamic geometry, render
 // textures, texture uploads, readbacks, skinning, a render loop's job chunks,
-// fences, synchronous replies, nested thread access) while the render thread
+// display lists with shader values patched at each call, fences, synchronous
+// replies, nested thread access) while the render thread
 // replays them; the back end sees what a
 // device called directly sees.
 namespace
@@ -120,6 +122,134 @@ void UpdateReadback(void*, RecordingGfxDevice&, const GfxRecordedCall& call, voi
     call.Get<GfxAsyncReadbackData*>(0)->status = 0;
 }
 
+// A display list's shader stage: stage 0 has a program whose values are a
+// header word and two floats, which the caller's sheet gives at each call.
+// The sheet of a call is its float array: at most two elements of it.
+constexpr int32_t kListValueName = 301;
+GpuProgram* const kListProgram = reinterpret_cast<GpuProgram*>(uintptr_t(0x5000));
+GpuProgramParameters* const kListParameters = reinterpret_cast<GpuProgramParameters*>(uintptr_t(0x6000));
+const GfxShaderStageEntry* const kListStages = reinterpret_cast<const GfxShaderStageEntry*>(uintptr_t(0x8000));
+constexpr uint32_t kListValuesHeader = 0x00020000u;
+
+bool ListStageProgram(const GfxShaderStageEntry*, int stage, GpuProgram** outProgram, GpuProgramParameters** outParameters,
+                      int32_t* outKind)
+{
+    *outProgram = stage == 0 ? kListProgram : nullptr;
+    *outParameters = stage == 0 ? kListParameters : nullptr;
+    *outKind = 1;
+    return *outProgram != nullptr;
+}
+
+void ListStageValues(const GfxShaderStageEntry*, int, const ShaderPropertySheet*, dynamic_array<uint8_t>& buffer, uint64_t patchBase,
+                     GpuProgramPatchList* patches, bool*)
+{
+    const size_t at = buffer.size();
+    buffer.resize_uninitialized(at + 12);
+    std::memset(buffer.data() + at, 0, 12);
+    std::memcpy(buffer.data() + at, &kListValuesHeader, 4);
+    if (patches != nullptr)
+    {
+        GpuProgramPatchEntry entry{};
+        entry.position = patchBase + at + 4;
+        entry.nameID = kListValueName;
+        entry.sourcePosition = -1;
+        entry.declaredCount = 2;
+        patches->entries[kGpuPatchFloats].push_back(entry);
+        patches->totals[kGpuPatchFloats] += 2;
+    }
+}
+
+bool FindListValue(const ShaderPropertySheet* sheet, int32_t kind, int32_t nameID, int32_t* outOffset, int32_t* outArraySize)
+{
+    if (sheet == nullptr || kind != kGpuPatchFloats || nameID != kListValueName)
+        return false;
+    *outOffset = 0;
+    *outArraySize = static_cast<int32_t>(reinterpret_cast<const std::vector<float>*>(sheet)->size());
+    return true;
+}
+
+const uint8_t* ListSheetBytes(const ShaderPropertySheet* sheet, size_t* outSize)
+{
+    const std::vector<float>* values = reinterpret_cast<const std::vector<float>*>(sheet);
+    *outSize = values != nullptr ? values->size() * sizeof(float) : 0;
+    return values != nullptr ? reinterpret_cast<const uint8_t*>(values->data()) : nullptr;
+}
+
+void SeeStageValues(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint8_t* values = call.Get<const uint8_t* const*>(2)[0];
+    static_cast<MappedBuffer*>(userData)->seen.emplace_back(values, values + 12);
+}
+
+// The round's sheet: two values, or one on odd rounds.
+std::vector<float> ListSheetValues(int round)
+{
+    return round % 2 == 0 ? std::vector<float>{float(round), float(round) + 0.5f} : std::vector<float>{float(round)};
+}
+
+// What a display list holds: a viewport, shaders with their values, a draw
+// and a chunk of dynamic geometry drawn.
+void ListCommands(GfxDevice& device, GfxBuffer* buffer)
+{
+    device.SetViewport(RectInt(7, 7, 70, 70));
+    device.SetShadersMainThread(kListStages, nullptr, nullptr);
+    const VertexStreamSource streams[1] = {{buffer, 20}};
+    DrawBuffersRange range{};
+    range.indexCount = 99;
+    device.DrawBuffers(nullptr, 2, streams, 1, &range, 1, nullptr);
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (vbo != nullptr && vbo->GetChunk(8, 700, 0, 0, &vertices, &indices))
+    {
+        for (uint32_t i = 0; i < 8 * 700; ++i)
+            static_cast<uint8_t*>(vertices)[i] = static_cast<uint8_t>(i * 5);
+        vbo->ReleaseChunk(700, 0);
+        vbo->DrawChunk(nullptr);
+    }
+}
+
+// The same on a direct device, with the values the round's sheet gives.
+void ListCommandsDirect(GfxDevice& device, GfxBuffer* buffer, int round)
+{
+    device.SetViewport(RectInt(7, 7, 70, 70));
+    const std::vector<float> sheet = ListSheetValues(round);
+    uint8_t values[12] = {};
+    std::memcpy(values, &kListValuesHeader, 4);
+    std::memcpy(values + 4, sheet.data(), sheet.size() * sizeof(float));
+    GpuProgram* programs[6] = {kListProgram};
+    GpuProgramParameters* parameters[6] = {kListParameters};
+    const uint8_t* stageValues[6] = {values};
+    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, stageValues);
+    const VertexStreamSource streams[1] = {{buffer, 20}};
+    DrawBuffersRange range{};
+    range.indexCount = 99;
+    device.DrawBuffers(nullptr, 2, streams, 1, &range, 1, nullptr);
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (vbo != nullptr && vbo->GetChunk(8, 700, 0, 0, &vertices, &indices))
+    {
+        for (uint32_t i = 0; i < 8 * 700; ++i)
+            static_cast<uint8_t*>(vertices)[i] = static_cast<uint8_t>(i * 5);
+        vbo->ReleaseChunk(700, 0);
+        vbo->DrawChunk(nullptr);
+    }
+}
+
+// Calls the client's list with the round's sheet, or performs its commands
+// on the direct device.
+void CallList(GfxDevice& device, ThreadedDisplayList* list, GfxBuffer* buffer, int round)
+{
+    if (list == nullptr)
+    {
+        ListCommandsDirect(device, buffer, round);
+        return;
+    }
+    const std::vector<float> sheet = ListSheetValues(round);
+    list->Call(reinterpret_cast<const ShaderPropertySheet*>(&sheet));
+}
+
 // The dynamic buffer of both back ends: the bytes of each chunk it was
 // given and each draw, in order.
 class StressVBO : public DynamicVBO
@@ -154,6 +284,7 @@ RecordingGfxDevice* MakeBackend(MappedBuffer& mapped)
     device->SetHook(kGfxOpSkinWithTransformFeedback, &SeeSkinning, &mapped);
     device->SetHook(kGfxOpRequestAsyncReadback, &RequestReadback, nullptr);
     device->SetHook(kGfxOpUpdateAsyncReadbackData, &UpdateReadback, nullptr);
+    device->SetHook(kGfxOpSetShadersThreadable, &SeeStageValues, &mapped);
     return device;
 }
 
@@ -184,8 +315,24 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
     // a reference of its own, which the render thread drops.
     GPUFence gpuFence;
     gpuFence.AddRef();
+    // The display list, recorded once (and called once by EndRecording with
+    // round 0's sheet).
+    ThreadedDisplayList* list = nullptr;
+    if (client != nullptr)
+    {
+        EXPECT_TRUE(client->BeginRecording());
+        ListCommands(*client, buffer);
+        const std::vector<float> sheet = ListSheetValues(0);
+        EXPECT_TRUE(client->EndRecording(&list, reinterpret_cast<const ShaderPropertySheet*>(&sheet)));
+    }
+    else
+    {
+        ListCommandsDirect(device, buffer, 0);
+    }
     for (int round = 0; round < kRounds; ++round)
     {
+        if (round % 19 == 0)
+            CallList(device, list, buffer, round);
         if (round % 11 == 0)
         {
             device.InsertGPUFence(&gpuFence, round % 2);
@@ -312,6 +459,8 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
                 client->BeginThreadAccess();
                 client->BeginThreadAccess();
                 client->SetWireframe(round % 2 == 0);
+                // Performed at once on this thread.
+                CallList(device, list, buffer, round + 1);
                 client->EndThreadAccess();
                 client->EndThreadAccess();
             }
@@ -324,9 +473,17 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
         else if (round % 211 == 0 || round % 113 == 0)
         {
             device.SetWireframe(round % 2 == 0);
+            if (round % 211 == 0)
+                CallList(device, nullptr, buffer, round + 1);
         }
     }
     device.FinishCommands();
+    if (list != nullptr)
+    {
+        // Every call's reference was dropped by the render thread.
+        EXPECT_EQ(list->GetRefCount(), 1);
+        list->Release();
+    }
     device.DeleteBuffer(buffer);
     device.FinishCommands();
     EXPECT_EQ(gpuFence.refCount.load(), 1);
@@ -414,6 +571,10 @@ TEST(GfxDeviceClientStress, RenderThreadReplaysWhatTheMainThreadRecords)
     gfxDeviceServicesSeam->createDynamicVBO = [](GfxDevice&, MemLabelId) -> DynamicVBO*
     { return s_DirectVBO->chunks.empty() && s_DirectVBO->memory.empty() ? static_cast<DynamicVBO*>(s_DirectVBO) : s_ReplayedVBO; };
     gfxDeviceServicesSeam->destroyDynamicVBO = [](DynamicVBO*, MemLabelId) {};
+    gfxDeviceServicesSeam->getShaderStageProgram = &ListStageProgram;
+    gfxDeviceServicesSeam->writeShaderStageValues = &ListStageValues;
+    gfxDeviceServicesSeam->findShaderSheetProperty = &FindListValue;
+    gfxDeviceServicesSeam->shaderSheetValueBytes = &ListSheetBytes;
 
     MappedBuffer directMapped;
     RecordingGfxDevice* direct = MakeBackend(directMapped);
@@ -433,7 +594,10 @@ TEST(GfxDeviceClientStress, RenderThreadReplaysWhatTheMainThreadRecords)
     client->SetRealGfxDevice(backend);
     backend->ClearLog();
     client->GetWorker()->StartThread();
+    GfxDevice* savedDevice = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    SetGfxDevice(client);
     Drive(*client, client);
+    SetGfxDevice(savedDevice);
     client->BeginThreadAccess();
     const std::vector<std::string> replayed = CallsOf(*backend);
     const std::vector<std::string> expected = CallsOf(*direct);

@@ -124,7 +124,8 @@ TEST_F(GfxDeviceClientSurfaceTest, RecordsAreMadeAtOnceAndTheirBackEndRecordsByT
     EXPECT_EQ(client->backingSurface->textureID.m_ID, 77u);
     EXPECT_FALSE(client->backingSurface->isProxy);
     EXPECT_EQ(m_Backend->CountCalls(kGfxOpCreateColorSurfaceResources), 1);
-    EXPECT_EQ(m_Backend->CountCalls(kGfxOpEnsureSurfaceTextureID), 1);
+    // One sample: the back end is not asked for a second texture.
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpEnsureSurfaceTextureID), 0);
 
     m_Backend->ClearLog();
     RenderSurfaceBase* backend = client->backingSurface;
@@ -688,4 +689,48 @@ TEST_F(GfxDeviceClientSurfaceTest, NativeRenderPassesAreRecordedWithTheBackEndRe
         m_Client->DeallocRenderSurface(surface);
     RunAll();
     caps.hasNativeRenderPass = savedNative;
+}
+
+// Before a surface's resources are made the back end may give it a second
+// texture: a multisampled surface is handed to it on this thread, inside a
+// round trip while the render thread holds the device; a surface of one
+// sample only when the call is forwarded anyway.
+TEST_F(GfxDeviceClientSurfaceTest, OnlyMultisampledSurfacesCostARoundTripBeforeTheirResources)
+{
+    struct Case
+    {
+        int samples;
+        bool holdDevice;
+        int backendCalls;
+        int roundTrips;
+    };
+    const Case cases[] = {{1, false, 0, 0}, {4, false, 1, 1}, {1, true, 1, 0}, {4, true, 1, 0}};
+    for (const Case& c : cases)
+    {
+        ClientRenderSurface* surface = Alloc(true);
+        RunAll();
+        surface->samples = c.samples;
+        if (c.holdDevice)
+        {
+            m_Client->BeginThreadAccess();
+            RunAll();
+        }
+        m_Backend->ClearLog();
+        const uint32_t before = Stream().GetWritePosition();
+        m_Client->CreateColorSurfaceResources(surface, kFormatRGBA8_UNorm);
+        EXPECT_EQ(m_Backend->CountCalls(kGfxOpEnsureSurfaceTextureID), c.backendCalls) << c.samples << c.holdDevice;
+        // A round trip writes the two hand-over commands before the creation.
+        EXPECT_EQ(m_Backend->CountCalls(kGfxOpBeginThreadAccess), c.roundTrips) << c.samples << c.holdDevice;
+        if (c.holdDevice)
+        {
+            m_Client->EndThreadAccess();
+        }
+        else
+        {
+            EXPECT_GT(Stream().GetWritePosition(), before);
+        }
+        RunAll();
+        m_Client->DeallocRenderSurface(surface);
+        RunAll();
+    }
 }

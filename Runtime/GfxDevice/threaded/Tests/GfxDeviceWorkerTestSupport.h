@@ -45,7 +45,7 @@ protected:
         SetThreadingMode(m_SavedMode);
     }
 
-    ThreadedStreamBuffer& Stream() { return *m_Client->GetCurrentStream(); }
+    ThreadedStreamBuffer& Stream() { return *m_Client->GetLiveStream(); }
 
     // Publishes what was written and performs that many commands.
     void Run(int commands)

@@ -63,10 +63,11 @@ bool StageProgram(const GfxShaderStageEntry*, int stage, GpuProgram** program, G
     return *program != nullptr;
 }
 
-void StageValues(const GfxShaderStageEntry*, int stage, const ShaderPropertySheet*, dynamic_array<uint8_t>& buffer)
+void StageValues(const GfxShaderStageEntry*, int stage, const ShaderPropertySheet*, dynamic_array<uint8_t>& buffer, uint64_t patchBase,
+                 GpuProgramPatchList* patches, bool* notReplayable)
 {
     if (s_StageParameters[stage] != nullptr)
-        s_StageParameters[stage]->WriteValues(nullptr, nullptr, buffer, 0, nullptr, nullptr);
+        s_StageParameters[stage]->WriteValues(nullptr, nullptr, buffer, patchBase, patches, notReplayable);
 }
 
 class MetalThreadedClientTest : public MetalDeviceTest
@@ -133,8 +134,8 @@ protected:
         else
         {
             dynamic_array<uint8_t> vertexValues(kMemTempAlloc), fragmentValues(kMemTempAlloc);
-            StageValues(nullptr, 1, nullptr, vertexValues);
-            StageValues(nullptr, 2, nullptr, fragmentValues);
+            StageValues(nullptr, 1, nullptr, vertexValues, 0, nullptr, nullptr);
+            StageValues(nullptr, 2, nullptr, fragmentValues, 0, nullptr, nullptr);
             const uint8_t* values[6] = {nullptr, vertexValues.data(), fragmentValues.data(), nullptr, nullptr, nullptr};
             static_cast<GfxThreadableDevice*>(device)->SetShadersThreadable(s_StagePrograms, s_StageParameters, values);
         }

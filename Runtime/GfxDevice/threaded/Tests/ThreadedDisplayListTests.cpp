@@ -1,0 +1,573 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/BuiltinShaderValues.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+// Display lists of the threaded client: recorded once, replayed at each call
+// with the values that depend on the caller patched in.
+namespace
+{
+// A property sheet as the patching reads it: named values of a kind at byte
+// offsets of one value block.
+struct TestSheet
+{
+    struct Property
+    {
+        int32_t kind;
+        int32_t nameID;
+        int32_t offset;
+        int32_t arraySize;
+    };
+    std::vector<Property> properties;
+    std::vector<uint8_t> bytes;
+
+    template <class T> int32_t Add(int32_t kind, int32_t nameID, const std::vector<T>& values)
+    {
+        const int32_t offset = static_cast<int32_t>(bytes.size());
+        bytes.resize(bytes.size() + values.size() * sizeof(T));
+        std::memcpy(bytes.data() + offset, values.data(), values.size() * sizeof(T));
+        static const size_t kElementSizes[5] = {4, 16, 64, 24, 4};
+        properties.push_back({kind, nameID, offset, static_cast<int32_t>(values.size() * sizeof(T) / kElementSizes[kind])});
+        return offset;
+    }
+    const ShaderPropertySheet* AsSheet() const { return reinterpret_cast<const ShaderPropertySheet*>(this); }
+};
+
+const TestSheet& SheetOf(const ShaderPropertySheet* sheet)
+{
+    return *reinterpret_cast<const TestSheet*>(sheet);
+}
+
+bool FindTestProperty(const ShaderPropertySheet* sheet, int32_t kind, int32_t nameID, int32_t* outOffset, int32_t* outArraySize)
+{
+    if (sheet == nullptr)
+        return false;
+    for (const TestSheet::Property& property : SheetOf(sheet).properties)
+    {
+        if (property.kind == kind && property.nameID == nameID)
+        {
+            *outOffset = property.offset;
+            *outArraySize = property.arraySize;
+            return true;
+        }
+    }
+    return false;
+}
+
+const uint8_t* TestSheetBytes(const ShaderPropertySheet* sheet, size_t* outSize)
+{
+    *outSize = sheet != nullptr ? SheetOf(sheet).bytes.size() : 0;
+    return sheet != nullptr ? SheetOf(sheet).bytes.data() : nullptr;
+}
+
+void InstallTestSheetServices(GfxDeviceServices& services)
+{
+    services.findShaderSheetProperty = &FindTestProperty;
+    services.shaderSheetValueBytes = &TestSheetBytes;
+}
+
+GpuProgramPatchEntry MakeEntry(uint64_t position, int32_t nameID, int32_t sourcePosition, uint16_t known, uint16_t count)
+{
+    GpuProgramPatchEntry entry{};
+    entry.position = position;
+    entry.nameID = nameID;
+    entry.sourcePosition = sourcePosition;
+    entry.availableCount = known;
+    entry.declaredCount = count;
+    return entry;
+}
+
+std::vector<uint8_t> FloatBytes(const std::vector<float>& values)
+{
+    std::vector<uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+std::vector<uint8_t> MatrixBytes(const std::vector<Matrix4x4f>& matrices)
+{
+    std::vector<uint8_t> bytes(matrices.size() * sizeof(Matrix4x4f));
+    std::memcpy(bytes.data(), matrices.data(), bytes.size());
+    return bytes;
+}
+
+std::vector<uint8_t> WordBytes(const std::vector<int32_t>& words)
+{
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+Matrix4x4f Scale(float s)
+{
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.m_Data[0] = m.m_Data[5] = m.m_Data[10] = s;
+    return m;
+}
+
+constexpr int32_t kFloatsName = 101;
+constexpr int32_t kVectorName = 102;
+constexpr int32_t kMatricesName = 103;
+constexpr int32_t kMissingName = 199;
+constexpr int32_t kIntegerName = 104;
+constexpr int32_t kBuiltinVector = 0x40000000;
+constexpr int32_t kBuiltinMatrix = static_cast<int32_t>(0x80000000u);
+constexpr int32_t kBuiltinTexture = static_cast<int32_t>(0xC0000000u);
+} // namespace
+
+// The values one entry gets for the caller's sheet: what the sheet holds,
+// up to the elements the recorded command expects; floats and vectors 0 and
+// matrices identity for the rest; built-in references from the built-in
+// values whatever the sheet holds; missing names and places outside the
+// sheet or the built-in tables give the defaults.
+TEST(ThreadedDisplayListTest, PatchValuesComeFromTheSheetOrTheBuiltinValues)
+{
+    ScopedGfxDeviceEnvironment environment;
+    Seam<GfxDeviceServices>::ScopedOverride services;
+    InstallTestSheetServices(*services);
+
+    TestSheet sheet;
+    sheet.Add<float>(kGpuPatchFloats, kFloatsName, {1.5f, 2.5f});
+    sheet.Add<float>(kGpuPatchVectors, kVectorName, {1, 2, 3, 4});
+    sheet.Add<Matrix4x4f>(kGpuPatchMatrices, kMatricesName, {Scale(2)});
+    const int32_t knownFloats = sheet.Add<float>(kGpuPatchFloats, 105, {7, 8, 9});
+    const int32_t textureAt = sheet.Add<int32_t>(kGpuPatchTextures, 106, {41, 2, 1, 0, 1, -1});
+    sheet.Add<int32_t>(kGpuPatchBuffers, kIntegerName, {77});
+    const int32_t integerAt = sheet.Add<int32_t>(kGpuPatchBuffers, 107, {88});
+
+    BuiltinShaderValues builtins;
+    builtins.vectors[5] = Vector4f(5, 6, 7, 8);
+    builtins.vectors[6] = Vector4f(9, 10, 11, 12);
+    builtins.matrices[1] = Scale(3);
+    builtins.textures[2].textureID = 55;
+    builtins.textures[2].multisampled = 1;
+
+    struct Case
+    {
+        const char* what;
+        int kind;
+        GpuProgramPatchEntry entry;
+        std::vector<uint8_t> expected;
+    };
+    GpuProgramPatchEntry builtinTexture = MakeEntry(0, kBuiltinTexture | 2, 2, 1, 1);
+    builtinTexture.parameterIndex = 3;
+    builtinTexture.samplerIndex = 4;
+    GpuProgramPatchEntry sheetTexture = MakeEntry(0, 106, textureAt, 1, 1);
+    sheetTexture.parameterIndex = 6;
+    sheetTexture.samplerIndex = 7;
+    const std::vector<uint8_t> zeros16(16, 0);
+    const Case cases[] = {
+        {"a float array short of its tail", kGpuPatchFloats, MakeEntry(0, kFloatsName, -1, 0, 4), FloatBytes({1.5f, 2.5f, 0, 0})},
+        {"a matrix array short of its tail", kGpuPatchMatrices, MakeEntry(0, kMatricesName, -1, 0, 2),
+         MatrixBytes({Scale(2), Matrix4x4f::identity})},
+        {"a vector more than the sheet holds", kGpuPatchVectors, MakeEntry(0, kVectorName, -1, 0, 2), FloatBytes({1, 2, 3, 4, 0, 0, 0, 0})},
+        {"a missing float", kGpuPatchFloats, MakeEntry(0, kMissingName, -1, 0, 2), FloatBytes({0, 0})},
+        {"a missing vector", kGpuPatchVectors, MakeEntry(0, kMissingName, -1, 0, 1), FloatBytes({0, 0, 0, 0})},
+        {"a missing matrix", kGpuPatchMatrices, MakeEntry(0, kMissingName, -1, 0, 1), MatrixBytes({Matrix4x4f::identity})},
+        {"a missing texture", kGpuPatchTextures, MakeEntry(0, kMissingName, -1, 1, 1), zeros16},
+        {"a missing integer", kGpuPatchBuffers, MakeEntry(0, kMissingName, -1, 1, 1), WordBytes({0})},
+        {"floats at a known offset, as many as known", kGpuPatchFloats, MakeEntry(0, 105, knownFloats, 2, 3), FloatBytes({7, 8, 0})},
+        {"built-in vectors", kGpuPatchVectors, MakeEntry(0, kBuiltinVector | 5, 5, 0, 2), FloatBytes({5, 6, 7, 8, 9, 10, 11, 12})},
+        {"a built-in matrix whatever the sheet holds", kGpuPatchMatrices, MakeEntry(0, kBuiltinMatrix | 1, 1, 0, 1),
+         MatrixBytes({Scale(3)})},
+        {"built-in vectors past the table's end", kGpuPatchVectors, MakeEntry(0, kBuiltinVector | 120, 120, 0, 2),
+         FloatBytes({0, 0, 0, 0, 0, 0, 0, 0})},
+        {"a built-in index outside the table", kGpuPatchMatrices, MakeEntry(0, kBuiltinMatrix | 500, 500, 0, 1),
+         MatrixBytes({Matrix4x4f::identity})},
+        {"a known offset outside the sheet", kGpuPatchFloats, MakeEntry(0, 105, 100000, 2, 2), FloatBytes({0, 0})},
+        {"a built-in texture", kGpuPatchTextures, builtinTexture, WordBytes({3, 4, 1, 55})},
+        {"a texture of the sheet", kGpuPatchTextures, sheetTexture, WordBytes({6, 7, 1, 41})},
+        {"an integer by name", kGpuPatchBuffers, MakeEntry(0, kIntegerName, -1, 1, 1), WordBytes({77})},
+        {"an integer at a known offset", kGpuPatchBuffers, MakeEntry(0, 107, integerAt, 1, 1), WordBytes({88})},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingContext context;
+        context.patches.entries[c.kind].push_back(c.entry);
+        const std::vector<uint8_t> data(c.expected.size(), 0xEE);
+        ThreadedDisplayList* list = ThreadedDisplayList::Create(kMemGfxDevice, data.data(), static_cast<uint32_t>(data.size()), context);
+        ASSERT_EQ(list->GetPatchBlockSize(c.kind), c.expected.size()) << c.what;
+        std::vector<uint8_t> block(c.expected.size(), 0xCD);
+        list->WritePatchValues(c.kind, sheet.AsSheet(), builtins, block.data());
+        EXPECT_EQ(block, c.expected) << c.what;
+        // The call's block lands at the entry's place in the recorded bytes.
+        list->ApplyPatchValues(c.kind, block.data());
+        EXPECT_EQ(std::vector<uint8_t>(list->GetData().begin(), list->GetData().end()), c.expected) << c.what;
+        list->Release();
+    }
+}
+
+// Without a sheet every looked-up value takes its default; a place past the
+// recorded bytes is not written.
+TEST(ThreadedDisplayListTest, WithoutASheetNamesTakeTheirDefaultsAndPlacesOutsideTheBytesAreLeft)
+{
+    ScopedGfxDeviceEnvironment environment;
+    Seam<GfxDeviceServices>::ScopedOverride services;
+    InstallTestSheetServices(*services);
+    RecordingContext context;
+    context.patches.entries[kGpuPatchMatrices].push_back(MakeEntry(0, kMatricesName, -1, 0, 1));
+    context.patches.entries[kGpuPatchFloats].push_back(MakeEntry(60, kFloatsName, -1, 0, 2));
+    const std::vector<uint8_t> data(64, 0xEE);
+    ThreadedDisplayList* list = ThreadedDisplayList::Create(kMemGfxDevice, data.data(), 64, context);
+    BuiltinShaderValues builtins;
+    std::vector<uint8_t> block(64);
+    list->WritePatchValues(kGpuPatchMatrices, nullptr, builtins, block.data());
+    EXPECT_EQ(block, MatrixBytes({Matrix4x4f::identity}));
+    list->ApplyPatchValues(kGpuPatchMatrices, block.data());
+    std::vector<uint8_t> floats(8, 0x11);
+    list->ApplyPatchValues(kGpuPatchFloats, floats.data());
+    EXPECT_EQ(std::vector<uint8_t>(list->GetData().begin(), list->GetData().end()), MatrixBytes({Matrix4x4f::identity}));
+    list->Release();
+}
+
+namespace
+{
+// The client of the fixture as the main-thread device, which display lists
+// call through.
+class DisplayListTest : public GfxDeviceWorkerTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceWorkerTest::SetUp();
+        m_SavedDevice = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+        SetGfxDevice(m_Client);
+    }
+    void TearDown() override
+    {
+        SetGfxDevice(m_SavedDevice);
+        GfxDeviceWorkerTest::TearDown();
+    }
+
+    // Performs what the live stream holds.
+    void RunAll()
+    {
+        ThreadedStreamBuffer& live = *m_Client->GetLiveStream();
+        live.WriteSubmitData();
+        while (live.GetReadPosition() != live.GetWritePosition())
+            m_Worker->RunCommand(live);
+        GfxDeviceWorker::PublishReadPosition(live);
+    }
+
+    GfxDevice* m_SavedDevice = nullptr;
+};
+
+const uint8_t kTexels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+// The commands of the lists below, as the back end receives them.
+void StateCommands(GfxDevice& device)
+{
+    device.SetViewport(RectInt(1, 2, 30, 40));
+    device.Clear(1, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0);
+}
+
+void UploadCommands(GfxDevice& device)
+{
+    device.SetViewport(RectInt(3, 4, 5, 6));
+    // By pointer (bit 0 of the flags), so that the back end sees the same data.
+    device.UploadTexture2D(TextureID(12), kTexDim2D, kTexels, sizeof(kTexels), 2, 2, static_cast<GraphicsFormat>(4), 1, 1, 0);
+}
+} // namespace
+
+// A list of replayable commands: recorded once into the list (nothing reaches
+// the back end while it is recorded), then performed at its first call by
+// EndRecording and at every later call, each time the same calls as made
+// directly; every call's reference is dropped once the render thread has
+// replayed it.
+TEST_F(DisplayListTest, AListIsPerformedAtEachCallAsTheDirectCalls)
+{
+    StateCommands(*m_Backend);
+    const std::vector<std::string> direct = Calls();
+    m_Backend->ClearLog();
+
+    ASSERT_TRUE(m_Client->BeginRecording());
+    EXPECT_TRUE(m_Client->IsRecording());
+    EXPECT_EQ(m_Client->GetRecordingDepth(), 1);
+    StateCommands(*m_Client);
+    RunAll();
+    EXPECT_TRUE(Calls().empty());
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(m_Client->IsRecording());
+    EXPECT_EQ(m_Client->GetRecordingDepth(), 0);
+    EXPECT_EQ(m_Client->GetCurrentStream(), m_Client->GetLiveStream());
+    EXPECT_EQ(list->GetRefCount(), 2);
+    RunAll();
+    EXPECT_EQ(Calls(), direct);
+    EXPECT_EQ(list->GetRefCount(), 1);
+
+    m_Backend->ClearLog();
+    list->Call(nullptr);
+    list->Call(nullptr);
+    RunAll();
+    std::vector<std::string> twice = direct;
+    twice.insert(twice.end(), direct.begin(), direct.end());
+    EXPECT_EQ(Calls(), twice);
+    EXPECT_EQ(list->GetRefCount(), 1);
+    list->Release();
+}
+
+// A recording that holds a command which cannot be replayed (a texture
+// upload) is performed once by EndRecording, which then answers false and
+// gives no list: with a render thread and without one (mode 1, where the
+// list is performed at once).
+TEST_F(DisplayListTest, EndRecordingAfterAnUploadPerformsItOnceAndGivesNoList)
+{
+    UploadCommands(*m_Backend);
+    const std::vector<std::string> direct = Calls();
+    m_Backend->ClearLog();
+
+    ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(uintptr_t(0x10));
+    ASSERT_TRUE(m_Client->BeginRecording());
+    UploadCommands(*m_Client);
+    EXPECT_FALSE(m_Client->EndRecording(&list, nullptr));
+    EXPECT_EQ(list, nullptr);
+    RunAll();
+    EXPECT_EQ(Calls(), direct);
+
+    // Mode 1: a client without a render thread.
+    m_Backend->ClearLog();
+    SetThreadingMode(1);
+    GfxDeviceClient* single = new GfxDeviceClient(kMemGfxDevice, GfxDeviceClient::kCreationFlagNoWait, kRingSize, nullptr);
+    single->GetWorker()->m_Device = m_Backend;
+    single->SetRealGfxDevice(m_Backend);
+    SetGfxDevice(single);
+    m_Backend->ClearLog();
+    list = reinterpret_cast<ThreadedDisplayList*>(uintptr_t(0x10));
+    ASSERT_TRUE(single->BeginRecording());
+    UploadCommands(*single);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(single->EndRecording(&list, nullptr));
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(Calls(), direct);
+    SetGfxDevice(m_Client);
+    GfxDeviceWorker* singleWorker = single->GetWorker();
+    delete single;
+    // The back end is the fixture's.
+    singleWorker->m_Device = nullptr;
+    delete singleWorker;
+    SetThreadingMode(2);
+}
+
+// While a list is recorded the stencil reference and the active stages are
+// the list's; a call leaves the client with the ones the list ended with.
+TEST_F(DisplayListTest, TheListsStencilReferenceAndStagesAreTheClientsAfterACall)
+{
+    m_Client->StoreStencilRef(3);
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->StoreStencilRef(9);
+    EXPECT_EQ(m_Client->GetStencilRef(), 3);
+    EXPECT_EQ(m_Client->GetCurrentRecordingContext().stencilRef, 9);
+    const bool stages[kGfxShaderStageCount] = {true, false, false, false, true, false};
+    m_Client->RestoreActiveShaderStages(stages);
+    EXPECT_TRUE(m_Client->IsShaderStageActive(4));
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
+    RunAll();
+    EXPECT_EQ(m_Client->GetStencilRef(), 9);
+    // The list set no shaders: the live stages are left as they were.
+    EXPECT_FALSE(m_Client->IsShaderStageActive(4));
+    list->Release();
+}
+
+namespace
+{
+std::vector<std::vector<float>> s_SeenValues;
+bool s_WriterNotReplayable = false;
+
+// Stage 0 has a program; its values are two floats (a name the caller's
+// sheet gives at each call) after a 4-byte header.
+bool OneStageProgram(const GfxShaderStageEntry*, int stage, GpuProgram** outProgram, GpuProgramParameters** outParameters, int32_t* outKind)
+{
+    *outProgram = stage == 0 ? reinterpret_cast<GpuProgram*>(uintptr_t(0x5000)) : nullptr;
+    *outParameters = stage == 0 ? reinterpret_cast<GpuProgramParameters*>(uintptr_t(0x6000)) : nullptr;
+    *outKind = 1;
+    return *outProgram != nullptr;
+}
+
+void OneStageValues(const GfxShaderStageEntry*, int, const ShaderPropertySheet*, dynamic_array<uint8_t>& buffer, uint64_t patchBase,
+                    GpuProgramPatchList* patches, bool* notReplayable)
+{
+    const uint32_t header = 0x00020000u;
+    const float recorded[2] = {-1.0f, -1.0f};
+    const size_t at = buffer.size();
+    buffer.resize_uninitialized(at + 12);
+    std::memcpy(buffer.data() + at, &header, 4);
+    std::memcpy(buffer.data() + at + 4, recorded, 8);
+    if (patches != nullptr)
+    {
+        patches->entries[kGpuPatchFloats].push_back(MakeEntry(patchBase + at + 4, kFloatsName, -1, 0, 2));
+        patches->totals[kGpuPatchFloats] += 2;
+    }
+    if (notReplayable != nullptr)
+        *notReplayable = s_WriterNotReplayable;
+}
+
+void SeeFloats(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint8_t* const* values = call.Get<const uint8_t* const*>(2);
+    std::vector<float> floats(2);
+    std::memcpy(floats.data(), values[0] + 4, 8);
+    s_SeenValues.push_back(floats);
+}
+} // namespace
+
+// Shader values recorded in a list are patched at each call from the sheet
+// that call gives: a sheet lacking the array's tail gives 0 for it, one
+// without the name 0 throughout. A value writer that says its values cannot
+// be replayed makes EndRecording drop the list.
+TEST_F(DisplayListTest, RecordedShaderValuesArePatchedFromEachCallsSheet)
+{
+    Seam<GfxDeviceServices>::ScopedOverride services;
+    InstallTestSheetServices(*services);
+    services->getShaderStageProgram = &OneStageProgram;
+    services->writeShaderStageValues = &OneStageValues;
+    m_Backend->SetHook(kGfxOpSetShadersThreadable, &SeeFloats, nullptr);
+    s_SeenValues.clear();
+    s_WriterNotReplayable = false;
+    TestSheet full;
+    full.Add<float>(kGpuPatchFloats, kFloatsName, {4.0f, 5.0f});
+    TestSheet shortOne;
+    shortOne.Add<float>(kGpuPatchFloats, kFloatsName, {6.0f});
+    const TestSheet empty;
+
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetShadersMainThread(reinterpret_cast<const GfxShaderStageEntry*>(uintptr_t(0x8000)), nullptr, nullptr);
+    EXPECT_EQ(m_Client->GetCurrentRecordingContext().patches.entries[kGpuPatchFloats].size(), 1u);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list, full.AsSheet()));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->HasShadersSet());
+    EXPECT_TRUE(m_Client->IsShaderStageActive(0));
+    EXPECT_EQ(list->GetPatches().totals[kGpuPatchFloats], 2u);
+    // A call is its id, the list (8-byte aligned) and one block per kind
+    // with entries: here the two floats.
+    RunAll();
+    const uint32_t before = Stream().GetWritePosition();
+    list->Call(shortOne.AsSheet());
+    EXPECT_EQ(Stream().GetWritePosition(), ((before + 4 + 7) & ~7u) + 8 + 8);
+    list->Call(empty.AsSheet());
+    RunAll();
+    EXPECT_EQ(s_SeenValues, (std::vector<std::vector<float>>{{4.0f, 5.0f}, {6.0f, 0.0f}, {0.0f, 0.0f}}));
+
+    // Performed at once while this thread holds the device.
+    s_SeenValues.clear();
+    m_Client->BeginThreadAccess();
+    RunAll();
+    list->Call(full.AsSheet());
+    m_Client->EndThreadAccess();
+    RunAll();
+    EXPECT_EQ(s_SeenValues, (std::vector<std::vector<float>>{{4.0f, 5.0f}}));
+    list->Release();
+
+    s_SeenValues.clear();
+    s_WriterNotReplayable = true;
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetShadersMainThread(reinterpret_cast<const GfxShaderStageEntry*>(uintptr_t(0x8000)), nullptr, nullptr);
+    list = nullptr;
+    EXPECT_FALSE(m_Client->EndRecording(&list, full.AsSheet()));
+    EXPECT_EQ(list, nullptr);
+    RunAll();
+    EXPECT_EQ(s_SeenValues, (std::vector<std::vector<float>>{{4.0f, 5.0f}}));
+}
+
+// The command table: a call carries the list and its values after it, the
+// end of a list has no payload.
+TEST(ThreadedDisplayListTest, TheListCommandsAreInTheTable)
+{
+    EXPECT_STREQ(GetGfxCommandName(kGfxCommandCallDisplayList), "CallDisplayList");
+    EXPECT_EQ(static_cast<int>(kGfxCommandCallDisplayList), 10136);
+    EXPECT_EQ(static_cast<int>(kGfxCommandEndDisplayList), 10137);
+}
+
+// The device's hand-over while a list is recorded goes through the live ring
+// (in the list the render thread would never see it and the caller would
+// wait for ever); what the caller does while it holds the device is
+// performed at once, and the list records again after it.
+TEST_F(DisplayListTest, AHandOverWhileAListIsRecordedGoesThroughTheLiveRing)
+{
+    ASSERT_TRUE(m_Client->BeginRecording());
+    ThreadedStreamBuffer* listStream = m_Client->GetCurrentStream();
+    ASSERT_NE(listStream, m_Client->GetLiveStream());
+    const uint32_t listBefore = listStream->GetWritePosition();
+    const uint32_t liveBefore = m_Client->GetLiveStream()->GetWritePosition();
+    m_Client->BeginThreadAccess();
+    EXPECT_GT(m_Client->GetLiveStream()->GetWritePosition(), liveBefore);
+    EXPECT_EQ(listStream->GetWritePosition(), listBefore);
+    RunAll();
+    m_Backend->ClearLog();
+    m_Client->SetViewport(RectInt(1, 1, 2, 2));
+    EXPECT_EQ(Calls(), std::vector<std::string>{"SetViewport(1,1,2,2)"});
+    m_Client->EndThreadAccess();
+    EXPECT_EQ(m_Client->GetCurrentStream(), listStream);
+    EXPECT_EQ(listStream->GetWritePosition(), listBefore);
+    RunAll();
+    m_Backend->ClearLog();
+    m_Client->SetViewport(RectInt(3, 3, 4, 4));
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
+    EXPECT_TRUE(m_Client->IsRecordingCommands());
+    RunAll();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"SetViewport(3,3,4,4)"});
+    list->Release();
+}
+
+// Every command whose effect a list cannot replay (uploads, copies, names,
+// program and parameter destruction, compute data) makes
+// EndRecording drop the list; state and draws do not.
+TEST_F(DisplayListTest, CommandsThatCannotBeReplayedDropTheList)
+{
+    static const uint8_t bytes[64] = {};
+    GfxBuffer* buffer = MakeBuffer(64);
+    RunAll();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        bool replayable;
+    };
+    const Case cases[] = {
+        {"a viewport and a clear", [&] { StateCommands(*m_Client); }, true},
+        {"a 2D upload", [&] { m_Client->UploadTexture2D(TextureID(12), kTexDim2D, bytes, 16, 2, 2, GraphicsFormat(4), 1, 0, 0); }, false},
+        {"a sub-image upload", [&] { m_Client->UploadTextureSubData2D(TextureID(12), bytes, 16, 0, 0, 0, 2, 2, GraphicsFormat(4), 0); },
+         false},
+        {"a cube upload", [&] { m_Client->UploadTextureCube(TextureID(12), bytes, 24, 4, 1, GraphicsFormat(4), 1, 0); }, false},
+        {"a 3D upload", [&] { m_Client->UploadTexture3D(TextureID(12), bytes, 8, 1, 2, 1, GraphicsFormat(4), 1, 0); }, false},
+        {"a 2D-array upload", [&] { m_Client->UploadTexture2DArray(TextureID(12), bytes, 8, 1, 2, 2, GraphicsFormat(4), 1, 0); }, false},
+        {"a cube-array upload", [&] { m_Client->UploadTextureCubeArray(TextureID(12), bytes, 4, 1, 1, GraphicsFormat(4), 1, 0); }, false},
+        {"a sparse tile", [&] { m_Client->UploadSparseTextureTile(TextureID(12), 0, 0, 0, bytes, 16, 8); }, false},
+        {"a texture copy", [&] { m_Client->CopyTexture(TextureID(12), TextureID(13)); }, false},
+        {"an element copy", [&] { m_Client->CopyTextureElement(TextureID(12), 0, 0, TextureID(13), 0, 0); }, false},
+        {"a region copy", [&] { m_Client->CopyTextureRegion(TextureID(12), 0, 0, 0, 0, 1, 1, TextureID(13), 0, 0, 0, 0); }, false},
+        {"a texture name", [&] { m_Client->SetTextureName(TextureID(12), "name"); }, false},
+        {"a buffer name", [&] { m_Client->SetBufferName(buffer, "name"); }, false},
+        {"a program name", [&] { m_Client->SetGpuProgramName(reinterpret_cast<GpuProgram*>(uintptr_t(0x5000)), "name"); }, false},
+        {"compute buffer data", [&] { m_Client->SetComputeBufferData(buffer, bytes, 16, 0); }, false},
+        {"a parameter block's destruction",
+         [&] { m_Client->DestroyGpuProgramParameters(reinterpret_cast<GpuProgramParameters*>(uintptr_t(0x6000))); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(m_Client->BeginRecording()) << c.what;
+        c.call();
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_EQ(m_Client->EndRecording(&list, nullptr), c.replayable) << c.what;
+        EXPECT_EQ(list != nullptr, c.replayable) << c.what;
+        RunAll();
+        if (list != nullptr)
+            list->Release();
+    }
+    m_Client->DeleteBuffer(buffer);
+    RunAll();
+}
