@@ -111,7 +111,7 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
         }
         block->particleCount = p;
         block->vertexStride = services.refreshVertexLayout != nullptr ? services.refreshVertexLayout(*gameObject, p > 0) : 0;
-        block->meshBlock.meshCount = 0;
+        block->meshBlock = ParticleMeshBlock{};
         block->trailVertexCount = 0;
         const TrailModule* trail = system != nullptr ? &system->GetModules().trails : nullptr;
         if (services.setTrailDrawKey != nullptr)
@@ -121,10 +121,23 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
 
         ParticleSystemGeometryJob& record = batch->records[n];
         record.Init(*system);
-        record.meshBlock.instanced = 0;
         if (services.fillJob != nullptr)
             services.fillJob(*gameObject, record, shadowCaster);
         const uint16_t mode = record.settings.m_RenderMode;
+
+        // Mesh mode: without a usable first mesh the system draws nothing,
+        // its trails neither.
+        bool meshesFit = true;
+        if (mode == kParticleRenderMesh)
+        {
+            meshesFit = services.setUpMeshes == nullptr || services.setUpMeshes(*gameObject, record);
+            if (record.meshBlock.meshCount <= 0)
+            {
+                ReleaseParticleMeshSlots(record.meshBlock);
+                block->meshBlock = ParticleMeshBlock{};
+                continue;
+            }
+        }
 
         if (trail->enabled)
         {
@@ -142,14 +155,28 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
             }
         }
 
-        if (mode == kParticleRenderMesh && services.setUpMeshes != nullptr && !services.setUpMeshes(*gameObject, record))
+        if (mode == kParticleRenderMesh)
         {
-            EmitLog(kParticleMesh32BitIndicesMessage, kLogModeScriptingWarning, __FILE__, __LINE__, gameObject->GetInstanceID());
-            block->meshBlock.meshCount = 0;
-            block->meshBlock.totalIndexCount = 0;
+            if (!meshesFit)
+            {
+                EmitLog(kParticleMesh32BitIndicesMessage, kLogModeScriptingWarning, __FILE__, __LINE__, gameObject->GetInstanceID());
+                ReleaseParticleMeshSlots(record.meshBlock);
+                record.meshBlock = ParticleMeshBlock{};
+                block->meshBlock = ParticleMeshBlock{};
+                continue;
+            }
+            const ParticleMeshBlock& meshes = record.meshBlock;
+            uint64_t indexOffset = 0;
+            block->vertexOffset = static_cast<uint32_t>(layout.AddMeshes(meshes.totalVertexCount, meshes.totalIndexCount, block->vertexStride,
+                                                                         meshes.indexFormat == 1, batch->descriptors[n], indexOffset));
+            block->indexOffset = static_cast<uint32_t>(indexOffset);
+            block->meshBlock = CopyParticleMeshBlockForDraw(meshes);
+            ParticleSystem::RetainParticleData(system->GetParticles());
+            geometryBlocks.push_back(block);
+            ++n;
             continue;
         }
-        // Meshes wait for the mesh particle writers; mode 5 draws trails only.
+        // Mode 5 draws trails only.
         if (mode > kParticleRenderVertical)
             continue;
         block->vertexOffset = static_cast<uint32_t>(layout.AddQuads(p, block->vertexStride, batch->descriptors[n]));

@@ -174,6 +174,10 @@ public:
     // and a mesh's vertices times the particles reach 65536). False when the
     // output needs 32-bit indices the device does not have.
     bool PrepareMeshDraw(ParticleMeshBlock& meshBlock, const ParticleSystemParticles& particles, bool device32BitIndices) const;
+    // The job's slots of the meshes PrepareMeshDraw counted: references on
+    // their shared geometry and the strip meshes' triangle lists, dropped by
+    // the job (ReleaseParticleMeshSlots).
+    void AcquireMeshSlots(ParticleMeshBlock& meshBlock) const;
     // The sheet's sprite texture for the draw (0: none).
     const ParticleSpriteTextureSlot& GetMainTexture() const { return m_MainTexture; }
     // The cull callback of type 7: the camera's visible particle renderers

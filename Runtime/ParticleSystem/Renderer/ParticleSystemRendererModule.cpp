@@ -104,7 +104,9 @@ bool SetUpMeshes(GameObject& gameObject, ParticleSystemGeometryJob& job)
     const ParticleSystemRenderer* renderer = RendererOf(gameObject);
     if (renderer == nullptr || job.particles == nullptr)
         return true;
-    return renderer->PrepareMeshDraw(job.meshBlock, *job.particles, GetGraphicsCaps().has32BitIndexBuffer);
+    const bool fits = renderer->PrepareMeshDraw(job.meshBlock, *job.particles, GetGraphicsCaps().has32BitIndexBuffer);
+    renderer->AcquireMeshSlots(job.meshBlock);
+    return fits;
 }
 
 void SetTrailDrawKey(GameObject& gameObject, uint32_t word)

@@ -66,9 +66,11 @@ void Fill(GameObject& gameObject, ParticleSystemGeometryJob& job, bool)
 }
 
 int s_MeshSetUps = 0;
-bool RefuseMeshes(GameObject&, ParticleSystemGeometryJob&)
+// A mesh was found, but its output needs 32-bit indices.
+bool RefuseMeshes(GameObject&, ParticleSystemGeometryJob& job)
 {
     ++s_MeshSetUps;
+    job.meshBlock.meshCount = 1;
     return false;
 }
 
