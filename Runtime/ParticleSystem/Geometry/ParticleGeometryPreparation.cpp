@@ -36,6 +36,11 @@ void FreeTrailJobs(DynamicVBOGeometryJobEntry* entries)
     FreeTrailJobBatch(TrailJobBatchFromDescriptors(entries));
 }
 
+void RunInstancedJob(void* data)
+{
+    ParticleSystemGeometryJob::ExecuteInstanced(*static_cast<ParticleInstancedGeometryBlock*>(data));
+}
+
 void RecordJobFence(const JobFence& fence)
 {
     if (ParticleSystemManager* manager = GetParticleSystemManager())
@@ -89,6 +94,7 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
     ParticleTrailJobBatch* trails = AllocateTrailJobBatch(static_cast<uint32_t>(count));
     dynamic_array<ParticleSystemGeometryBlock*> geometryBlocks(kMemTempAlloc);
     dynamic_array<ParticleSystemGeometryBlock*> trailBlocks(kMemTempAlloc);
+    dynamic_array<ComputeGeometryJobEntry> instancedEntries(kMemTempAlloc);
     ParticleGeometryBatchLayout layout;
     uint32_t n = 0;
     uint32_t j = 0;
@@ -119,8 +125,12 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
         if (p == 0)
             continue;
 
-        ParticleSystemGeometryJob& record = batch->records[n];
+        // Instanced mesh particles write their records from a block of their own.
+        ParticleInstancedGeometryBlock* instanced =
+            services.usesInstancing != nullptr && services.usesInstancing(*gameObject) ? AllocateInstancedGeometryBlock() : nullptr;
+        ParticleSystemGeometryJob& record = instanced != nullptr ? instanced->record : batch->records[n];
         record.Init(*system);
+        record.meshBlock.instanced = instanced != nullptr ? 1 : 0;
         if (services.fillJob != nullptr)
             services.fillJob(*gameObject, record, shadowCaster);
         const uint16_t mode = record.settings.m_RenderMode;
@@ -134,9 +144,16 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
             if (record.meshBlock.meshCount <= 0)
             {
                 ReleaseParticleMeshSlots(record.meshBlock);
+                FreeInstancedGeometryBlock(instanced);
                 block->meshBlock = ParticleMeshBlock{};
                 continue;
             }
+        }
+        else if (instanced != nullptr)
+        {
+            // Only mesh particles are instanced.
+            FreeInstancedGeometryBlock(instanced);
+            continue;
         }
 
         if (trail->enabled)
@@ -162,7 +179,19 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
                 EmitLog(kParticleMesh32BitIndicesMessage, kLogModeScriptingWarning, __FILE__, __LINE__, gameObject->GetInstanceID());
                 ReleaseParticleMeshSlots(record.meshBlock);
                 record.meshBlock = ParticleMeshBlock{};
+                FreeInstancedGeometryBlock(instanced);
                 block->meshBlock = ParticleMeshBlock{};
+                continue;
+            }
+            if (instanced != nullptr)
+            {
+                const int fence = AcquireGeometryJobFence(GetGeometryJobTable());
+                block->instancedFence = static_cast<uint32_t>(fence);
+                block->meshBlock = CopyParticleMeshBlockForDraw(record.meshBlock);
+                ParticleSystem::RetainParticleData(system->GetParticles());
+                const uint64_t bytes = uint64_t(p) * record.meshBlock.instanceStride;
+                instancedEntries.push_back(ComputeGeometryJobEntry{fence, instanced, block->instanceDataBuffer,
+                                                                   static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu))});
                 continue;
             }
             const ParticleMeshBlock& meshes = record.meshBlock;
@@ -248,6 +277,9 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
     }
     else
         FreeTrailJobBatch(trails);
+
+    if (!instancedEntries.empty())
+        device.ScheduleComputeGeometryJobs(&RunInstancedJob, &RecordJobFence, instancedEntries.data(), static_cast<int>(instancedEntries.size()));
 
     if (updatePending)
     {

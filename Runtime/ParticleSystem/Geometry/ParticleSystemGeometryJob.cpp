@@ -221,10 +221,26 @@ void ParticleSystemGeometryJob::Execute(ParticleGeometryJobBatch& batch, uint32_
 
 void ParticleSystemGeometryJob::ExecuteInstanced(ParticleInstancedGeometryBlock& block)
 {
-    block.record.WriteGeometry(static_cast<uint8_t*>(block.output), nullptr);
+    if (block.output.vertexData != nullptr && block.record.particles != nullptr)
+        block.record.WriteGeometry(static_cast<uint8_t*>(block.output.vertexData), nullptr);
     block.record.Release();
-    block.~ParticleInstancedGeometryBlock();
-    VELTO_FREE(kMemTempJobAlloc, &block);
+    FreeInstancedGeometryBlock(&block);
+}
+
+ParticleInstancedGeometryBlock* AllocateInstancedGeometryBlock()
+{
+    void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleInstancedGeometryBlock), 16);
+    ParticleInstancedGeometryBlock* block = new (memory) ParticleInstancedGeometryBlock{};
+    block->record.meshBlock.instanced = 1;
+    return block;
+}
+
+void FreeInstancedGeometryBlock(ParticleInstancedGeometryBlock* block)
+{
+    if (block == nullptr)
+        return;
+    block->~ParticleInstancedGeometryBlock();
+    VELTO_FREE(kMemTempJobAlloc, block);
 }
 
 namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Math/Color.h"
@@ -156,8 +157,9 @@ struct ParticleMeshSlot
 
 // The meshes of the mesh render mode (mesh count 0 in the quad modes): up to
 // four mesh slots, the totals the mesh writers emit, the index format (1:
-// 32-bit), whether per-instance data is written instead, and the instance
-// record's stride in bytes.
+// 32-bit), whether per-instance data is written instead, and for instanced
+// draws the record's stride in bytes, the UV shift data (UV set 0 animated,
+// tiles x, 1 / tiles x, 1 / tiles y) and whether the first mesh has colours.
 struct ParticleMeshBlock
 {
     int32_t meshCount = 0;
@@ -167,6 +169,8 @@ struct ParticleMeshBlock
     int32_t indexFormat = 0;
     uint8_t instanced = 0;
     uint32_t instanceStride = 0;
+    float uvShift[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    uint8_t meshColors = 0;
 };
 // Drops the references and frees the strip copies of the first mesh-count
 // slots; the block keeps its counts.
@@ -293,12 +297,18 @@ void FreeGeometryJobBatch(ParticleGeometryJobBatch* batch);
 // descriptors; the block starts with the batch just before them).
 ParticleGeometryJobBatch* GeometryJobBatchFromDescriptors(GeometryJobDescriptor* descriptors);
 
-// The instanced block: the output the device allocates, then the record.
+// The instanced block: the output the device allocates (its header is the
+// device's compute job data: the block and its size), then the record.
 struct alignas(16) ParticleInstancedGeometryBlock
 {
-    void* output;
+    GeometryJobData output;
     ParticleSystemGeometryJob record;
 };
+// One "TempJobAlloc" block (16-byte aligned), no output yet, an empty
+// record marked instanced; freed by ExecuteInstanced, or by
+// FreeInstancedGeometryBlock when it is not scheduled.
+ParticleInstancedGeometryBlock* AllocateInstancedGeometryBlock();
+void FreeInstancedGeometryBlock(ParticleInstancedGeometryBlock* block);
 
 // The quad index list: 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3 for each whole quad of
 // `indexCount` indices.

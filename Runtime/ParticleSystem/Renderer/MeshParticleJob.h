@@ -13,6 +13,10 @@ class VertexData;
 // slots as sources, read by channel from the meshes' shared geometry, and
 // its view and settings as the writers' job.
 
+// The instance record the writers fill: 12 transform words, the colour and
+// the sheet frame.
+constexpr uint32_t kMeshParticleInstanceRecordBytes = 56;
+
 // Whether the kernels can read a mesh's vertices: a position channel of at
 // least three floats in a data block.
 bool HasMeshParticleVertexData(const VertexData& vertices);
@@ -50,6 +54,7 @@ void BuildMeshParticleGeometryJob(const ParticleSystemGeometryJob& job, const Pa
 // The geometry job's mesh writer (ParticleRendererJobServices): the copies
 // and their indices, or the instance records. Index room the copies leave
 // unwritten is filled with index 0 (degenerate triangles); a layout whose
-// vertex size is not the renderer's stride writes no vertex.
+// vertex size is not the renderer's stride writes no vertex, and records
+// shorter than the writers' are zeroed.
 void WriteGeometryJobMeshParticles(const ParticleSystemGeometryJob& job, const ParticleGeometryWriterChoice& choice, uint8_t* vertexOutput,
                                    uint8_t* indexOutput, const ParticleRenderArrays& arrays);

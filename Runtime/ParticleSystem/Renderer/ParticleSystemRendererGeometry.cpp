@@ -352,6 +352,12 @@ void WriteGeometryJobMeshParticles(const ParticleSystemGeometryJob& job, const P
 
     if (writerJob.instanced)
     {
+        // A record shorter than the writer's 14 words would run into the next.
+        if (writerJob.instanceStride < kMeshParticleInstanceRecordBytes)
+        {
+            std::memset(vertexOutput, 0, job.particles->GetParticleCount() * writerJob.instanceStride);
+            return;
+        }
         WriteMeshParticleGeometry(writerJob, *job.particles, scratch, vertexOutput, nullptr);
         return;
     }

@@ -31,6 +31,7 @@
 #include "Runtime/ParticleSystem/Renderer/ParticleSortKeys.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
 #include "Runtime/ParticleSystem/Renderer/Tests/ParticleRendererTestSupport.h"
+#include "Runtime/Shaders/ComputeShader.h"
 
 namespace
 {
@@ -441,4 +442,47 @@ TEST_F(ParticleRendererGeometryTest, WithSeveralMeshesAParticleKeepsItsMeshAcros
     storage.Resize(11);
     DrawFrame(renderer);
     EXPECT_EQ(copies(), std::vector<uint32_t>(first.begin() + 1, first.end()));
+}
+
+TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesSizeTheirRecordsAndGrowTheInstanceBufferByThirtyTwos)
+{
+    GetGraphicsCaps().shaderCaps |= kShaderCapsComputeShaders;
+    ParticleSystem& system = MakeSystem(40);
+    Mesh& mesh = MakeMesh(3);
+    ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+    // The list of instanced mesh particles.
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamSheetFrame};
+    renderer.SetUseCustomVertexStreams(true);
+    renderer.SetVertexStreams(streams, 3);
+    renderer.UpdateVertexStreamLayout(true);
+
+    ParticleSystemRenderData header{};
+    ParticleRendererSettings settings{};
+    ParticleMeshBlock block;
+    block.instanced = 1;
+    ASSERT_TRUE(renderer.PrepareMeshDraw(block, system.GetParticles(), false));
+    renderer.PrepareMeshInstancing(block, system, system.GetParticles(), header, settings);
+    EXPECT_EQ(block.instanceStride, 56u) << "12 transform words, the colour and the frame";
+    EXPECT_EQ(settings.customStreamStride, 4u) << "the frame";
+    EXPECT_EQ(block.meshes[0].instanceCount, 40);
+    EXPECT_EQ(block.meshColors, 0) << "the mesh has no colours";
+    EXPECT_EQ(block.uvShift[0], 0.0f);
+    EXPECT_EQ(block.uvShift[1], 1.0f);
+    ComputeBuffer* first = renderer.GetInstanceBuffer();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetCount(), 64u);
+    EXPECT_EQ(first->GetStride(), 56u);
+    EXPECT_EQ(renderer.GetGeometryBlock().instanceDataBuffer, first);
+
+    system.GetParticles().Resize(70);
+    renderer.PrepareMeshInstancing(block, system, system.GetParticles(), header, settings);
+    ComputeBuffer* grown = renderer.GetInstanceBuffer();
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->GetCount(), 96u);
+    renderer.PrepareMeshInstancing(block, system, system.GetParticles(), header, settings);
+    EXPECT_EQ(renderer.GetInstanceBuffer(), grown) << "made once";
+    system.GetParticles().Resize(30);
+    renderer.PrepareMeshInstancing(block, system, system.GetParticles(), header, settings);
+    EXPECT_EQ(renderer.GetInstanceBuffer(), grown) << "shrinking keeps it";
+    ReleaseParticleMeshSlots(block);
 }
