@@ -264,7 +264,8 @@ TEST_F(ParticleGeometryPreparationTest, AnInstancedMeshSystemWritesItsRecordsFor
     static std::vector<uint8_t> s_Copied;
     s_Buffer = nullptr;
     s_Copied.clear();
-    GetGfxDeviceServices().setComputeBufferData = [](ComputeBuffer* buffer, const void* data, uint32_t size)
+    Seam<GfxDeviceServices>::ScopedOverride deviceServices;
+    deviceServices->setComputeBufferData = [](ComputeBuffer* buffer, const void* data, uint32_t size)
     {
         s_Buffer = buffer;
         s_Copied.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
