@@ -486,3 +486,58 @@ TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesSizeTheirRecordsAndGr
     EXPECT_EQ(renderer.GetInstanceBuffer(), grown) << "shrinking keeps it";
     ReleaseParticleMeshSlots(block);
 }
+
+namespace
+{
+std::vector<uint8_t> s_InstanceBytes;
+void KeepInstanceBytes(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint8_t* data = static_cast<const uint8_t*>(call.Get<const void*>(1));
+    s_InstanceBytes.assign(data, data + call.Get<uint64_t>(2));
+}
+bool AlwaysInstanced(GameObject&)
+{
+    return true;
+}
+} // namespace
+
+TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesFillTheInstanceBufferWithFourteenWordRecords)
+{
+    GetGraphicsCaps().shaderCaps |= kShaderCapsComputeShaders;
+    m_Device.SetAnswer(kGfxOpNextComputeBufferID, ComputeBufferID(3));
+    m_Device.SetHook(kGfxOpSetComputeBufferData, &KeepInstanceBytes, nullptr);
+    SetBackendGfxDevice(&m_Device);
+    InstallComputeBufferDeviceServices();
+    GetParticleRendererPreparationServices().usesInstancing = &AlwaysInstanced;
+    s_InstanceBytes.clear();
+
+    ParticleSystem& system = MakeSystem(5);
+    Mesh& mesh = MakeMesh(3);
+    ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamSheetFrame};
+    renderer.SetUseCustomVertexStreams(true);
+    renderer.SetVertexStreams(streams, 3);
+    DrawFrame(renderer);
+
+    const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+    EXPECT_EQ(block.meshBlock.instanced, 1);
+    EXPECT_EQ(block.meshBlock.meshes[0].instanceCount, 5);
+    ASSERT_NE(block.instanceDataBuffer, nullptr);
+    EXPECT_EQ(block.instanceDataBuffer, renderer.GetInstanceBuffer());
+    ASSERT_EQ(s_InstanceBytes.size(), 5u * 14u * 4u) << "one 14-word record per particle";
+    for (uint32_t k = 0; k < 5; ++k)
+    {
+        float words[14];
+        std::memcpy(words, s_InstanceBytes.data() + k * 56, sizeof(words));
+        EXPECT_NEAR(words[0], 1.0f, 1e-5f) << "size 1 along x, world aligned";
+        EXPECT_NEAR(words[9], static_cast<float>(k), 1e-5f) << "the translation";
+        uint32_t color;
+        std::memcpy(&color, &words[12], 4);
+        EXPECT_EQ(color & 0xFFu, 255u) << "the particle's colour";
+        EXPECT_EQ(words[13], 0.0f) << "no sheet: frame 0";
+    }
+    EXPECT_EQ(system.GetParticles().referenceCount.load(), 1) << "the task let go of the storage";
+    DestroyObjectImmediate(&system.GetGameObject());
+    m_Objects.clear();
+    SetBackendGfxDevice(nullptr);
+}
