@@ -508,7 +508,7 @@ TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesFillTheInstanceBuffer
     m_Device.SetHook(kGfxOpSetComputeBufferData, &KeepInstanceBytes, nullptr);
     SetBackendGfxDevice(&m_Device);
     InstallComputeBufferDeviceServices();
-    GetParticleRendererPreparationServices().usesInstancing = &AlwaysInstanced;
+    m_PreparationServices->usesInstancing = &AlwaysInstanced;
     s_InstanceBytes.clear();
 
     ParticleSystem& system = MakeSystem(5);

@@ -14,6 +14,8 @@
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererNodes.h"
 #include "Runtime/ParticleSystem/Renderer/Tests/ParticleRendererTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Graphics/Mesh/MeshHooks.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -250,6 +252,9 @@ TEST_F(ParticleRendererNodesTest, TheSheetsSpriteTextureIsSetAsMainTexBeforeTheD
 
 TEST_F(ParticleRendererNodesTest, InstancedMeshesDrawTheirRecordsFromTheRunningInstanceCount)
 {
+    // The draw uploads the meshes; the device gives its references back.
+    Seam<MeshGpuServices>::ScopedOverride meshGpuServices;
+    InstallMeshGpuUpload();
     std::vector<Mesh*> meshes;
     for (int m = 0; m < 2; ++m)
     {
