@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShadersModule.h"
 
 #include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -10,6 +11,7 @@ void RegisterShadersModule(ModuleRegistration& registration)
     registration.SetEngineModule("Core", nullptr, nullptr);
     registration.AddClass(&RegisterClass_Shader);
     registration.AddClass(&RegisterClass_ScriptMapper);
+    registration.FillSeam(&InstallComputeBufferDeviceServices);
     registration.AtGraphicsStart(&InstallGraphicsFormatSupportQueries);
     registration.AtGraphicsShutdown(&RemoveGraphicsFormatSupportQueries);
 }

@@ -9,9 +9,9 @@
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 
-// The particle scene made by BundleMaker from its description: a looping,
-// fixed-seed particle system emitting upwards from below the view's centre,
-// drawn by the player on Mesa. Its frames 30, 60 and 90 show particles above
+// The particle scenes made by BundleMaker from their descriptions: a looping,
+// fixed-seed particle system emitting upwards from below the view's centre
+// (as quads, and as mesh copies), drawn by the player on Mesa. Its frames 30, 60 and 90 show particles above
 // the emitter and nothing below it; two runs give the same frames; frame 90
 // is held against the reference picture beside this file
 // (ReferenceImageTestSupport.h: the update mode, the tolerance and the files
@@ -48,13 +48,16 @@ std::string ReadBytes(const std::string& path)
 
 class ParticleScenePlayerProgramTest : public PlayerProgramTest
 {
+protected:
+    // Makes the description's folder, runs it twice on Mesa and once without
+    // graphics, and holds frame 90 against the reference.
+    void ExpectParticlesAboveTheEmitter(const char* description, const char* reference, const char* referenceName);
 };
 
-TEST_F(ParticleScenePlayerProgramTest, TheParticlesRiseAboveTheEmitterInEveryFrameAndFrame90MatchesItsReference)
+void ParticleScenePlayerProgramTest::ExpectParticlesAboveTheEmitter(const char* description, const char* reference, const char* referenceName)
 {
     const std::string data = m_Root + "/ParticleData";
-    const ProgramRun made =
-        RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + data + "' --description '" VELTO_PARTICLE_SCENE_DESCRIPTION "'", m_Root);
+    const ProgramRun made = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + data + "' --description '" + description + "'", m_Root);
     ASSERT_EQ(made.exitCode, 0) << made.err;
     std::string frames[2];
     for (int runIndex = 0; runIndex < 2; ++runIndex)
@@ -91,7 +94,20 @@ TEST_F(ParticleScenePlayerProgramTest, TheParticlesRiseAboveTheEmitterInEveryFra
     const ProgramRun headless = RunPlayer("--data '" + data + "' --headless --api none --frames 90");
     EXPECT_EQ(headless.exitCode, 0) << headless.err;
 
-    ReferenceImages::ExpectMatchesReference(last.pixels, last.width, last.height, VELTO_PARTICLE_SCENE_REFERENCE,
-                                            "ParticleScenePlayerProgramTests");
+    ReferenceImages::ExpectMatchesReference(last.pixels, last.width, last.height, reference, referenceName);
+}
+
+TEST_F(ParticleScenePlayerProgramTest, TheParticlesRiseAboveTheEmitterInEveryFrameAndFrame90MatchesItsReference)
+{
+    ExpectParticlesAboveTheEmitter(VELTO_PARTICLE_SCENE_DESCRIPTION, VELTO_PARTICLE_SCENE_REFERENCE, "ParticleScenePlayerProgramTests");
+}
+
+// The same fountain in mesh mode: every particle a copy of a small cube,
+// written by the geometry job's mesh writers and drawn from the batch's
+// shared buffers.
+TEST_F(ParticleScenePlayerProgramTest, MeshParticlesRiseAboveTheEmitterInEveryFrameAndFrame90MatchesItsReference)
+{
+    ExpectParticlesAboveTheEmitter(VELTO_MESH_PARTICLE_SCENE_DESCRIPTION, VELTO_MESH_PARTICLE_SCENE_REFERENCE,
+                                   "MeshParticleScenePlayerProgramTests");
 }
 } // namespace

@@ -36,6 +36,11 @@ void FreeTrailJobs(DynamicVBOGeometryJobEntry* entries)
     FreeTrailJobBatch(TrailJobBatchFromDescriptors(entries));
 }
 
+void RunInstancedJob(void* data)
+{
+    ParticleSystemGeometryJob::ExecuteInstanced(*static_cast<ParticleInstancedGeometryBlock*>(data));
+}
+
 void RecordJobFence(const JobFence& fence)
 {
     if (ParticleSystemManager* manager = GetParticleSystemManager())
@@ -89,6 +94,7 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
     ParticleTrailJobBatch* trails = AllocateTrailJobBatch(static_cast<uint32_t>(count));
     dynamic_array<ParticleSystemGeometryBlock*> geometryBlocks(kMemTempAlloc);
     dynamic_array<ParticleSystemGeometryBlock*> trailBlocks(kMemTempAlloc);
+    dynamic_array<ComputeGeometryJobEntry> instancedEntries(kMemTempAlloc);
     ParticleGeometryBatchLayout layout;
     uint32_t n = 0;
     uint32_t j = 0;
@@ -111,7 +117,7 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
         }
         block->particleCount = p;
         block->vertexStride = services.refreshVertexLayout != nullptr ? services.refreshVertexLayout(*gameObject, p > 0) : 0;
-        block->meshBlock.meshCount = 0;
+        block->meshBlock = ParticleMeshBlock{};
         block->trailVertexCount = 0;
         const TrailModule* trail = system != nullptr ? &system->GetModules().trails : nullptr;
         if (services.setTrailDrawKey != nullptr)
@@ -119,12 +125,36 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
         if (p == 0)
             continue;
 
-        ParticleSystemGeometryJob& record = batch->records[n];
+        // Instanced mesh particles write their records from a block of their own.
+        ParticleInstancedGeometryBlock* instanced =
+            services.usesInstancing != nullptr && services.usesInstancing(*gameObject) ? AllocateInstancedGeometryBlock() : nullptr;
+        ParticleSystemGeometryJob& record = instanced != nullptr ? instanced->record : batch->records[n];
         record.Init(*system);
-        record.meshBlock.instanced = 0;
+        record.meshBlock.instanced = instanced != nullptr ? 1 : 0;
         if (services.fillJob != nullptr)
             services.fillJob(*gameObject, record, shadowCaster);
         const uint16_t mode = record.settings.m_RenderMode;
+
+        // Mesh mode: without a usable first mesh the system draws nothing,
+        // its trails neither.
+        bool meshesFit = true;
+        if (mode == kParticleRenderMesh)
+        {
+            meshesFit = services.setUpMeshes == nullptr || services.setUpMeshes(*gameObject, record);
+            if (record.meshBlock.meshCount <= 0)
+            {
+                ReleaseParticleMeshSlots(record.meshBlock);
+                FreeInstancedGeometryBlock(instanced);
+                block->meshBlock = ParticleMeshBlock{};
+                continue;
+            }
+        }
+        else if (instanced != nullptr)
+        {
+            // Only mesh particles are instanced.
+            FreeInstancedGeometryBlock(instanced);
+            continue;
+        }
 
         if (trail->enabled)
         {
@@ -142,14 +172,40 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
             }
         }
 
-        if (mode == kParticleRenderMesh && services.setUpMeshes != nullptr && !services.setUpMeshes(*gameObject, record))
+        if (mode == kParticleRenderMesh)
         {
-            EmitLog(kParticleMesh32BitIndicesMessage, kLogModeScriptingWarning, __FILE__, __LINE__, gameObject->GetInstanceID());
-            block->meshBlock.meshCount = 0;
-            block->meshBlock.totalIndexCount = 0;
+            if (!meshesFit)
+            {
+                EmitLog(kParticleMesh32BitIndicesMessage, kLogModeScriptingWarning, __FILE__, __LINE__, gameObject->GetInstanceID());
+                ReleaseParticleMeshSlots(record.meshBlock);
+                record.meshBlock = ParticleMeshBlock{};
+                FreeInstancedGeometryBlock(instanced);
+                block->meshBlock = ParticleMeshBlock{};
+                continue;
+            }
+            if (instanced != nullptr)
+            {
+                const int fence = AcquireGeometryJobFence(GetGeometryJobTable());
+                block->instancedFence = static_cast<uint32_t>(fence);
+                block->meshBlock = CopyParticleMeshBlockForDraw(record.meshBlock);
+                ParticleSystem::RetainParticleData(system->GetParticles());
+                const uint64_t bytes = uint64_t(p) * record.meshBlock.instanceStride;
+                instancedEntries.push_back(ComputeGeometryJobEntry{fence, instanced, block->instanceDataBuffer,
+                                                                   static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu))});
+                continue;
+            }
+            const ParticleMeshBlock& meshes = record.meshBlock;
+            uint64_t indexOffset = 0;
+            block->vertexOffset = static_cast<uint32_t>(layout.AddMeshes(meshes.totalVertexCount, meshes.totalIndexCount, block->vertexStride,
+                                                                         meshes.indexFormat == 1, batch->descriptors[n], indexOffset));
+            block->indexOffset = static_cast<uint32_t>(indexOffset);
+            block->meshBlock = CopyParticleMeshBlockForDraw(meshes);
+            ParticleSystem::RetainParticleData(system->GetParticles());
+            geometryBlocks.push_back(block);
+            ++n;
             continue;
         }
-        // Meshes wait for the mesh particle writers; mode 5 draws trails only.
+        // Mode 5 draws trails only.
         if (mode > kParticleRenderVertical)
             continue;
         block->vertexOffset = static_cast<uint32_t>(layout.AddQuads(p, block->vertexStride, batch->descriptors[n]));
@@ -221,6 +277,9 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
     }
     else
         FreeTrailJobBatch(trails);
+
+    if (!instancedEntries.empty())
+        device.ScheduleComputeGeometryJobs(&RunInstancedJob, &RecordJobFence, instancedEntries.data(), static_cast<int>(instancedEntries.size()));
 
     if (updatePending)
     {

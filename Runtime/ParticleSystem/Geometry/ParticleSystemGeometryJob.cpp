@@ -133,7 +133,7 @@ void ParticleSystemGeometryJob::Init(ParticleSystem& system)
     memLabel = system.GetMemoryLabel();
     particles = &system.GetParticles();
     modules = &system.GetModules();
-    meshBlock.meshCount = 0;
+    meshBlock = ParticleMeshBlock{};
 }
 
 void ParticleSystemGeometryJob::WriteGeometry(uint8_t* vertexOutput, uint8_t* indexOutput)
@@ -167,15 +167,37 @@ void ParticleSystemGeometryJob::WriteGeometry(uint8_t* vertexOutput, uint8_t* in
         writer(vertexOutput, renderData, settings, *modules, *particles, arrays);
 }
 
+void ReleaseParticleMeshSlots(ParticleMeshBlock& block)
+{
+    const int32_t meshes = std::min(std::max(block.meshCount, 0), 4);
+    for (int32_t i = 0; i < meshes; ++i)
+    {
+        ParticleMeshSlot& slot = block.meshes[i];
+        slot.data.Release();
+        if (slot.triangles != nullptr)
+            VELTO_FREE(kMemTempJobAlloc, slot.triangles);
+        slot.triangles = nullptr;
+        slot.triangleIndexCount = 0;
+    }
+}
+
+ParticleMeshBlock CopyParticleMeshBlockForDraw(const ParticleMeshBlock& block)
+{
+    ParticleMeshBlock copy = block;
+    for (ParticleMeshSlot& slot : copy.meshes)
+    {
+        slot.data = MeshRenderingData();
+        slot.triangles = nullptr;
+        slot.triangleIndexCount = 0;
+    }
+    return copy;
+}
+
 void ParticleSystemGeometryJob::Release()
 {
     if (particles == nullptr)
         return;
-    const ParticleRendererJobServices& renderer = GetParticleRendererJobServices();
-    const int32_t meshes = std::min(std::max(meshBlock.meshCount, 0), 4);
-    for (int32_t i = 0; i < meshes; ++i)
-        if (meshBlock.meshes[i] != nullptr && renderer.releaseMeshData != nullptr)
-            renderer.releaseMeshData(meshBlock.meshes[i]);
+    ReleaseParticleMeshSlots(meshBlock);
     // The last holder (the component destroyed meanwhile) frees both blocks
     // under the component's label.
     ParticleSystem::ReleaseParticleData(particles, modules);
@@ -199,10 +221,26 @@ void ParticleSystemGeometryJob::Execute(ParticleGeometryJobBatch& batch, uint32_
 
 void ParticleSystemGeometryJob::ExecuteInstanced(ParticleInstancedGeometryBlock& block)
 {
-    block.record.WriteGeometry(static_cast<uint8_t*>(block.output), nullptr);
+    if (block.output.vertexData != nullptr && block.record.particles != nullptr)
+        block.record.WriteGeometry(static_cast<uint8_t*>(block.output.vertexData), nullptr);
     block.record.Release();
-    block.~ParticleInstancedGeometryBlock();
-    VELTO_FREE(kMemTempJobAlloc, &block);
+    FreeInstancedGeometryBlock(&block);
+}
+
+ParticleInstancedGeometryBlock* AllocateInstancedGeometryBlock()
+{
+    void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleInstancedGeometryBlock), 16);
+    ParticleInstancedGeometryBlock* block = new (memory) ParticleInstancedGeometryBlock{};
+    block->record.meshBlock.instanced = 1;
+    return block;
+}
+
+void FreeInstancedGeometryBlock(ParticleInstancedGeometryBlock* block)
+{
+    if (block == nullptr)
+        return;
+    block->~ParticleInstancedGeometryBlock();
+    VELTO_FREE(kMemTempJobAlloc, block);
 }
 
 namespace

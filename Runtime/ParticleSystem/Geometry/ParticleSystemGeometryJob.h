@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -15,7 +17,6 @@
 class ParticleSystem;
 class ParticleSystemModules;
 class ParticleSystemParticles;
-struct MeshRenderingData;
 
 // The geometry of one visible particle system per frame: a job turns the live
 // particles into vertices (and, for meshes, indices) in its region of a
@@ -110,6 +111,12 @@ struct ParticleRendererSettings
     uint8_t m_VertexStreams[kMaxVertexStreams + 1];
     // Bytes of one custom stream record.
     uint16_t customStreamStride;
+    // The renderer's vertex stride and the UV sets its layout carries.
+    uint16_t vertexStride;
+    uint16_t uvCount;
+    // The union of the local boxes of the renderer's meshes (mesh mode).
+    Vector3f meshBoundsMin;
+    Vector3f meshBoundsMax;
 };
 
 // Render modes and alignments of the settings.
@@ -131,18 +138,45 @@ enum ParticleRenderAlignment : int32_t
     kParticleAlignVelocity = 4,
 };
 
+// A mesh slot: the mesh library's draw record, which holds a reference on
+// the mesh's shared geometry and one on its buffers (Mesh::AcquireDrawData),
+// so that a mesh changed or destroyed on the main thread leaves the job's
+// geometry as it was.
+using MeshRenderingData = MeshDrawData;
+
+// One mesh of a mesh-mode job: its references, the triangle list of a strip
+// mesh (the job's own copy, "TempJobAlloc"; null for a triangle list mesh)
+// and the particles that copy it when records are instanced.
+struct ParticleMeshSlot
+{
+    MeshRenderingData data;
+    uint32_t* triangles = nullptr;
+    uint32_t triangleIndexCount = 0;
+    int32_t instanceCount = 0;
+};
+
 // The meshes of the mesh render mode (mesh count 0 in the quad modes): up to
-// four meshes' shared data, the totals the mesh writers emit, the index
-// format (1: 32-bit) and whether per-instance data is written instead.
+// four mesh slots, the totals the mesh writers emit, the index format (1:
+// 32-bit), whether per-instance data is written instead, and for instanced
+// draws the record's stride in bytes, the UV shift data (UV set 0 animated,
+// tiles x, 1 / tiles x, 1 / tiles y) and whether the first mesh has colours.
 struct ParticleMeshBlock
 {
-    int32_t meshCount;
-    MeshRenderingData* meshes[4];
-    uint32_t totalVertexCount;
-    uint32_t totalIndexCount;
-    int32_t indexFormat;
-    uint8_t instanced;
+    int32_t meshCount = 0;
+    ParticleMeshSlot meshes[4];
+    uint32_t totalVertexCount = 0;
+    uint32_t totalIndexCount = 0;
+    int32_t indexFormat = 0;
+    uint8_t instanced = 0;
+    uint32_t instanceStride = 0;
+    float uvShift[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    uint8_t meshColors = 0;
 };
+// Drops the references and frees the strip copies of the first mesh-count
+// slots; the block keeps its counts.
+void ReleaseParticleMeshSlots(ParticleMeshBlock& block);
+// The block without the slots' references (what a frame's draw keeps).
+ParticleMeshBlock CopyParticleMeshBlockForDraw(const ParticleMeshBlock& block);
 
 // Per-job scratch arrays, one "TempJobAlloc" block (16-byte aligned), each
 // array sized for the particle count rounded up to 4: colours, then the
@@ -263,12 +297,18 @@ void FreeGeometryJobBatch(ParticleGeometryJobBatch* batch);
 // descriptors; the block starts with the batch just before them).
 ParticleGeometryJobBatch* GeometryJobBatchFromDescriptors(GeometryJobDescriptor* descriptors);
 
-// The instanced block: the output the device allocates, then the record.
+// The instanced block: the output the device allocates (its header is the
+// device's compute job data: the block and its size), then the record.
 struct alignas(16) ParticleInstancedGeometryBlock
 {
-    void* output;
+    GeometryJobData output;
     ParticleSystemGeometryJob record;
 };
+// One "TempJobAlloc" block (16-byte aligned), no output yet, an empty
+// record marked instanced; freed by ExecuteInstanced, or by
+// FreeInstancedGeometryBlock when it is not scheduled.
+ParticleInstancedGeometryBlock* AllocateInstancedGeometryBlock();
+void FreeInstancedGeometryBlock(ParticleInstancedGeometryBlock* block);
 
 // The quad index list: 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3 for each whole quad of
 // `indexCount` indices.
@@ -297,7 +337,5 @@ struct ParticleRendererJobServices
     // The mesh-particle writers of one variant (one mesh or several).
     void (*writeMeshParticles)(const ParticleSystemGeometryJob& job, const ParticleGeometryWriterChoice& choice, uint8_t* vertexOutput,
                                uint8_t* indexOutput, const ParticleRenderArrays& arrays) = nullptr;
-    // Drops one mesh slot's references.
-    void (*releaseMeshData)(MeshRenderingData* mesh) = nullptr;
 };
 VELTO_SEAM(ParticleRendererJobServices, GetParticleRendererJobServices, "the particle renderer")

@@ -245,6 +245,7 @@ size_t WriteMembers(const MeshParticleGeometryJob& job, const ParticleSystemPart
 
     const uint64_t limit = job.device32BitIndices ? 4294967295ull : 65535ull;
     uint64_t base = 0;
+    uint64_t indicesWritten = 0;
     uint8_t* vertices = vertexOutput;
     uint8_t* indices = indexOutput;
     const VertexWriter writer = ChooseVertexWriter(job.layout);
@@ -257,7 +258,8 @@ size_t WriteMembers(const MeshParticleGeometryJob& job, const ParticleSystemPart
         const MeshParticleSource* mesh = job.meshes[meshIndex];
         if (mesh == nullptr)
             continue;
-        if (base + mesh->vertexCount >= limit)
+        const uint64_t meshIndices = mesh->indexCount > 0 ? static_cast<uint64_t>(mesh->indexCount) : 0;
+        if (base + mesh->vertexCount >= limit || base + mesh->vertexCount > job.vertexBudget || indicesWritten + meshIndices > job.indexBudget)
             return i;
         if (job.sheet != nullptr)
         {
@@ -269,6 +271,7 @@ size_t WriteMembers(const MeshParticleGeometryJob& job, const ParticleSystemPart
             writer(*mesh, job.layout.uvSets, color, transform, nullptr, vertices);
         indices = CopyIndices(indices, job.indexFormat, *mesh, static_cast<uint32_t>(base));
         base += mesh->vertexCount;
+        indicesWritten += meshIndices;
     }
     return count;
 }

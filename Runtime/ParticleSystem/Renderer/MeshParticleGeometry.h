@@ -99,13 +99,17 @@ struct MeshParticleGeometryJob
     bool device32BitIndices = false;
     bool instanced = false;
     uint32_t instanceStride = 56;
+    // The room the set-up reserved for the copies: they stop before the
+    // first particle whose vertices or indices would not fit.
+    uint64_t vertexBudget = ~0ull;
+    uint64_t indexBudget = ~0ull;
 };
 
 // Writes every particle in visiting order: instanced, one record each
 // (12 transform words, the packed colour, the sheet frame), grouped by mesh
 // in the order of the meshes' instance counts; else the mesh copies and
 // their indices, stopping at the first particle whose vertices would reach
-// the vertex limit (65535 without 32-bit indices). Returns the particles
-// written.
+// the vertex limit (65535 without 32-bit indices) or leave the budget.
+// Returns the particles written.
 size_t WriteMeshParticleGeometry(const MeshParticleGeometryJob& job, const ParticleSystemParticles& particles,
                                  const ParticleGeometryScratch& scratch, uint8_t* vertexOutput, uint8_t* indexOutput);

@@ -89,7 +89,10 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabelId label, ObjectCreationM
     m_RendererData.flags &= ~kParticleRendererClearedFlags;
 }
 
-ParticleSystemRenderer::~ParticleSystemRenderer() = default;
+ParticleSystemRenderer::~ParticleSystemRenderer()
+{
+    ReleaseInstanceBuffer();
+}
 
 void ParticleSystemRenderer::EmptyMeshBounds()
 {
@@ -138,6 +141,7 @@ void ParticleSystemRenderer::PrepareForDestruction()
 {
     for (ListNode<Object>& node : m_MeshUserNodes)
         node.RemoveFromList();
+    ReleaseInstanceBuffer();
     Super::PrepareForDestruction();
 }
 

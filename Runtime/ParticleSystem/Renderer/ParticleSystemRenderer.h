@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class ComputeBuffer;
 class Mesh;
 class MeshVertexFormat;
 class ParticleSystem;
@@ -174,6 +175,22 @@ public:
     // and a mesh's vertices times the particles reach 65536). False when the
     // output needs 32-bit indices the device does not have.
     bool PrepareMeshDraw(ParticleMeshBlock& meshBlock, const ParticleSystemParticles& particles, bool device32BitIndices) const;
+    // The job's slots of the meshes PrepareMeshDraw counted: references on
+    // their shared geometry and the strip meshes' triangle lists, dropped by
+    // the job (ReleaseParticleMeshSlots).
+    void AcquireMeshSlots(ParticleMeshBlock& meshBlock) const;
+    // Instanced mesh particles (after PrepareMeshDraw): each mesh's instance
+    // count (by the writers' mesh choice), the record's stride into the
+    // block and its custom block size into the settings, the instance
+    // buffer made again (the particle count rounded up to 32 elements) when
+    // it is missing, too small or of another stride, the first mesh's
+    // colours flag and the UV shift data of the texture sheet.
+    void PrepareMeshInstancing(ParticleMeshBlock& meshBlock, const ParticleSystem& system, const ParticleSystemParticles& particles,
+                               const ParticleSystemRenderData& header, ParticleRendererSettings& settings);
+    // The instance buffer of instanced mesh particles (null before the first).
+    ComputeBuffer* GetInstanceBuffer() const { return m_InstanceBuffer; }
+    // After the device has passed a CPU fence, the buffer is destroyed.
+    void ReleaseInstanceBuffer();
     // The sheet's sprite texture for the draw (0: none).
     const ParticleSpriteTextureSlot& GetMainTexture() const { return m_MainTexture; }
     // The cull callback of type 7: the camera's visible particle renderers
@@ -225,6 +242,7 @@ private:
     dynamic_array<uint32_t> m_StripIndices[kMaxMeshes];
     PPtr<Mesh> m_Meshes[kMaxMeshes];
     ParticleSystemGeometryBlock m_Geometry;
+    ComputeBuffer* m_InstanceBuffer = nullptr;
     ParticleSpriteTextureSlot m_MainTexture;
     int32_t m_MaskInteraction = 0;
 };

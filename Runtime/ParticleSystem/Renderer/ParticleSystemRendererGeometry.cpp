@@ -17,6 +17,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/Renderer/MeshParticleJob.h"
 #include "Runtime/ParticleSystem/Renderer/MeshParticleLimits.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSortKeys.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
@@ -80,6 +81,10 @@ void ParticleSystemRenderer::CopyParticleRenderSettings(ParticleRendererSettings
     out.m_AllowRoll = m_AllowRoll ? 1 : 0;
     std::memcpy(out.m_VertexStreams, m_Layout.activeStreams, sizeof(out.m_VertexStreams));
     out.customStreamStride = m_Layout.extraStreamBytes;
+    out.vertexStride = m_Layout.stride;
+    out.uvCount = m_Layout.uvCount;
+    out.meshBoundsMin = m_MeshBoundsMin;
+    out.meshBoundsMax = m_MeshBoundsMax;
 }
 
 void ParticleSystemRenderer::PrepareGeometryJobSettings(ParticleSystem& system, const CullingCameraInfo& camera,
@@ -214,19 +219,20 @@ bool ParticleSystemRenderer::PrepareMeshDraw(ParticleMeshBlock& meshBlock, const
     for (; meshes < kMaxMeshes; ++meshes)
     {
         const Mesh* mesh = m_CachedMeshes[meshes];
-        if (mesh == nullptr || mesh->GetVertexCount() == 0 || mesh->GetSubMeshCount() == 0)
+        if (mesh == nullptr || mesh->GetVertexCount() == 0 || mesh->GetSubMeshCount() == 0 ||
+            !HasMeshParticleVertexData(mesh->GetVertexData()))
             break;
         MeshParticleSourceCounts& source = counts[meshes];
         source.vertexCount = mesh->GetVertexCount();
         if (!m_StripIndices[meshes].empty())
         {
-            source.indexCount = static_cast<uint32_t>(m_StripIndices[meshes].size());
+            source.indexCount = WholeTriangleIndexCount(static_cast<uint32_t>(m_StripIndices[meshes].size()));
             source.indices32 = true;
         }
         else
         {
             const bool wide = mesh->GetIndexFormat() == kIndexFormatUInt32;
-            source.indexCount = static_cast<uint32_t>(mesh->GetIndexBuffer().size() / (wide ? 4 : 2));
+            source.indexCount = WholeTriangleIndexCount(static_cast<uint32_t>(mesh->GetIndexBuffer().size() / (wide ? 4 : 2)));
             source.indices32 = wide;
         }
     }
@@ -241,6 +247,23 @@ bool ParticleSystemRenderer::PrepareMeshDraw(ParticleMeshBlock& meshBlock, const
     meshBlock.totalIndexCount = fit.totalIndexCount;
     meshBlock.indexFormat = fit.indexFormat;
     return fit.drawable;
+}
+
+void ParticleSystemRenderer::AcquireMeshSlots(ParticleMeshBlock& meshBlock) const
+{
+    const int meshes = std::clamp(meshBlock.meshCount, 0, static_cast<int>(kMaxMeshes));
+    for (int k = 0; k < meshes; ++k)
+    {
+        Mesh* mesh = m_CachedMeshes[k];
+        ParticleMeshSlot& slot = meshBlock.meshes[k];
+        if (mesh == nullptr)
+        {
+            slot = ParticleMeshSlot();
+            continue;
+        }
+        const dynamic_array<uint32_t>& strip = m_StripIndices[k];
+        AcquireParticleMeshSlot(slot, *mesh, strip.empty() ? nullptr : strip.data(), static_cast<uint32_t>(strip.size()));
+    }
 }
 
 void PrepareParticleCameraData(const ParticleSystemModules& modules, ParticleRenderArrays& arrays, const ParticleSystemParticles& particles,
@@ -290,8 +313,77 @@ void ParticleSystemRenderer::ScheduleGeometryJobs(BaseRenderer* const* renderers
     s_PreparingCamera = outer;
 }
 
+void WriteGeometryJobMeshParticles(const ParticleSystemGeometryJob& job, const ParticleGeometryWriterChoice& choice, uint8_t* vertexOutput,
+                                   uint8_t* indexOutput, const ParticleRenderArrays& arrays)
+{
+    if (job.particles == nullptr)
+        return;
+    const ParticleMeshBlock& block = job.meshBlock;
+    const uint32_t indexSize = block.indexFormat == 1 ? 4 : 2;
+    const auto clearIndices = [&](uint64_t firstIndex)
+    {
+        if (indexOutput != nullptr && firstIndex < block.totalIndexCount)
+            std::memset(indexOutput + firstIndex * indexSize, 0, (block.totalIndexCount - firstIndex) * indexSize);
+    };
+
+    MeshParticleSource sources[4];
+    const int meshCount = std::clamp(block.meshCount, 0, 4);
+    for (int k = 0; k < meshCount; ++k)
+    {
+        if (!BuildMeshParticleSource(block.meshes[k], sources[k]))
+        {
+            clearIndices(0);
+            return;
+        }
+    }
+    if (meshCount == 0 || vertexOutput == nullptr)
+    {
+        clearIndices(0);
+        return;
+    }
+
+    MeshParticleSheet sheet;
+    MeshParticleGeometryJob writerJob;
+    BuildMeshParticleGeometryJob(job, choice, sources, meshCount, job.modules != nullptr ? &job.modules->uv : nullptr, sheet, writerJob);
+    ParticleGeometryScratch scratch;
+    scratch.colors = reinterpret_cast<const uint32_t*>(arrays.colors);
+    scratch.sheetPositions = arrays.frames;
+    scratch.order = arrays.sortPairs;
+
+    if (writerJob.instanced)
+    {
+        // A record shorter than the writer's 14 words would run into the next.
+        if (writerJob.instanceStride < kMeshParticleInstanceRecordBytes)
+        {
+            std::memset(vertexOutput, 0, job.particles->GetParticleCount() * writerJob.instanceStride);
+            return;
+        }
+        WriteMeshParticleGeometry(writerJob, *job.particles, scratch, vertexOutput, nullptr);
+        return;
+    }
+    if (indexOutput == nullptr)
+        return;
+    // A vertex of another size than the renderer's stride would leave the
+    // system's room: nothing is drawn.
+    if (writerJob.layout.VertexSize() != job.settings.vertexStride)
+    {
+        clearIndices(0);
+        return;
+    }
+    const size_t written = WriteMeshParticleGeometry(writerJob, *job.particles, scratch, vertexOutput, indexOutput);
+    uint64_t indices = 0;
+    for (size_t i = 0; i < written; ++i)
+    {
+        const size_t p = scratch.order != nullptr ? scratch.order[i].index : i;
+        const int mesh = meshCount > 1 ? ChooseParticleMesh(meshCount, *job.particles, p) : 0;
+        indices += static_cast<uint64_t>(std::max(sources[mesh].indexCount, 0));
+    }
+    clearIndices(indices);
+}
+
 void InstallParticleRendererJobFill()
 {
     GetParticleRendererPreparationServices().fillJob = &FillJobFromPreparingCamera;
     GetParticleRendererJobServices().prepareJob = &PrepareParticleCameraData;
+    GetParticleRendererJobServices().writeMeshParticles = &WriteGeometryJobMeshParticles;
 }

@@ -101,10 +101,22 @@ void UpdateChangedTransforms()
 
 bool SetUpMeshes(GameObject& gameObject, ParticleSystemGeometryJob& job)
 {
-    const ParticleSystemRenderer* renderer = RendererOf(gameObject);
+    ParticleSystemRenderer* renderer = RendererOf(gameObject);
     if (renderer == nullptr || job.particles == nullptr)
         return true;
-    return renderer->PrepareMeshDraw(job.meshBlock, *job.particles, GetGraphicsCaps().has32BitIndexBuffer);
+    const bool fits = renderer->PrepareMeshDraw(job.meshBlock, *job.particles, GetGraphicsCaps().has32BitIndexBuffer);
+    renderer->AcquireMeshSlots(job.meshBlock);
+    renderer->GetGeometryBlock().instanceDataBuffer = nullptr;
+    ParticleSystem* system = gameObject.QueryComponent<ParticleSystem>();
+    if (job.meshBlock.instanced != 0 && job.meshBlock.meshCount > 0 && system != nullptr)
+        renderer->PrepareMeshInstancing(job.meshBlock, *system, *job.particles, job.renderData, job.settings);
+    return fits;
+}
+
+bool UsesInstancing(GameObject& gameObject)
+{
+    const ParticleSystemRenderer* renderer = RendererOf(gameObject);
+    return renderer != nullptr && renderer->GetRenderMode() == kParticleRenderMesh && renderer->CanUseProceduralInstancing();
 }
 
 void SetTrailDrawKey(GameObject& gameObject, uint32_t word)
@@ -131,6 +143,7 @@ void InstallParticleSystemRendererServices()
     preparation.refreshVertexLayout = &RefreshVertexLayout;
     preparation.setTrailDrawKey = &SetTrailDrawKey;
     preparation.setUpMeshes = &SetUpMeshes;
+    preparation.usesInstancing = &UsesInstancing;
     InstallParticleRendererJobFill();
 }
 

@@ -5,6 +5,7 @@
 // the shared quad index list or CPU-built mesh copies for the others. The
 // mask-interaction variants draw with the sprite masks' stencil states.
 
+#include <algorithm>
 #include <new>
 
 #include "Runtime/2D/Common/Sprite.h"
@@ -20,12 +21,15 @@
 #include "Runtime/Camera/RendererScene/SceneNode.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleDrawRanges.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererNodes.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -119,6 +123,60 @@ void ApplyParticleMainTexture(GfxDevice& device, const ParticleNodeData& data)
     sheet->Release();
 }
 
+// Procedurally instanced meshes: after the copy's records are in its
+// instance buffer, one instanced draw of sub-mesh 0 of each mesh with
+// instances, its records from the running instance count on.
+void DrawInstancedMeshes(GfxDevice& device, const ParticleNodeData& data, uint32_t channelMask)
+{
+    const ParticleSystemGeometryBlock& block = data.block;
+    const ComputeBuffer* buffer = block.instanceDataBuffer;
+    if (buffer == nullptr)
+        return;
+    int fence = static_cast<int>(block.instancedFence);
+    device.WaitGeometryJob(fence);
+    static const FastPropertyName uvShiftData("velto_ParticleUVShiftData");
+    static const FastPropertyName useMeshColors("velto_ParticleUseMeshColors");
+    static const FastPropertyName instanceData("velto_ParticleInstanceData");
+    static const FastPropertyName baseInstanceID("velto_BaseInstanceID");
+    ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempAlloc);
+    if (sheet == nullptr)
+        return;
+    const ParticleMeshBlock& meshes = block.meshBlock;
+    sheet->SetVector(uvShiftData, Vector4f(meshes.uvShift[0], meshes.uvShift[1], meshes.uvShift[2], meshes.uvShift[3]), kShaderPropFlagNone);
+    sheet->SetFloat(useMeshColors, kShaderPropFlagNone, meshes.meshColors != 0 ? 1.0f : 0.0f);
+    sheet->SetBuffer(instanceData, static_cast<int32_t>(buffer->GetBufferID().m_ID), kShaderPropFlagNone);
+    uint32_t first = 0;
+    const int count = std::clamp(meshes.meshCount, 0, 4);
+    for (int m = 0; m < count; ++m)
+    {
+        const int32_t instances = meshes.meshes[m].instanceCount;
+        if (instances <= 0)
+            continue;
+        const uint32_t base = first;
+        first += static_cast<uint32_t>(instances);
+        Mesh* mesh = PPtr<Mesh>::FromInstanceID(data.meshes[m]).Get();
+        if (mesh == nullptr)
+            continue;
+        if (mesh->GetDirtyFlags() != 0 && (mesh->IsReadable() || mesh->GetKeepVertices()))
+            mesh->UploadMeshData();
+        MeshDrawData draw;
+        Mesh::AcquireDrawData(draw, *mesh, nullptr, nullptr, nullptr);
+        MeshVertexStreams streams;
+        DrawBuffersRange range{};
+        if (Mesh::PrepareSubMeshDraw(streams, range, device, draw, channelMask, 0, 0))
+        {
+            sheet->SetFloat(baseInstanceID, kShaderPropFlagNone, static_cast<float>(base) + 0.5f);
+            device.SetShaderProperties(sheet);
+            range.instanceCount = static_cast<uint32_t>(instances);
+            range.baseInstance = base;
+            device.DrawBuffers(streams.indexBuffer, draw.sharedData->GetIndexSize(), streams.streams, static_cast<int>(streams.streamCount),
+                               &range, 1, streams.vertexDecl);
+        }
+        draw.Release();
+    }
+    sheet->Release();
+}
+
 template <bool Meshes>
 void DrawGeometry(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask,
                   dynamic_array<DrawBuffersRange>& ranges)
@@ -133,8 +191,13 @@ void DrawGeometry(GfxDevice& device, const RenderNodeQueue& queue, const RenderN
         const ParticleSystemGeometryBlock& block = data->block;
         if constexpr (Meshes)
         {
-            // Procedurally instanced meshes need their instance buffer.
-            if (block.meshBlock.instanced != 0 || block.meshBlock.totalIndexCount == 0)
+            if (block.meshBlock.instanced != 0)
+            {
+                ApplyParticleMainTexture(device, *data);
+                DrawInstancedMeshes(device, *data, channelMask);
+                continue;
+            }
+            if (block.meshBlock.totalIndexCount == 0)
                 continue;
             DrawBuffersRange range{};
             range.topology = 0;
@@ -292,6 +355,9 @@ void SetParticleNodeDrawData(RenderNode& node, PagedBuffer& allocator, const Par
     data->vertexFormat = renderer.GetVertexFormat();
     data->mainTexture = renderer.GetMainTexture().words[0];
     data->renderMode = renderer.GetRenderMode();
+    for (int m = 0; m < ParticleSystemRenderer::kMaxMeshes; ++m)
+        if (const Mesh* mesh = renderer.GetCachedMesh(m))
+            data->meshes[m] = mesh->GetInstanceID();
     node.typeData = data;
     GetParticleDrawCallbacks(data->renderMode, renderer.GetMaskInteraction(), node.drawCallback, node.multiDrawCallback);
     node.cleanupCallback = nullptr;

@@ -11,14 +11,15 @@ class ParticleSystemRenderer;
 struct PrepareRenderNodesContext;
 
 // What a particle render node points to: the renderer's frame block as the
-// preparation left it, its vertex format, the sheet's sprite texture id and
-// the render mode.
+// preparation left it, its vertex format, the sheet's sprite texture id, the
+// render mode and the meshes of its table (instanced draws draw them).
 struct ParticleNodeData
 {
     ParticleSystemGeometryBlock block;
     MeshVertexFormat* vertexFormat = nullptr;
     uint32_t mainTexture = 0;
     uint16_t renderMode = 0;
+    InstanceID meshes[4] = {kInstanceIDNone, kInstanceIDNone, kInstanceIDNone, kInstanceIDNone};
 };
 
 // k = layout hash x 33 ^ trail word, x 33 ^ texture id, x 33 (wrapping).

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
@@ -66,9 +67,11 @@ void Fill(GameObject& gameObject, ParticleSystemGeometryJob& job, bool)
 }
 
 int s_MeshSetUps = 0;
-bool RefuseMeshes(GameObject&, ParticleSystemGeometryJob&)
+// A mesh was found, but its output needs 32-bit indices.
+bool RefuseMeshes(GameObject&, ParticleSystemGeometryJob& job)
 {
     ++s_MeshSetUps;
+    job.meshBlock.meshCount = 1;
     return false;
 }
 
@@ -224,4 +227,59 @@ TEST_F(ParticleGeometryPreparationTest, AMeshSystemNeedingThirtyTwoBitIndicesOnA
     EXPECT_EQ(Block(system).meshBlock.totalIndexCount, 0u);
     GetParticleSystemManager()->SyncAll();
     EXPECT_EQ(system.GetParticles().referenceCount.load(), 1);
+}
+
+namespace
+{
+ComputeBuffer* const kInstanceBuffer = reinterpret_cast<ComputeBuffer*>(uintptr_t(0x5000));
+bool Instanced(GameObject&)
+{
+    return true;
+}
+bool SetUpInstancedMeshes(GameObject& gameObject, ParticleSystemGeometryJob& job)
+{
+    job.meshBlock.meshCount = 1;
+    job.meshBlock.instanceStride = 56;
+    BlockOf(gameObject)->instanceDataBuffer = kInstanceBuffer;
+    return true;
+}
+// Each particle's record: 56 bytes of its index.
+void WriteRecords(const ParticleSystemGeometryJob& job, const ParticleGeometryWriterChoice&, uint8_t* output, uint8_t* indices,
+                  const ParticleRenderArrays&)
+{
+    EXPECT_EQ(indices, nullptr);
+    for (size_t i = 0; i < job.particles->GetParticleCount(); ++i)
+        std::memset(output + i * 56, static_cast<int>(i + 1), 56);
+}
+} // namespace
+
+TEST_F(ParticleGeometryPreparationTest, AnInstancedMeshSystemWritesItsRecordsForTheRenderersInstanceBuffer)
+{
+    ParticleSystem& system = MakeSystem(3, kParticleRenderMesh);
+    Seam<ParticleRendererPreparationServices>::ScopedOverride instancing(
+        ParticleRendererPreparationServices{&BlockOf, &Stride, &Fill, nullptr, &SetUpInstancedMeshes, &Instanced});
+    Seam<ParticleRendererJobServices>::ScopedOverride writers;
+    writers->writeMeshParticles = &WriteRecords;
+    static ComputeBuffer* s_Buffer;
+    static std::vector<uint8_t> s_Copied;
+    s_Buffer = nullptr;
+    s_Copied.clear();
+    Seam<GfxDeviceServices>::ScopedOverride deviceServices;
+    deviceServices->setComputeBufferData = [](ComputeBuffer* buffer, const void* data, uint32_t size)
+    {
+        s_Buffer = buffer;
+        s_Copied.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    };
+    GameObject* node = system.GetGameObjectPtr();
+    PrepareParticleSystemGeometry(&node, 1, false);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpScheduleDynamicVBOGeometryJobs), 0) << "no shared buffers for instances";
+    EXPECT_EQ(Block(system).meshBlock.instanced, 1);
+    EXPECT_EQ(Block(system).meshBlock.instanceStride, 56u);
+    GetParticleSystemManager()->SyncAll();
+    m_Device.WaitAllGeometryJobs(GetGeometryJobTable().TakeJobCount());
+    EXPECT_EQ(s_Buffer, kInstanceBuffer);
+    ASSERT_EQ(s_Copied.size(), 3u * 56u);
+    EXPECT_EQ(s_Copied[0], 1);
+    EXPECT_EQ(s_Copied[2 * 56 + 55], 3);
+    EXPECT_EQ(system.GetParticles().referenceCount.load(), 1) << "the task let go of the storage";
 }

@@ -373,7 +373,8 @@ TEST(ParticleGeometryJobTest, TheInstancedTaskWritesReleasesAndFreesItsBlock)
     void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleInstancedGeometryBlock), alignof(ParticleInstancedGeometryBlock));
     ParticleInstancedGeometryBlock* block = new (memory) ParticleInstancedGeometryBlock{};
     std::vector<uint8_t> output(4 * 4 * 36, 0xCD);
-    block->output = output.data();
+    block->output.vertexData = output.data();
+    block->output.vertexBytes = static_cast<uint32_t>(output.size());
     block->record.Init(*system);
     block->record.settings.m_VertexStreams[0] = 45;
     block->record.renderData.simulationToWorld = Matrix4x4f::identity;

@@ -234,3 +234,45 @@ TEST_F(MeshParticleGeometryTest, TheAnimatedKernelRemapsTheSheetSets)
     EXPECT_FLOAT_EQ(v[7], 0.5f);
     EXPECT_FLOAT_EQ(v[8], 5.5f);
 }
+
+TEST_F(MeshParticleGeometryTest, CopiesStayInsideTheRoomTheSetUpCountedInStorageOrder)
+{
+    // The set-up counts in storage order; sorted, the writer visits in
+    // another order, in which a different choice of meshes would fit.
+    TestMesh large(600);
+    TestMesh small(3);
+    Fill(256);
+    m_Job.meshes[0] = &large.data;
+    m_Job.meshes[1] = &small.data;
+    m_Job.meshCount = 2;
+    const MeshParticleSourceCounts counts[2] = {{600, static_cast<uint32_t>(large.indices.size()), false},
+                                                {3, static_cast<uint32_t>(small.indices.size()), false}};
+    const MeshParticleFit fit = FitMeshParticles(counts, 2, m_Particles, false);
+    // The large copies first.
+    std::vector<ParticleSortPair> order;
+    for (int mesh = 0; mesh < 2; ++mesh)
+        for (uint32_t i = 0; i < 256; ++i)
+            if (ChooseParticleMesh(2, m_Particles, i) == mesh)
+                order.push_back(ParticleSortPair{i, 0.0f});
+    // Unbounded, that order would write more than the room.
+    uint64_t unbounded = 0;
+    for (const ParticleSortPair& pair : order)
+    {
+        const uint32_t v = ChooseParticleMesh(2, m_Particles, pair.index) == 0 ? 600u : 3u;
+        if (unbounded + v >= 65535)
+            break;
+        unbounded += v;
+    }
+    ASSERT_GT(unbounded, fit.totalVertexCount) << "the seeds must show the difference";
+
+    m_Job.vertexBudget = fit.totalVertexCount;
+    m_Job.indexBudget = fit.totalIndexCount;
+    std::vector<float> vertices(65535u * 3u + 3u, -7.0f);
+    std::vector<uint16_t> indices(65535u, 0xBEEF);
+    ParticleGeometryScratch scratch;
+    scratch.order = order.data();
+    WriteMeshParticleGeometry(m_Job, m_Particles, scratch, reinterpret_cast<uint8_t*>(vertices.data()),
+                              reinterpret_cast<uint8_t*>(indices.data()));
+    EXPECT_EQ(vertices[fit.totalVertexCount * 3u], -7.0f) << "no vertex past the room";
+    EXPECT_EQ(indices[fit.totalIndexCount], 0xBEEF) << "no index past the room";
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -12,6 +14,7 @@
 #include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
 #include "Runtime/Camera/Culling/CullingCameraInfo.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
@@ -23,9 +26,12 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/ParticleSystem/Renderer/MeshParticleLimits.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSortKeys.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
 #include "Runtime/ParticleSystem/Renderer/Tests/ParticleRendererTestSupport.h"
+#include "Runtime/Shaders/ComputeShader.h"
 
 namespace
 {
@@ -90,6 +96,9 @@ protected:
         GetGeometryJobTable().TakeJobCount();
         for (GameObject* gameObject : m_Objects)
             DestroyObjectImmediate(gameObject);
+        for (Mesh* mesh : m_Meshes)
+            Object::DeleteInstance(mesh);
+        GetGraphicsCaps().has32BitIndexBuffer = m_Had32BitIndices;
         ParticleGeometryBufferPool::Cleanup();
         ReleaseTempGeometryBuffers();
         DestroyRenderBufferManager();
@@ -128,10 +137,61 @@ protected:
     }
     ParticleSystemRenderer& RendererOf(ParticleSystem& system) { return *system.GetGameObject().QueryComponent<ParticleSystemRenderer>(); }
 
+    // A readable mesh of `vertexCount` vertices at (v, 0, 0) / 1000 for
+    // vertex v, with one triangle over its first three.
+    Mesh& MakeMesh(uint32_t vertexCount)
+    {
+        Mesh* mesh = CreateObjectFromCode<Mesh>();
+        m_Meshes.push_back(mesh);
+        std::vector<Vector3f> positions(vertexCount);
+        for (uint32_t v = 0; v < vertexCount; ++v)
+            positions[v] = Vector3f(static_cast<float>(v) / 1000.0f, 0.0f, 0.0f);
+        mesh->SetVertices(positions.data(), vertexCount);
+        const uint32_t triangle[] = {0, 1, 2};
+        EXPECT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, true, 0));
+        mesh->SetIsReadable(true);
+        return *mesh;
+    }
+    // World-aligned mesh particles of the given meshes.
+    ParticleSystemRenderer& MeshRenderer(ParticleSystem& system, std::initializer_list<Mesh*> meshes)
+    {
+        ParticleSystemRenderer& renderer = RendererOf(system);
+        renderer.SetRenderMode(kParticleRenderMesh);
+        renderer.SetRenderAlignment(kParticleAlignWorld);
+        int slot = 0;
+        for (Mesh* mesh : meshes)
+            renderer.SetMesh(slot++, mesh->GetInstanceID());
+        return renderer;
+    }
+    // One camera's frame of the renderer, its jobs completed.
+    void DrawFrame(ParticleSystemRenderer& renderer)
+    {
+        BaseRenderer* visible[1] = {&renderer};
+        ParticleSystemRenderer::ScheduleGeometryJobs(visible, 1, CameraAtZ10());
+        GetParticleSystemManager()->SyncAll();
+        m_Device.WaitAllGeometryJobs(GetGeometryJobTable().GetCapacity());
+        GetGeometryJobTable().TakeJobCount();
+    }
+    // The frame's 16-bit indices of the renderer's mesh copies.
+    std::vector<uint16_t> Indices16(const ParticleSystemRenderer& renderer)
+    {
+        const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+        std::vector<uint16_t> indices(block.meshBlock.totalIndexCount);
+        if (indices.empty() || !block.indexBuffer.valid)
+            return indices;
+        const std::vector<uint8_t>& memory = m_Device.MemoryOf(block.indexBuffer.buffer);
+        EXPECT_GE(memory.size(), block.indexOffset + indices.size() * 2);
+        if (memory.size() >= block.indexOffset + indices.size() * 2)
+            std::memcpy(indices.data(), memory.data() + block.indexOffset, indices.size() * 2);
+        return indices;
+    }
+
     ScopedGfxDeviceEnvironment m_Environment;
     SavedManagerSlots m_Slots;
     ParticleMappingDevice m_Device;
     std::vector<GameObject*> m_Objects;
+    std::vector<Mesh*> m_Meshes;
+    bool m_Had32BitIndices = GetGraphicsCaps().has32BitIndexBuffer;
     Seam<ParticleSystemRendererServices>::ScopedOverride m_SystemServices;
     Seam<ParticleRendererPreparationServices>::ScopedOverride m_PreparationServices;
     Seam<ParticleRendererJobServices>::ScopedOverride m_JobServices;
@@ -289,4 +349,195 @@ TEST_F(ParticleRendererGeometryTest, TheClassHooksPutTheCullCallbackAndTransform
     ParticleSystemRenderer::RegisterHooks();
     ParticleSystemRenderer::RegisterHooks();
     EXPECT_TRUE(GetGlobalCallbacks().visibleRenderersType7.IsRegistered(&ParticleSystemRenderer::ScheduleGeometryJobs)) << "once";
+}
+
+TEST_F(ParticleRendererGeometryTest, MeshParticlesOnASixteenBitDeviceCopyTheMeshForTheParticlesUnderTheLimit)
+{
+    GetGraphicsCaps().has32BitIndexBuffer = false;
+    ParticleSystem& system = MakeSystem(200);
+    Mesh& mesh = MakeMesh(600);
+    const int32_t meshReferences = mesh.GetSharedMeshData().GetRefCount();
+    ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+    LogCapture log;
+    DrawFrame(renderer);
+
+    const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+    // 109 x 600 = 65400; the 110th copy would reach 66000.
+    EXPECT_EQ(block.meshBlock.meshCount, 1);
+    EXPECT_EQ(block.meshBlock.totalVertexCount, 109u * 600u);
+    EXPECT_EQ(block.meshBlock.totalIndexCount, 109u * 3u);
+    EXPECT_EQ(block.meshBlock.indexFormat, 0);
+    EXPECT_EQ(block.vertexStride, 16u) << "position and colour";
+    const std::vector<uint16_t> indices = Indices16(renderer);
+    ASSERT_EQ(indices.size(), 109u * 3u);
+    for (uint32_t k = 0; k < 109; ++k)
+        for (uint32_t i = 0; i < 3; ++i)
+            ASSERT_EQ(indices[k * 3 + i], k * 600 + i) << k;
+    // Copy k stands at particle k (x = k), its vertex v at x + v / 1000.
+    const std::vector<uint8_t>& memory = m_Device.MemoryOf(block.vertexBuffer.buffer);
+    ASSERT_GE(memory.size(), block.vertexOffset + 109u * 600u * 16u);
+    for (uint32_t k : {0u, 1u, 108u})
+        for (uint32_t v : {0u, 599u})
+        {
+            float position[3];
+            std::memcpy(position, memory.data() + block.vertexOffset + (k * 600 + v) * 16, sizeof(position));
+            EXPECT_NEAR(position[0], static_cast<float>(k) + static_cast<float>(v) / 1000.0f, 1e-4f) << k << " " << v;
+            EXPECT_NEAR(position[1], 0.0f, 1e-5f);
+        }
+    EXPECT_EQ(system.GetParticles().referenceCount.load(), 1) << "the job let go of the storage";
+    EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), meshReferences) << "and of the mesh";
+}
+
+TEST_F(ParticleRendererGeometryTest, AMeshOfTheWholeSixteenBitRangeDrawsNoParticle)
+{
+    GetGraphicsCaps().has32BitIndexBuffer = false;
+    ParticleSystem& system = MakeSystem(3);
+    Mesh& mesh = MakeMesh(65535);
+    ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+    LogCapture log;
+    DrawFrame(renderer);
+    const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+    EXPECT_EQ(block.meshBlock.meshCount, 1);
+    EXPECT_EQ(block.meshBlock.totalVertexCount, 0u);
+    EXPECT_EQ(block.meshBlock.totalIndexCount, 0u);
+    EXPECT_TRUE(log.Messages().empty()) << "no particle fitted: nothing to warn about";
+    EXPECT_EQ(system.GetParticles().referenceCount.load(), 1);
+}
+
+TEST_F(ParticleRendererGeometryTest, WithSeveralMeshesAParticleKeepsItsMeshAcrossFrames)
+{
+    ParticleSystem& system = MakeSystem(12);
+    Mesh& small = MakeMesh(3);
+    Mesh& large = MakeMesh(7);
+    ParticleSystemRenderer& renderer = MeshRenderer(system, {&small, &large});
+    // The vertex count of each particle's copy, from the bases of its indices.
+    const auto copies = [&]
+    {
+        const std::vector<uint16_t> indices = Indices16(renderer);
+        std::vector<uint32_t> counts;
+        for (size_t k = 0; k + 3 < indices.size(); k += 3)
+            counts.push_back(static_cast<uint32_t>(indices[k + 3] - indices[k]));
+        const uint32_t total = renderer.GetGeometryBlock().meshBlock.totalVertexCount;
+        if (!indices.empty())
+            counts.push_back(total - indices[indices.size() - 3]);
+        return counts;
+    };
+    DrawFrame(renderer);
+    const std::vector<uint32_t> first = copies();
+    ASSERT_EQ(first.size(), 12u);
+    EXPECT_NE(std::count(first.begin(), first.end(), 3u), 0) << "both meshes are used";
+    EXPECT_NE(std::count(first.begin(), first.end(), 7u), 0);
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i], ChooseParticleMesh(2, system.GetParticles(), i) == 0 ? 3u : 7u) << i;
+
+    DrawFrame(renderer);
+    EXPECT_EQ(copies(), first) << "the next frame";
+    // The first particle dies: the others keep their meshes at their new places.
+    ParticleSystemParticles& storage = system.GetParticles();
+    for (size_t i = 0; i + 1 < 12; ++i)
+    {
+        storage.position.x[i] = storage.position.x[i + 1];
+        storage.randomSeed[i] = storage.randomSeed[i + 1];
+    }
+    storage.Resize(11);
+    DrawFrame(renderer);
+    EXPECT_EQ(copies(), std::vector<uint32_t>(first.begin() + 1, first.end()));
+}
+
+TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesSizeTheirRecordsAndGrowTheInstanceBufferByThirtyTwos)
+{
+    GetGraphicsCaps().shaderCaps |= kShaderCapsComputeShaders;
+    ParticleSystem& system = MakeSystem(40);
+    Mesh& mesh = MakeMesh(3);
+    ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+    // The list of instanced mesh particles.
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamSheetFrame};
+    renderer.SetUseCustomVertexStreams(true);
+    renderer.SetVertexStreams(streams, 3);
+    renderer.UpdateVertexStreamLayout(true);
+
+    ParticleSystemRenderData header{};
+    ParticleRendererSettings settings{};
+    ParticleMeshBlock block;
+    block.instanced = 1;
+    ASSERT_TRUE(renderer.PrepareMeshDraw(block, system.GetParticles(), false));
+    renderer.PrepareMeshInstancing(block, system, system.GetParticles(), header, settings);
+    EXPECT_EQ(block.instanceStride, 56u) << "12 transform words, the colour and the frame";
+    EXPECT_EQ(settings.customStreamStride, 4u) << "the frame";
+    EXPECT_EQ(block.meshes[0].instanceCount, 40);
+    EXPECT_EQ(block.meshColors, 0) << "the mesh has no colours";
+    EXPECT_EQ(block.uvShift[0], 0.0f);
+    EXPECT_EQ(block.uvShift[1], 1.0f);
+    ComputeBuffer* first = renderer.GetInstanceBuffer();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetCount(), 64u);
+    EXPECT_EQ(first->GetStride(), 56u);
+    EXPECT_EQ(renderer.GetGeometryBlock().instanceDataBuffer, first);
+
+    system.GetParticles().Resize(70);
+    renderer.PrepareMeshInstancing(block, system, system.GetParticles(), header, settings);
+    ComputeBuffer* grown = renderer.GetInstanceBuffer();
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->GetCount(), 96u);
+    renderer.PrepareMeshInstancing(block, system, system.GetParticles(), header, settings);
+    EXPECT_EQ(renderer.GetInstanceBuffer(), grown) << "made once";
+    system.GetParticles().Resize(30);
+    renderer.PrepareMeshInstancing(block, system, system.GetParticles(), header, settings);
+    EXPECT_EQ(renderer.GetInstanceBuffer(), grown) << "shrinking keeps it";
+    ReleaseParticleMeshSlots(block);
+}
+
+namespace
+{
+std::vector<uint8_t> s_InstanceBytes;
+void KeepInstanceBytes(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint8_t* data = static_cast<const uint8_t*>(call.Get<const void*>(1));
+    s_InstanceBytes.assign(data, data + call.Get<uint64_t>(2));
+}
+bool AlwaysInstanced(GameObject&)
+{
+    return true;
+}
+} // namespace
+
+TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesFillTheInstanceBufferWithFourteenWordRecords)
+{
+    GetGraphicsCaps().shaderCaps |= kShaderCapsComputeShaders;
+    m_Device.SetAnswer(kGfxOpNextComputeBufferID, ComputeBufferID(3));
+    m_Device.SetHook(kGfxOpSetComputeBufferData, &KeepInstanceBytes, nullptr);
+    SetBackendGfxDevice(&m_Device);
+    InstallComputeBufferDeviceServices();
+    m_PreparationServices->usesInstancing = &AlwaysInstanced;
+    s_InstanceBytes.clear();
+
+    ParticleSystem& system = MakeSystem(5);
+    Mesh& mesh = MakeMesh(3);
+    ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamSheetFrame};
+    renderer.SetUseCustomVertexStreams(true);
+    renderer.SetVertexStreams(streams, 3);
+    DrawFrame(renderer);
+
+    const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+    EXPECT_EQ(block.meshBlock.instanced, 1);
+    EXPECT_EQ(block.meshBlock.meshes[0].instanceCount, 5);
+    ASSERT_NE(block.instanceDataBuffer, nullptr);
+    EXPECT_EQ(block.instanceDataBuffer, renderer.GetInstanceBuffer());
+    ASSERT_EQ(s_InstanceBytes.size(), 5u * 14u * 4u) << "one 14-word record per particle";
+    for (uint32_t k = 0; k < 5; ++k)
+    {
+        float words[14];
+        std::memcpy(words, s_InstanceBytes.data() + k * 56, sizeof(words));
+        EXPECT_NEAR(words[0], 1.0f, 1e-5f) << "size 1 along x, world aligned";
+        EXPECT_NEAR(words[9], static_cast<float>(k), 1e-5f) << "the translation";
+        uint32_t color;
+        std::memcpy(&color, &words[12], 4);
+        EXPECT_EQ(color & 0xFFu, 255u) << "the particle's colour";
+        EXPECT_EQ(words[13], 0.0f) << "no sheet: frame 0";
+    }
+    EXPECT_EQ(system.GetParticles().referenceCount.load(), 1) << "the task let go of the storage";
+    DestroyObjectImmediate(&system.GetGameObject());
+    m_Objects.clear();
+    SetBackendGfxDevice(nullptr);
 }

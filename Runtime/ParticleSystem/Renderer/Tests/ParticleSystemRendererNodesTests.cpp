@@ -13,6 +13,10 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererNodes.h"
 #include "Runtime/ParticleSystem/Renderer/Tests/ParticleRendererTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Graphics/Mesh/MeshHooks.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -36,6 +40,7 @@ public:
     {
         draws.push_back(Draw{streams[0].buffer, indexBuffer, indexStride, streams[0].stride,
                              std::vector<DrawBuffersRange>(ranges, ranges + rangeCount)});
+        baseInstanceIDs.push_back(baseInstanceID);
     }
     const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override
     {
@@ -53,10 +58,17 @@ public:
         const int32_t offset = properties != nullptr ? properties->FindTextureProperty(mainTexture) : -1;
         if (offset >= 0)
             mainTextures.push_back(properties->GetTextureRecordAtOffset(offset).textureID);
+        static const FastPropertyName baseInstance("velto_BaseInstanceID");
+        const int32_t at = properties != nullptr ? properties->FindFloatPropertyIndex(baseInstance) : -1;
+        if (at >= 0)
+            baseInstanceID = *properties->GetValueAtOffset<float>(properties->GetDataOffset(at));
     }
     const DeviceStencilState* StateFor(int func) const { return &m_States[func]; }
 
     std::vector<int32_t> mainTextures;
+    // The last "velto_BaseInstanceID" set, and its value at each draw.
+    float baseInstanceID = -1.0f;
+    std::vector<float> baseInstanceIDs;
 
     std::vector<Draw> draws;
     std::vector<GfxStencilState> created;
@@ -236,4 +248,57 @@ TEST_F(ParticleRendererNodesTest, TheSheetsSpriteTextureIsSetAsMainTexBeforeTheD
     ASSERT_EQ(m_Device.mainTextures.size(), 1u);
     EXPECT_EQ(m_Device.mainTextures[0], 77);
     EXPECT_EQ(m_Device.draws.size(), 2u);
+}
+
+TEST_F(ParticleRendererNodesTest, InstancedMeshesDrawTheirRecordsFromTheRunningInstanceCount)
+{
+    // The draw uploads the meshes; the device gives its references back.
+    Seam<MeshGpuServices>::ScopedOverride meshGpuServices;
+    InstallMeshGpuUpload();
+    std::vector<Mesh*> meshes;
+    for (int m = 0; m < 2; ++m)
+    {
+        Mesh* mesh = CreateObjectFromCode<Mesh>();
+        const Vector3f positions[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+        mesh->SetVertices(positions, 3);
+        const uint32_t triangle[] = {0, 1, 2};
+        EXPECT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, true, 0));
+        mesh->SetIsReadable(true);
+        m_Renderer->SetMesh(m, mesh->GetInstanceID());
+        meshes.push_back(mesh);
+    }
+    m_Renderer->SetRenderMode(kParticleRenderMesh);
+    ComputeBuffer records(32, 56, 0);
+    ParticleSystemGeometryBlock& block = Block(15);
+    block.meshBlock.meshCount = 2;
+    block.meshBlock.instanced = 1;
+    block.meshBlock.instanceStride = 56;
+    block.meshBlock.meshes[0].instanceCount = 10;
+    block.meshBlock.meshes[1].instanceCount = 5;
+    block.instanceDataBuffer = &records;
+    block.instancedFence = 0xFFFFFFFFu;
+    const RenderNode& node = FillNode();
+    DrawSubset(node, 0);
+    ASSERT_EQ(m_Device.draws.size(), 2u);
+    const uint32_t firsts[2] = {0, 10};
+    const uint32_t counts[2] = {10, 5};
+    for (int m = 0; m < 2; ++m)
+    {
+        ASSERT_EQ(m_Device.draws[m].ranges.size(), 1u);
+        EXPECT_EQ(m_Device.draws[m].ranges[0].baseInstance, firsts[m]);
+        EXPECT_EQ(m_Device.draws[m].ranges[0].instanceCount, counts[m]);
+        EXPECT_EQ(m_Device.draws[m].ranges[0].indexCount, 3);
+    }
+    EXPECT_EQ(m_Device.baseInstanceIDs, (std::vector<float>{0.5f, 10.5f}));
+
+    // A mesh without instances draws nothing.
+    m_Device.draws.clear();
+    block.meshBlock.meshes[0].instanceCount = 0;
+    DrawSubset(FillNode(1), 0);
+    ASSERT_EQ(m_Device.draws.size(), 1u);
+    EXPECT_EQ(m_Device.draws[0].ranges[0].baseInstance, 0u);
+    m_Renderer->SetMesh(0, kInstanceIDNone);
+    m_Renderer->SetMesh(1, kInstanceIDNone);
+    for (Mesh* mesh : meshes)
+        Object::DeleteInstance(mesh);
 }
