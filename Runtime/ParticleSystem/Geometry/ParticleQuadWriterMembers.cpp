@@ -1,6 +1,8 @@
 // The eighteen quad writers: one pipeline compiled per render row, rotation
 // form and path, four particles per step.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,11 +20,6 @@ namespace
 using namespace particle_geometry;
 
 constexpr size_t kStackRecordBytes = 1999;
-
-
-
-
-
 
 // The record buffer: on the stack while it is small, else "TempAlloc".
 class RecordBuffer
@@ -254,17 +251,20 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         const __m128 ux = _mm_add_ps(_mm_mul_ps(right.x, sinTheta), _mm_mul_ps(up.x, cosTheta));
         const __m128 uy = _mm_add_ps(_mm_mul_ps(right.y, sinTheta), _mm_mul_ps(up.y, cosTheta));
         const __m128 uz = _mm_add_ps(_mm_mul_ps(right.z, sinTheta), _mm_mul_ps(up.z, cosTheta));
-        // Corners c + R e + U f + F 0 for (e, f) = (-h, h), (h, h), (h, -h), (-h, -h).
-        const __m128 edgeR[4] = {minusH, h, h, minusH};
-        const __m128 edgeU[4] = {h, h, minusH, minusH};
+        // Corners c + R e + U f + F 0 for (e, f) = (-h, h), (h, h), (h, -h),
+        // (-h, -h); each product R e and U f is formed once.
+        const __m128 rNeg[3] = {_mm_mul_ps(rx, minusH), _mm_mul_ps(ry, minusH), _mm_mul_ps(rz, minusH)};
+        const __m128 rPos[3] = {_mm_mul_ps(rx, h), _mm_mul_ps(ry, h), _mm_mul_ps(rz, h)};
+        const __m128 uNeg[3] = {_mm_mul_ps(ux, minusH), _mm_mul_ps(uy, minusH), _mm_mul_ps(uz, minusH)};
+        const __m128 uPos[3] = {_mm_mul_ps(ux, h), _mm_mul_ps(uy, h), _mm_mul_ps(uz, h)};
+        const __m128* const edgeR[4] = {rNeg, rPos, rPos, rNeg};
+        const __m128* const edgeU[4] = {uPos, uPos, uNeg, uNeg};
+        const __m128 centre[3] = {cx, cy, cz};
         alignas(16) float corner[4][3][4];
         const __m128 fz = _mm_setzero_ps();
         for (int j = 0; j < 4; ++j)
-        {
-            _mm_store_ps(corner[j][0], _mm_add_ps(_mm_add_ps(_mm_add_ps(cx, _mm_mul_ps(rx, edgeR[j])), _mm_mul_ps(ux, edgeU[j])), fz));
-            _mm_store_ps(corner[j][1], _mm_add_ps(_mm_add_ps(_mm_add_ps(cy, _mm_mul_ps(ry, edgeR[j])), _mm_mul_ps(uy, edgeU[j])), fz));
-            _mm_store_ps(corner[j][2], _mm_add_ps(_mm_add_ps(_mm_add_ps(cz, _mm_mul_ps(rz, edgeR[j])), _mm_mul_ps(uz, edgeU[j])), fz));
-        }
+            for (int axis = 0; axis < 3; ++axis)
+                _mm_store_ps(corner[j][axis], _mm_add_ps(_mm_add_ps(_mm_add_ps(centre[axis], edgeR[j][axis]), edgeU[j][axis]), fz));
         // Normals from the offsets of corners A and B.
         const __m128 ax = _mm_sub_ps(_mm_load_ps(corner[0][0]), cx), ay = _mm_sub_ps(_mm_load_ps(corner[0][1]), cy),
                      az = _mm_sub_ps(_mm_load_ps(corner[0][2]), cz);
@@ -297,19 +297,31 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         _mm_store_ps(normal[3][1], _mm_sub_ps(ny, tby));
         _mm_store_ps(normal[3][2], _mm_sub_ps(nz, tbz));
 
+        // Lane i's vertices are 144 contiguous bytes; corner j's vertex is
+        // (x, y, z, nx | ny, nz, colour, u | v): two transposed rows of the
+        // corner's registers and the v.
         static const float kUV[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
-        for (int lane = 0; lane < 4; ++lane)
+        const __m128 colors = contiguous ? _mm_loadu_ps(reinterpret_cast<const float*>(arrays.colors + index[0]))
+                                         : _mm_castsi128_ps(_mm_setr_epi32(static_cast<int>(arrays.colors[index[0]].GetUInt32()),
+                                                                           static_cast<int>(arrays.colors[index[1]].GetUInt32()),
+                                                                           static_cast<int>(arrays.colors[index[2]].GetUInt32()),
+                                                                           static_cast<int>(arrays.colors[index[3]].GetUInt32())));
+        for (int j = 0; j < 4; ++j)
         {
-            const ColorRGBA32 color = arrays.colors[index[lane]];
-            for (int j = 0; j < 4; ++j)
+            __m128 first[4] = {_mm_load_ps(corner[j][0]), _mm_load_ps(corner[j][1]), _mm_load_ps(corner[j][2]), _mm_load_ps(normal[j][0])};
+            __m128 second[4] = {_mm_load_ps(normal[j][1]), _mm_load_ps(normal[j][2]), colors, _mm_set1_ps(kUV[j][0])};
+            _MM_TRANSPOSE4_PS(first[0], first[1], first[2], first[3]);
+            _MM_TRANSPOSE4_PS(second[0], second[1], second[2], second[3]);
+            const __m128 v = _mm_set_ss(kUV[j][1]);
+            for (int lane = 0; lane < 4; ++lane)
             {
-                float vertex[9] = {corner[j][0][lane], corner[j][1][lane], corner[j][2][lane], normal[j][0][lane], normal[j][1][lane],
-                                   normal[j][2][lane], 0.0f, kUV[j][0], kUV[j][1]};
-                std::memcpy(&vertex[6], &color, 4);
-                std::memcpy(out, vertex, sizeof(vertex));
-                out += sizeof(vertex);
+                float* vertex = reinterpret_cast<float*>(out + static_cast<size_t>(lane) * 144 + static_cast<size_t>(j) * 36);
+                _mm_storeu_ps(vertex, first[lane]);
+                _mm_storeu_ps(vertex + 4, second[lane]);
+                _mm_store_ss(vertex + 8, v);
             }
         }
+        out += 16 * 36;
     }
 }
 
