@@ -175,11 +175,18 @@ inline __m128 Load4(const float* values, const uint32_t index[4], bool contiguou
 }
 
 // 1 / sqrt(q) where q is above 1e-30, else 0 (and the fallback mask set).
-inline __m128 InverseLength(__m128 q, __m128& fallback)
+// 1 / sqrt(q) where q is above 1e-30, else 0 (and the fallback mask set),
+// for two sets of lengths, both roots issued before either division.
+inline void InverseLengths(__m128 qa, __m128 qb, __m128& ra, __m128& rb, __m128& fallbackA, __m128& fallbackB)
 {
-    fallback = _mm_cmple_ps(q, _mm_set1_ps(1e-30f));
-    const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(_mm_max_ps(q, _mm_set1_ps(1e-30f))));
-    return _mm_andnot_ps(fallback, r);
+    const __m128 tiny = _mm_set1_ps(1e-30f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 sa = _mm_sqrt_ps(_mm_max_ps(qa, tiny));
+    const __m128 sb = _mm_sqrt_ps(_mm_max_ps(qb, tiny));
+    fallbackA = _mm_cmple_ps(qa, tiny);
+    fallbackB = _mm_cmple_ps(qb, tiny);
+    ra = _mm_andnot_ps(fallbackA, _mm_div_ps(one, sa));
+    rb = _mm_andnot_ps(fallbackB, _mm_div_ps(one, sb));
 }
 
 inline __m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
@@ -203,13 +210,14 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
             mat[row * 4 + column] = _mm_set1_ps(m.Get(row, column));
     for (size_t k = 0; k < count; k += 4)
     {
-        uint32_t index[4];
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const size_t p = arrays.sortPairs != nullptr ? arrays.sortPairs[k + lane].index : k + lane;
-            index[lane] = static_cast<uint32_t>(std::min(p, count - 1));
-        }
         const bool contiguous = arrays.sortPairs == nullptr && k + 4 <= count;
+        uint32_t index[4] = {static_cast<uint32_t>(k), static_cast<uint32_t>(k + 1), static_cast<uint32_t>(k + 2), static_cast<uint32_t>(k + 3)};
+        if (!contiguous)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const size_t p = arrays.sortPairs != nullptr ? arrays.sortPairs[k + lane].index : k + lane;
+                index[lane] = static_cast<uint32_t>(std::min(p, count - 1));
+            }
         const __m128 px = Load4(particles.position.x.data(), index, contiguous);
         const __m128 py = Load4(particles.position.y.data(), index, contiguous);
         const __m128 pz = Load4(particles.position.z.data(), index, contiguous);
@@ -271,8 +279,9 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         const __m128 bx = _mm_sub_ps(_mm_load_ps(corner[1][0]), cx), by = _mm_sub_ps(_mm_load_ps(corner[1][1]), cy),
                      bz = _mm_sub_ps(_mm_load_ps(corner[1][2]), cz);
         __m128 fallbackA, fallbackB;
-        const __m128 ra = InverseLength(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)), fallbackA);
-        const __m128 rb = InverseLength(_mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)), _mm_mul_ps(bz, bz)), fallbackB);
+        __m128 ra, rb;
+        InverseLengths(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)),
+                       _mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)), _mm_mul_ps(bz, bz)), ra, rb, fallbackA, fallbackB);
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 nax = Select(fallbackA, one, _mm_mul_ps(ax, ra)), nay = Select(fallbackA, zero, _mm_mul_ps(ay, ra)),
                      naz = Select(fallbackA, zero, _mm_mul_ps(az, ra));

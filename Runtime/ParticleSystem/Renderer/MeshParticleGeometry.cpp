@@ -434,15 +434,20 @@ void WriteVerticesWithStreams(const MeshParticleSource& mesh, int uvSets, uint32
     ChannelReader normal = Channel(mesh, 1, kZeros);
     ChannelReader tangent = Channel(mesh, 2, kZeros);
     ChannelReader color = Channel(mesh, 3, &kWhite);
-    const int sets = uvSets < 4 ? (uvSets > 0 ? uvSets : 0) : 4;
-    ChannelReader uv[4];
-    SetRemap remap[4];
+    // Every listed UV stream carries its own mesh UV set, whichever others
+    // are listed.
+    static_cast<void>(uvSets);
+    constexpr int sets = 4;
+    ChannelReader uv[4] = {};
+    SetRemap remap[4] = {};
     uint8_t* uvSlots[4] = {};
     for (int k = 0; k < sets; ++k)
     {
+        uvSlots[k] = slot(kParticleStreamTexCoord0 + k);
+        if (uvSlots[k] == nullptr)
+            continue;
         uv[k] = UVChannel(mesh, k);
         remap[k] = PrepareRemap(frame, k);
-        uvSlots[k] = slot(kParticleStreamTexCoord0 + k);
     }
     uint8_t* vertexIndex = slot(kParticleStreamCornerIndex);
 
@@ -666,6 +671,12 @@ size_t WriteMembers(const MeshParticleGeometryJob& job, const ParticleSystemPart
 
     if (job.instanced)
     {
+        // A record must hold the transform and what follows it; a stride too
+        // small for them (a custom list without Position) writes nothing
+        // rather than running past the records.
+        const uint32_t recordBytes = 48u + (custom ? (colorListed ? 4u : 0u) + blockBytes : 8u);
+        if (job.instanceStride < recordBytes)
+            return 0;
         uint32_t next[4] = {0, 0, 0, 0};
         for (int m = 1; m < job.meshCount && m < 4; ++m)
             next[m] = next[m - 1] + static_cast<uint32_t>(job.meshes[m - 1] != nullptr && job.meshes[m - 1]->instanceCount > 0

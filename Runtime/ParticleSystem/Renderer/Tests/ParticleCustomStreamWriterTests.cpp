@@ -356,6 +356,38 @@ TEST_F(ParticleCustomStreamWriterTest, InstancedRecordsEndWithTheStreamBlock)
         EXPECT_EQ(Floats(block + 16, 3), (std::vector<float>{2.0f, -4.0f, 0.5f})) << c.name << ": centre";
         EXPECT_EQ(Floats(block + 28, 1)[0], 2.5f) << c.name << ": size";
     }
+
+    // Without Position the record stride has no room for the transform the
+    // records start with: nothing is written.
+    const std::vector<uint8_t> list = StreamIds({kParticleStreamColor, kParticleStreamSize1});
+    const ParticleInstanceRecordSize size = ComputeParticleInstanceRecordSize(list.data());
+    ASSERT_EQ(size.stride, 8u);
+    m_Job.customStreams = list.data();
+    m_Job.customBlockBytes = size.customBytes;
+    m_Job.instanceStride = size.stride;
+    std::vector<uint8_t> records(3 * 64, 0xCD);
+    EXPECT_EQ(WriteMeshParticleGeometry(m_Job, m_Particles, ParticleGeometryScratch{m_Colors.data(), nullptr, nullptr}, records.data(), nullptr),
+              0u);
+    EXPECT_EQ(records, std::vector<uint8_t>(3 * 64, 0xCD));
+}
+
+TEST_F(ParticleCustomStreamWriterTest, AUVStreamListedAloneCarriesItsOwnMeshSet)
+{
+    const std::vector<uint8_t> list = StreamIds({kParticleStreamPosition, kParticleStreamTexCoord1});
+    const ParticleVertexStreamLayout layout = CustomLayout(list, true);
+    ASSERT_EQ(layout.extraStreamBytes, 8);
+    Fill(1);
+    StreamTestMesh mesh(2);
+    m_Job.meshes[0] = &mesh.data;
+    m_Job.meshCount = 1;
+    m_Job.customStreams = list.data();
+    m_Job.customBlockBytes = layout.extraStreamBytes;
+    m_Job.layout = MeshParticleLayoutFromStreams(list.data(), layout.extraStreamBytes);
+    std::vector<uint8_t> vertices(2 * 20);
+    std::vector<uint16_t> indices(1);
+    WriteMeshParticleGeometry(m_Job, m_Particles, ParticleGeometryScratch{m_Colors.data(), nullptr, nullptr}, vertices.data(),
+                              reinterpret_cast<uint8_t*>(indices.data()));
+    EXPECT_EQ(Floats(vertices.data() + 20 + 12, 2), (std::vector<float>{mesh.uv1[2], mesh.uv1[3]}));
 }
 
 TEST_F(ParticleCustomStreamWriterTest, TheFourVertexKernelWritesWhatTheOneVertexStepsGive)
