@@ -273,6 +273,17 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         for (int j = 0; j < 4; ++j)
             for (int axis = 0; axis < 3; ++axis)
                 _mm_store_ps(corner[j][axis], _mm_add_ps(_mm_add_ps(_mm_add_ps(centre[axis], edgeR[j][axis]), edgeU[j][axis]), fz));
+        // Lane i's vertices are 144 contiguous bytes; corner j's vertex is
+        // (x, y, z | nx, ny, nz, colour | u, v). The positions go out first
+        // (with a fourth float the normal's row then overwrites), while the
+        // normals' roots are under way.
+        for (int j = 0; j < 4; ++j)
+        {
+            __m128 rows[4] = {_mm_load_ps(corner[j][0]), _mm_load_ps(corner[j][1]), _mm_load_ps(corner[j][2]), zero};
+            _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+            for (int lane = 0; lane < 4; ++lane)
+                _mm_storeu_ps(reinterpret_cast<float*>(out + static_cast<size_t>(lane) * 144 + static_cast<size_t>(j) * 36), rows[lane]);
+        }
         // Normals from the offsets of corners A and B.
         const __m128 ax = _mm_sub_ps(_mm_load_ps(corner[0][0]), cx), ay = _mm_sub_ps(_mm_load_ps(corner[0][1]), cy),
                      az = _mm_sub_ps(_mm_load_ps(corner[0][2]), cz);
@@ -306,9 +317,6 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         _mm_store_ps(normal[3][1], _mm_sub_ps(ny, tby));
         _mm_store_ps(normal[3][2], _mm_sub_ps(nz, tbz));
 
-        // Lane i's vertices are 144 contiguous bytes; corner j's vertex is
-        // (x, y, z, nx | ny, nz, colour, u | v): two transposed rows of the
-        // corner's registers and the v.
         static const float kUV[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
         const __m128 colors = contiguous ? _mm_loadu_ps(reinterpret_cast<const float*>(arrays.colors + index[0]))
                                          : _mm_castsi128_ps(_mm_setr_epi32(static_cast<int>(arrays.colors[index[0]].GetUInt32()),
@@ -317,17 +325,14 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
                                                                            static_cast<int>(arrays.colors[index[3]].GetUInt32())));
         for (int j = 0; j < 4; ++j)
         {
-            __m128 first[4] = {_mm_load_ps(corner[j][0]), _mm_load_ps(corner[j][1]), _mm_load_ps(corner[j][2]), _mm_load_ps(normal[j][0])};
-            __m128 second[4] = {_mm_load_ps(normal[j][1]), _mm_load_ps(normal[j][2]), colors, _mm_set1_ps(kUV[j][0])};
-            _MM_TRANSPOSE4_PS(first[0], first[1], first[2], first[3]);
-            _MM_TRANSPOSE4_PS(second[0], second[1], second[2], second[3]);
-            const __m128 v = _mm_set_ss(kUV[j][1]);
+            __m128 rows[4] = {_mm_load_ps(normal[j][0]), _mm_load_ps(normal[j][1]), _mm_load_ps(normal[j][2]), colors};
+            _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+            const __m128 uv = _mm_setr_ps(kUV[j][0], kUV[j][1], 0.0f, 0.0f);
             for (int lane = 0; lane < 4; ++lane)
             {
                 float* vertex = reinterpret_cast<float*>(out + static_cast<size_t>(lane) * 144 + static_cast<size_t>(j) * 36);
-                _mm_storeu_ps(vertex, first[lane]);
-                _mm_storeu_ps(vertex + 4, second[lane]);
-                _mm_store_ss(vertex + 8, v);
+                _mm_storeu_ps(vertex + 3, rows[lane]);
+                _mm_storel_pi(reinterpret_cast<__m64*>(vertex + 7), uv);
             }
         }
         out += 16 * 36;
