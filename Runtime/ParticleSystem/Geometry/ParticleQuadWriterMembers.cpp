@@ -223,6 +223,16 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         const __m128 pz = Load4(particles.position.z.data(), index, contiguous);
         const __m128 sx = Load4(sizes.x.data(), index, contiguous);
         const __m128 age = Load4(particles.agePercent.data(), index, contiguous);
+        // The size clamp first: its division is on the way to every corner.
+        const __m128 depth = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(rd.depthPlane[0]), px), _mm_mul_ps(_mm_set1_ps(rd.depthPlane[1]), py)),
+                                                   _mm_mul_ps(_mm_set1_ps(rd.depthPlane[2]), pz)),
+                                        _mm_set1_ps(rd.depthPlane[3]));
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(depth, _mm_set1_ps(rd.minSizeSlope)), _mm_set1_ps(rd.minSizeOffset));
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(depth, _mm_set1_ps(rd.maxSizeSlope)), _mm_set1_ps(rd.maxSizeOffset));
+        const __m128 larger = _mm_max_ps(sx, _mm_set1_ps(1e-6f));
+        __m128 sHalf = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(larger, lo), half));
+        sHalf = Select(_mm_cmpge_ps(hi, zero), _mm_min_ps(sHalf, _mm_mul_ps(half, hi)), sHalf);
+        const __m128 factor = _mm_and_ps(_mm_cmplt_ps(age, hundred), _mm_div_ps(sHalf, larger));
         __m128 sinTheta, cosTheta;
         SinCos4(_mm_add_ps(Load4(particles.rotation.z.data(), index, contiguous), roll), sinTheta, cosTheta);
 
@@ -239,16 +249,6 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         const __m128 cy = _mm_add_ps(transform(1), _mm_mul_ps(forward.y, b));
         const __m128 cz = _mm_add_ps(transform(2), _mm_mul_ps(forward.z, b));
 
-        // The size clamp.
-        const __m128 depth = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(rd.depthPlane[0]), px), _mm_mul_ps(_mm_set1_ps(rd.depthPlane[1]), py)),
-                                                   _mm_mul_ps(_mm_set1_ps(rd.depthPlane[2]), pz)),
-                                        _mm_set1_ps(rd.depthPlane[3]));
-        const __m128 lo = _mm_add_ps(_mm_mul_ps(depth, _mm_set1_ps(rd.minSizeSlope)), _mm_set1_ps(rd.minSizeOffset));
-        const __m128 hi = _mm_add_ps(_mm_mul_ps(depth, _mm_set1_ps(rd.maxSizeSlope)), _mm_set1_ps(rd.maxSizeOffset));
-        const __m128 larger = _mm_max_ps(sx, _mm_set1_ps(1e-6f));
-        __m128 sHalf = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(larger, lo), half));
-        sHalf = Select(_mm_cmpge_ps(hi, zero), _mm_min_ps(sHalf, _mm_mul_ps(half, hi)), sHalf);
-        const __m128 factor = _mm_and_ps(_mm_cmplt_ps(age, hundred), _mm_div_ps(sHalf, larger));
         const __m128 h = _mm_mul_ps(sx, factor);
         const __m128 minusH = _mm_sub_ps(zero, h);
 
