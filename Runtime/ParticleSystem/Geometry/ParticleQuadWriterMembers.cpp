@@ -208,33 +208,46 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 4; ++column)
             mat[row * 4 + column] = _mm_set1_ps(m.Get(row, column));
+    // Everything the loop reads of the view and the storage, taken once: the
+    // vertex stores could alias them.
+    const __m128 plane[4] = {_mm_set1_ps(rd.depthPlane[0]), _mm_set1_ps(rd.depthPlane[1]), _mm_set1_ps(rd.depthPlane[2]),
+                             _mm_set1_ps(rd.depthPlane[3])};
+    const __m128 minSlope = _mm_set1_ps(rd.minSizeSlope), minOffset = _mm_set1_ps(rd.minSizeOffset);
+    const __m128 maxSlope = _mm_set1_ps(rd.maxSizeSlope), maxOffset = _mm_set1_ps(rd.maxSizeOffset);
+    const float* const positionX = particles.position.x.data();
+    const float* const positionY = particles.position.y.data();
+    const float* const positionZ = particles.position.z.data();
+    const float* const sizeX = sizes.x.data();
+    const float* const ages = particles.agePercent.data();
+    const float* const rotations = particles.rotation.z.data();
+    const ColorRGBA32* const colorArray = arrays.colors;
+    const ParticleSortPair* const sortPairs = arrays.sortPairs;
     for (size_t k = 0; k < count; k += 4)
     {
-        const bool contiguous = arrays.sortPairs == nullptr && k + 4 <= count;
+        const bool contiguous = sortPairs == nullptr && k + 4 <= count;
         uint32_t index[4] = {static_cast<uint32_t>(k), static_cast<uint32_t>(k + 1), static_cast<uint32_t>(k + 2), static_cast<uint32_t>(k + 3)};
         if (!contiguous)
             for (int lane = 0; lane < 4; ++lane)
             {
-                const size_t p = arrays.sortPairs != nullptr ? arrays.sortPairs[k + lane].index : k + lane;
+                const size_t p = sortPairs != nullptr ? sortPairs[k + lane].index : k + lane;
                 index[lane] = static_cast<uint32_t>(std::min(p, count - 1));
             }
-        const __m128 px = Load4(particles.position.x.data(), index, contiguous);
-        const __m128 py = Load4(particles.position.y.data(), index, contiguous);
-        const __m128 pz = Load4(particles.position.z.data(), index, contiguous);
-        const __m128 sx = Load4(sizes.x.data(), index, contiguous);
-        const __m128 age = Load4(particles.agePercent.data(), index, contiguous);
+        const __m128 px = Load4(positionX, index, contiguous);
+        const __m128 py = Load4(positionY, index, contiguous);
+        const __m128 pz = Load4(positionZ, index, contiguous);
+        const __m128 sx = Load4(sizeX, index, contiguous);
+        const __m128 age = Load4(ages, index, contiguous);
         // The size clamp first: its division is on the way to every corner.
-        const __m128 depth = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(rd.depthPlane[0]), px), _mm_mul_ps(_mm_set1_ps(rd.depthPlane[1]), py)),
-                                                   _mm_mul_ps(_mm_set1_ps(rd.depthPlane[2]), pz)),
-                                        _mm_set1_ps(rd.depthPlane[3]));
-        const __m128 lo = _mm_add_ps(_mm_mul_ps(depth, _mm_set1_ps(rd.minSizeSlope)), _mm_set1_ps(rd.minSizeOffset));
-        const __m128 hi = _mm_add_ps(_mm_mul_ps(depth, _mm_set1_ps(rd.maxSizeSlope)), _mm_set1_ps(rd.maxSizeOffset));
+        const __m128 depth =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(plane[0], px), _mm_mul_ps(plane[1], py)), _mm_mul_ps(plane[2], pz)), plane[3]);
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(depth, minSlope), minOffset);
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(depth, maxSlope), maxOffset);
         const __m128 larger = _mm_max_ps(sx, _mm_set1_ps(1e-6f));
         __m128 sHalf = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(larger, lo), half));
         sHalf = Select(_mm_cmpge_ps(hi, zero), _mm_min_ps(sHalf, _mm_mul_ps(half, hi)), sHalf);
         const __m128 factor = _mm_and_ps(_mm_cmplt_ps(age, hundred), _mm_div_ps(sHalf, larger));
         __m128 sinTheta, cosTheta;
-        SinCos4(_mm_add_ps(Load4(particles.rotation.z.data(), index, contiguous), roll), sinTheta, cosTheta);
+        SinCos4(_mm_add_ps(Load4(rotations, index, contiguous), roll), sinTheta, cosTheta);
 
         // Centre, with the shadow bias along the camera forward.
         const __m128 b = _mm_mul_ps(bias, sx);
@@ -318,11 +331,11 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         _mm_store_ps(normal[3][2], _mm_sub_ps(nz, tbz));
 
         static const float kUV[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
-        const __m128 colors = contiguous ? _mm_loadu_ps(reinterpret_cast<const float*>(arrays.colors + index[0]))
-                                         : _mm_castsi128_ps(_mm_setr_epi32(static_cast<int>(arrays.colors[index[0]].GetUInt32()),
-                                                                           static_cast<int>(arrays.colors[index[1]].GetUInt32()),
-                                                                           static_cast<int>(arrays.colors[index[2]].GetUInt32()),
-                                                                           static_cast<int>(arrays.colors[index[3]].GetUInt32())));
+        const __m128 colors = contiguous ? _mm_loadu_ps(reinterpret_cast<const float*>(colorArray + index[0]))
+                                         : _mm_castsi128_ps(_mm_setr_epi32(static_cast<int>(colorArray[index[0]].GetUInt32()),
+                                                                           static_cast<int>(colorArray[index[1]].GetUInt32()),
+                                                                           static_cast<int>(colorArray[index[2]].GetUInt32()),
+                                                                           static_cast<int>(colorArray[index[3]].GetUInt32())));
         for (int j = 0; j < 4; ++j)
         {
             __m128 rows[4] = {_mm_load_ps(normal[j][0]), _mm_load_ps(normal[j][1]), _mm_load_ps(normal[j][2]), colors};
