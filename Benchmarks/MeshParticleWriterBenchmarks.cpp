@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -131,6 +132,24 @@ double RunScalar(MeshBench& bench)
     return bench.out[36 * 7];
 }
 
+// The largest difference between the two loops' vertices, float by float
+// (the colour word compared as a float too), to show they write the same.
+double LargestDifference(MeshBench& bench)
+{
+    RunKernel(bench);
+    const std::vector<uint8_t> written = bench.out;
+    RunScalar(bench);
+    double largest = 0.0;
+    for (size_t i = 0; i + 4 <= written.size(); i += 4)
+    {
+        float a, b;
+        std::memcpy(&a, written.data() + i, 4);
+        std::memcpy(&b, bench.out.data() + i, 4);
+        largest = std::max(largest, static_cast<double>(std::fabs(a - b)));
+    }
+    return largest;
+}
+
 template <class Run> double SecondsPerRun(MeshBench& bench, Run run, int runs)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -148,6 +167,7 @@ void BM_MeshParticleVerticesAnimatedUV(benchmark::State& state)
     const double kernel = SecondsPerRun(bench, RunKernel, 20);
     const double scalar = SecondsPerRun(bench, RunScalar, 20);
     state.counters["ratio"] = scalar > 0.0 ? kernel / scalar : 0.0;
+    state.counters["difference"] = LargestDifference(bench);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
 }
 BENCHMARK(BM_MeshParticleVerticesAnimatedUV);

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -111,6 +112,24 @@ double RunScalar(QuadBench& bench)
     return bench.out[kVertexBytes * 7];
 }
 
+// The largest difference between the two loops' vertices, float by float
+// (the colour word compared as a float too), to show they write the same.
+double LargestDifference(QuadBench& bench)
+{
+    RunWriter(bench);
+    const std::vector<uint8_t> written = bench.out;
+    RunScalar(bench);
+    double largest = 0.0;
+    for (size_t i = 0; i + 4 <= written.size(); i += 4)
+    {
+        float a, b;
+        std::memcpy(&a, written.data() + i, 4);
+        std::memcpy(&b, bench.out.data() + i, 4);
+        largest = std::max(largest, static_cast<double>(std::fabs(a - b)));
+    }
+    return largest;
+}
+
 template <class Run> double SecondsPerRun(QuadBench& bench, Run run, int runs)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -128,6 +147,7 @@ void BM_ParticleQuadWriterBillboards(benchmark::State& state)
     const double writer = SecondsPerRun(bench, RunWriter, 10);
     const double scalar = SecondsPerRun(bench, RunScalar, 10);
     state.counters["ratio"] = scalar > 0.0 ? writer / scalar : 0.0;
+    state.counters["difference"] = LargestDifference(bench);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
 }
 BENCHMARK(BM_ParticleQuadWriterBillboards);

@@ -1,6 +1,8 @@
 // The eighteen quad writers: one pipeline compiled per render row, rotation
 // form and path, four particles per step.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,11 +20,6 @@ namespace
 using namespace particle_geometry;
 
 constexpr size_t kStackRecordBytes = 1999;
-
-
-
-
-
 
 // The record buffer: on the stack while it is small, else "TempAlloc".
 class RecordBuffer
@@ -178,11 +175,18 @@ inline __m128 Load4(const float* values, const uint32_t index[4], bool contiguou
 }
 
 // 1 / sqrt(q) where q is above 1e-30, else 0 (and the fallback mask set).
-inline __m128 InverseLength(__m128 q, __m128& fallback)
+// 1 / sqrt(q) where q is above 1e-30, else 0 (and the fallback mask set),
+// for two sets of lengths, both roots issued before either division.
+inline void InverseLengths(__m128 qa, __m128 qb, __m128& ra, __m128& rb, __m128& fallbackA, __m128& fallbackB)
 {
-    fallback = _mm_cmple_ps(q, _mm_set1_ps(1e-30f));
-    const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(_mm_max_ps(q, _mm_set1_ps(1e-30f))));
-    return _mm_andnot_ps(fallback, r);
+    const __m128 tiny = _mm_set1_ps(1e-30f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 sa = _mm_sqrt_ps(_mm_max_ps(qa, tiny));
+    const __m128 sb = _mm_sqrt_ps(_mm_max_ps(qb, tiny));
+    fallbackA = _mm_cmple_ps(qa, tiny);
+    fallbackB = _mm_cmple_ps(qb, tiny);
+    ra = _mm_andnot_ps(fallbackA, _mm_div_ps(one, sa));
+    rb = _mm_andnot_ps(fallbackB, _mm_div_ps(one, sb));
 }
 
 inline __m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
@@ -204,22 +208,46 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 4; ++column)
             mat[row * 4 + column] = _mm_set1_ps(m.Get(row, column));
+    // Everything the loop reads of the view and the storage, taken once: the
+    // vertex stores could alias them.
+    const __m128 plane[4] = {_mm_set1_ps(rd.depthPlane[0]), _mm_set1_ps(rd.depthPlane[1]), _mm_set1_ps(rd.depthPlane[2]),
+                             _mm_set1_ps(rd.depthPlane[3])};
+    const __m128 minSlope = _mm_set1_ps(rd.minSizeSlope), minOffset = _mm_set1_ps(rd.minSizeOffset);
+    const __m128 maxSlope = _mm_set1_ps(rd.maxSizeSlope), maxOffset = _mm_set1_ps(rd.maxSizeOffset);
+    const float* const positionX = particles.position.x.data();
+    const float* const positionY = particles.position.y.data();
+    const float* const positionZ = particles.position.z.data();
+    const float* const sizeX = sizes.x.data();
+    const float* const ages = particles.agePercent.data();
+    const float* const rotations = particles.rotation.z.data();
+    const ColorRGBA32* const colorArray = arrays.colors;
+    const ParticleSortPair* const sortPairs = arrays.sortPairs;
     for (size_t k = 0; k < count; k += 4)
     {
-        uint32_t index[4];
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const size_t p = arrays.sortPairs != nullptr ? arrays.sortPairs[k + lane].index : k + lane;
-            index[lane] = static_cast<uint32_t>(std::min(p, count - 1));
-        }
-        const bool contiguous = arrays.sortPairs == nullptr && k + 4 <= count;
-        const __m128 px = Load4(particles.position.x.data(), index, contiguous);
-        const __m128 py = Load4(particles.position.y.data(), index, contiguous);
-        const __m128 pz = Load4(particles.position.z.data(), index, contiguous);
-        const __m128 sx = Load4(sizes.x.data(), index, contiguous);
-        const __m128 age = Load4(particles.agePercent.data(), index, contiguous);
+        const bool contiguous = sortPairs == nullptr && k + 4 <= count;
+        uint32_t index[4] = {static_cast<uint32_t>(k), static_cast<uint32_t>(k + 1), static_cast<uint32_t>(k + 2), static_cast<uint32_t>(k + 3)};
+        if (!contiguous)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const size_t p = sortPairs != nullptr ? sortPairs[k + lane].index : k + lane;
+                index[lane] = static_cast<uint32_t>(std::min(p, count - 1));
+            }
+        const __m128 px = Load4(positionX, index, contiguous);
+        const __m128 py = Load4(positionY, index, contiguous);
+        const __m128 pz = Load4(positionZ, index, contiguous);
+        const __m128 sx = Load4(sizeX, index, contiguous);
+        const __m128 age = Load4(ages, index, contiguous);
+        // The size clamp first: its division is on the way to every corner.
+        const __m128 depth =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(plane[0], px), _mm_mul_ps(plane[1], py)), _mm_mul_ps(plane[2], pz)), plane[3]);
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(depth, minSlope), minOffset);
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(depth, maxSlope), maxOffset);
+        const __m128 larger = _mm_max_ps(sx, _mm_set1_ps(1e-6f));
+        __m128 sHalf = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(larger, lo), half));
+        sHalf = Select(_mm_cmpge_ps(hi, zero), _mm_min_ps(sHalf, _mm_mul_ps(half, hi)), sHalf);
+        const __m128 factor = _mm_and_ps(_mm_cmplt_ps(age, hundred), _mm_div_ps(sHalf, larger));
         __m128 sinTheta, cosTheta;
-        SinCos4(_mm_add_ps(Load4(particles.rotation.z.data(), index, contiguous), roll), sinTheta, cosTheta);
+        SinCos4(_mm_add_ps(Load4(rotations, index, contiguous), roll), sinTheta, cosTheta);
 
         // Centre, with the shadow bias along the camera forward.
         const __m128 b = _mm_mul_ps(bias, sx);
@@ -234,16 +262,6 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         const __m128 cy = _mm_add_ps(transform(1), _mm_mul_ps(forward.y, b));
         const __m128 cz = _mm_add_ps(transform(2), _mm_mul_ps(forward.z, b));
 
-        // The size clamp.
-        const __m128 depth = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(rd.depthPlane[0]), px), _mm_mul_ps(_mm_set1_ps(rd.depthPlane[1]), py)),
-                                                   _mm_mul_ps(_mm_set1_ps(rd.depthPlane[2]), pz)),
-                                        _mm_set1_ps(rd.depthPlane[3]));
-        const __m128 lo = _mm_add_ps(_mm_mul_ps(depth, _mm_set1_ps(rd.minSizeSlope)), _mm_set1_ps(rd.minSizeOffset));
-        const __m128 hi = _mm_add_ps(_mm_mul_ps(depth, _mm_set1_ps(rd.maxSizeSlope)), _mm_set1_ps(rd.maxSizeOffset));
-        const __m128 larger = _mm_max_ps(sx, _mm_set1_ps(1e-6f));
-        __m128 sHalf = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(larger, lo), half));
-        sHalf = Select(_mm_cmpge_ps(hi, zero), _mm_min_ps(sHalf, _mm_mul_ps(half, hi)), sHalf);
-        const __m128 factor = _mm_and_ps(_mm_cmplt_ps(age, hundred), _mm_div_ps(sHalf, larger));
         const __m128 h = _mm_mul_ps(sx, factor);
         const __m128 minusH = _mm_sub_ps(zero, h);
 
@@ -254,16 +272,30 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         const __m128 ux = _mm_add_ps(_mm_mul_ps(right.x, sinTheta), _mm_mul_ps(up.x, cosTheta));
         const __m128 uy = _mm_add_ps(_mm_mul_ps(right.y, sinTheta), _mm_mul_ps(up.y, cosTheta));
         const __m128 uz = _mm_add_ps(_mm_mul_ps(right.z, sinTheta), _mm_mul_ps(up.z, cosTheta));
-        // Corners c + R e + U f + F 0 for (e, f) = (-h, h), (h, h), (h, -h), (-h, -h).
-        const __m128 edgeR[4] = {minusH, h, h, minusH};
-        const __m128 edgeU[4] = {h, h, minusH, minusH};
+        // Corners c + R e + U f + F 0 for (e, f) = (-h, h), (h, h), (h, -h),
+        // (-h, -h); each product R e and U f is formed once.
+        const __m128 rNeg[3] = {_mm_mul_ps(rx, minusH), _mm_mul_ps(ry, minusH), _mm_mul_ps(rz, minusH)};
+        const __m128 rPos[3] = {_mm_mul_ps(rx, h), _mm_mul_ps(ry, h), _mm_mul_ps(rz, h)};
+        const __m128 uNeg[3] = {_mm_mul_ps(ux, minusH), _mm_mul_ps(uy, minusH), _mm_mul_ps(uz, minusH)};
+        const __m128 uPos[3] = {_mm_mul_ps(ux, h), _mm_mul_ps(uy, h), _mm_mul_ps(uz, h)};
+        const __m128* const edgeR[4] = {rNeg, rPos, rPos, rNeg};
+        const __m128* const edgeU[4] = {uPos, uPos, uNeg, uNeg};
+        const __m128 centre[3] = {cx, cy, cz};
         alignas(16) float corner[4][3][4];
         const __m128 fz = _mm_setzero_ps();
         for (int j = 0; j < 4; ++j)
+            for (int axis = 0; axis < 3; ++axis)
+                _mm_store_ps(corner[j][axis], _mm_add_ps(_mm_add_ps(_mm_add_ps(centre[axis], edgeR[j][axis]), edgeU[j][axis]), fz));
+        // Lane i's vertices are 144 contiguous bytes; corner j's vertex is
+        // (x, y, z | nx, ny, nz, colour | u, v). The positions go out first
+        // (with a fourth float the normal's row then overwrites), while the
+        // normals' roots are under way.
+        for (int j = 0; j < 4; ++j)
         {
-            _mm_store_ps(corner[j][0], _mm_add_ps(_mm_add_ps(_mm_add_ps(cx, _mm_mul_ps(rx, edgeR[j])), _mm_mul_ps(ux, edgeU[j])), fz));
-            _mm_store_ps(corner[j][1], _mm_add_ps(_mm_add_ps(_mm_add_ps(cy, _mm_mul_ps(ry, edgeR[j])), _mm_mul_ps(uy, edgeU[j])), fz));
-            _mm_store_ps(corner[j][2], _mm_add_ps(_mm_add_ps(_mm_add_ps(cz, _mm_mul_ps(rz, edgeR[j])), _mm_mul_ps(uz, edgeU[j])), fz));
+            __m128 rows[4] = {_mm_load_ps(corner[j][0]), _mm_load_ps(corner[j][1]), _mm_load_ps(corner[j][2]), zero};
+            _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+            for (int lane = 0; lane < 4; ++lane)
+                _mm_storeu_ps(reinterpret_cast<float*>(out + static_cast<size_t>(lane) * 144 + static_cast<size_t>(j) * 36), rows[lane]);
         }
         // Normals from the offsets of corners A and B.
         const __m128 ax = _mm_sub_ps(_mm_load_ps(corner[0][0]), cx), ay = _mm_sub_ps(_mm_load_ps(corner[0][1]), cy),
@@ -271,8 +303,9 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         const __m128 bx = _mm_sub_ps(_mm_load_ps(corner[1][0]), cx), by = _mm_sub_ps(_mm_load_ps(corner[1][1]), cy),
                      bz = _mm_sub_ps(_mm_load_ps(corner[1][2]), cz);
         __m128 fallbackA, fallbackB;
-        const __m128 ra = InverseLength(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)), fallbackA);
-        const __m128 rb = InverseLength(_mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)), _mm_mul_ps(bz, bz)), fallbackB);
+        __m128 ra, rb;
+        InverseLengths(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)),
+                       _mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)), _mm_mul_ps(bz, bz)), ra, rb, fallbackA, fallbackB);
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 nax = Select(fallbackA, one, _mm_mul_ps(ax, ra)), nay = Select(fallbackA, zero, _mm_mul_ps(ay, ra)),
                      naz = Select(fallbackA, zero, _mm_mul_ps(az, ra));
@@ -298,18 +331,24 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         _mm_store_ps(normal[3][2], _mm_sub_ps(nz, tbz));
 
         static const float kUV[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
-        for (int lane = 0; lane < 4; ++lane)
+        const __m128 colors = contiguous ? _mm_loadu_ps(reinterpret_cast<const float*>(colorArray + index[0]))
+                                         : _mm_castsi128_ps(_mm_setr_epi32(static_cast<int>(colorArray[index[0]].GetUInt32()),
+                                                                           static_cast<int>(colorArray[index[1]].GetUInt32()),
+                                                                           static_cast<int>(colorArray[index[2]].GetUInt32()),
+                                                                           static_cast<int>(colorArray[index[3]].GetUInt32())));
+        for (int j = 0; j < 4; ++j)
         {
-            const ColorRGBA32 color = arrays.colors[index[lane]];
-            for (int j = 0; j < 4; ++j)
+            __m128 rows[4] = {_mm_load_ps(normal[j][0]), _mm_load_ps(normal[j][1]), _mm_load_ps(normal[j][2]), colors};
+            _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+            const __m128 uv = _mm_setr_ps(kUV[j][0], kUV[j][1], 0.0f, 0.0f);
+            for (int lane = 0; lane < 4; ++lane)
             {
-                float vertex[9] = {corner[j][0][lane], corner[j][1][lane], corner[j][2][lane], normal[j][0][lane], normal[j][1][lane],
-                                   normal[j][2][lane], 0.0f, kUV[j][0], kUV[j][1]};
-                std::memcpy(&vertex[6], &color, 4);
-                std::memcpy(out, vertex, sizeof(vertex));
-                out += sizeof(vertex);
+                float* vertex = reinterpret_cast<float*>(out + static_cast<size_t>(lane) * 144 + static_cast<size_t>(j) * 36);
+                _mm_storeu_ps(vertex + 3, rows[lane]);
+                _mm_storel_pi(reinterpret_cast<__m64*>(vertex + 7), uv);
             }
         }
+        out += 16 * 36;
     }
 }
 

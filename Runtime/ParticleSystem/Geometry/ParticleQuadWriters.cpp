@@ -90,11 +90,18 @@ void PrepareCustomVertexStreams(const uint8_t* streams, uint8_t* recordBase, uin
                                 const ParticleSystemRenderData& renderData, const ParticleSystemParticles& particles,
                                 const ParticleRenderArrays& arrays, uint8_t* table[kParticleVertexStreamCount], bool perVertexUV)
 {
+    FillParticleStreamRecords(streams, recordBase, stride, threeAngles, static_cast<float>(renderData.sheetFrameCount), arrays.frames,
+                              particles, table, perVertexUV);
+}
+
+void FillParticleStreamRecords(const uint8_t* streams, uint8_t* recordBase, uint32_t stride, bool threeAngles, float frameCount,
+                               const float* sheetPositions, const ParticleSystemParticles& particles,
+                               uint8_t* table[kParticleVertexStreamCount], bool perVertexUV)
+{
     for (int i = 0; i < kParticleVertexStreamCount; ++i)
         table[i] = nullptr;
     const size_t count = particles.GetParticleCount();
     const ParticleChannel3& sizes = SizeChannel(particles);
-    const float frameCount = static_cast<float>(renderData.sheetFrameCount);
     uint32_t offset = 0;
     for (int entry = 0; entry < kParticleVertexStreamCount; ++entry)
     {
@@ -141,9 +148,9 @@ void PrepareCustomVertexStreams(const uint8_t* streams, uint8_t* recordBase, uin
             {
             case kParticleStreamSheetBlend:
             case kParticleStreamSheetFrame:
-                if (arrays.frames != nullptr)
+                if (sheetPositions != nullptr)
                 {
-                    const float x = arrays.frames[i] * frameCount;
+                    const float x = sheetPositions[i] * frameCount;
                     v[0] = id == kParticleStreamSheetFrame ? x : x - std::trunc(x);
                 }
                 break;

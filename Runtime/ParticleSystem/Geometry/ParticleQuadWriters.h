@@ -72,6 +72,13 @@ float ParticleStreamRandom(uint32_t x);
 void PrepareCustomVertexStreams(const uint8_t* streams, uint8_t* recordBase, uint32_t stride, bool threeAngles,
                                 const ParticleSystemRenderData& renderData, const ParticleSystemParticles& particles,
                                 const ParticleRenderArrays& arrays, uint8_t* table[kParticleVertexStreamCount], bool perVertexUV);
+// The same for any writer: the sheet's frame count and each particle's sheet
+// position (null without the sheet) in place of the render data and arrays.
+// The mesh writers pass their instancing flag as `perVertexUV`: instanced
+// records carry no UV sets.
+void FillParticleStreamRecords(const uint8_t* streams, uint8_t* recordBase, uint32_t stride, bool threeAngles, float frameCount,
+                               const float* sheetPositions, const ParticleSystemParticles& particles,
+                               uint8_t* table[kParticleVertexStreamCount], bool perVertexUV);
 
 // Four quads' corners, by corner then lane, and what the corner attributes
 // and the emission use of them.

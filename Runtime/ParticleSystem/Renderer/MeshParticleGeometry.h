@@ -37,16 +37,43 @@ struct MeshParticleSource
 
 // What a written vertex holds: position always, then normal, tangent
 // (direction and sign) and colour as listed, then `uvSets` UV sets of two
-// floats, set 1 followed by two more floats.
+// floats, set 1 followed by two more floats. With custom streams the UV sets
+// go into the particle's stream block, which ends every vertex
+// (`blockBytes` of it) in their place.
 struct MeshParticleVertexLayout
 {
     bool normal = false;
     bool tangent = false;
     bool color = false;
     int uvSets = 0;
+    bool customStreams = false;
+    uint32_t blockBytes = 0;
 
     size_t VertexSize() const;
 };
+
+// The layout of a custom stream list: normal, tangent and colour as listed,
+// as many UV sets as UV streams are listed, the block of `blockBytes`.
+MeshParticleVertexLayout MeshParticleLayoutFromStreams(const uint8_t* streams, uint32_t blockBytes);
+
+// A job's custom streams once evaluated: every particle's block (particle P's
+// at base + P x bytes) and the slots by stream id (null unless listed; for
+// the streams the writers fill, the entry's address in particle 0's block).
+struct MeshParticleStreamBlocks
+{
+    uint8_t* base = nullptr;
+    uint32_t bytes = 0;
+    uint8_t* slots[45] = {};
+};
+
+// Fills the blocks of every particle from `streams` (ids above the end id
+// logged and skipped): UV streams take room unless instanced, the centre,
+// velocity, speed and vertex index take room for the writers, every other
+// stream is written for each particle. The sheet frame streams read the
+// scratch's sheet positions times `frameCount`.
+void EvaluateParticleVertexStreams(const uint8_t* streams, uint8_t* blockBase, uint32_t blockBytes, bool threeAngles, float frameCount,
+                                   const ParticleSystemParticles& particles, const float* sheetPositions, MeshParticleStreamBlocks& out,
+                                   bool instanced);
 
 // The texture sheet as the animated kernel reads it: the UV sets to remap
 // (bit k: set k), the frame count, and grid tiles or the sprite table.
@@ -69,6 +96,14 @@ void WriteMeshParticleVertices(const MeshParticleSource& mesh, const MeshParticl
 void WriteMeshParticleVerticesAnimatedUV(const MeshParticleSource& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
                                          const MeshParticleTransform& transform, float sheetPosition, const MeshParticleSheet& sheet,
                                          uint8_t*& output);
+// With custom streams: the particle's block gets its velocity (rotated,
+// with the speed multiplier), speed and centre once, then each vertex its UV
+// sets and its number before the block is appended. `sheet` is null for the
+// plain kernel.
+void WriteMeshParticleVerticesWithStreams(const MeshParticleSource& mesh, const MeshParticleVertexLayout& layout, uint32_t particleColor,
+                                          const MeshParticleTransform& transform, const ParticleSystemParticles& particles, size_t index,
+                                          const MeshParticleStreamBlocks& blocks, float sheetPosition, const MeshParticleSheet* sheet,
+                                          uint8_t*& output);
 
 // Per-job scratch of the geometry job: packed colours, texture-sheet
 // positions (null without the sheet) and the sorted order (null unsorted).
@@ -103,10 +138,17 @@ struct MeshParticleGeometryJob
     // first particle whose vertices or indices would not fit.
     uint64_t vertexBudget = ~0ull;
     uint64_t indexBudget = ~0ull;
+    // Custom streams: the active list (null without them) and the bytes of
+    // one particle's block (the instance record's custom block when
+    // instanced). The sheet frame streams use the sheet's frame count.
+    const uint8_t* customStreams = nullptr;
+    uint32_t customBlockBytes = 0;
 };
 
 // Writes every particle in visiting order: instanced, one record each
-// (12 transform words, the packed colour, the sheet frame), grouped by mesh
+// (12 transform words, the packed colour, the sheet frame; with custom
+// streams the colour only when listed, then the particle's block with its
+// velocity, speed and centre), grouped by mesh
 // in the order of the meshes' instance counts; else the mesh copies and
 // their indices, stopping at the first particle whose vertices would reach
 // the vertex limit (65535 without 32-bit indices) or leave the budget.

@@ -20,14 +20,6 @@ float ReciprocalSqrtEstimate(float q)
     return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(q)));
 }
 
-float MeanScale()
-{
-    const uint32_t bits = 0x3EAAAA9Fu;
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
 // trunc(f) as an unsigned frame; 0 for values not above 0.
 uint32_t Truncate(float f)
 {
@@ -37,28 +29,11 @@ uint32_t Truncate(float f)
 }
 } // namespace
 
-MeshParticleNormalMatrix ComputeMeshParticleNormalMatrix(const Vector4f& c0, const Vector4f& c1, const Vector4f& c2)
+MeshParticleNormalMatrix ComputeRobustMeshParticleNormalMatrix(const Vector3f& a, const Vector3f& b, const Vector3f& c)
 {
-    MeshParticleNormalMatrix n{Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
-    const Vector3f columns[3] = {Xyz(c0), Xyz(c1), Xyz(c2)};
-    const float m = (Dot(columns[0], columns[0]) + Dot(columns[1], columns[1]) + Dot(columns[2], columns[2])) * MeanScale();
-    if (!(m >= 1e-30f))
-        return n;
-    const float k = ReciprocalSqrtEstimate(m) * 1.0019569f;
-    const Vector3f a = columns[0] * k;
-    const Vector3f b = columns[1] * k;
-    const Vector3f c = columns[2] * k;
-    const float det = Dot(a, Cross(b, c));
-    if (std::fabs(det) > 1e-6f)
-    {
-        const float inv = 1.0f / det;
-        n.x = Cross(b, c) * inv;
-        n.y = Cross(c, a) * inv;
-        n.z = Cross(a, b) * inv;
-        return n;
-    }
     // The robust inverse of the matrix with columns a, b, c (given by rows),
     // transposed: its rows become the columns applied to n.
+    MeshParticleNormalMatrix n;
     const Vector4f rows[3] = {Vector4f(a.x, b.x, c.x, 0.0f), Vector4f(a.y, b.y, c.y, 0.0f), Vector4f(a.z, b.z, c.z, 0.0f)};
     Vector4f inverse[3];
     InvertMatrix3x3Robust(rows, inverse);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <xmmintrin.h>
+
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Math/Vector2.h"
@@ -21,10 +24,34 @@ struct MeshParticleNormalMatrix
     Vector3f z;
 };
 
+// The nearly singular case: the transposed robust inverse of the columns.
+MeshParticleNormalMatrix ComputeRobustMeshParticleNormalMatrix(const Vector3f& a, const Vector3f& b, const Vector3f& c);
+
 // From the full transform's columns: the inverse transpose of the columns
 // scaled to a mean length near 1 (the robust inverse when nearly
 // singular), zero when their mean squared length is below 1e-30.
-MeshParticleNormalMatrix ComputeMeshParticleNormalMatrix(const Vector4f& c0, const Vector4f& c1, const Vector4f& c2);
+inline MeshParticleNormalMatrix ComputeMeshParticleNormalMatrix(const Vector4f& c0, const Vector4f& c1, const Vector4f& c2)
+{
+    MeshParticleNormalMatrix n{Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    const Vector3f columns[3] = {Vector3f(c0.x, c0.y, c0.z), Vector3f(c1.x, c1.y, c1.z), Vector3f(c2.x, c2.y, c2.z)};
+    // The mean of the three squared lengths (the float with bits 0x3EAAAA9F).
+    const float m = (Dot(columns[0], columns[0]) + Dot(columns[1], columns[1]) + Dot(columns[2], columns[2])) * 0.333332986f;
+    if (!(m >= 1e-30f))
+        return n;
+    const float k = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(m))) * 1.0019569f;
+    const Vector3f a = columns[0] * k;
+    const Vector3f b = columns[1] * k;
+    const Vector3f c = columns[2] * k;
+    const Vector3f bc = Cross(b, c);
+    const float det = Dot(a, bc);
+    if (!(std::fabs(det) > 1e-6f))
+        return ComputeRobustMeshParticleNormalMatrix(a, b, c);
+    const float inv = 1.0f / det;
+    n.x = bc * inv;
+    n.y = Cross(c, a) * inv;
+    n.z = Cross(a, b) * inv;
+    return n;
+}
 // N n normalised with two refined reciprocal roots; (0, 0, 0) when its
 // squared length is 1e-30 or less.
 Vector3f TransformMeshParticleNormal(const MeshParticleNormalMatrix& n, const Vector3f& normal);
