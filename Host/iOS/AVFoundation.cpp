@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 extern "C"
 {
@@ -396,6 +397,10 @@ void AVURLAsset::LoadValuesAsynchronously(const std::vector<std::string>& keys, 
         if (completion)
             completion();
         RunLoop::Main().DispatchMainAsync([] { ReleaseVirtualTime(); });
+        // A remote movie's reads went through OpenSSL: this thread's state of
+        // the library goes before the load counts as ended (see the URL
+        // connection's transfer threads).
+        OPENSSL_thread_stop();
         {
             std::lock_guard<std::mutex> lock(g_LoadsMutex);
             --g_RunningLoads;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -473,6 +474,13 @@ void* URLConnection::TransferEntry(void* connection)
 {
     URLConnection* self = static_cast<URLConnection*>(connection);
     self->RunTransfers();
+    // The transfer is done with OpenSSL: this thread's state of the library
+    // (its error queue, its random generators) goes now, before the transfer
+    // counts as ended. Left to the thread's exit, that release could come
+    // after WaitForAllTransfers returned: a process ending then would have
+    // the library's clean-up at exit retire the state's key first, and the
+    // state would outlive the thread.
+    OPENSSL_thread_stop();
     // The delegate goes after every message already handed to the queue.
     if (self->m_Queue.Get() != nullptr)
     {
