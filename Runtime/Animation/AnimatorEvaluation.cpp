@@ -166,22 +166,6 @@ void BuildRecords(const dynamic_array<PlayableOutput*>& outputs, bool firstPhase
     }
 }
 
-// Records sorted by hierarchy, cut where the hierarchy changes.
-std::vector<Group> GroupByHierarchy(const std::vector<AnimatorJobRecord*>& records)
-{
-    std::vector<AnimatorJobRecord*> sorted = records;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const AnimatorJobRecord* a, const AnimatorJobRecord* b) { return a->access.hierarchy < b->access.hierarchy; });
-    std::vector<Group> groups;
-    for (AnimatorJobRecord* record : sorted)
-    {
-        if (groups.empty() || groups.back().front()->access.hierarchy != record->access.hierarchy)
-            groups.emplace_back();
-        groups.back().push_back(record);
-    }
-    return groups;
-}
-
 // A parallel for-each over the records, in ranges, waited for.
 struct RecordJob
 {
@@ -324,8 +308,8 @@ void SecondPhase(const dynamic_array<PlayableOutput*>& outputs, bool immediate, 
 {
     PhaseRecords phase;
     BuildRecords(outputs, false, immediate, phase);
-    const std::vector<Group> groups = GroupByHierarchy(phase.records);
-    const std::vector<Group> humanGroups = GroupByHierarchy(phase.humanoid);
+    const std::vector<Group> groups = AnimatorEvaluation::GroupByHierarchy(phase.records);
+    const std::vector<Group> humanGroups = AnimatorEvaluation::GroupByHierarchy(phase.humanoid);
 
     int32_t ikPasses = 0;
     if (!phase.records.empty())
@@ -388,9 +372,26 @@ using namespace animator_evaluation;
 
 namespace AnimatorEvaluation
 {
+std::vector<std::vector<AnimatorJobRecord*>> GroupByHierarchy(const std::vector<AnimatorJobRecord*>& records)
+{
+    std::vector<AnimatorJobRecord*> sorted = records;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const AnimatorJobRecord* a, const AnimatorJobRecord* b) { return a->access.hierarchy < b->access.hierarchy; });
+    std::vector<std::vector<AnimatorJobRecord*>> groups;
+    for (AnimatorJobRecord* record : sorted)
+    {
+        if (groups.empty() || groups.back().front()->access.hierarchy != record->access.hierarchy)
+            groups.emplace_back();
+        groups.back().push_back(record);
+    }
+    return groups;
+}
+
 int MinimumRecordsPerJob(int recordCount)
 {
-    return int(std::sqrt(float(std::max(recordCount, 0))) + 0.99999994f);
+    // In double: in float the sum rounds up to the next integer for every
+    // perfect square, which would make it the square root plus one.
+    return int(std::sqrt(double(std::max(recordCount, 0))) + double(0.99999994f));
 }
 
 void BeginPhase(const dynamic_array<PlayableOutput*>& outputs, int32_t phase)

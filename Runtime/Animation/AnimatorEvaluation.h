@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
 #include "Runtime/Director/Core/Playable.h"
@@ -68,4 +69,8 @@ void EvaluateNow(Animator& animator, bool withFirstPhase);
 // 0.99999994, so that few Animators share a job and many are spread over
 // the workers.
 int MinimumRecordsPerJob(int recordCount);
+// The records sorted by hierarchy and cut where it changes: each group is
+// written by one job, its records one after the other (the order within a
+// group is not fixed).
+std::vector<std::vector<AnimatorJobRecord*>> GroupByHierarchy(const std::vector<AnimatorJobRecord*>& records);
 } // namespace AnimatorEvaluation

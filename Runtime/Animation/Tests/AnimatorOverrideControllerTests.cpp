@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 using namespace gestalo;
 

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorEvaluation.h"
+#include "Runtime/Animation/Data/AvatarEvaluation.h"
+#include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+
+// Animators updated through the director's two animation phases, frame by
+// frame on a clock the tests step themselves.
+namespace animator_evaluation_tests
+{
+using namespace controllertest;
+
+constexpr float kFrame = 0.1f;
+
+class AnimatorEvaluationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAnimationClassesForTests();
+        InitializeMuscleCurveTable();
+        if (GetDirectorManagerPtr() == nullptr)
+            CreateDirectorManager();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(true);
+        m_Clips[0] = MakeControllerClip(1.0f);
+        m_Clips[1] = MakeControllerClip(-2.0f);
+        m_Controller = MakeClipController(m_Clips[0], m_Clips[1]);
+    }
+    void TearDown() override
+    {
+        LogCapture quiet;
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyObjectChecked(gameObject);
+        GetDirectorManagerPtr()->FlushCommands();
+        for (Object* object : m_Objects)
+            Object::DeleteInstance(object);
+        SetIsWorldPlaying(m_WasPlaying);
+    }
+
+    AnimatorController* MakeClipController(AnimationClip* a, AnimationClip* b)
+    {
+        AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+        controller->SetName("Figure");
+        FillController(*controller, {{1.0f}}, true);
+        controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(a));
+        controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(b));
+        controller->AwakeAfterLoad(kAwakeLoadedFromDisk);
+        m_Objects.push_back(controller);
+        m_Objects.push_back(a);
+        if (b != a)
+            m_Objects.push_back(b);
+        return controller;
+    }
+
+    // A figure of four bones below its root; the Animator is added before
+    // the game object becomes active (under parent, when given).
+    Animator& MakeFigure(const char* name, AnimatorCullingMode culling = kAnimatorCullNone, AnimatorUpdateMode mode = kAnimatorUpdateScaled,
+                         GameObject* parent = nullptr, RuntimeAnimatorController* controller = nullptr)
+    {
+        GameObject& root = MakeTestGameObject(name, false);
+        if (parent != nullptr)
+            root.GetTransform().SetParent(&parent->GetTransform(), kLocalPositionStays);
+        else
+            m_GameObjects.push_back(&root);
+        for (int b = 0; b < 4; ++b)
+        {
+            core::string bone = "Bone";
+            bone += char('0' + b);
+            MakeTestChild(root, bone.c_str(), true);
+        }
+        Animator* animator = CreateObjectFromCode<Animator>();
+        animator->SetControllerReference(PPtr<RuntimeAnimatorController>(controller != nullptr ? controller : m_Controller));
+        animator->SetCullingModeField(culling);
+        animator->SetUpdateModeField(mode);
+        root.AddComponentInternal(animator);
+        return *animator;
+    }
+    static Vector3f BonePosition(Animator& animator, int bone)
+    {
+        return animator.GetGameObject().GetTransform().GetChild(size_t(bone)).GetLocalPosition();
+    }
+    // One frame: the time sample, then the two animation phases.
+    static void Frame(float dt, float unscaledDt = -1.0f, float timeScale = 1.0f)
+    {
+        DirectorManager& manager = *GetDirectorManagerPtr();
+        manager.SampleTime({timeScale, dt, unscaledDt < 0.0f ? dt : unscaledDt, 0.02f});
+        manager.RunPhase(kDirectorUpdateAnimationBegin);
+        manager.RunPhase(kDirectorUpdateAnimationEnd);
+    }
+
+    AnimationClip* m_Clips[2] = {};
+    AnimatorController* m_Controller = nullptr;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<Object*> m_Objects;
+    bool m_WasPlaying = false;
+};
+
+TEST_F(AnimatorEvaluationTest, AFigureIsPosedByItsControllerEveryFrame)
+{
+    Animator& animator = MakeFigure("Posed");
+    animator.GetGameObject().Activate();
+    ASSERT_EQ(BonePosition(animator, 1), Vector3f::zero);
+    Frame(kFrame);
+    ASSERT_TRUE(animator.IsBound());
+    const Vector3f first = BonePosition(animator, 1);
+    EXPECT_NE(first, Vector3f::zero) << "the pose was written";
+    EXPECT_FLOAT_EQ(first.z, 1.0f) << "the clips' constant third component";
+    Frame(kFrame);
+    EXPECT_NE(BonePosition(animator, 1), first) << "and moves on with time";
+    EXPECT_FALSE(animator.IsFullEvaluationRequested()) << "a frame with time met the request";
+}
+
+// Without a renderer an Animator that culls is never visible: with culling
+// mode 1 its first phase (root motion and the scripts of it) runs every frame
+// and its pose is never written; with mode 2 the first phase runs only while
+// the new avatar output's full-evaluation request stands, which the first
+// frame with time clears.
+TEST_F(AnimatorEvaluationTest, CulledAnimatorsWithoutRenderersRunTheirFirstPhaseByCullingMode)
+{
+    struct Case
+    {
+        AnimatorCullingMode mode;
+        int movesAfterFrames[3];
+    };
+    const Case cases[] = {{kAnimatorCullNone, {1, 2, 3}}, {kAnimatorCullPoseWrite, {1, 2, 3}}, {kAnimatorCullAll, {1, 2, 2}}};
+    for (const Case& c : cases)
+    {
+        Animator& animator = MakeFigure("Culled", c.mode);
+        AnimatorMoveTestReceiver& receiver = AddTestComponent<AnimatorMoveTestReceiver>(animator.GetGameObject());
+        animator.GetGameObject().Activate();
+        EXPECT_EQ(animator.IsVisible(), c.mode == kAnimatorCullNone);
+
+        Frame(0.0f);
+        EXPECT_EQ(receiver.calls, c.movesAfterFrames[0]) << c.mode;
+        EXPECT_TRUE(animator.IsFullEvaluationRequested()) << "a frame without time leaves the request";
+        Frame(kFrame);
+        EXPECT_EQ(receiver.calls, c.movesAfterFrames[1]) << c.mode;
+        EXPECT_FALSE(animator.IsFullEvaluationRequested()) << c.mode;
+        Frame(kFrame);
+        EXPECT_EQ(receiver.calls, c.movesAfterFrames[2]) << c.mode;
+        const bool written = BonePosition(animator, 1) != Vector3f::zero;
+        EXPECT_EQ(written, c.mode == kAnimatorCullNone) << "only a visible Animator writes its pose; mode " << c.mode;
+    }
+}
+
+// The first output's graph gives the phase's delta time; an Unscaled Animator
+// takes the unscaled delta instead while the world plays.
+TEST_F(AnimatorEvaluationTest, AnUnscaledAnimatorUsesTheUnscaledDeltaWhilePlaying)
+{
+    Animator& scaled = MakeFigure("Scaled");
+    scaled.GetGameObject().Activate();
+    Animator& unscaled = MakeFigure("Unscaled", kAnimatorCullNone, kAnimatorUpdateUnscaled);
+    unscaled.GetGameObject().Activate();
+    Frame(0.05f, 0.1f, 0.5f);
+    ASSERT_NE(scaled.GetAvatarInput(), nullptr);
+    ASSERT_NE(unscaled.GetAvatarInput(), nullptr);
+    EXPECT_FLOAT_EQ(scaled.GetAvatarInput()->m_DeltaTime, 0.05f);
+    EXPECT_FLOAT_EQ(unscaled.GetAvatarInput()->m_DeltaTime, 0.1f);
+
+    SetIsWorldPlaying(false);
+    Frame(0.05f, 0.1f, 0.5f);
+    EXPECT_FLOAT_EQ(unscaled.GetAvatarInput()->m_DeltaTime, 0.05f) << "not playing: the graph's delta";
+}
+
+TEST_F(AnimatorEvaluationTest, RecordsOfOneHierarchyFormOneWriteGroup)
+{
+    Animator& outer = MakeFigure("Outer");
+    Animator& inner = MakeFigure("Inner", kAnimatorCullNone, kAnimatorUpdateScaled, &outer.GetGameObject());
+    Animator& apart = MakeFigure("Apart");
+    outer.GetGameObject().Activate();
+    inner.GetGameObject().Activate();
+    apart.GetGameObject().Activate();
+    AnimatorJobRecord records[3];
+    Animator* animators[3] = {&outer, &apart, &inner};
+    std::vector<AnimatorJobRecord*> list;
+    for (int i = 0; i < 3; ++i)
+    {
+        records[i].animator = animators[i];
+        records[i].access = animators[i]->GetGameObject().GetTransform().GetTransformAccess();
+        list.push_back(&records[i]);
+    }
+    ASSERT_EQ(records[0].access.hierarchy, records[2].access.hierarchy);
+    const std::vector<std::vector<AnimatorJobRecord*>> groups = AnimatorEvaluation::GroupByHierarchy(list);
+    ASSERT_EQ(groups.size(), 2u);
+    for (const std::vector<AnimatorJobRecord*>& group : groups)
+    {
+        const bool shared = group.front()->access.hierarchy == records[0].access.hierarchy;
+        EXPECT_EQ(group.size(), shared ? 2u : 1u);
+        for (const AnimatorJobRecord* record : group)
+            EXPECT_EQ(record->access.hierarchy, group.front()->access.hierarchy);
+    }
+
+    // With workers, both Animators of the shared hierarchy are written.
+    CreateJobQueues(3);
+    Frame(kFrame);
+    Frame(kFrame);
+    ShutdownJobQueues();
+    DestroyJobQueues();
+    for (Animator* animator : animators)
+        EXPECT_NE(BonePosition(*animator, 2), Vector3f::zero) << animator->GetGameObject().GetName();
+}
+
+TEST_F(AnimatorEvaluationTest, TheJobRangesHoldAboutTheSquareRootOfTheRecords)
+{
+    const int cases[][2] = {{0, 0}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {64, 8}, {65, 9}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AnimatorEvaluation::MinimumRecordsPerJob(c[0]), c[1]) << c[0];
+}
+
+// A script that unbinds its Animator (as changing its controller does) in
+// "OnAnimatorMove" stops that Animator's later steps of the frame; another
+// Animator goes on.
+TEST_F(AnimatorEvaluationTest, AScriptThatUnbindsItsAnimatorStopsItsLaterSteps)
+{
+    Animator& stopped = MakeFigure("Stopped");
+    AnimatorMoveTestReceiver& receiver = AddTestComponent<AnimatorMoveTestReceiver>(stopped.GetGameObject());
+    receiver.hook = [](AnimatorMoveTestReceiver& self) { self.GetGameObject().QueryComponent<Animator>()->OnControllerModified(); };
+    stopped.GetGameObject().Activate();
+    Animator& other = MakeFigure("Other");
+    other.GetGameObject().Activate();
+    Frame(kFrame);
+    EXPECT_EQ(receiver.calls, 1);
+    EXPECT_FALSE(stopped.IsBound());
+    EXPECT_EQ(BonePosition(stopped, 1), Vector3f::zero) << "nothing written after the script";
+    EXPECT_NE(BonePosition(other, 1), Vector3f::zero);
+}
+
+// The root-motion step: scripts first, else a body that takes the motion,
+// else the transform.
+class AnimatorRootMotionStepTest : public AnimatorEvaluationTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorEvaluationTest::SetUp();
+        // The root walks one unit along x per second.
+        AnimationClip* walk = CreateObjectFromCode<AnimationClip>();
+        AnimationCurveVector3 curve;
+        for (int k = 0; k <= 2; ++k)
+        {
+            KeyframeVector3 key;
+            key.time = float(k);
+            key.value = Vector3f(float(k), 0.0f, 0.0f);
+            key.inSlope = key.outSlope = Vector3f(1.0f, 0.0f, 0.0f);
+            curve.AddKey(key);
+        }
+        walk->AddPositionCurve(curve, "");
+        walk->GenerateMuscleClip();
+        m_Walk = MakeClipController(walk, walk);
+    }
+    Animator& MakeWalker(const char* name, bool applyRootMotion)
+    {
+        Animator& animator = MakeFigure(name, kAnimatorCullNone, kAnimatorUpdateScaled, nullptr, m_Walk);
+        animator.SetApplyRootMotion(applyRootMotion);
+        return animator;
+    }
+    static float X(Animator& animator) { return animator.GetGameObject().GetTransform().GetPosition().x; }
+
+    AnimatorController* m_Walk = nullptr;
+};
+
+TEST_F(AnimatorRootMotionStepTest, WithoutRootMotionOrAReceiverNoDeltaIsComputed)
+{
+    Animator& animator = MakeWalker("Still", false);
+    animator.GetGameObject().Activate();
+    Frame(kFrame);
+    Frame(kFrame);
+    EXPECT_EQ(animator.GetRootMotion().deltaPosition, Vector3f::zero);
+    const Quaternionf q = animator.GetRootMotion().deltaRotation;
+    EXPECT_EQ(q, Quaternionf::identity());
+}
+
+TEST_F(AnimatorRootMotionStepTest, BuiltInRootMotionMovesTheTransformUnscaledForAGenericFigure)
+{
+    Animator& animator = MakeWalker("Walker", true);
+    animator.GetGameObject().Activate();
+    Frame(kFrame);
+    Frame(kFrame);
+    const float delta = animator.GetRootMotion().deltaPosition.x;
+    EXPECT_NEAR(delta, kFrame, 1e-4f) << "the clip's own step: a generic avatar has no human scale";
+    EXPECT_GT(X(animator), 0.0f) << "the transform took the motion";
+    const float before = X(animator);
+    Frame(kFrame);
+    EXPECT_NEAR(X(animator) - before, animator.GetRootMotion().deltaPosition.x, 1e-4f);
+}
+
+TEST_F(AnimatorRootMotionStepTest, AScriptReceiverOrABodyTakesTheMotionInsteadOfTheTransform)
+{
+    Animator& scripted = MakeWalker("Scripted", true);
+    AnimatorMoveTestReceiver& script = AddTestComponent<AnimatorMoveTestReceiver>(scripted.GetGameObject());
+    AnimatorBodyTestReceiver& ignored = AddTestComponent<AnimatorBodyTestReceiver>(scripted.GetGameObject());
+    scripted.GetGameObject().Activate();
+    Animator& carried = MakeWalker("Carried", true);
+    AnimatorBodyTestReceiver& body = AddTestComponent<AnimatorBodyTestReceiver>(carried.GetGameObject());
+    carried.GetGameObject().Activate();
+    for (int f = 0; f < 3; ++f)
+        Frame(kFrame);
+
+    EXPECT_EQ(script.calls, 3);
+    EXPECT_GT(scripted.GetRootMotion().deltaPosition.x, 0.0f) << "the script reads the motion";
+    EXPECT_EQ(ignored.calls, 0) << "a script receiver suppresses the built-in motion";
+    EXPECT_FLOAT_EQ(X(scripted), 0.0f);
+
+    EXPECT_EQ(body.calls, 3);
+    EXPECT_GT(body.moved.x, 0.0f) << "the body moved";
+    EXPECT_FLOAT_EQ(X(carried), 0.0f) << "and the transform was left to it";
+}
+} // namespace animator_evaluation_tests
