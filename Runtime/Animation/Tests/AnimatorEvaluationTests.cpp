@@ -156,6 +156,28 @@ TEST_F(AnimatorEvaluationTest, CulledAnimatorsWithoutRenderersRunTheirFirstPhase
     }
 }
 
+// An Animator updated with physics runs both steps in the fixed-update
+// phases, once per fixed step, and not in the animation phases.
+TEST_F(AnimatorEvaluationTest, APhysicsAnimatorRunsInTheFixedUpdatePhases)
+{
+    Animator& animator = MakeFigure("Physics", kAnimatorCullNone, kAnimatorUpdatePhysics);
+    AnimatorMoveTestReceiver& receiver = AddTestComponent<AnimatorMoveTestReceiver>(animator.GetGameObject());
+    animator.GetGameObject().Activate();
+    Frame(kFrame);
+    EXPECT_EQ(receiver.calls, 0) << "nothing in the animation phases";
+    EXPECT_EQ(BonePosition(animator, 1), Vector3f::zero);
+
+    DirectorManager& manager = *GetDirectorManagerPtr();
+    manager.FixedSampleTime({1.0f, 0.02f, 0.02f, 0.02f});
+    manager.RunPhase(kDirectorFixedUpdate);
+    EXPECT_EQ(receiver.calls, 1) << "the first step in FixedUpdate";
+    EXPECT_EQ(BonePosition(animator, 1), Vector3f::zero) << "the pose waits for the second";
+    manager.RunPhase(kDirectorFixedUpdatePostPhysics);
+    EXPECT_NE(BonePosition(animator, 1), Vector3f::zero);
+    ASSERT_NE(animator.GetAvatarInput(), nullptr);
+    EXPECT_FLOAT_EQ(animator.GetAvatarInput()->m_DeltaTime, 0.02f) << "the fixed step";
+}
+
 // The first output's graph gives the phase's delta time; an Unscaled Animator
 // takes the unscaled delta instead while the world plays.
 TEST_F(AnimatorEvaluationTest, AnUnscaledAnimatorUsesTheUnscaledDeltaWhilePlaying)
@@ -317,5 +339,111 @@ TEST_F(AnimatorRootMotionStepTest, AScriptReceiverOrABodyTakesTheMotionInsteadOf
     EXPECT_EQ(body.calls, 3);
     EXPECT_GT(body.moved.x, 0.0f) << "the body moved";
     EXPECT_FLOAT_EQ(X(carried), 0.0f) << "and the transform was left to it";
+}
+} // namespace animator_evaluation_tests
+
+namespace animator_evaluation_tests
+{
+// A human figure: "Rig" over "Hips" over "Spine", the avatar's skeleton a root
+// over the two, the hips and the spine its human's first two bones; a
+// controller of three layers, the middle one without the IK pass.
+class HumanoidEvaluationTest : public AnimatorEvaluationTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorEvaluationTest::SetUp();
+        m_Avatar = CreateObjectFromCode<Avatar>();
+        m_Objects.push_back(m_Avatar);
+        memory::ChainedAllocator& allocator = m_Avatar->GetAllocator();
+        AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
+        Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
+        BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 3);
+        uint32_t ids = 0;
+        BlobArrayResize4(skeleton->m_ID, ids, allocator, 3);
+        skeleton->m_ID[0] = 0;
+        skeleton->m_ID[1] = controllertest::Hash("Hips");
+        skeleton->m_ID[2] = controllertest::Hash("Hips/Spine");
+        skeleton->m_Node[1].m_ParentId = 0;
+        skeleton->m_Node[2].m_ParentId = 1;
+        avatar->m_AvatarSkeleton.Set(skeleton);
+        Human* human = NewBlobRecord<Human>(allocator);
+        Skeleton* humanSkeleton = NewBlobRecord<Skeleton>(allocator);
+        BlobArrayResize(humanSkeleton->m_Node, humanSkeleton->m_Count, allocator, 2);
+        BlobArrayResize4(humanSkeleton->m_ID, ids, allocator, 2);
+        humanSkeleton->m_Node[1].m_ParentId = 0;
+        human->m_Skeleton.Set(humanSkeleton);
+        human->m_HumanBoneIndex[0] = 0;
+        human->m_HumanBoneIndex[1] = 1;
+        avatar->m_Human.Set(human);
+        BlobArrayResize4(avatar->m_HumanSkeletonIndexArray, avatar->m_HumanSkeletonIndexCount, allocator, 2);
+        avatar->m_HumanSkeletonIndexArray[0] = 1;
+        avatar->m_HumanSkeletonIndexArray[1] = 2;
+        m_Avatar->SetConstant(avatar, 0);
+
+        m_Layered = CreateObjectFromCode<AnimatorController>();
+        m_Layered->SetName("Layered");
+        FillController(*m_Layered, {{1.0f}, {1.0f}, {1.0f}});
+        ControllerConstant* constant = const_cast<ControllerConstant*>(m_Layered->GetControllerConstant(false));
+        ASSERT_NE(constant, nullptr);
+        constant->m_LayerArray[1]->m_IKPass = false;
+        m_Layered->GetAnimationClipList().push_back(PPtr<AnimationClip>(m_Clips[0]));
+        m_Layered->AwakeAfterLoad(kAwakeLoadedFromDisk);
+        m_Objects.push_back(m_Layered);
+    }
+
+    Animator& MakeHuman(const char* name)
+    {
+        GameObject& root = MakeTestGameObject(name, false);
+        m_GameObjects.push_back(&root);
+        GameObject& rig = MakeTestChild(root, "Rig");
+        GameObject& hips = MakeTestChild(rig, "Hips");
+        MakeTestChild(hips, "Spine");
+        Animator* animator = CreateObjectFromCode<Animator>();
+        animator->SetControllerReference(PPtr<RuntimeAnimatorController>(m_Layered));
+        animator->SetAvatarReference(PPtr<Avatar>(m_Avatar));
+        root.AddComponentInternal(animator);
+        return *animator;
+    }
+
+    Avatar* m_Avatar = nullptr;
+    AnimatorController* m_Layered = nullptr;
+};
+
+TEST_F(HumanoidEvaluationTest, TheIKPassRunsForEachLayerWithTheFlagAndSeesOnlyGoalsSetDuringIt)
+{
+    Animator& animator = MakeHuman("Human");
+    AnimatorIKTestReceiver& receiver = AddTestComponent<AnimatorIKTestReceiver>(animator.GetGameObject());
+    static bool s_InPass = false;
+    static std::vector<float> s_SeenWeights;
+    s_SeenWeights.clear();
+    receiver.hook = [](AnimatorIKTestReceiver& self, int32_t)
+    {
+        Animator& owner = *self.GetGameObject().QueryComponent<Animator>();
+        s_InPass = (owner.GetBusyFlags() & kAnimatorBusyIKPass) != 0;
+        HumanPose& goals = *owner.GetAvatarOutput()->m_HumanPoseGoal;
+        s_SeenWeights.push_back(goals.m_GoalArray[0].m_WeightT);
+        // Set during the pass: the next pass of the frame solves it.
+        goals.m_GoalArray[1].m_WeightT = 1.0f;
+    };
+    animator.GetGameObject().Activate();
+    ASSERT_TRUE(animator.GetAvatarBindings() != nullptr && animator.GetAvatarConstant()->IsHuman());
+
+    Frame(kFrame);
+    ASSERT_TRUE(animator.IsBound());
+    ASSERT_EQ(animator.GetMaxLayerCount(), 3);
+    EXPECT_EQ(receiver.layers, (std::vector<int32_t>{0, 2})) << "the layers with the IK pass, in order";
+    EXPECT_TRUE(s_InPass);
+    EXPECT_EQ(animator.GetBusyFlags() & kAnimatorBusyIKPass, 0u);
+
+    // A goal weight set between frames is gone when the pass runs.
+    receiver.layers.clear();
+    s_SeenWeights.clear();
+    animator.GetAvatarOutput()->m_HumanPoseGoal->m_GoalArray[0].m_WeightT = 1.0f;
+    Frame(kFrame);
+    EXPECT_EQ(receiver.layers, (std::vector<int32_t>{0, 2})) << "twice every frame";
+    ASSERT_EQ(s_SeenWeights.size(), 2u);
+    EXPECT_EQ(s_SeenWeights[0], 0.0f) << "the retarget step cleared it";
+    EXPECT_EQ(s_SeenWeights[1], 0.0f);
 }
 } // namespace animator_evaluation_tests
