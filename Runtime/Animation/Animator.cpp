@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
@@ -27,6 +28,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Animator, Animator::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Animator)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(Animator)
 
 namespace
 {

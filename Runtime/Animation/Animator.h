@@ -78,6 +78,7 @@ class Animator : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(Animator, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 95;
