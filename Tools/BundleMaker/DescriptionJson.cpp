@@ -41,7 +41,7 @@ private:
     bool ReadRectTransform(const JsonValue& value, const std::string& where, GameObjectDescription& out);
     bool ReadGameObject(const JsonValue& value, const std::string& where, GameObjectDescription& out, int depth,
                         const std::string& parentPath);
-    bool ReadFigure(const JsonValue& value, const std::string& where, GameObjectDescription& out, const std::string& parentPath);
+    bool ReadFigure(const JsonValue& value, const std::string& where, GameObjectDescription& out);
     bool ReadScene(const JsonValue& value, const std::string& where, SceneDescription& out);
     bool ReadManagers(const JsonValue& value, const std::string& where, std::vector<ManagerOverride>& out);
     bool ReadAsset(const JsonValue& value, const std::string& where, AssetDescription& out);
@@ -137,8 +137,7 @@ GameObjectDescription* FindFigureBone(GameObjectDescription& object, const std::
     return nullptr;
 }
 
-bool DescriptionReader::ReadFigure(const JsonValue& value, const std::string& where, GameObjectDescription& out,
-                                   const std::string& parentPath)
+bool DescriptionReader::ReadFigure(const JsonValue& value, const std::string& where, GameObjectDescription& out)
 {
     if (value.IsBool() && value.GetBool())
         return true;
@@ -146,7 +145,6 @@ bool DescriptionReader::ReadFigure(const JsonValue& value, const std::string& wh
         return Refuse(where, "true or an object of the figure's bones is expected here");
     if (!CheckMembers(value, where, {"bones"}))
         return false;
-    (void)parentPath;
     if (!value.HasMember("bones"))
         return true;
     const JsonValue& bones = value["bones"];
@@ -191,7 +189,7 @@ bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string
             return Refuse(where + ".figure", "a figure's children are its bones");
         const std::string name = out.name;
         out = MakeFigureObjectDescription(name, parentPath);
-        if (!ReadFigure(value["figure"], where + ".figure", out, parentPath))
+        if (!ReadFigure(value["figure"], where + ".figure", out))
             return false;
     }
     if (value.HasMember("tag") && !ReadString(value["tag"], where + ".tag", out.tag))
