@@ -110,7 +110,7 @@ GameObject& MakeFigure(std::vector<Transform*>& bones)
 void BM_AnimatorsThroughThePhasesBesideCurvesWrittenInALoop(benchmark::State& state)
 {
     EnsureObjectModelForBenchmarks();
-    InitializeMuscleCurveTable();
+    gestalo::InitializeMuscleCurveTable();
     if (GetDirectorManagerPtr() == nullptr)
         CreateDirectorManager();
     const bool wasPlaying = IsWorldPlaying();
