@@ -6,6 +6,8 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorEvaluation.h"
 #include "Runtime/Animation/Data/AvatarEvaluation.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
@@ -233,6 +235,50 @@ TEST_F(AnimatorEvaluationTest, RecordsOfOneHierarchyFormOneWriteGroup)
     DestroyJobQueues();
     for (Animator* animator : animators)
         EXPECT_NE(BonePosition(*animator, 2), Vector3f::zero) << animator->GetGameObject().GetName();
+}
+
+// A second graph's output over a clip that holds Bone3 still: the Animator
+// evaluates its own controller playable first and blends the other source
+// over it by that output's weight.
+TEST_F(AnimatorEvaluationTest, TheSourcesOfAllOutputsAreMergedByTheirWeights)
+{
+    AnimationClip* hold = CreateObjectFromCode<AnimationClip>();
+    m_Objects.push_back(hold);
+    AnimationCurveVector3 curve;
+    KeyframeVector3 key;
+    key.value = Vector3f(5.0f, 5.0f, 5.0f);
+    curve.AddKey(key);
+    key.time = 1.0f;
+    curve.AddKey(key);
+    hold->AddPositionCurve(curve, "Bone3");
+    hold->GenerateMuscleClip();
+
+    Animator& animator = MakeFigure("Merged");
+    animator.GetGameObject().Activate();
+    Frame(kFrame);
+    const Vector3f alone = BonePosition(animator, 3);
+    ASSERT_NE(alone, Vector3f::zero);
+
+    DirectorManager& manager = *GetDirectorManagerPtr();
+    PlayableGraph* graph = manager.CreateGraph("Other");
+    AnimationClipPlayable* clip = NewGraphPlayable<AnimationClipPlayable>(*graph, manager);
+    clip->SetClip(hold);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph, "Other");
+    output->SetSourcePlayable(clip);
+    output->SetWeight(0.5f);
+    output->SetTarget(&animator);
+    manager.PlayGraph(*graph);
+    ASSERT_EQ(animator.GetOutputs().size(), 2u);
+    EXPECT_EQ(animator.GetOutputs()[0].source.Get(), static_cast<Playable*>(animator.GetControllerPlayable())) << "its own first";
+
+    Frame(kFrame);
+    ASSERT_TRUE(animator.IsBound());
+    const Vector3f merged = BonePosition(animator, 3);
+    EXPECT_NE(merged, alone);
+    EXPECT_GT(merged.y, 2.0f) << "half way to the held value";
+    EXPECT_LT(merged.y, 5.0f);
+    output->SetTarget(nullptr);
+    manager.DestroyGraph(graph->GetGraphHandle());
 }
 
 TEST_F(AnimatorEvaluationTest, TheJobRangesHoldAboutTheSquareRootOfTheRecords)
