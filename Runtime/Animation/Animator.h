@@ -298,6 +298,22 @@ public:
     };
     EvaluationFlags& GetEvaluationFlags() { return m_EvalFlags; }
     void SetFullEvaluationRequested(bool on) { m_FullEvaluationRequested = on; }
+    // The global pose of the avatar skeleton the skin matrices are made from
+    // (worker threads): the one this frame's write step computed when it
+    // wrote the pose without a transform hierarchy (temporary null), else a
+    // temporary pose (from temporaryAllocator, freed by
+    // ReleaseSkinningPose): the avatar's default pose under the world pose
+    // of access. False without an avatar skeleton pose.
+    struct SkinningPose
+    {
+        const gestalo::SkeletonPose* globalPose = nullptr;
+        // The global rotation of the root-index node.
+        gestalo::float4 rootRotation{0.0f, 0.0f, 0.0f, 1.0f};
+        gestalo::SkeletonPose* temporary = nullptr;
+    };
+    bool GetSkinningPose(int32_t rootIndex, const TransformAccess& access, gestalo::memory::RuntimeBaseAllocator& temporaryAllocator,
+                         SkinningPose& out) const;
+    static void ReleaseSkinningPose(SkinningPose& pose, gestalo::memory::RuntimeBaseAllocator& temporaryAllocator);
     void SetPoseWritten(bool on) { m_PoseWritten = on; }
 
     // Message reactions (the registered handlers call these).
@@ -403,6 +419,10 @@ private:
     // Per avatar skeleton node, its channels among the values.
     dynamic_array<AnimationSkeletonChannels> m_EvalSkeletonChannels{kMemAnimation};
     dynamic_array<gestalo::TransformBinding> m_EvalSkeletonBindings{kMemAnimation};
+    // The avatar skeleton's pose and global pose of the write step without a
+    // transform hierarchy.
+    gestalo::SkeletonPose* m_EvalSkeletonPose = nullptr;
+    gestalo::SkeletonPose* m_EvalGlobalPose = nullptr;
     AnimationEvalInput m_EvalInput;
     gestalo::ValueArrayMask* m_EvalValueMask = nullptr;
     AnimationEvalState* m_EvalState = nullptr;

@@ -433,8 +433,29 @@ AnimatorEvaluationServices SeamDefault(const AnimatorEvaluationServices*)
 // ---------------------------------------------------------------------------
 // The Animator's evaluation records
 
+namespace animator_evaluation
+{
+void DestroyPose(SkeletonPose* pose, memory::RuntimeBaseAllocator& allocator)
+{
+    if (pose == nullptr)
+        return;
+    if (!pose->m_X.IsNull())
+        allocator.Deallocate(pose->m_X.Get());
+    allocator.Deallocate(pose);
+}
+
+float4 RotationOf(const SkeletonPose& pose, int32_t node)
+{
+    return node >= 0 && uint32_t(node) < pose.m_Count ? pose.m_X[uint32_t(node)].q : float4(0.0f, 0.0f, 0.0f, 1.0f);
+}
+} // namespace animator_evaluation
+
 void Animator::ReleaseEvaluationRecords()
 {
+    DestroyPose(m_EvalSkeletonPose, m_EvalAllocator);
+    DestroyPose(m_EvalGlobalPose, m_EvalAllocator);
+    m_EvalSkeletonPose = nullptr;
+    m_EvalGlobalPose = nullptr;
     if (m_EvalState != nullptr)
         DestroyAnimationEvalState(m_EvalState, m_EvalAllocator);
     if (m_EvalValueMask != nullptr)
@@ -561,6 +582,11 @@ void Animator::RefreshEvaluationConstant()
     c.skeletonChannels = m_EvalSkeletonChannels.data();
     c.skeletonChannelCount = uint32_t(m_EvalSkeletonChannels.size());
 
+    if (skeleton != nullptr && skeleton->m_Count > 0)
+    {
+        m_EvalSkeletonPose = CreateSkeletonPose(*skeleton, m_EvalAllocator);
+        m_EvalGlobalPose = CreateSkeletonPose(*skeleton, m_EvalAllocator);
+    }
     m_EvalValueMask = CreateValueArrayMask(layout, m_EvalAllocator);
     m_EvalState = CreateAnimationEvalState(layout, c.isHuman, c.noSecondPose, m_EvalAllocator);
     m_EvalInput = AnimationEvalInput();
@@ -809,22 +835,24 @@ void Animator::WriteJob(AnimatorJobRecord& record)
         WriteGenericTransformsInJob(*m_EvalState->values, record.changeMask);
         return;
     }
-    if (m_AvatarOutput != nullptr && m_AvatarOutput->m_SkeletonPose != nullptr && m_AvatarWorkspace != nullptr &&
-        !m_AvatarConstant->m_AvatarSkeleton.IsNull())
+    if (!m_AvatarConstant->m_AvatarSkeleton.IsNull() && m_EvalSkeletonPose != nullptr && m_EvalGlobalPose != nullptr)
     {
-        SkeletonPose& pose = *m_AvatarOutput->m_SkeletonPose;
-        if (!m_EvalConstant.isHuman && !m_AvatarConstant->m_AvatarSkeletonPose.IsNull())
+        const Skeleton& skeleton = *m_AvatarConstant->m_AvatarSkeleton;
+        // A human's pose is the goal pass's; a generic figure's comes from
+        // the values over the default pose, its root the Animator's.
+        SkeletonPose& pose = m_EvalConstant.isHuman && m_AvatarOutput != nullptr && m_AvatarOutput->m_SkeletonPose != nullptr
+                                 ? *m_AvatarOutput->m_SkeletonPose
+                                 : *m_EvalSkeletonPose;
+        if (!m_EvalConstant.isHuman)
         {
-            SkeletonPoseFromValues(*m_AvatarConstant->m_AvatarSkeleton, *m_AvatarConstant->m_AvatarSkeletonPose, *m_EvalState->values,
-                                   m_EvalSkeletonBindings.data(), pose, nullptr, 0);
+            if (!m_AvatarConstant->m_AvatarSkeletonPose.IsNull())
+                SkeletonPoseFromValues(skeleton, *m_AvatarConstant->m_AvatarSkeletonPose, *m_EvalState->values, m_EvalSkeletonBindings.data(),
+                                       pose, nullptr, 0);
             if (pose.m_Count > 0)
                 pose.m_X[0] = m_AvatarRootX;
         }
-        if (m_AvatarWorkspace->m_GlobalPose != nullptr)
-        {
-            SkeletonPoseComputeGlobal(*m_AvatarConstant->m_AvatarSkeleton, pose, *m_AvatarWorkspace->m_GlobalPose);
-            WriteExposedTransformsInJob(*m_AvatarWorkspace->m_GlobalPose, record.access, record.changeMask);
-        }
+        SkeletonPoseComputeGlobal(skeleton, pose, *m_EvalGlobalPose);
+        WriteExposedTransformsInJob(*m_EvalGlobalPose, record.access, record.changeMask);
     }
     m_PoseWritten = true;
 }
@@ -921,4 +949,44 @@ void Animator::WriteStep(float dt, float)
             m_FullEvaluationRequested = false;
     }
     m_BusyFlags &= ~kAnimatorBusyWrite;
+}
+
+bool Animator::GetSkinningPose(int32_t rootIndex, const TransformAccess& access, memory::RuntimeBaseAllocator& temporaryAllocator,
+                               SkinningPose& out) const
+{
+    out = SkinningPose();
+    if (m_EvalGlobalPose == nullptr || m_AvatarConstant == nullptr || m_AvatarConstant->m_AvatarSkeleton.IsNull())
+        return false;
+    if (m_PoseWritten)
+    {
+        out.globalPose = m_EvalGlobalPose;
+        out.rootRotation = RotationOf(*m_EvalGlobalPose, rootIndex);
+        return true;
+    }
+    if (m_AvatarConstant->m_AvatarSkeletonPose.IsNull())
+        return false;
+    const Skeleton& skeleton = *m_AvatarConstant->m_AvatarSkeleton;
+    SkeletonPose* local = CreateSkeletonPose(skeleton, temporaryAllocator);
+    SkeletonPose* global = CreateSkeletonPose(skeleton, temporaryAllocator);
+    if (local == nullptr || global == nullptr)
+    {
+        DestroyPose(local, temporaryAllocator);
+        DestroyPose(global, temporaryAllocator);
+        return false;
+    }
+    CopySkeletonPose(*m_AvatarConstant->m_AvatarSkeletonPose, *local);
+    if (local->m_Count > 0)
+        local->m_X[0] = WorldPose(access);
+    SkeletonPoseComputeGlobal(skeleton, *local, *global);
+    DestroyPose(local, temporaryAllocator);
+    out.globalPose = global;
+    out.temporary = global;
+    out.rootRotation = RotationOf(*global, rootIndex);
+    return true;
+}
+
+void Animator::ReleaseSkinningPose(SkinningPose& pose, memory::RuntimeBaseAllocator& temporaryAllocator)
+{
+    DestroyPose(pose.temporary, temporaryAllocator);
+    pose = SkinningPose();
 }

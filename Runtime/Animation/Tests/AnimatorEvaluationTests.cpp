@@ -493,3 +493,80 @@ TEST_F(HumanoidEvaluationTest, TheIKPassRunsForEachLayerWithTheFlagAndSeesOnlyGo
     EXPECT_EQ(s_SeenWeights[1], 0.0f);
 }
 } // namespace animator_evaluation_tests
+
+namespace animator_evaluation_tests
+{
+// A figure without a transform hierarchy over a generic avatar of a root,
+// "Hips" (1 above it) and "Hips/Spine" (0.5 above that); its clip moves the
+// hips to (2, 1, 0).
+TEST_F(AnimatorEvaluationTest, TheSkinningPoseIsTheWrittenGlobalPoseOrTheDefaultPoseUnderTheTransform)
+{
+    Avatar* asset = CreateObjectFromCode<Avatar>();
+    m_Objects.push_back(asset);
+    memory::ChainedAllocator& allocator = asset->GetAllocator();
+    AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
+    Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
+    BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 3);
+    uint32_t ids = 0;
+    BlobArrayResize4(skeleton->m_ID, ids, allocator, 3);
+    skeleton->m_ID[0] = 0;
+    skeleton->m_ID[1] = controllertest::Hash("Hips");
+    skeleton->m_ID[2] = controllertest::Hash("Hips/Spine");
+    skeleton->m_Node[0].m_ParentId = -1;
+    skeleton->m_Node[1].m_ParentId = 0;
+    skeleton->m_Node[2].m_ParentId = 1;
+    avatar->m_AvatarSkeleton.Set(skeleton);
+    SkeletonPose* pose = NewBlobRecord<SkeletonPose>(allocator);
+    BlobArrayResize(pose->m_X, pose->m_Count, allocator, 3);
+    for (uint32_t n = 0; n < 3; ++n)
+        pose->m_X[n] = xform();
+    pose->m_X[1].t = float3(0.0f, 1.0f, 0.0f);
+    pose->m_X[2].t = float3(0.0f, 0.5f, 0.0f);
+    avatar->m_AvatarSkeletonPose.Set(pose);
+    avatar->m_RootMotionBoneIndex = -1;
+    asset->SetConstant(avatar, 0);
+
+    AnimationClip* move = CreateObjectFromCode<AnimationClip>();
+    AnimationCurveVector3 curve;
+    KeyframeVector3 key;
+    key.value = Vector3f(2.0f, 1.0f, 0.0f);
+    curve.AddKey(key);
+    key.time = 1.0f;
+    curve.AddKey(key);
+    move->AddPositionCurve(curve, "Hips");
+    move->GenerateMuscleClip();
+    AnimatorController* controller = MakeClipController(move, move);
+
+    GameObject& root = MakeTestGameObject("Flat", false);
+    m_GameObjects.push_back(&root);
+    root.GetTransform().SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    Animator* animator = CreateObjectFromCode<Animator>();
+    animator->SetControllerReference(PPtr<RuntimeAnimatorController>(controller));
+    animator->SetAvatarReference(PPtr<Avatar>(asset));
+    animator->SetHasTransformHierarchy(false);
+    root.AddComponentInternal(animator);
+    root.Activate();
+    ASSERT_TRUE(animator->EnsureBound());
+    animator->RefreshEvaluationConstant();
+
+    memory::HeapAllocator temporary(kMemTempJobAlloc);
+    const TransformAccess access = root.GetTransform().GetTransformAccess();
+    Animator::SkinningPose before;
+    ASSERT_TRUE(animator->GetSkinningPose(2, access, temporary, before));
+    ASSERT_NE(before.temporary, nullptr) << "nothing written yet: the default pose under the transform";
+    EXPECT_FLOAT_EQ(before.globalPose->m_X[2].t.x, 10.0f);
+    EXPECT_FLOAT_EQ(before.globalPose->m_X[2].t.y, 1.5f);
+    Animator::ReleaseSkinningPose(before, temporary);
+    EXPECT_EQ(before.temporary, nullptr);
+
+    Frame(kFrame);
+    ASSERT_TRUE(animator->IsPoseWritten());
+    Animator::SkinningPose written;
+    ASSERT_TRUE(animator->GetSkinningPose(2, access, temporary, written));
+    EXPECT_EQ(written.temporary, nullptr) << "the write step's own pose";
+    EXPECT_FLOAT_EQ(written.globalPose->m_X[1].t.x, 12.0f) << "the clip's hips under the figure's root";
+    EXPECT_FLOAT_EQ(written.globalPose->m_X[2].t.y, 1.5f);
+    EXPECT_FLOAT_EQ(written.rootRotation.w, 1.0f);
+    Animator::ReleaseSkinningPose(written, temporary);
+}
+} // namespace animator_evaluation_tests
