@@ -39,13 +39,18 @@ public:
 // headers would bring a Motion into benchmarks that have their own.
 void RegisterClass_Motion(const char* moduleName);
 void RegisterClass_AnimationClip(const char* moduleName);
+// The avatar, the controllers and the Animator (Runtime/Animation).
+void RegisterClass_Avatar(const char* moduleName);
+void RegisterClass_RuntimeAnimatorController(const char* moduleName);
+void RegisterClass_AnimatorController(const char* moduleName);
+void RegisterClass_Animator(const char* moduleName);
 
 // Declared with the camera (Runtime/Camera/Camera/Camera.h), whose header
 // would bring the engine's Ray into benchmarks that compare other ray types.
 void RegisterClass_Camera(const char* moduleName);
 
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh and skinned mesh renderers, cameras, lights, fonts, sprites and sprite atlases, motions and animation clips), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh and skinned mesh renderers, cameras, lights, fonts, sprites and sprite atlases, motions and animation clips, avatars, controllers and Animators), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -72,6 +77,10 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterSpriteClasses();
         RegisterClass_Motion("Animation");
         RegisterClass_AnimationClip("Animation");
+        RegisterClass_Avatar("Animation");
+        RegisterClass_RuntimeAnimatorController("Animation");
+        RegisterClass_AnimatorController("Animation");
+        RegisterClass_Animator("Animation");
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();

@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
@@ -27,6 +28,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Animator, Animator::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Animator)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(Animator)
 
 namespace
 {
@@ -91,12 +93,13 @@ template <class F> void ForEachAnimationPlayable(AnimationPlayable* root, F&& vi
 
 Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_AvatarLink(this), m_MotionLinks(this), m_ControllerLink(this), m_UserList(this), m_AvatarAllocator(label),
-      m_ControllerAllocator(label)
+      m_ControllerAllocator(label), m_EvalAllocator(label)
 {
 }
 
 Animator::~Animator()
 {
+    ReleaseEvaluationRecords();
     FreeSavedControllerValues();
     FreeAvatarBindings();
     DestroyGenericBindings();
@@ -505,6 +508,7 @@ void Animator::UnbindAll()
 void Animator::FreeAvatarBindings()
 {
     using namespace gestalo;
+    ReleaseEvaluationRecords();
     UnbindSkeleton();
     if (m_AvatarOutput != nullptr)
         DestroyAvatarEvalOutput(m_AvatarOutput, m_AvatarAllocator);
@@ -548,6 +552,9 @@ void Animator::BindAvatar()
         m_OwnsAvatarConstant = true;
     }
     m_AvatarOutput = CreateAvatarEvalOutput(*m_AvatarConstant, false, m_AvatarAllocator);
+    // A new avatar output asks for one full evaluation, culled or not.
+    m_FullEvaluationRequested = true;
+    m_PoseWritten = false;
     m_AvatarInput = CreateAvatarEvalInput(m_AvatarAllocator);
     m_AvatarMemory = CreateAvatarEvalMemory(m_AvatarAllocator);
     m_AvatarWorkspace = CreateAvatarEvalWorkspace(*m_AvatarConstant, m_AvatarAllocator);
@@ -600,6 +607,7 @@ void Animator::ReleaseClipSetBindings()
 
 void Animator::ClearControllerBindings()
 {
+    ReleaseEvaluationRecords();
     m_Bound = false;
     m_Motions.clear();
     DestroyGenericBindings();

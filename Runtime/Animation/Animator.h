@@ -6,6 +6,8 @@
 #include "Runtime/Animation/AnimatorBoundHandles.h"
 #include "Runtime/Animation/AnimatorIKGoals.h"
 #include "Runtime/Animation/AnimatorRootMotion.h"
+#include "Runtime/Animation/Data/AvatarPose.h"
+#include "Runtime/Animation/Director/AnimationEvaluation.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -24,6 +26,7 @@ class AnimatorControllerPlayable;
 class Avatar;
 class MonoScriptCache;
 class RuntimeAnimatorController;
+struct AnimatorJobRecord;
 struct ClipSetBindings;
 namespace gestalo
 {
@@ -77,6 +80,7 @@ class Animator : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(Animator, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 95;
@@ -153,6 +157,13 @@ public:
     // Animator's space), as local values under their parent.
     bool WriteExposedTransforms(const gestalo::SkeletonPose& globalPose);
     bool WriteRootChannels(const gestalo::ValueArray& values, bool rootMotionUsed);
+    // The same three writes for the write jobs: straight into the
+    // hierarchies with the change bits and the extra ones of changeMask set;
+    // the main thread queues the hierarchy afterwards. own is the Animator's
+    // transform.
+    bool WriteGenericTransformsInJob(const gestalo::ValueArray& values, uint64_t changeMask);
+    bool WriteSkeletonTransformsInJob(const gestalo::SkeletonPose& localPose, uint64_t changeMask);
+    bool WriteExposedTransformsInJob(const gestalo::SkeletonPose& globalPose, const TransformAccess& own, uint64_t changeMask);
     // Puts the scene's values read at bind time back (before the bindings
     // are rebuilt).
     void WriteDefaultValues();
@@ -269,6 +280,64 @@ public:
     bool GetSkinningPose(int32_t rootIndex, const TransformAccess& animatorTransform, SkinningPose& out);
     static void DestroySkinningPose(SkinningPose& pose);
 
+    // The per-frame evaluation (AnimatorEvaluation.cpp). The snapshot of the
+    // bindings the playables evaluate against, remade when the bindings
+    // version changed; its records are freed with the controller bindings.
+    void RefreshEvaluationConstant();
+    const AnimationEvalConstant& GetEvaluationConstant() const { return m_EvalConstant; }
+    // "m_ApplyRootMotion" is set or the game object listens to
+    // "OnAnimatorMove".
+    bool IsRootMotionRequested() const;
+    // The steps of one frame: jobs (worker threads) and main-thread steps.
+    void ProcessRootDeltaJob(AnimatorJobRecord& record);
+    void ProcessPoseJob(AnimatorJobRecord& record);
+    void RetargetJob(AnimatorJobRecord& record);
+    void SolveIKJob(AnimatorJobRecord& record);
+    void WriteJob(AnimatorJobRecord& record);
+    void EvaluateWeightedPlayables(AnimatorJobRecord& record, bool rootPass);
+    void FireAnimationEvents(AnimatorJobRecord& record);
+    // The due state machine messages of mask (layer -1: all layers); whether
+    // a behaviour method was called.
+    bool FireStateMachineMessages(uint32_t mask, int32_t layer);
+    void ApplyRootDeltaStep(AnimatorJobRecord& record);
+    void IKPass(int32_t layer);
+    void WriteStep(float dt, float unscaledDt);
+    // The avatar output the IK pass and the skinning read (goals in its
+    // goal pose); null while the avatar is not bound.
+    gestalo::AvatarEvalOutput* GetAvatarOutput() const { return m_AvatarOutput; }
+    gestalo::AvatarEvalInput* GetAvatarInput() const { return m_AvatarInput; }
+    const AnimationEvalState* GetEvaluationState() const { return m_EvalState; }
+    // The evaluation flags of the second phase.
+    struct EvaluationFlags
+    {
+        bool needsWrite = false;
+        bool ikInitial = false;
+        bool ikSolve = false;
+        bool ikPassFlag = false;
+        // Set by the pose pass: an IK pass on layer 0 and the feet goals.
+        bool ikPassRequested = false;
+        bool footIK = false;
+    };
+    EvaluationFlags& GetEvaluationFlags() { return m_EvalFlags; }
+    void SetFullEvaluationRequested(bool on) { m_FullEvaluationRequested = on; }
+    // The global pose of the avatar skeleton the skin matrices are made from
+    // (worker threads): the one this frame's write step computed when it
+    // wrote the pose without a transform hierarchy (temporary null), else a
+    // temporary pose (from temporaryAllocator, freed by
+    // ReleaseSkinningPose): the avatar's default pose under the world pose
+    // of access. False without an avatar skeleton pose.
+    struct SkinningPose
+    {
+        const gestalo::SkeletonPose* globalPose = nullptr;
+        // The global rotation of the root-index node.
+        gestalo::float4 rootRotation{0.0f, 0.0f, 0.0f, 1.0f};
+        gestalo::SkeletonPose* temporary = nullptr;
+    };
+    bool GetSkinningPose(int32_t rootIndex, const TransformAccess& access, gestalo::memory::RuntimeBaseAllocator& temporaryAllocator,
+                         SkinningPose& out) const;
+    static void ReleaseSkinningPose(SkinningPose& pose, gestalo::memory::RuntimeBaseAllocator& temporaryAllocator);
+    void SetPoseWritten(bool on) { m_PoseWritten = on; }
+
     // Message reactions (the registered handlers call these).
     void OnControllerModified();
     void OnOverrideClipModified();
@@ -292,6 +361,7 @@ private:
     static void GenericTargetDestroyed(void* userData, Object* object, int32_t eventCode);
     // Frees the clip-set bindings when they were built for this Animator.
     void ReleaseClipSetBindings();
+    void ReleaseEvaluationRecords();
 
     // Serialized.
     PPtr<Avatar> m_Avatar;
@@ -364,6 +434,23 @@ private:
     gestalo::memory::HeapAllocator m_AvatarAllocator;
     gestalo::memory::HeapAllocator m_ControllerAllocator;
     JobFence m_Fence;
+
+    // The evaluation snapshot and the records of both passes.
+    AnimationEvalConstant m_EvalConstant;
+    int32_t m_EvalConstantVersion = 1;
+    gestalo::ValueArray* m_EvalDefaults = nullptr;
+    // Per avatar skeleton node, its channels among the values.
+    dynamic_array<AnimationSkeletonChannels> m_EvalSkeletonChannels{kMemAnimation};
+    dynamic_array<gestalo::TransformBinding> m_EvalSkeletonBindings{kMemAnimation};
+    // The avatar skeleton's pose and global pose of the write step without a
+    // transform hierarchy.
+    gestalo::SkeletonPose* m_EvalSkeletonPose = nullptr;
+    gestalo::SkeletonPose* m_EvalGlobalPose = nullptr;
+    AnimationEvalInput m_EvalInput;
+    gestalo::ValueArrayMask* m_EvalValueMask = nullptr;
+    AnimationEvalState* m_EvalState = nullptr;
+    EvaluationFlags m_EvalFlags;
+    gestalo::memory::HeapAllocator m_EvalAllocator;
 };
 
 // The Animator's fields after the Behaviour part; the five flags carry the

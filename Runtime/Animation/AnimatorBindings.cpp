@@ -188,6 +188,26 @@ bool SetScale(Transform& transform, const float3& value)
     return true;
 }
 
+// The job forms: a write straight into the hierarchy with the change bits
+// (and the extra ones asked for) set; the main thread queues the hierarchy
+// with the change dispatch afterwards. Unchanged values mark nothing.
+bool StoreLocal(Transform& transform, const float3* position, const float4* rotation, const float3* scale, uint64_t changeMask)
+{
+    const TransformAccess a = transform.GetTransformAccessNoSync();
+    if (!a.IsValid())
+        return false;
+    Vector3f p = TransformAccessOps::GetLocalPosition(a);
+    Quaternionf q = TransformAccessOps::GetLocalRotation(a);
+    Vector3f s = TransformAccessOps::GetLocalScale(a);
+    if (position != nullptr)
+        p = Vector3f(position->x, position->y, position->z);
+    if (rotation != nullptr)
+        q = NormalisedOrIdentity(*rotation);
+    if (scale != nullptr)
+        s = Vector3f(scale->x, scale->y, scale->z);
+    return TransformHierarchyOps::SetLocalTRS(*a.hierarchy, a.index, p, q, s, changeMask);
+}
+
 void Watch(Object* object, ObjectEventCallback callback, void* owner)
 {
     if (object != nullptr && !object->HasEventCallback(callback, owner))
@@ -774,6 +794,78 @@ bool Animator::WriteExposedTransforms(const gestalo::SkeletonPose& globalPose)
         changed |= SetRotation(*exposed.transform, ToFloat4(localRotation));
         if (i < m_Generic.exposedAnimatedScale.size() && m_Generic.exposedAnimatedScale[i] != 0)
             changed |= SetScale(*exposed.transform, x.s);
+    }
+    return changed;
+}
+
+bool Animator::WriteGenericTransformsInJob(const gestalo::ValueArray& values, uint64_t changeMask)
+{
+    bool changed = false;
+    const Transform* root = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransformPtr() : nullptr;
+    for (const AnimatorTransformBinding& binding : m_Generic.transforms)
+    {
+        if (binding.transform == nullptr || binding.transform == root || binding.channel < 0)
+            continue;
+        const uint32_t channel = uint32_t(binding.channel);
+        switch (binding.kind)
+        {
+        case kAnimatorBindPosition:
+            if (channel < values.m_PositionCount)
+                changed |= StoreLocal(*binding.transform, &values.m_PositionValues[channel], nullptr, nullptr, changeMask);
+            break;
+        case kAnimatorBindRotation:
+        case kAnimatorBindEuler:
+            if (channel < values.m_QuaternionCount)
+                changed |= StoreLocal(*binding.transform, nullptr, &values.m_QuaternionValues[channel], nullptr, changeMask);
+            break;
+        case kAnimatorBindScale:
+            if (channel < values.m_ScaleCount)
+                changed |= StoreLocal(*binding.transform, nullptr, nullptr, &values.m_ScaleValues[channel], changeMask);
+            break;
+        default:
+            break;
+        }
+    }
+    return changed;
+}
+
+bool Animator::WriteSkeletonTransformsInJob(const gestalo::SkeletonPose& localPose, uint64_t changeMask)
+{
+    bool changed = false;
+    for (uint32_t node = 0; node < m_Skeleton.slots.size() && node < localPose.m_Count; ++node)
+        if (Transform* transform = m_Skeleton.slots[node])
+            changed |= StoreLocal(*transform, &localPose.m_X[node].t, &localPose.m_X[node].q, nullptr, changeMask);
+    return changed;
+}
+
+bool Animator::WriteExposedTransformsInJob(const gestalo::SkeletonPose& globalPose, const TransformAccess& own, uint64_t changeMask)
+{
+    if (!own.IsValid())
+        return false;
+    const Vector3f ownPosition = TransformAccessOps::GetPosition(own);
+    const Quaternionf ownRotation = TransformAccessOps::GetRotation(own);
+    const Matrix4x4f ownMatrix = TransformAccessOps::GetLocalToWorldMatrix(own);
+    const Vector3f ownScale(Magnitude(ownMatrix.GetAxisX()), Magnitude(ownMatrix.GetAxisY()), Magnitude(ownMatrix.GetAxisZ()));
+    bool changed = false;
+    for (size_t i = 0; i < m_Skeleton.exposed.size(); ++i)
+    {
+        const AnimatorExposedTransform& exposed = m_Skeleton.exposed[i];
+        if (exposed.transform == nullptr || exposed.node < 0 || uint32_t(exposed.node) >= globalPose.m_Count)
+            continue;
+        const TransformAccess a = exposed.transform->GetTransformAccessNoSync();
+        if (!a.IsValid())
+            continue;
+        const gestalo::xform& x = globalPose.m_X[uint32_t(exposed.node)];
+        const Vector3f scaled(x.t.x * ownScale.x, x.t.y * ownScale.y, x.t.z * ownScale.z);
+        Vector3f position = ownPosition + RotateVectorByQuat(ownRotation, scaled);
+        Quaternionf rotation = ownRotation * Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w);
+        const int32_t parent = a.hierarchy->parentIndices[a.index];
+        if (parent >= 0)
+            TransformHierarchyOps::WorldToLocal(*a.hierarchy, parent, position, rotation);
+        const float3 p = ToFloat3(position);
+        const float4 q = ToFloat4(rotation);
+        const bool scaleAnimated = i < m_Generic.exposedAnimatedScale.size() && m_Generic.exposedAnimatedScale[i] != 0;
+        changed |= StoreLocal(*exposed.transform, &p, &q, scaleAnimated ? &x.s : nullptr, changeMask);
     }
     return changed;
 }

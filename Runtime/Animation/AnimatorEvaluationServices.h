@@ -9,12 +9,12 @@ class Animator;
 // phase steps every animation output announces (begin: state machines, root
 // motion and events; end: pose and write-back) and the evaluation of one
 // Animator at once through its outputs (withFirstPhase: the begin step runs
-// too). Until the evaluation installs them an output asks for no phase
-// callback and an Animator that becomes visible is not evaluated at once.
+// too). By default the evaluation of AnimatorEvaluation.h; tests put doubles
+// in (a null entry: no phase callback, no immediate evaluation).
 struct AnimatorEvaluationServices
 {
     DirectorPhaseCallback beginPhase = nullptr;
     DirectorPhaseCallback endPhase = nullptr;
     void (*evaluateNow)(Animator& animator, bool withFirstPhase) = nullptr;
 };
-VELTO_SEAM(AnimatorEvaluationServices, GetAnimatorEvaluationServices, "the animator evaluation (Runtime/Animation)")
+VELTO_SEAM_DEFAULT(AnimatorEvaluationServices, GetAnimatorEvaluationServices, "(tests)")

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Serialize/Persistent/CloneObject.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -345,4 +348,78 @@ void ClassifyStateMachineBehaviourScript(MonoScriptCache* cache)
     ScriptingClass behaviour = GetScriptingClassFromAssembly(kAssembly, "VeltoEngine", "StateMachineBehaviour");
     cache->isStateMachineBehaviour = behaviour != nullptr && IsScriptingSubclassOf(klass, behaviour) ? 1 : 0;
     cache->isSharedBetweenAnimators = IsSharedBetweenAnimators(klass) ? 1 : 0;
+}
+
+namespace
+{
+// The Animator's side of a delivery through one of its controller playables.
+class AnimatorMessageTarget final : public StateMachineMessageTarget
+{
+public:
+    AnimatorMessageTarget(const Animator& animator, const AnimatorControllerPlayable& playable) : m_Animator(animator), m_Playable(playable)
+    {
+    }
+    bool GetStateInfo(int32_t layerIndex, int32_t slot, AnimatorStateInfoRecord& info) override
+    {
+        return m_Playable.GetAnimatorStateInfo(layerIndex, slot, info);
+    }
+    bool IsBound() const override { return m_Animator.IsBound(); }
+
+private:
+    const Animator& m_Animator;
+    const AnimatorControllerPlayable& m_Playable;
+};
+
+// The state machine's events of the frame as due-message masks: each event
+// code holds the bits of the messages it makes due (none: no bit below 128).
+StateMachineDueMessages DueMessagesOf(const gestalo::StateMachineOutput& output)
+{
+    constexpr uint32_t kMessageBits = 0x7F;
+    auto bits = [](uint32_t event) { return event == gestalo::kNoStateEvent ? 0u : event & kMessageBits; };
+    StateMachineDueMessages due;
+    due.sourceMask = bits(output.m_CurrentStateEvent);
+    due.destinationMask = bits(output.m_NextStateEvent);
+    due.interruptedMask = bits(output.m_InterruptedStateEvent);
+    due.sourceIsExitState = output.m_TransitionCompleted;
+    return due;
+}
+} // namespace
+
+bool Animator::FireStateMachineMessages(uint32_t mask, int32_t layer)
+{
+    if (!m_HasStateMachineBehaviours)
+        return false;
+    // Scripts may change the list; the handles tell which playables remain.
+    dynamic_array<HPlayable> handles(kMemTempAlloc);
+    for (AnimationPlayable* playable : m_ControllerPlayables)
+        handles.push_back(playable->GetPlayableHandle());
+    bool called = false;
+    for (const HPlayable& handle : handles)
+    {
+        if (!m_Bound)
+            break;
+        AnimatorControllerPlayable* playable = static_cast<AnimatorControllerPlayable*>(handle.Get());
+        if (playable == nullptr || !playable->IsValid() || !playable->HasStateMachineBehaviours() || playable->GetWorkspace() == nullptr)
+            continue;
+        const gestalo::ControllerConstant* constant = playable->GetControllerConstant();
+        if (constant == nullptr)
+            continue;
+        ControllerPlayableSender sender(*playable);
+        AnimatorMessageTarget target(*this, *playable);
+        StateMachineMessageCaller caller;
+        caller.animator = GetOrCreateScriptingWrapper(this).Get();
+        caller.animatorInstanceID = GetInstanceID();
+        caller.controllerPlayable = handle;
+        for (uint32_t m = 0; m < constant->m_StateMachineCount && m_Bound && handle.Get() != nullptr; ++m)
+            for (uint32_t i = 0; i < constant->m_LayerCount && m_Bound && handle.Get() != nullptr; ++i)
+            {
+                const gestalo::LayerConstant* layerConstant = constant->m_LayerArray[i].IsNull() ? nullptr : constant->m_LayerArray[i].Get();
+                if (layerConstant == nullptr || layerConstant->m_StateMachineIndex != m || (layer != -1 && int32_t(i) != layer))
+                    continue;
+                const gestalo::StateMachineOutput* output = playable->GetWorkspace()->m_StateMachineOutputs[m];
+                if (output != nullptr)
+                    called |= FireDueStateMachineMessages(sender, target, caller, DueMessagesOf(*output), int32_t(i), mask);
+            }
+    }
+    return called;
 }

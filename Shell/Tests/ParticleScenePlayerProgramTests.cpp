@@ -16,7 +16,7 @@
 // is held against the reference picture beside this file
 // (ReferenceImageTestSupport.h: the update mode, the tolerance and the files
 // a mismatch leaves in the working directory).
-namespace
+namespace particle_scene_player_tests
 {
 using player_tests::PlayerProgramTest;
 using player_tests::ProgramRun;
@@ -110,4 +110,4 @@ TEST_F(ParticleScenePlayerProgramTest, MeshParticlesRiseAboveTheEmitterInEveryFr
     ExpectParticlesAboveTheEmitter(VELTO_MESH_PARTICLE_SCENE_DESCRIPTION, VELTO_MESH_PARTICLE_SCENE_REFERENCE,
                                    "MeshParticleScenePlayerProgramTests");
 }
-} // namespace
+} // namespace particle_scene_player_tests

@@ -11,6 +11,7 @@
 #include <rapidjson/writer.h>
 
 #include "App/Shared/ContentNames.h"
+#include "Tools/BundleMaker/Kinds/FigureKind.h"
 
 namespace
 {
@@ -38,7 +39,9 @@ private:
     bool ReadString(const JsonValue& value, const std::string& where, std::string& out);
     bool ReadFloats(const JsonValue& value, const std::string& where, float* out, unsigned count);
     bool ReadRectTransform(const JsonValue& value, const std::string& where, GameObjectDescription& out);
-    bool ReadGameObject(const JsonValue& value, const std::string& where, GameObjectDescription& out, int depth);
+    bool ReadGameObject(const JsonValue& value, const std::string& where, GameObjectDescription& out, int depth,
+                        const std::string& parentPath);
+    bool ReadFigure(const JsonValue& value, const std::string& where, GameObjectDescription& out);
     bool ReadScene(const JsonValue& value, const std::string& where, SceneDescription& out);
     bool ReadManagers(const JsonValue& value, const std::string& where, std::vector<ManagerOverride>& out);
     bool ReadAsset(const JsonValue& value, const std::string& where, AssetDescription& out);
@@ -121,14 +124,74 @@ bool DescriptionReader::ReadRectTransform(const JsonValue& value, const std::str
     return true;
 }
 
-bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string& where, GameObjectDescription& out, int depth)
+// The described bone of a figure, found by name below the object.
+GameObjectDescription* FindFigureBone(GameObjectDescription& object, const std::string& name)
+{
+    for (GameObjectDescription& child : object.children)
+    {
+        if (child.name == name)
+            return &child;
+        if (GameObjectDescription* found = FindFigureBone(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool DescriptionReader::ReadFigure(const JsonValue& value, const std::string& where, GameObjectDescription& out)
+{
+    if (value.IsBool() && value.GetBool())
+        return true;
+    if (!value.IsObject())
+        return Refuse(where, "true or an object of the figure's bones is expected here");
+    if (!CheckMembers(value, where, {"bones"}))
+        return false;
+    if (!value.HasMember("bones"))
+        return true;
+    const JsonValue& bones = value["bones"];
+    if (!bones.IsObject())
+        return Refuse(where + ".bones", "an object of bone names is expected here");
+    for (auto member = bones.MemberBegin(); member != bones.MemberEnd(); ++member)
+    {
+        const std::string name = member->name.GetString();
+        const std::string at = where + ".bones." + name;
+        GameObjectDescription* bone = FindFigureBone(out, name);
+        if (bone == nullptr)
+            return Refuse(at, "the figure has no bone \"" + name + "\"");
+        if (!CheckMembers(member->value, at, {"rotation"}))
+            return false;
+        if (member->value.HasMember("rotation"))
+        {
+            float rotation[4];
+            if (!ReadFloats(member->value["rotation"], at + ".rotation", rotation, 4))
+                return false;
+            bone->localRotation = Quaternionf(rotation[0], rotation[1], rotation[2], rotation[3]);
+        }
+    }
+    return true;
+}
+
+bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string& where, GameObjectDescription& out, int depth,
+                                       const std::string& parentPath)
 {
     if (depth > kMaximumHierarchyDepth)
         return Refuse(where, "the hierarchy is deeper than " + std::to_string(kMaximumHierarchyDepth) + " levels");
-    if (!CheckMembers(value, where, {"name", "tag", "layer", "active", "position", "rotation", "scale", "rectTransform", "components", "children"}))
+    if (!CheckMembers(value, where,
+                      {"name", "tag", "layer", "active", "position", "rotation", "scale", "rectTransform", "figure", "components", "children"}))
         return false;
     if (value.HasMember("name") && !ReadString(value["name"], where + ".name", out.name))
         return false;
+    const std::string path = parentPath.empty() ? out.name : parentPath + "/" + out.name;
+    if (value.HasMember("figure"))
+    {
+        // The made mannequin: its renderer and bones, the described
+        // components after the renderer.
+        if (value.HasMember("children"))
+            return Refuse(where + ".figure", "a figure's children are its bones");
+        const std::string name = out.name;
+        out = MakeFigureObjectDescription(name, parentPath);
+        if (!ReadFigure(value["figure"], where + ".figure", out))
+            return false;
+    }
     if (value.HasMember("tag") && !ReadString(value["tag"], where + ".tag", out.tag))
         return false;
     if (value.HasMember("layer"))
@@ -201,7 +264,7 @@ bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string
         for (unsigned i = 0; i < children.Size(); ++i)
         {
             GameObjectDescription child;
-            if (!ReadGameObject(children[i], where + ".children[" + std::to_string(i) + "]", child, depth + 1))
+            if (!ReadGameObject(children[i], where + ".children[" + std::to_string(i) + "]", child, depth + 1, path))
                 return false;
             out.children.push_back(std::move(child));
         }
@@ -223,7 +286,7 @@ bool DescriptionReader::ReadScene(const JsonValue& value, const std::string& whe
     for (unsigned i = 0; i < objects.Size(); ++i)
     {
         GameObjectDescription object;
-        if (!ReadGameObject(objects[i], where + ".objects[" + std::to_string(i) + "]", object, 1))
+        if (!ReadGameObject(objects[i], where + ".objects[" + std::to_string(i) + "]", object, 1, ""))
             return false;
         out.roots.push_back(std::move(object));
     }

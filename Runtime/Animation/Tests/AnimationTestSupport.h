@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RootMotionData.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -131,6 +132,68 @@ public:
     int writeAwakes = 0;
 };
 
+// Stand-ins for the scripts and the body an Animator's evaluation talks to:
+// a receiver of "OnAnimatorMove", one of "OnAnimatorIK" (the layers it was
+// called with) and a body that takes "OnAnimatorMoveBuiltin". Each runs its
+// hook, when set, during the call.
+class AnimatorMoveTestReceiver final : public Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimatorMoveTestReceiver, Component)
+
+public:
+    AnimatorMoveTestReceiver(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    int calls = 0;
+    void (*hook)(AnimatorMoveTestReceiver&) = nullptr;
+};
+
+class AnimatorIKTestReceiver final : public Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimatorIKTestReceiver, Component)
+
+public:
+    AnimatorIKTestReceiver(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    std::vector<int32_t> layers;
+    void (*hook)(AnimatorIKTestReceiver&, int32_t layer) = nullptr;
+};
+
+class AnimatorBodyTestReceiver final : public Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimatorBodyTestReceiver, Component)
+
+public:
+    AnimatorBodyTestReceiver(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    int calls = 0;
+    Vector3f moved = Vector3f::zero;
+    bool takes = true;
+};
+
+inline void AnimatorMoveTestCallback(void*, Object& receiver, int32_t, MessageData&)
+{
+    AnimatorMoveTestReceiver& self = static_cast<AnimatorMoveTestReceiver&>(receiver);
+    ++self.calls;
+    if (self.hook != nullptr)
+        self.hook(self);
+}
+
+inline void AnimatorIKTestCallback(void*, Object& receiver, int32_t, MessageData& data)
+{
+    AnimatorIKTestReceiver& self = static_cast<AnimatorIKTestReceiver&>(receiver);
+    self.layers.push_back(data.intValue);
+    if (self.hook != nullptr)
+        self.hook(self, data.intValue);
+}
+
+inline void AnimatorBodyTestCallback(void*, Object& receiver, int32_t, MessageData& data)
+{
+    AnimatorBodyTestReceiver& self = static_cast<AnimatorBodyTestReceiver&>(receiver);
+    RootMotionData* motion = data.GetPointer<RootMotionData>();
+    ++self.calls;
+    if (motion == nullptr || !self.takes || motion->handled)
+        return;
+    self.moved += motion->deltaPosition;
+    motion->handled = true;
+}
+
 // "Message@receiver" for every message the test users heard.
 inline std::vector<std::string>& AnimationTestJournal()
 {
@@ -182,6 +245,9 @@ inline void EnsureAnimationClassesForTests()
         RegisterObjectClass<AnimatorTestRenderer>(900950, "AnimatorTestRenderer", "", "Tests");
         RegisterObjectClass<AnimationBindingTestComponent>(900903, "AnimationBindingTestComponent", "", "Tests");
         RegisterObjectClass<AnimatorWriteTestComponent>(900951, "AnimatorWriteTestComponent", "", "Tests");
+        RegisterObjectClass<AnimatorMoveTestReceiver>(900960, "AnimatorMoveTestReceiver", "", "Tests");
+        RegisterObjectClass<AnimatorIKTestReceiver>(900961, "AnimatorIKTestReceiver", "", "Tests");
+        RegisterObjectClass<AnimatorBodyTestReceiver>(900962, "AnimatorBodyTestReceiver", "", "Tests");
         InitializeTypeRegistry();
         RegisterDefaultSafeReadConverters();
         gestalo::RegisterAnimationFieldRenames();
@@ -195,6 +261,10 @@ inline void EnsureAnimationClassesForTests()
         handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidModifyMotion, &RecordAnimationTestMessage);
         handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidDeleteMotion, &RecordAnimationTestMessage);
         handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidModifyAnimatorController, &RecordAnimationTestMessage);
+        handler.RegisterMessageCallback(TypeOf<AnimatorMoveTestReceiver>(), kOnAnimatorMove, &AnimatorMoveTestCallback);
+        handler.RegisterMessageCallback(TypeOf<AnimatorIKTestReceiver>(), kOnAnimatorIK, &AnimatorIKTestCallback, TypeOf<int>());
+        handler.RegisterMessageCallback(TypeOf<AnimatorBodyTestReceiver>(), kOnAnimatorMoveBuiltin, &AnimatorBodyTestCallback,
+                                        TypeOf<RootMotionData>());
         handler.BuildSupportTable();
         return true;
     }();

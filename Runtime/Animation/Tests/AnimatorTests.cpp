@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorEvaluation.h"
 #include "Runtime/Animation/AnimatorEvaluationServices.h"
 #include "Runtime/Animation/AnimatorOperations.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
@@ -664,7 +665,15 @@ TEST_F(AnimatorTest, TheOutputAsksForThePhasesOfItsTargetsUpdateMode)
     AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph, "Phases");
     dynamic_array<DirectorPhaseCallbackRequest> requests(kMemTempAlloc);
     output->CollectPhaseCallbacks(requests);
-    EXPECT_TRUE(requests.empty()) << "nothing until the evaluation is installed";
+    ASSERT_EQ(requests.size(), 2u) << "the evaluation's own callbacks by default";
+    EXPECT_EQ(requests[0].callback, &AnimatorEvaluation::BeginPhase);
+    EXPECT_EQ(requests[1].callback, &AnimatorEvaluation::EndPhase);
+    {
+        Seam<AnimatorEvaluationServices>::ScopedOverride none(AnimatorEvaluationServices{});
+        requests.clear();
+        output->CollectPhaseCallbacks(requests);
+        EXPECT_TRUE(requests.empty()) << "no callback without an evaluation";
+    }
 
     Seam<AnimatorEvaluationServices>::ScopedOverride evaluation(AnimatorEvaluationServices{&NoPhase, &OtherPhase, nullptr});
     struct Case
@@ -732,6 +741,10 @@ TEST_F(AnimatorTest, ARendererBecomingVisibleWhileCulledEvaluatesOnceWhenTimeMov
         animator.GetGameObject().Activate();
         renderer.BecameInvisible();
         ASSERT_FALSE(animator.IsVisible());
+        // The new avatar output's request, as a frame with time would have
+        // cleared it.
+        EXPECT_TRUE(animator.IsFullEvaluationRequested());
+        animator.SetFullEvaluationRequested(false);
 
         // A frame of no time: nothing is evaluated.
         time->Update();

@@ -121,6 +121,39 @@ TEST_F(BundleMakerTest, AJsonRectTransformAndAComponentReferenceReadBack)
     EXPECT_EQ(error, "ui.json: scenes[0].objects[1].components[0].fields.m_Camera: the game object \"Screen\" has no component \"Camera\"");
 }
 
+// An object with "figure" is the mannequin: its renderer first, then the
+// described components; its bones below it, one turned as described.
+TEST_F(BundleMakerTest, JsonFormDescribesTheFigureWithItsBonesAndComponents)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(R"({"scenes": [{"path": "A", "objects": [{"name": "Stage", "children": [
+        {"name": "Figure", "position": [1, 0, 0], "figure": {"bones": {"Head": {"rotation": [0, 0.6, 0, 0.8]}}},
+         "components": [{"class": "Animator"}]}]}]}]})",
+                                               "f.json", description, error))
+        << error;
+    const GameObjectDescription& figure = description.scenes[0].roots[0].children[0];
+    EXPECT_EQ(figure.name, "Figure");
+    EXPECT_EQ(figure.localPosition, Vector3f(1.0f, 0.0f, 0.0f));
+    ASSERT_EQ(figure.components.size(), 2u);
+    EXPECT_EQ(figure.components[0].className, "SkinnedMeshRenderer");
+    EXPECT_EQ(figure.components[1].className, "Animator");
+    ASSERT_FALSE(figure.children.empty());
+    const GameObjectDescription* head = nullptr;
+    std::vector<const GameObjectDescription*> pending = {&figure};
+    while (!pending.empty() && head == nullptr)
+    {
+        const GameObjectDescription* object = pending.back();
+        pending.pop_back();
+        if (object->name == "Head")
+            head = object;
+        for (const GameObjectDescription& child : object->children)
+            pending.push_back(&child);
+    }
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->localRotation, Quaternionf(0.0f, 0.6f, 0.0f, 0.8f));
+}
+
 TEST_F(BundleMakerTest, JsonFormRefusesWhatItDoesNotHave)
 {
     struct Case
@@ -150,6 +183,12 @@ TEST_F(BundleMakerTest, JsonFormRefusesWhatItDoesNotHave)
         {"{\"scenes\": [], \"assets\": [{\"kind\": \"k\", \"name\": \"A\", \"resource\": \"\"}]}",
          "f.json: assets[0].resource: a resource path (a non-empty string) is expected here"},
         {"{\n  \"scenes\": [1,]\n}", "f.json: line 2, column 16: Invalid value."},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"name\": \"F\", \"figure\": 1}]}]}",
+         "f.json: scenes[0].objects[0].figure: true or an object of the figure's bones is expected here"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"name\": \"F\", \"figure\": true, \"children\": []}]}]}",
+         "f.json: scenes[0].objects[0].figure: a figure's children are its bones"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"name\": \"F\", \"figure\": {\"bones\": {\"Tail\": {}}}}]}]}",
+         "f.json: scenes[0].objects[0].figure.bones.Tail: the figure has no bone \"Tail\""},
     };
     for (const Case& entry : cases)
     {
