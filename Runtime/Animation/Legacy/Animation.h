@@ -129,6 +129,8 @@ public:
     int32_t GetDirtyFlags() const { return m_DirtyFlags; }
 
     void SetClip(AnimationClip* clip) { m_Animation = clip; }
+    // The default clip ("m_Animation"), null when none resolves.
+    AnimationClip* GetClip() const { return m_Animation.Get(); }
     void AddClipToList(AnimationClip* clip) { m_Animations.push_back(PPtr<AnimationClip>(clip)); }
     void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
     int32_t GetWrapMode() const { return m_WrapMode; }
