@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/LegacyAnimationCalls.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
@@ -15,6 +17,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
@@ -48,7 +51,7 @@ void EnsureLegacyAnimationScriptEnvironment()
         EnsureAnimationClassesForTests();
         StartScriptingForTests(&FindLegacyAnimationClass);
         RegisterEngineNativeCalls();
-        // What the module's start-up installs.
+        // What the module's start-up installs (checked below).
         InstallLegacyAnimationCalls();
         return true;
     }();
@@ -126,6 +129,16 @@ protected:
     Animation* m_Animation = nullptr;
     std::vector<AnimationClip*> m_Clips;
 };
+
+TEST(LegacyAnimationModuleTest, TheModulesStartUpInstallsTheCallsAndItsShutDownTakesThemBack)
+{
+    ModuleRegistration registration("Animation");
+    RegisterAnimationModule(registration);
+    const auto has = [](const std::vector<ModuleRegistration::Function>& list, ModuleRegistration::Function entry)
+    { return std::find(list.begin(), list.end(), entry) != list.end(); };
+    EXPECT_TRUE(has(registration.GetSeamFills(), &InstallLegacyAnimationCalls));
+    EXPECT_TRUE(has(registration.GetShutdowns(), &RemoveLegacyAnimationCalls));
+}
 
 TEST_F(LegacyAnimationScriptTest, PlayCrossFadeAndQueueFromScriptDriveTheComponentsStates)
 {
