@@ -22,8 +22,8 @@ using player_tests::PlayerProgramTest;
 using player_tests::ProgramRun;
 using player_tests::RunProgram;
 
-constexpr int kScreenWidth = 750;
-constexpr int kScreenHeight = 1334;
+constexpr int kParticleScreenWidth = 750;
+constexpr int kParticleScreenHeight = 1334;
 
 // The camera's clear colour (0.05, 0.06, 0.1).
 bool IsBackground(const ios::FrameImage& image, int x, int y)
@@ -37,7 +37,7 @@ bool IsBackground(const ios::FrameImage& image, int x, int y)
 int EmitterRow()
 {
     const float ndcY = -2.5f / (8.0f * std::tan(30.0f * 3.14159265f / 180.0f));
-    return static_cast<int>(std::lround((1.0f - ndcY) * 0.5f * kScreenHeight));
+    return static_cast<int>(std::lround((1.0f - ndcY) * 0.5f * kParticleScreenHeight));
 }
 
 std::string ReadBytes(const std::string& path)
@@ -72,16 +72,16 @@ TEST_F(ParticleScenePlayerProgramTest, TheParticlesRiseAboveTheEmitterInEveryFra
     {
         ios::FrameImage frame;
         ASSERT_TRUE(ios::ReadPng(frames[0] + "/" + name, &frame)) << name;
-        ASSERT_EQ(frame.width, kScreenWidth);
-        ASSERT_EQ(frame.height, kScreenHeight);
+        ASSERT_EQ(frame.width, kParticleScreenWidth);
+        ASSERT_EQ(frame.height, kParticleScreenHeight);
         int drawn = 0;
         for (int y = 0; y < EmitterRow(); y += 4)
-            for (int x = 0; x < kScreenWidth; x += 4)
+            for (int x = 0; x < kParticleScreenWidth; x += 4)
                 drawn += IsBackground(frame, x, y) ? 0 : 1;
         EXPECT_GT(drawn, 100) << name << ": particles above the emitter";
         int stray = 0;
-        for (int y = below; y < kScreenHeight; y += 2)
-            for (int x = 0; x < kScreenWidth; x += 2)
+        for (int y = below; y < kParticleScreenHeight; y += 2)
+            for (int x = 0; x < kParticleScreenWidth; x += 2)
                 stray += IsBackground(frame, x, y) ? 0 : 1;
         EXPECT_EQ(stray, 0) << name << ": nothing below the emitter";
         EXPECT_EQ(ReadBytes(frames[0] + "/" + name), ReadBytes(frames[1] + "/" + name)) << name << ": the same in both runs";

@@ -24,6 +24,7 @@ class Animation : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(Animation, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 111;
