@@ -414,6 +414,7 @@ void Animation::Deactivate(DeactivateOperation operation)
     m_ManagerNode.RemoveFromList();
     StopAll();
     m_Bound.clear();
+    m_BoundTargetsChecked = false;
     m_AnimatedTransforms.clear();
     m_DirtyFlags |= kDirtyRebind;
     Behaviour::Deactivate(operation);
@@ -514,6 +515,7 @@ void Animation::PrepareForDestruction()
     UnwatchRenderers();
     m_ManagerNode.RemoveFromList();
     m_Bound.clear();
+    m_BoundTargetsChecked = false;
     m_AnimatedTransforms.clear();
     m_ActiveCount = 0;
     m_DirtyFlags |= kDirtyRebind;

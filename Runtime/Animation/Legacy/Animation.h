@@ -162,6 +162,9 @@ private:
     ListNode<Animation> m_ManagerNode;
     std::vector<Renderer*> m_WatchedRenderers;
     dynamic_array<LegacyBoundProperty> m_Bound;
+    // The registry generation at which every bound target was last found.
+    bool m_BoundTargetsChecked = false;
+    uint64_t m_BoundTargetsGeneration = 0;
     dynamic_array<Transform*> m_AnimatedTransforms;
     AnimationState* m_Active[kMaxActiveStates] = {};
     int32_t m_ActiveCount = 0;

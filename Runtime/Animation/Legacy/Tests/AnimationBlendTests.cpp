@@ -135,6 +135,31 @@ TEST_F(AnimationBlendTest, WeightsBlendByLayerAndAlonePoseIsWhole)
     EXPECT_FLOAT_EQ(BoneX(), 6.0f);
 }
 
+// The bound targets are checked again whenever an object came or went: a
+// destroyed bone drops the bindings and the rebind binds the bone that now
+// stands at its path; objects that come and go elsewhere change nothing.
+TEST_F(AnimationBlendTest, ABoneReplacedAtItsPathIsBoundAfresh)
+{
+    AddPosition(Clip("Move"), "Bone/Tip", 3.0f);
+    Playing("Move", 1.0f);
+    m_Animation->SampleAndBlend();
+    ASSERT_EQ(m_Animation->GetBoundProperties().size(), 1u);
+    EXPECT_EQ(m_Animation->GetBoundProperties()[0].target, &m_Tip->GetTransform());
+
+    GameObject* passing = CreateGameObject("Passing", "Transform", nullptr);
+    DestroyObjectImmediate(passing);
+    m_Animation->SampleAndBlend();
+    EXPECT_EQ(m_Animation->GetBoundProperties()[0].target, &m_Tip->GetTransform());
+
+    DestroyObjectImmediate(m_Tip);
+    m_Tip = CreateGameObject("Tip", "Transform", nullptr);
+    m_Tip->GetTransform().SetParent(&m_Bone->GetTransform());
+    m_Animation->SampleAndBlend();
+    ASSERT_EQ(m_Animation->GetBoundProperties().size(), 1u);
+    EXPECT_EQ(m_Animation->GetBoundProperties()[0].target, &m_Tip->GetTransform());
+    EXPECT_FLOAT_EQ(m_Tip->GetTransform().GetLocalPosition().x, 3.0f);
+}
+
 TEST_F(AnimationBlendTest, APropertyOnlyALowerLayerAnimatesGetsItsFullValue)
 {
     AddPosition(Clip("Low"), "Bone", 4.0f);
