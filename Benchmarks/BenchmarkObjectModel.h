@@ -39,15 +39,17 @@ public:
 // headers would bring a Motion into benchmarks that have their own.
 void RegisterClass_Motion(const char* moduleName);
 void RegisterClass_AnimationClip(const char* moduleName);
-// Declared with the legacy Animation component (Runtime/Animation/Legacy).
-void RegisterClass_Animation(const char* moduleName);
 
 // Declared with the camera (Runtime/Camera/Camera/Camera.h), whose header
 // would bring the engine's Ray into benchmarks that compare other ray types.
 void RegisterClass_Camera(const char* moduleName);
 
+// Declared with the legacy Animation component (Runtime/Animation/Legacy),
+// whose header would bring a Motion too.
+void RegisterClass_Animation(const char* moduleName);
+
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh and skinned mesh renderers, cameras, lights, fonts, sprites and sprite atlases, motions, animation clips and the legacy Animation component), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh and skinned mesh renderers, cameras, lights, fonts, sprites and sprite atlases, motions and animation clips), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -69,12 +71,12 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_SkinnedMeshRenderer("Core");
         RegisterClass_Camera("Core");
         RegisterClass_Light("Core");
+        RegisterClass_Animation("Animation");
         RegisterClass_QualitySettings("Core");
         TextRendering::RegisterClass_Font("TextRendering");
         RegisterSpriteClasses();
         RegisterClass_Motion("Animation");
         RegisterClass_AnimationClip("Animation");
-        RegisterClass_Animation("Animation");
         RegisterObjectClass<BenchmarkTexture>(900901, "BenchmarkTexture", "", "Benchmarks");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();

@@ -17,7 +17,7 @@
 // time (LegacyHeadTurnPosed.json), and not the rest pose's; the folder runs
 // headless without a rendering API for 120 frames (past the loop's end)
 // without an error.
-namespace
+namespace legacy_animation_player_tests
 {
 using player_tests::PlayerProgramTest;
 using player_tests::ProgramRun;
@@ -115,4 +115,4 @@ TEST_F(LegacyAnimationPlayerProgramTest, TheHeadTurnRunsHeadlessWithoutARenderin
             EXPECT_EQ(output.find(message), std::string::npos) << message;
     }
 }
-} // namespace
+} // namespace legacy_animation_player_tests

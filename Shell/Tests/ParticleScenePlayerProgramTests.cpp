@@ -16,14 +16,14 @@
 // is held against the reference picture beside this file
 // (ReferenceImageTestSupport.h: the update mode, the tolerance and the files
 // a mismatch leaves in the working directory).
-namespace
+namespace particle_scene_player_tests
 {
 using player_tests::PlayerProgramTest;
 using player_tests::ProgramRun;
 using player_tests::RunProgram;
 
-constexpr int kParticleScreenWidth = 750;
-constexpr int kParticleScreenHeight = 1334;
+constexpr int kScreenWidth = 750;
+constexpr int kScreenHeight = 1334;
 
 // The camera's clear colour (0.05, 0.06, 0.1).
 bool IsBackground(const ios::FrameImage& image, int x, int y)
@@ -37,7 +37,7 @@ bool IsBackground(const ios::FrameImage& image, int x, int y)
 int EmitterRow()
 {
     const float ndcY = -2.5f / (8.0f * std::tan(30.0f * 3.14159265f / 180.0f));
-    return static_cast<int>(std::lround((1.0f - ndcY) * 0.5f * kParticleScreenHeight));
+    return static_cast<int>(std::lround((1.0f - ndcY) * 0.5f * kScreenHeight));
 }
 
 std::string ReadBytes(const std::string& path)
@@ -72,16 +72,16 @@ TEST_F(ParticleScenePlayerProgramTest, TheParticlesRiseAboveTheEmitterInEveryFra
     {
         ios::FrameImage frame;
         ASSERT_TRUE(ios::ReadPng(frames[0] + "/" + name, &frame)) << name;
-        ASSERT_EQ(frame.width, kParticleScreenWidth);
-        ASSERT_EQ(frame.height, kParticleScreenHeight);
+        ASSERT_EQ(frame.width, kScreenWidth);
+        ASSERT_EQ(frame.height, kScreenHeight);
         int drawn = 0;
         for (int y = 0; y < EmitterRow(); y += 4)
-            for (int x = 0; x < kParticleScreenWidth; x += 4)
+            for (int x = 0; x < kScreenWidth; x += 4)
                 drawn += IsBackground(frame, x, y) ? 0 : 1;
         EXPECT_GT(drawn, 100) << name << ": particles above the emitter";
         int stray = 0;
-        for (int y = below; y < kParticleScreenHeight; y += 2)
-            for (int x = 0; x < kParticleScreenWidth; x += 2)
+        for (int y = below; y < kScreenHeight; y += 2)
+            for (int x = 0; x < kScreenWidth; x += 2)
                 stray += IsBackground(frame, x, y) ? 0 : 1;
         EXPECT_EQ(stray, 0) << name << ": nothing below the emitter";
         EXPECT_EQ(ReadBytes(frames[0] + "/" + name), ReadBytes(frames[1] + "/" + name)) << name << ": the same in both runs";
@@ -94,4 +94,4 @@ TEST_F(ParticleScenePlayerProgramTest, TheParticlesRiseAboveTheEmitterInEveryFra
     ReferenceImages::ExpectMatchesReference(last.pixels, last.width, last.height, VELTO_PARTICLE_SCENE_REFERENCE,
                                             "ParticleScenePlayerProgramTests");
 }
-} // namespace
+} // namespace particle_scene_player_tests

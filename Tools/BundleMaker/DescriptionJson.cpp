@@ -39,11 +39,9 @@ private:
     bool ReadString(const JsonValue& value, const std::string& where, std::string& out);
     bool ReadFloats(const JsonValue& value, const std::string& where, float* out, unsigned count);
     bool ReadRectTransform(const JsonValue& value, const std::string& where, GameObjectDescription& out);
-    // parentPath: the path of the object's parent in its scene (empty for a
-    // scene root), which a figure's renderer finds its bones by.
-    bool ReadGameObject(const JsonValue& value, const std::string& where, const std::string& parentPath, GameObjectDescription& out,
-                        int depth);
-    bool ReadFigure(const JsonValue& value, const std::string& where, const std::string& parentPath, GameObjectDescription& out);
+    bool ReadGameObject(const JsonValue& value, const std::string& where, GameObjectDescription& out, int depth,
+                        const std::string& parentPath);
+    bool ReadFigure(const JsonValue& value, const std::string& where, GameObjectDescription& out);
     bool ReadScene(const JsonValue& value, const std::string& where, SceneDescription& out);
     bool ReadManagers(const JsonValue& value, const std::string& where, std::vector<ManagerOverride>& out);
     bool ReadAsset(const JsonValue& value, const std::string& where, AssetDescription& out);
@@ -126,67 +124,74 @@ bool DescriptionReader::ReadRectTransform(const JsonValue& value, const std::str
     return true;
 }
 
-// The bone object of that name among the figure's objects, or null.
-GameObjectDescription* FindFigureBone(std::vector<GameObjectDescription>& objects, const std::string& name)
+// The described bone of a figure, found by name below the object.
+GameObjectDescription* FindFigureBone(GameObjectDescription& object, const std::string& name)
 {
-    for (GameObjectDescription& object : objects)
+    for (GameObjectDescription& child : object.children)
     {
-        if (object.name == name)
-            return &object;
-        if (GameObjectDescription* found = FindFigureBone(object.children, name))
+        if (child.name == name)
+            return &child;
+        if (GameObjectDescription* found = FindFigureBone(child, name))
             return found;
     }
     return nullptr;
 }
 
-bool DescriptionReader::ReadFigure(const JsonValue& value, const std::string& where, const std::string& parentPath, GameObjectDescription& out)
+bool DescriptionReader::ReadFigure(const JsonValue& value, const std::string& where, GameObjectDescription& out)
 {
-    std::string figure;
-    if (!ReadString(value["figure"], where + ".figure", figure))
-        return false;
-    if (figure != kMannequinObjectName)
-        return Refuse(where + ".figure", "no figure is named \"" + figure + "\" (the one figure is \"" + kMannequinObjectName + "\")");
-    if (out.name.empty())
-        out.name = kMannequinObjectName;
-    GameObjectDescription made = MakeFigureObjectDescription(out.name, parentPath);
-    out.components = std::move(made.components);
-    out.children = std::move(made.children);
-    if (!value.HasMember("bonePose"))
+    if (value.IsBool() && value.GetBool())
         return true;
-    const JsonValue& pose = value["bonePose"];
-    if (!pose.IsObject())
-        return Refuse(where + ".bonePose", "an object of bone names is expected here");
-    for (auto it = pose.MemberBegin(); it != pose.MemberEnd(); ++it)
+    if (!value.IsObject())
+        return Refuse(where, "true or an object of the figure's bones is expected here");
+    if (!CheckMembers(value, where, {"bones"}))
+        return false;
+    if (!value.HasMember("bones"))
+        return true;
+    const JsonValue& bones = value["bones"];
+    if (!bones.IsObject())
+        return Refuse(where + ".bones", "an object of bone names is expected here");
+    for (auto member = bones.MemberBegin(); member != bones.MemberEnd(); ++member)
     {
-        const std::string bone = it->name.GetString();
-        GameObjectDescription* object = FindFigureBone(out.children, bone);
-        if (object == nullptr)
-            return Refuse(where + ".bonePose." + bone, "the figure has no bone of that name");
-        float rotation[4];
-        if (!ReadFloats(it->value, where + ".bonePose." + bone, rotation, 4))
+        const std::string name = member->name.GetString();
+        const std::string at = where + ".bones." + name;
+        GameObjectDescription* bone = FindFigureBone(out, name);
+        if (bone == nullptr)
+            return Refuse(at, "the figure has no bone \"" + name + "\"");
+        if (!CheckMembers(member->value, at, {"rotation"}))
             return false;
-        object->localRotation = Quaternionf(rotation[0], rotation[1], rotation[2], rotation[3]);
+        if (member->value.HasMember("rotation"))
+        {
+            float rotation[4];
+            if (!ReadFloats(member->value["rotation"], at + ".rotation", rotation, 4))
+                return false;
+            bone->localRotation = Quaternionf(rotation[0], rotation[1], rotation[2], rotation[3]);
+        }
     }
     return true;
 }
 
-bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string& where, const std::string& parentPath, GameObjectDescription& out,
-                                       int depth)
+bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string& where, GameObjectDescription& out, int depth,
+                                       const std::string& parentPath)
 {
     if (depth > kMaximumHierarchyDepth)
         return Refuse(where, "the hierarchy is deeper than " + std::to_string(kMaximumHierarchyDepth) + " levels");
     if (!CheckMembers(value, where,
-                      {"name", "tag", "layer", "active", "position", "rotation", "scale", "rectTransform", "figure", "bonePose", "components",
-                       "children"}))
+                      {"name", "tag", "layer", "active", "position", "rotation", "scale", "rectTransform", "figure", "components", "children"}))
         return false;
     if (value.HasMember("name") && !ReadString(value["name"], where + ".name", out.name))
         return false;
-    // A figure's renderer and bones come first; the described components and
-    // children follow them.
-    if (value.HasMember("figure") && !ReadFigure(value, where, parentPath, out))
-        return false;
-    if (!value.HasMember("figure") && value.HasMember("bonePose"))
-        return Refuse(where + ".bonePose", "a bone pose needs the object's \"figure\"");
+    const std::string path = parentPath.empty() ? out.name : parentPath + "/" + out.name;
+    if (value.HasMember("figure"))
+    {
+        // The made mannequin: its renderer and bones, the described
+        // components after the renderer.
+        if (value.HasMember("children"))
+            return Refuse(where + ".figure", "a figure's children are its bones");
+        const std::string name = out.name;
+        out = MakeFigureObjectDescription(name, parentPath);
+        if (!ReadFigure(value["figure"], where + ".figure", out))
+            return false;
+    }
     if (value.HasMember("tag") && !ReadString(value["tag"], where + ".tag", out.tag))
         return false;
     if (value.HasMember("layer"))
@@ -259,8 +264,7 @@ bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string
         for (unsigned i = 0; i < children.Size(); ++i)
         {
             GameObjectDescription child;
-            if (!ReadGameObject(children[i], where + ".children[" + std::to_string(i) + "]",
-                                parentPath.empty() ? out.name : parentPath + "/" + out.name, child, depth + 1))
+            if (!ReadGameObject(children[i], where + ".children[" + std::to_string(i) + "]", child, depth + 1, path))
                 return false;
             out.children.push_back(std::move(child));
         }
@@ -282,7 +286,7 @@ bool DescriptionReader::ReadScene(const JsonValue& value, const std::string& whe
     for (unsigned i = 0; i < objects.Size(); ++i)
     {
         GameObjectDescription object;
-        if (!ReadGameObject(objects[i], where + ".objects[" + std::to_string(i) + "]", "", object, 1))
+        if (!ReadGameObject(objects[i], where + ".objects[" + std::to_string(i) + "]", object, 1, ""))
             return false;
         out.roots.push_back(std::move(object));
     }

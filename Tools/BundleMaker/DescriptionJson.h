@@ -14,7 +14,6 @@
 //   }
 //   GAME OBJECT: {"name": "...", "tag": "...", "layer": 0 or "UI", "active": true,
 //                 "position": [x, y, z], "rotation": [x, y, z, w], "scale": [x, y, z],
-//                 "figure": "Mannequin", "bonePose": {BONE: [x, y, z, w], ...},
 //                 "components": [{"class": "...", "fields": {FIELD: VALUE, ...}},
 //                                {"script": "Namespace.Class", "fields": {FIELD: VALUE, ...}}],
 //                 "children": [GAME OBJECT, ...]}
@@ -23,11 +22,7 @@
 // component's "class" (a script component's "script", its class being
 // "MonoBehaviour") and an asset's "kind" and "name". A member the form
 // does not have is refused with the names it has; field names are checked
-// against the object's type tree when the folder is made. An object with
-// "figure" is that figure's root (FigureKind.h; named "Mannequin" unless
-// named): its skinned renderer and bone objects come before its described
-// components and children, and "bonePose" gives named bones local rotations
-// in place of their rest rotations.
+// against the object's type tree when the folder is made.
 
 // False with one line in error: "<source>: <JSON path>: <reason>" (a syntax
 // error gives its line and column as the path).

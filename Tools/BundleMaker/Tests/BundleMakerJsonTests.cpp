@@ -8,7 +8,6 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
-#include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
 namespace
@@ -122,43 +121,37 @@ TEST_F(BundleMakerTest, AJsonRectTransformAndAComponentReferenceReadBack)
     EXPECT_EQ(error, "ui.json: scenes[0].objects[1].components[0].fields.m_Camera: the game object \"Screen\" has no component \"Camera\"");
 }
 
-// A figure object is the figure's root with its renderer and bones, found by
-// their path below the object's parent; the bone pose replaces the named
-// bones' rest rotations; described components and children follow.
-TEST_F(BundleMakerTest, AJsonFigureIsTheMannequinsObjectsWithItsBonePose)
+// An object with "figure" is the mannequin: its renderer first, then the
+// described components; its bones below it, one turned as described.
+TEST_F(BundleMakerTest, JsonFormDescribesTheFigureWithItsBonesAndComponents)
 {
     DataFolderDescription description;
     std::string error;
     ASSERT_TRUE(ParseDataFolderDescriptionJson(R"({"scenes": [{"path": "A", "objects": [{"name": "Stage", "children": [
-        {"figure": "Mannequin", "bonePose": {"Head": [0, 0.5, 0, 0.8660254]},
-         "components": [{"class": "Animation"}], "children": [{"name": "Prop"}]}]}]}]})",
-                                               "figure.json", description, error))
+        {"name": "Figure", "position": [1, 0, 0], "figure": {"bones": {"Head": {"rotation": [0, 0.6, 0, 0.8]}}},
+         "components": [{"class": "Animator"}]}]}]}]})",
+                                               "f.json", description, error))
         << error;
     const GameObjectDescription& figure = description.scenes[0].roots[0].children[0];
-    const GameObjectDescription made = MakeFigureObjectDescription(kMannequinObjectName, "Stage");
-    EXPECT_EQ(figure.name, kMannequinObjectName);
-    ASSERT_EQ(figure.components.size(), made.components.size() + 1);
+    EXPECT_EQ(figure.name, "Figure");
+    EXPECT_EQ(figure.localPosition, Vector3f(1.0f, 0.0f, 0.0f));
+    ASSERT_EQ(figure.components.size(), 2u);
     EXPECT_EQ(figure.components[0].className, "SkinnedMeshRenderer");
-    EXPECT_EQ(figure.components.back().className, "Animation");
-    ASSERT_EQ(figure.children.size(), made.children.size() + 1);
-    EXPECT_EQ(figure.children.back().name, "Prop");
-    // Root/Pelvis/Spine/Chest/Neck/Head.
-    const GameObjectDescription* bone = &figure.children[0];
-    for (const char* name : {"Pelvis", "Spine", "Chest", "Neck", "Head"})
+    EXPECT_EQ(figure.components[1].className, "Animator");
+    ASSERT_FALSE(figure.children.empty());
+    const GameObjectDescription* head = nullptr;
+    std::vector<const GameObjectDescription*> pending = {&figure};
+    while (!pending.empty() && head == nullptr)
     {
-        const GameObjectDescription* next = nullptr;
-        for (const GameObjectDescription& child : bone->children)
-            if (child.name == name)
-                next = &child;
-        ASSERT_NE(next, nullptr) << name;
-        bone = next;
+        const GameObjectDescription* object = pending.back();
+        pending.pop_back();
+        if (object->name == "Head")
+            head = object;
+        for (const GameObjectDescription& child : object->children)
+            pending.push_back(&child);
     }
-    EXPECT_FLOAT_EQ(bone->localRotation.y, 0.5f);
-    EXPECT_FLOAT_EQ(bone->localRotation.w, 0.8660254f);
-
-    // The described Animation component takes the JSON form too.
-    ASSERT_EQ(MakeDataFolder(description, "figure.json", Path("figure"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
-        << error;
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->localRotation, Quaternionf(0.0f, 0.6f, 0.0f, 0.8f));
 }
 
 TEST_F(BundleMakerTest, JsonFormRefusesWhatItDoesNotHave)
@@ -190,14 +183,12 @@ TEST_F(BundleMakerTest, JsonFormRefusesWhatItDoesNotHave)
         {"{\"scenes\": [], \"assets\": [{\"kind\": \"k\", \"name\": \"A\", \"resource\": \"\"}]}",
          "f.json: assets[0].resource: a resource path (a non-empty string) is expected here"},
         {"{\n  \"scenes\": [1,]\n}", "f.json: line 2, column 16: Invalid value."},
-        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"figure\": \"Robot\"}]}]}",
-         "f.json: scenes[0].objects[0].figure: no figure is named \"Robot\" (the one figure is \"Mannequin\")"},
-        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"bonePose\": {\"Head\": [0, 0, 0, 1]}}]}]}",
-         "f.json: scenes[0].objects[0].bonePose: a bone pose needs the object's \"figure\""},
-        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"figure\": \"Mannequin\", \"bonePose\": {\"Tail\": [0, 0, 0, 1]}}]}]}",
-         "f.json: scenes[0].objects[0].bonePose.Tail: the figure has no bone of that name"},
-        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"figure\": \"Mannequin\", \"bonePose\": {\"Head\": [0, 1]}}]}]}",
-         "f.json: scenes[0].objects[0].bonePose.Head: an array of 4 numbers is expected here"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"name\": \"F\", \"figure\": 1}]}]}",
+         "f.json: scenes[0].objects[0].figure: true or an object of the figure's bones is expected here"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"name\": \"F\", \"figure\": true, \"children\": []}]}]}",
+         "f.json: scenes[0].objects[0].figure: a figure's children are its bones"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"name\": \"F\", \"figure\": {\"bones\": {\"Tail\": {}}}}]}]}",
+         "f.json: scenes[0].objects[0].figure.bones.Tail: the figure has no bone \"Tail\""},
     };
     for (const Case& entry : cases)
     {
