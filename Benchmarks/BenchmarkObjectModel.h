@@ -49,6 +49,10 @@ void RegisterClass_Animator(const char* moduleName);
 // would bring the engine's Ray into benchmarks that compare other ray types.
 void RegisterClass_Camera(const char* moduleName);
 
+// Declared with the legacy Animation component (Runtime/Animation/Legacy),
+// whose header would bring a Motion too.
+void RegisterClass_Animation(const char* moduleName);
+
 // The engine classes the benchmarks use (the object model's, the physics
 // module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh and skinned mesh renderers, cameras, lights, fonts, sprites and sprite atlases, motions and animation clips, avatars, controllers and Animators), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
@@ -72,6 +76,7 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_SkinnedMeshRenderer("Core");
         RegisterClass_Camera("Core");
         RegisterClass_Light("Core");
+        RegisterClass_Animation("Animation");
         RegisterClass_QualitySettings("Core");
         TextRendering::RegisterClass_Font("TextRendering");
         RegisterSpriteClasses();

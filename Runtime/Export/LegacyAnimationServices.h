@@ -115,4 +115,4 @@ public:
         (void)recursive;
     }
 };
-VELTO_SEAM(LegacyAnimationServices, GetLegacyAnimationServices, "the legacy Animation component (Runtime/Animation)")
+VELTO_SEAM(LegacyAnimationServices, GetLegacyAnimationServices, "")

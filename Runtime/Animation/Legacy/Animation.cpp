@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
@@ -15,6 +16,8 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Animation, Animation::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Animation)
+// Field values of descriptions (the data maker).
+VELTO_IMPLEMENT_OBJECT_JSON_READ(Animation)
 
 namespace
 {
@@ -411,6 +414,7 @@ void Animation::Deactivate(DeactivateOperation operation)
     m_ManagerNode.RemoveFromList();
     StopAll();
     m_Bound.clear();
+    m_BoundTargetsChecked = false;
     m_AnimatedTransforms.clear();
     m_DirtyFlags |= kDirtyRebind;
     Behaviour::Deactivate(operation);
@@ -511,6 +515,7 @@ void Animation::PrepareForDestruction()
     UnwatchRenderers();
     m_ManagerNode.RemoveFromList();
     m_Bound.clear();
+    m_BoundTargetsChecked = false;
     m_AnimatedTransforms.clear();
     m_ActiveCount = 0;
     m_DirtyFlags |= kDirtyRebind;

@@ -24,6 +24,7 @@ class Animation : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(Animation, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 111;
@@ -129,6 +130,8 @@ public:
     int32_t GetDirtyFlags() const { return m_DirtyFlags; }
 
     void SetClip(AnimationClip* clip) { m_Animation = clip; }
+    // The default clip ("m_Animation"), null when none resolves.
+    AnimationClip* GetClip() const { return m_Animation.Get(); }
     void AddClipToList(AnimationClip* clip) { m_Animations.push_back(PPtr<AnimationClip>(clip)); }
     void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
     int32_t GetWrapMode() const { return m_WrapMode; }
@@ -159,6 +162,9 @@ private:
     ListNode<Animation> m_ManagerNode;
     std::vector<Renderer*> m_WatchedRenderers;
     dynamic_array<LegacyBoundProperty> m_Bound;
+    // The registry generation at which every bound target was last found.
+    bool m_BoundTargetsChecked = false;
+    uint64_t m_BoundTargetsGeneration = 0;
     dynamic_array<Transform*> m_AnimatedTransforms;
     AnimationState* m_Active[kMaxActiveStates] = {};
     int32_t m_ActiveCount = 0;

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/ObjectRegistryGeneration.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/Transform.h"
@@ -141,8 +142,9 @@ struct PropertyBlender
                 sum = Quaternionf(sum.x + sample.x * w, sum.y + sample.y * w, sum.z + sample.z * w, sum.w + sample.w * w);
             }
             const float length = std::sqrt(Dot(sum, sum));
+            const float inverse = length < 1e-5f ? 0.0f : 1.0f / length;
             const Quaternionf rotation =
-                length < 1e-5f ? Quaternionf::identity() : Quaternionf(sum.x / length, sum.y / length, sum.z / length, sum.w / length);
+                length < 1e-5f ? Quaternionf::identity() : Quaternionf(sum.x * inverse, sum.y * inverse, sum.z * inverse, sum.w * inverse);
             static_cast<Transform*>(property.target)->SetLocalRotationWithMask(rotation, changeMask);
             return;
         }
@@ -211,6 +213,11 @@ void LegacyLayerWeights(AnimationState* const* states, int32_t count, const bool
 
 void Animation::ValidateBoundTargets()
 {
+    // While the registry has neither gained nor lost an object since the
+    // last walk found every target, every id still names its target.
+    const uint64_t generation = GetObjectRegistryGeneration();
+    if (m_BoundTargetsChecked && generation == m_BoundTargetsGeneration)
+        return;
     for (const LegacyBoundProperty& property : m_Bound)
     {
         if (InstanceIDToObjectIfLoaded(property.targetInstanceID) != property.target)
@@ -218,9 +225,12 @@ void Animation::ValidateBoundTargets()
             m_Bound.clear();
             m_AnimatedTransforms.clear();
             m_DirtyFlags |= kDirtyRebind;
+            m_BoundTargetsChecked = false;
             return;
         }
     }
+    m_BoundTargetsChecked = true;
+    m_BoundTargetsGeneration = generation;
 }
 
 void Animation::Rebind()
@@ -261,6 +271,7 @@ void Animation::Rebind()
             set.Add(keyOf(curve.path, curve.classID, curve.attribute, curve.script.GetInstanceID()));
     }
     BindLegacyCurveBindings(*cache, set, *root, m_Bound, m_AnimatedTransforms);
+    m_BoundTargetsChecked = false;
     set.CompactBound(m_Bound);
 
     const size_t keyCount = std::max<size_t>(set.size(), 1);

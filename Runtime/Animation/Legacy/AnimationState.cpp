@@ -1,12 +1,17 @@
 #include "Runtime/Animation/Legacy/AnimationState.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -22,6 +27,13 @@ double CurrentGlobalTime()
 {
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+// The shell's m_Ptr, the address of its native state (0 for none).
+void WriteShellAddress(ScriptingObjectPtr shell, const void* state)
+{
+    const intptr_t address = reinterpret_cast<intptr_t>(state);
+    std::memcpy(reinterpret_cast<unsigned char*>(shell) + kPointerHolderFieldOffset, &address, sizeof(address));
 }
 
 bool HasNoLength(float start, float end)
@@ -465,7 +477,28 @@ void AnimationState::Destroy()
     m_ParentName = core::string();
     SetCurveTable(nullptr, false);
     m_ClipNode.RemoveFromList();
+    // A shell that outlives the state raises "GetRef" from then on.
+    ScriptingObjectRef shell = GetScriptingObjectFromHandle(m_ManagedShell);
+    if (shell.Get() != nullptr)
+        WriteShellAddress(shell.Get(), nullptr);
     m_ManagedShell.Release();
+}
+
+ScriptingObjectRef AnimationState::GetScriptingObject()
+{
+    ScriptingObjectRef shell = GetScriptingObjectFromHandle(m_ManagedShell);
+    if (shell.Get() != nullptr)
+        return shell;
+    m_ManagedShell.Release();
+    ScriptingClass klass = GetAnimationScriptingClasses().animationState;
+    if (klass == nullptr)
+        return nullptr;
+    shell = NewScriptingObject(klass);
+    if (shell.Get() == nullptr)
+        return nullptr;
+    WriteShellAddress(shell.Get(), this);
+    m_ManagedShell.AcquireStrong(shell.Get());
+    return shell;
 }
 
 void AnimationState::OnClipChanged(AnimationClip* clip, AnimationClip::AnimationStateList& states)

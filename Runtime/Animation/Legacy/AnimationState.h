@@ -152,6 +152,10 @@ public:
     void SetCurveTable(const void** curves, bool owned);
     const std::map<InstanceID, int32_t>& GetMixingTransforms() const { return m_MixingTransforms; }
     ScriptingObjectHandle& GetManagedShell() { return m_ManagedShell; }
+    // The managed VeltoEngine.AnimationState of this state, made on first
+    // use (and again after its handle lost it): a strong handle on a shell
+    // that holds this state's address. Null when the class is missing.
+    ScriptingObjectRef GetScriptingObject();
 
 private:
     uint32_t SeekState() const { return m_Flags & kSeekMask; }

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -133,6 +134,31 @@ TEST_F(AnimationBlendTest, WeightsBlendByLayerAndAlonePoseIsWhole)
     Playing("High", 1.0f, 0);
     m_Animation->SampleAndBlend();
     EXPECT_FLOAT_EQ(BoneX(), 6.0f);
+}
+
+// The bound targets are checked again whenever an object came or went: a
+// destroyed bone drops the bindings and the rebind binds the bone that now
+// stands at its path; objects that come and go elsewhere change nothing.
+TEST_F(AnimationBlendTest, ABoneReplacedAtItsPathIsBoundAfresh)
+{
+    AddPosition(Clip("Move"), "Bone/Tip", 3.0f);
+    Playing("Move", 1.0f);
+    m_Animation->SampleAndBlend();
+    ASSERT_EQ(m_Animation->GetBoundProperties().size(), 1u);
+    EXPECT_EQ(m_Animation->GetBoundProperties()[0].target, &m_Tip->GetTransform());
+
+    GameObject* passing = CreateGameObject("Passing", "Transform", nullptr);
+    DestroyObjectImmediate(passing);
+    m_Animation->SampleAndBlend();
+    EXPECT_EQ(m_Animation->GetBoundProperties()[0].target, &m_Tip->GetTransform());
+
+    DestroyObjectImmediate(m_Tip);
+    m_Tip = CreateGameObject("Tip", "Transform", nullptr);
+    m_Tip->GetTransform().SetParent(&m_Bone->GetTransform());
+    m_Animation->SampleAndBlend();
+    ASSERT_EQ(m_Animation->GetBoundProperties().size(), 1u);
+    EXPECT_EQ(m_Animation->GetBoundProperties()[0].target, &m_Tip->GetTransform());
+    EXPECT_FLOAT_EQ(m_Tip->GetTransform().GetLocalPosition().x, 3.0f);
 }
 
 TEST_F(AnimationBlendTest, APropertyOnlyALowerLayerAnimatesGetsItsFullValue)
@@ -321,6 +347,63 @@ TEST_F(AnimationBlendTest, TheManagerListsPlayingComponentsByPhysicsAndVisibilit
 
 namespace
 {
+// A component animating physics updates in the fixed steps only, with the
+// fixed clock: its state's time is the fixed time after every step, and the
+// frame's own update leaves it alone.
+TEST_F(AnimationBlendTest, APhysicsComponentUpdatesInEachFixedStepWithTheFixedTime)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    const bool hadManager = GetLegacyAnimationManager() != nullptr;
+    CreateLegacyAnimationManager();
+    SetIsWorldPlaying(true);
+    TimeManager* time = CreateObjectFromCode<TimeManager>();
+    time->Reset();
+    time->ResetTime();
+    time->SetCaptureFrameRate(10);
+    time->SetFixedTimestep(0.02f);
+    ASSERT_EQ(GetTimeManager(), time);
+    LegacyAnimationManager& manager = *GetLegacyAnimationManager();
+
+    // The bone's x follows the clip's time: x = t over [0, 10].
+    AnimationClip& clip = Clip("Walk");
+    Vector3Curve& curve = clip.GetPositionCurves().emplace_back();
+    curve.path = "Bone";
+    for (float t : {0.0f, 10.0f})
+    {
+        KeyframeVector3 key(t, Vector3f(t, 0.0f, 0.0f));
+        key.inSlope = key.outSlope = Vector3f(1.0f, 0.0f, 0.0f);
+        curve.curve.AddKey(key);
+    }
+    clip.ClipWasModified(false);
+    m_Animation->SetAnimatePhysics(true);
+    m_Animation->Play(core::string("Walk"), Animation::kStopSameLayer);
+    AnimationState& walk = *m_Animation->GetState(core::string("Walk"));
+    ASSERT_EQ(manager.GetList(true).size_slow(), 1u);
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        time->Update();
+        const double frameStart = walk.GetTime();
+        manager.UpdateAll();
+        EXPECT_EQ(walk.GetTime(), frameStart) << "the frame's update runs the regular list only";
+        int steps = 0;
+        while (time->StepFixedTime() == 1)
+        {
+            manager.UpdateAll();
+            ++steps;
+            EXPECT_NEAR(walk.GetTime(), time->GetFixedTime(), 1e-5);
+            EXPECT_NEAR(BoneX(), time->GetFixedTime(), 1e-4);
+        }
+        EXPECT_GE(steps, 5) << "a tenth of a second holds five steps of 0.02 s";
+    }
+    EXPECT_NEAR(walk.GetTime(), 0.3, 1e-4);
+
+    Object::DeleteInstance(time);
+    SetIsWorldPlaying(wasPlaying);
+    if (!hadManager)
+        DestroyLegacyAnimationManager();
+}
+
 TEST_F(AnimationBlendTest, AnAwakeInAPlayingWorldPlaysTheDefaultClipWhenItIsListed)
 {
     const bool wasPlaying = IsWorldPlaying();
