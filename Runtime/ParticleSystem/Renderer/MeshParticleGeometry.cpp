@@ -43,6 +43,17 @@ MeshParticleVertexLayout MeshParticleLayoutFromStreams(const uint8_t* streams, u
     return layout;
 }
 
+uint32_t MeshParticleStreamBlockBytes(const uint8_t* streams, bool instanced)
+{
+    uint32_t bytes = 0;
+    for (int i = 0; i < kParticleVertexStreamCount && streams[i] != kParticleStreamListEnd; ++i)
+    {
+        const bool uv = streams[i] >= kParticleStreamTexCoord0 && streams[i] <= kParticleStreamTexCoord3;
+        bytes += uv && instanced ? 0u : GetParticleStreamRecordBytes(streams[i]);
+    }
+    return bytes;
+}
+
 void EvaluateParticleVertexStreams(const uint8_t* streams, uint8_t* blockBase, uint32_t blockBytes, bool threeAngles, float frameCount,
                                    const ParticleSystemParticles& particles, const float* sheetPositions, MeshParticleStreamBlocks& out,
                                    bool instanced)
@@ -655,9 +666,14 @@ size_t WriteMembers(const MeshParticleGeometryJob& job, const ParticleSystemPart
     const float frameCount = job.sheet != nullptr ? job.sheet->frameCount : 0.0f;
     MeshParticleTransform transform;
 
-    // Custom streams: every particle's block, evaluated once for the job.
+    // Custom streams: every particle's block, evaluated once for the job. A
+    // block size smaller than the list fills (a layout built for the other
+    // instancing choice) would run the last blocks past the buffer: nothing
+    // is written.
     const bool custom = job.customStreams != nullptr;
     const uint32_t blockBytes = custom ? job.customBlockBytes : 0u;
+    if (custom && blockBytes < MeshParticleStreamBlockBytes(job.customStreams, job.instanced))
+        return 0;
     const size_t rounded = (count + 3) & ~size_t(3);
     StreamBlockBuffer blockBuffer(custom && count > 0 ? static_cast<size_t>(blockBytes > 0 ? blockBytes : 1u) * rounded : 0u);
     MeshParticleStreamBlocks blocks;

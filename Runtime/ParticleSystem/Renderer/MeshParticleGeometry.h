@@ -66,6 +66,10 @@ struct MeshParticleStreamBlocks
     uint8_t* slots[45] = {};
 };
 
+// The bytes of one particle's block that EvaluateParticleVertexStreams fills
+// for `streams` (UV streams take none when instanced).
+uint32_t MeshParticleStreamBlockBytes(const uint8_t* streams, bool instanced);
+
 // Fills the blocks of every particle from `streams` (ids above the end id
 // logged and skipped): UV streams take room unless instanced, the centre,
 // velocity, speed and vertex index take room for the writers, every other
@@ -152,6 +156,8 @@ struct MeshParticleGeometryJob
 // in the order of the meshes' instance counts; else the mesh copies and
 // their indices, stopping at the first particle whose vertices would reach
 // the vertex limit (65535 without 32-bit indices) or leave the budget.
+// Nothing is written when the custom block is smaller than its list fills
+// or a record does not fit the instance stride.
 // Returns the particles written.
 size_t WriteMeshParticleGeometry(const MeshParticleGeometryJob& job, const ParticleSystemParticles& particles,
                                  const ParticleGeometryScratch& scratch, uint8_t* vertexOutput, uint8_t* indexOutput);

@@ -134,16 +134,30 @@ void BuildMeshParticleGeometryJob(const ParticleSystemGeometryJob& job, const Pa
         values.roll = roll[0];
     }
 
-    MeshParticleVertexLayout& layout = out.layout;
-    for (int i = 0; i < ParticleRendererSettings::kMaxVertexStreams; ++i)
+    // The active list: with custom streams the writers evaluate it into each
+    // particle's block of the set-up's size (the layout's extra stream bytes,
+    // or the instance record's custom block when instanced), which ends every
+    // vertex or record.
+    const ParticleMeshBlock& meshes = job.meshBlock;
+    if (settings.m_UseCustomVertexStreams != 0)
     {
-        const uint8_t id = settings.m_VertexStreams[i];
-        if (id == kParticleStreamListEnd)
-            break;
-        layout.normal |= id == kParticleStreamNormal;
-        layout.tangent |= id == kParticleStreamTangent;
-        layout.color |= id == kParticleStreamColor;
-        layout.uvSets += id >= kParticleStreamTexCoord0 && id <= kParticleStreamTexCoord3 ? 1 : 0;
+        out.customStreams = settings.m_VertexStreams;
+        out.customBlockBytes = settings.customStreamStride;
+        out.layout = MeshParticleLayoutFromStreams(settings.m_VertexStreams, out.customBlockBytes);
+    }
+    else
+    {
+        MeshParticleVertexLayout& layout = out.layout;
+        for (int i = 0; i < ParticleRendererSettings::kMaxVertexStreams; ++i)
+        {
+            const uint8_t id = settings.m_VertexStreams[i];
+            if (id == kParticleStreamListEnd)
+                break;
+            layout.normal |= id == kParticleStreamNormal;
+            layout.tangent |= id == kParticleStreamTangent;
+            layout.color |= id == kParticleStreamColor;
+            layout.uvSets += id >= kParticleStreamTexCoord0 && id <= kParticleStreamTexCoord3 ? 1 : 0;
+        }
     }
 
     out.sheet = nullptr;
@@ -162,11 +176,12 @@ void BuildMeshParticleGeometryJob(const ParticleSystemGeometryJob& job, const Pa
         out.sheet = &sheet;
     }
 
-    const ParticleMeshBlock& meshes = job.meshBlock;
     out.indexFormat = meshes.indexFormat;
     out.device32BitIndices = GetGraphicsCaps().has32BitIndexBuffer;
     out.instanced = meshes.instanced != 0;
-    if (meshes.instanceStride != 0)
+    // The records go at the stride the instance buffer was made with (none
+    // set: the writer refuses rather than assume one).
+    if (out.instanced)
         out.instanceStride = meshes.instanceStride;
     out.vertexBudget = meshes.totalVertexCount;
     out.indexBudget = meshes.totalIndexCount;

@@ -55,6 +55,6 @@ void BuildMeshParticleGeometryJob(const ParticleSystemGeometryJob& job, const Pa
 // and their indices, or the instance records. Index room the copies leave
 // unwritten is filled with index 0 (degenerate triangles); a layout whose
 // vertex size is not the renderer's stride writes no vertex, and records
-// shorter than the writers' are zeroed.
+// that do not fit the instance buffer's stride are zeroed.
 void WriteGeometryJobMeshParticles(const ParticleSystemGeometryJob& job, const ParticleGeometryWriterChoice& choice, uint8_t* vertexOutput,
                                    uint8_t* indexOutput, const ParticleRenderArrays& arrays);

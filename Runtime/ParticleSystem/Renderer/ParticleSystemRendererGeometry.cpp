@@ -352,19 +352,17 @@ void WriteGeometryJobMeshParticles(const ParticleSystemGeometryJob& job, const P
 
     if (writerJob.instanced)
     {
-        // A record shorter than the writer's 14 words would run into the next.
-        if (writerJob.instanceStride < kMeshParticleInstanceRecordBytes)
-        {
-            std::memset(vertexOutput, 0, job.particles->GetParticleCount() * writerJob.instanceStride);
-            return;
-        }
-        WriteMeshParticleGeometry(writerJob, *job.particles, scratch, vertexOutput, nullptr);
+        // The writer refuses records that do not fit the buffer's stride
+        // (they would run into the next): the records are then zeroed.
+        const size_t count = job.particles->GetParticleCount();
+        if (WriteMeshParticleGeometry(writerJob, *job.particles, scratch, vertexOutput, nullptr) < count)
+            std::memset(vertexOutput, 0, count * writerJob.instanceStride);
         return;
     }
     if (indexOutput == nullptr)
         return;
-    // A vertex of another size than the renderer's stride would leave the
-    // system's room: nothing is drawn.
+    // A vertex of another size than the renderer's stride (a list naming a
+    // vertex channel twice) would leave the system's room: nothing is drawn.
     if (writerJob.layout.VertexSize() != job.settings.vertexStride)
     {
         clearIndices(0);

@@ -69,7 +69,19 @@ uint16_t BuildParticleActiveStreams(const uint8_t* customStreams, bool meshMode,
     uint16_t baseStride = 0;
     if (customStreams != nullptr)
     {
-        for (int i = 0; i < kParticleVertexStreamCount && customStreams[i] != kParticleStreamListEnd; ++i)
+        // Every writer starts its vertices (and instance records) with the
+        // position: a list without it gets it first, so that the stride and
+        // channels describe what is written; a full list gives up its last id.
+        int count = 0;
+        bool position = false;
+        for (; count < kParticleVertexStreamCount && customStreams[count] != kParticleStreamListEnd; ++count)
+            position |= customStreams[count] == kParticleStreamPosition;
+        if (!position)
+        {
+            *out++ = kParticleStreamPosition;
+            count = std::min(count, kParticleVertexStreamCount - 1);
+        }
+        for (int i = 0; i < count; ++i)
             *out++ = customStreams[i];
     }
     else if (!meshMode)

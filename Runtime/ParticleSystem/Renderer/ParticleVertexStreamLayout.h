@@ -49,7 +49,8 @@ struct ParticleLayoutMeshChannels
     int uvSets = 0;
 };
 
-// Fills the active list: a copy of the custom list up to its end id, or the
+// Fills the active list: a copy of the custom list up to its end id (led by
+// `Position` when the list lacks it, which then keeps at most 44 of its ids), or the
 // built-in one (quads: position, normal, colour, UV0; instanced meshes:
 // position, colour, sheet frame; other meshes: position, the mesh's normal
 // and tangent, colour and its UV sets; no mesh: empty). Returns the stride

@@ -493,3 +493,35 @@ TEST_F(ParticleCustomStreamWriterTest, TheFourVertexKernelWritesWhatTheOneVertex
             EXPECT_EQ(written[i], 0xCD) << "nothing past the vertices";
     }
 }
+
+TEST_F(ParticleCustomStreamWriterTest, ABlockSmallerThanItsListFillsWritesNothing)
+{
+    // A layout built for instancing leaves the centre and size out of its
+    // extra bytes; a job that is not instanced then gets a block too small.
+    const std::vector<uint8_t> list = StreamIds({kParticleStreamPosition, kParticleStreamTexCoord0, kParticleStreamCenter, kParticleStreamSize1});
+    EXPECT_EQ(MeshParticleStreamBlockBytes(list.data(), false), 8u + 12u + 4u);
+    EXPECT_EQ(MeshParticleStreamBlockBytes(list.data(), true), 12u + 4u);
+    const ParticleVertexStreamLayout instancedLayout = CustomLayout(list, true, true);
+    ASSERT_EQ(instancedLayout.extraStreamBytes, 8);
+    Fill(5);
+    StreamTestMesh mesh(3);
+    m_Job.meshes[0] = &mesh.data;
+    m_Job.meshCount = 1;
+    m_Job.customStreams = list.data();
+    m_Job.customBlockBytes = instancedLayout.extraStreamBytes;
+    m_Job.layout = MeshParticleLayoutFromStreams(list.data(), m_Job.customBlockBytes);
+    std::vector<uint8_t> vertices(5 * 3 * m_Job.layout.VertexSize(), 0xCD);
+    std::vector<uint16_t> indices(5 * 3, 0xCDCD);
+    const ParticleGeometryScratch scratch{m_Colors.data(), nullptr, nullptr};
+    EXPECT_EQ(WriteMeshParticleGeometry(m_Job, m_Particles, scratch, vertices.data(), reinterpret_cast<uint8_t*>(indices.data())), 0u);
+    EXPECT_EQ(vertices, std::vector<uint8_t>(vertices.size(), 0xCD));
+    EXPECT_EQ(indices, std::vector<uint16_t>(indices.size(), 0xCDCD));
+
+    // Instanced, a block short of the record's custom bytes.
+    m_Job.instanced = true;
+    m_Job.customBlockBytes = 12;
+    m_Job.instanceStride = 48 + 12;
+    std::vector<uint8_t> records(5 * 60, 0xCD);
+    EXPECT_EQ(WriteMeshParticleGeometry(m_Job, m_Particles, scratch, records.data(), nullptr), 0u);
+    EXPECT_EQ(records, std::vector<uint8_t>(records.size(), 0xCD));
+}

@@ -27,6 +27,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/ParticleSystem/Renderer/MeshParticleJob.h"
 #include "Runtime/ParticleSystem/Renderer/MeshParticleLimits.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSortKeys.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
@@ -151,6 +152,35 @@ protected:
         EXPECT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, true, 0));
         mesh->SetIsReadable(true);
         return *mesh;
+    }
+    // MakeMesh's mesh with normals (0, 1, 0), UV set 0 (v / 4, 0.5) and UV
+    // set 1 (0.75, v / 8) for vertex v.
+    Mesh& MakeLitMesh(uint32_t vertexCount)
+    {
+        Mesh& mesh = MakeMesh(vertexCount);
+        std::vector<Vector3f> normals(vertexCount, Vector3f(0.0f, 1.0f, 0.0f));
+        std::vector<float> uv0, uv1;
+        for (uint32_t v = 0; v < vertexCount; ++v)
+        {
+            uv0.insert(uv0.end(), {0.25f * static_cast<float>(v), 0.5f});
+            uv1.insert(uv1.end(), {0.75f, 0.125f * static_cast<float>(v)});
+        }
+        mesh.SetNormals(normals.data(), vertexCount);
+        mesh.SetUVs(0, uv0.data(), vertexCount, 2);
+        mesh.SetUVs(1, uv1.data(), vertexCount, 2);
+        return mesh;
+    }
+    // The frame's vertices of the renderer, `bytes` of them.
+    std::vector<uint8_t> Vertices(const ParticleSystemRenderer& renderer, size_t bytes)
+    {
+        const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+        if (!block.vertexBuffer.valid)
+            return {};
+        const std::vector<uint8_t>& memory = m_Device.MemoryOf(block.vertexBuffer.buffer);
+        EXPECT_GE(memory.size(), block.vertexOffset + bytes);
+        if (memory.size() < block.vertexOffset + bytes)
+            return {};
+        return std::vector<uint8_t>(memory.begin() + block.vertexOffset, memory.begin() + block.vertexOffset + bytes);
     }
     // World-aligned mesh particles of the given meshes.
     ParticleSystemRenderer& MeshRenderer(ParticleSystem& system, std::initializer_list<Mesh*> meshes)
@@ -444,6 +474,175 @@ TEST_F(ParticleRendererGeometryTest, WithSeveralMeshesAParticleKeepsItsMeshAcros
     EXPECT_EQ(copies(), std::vector<uint32_t>(first.begin() + 1, first.end()));
 }
 
+namespace
+{
+std::vector<float> FloatsAt(const std::vector<uint8_t>& bytes, size_t at, size_t count)
+{
+    std::vector<float> out(count);
+    if (at + count * 4 <= bytes.size())
+        std::memcpy(out.data(), bytes.data() + at, count * 4);
+    return out;
+}
+std::vector<uint8_t> BytesAt(const std::vector<uint8_t>& bytes, size_t at, size_t count)
+{
+    if (at + count > bytes.size())
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
+}
+} // namespace
+
+TEST_F(ParticleRendererGeometryTest, MeshRenderersWriteTheVerticesTheirStreamListsDeclare)
+{
+    // Where each value sits in a vertex (-1: not in it).
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> custom; // empty: the built-in list
+        uint32_t stride;
+        int normalAt, colorAt, uv0At, uv1At, centerAt, velocityAt;
+    };
+    const Case cases[] = {
+        // Position, Normal, Color, UV0, UV1; UV set 1 is followed by two zeros.
+        {"built-in", {}, 52, 12, 24, 28, 36, -1, -1},
+        // The same ids as a custom list: the UV sets packed into one coordinate.
+        {"custom", {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamTexCoord1},
+         44, 12, 24, 28, 36, -1, -1},
+        {"centre and velocity", {kParticleStreamPosition, kParticleStreamColor, kParticleStreamCenter, kParticleStreamVelocity}, 40, -1, 12, -1,
+         -1, 16, 28},
+        // The position the writers always write leads a list without it.
+        {"without position", {kParticleStreamCenter, kParticleStreamVelocity}, 36, -1, -1, -1, -1, 12, 24},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& system = MakeSystem(3);
+        ParticleSystemParticles& storage = system.GetParticles();
+        for (size_t k = 0; k < 3; ++k)
+        {
+            storage.velocity.x[k] = 0.5f;
+            storage.velocity.y[k] = static_cast<float>(k);
+            storage.animatedVelocity.z[k] = -2.0f;
+        }
+        Mesh& mesh = MakeLitMesh(3);
+        ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+        if (!c.custom.empty())
+        {
+            renderer.SetUseCustomVertexStreams(true);
+            renderer.SetVertexStreams(c.custom.data(), static_cast<int>(c.custom.size()));
+        }
+        DrawFrame(renderer);
+
+        const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+        ASSERT_EQ(block.vertexStride, c.stride);
+        ASSERT_EQ(block.meshBlock.totalVertexCount, 9u);
+        const std::vector<uint8_t> vertices = Vertices(renderer, 9u * c.stride);
+        ASSERT_EQ(vertices.size(), 9u * c.stride);
+        for (uint32_t k = 0; k < 3; ++k)
+            for (uint32_t v = 0; v < 3; ++v)
+            {
+                const size_t at = (k * 3 + v) * c.stride;
+                const float x = static_cast<float>(k);
+                const std::vector<float> position = FloatsAt(vertices, at, 3);
+                EXPECT_NEAR(position[0], x + static_cast<float>(v) / 1000.0f, 1e-5f) << k << " " << v;
+                EXPECT_EQ(position[1], 0.0f);
+                if (c.normalAt >= 0)
+                {
+                    const std::vector<float> normal = FloatsAt(vertices, at + c.normalAt, 3);
+                    EXPECT_NEAR(normal[0], 0.0f, 1e-4f);
+                    EXPECT_NEAR(normal[1], 1.0f, 1e-4f) << k << " " << v;
+                    EXPECT_NEAR(normal[2], 0.0f, 1e-4f);
+                }
+                if (c.colorAt >= 0)
+                {
+                    EXPECT_EQ(BytesAt(vertices, at + c.colorAt, 4), (std::vector<uint8_t>{255, 128, 0, 255})) << "the particle's colour";
+                }
+                if (c.uv0At >= 0)
+                {
+                    EXPECT_EQ(FloatsAt(vertices, at + c.uv0At, 2), (std::vector<float>{0.25f * static_cast<float>(v), 0.5f})) << k << " " << v;
+                }
+                if (c.uv1At >= 0)
+                {
+                    EXPECT_EQ(FloatsAt(vertices, at + c.uv1At, 2), (std::vector<float>{0.75f, 0.125f * static_cast<float>(v)})) << k << " " << v;
+                }
+                if (c.uv1At >= 0 && c.custom.empty())
+                {
+                    EXPECT_EQ(FloatsAt(vertices, at + c.uv1At + 8, 2), (std::vector<float>{0.0f, 0.0f})) << "no sheet";
+                }
+                if (c.centerAt >= 0)
+                {
+                    EXPECT_EQ(FloatsAt(vertices, at + c.centerAt, 3), (std::vector<float>{x, 0.0f, 0.0f})) << k << " " << v;
+                }
+                if (c.velocityAt >= 0)
+                {
+                    EXPECT_EQ(FloatsAt(vertices, at + c.velocityAt, 3), (std::vector<float>{0.5f, x, -2.0f})) << k << " " << v;
+                }
+            }
+        const std::vector<uint16_t> indices = Indices16(renderer);
+        EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    }
+}
+
+TEST_F(ParticleRendererGeometryTest, AQuadListWithoutPositionIsWrittenInsideTheRoomItsLayoutDeclares)
+{
+    ParticleSystem& system = MakeSystem(5);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    const uint8_t streams[] = {kParticleStreamColor, kParticleStreamTexCoord0};
+    renderer.SetUseCustomVertexStreams(true);
+    renderer.SetVertexStreams(streams, 2);
+    DrawFrame(renderer);
+    // Position, colour, UV0: the quad writer's vertex.
+    const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+    ASSERT_EQ(block.vertexStride, 24u);
+    const std::vector<uint8_t> vertices = Vertices(renderer, 5u * 4u * 24u);
+    ASSERT_EQ(vertices.size(), 5u * 4u * 24u);
+    for (uint32_t k = 0; k < 5; ++k)
+    {
+        float centre = 0.0f;
+        for (uint32_t corner = 0; corner < 4; ++corner)
+        {
+            const size_t at = (k * 4 + corner) * 24;
+            centre += FloatsAt(vertices, at, 1)[0] / 4.0f;
+            EXPECT_EQ(BytesAt(vertices, at + 12, 4), (std::vector<uint8_t>{255, 128, 0, 255})) << k << " " << corner;
+        }
+        EXPECT_NEAR(centre, static_cast<float>(k), 1e-4f) << "the corners stand around the particle";
+    }
+}
+
+TEST_F(ParticleRendererGeometryTest, AMeshWhoseIndicesAreNotWholeTrianglesCopiesItsWholeTrianglesIntoTheCountedRoom)
+{
+    struct Case
+    {
+        const char* name;
+        int topology;
+        std::vector<uint32_t> indices;
+    };
+    const Case cases[] = {
+        {"two lines", kPrimitiveLines, {0, 1, 2, 3}},
+        {"five points", kPrimitivePoints, {4, 3, 2, 1, 0}},
+        {"two points", kPrimitivePoints, {5, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& system = MakeSystem(4);
+        Mesh& mesh = MakeMesh(6);
+        ASSERT_TRUE(mesh.SetIndices(c.indices.data(), static_cast<uint32_t>(c.indices.size()), 0, c.topology, true, 0));
+        ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+        DrawFrame(renderer);
+        const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+        const uint32_t whole = WholeTriangleIndexCount(static_cast<uint32_t>(c.indices.size()));
+        EXPECT_EQ(block.meshBlock.totalVertexCount, 4u * 6u);
+        ASSERT_EQ(block.meshBlock.totalIndexCount, 4u * whole);
+        ASSERT_EQ(block.meshBlock.indexFormat, 0);
+        // Every counted index is the copy's own: none left over, none past.
+        const std::vector<uint16_t> indices = Indices16(renderer);
+        ASSERT_EQ(indices.size(), 4u * whole);
+        for (uint32_t k = 0; k < 4; ++k)
+            for (uint32_t i = 0; i < whole; ++i)
+                EXPECT_EQ(indices[k * whole + i], k * 6 + c.indices[i]) << k << " " << i;
+    }
+}
+
 TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesSizeTheirRecordsAndGrowTheInstanceBufferByThirtyTwos)
 {
     GetGraphicsCaps().shaderCaps |= kShaderCapsComputeShaders;
@@ -539,5 +738,69 @@ TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesFillTheInstanceBuffer
     EXPECT_EQ(system.GetParticles().referenceCount.load(), 1) << "the task let go of the storage";
     DestroyObjectImmediate(&system.GetGameObject());
     m_Objects.clear();
+    SetBackendGfxDevice(nullptr);
+}
+
+TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesWithACustomListEndTheirRecordsWithItsBlock)
+{
+    GetGraphicsCaps().shaderCaps |= kShaderCapsComputeShaders;
+    m_Device.SetAnswer(kGfxOpNextComputeBufferID, ComputeBufferID(3));
+    m_Device.SetHook(kGfxOpSetComputeBufferData, &KeepInstanceBytes, nullptr);
+    SetBackendGfxDevice(&m_Device);
+    InstallComputeBufferDeviceServices();
+    m_PreparationServices->usesInstancing = &AlwaysInstanced;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> streams;
+        uint32_t stride;
+        int colorAt; // -1: no colour word
+        uint32_t blockAt;
+    };
+    const Case cases[] = {
+        // The UV set takes no room in a record.
+        {"with colour", {kParticleStreamPosition, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamCenter, kParticleStreamVelocity},
+         76, 48, 52},
+        // The transform the records start with is counted without Position listed.
+        {"without position", {kParticleStreamCenter, kParticleStreamVelocity}, 72, -1, 48},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_InstanceBytes.clear();
+        ParticleSystem& system = MakeSystem(4);
+        ParticleSystemParticles& storage = system.GetParticles();
+        for (size_t k = 0; k < 4; ++k)
+        {
+            storage.velocity.y[k] = 3.0f;
+            storage.velocity.z[k] = static_cast<float>(k);
+        }
+        Mesh& mesh = MakeMesh(3);
+        ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+        renderer.SetUseCustomVertexStreams(true);
+        renderer.SetVertexStreams(c.streams.data(), static_cast<int>(c.streams.size()));
+        DrawFrame(renderer);
+
+        const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+        EXPECT_EQ(block.meshBlock.instanced, 1);
+        EXPECT_EQ(block.meshBlock.instanceStride, c.stride);
+        ASSERT_EQ(s_InstanceBytes.size(), 4u * c.stride);
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            const size_t record = k * c.stride;
+            const float x = static_cast<float>(k);
+            EXPECT_NEAR(FloatsAt(s_InstanceBytes, record, 1)[0], 1.0f, 1e-5f) << "size 1 along x";
+            EXPECT_EQ(FloatsAt(s_InstanceBytes, record + 36, 3), (std::vector<float>{x, 0.0f, 0.0f})) << "the translation";
+            if (c.colorAt >= 0)
+            {
+                EXPECT_EQ(BytesAt(s_InstanceBytes, record + static_cast<size_t>(c.colorAt), 4), (std::vector<uint8_t>{255, 128, 0, 255}));
+            }
+            EXPECT_EQ(FloatsAt(s_InstanceBytes, record + c.blockAt, 3), (std::vector<float>{x, 0.0f, 0.0f})) << k << ": centre";
+            EXPECT_EQ(FloatsAt(s_InstanceBytes, record + c.blockAt + 12, 3), (std::vector<float>{0.0f, 3.0f, x})) << k << ": velocity";
+        }
+        DestroyObjectImmediate(&system.GetGameObject());
+        m_Objects.clear();
+    }
     SetBackendGfxDevice(nullptr);
 }

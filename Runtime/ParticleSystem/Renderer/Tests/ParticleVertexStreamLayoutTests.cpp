@@ -70,14 +70,45 @@ TEST(ParticleVertexStreamLayoutTest, CustomListsPackTheirStreamsIntoFourFloatCoo
     }
 }
 
+TEST(ParticleVertexStreamLayoutTest, ACustomListWithoutPositionIsLedByTheOneTheWritersWrite)
+{
+    const std::vector<uint8_t> list = StreamIds({kParticleStreamColor, kParticleStreamCenter});
+    for (bool meshMode : {false, true})
+    {
+        const ParticleVertexStreamLayout layout = Layout(list.data(), meshMode, false, ParticleLayoutMeshChannels{true, false, false, 1});
+        EXPECT_EQ(std::vector<uint8_t>(layout.activeStreams, layout.activeStreams + 4),
+                  StreamIds({kParticleStreamPosition, kParticleStreamColor, kParticleStreamCenter}))
+            << meshMode;
+        EXPECT_EQ(layout.stride, 12 + 4 + 12) << meshMode;
+        EXPECT_EQ(layout.formats[0], kParticleChannelFloat3) << meshMode;
+        EXPECT_EQ(layout.extraStreamBytes, 12) << meshMode;
+    }
+    const ParticleVertexStreamLayout instanced = Layout(list.data(), true, true, ParticleLayoutMeshChannels{true, false, false, 1});
+    const ParticleInstanceRecordSize record = ComputeParticleInstanceRecordSize(instanced.activeStreams);
+    EXPECT_EQ(record.stride, 48u + 4u + 12u) << "the records start with the transform";
+    EXPECT_EQ(record.customBytes, 12u);
+
+    // A listed position stays where it is; a full list without one gives up its last id.
+    const std::vector<uint8_t> listed = StreamIds({kParticleStreamColor, kParticleStreamPosition});
+    const ParticleVertexStreamLayout kept = Layout(listed.data(), false, false);
+    EXPECT_EQ(std::vector<uint8_t>(kept.activeStreams, kept.activeStreams + 3), listed);
+    std::vector<uint8_t> full(kParticleVertexStreamCount, kParticleStreamSize1);
+    full.push_back(kParticleStreamListEnd);
+    const ParticleVertexStreamLayout cut = Layout(full.data(), false, false);
+    EXPECT_EQ(cut.activeStreams[0], kParticleStreamPosition);
+    EXPECT_EQ(cut.activeStreams[kParticleVertexStreamCount - 1], kParticleStreamSize1);
+    EXPECT_EQ(cut.activeStreams[kParticleVertexStreamCount], kParticleStreamListEnd);
+    EXPECT_EQ(cut.stride, 12 + 44 * 4);
+}
+
 TEST(ParticleVertexStreamLayoutTest, NineOrMoreCoordinatesAllDescribeTheLast)
 {
-    std::vector<uint8_t> list;
+    std::vector<uint8_t> list{kParticleStreamPosition};
     for (int i = 0; i < 10; ++i)
         list.push_back(kParticleStreamCustomA4);
     list.push_back(kParticleStreamListEnd);
     const ParticleVertexStreamLayout layout = Layout(list.data(), false, false);
-    EXPECT_EQ(layout.stride, 160);
+    EXPECT_EQ(layout.stride, 12 + 160);
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(layout.formats[kTexCoord0 + k], kParticleChannelFloat4) << k;
     EXPECT_EQ(layout.formats[12], 0) << "blend channels are never set";
