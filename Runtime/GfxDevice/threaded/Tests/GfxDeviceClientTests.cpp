@@ -857,8 +857,7 @@ TEST_F(GfxDeviceClientTest, SynchronousOperationsWhileAListIsRecordedAnswerAtOnc
          },
          true, true},
         {"a native texture pointer", kGfxOpGetNativeTexturePointer,
-         [](GfxDevice& device) { return std::to_string(device.GetNativeTexturePointer(TextureID(20)) == kNativeTexture); }, true,
-         true},
+         [](GfxDevice& device) { return std::to_string(device.GetNativeTexturePointer(TextureID(20)) == kNativeTexture); }, true, true},
     };
     for (int mode : {2, 1})
     {
