@@ -223,6 +223,17 @@ void GfxDeviceClient::SubmitAndWait()
         m_Worker->WaitForReply();
 }
 
+GfxDeviceClient::LiveCommandScope::LiveCommandScope(GfxDeviceClient& client)
+    : m_Client(client), m_Stream(client.m_CurrentStream), m_Records(client.m_Recording && client.m_Threaded)
+{
+    // Into the list it would have gone: the list is performed once, by
+    // EndRecording, and dropped.
+    if (client.m_IsRecording && client.m_Recording)
+        client.m_CurrentContext->notReplayable = true;
+    if (client.m_Threaded)
+        client.m_CurrentStream = client.m_LiveStream;
+}
+
 void GfxDeviceClient::WriteDataBlock(const void* data, uint64_t length, bool byPointer)
 {
     if (byPointer)
@@ -1310,10 +1321,10 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
 
 SparseTextureInfo GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, GraphicsFormat format, int mipCount)
 {
-    if (!m_Recording)
+    LiveCommandScope live(*this);
+    if (!live.Records())
         return m_Backend->CreateSparseTexture(texture, width, height, format, mipCount);
     SparseTextureInfo result{1, 1};
-    MarkNotReplayable();
     WriteCommand(kGfxCommandCreateSparseTexture);
     WriteValue(CreateSparseTextureRecord{texture.m_ID, width, height, static_cast<int32_t>(format), mipCount, 0, &result});
     SubmitAndWait();
@@ -1382,7 +1393,8 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
 
 bool GfxDeviceClient::ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels)
 {
-    if (!m_Recording)
+    LiveCommandScope live(*this);
+    if (!live.Records())
         return m_Backend->ReadbackImage(x, y, width, height, rgba32Pixels);
     uint8_t result = 0;
     WriteCommand(kGfxCommandReadbackImage);
@@ -1394,7 +1406,8 @@ bool GfxDeviceClient::ReadbackImage(int x, int y, int width, int height, uint8_t
 bool GfxDeviceClient::ReadPixels(ImageView* destination, int sourceX, int sourceY, int width, int height, int destinationX,
                                  int destinationY)
 {
-    if (!m_Recording)
+    LiveCommandScope live(*this);
+    if (!live.Records())
         return m_Backend->ReadPixels(destination, sourceX, sourceY, width, height, destinationX, destinationY);
     uint8_t result = 0;
     WriteCommand(kGfxCommandReadPixels);
@@ -1449,7 +1462,8 @@ GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
 {
     void* memory = AllocateMemory(sizeof(ThreadedAsyncReadbackData), 8, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
     ThreadedAsyncReadbackData* record = new (memory) ThreadedAsyncReadbackData();
-    if (!m_Recording)
+    LiveCommandScope live(*this);
+    if (!live.Records())
     {
         record->backend = m_Backend->CreateAsyncReadbackData();
         return record;
@@ -1465,7 +1479,8 @@ void GfxDeviceClient::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
     ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
     if (record == nullptr)
         return;
-    if (!m_Recording)
+    LiveCommandScope live(*this);
+    if (!live.Records())
     {
         m_Backend->DeleteAsyncReadbackData(record->backend);
         std::destroy_at(record);
@@ -1502,7 +1517,8 @@ void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const Asy
     ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
     if (record == nullptr)
         return;
-    if (!m_Recording)
+    LiveCommandScope live(*this);
+    if (!live.Records())
     {
         m_Backend->RequestAsyncReadback(record->backend, request);
         TakeBackendReadbackStatus(*record);
@@ -1522,7 +1538,8 @@ void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool w
     ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
     if (record == nullptr)
         return;
-    if (!m_Recording)
+    LiveCommandScope live(*this);
+    if (!live.Records())
     {
         m_Backend->UpdateAsyncReadbackData(record->backend, wait);
         TakeBackendReadbackStatus(*record);
@@ -1685,7 +1702,8 @@ void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, 
 
 void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset)
 {
-    if (!m_Recording)
+    LiveCommandScope live(*this);
+    if (!live.Records())
     {
         m_Backend->GetComputeBufferData(buffer, destination, size, offset);
         return;
@@ -1965,7 +1983,8 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle progra
 {
     if (program == nullptr)
         return;
-    if (!m_Recording)
+    LiveCommandScope live(*this);
+    if (!live.Records())
     {
         m_Backend->ResolveComputeProgramResources(BackendHandleOf(program), kernel, constantBuffers, uniforms, updateOnly);
         return;
@@ -2560,7 +2579,8 @@ void GfxDeviceClient::OnBackBufferSurfacesChanged(void* platformSurface)
 {
     RenderSurfaceBase* color = GetBackBufferColorSurface();
     RenderSurfaceBase* depth = GetBackBufferDepthSurface();
-    if (!m_Recording)
+    LiveCommandScope live(*this);
+    if (!live.Records())
     {
         m_Backend->OnBackBufferSurfacesChanged(platformSurface);
         TakeBackBufferRecordsFromBackend(*m_Backend, color, depth);
@@ -3177,7 +3197,9 @@ void GfxDeviceClient::FinishRendering()
 void GfxDeviceClient::FinishRenderingFrame(int value)
 {
     ResetBackBufferLoadStates();
-    if (!m_Recording)
+    // The present signal the next frame waits for.
+    LiveCommandScope live(*this);
+    if (!live.Records())
     {
         m_Backend->FinishRenderingFrame(value);
         return;
@@ -3203,7 +3225,8 @@ void GfxDeviceClient::FlushCommands()
 
 void GfxDeviceClient::FinishCommands()
 {
-    if (!m_Recording)
+    LiveCommandScope live(*this);
+    if (!live.Records())
     {
         m_Backend->FinishCommands();
         return;
@@ -3216,6 +3239,8 @@ uint32_t GfxDeviceClient::InsertCPUFence()
 {
     if (!m_Threaded)
         return 0;
+    // The fence the caller may wait on.
+    LiveCommandScope live(*this);
     WriteCommand(kGfxCommandInsertCPUFence);
     Submit();
     m_LastCPUFence = GfxDeviceWorker::NextCPUFence(m_LastCPUFence);

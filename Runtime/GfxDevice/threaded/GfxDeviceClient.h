@@ -515,6 +515,30 @@ private:
         if (m_Recording)
             m_CurrentContext->notReplayable = true;
     }
+    // An operation whose answer or wait comes from the render thread (a
+    // readback, a query that waits for its reply, a CPU fence, the present
+    // signal, the status exchange of an asynchronous readback) while a display
+    // list is recorded: in the list it would reach the render thread only
+    // when the list is called, and the caller would wait for ever. For the
+    // scope's length the live ring is the current stream, so the command is
+    // performed at once (forwarded when no render thread exists), and the
+    // list cannot replay it.
+    class LiveCommandScope
+    {
+    public:
+        explicit LiveCommandScope(GfxDeviceClient& client);
+        ~LiveCommandScope() { m_Client.m_CurrentStream = m_Stream; }
+        LiveCommandScope(const LiveCommandScope&) = delete;
+        LiveCommandScope& operator=(const LiveCommandScope&) = delete;
+        // Whether the command is written for the render thread; otherwise
+        // the call goes to the back end.
+        bool Records() const { return m_Records; }
+
+    private:
+        GfxDeviceClient& m_Client;
+        ThreadedStreamBuffer* m_Stream;
+        bool m_Records;
+    };
     // Whether draws and jobs go to the render thread: one exists and holds
     // the back end. While this thread holds it (thread access) they are
     // performed here at once: the render thread would otherwise draw on a

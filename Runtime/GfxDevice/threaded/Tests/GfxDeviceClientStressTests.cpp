@@ -25,8 +25,9 @@
 // The main thread records tens of thousands of commands of mixed sizes (data
 // blocks around half the ring, bindings, draws, dynamic geometry, render
 // textures, texture uploads, readbacks, skinning, a render loop's job chunks,
-// display lists with shader values patched at each call, fences, synchronous
-// replies, nested thread access) while the render thread
+// display lists with shader values patched at each call, lists that wait for
+// the render thread while they are recorded, fences, synchronous replies,
+// nested thread access) while the render thread
 // replays them; the back end sees what a
 // device called directly sees.
 namespace
@@ -250,6 +251,50 @@ void CallList(GfxDevice& device, ThreadedDisplayList* list, GfxBuffer* buffer, i
     list->Call(reinterpret_cast<const ShaderPropertySheet*>(&sheet));
 }
 
+// Operations that wait for the render thread's answer: a readback settled
+// by a waiting update, pixels read, the commands finished, and on the
+// client a CPU fence waited for (a direct device has none).
+void WaitingCommands(GfxDevice& device, GfxDeviceClient* client, int round)
+{
+    GfxAsyncReadbackData* readback = device.CreateAsyncReadbackData();
+    AsyncReadbackRequestDesc request;
+    request.sourceID = static_cast<uint32_t>(round);
+    device.RequestAsyncReadback(readback, &request);
+    device.UpdateAsyncReadbackData(readback, true);
+    EXPECT_EQ(readback->status, 0);
+    device.DeleteAsyncReadbackData(readback);
+    device.ReadPixels(nullptr, round % 4, 0, 4, 4, 0, 0);
+    device.FinishCommands();
+    if (client != nullptr)
+    {
+        const uint32_t fence = client->InsertCPUFence();
+        client->WaitOnCPUFence(fence);
+        EXPECT_TRUE(client->HasCPUFencePassed(fence));
+    }
+}
+
+// A list that waits for the render thread while it is recorded: the waits
+// are answered at once, ahead of the commands recorded before them, which
+// EndRecording performs once; no list results. The direct device performs
+// the same calls in that order.
+void RecordWaitingList(GfxDevice& device, GfxDeviceClient* client, int round)
+{
+    if (client == nullptr)
+    {
+        WaitingCommands(device, nullptr, round);
+        device.SetViewport(RectInt(0, round, 16, 16));
+        device.Clear(1, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0);
+        return;
+    }
+    EXPECT_TRUE(client->BeginRecording());
+    device.SetViewport(RectInt(0, round, 16, 16));
+    WaitingCommands(device, client, round);
+    device.Clear(1, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0);
+    ThreadedDisplayList* once = reinterpret_cast<ThreadedDisplayList*>(uintptr_t(0x10));
+    EXPECT_FALSE(client->EndRecording(&once, nullptr));
+    EXPECT_EQ(once, nullptr);
+}
+
 // The dynamic buffer of both back ends: the bytes of each chunk it was
 // given and each draw, in order.
 class StressVBO : public DynamicVBO
@@ -444,6 +489,8 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
         }
         if (round % 97 == 0)
             device.FinishCommands();
+        if (round % 61 == 0)
+            RecordWaitingList(device, client, round);
         if (client != nullptr)
         {
             if (round % 5 == 0)

@@ -2,20 +2,30 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/Time.h"
@@ -662,4 +672,260 @@ TEST_F(GfxDeviceClientTest, TheFramesJobSplitDeclarationsAndJobWorkStayOnTheCall
     EXPECT_EQ(s_Backend->CountCalls(kGfxOpGetRenderJobCount), 1);
     EXPECT_EQ(s_Backend->CountCalls(kGfxOpGetRenderJobBatchSize), 1);
     EXPECT_EQ(s_Backend->CountCalls(kGfxOpGetVertexDeclaration), 1);
+}
+
+namespace
+{
+// Ends the run, naming the case, when the calls made inside the scope have
+// not returned within the bound: a hang would otherwise stop the tests for
+// ever.
+class HangGuard
+{
+public:
+    HangGuard(std::string what, int seconds)
+        : m_Watch(
+              [this, what, seconds]
+              {
+                  std::unique_lock<std::mutex> lock(m_Mutex);
+                  if (!m_Returned.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Done; }))
+                  {
+                      std::fprintf(stderr, "%s did not return within %d s\n", what.c_str(), seconds);
+                      std::abort();
+                  }
+              })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Done = true;
+        }
+        m_Returned.notify_one();
+        m_Watch.join();
+    }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Returned;
+    bool m_Done = false;
+    std::thread m_Watch;
+};
+
+ComputeProgramHandle const kBackendComputeProgram = reinterpret_cast<ComputeProgramHandle>(uintptr_t(0x7100));
+void* const kNativeTexture = reinterpret_cast<void*>(uintptr_t(0x7200));
+
+void FillComputeData(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    uint8_t* destination = call.Get<uint8_t*>(1);
+    for (uint64_t i = 0; i < call.Get<uint64_t>(2); ++i)
+        destination[i] = static_cast<uint8_t>(0xA0 + i);
+}
+
+// The back end fills the kernel record it is handed (here four bytes).
+void FillKernel(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint32_t filled = 0x5EED;
+    std::memcpy(call.Get<ComputeShaderKernel*>(1), &filled, sizeof(filled));
+}
+
+void ReadbackInFlight(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    if (GfxAsyncReadbackData* data = call.Get<GfxAsyncReadbackData*>(0))
+        data->status = 1;
+}
+
+void ReadbackDone(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    if (GfxAsyncReadbackData* data = call.Get<GfxAsyncReadbackData*>(0))
+        data->status = 0;
+}
+} // namespace
+
+// An operation that waits for the render thread's answer, called while a
+// display list is recorded, is performed at once (through the live ring, or
+// on the back end without a render thread) and answers what the back end
+// answers directly; EndRecording then performs the list's commands once and
+// gives no list, as after an upload. GPU programs are built through the live
+// ring and a round trip for an operation without a command leaves the list
+// replayable. With a render thread and without one; each call is bounded.
+TEST_F(GfxDeviceClientTest, SynchronousOperationsWhileAListIsRecordedAnswerAtOnceAndDropTheList)
+{
+    ComputeProgramHandle clientProgram = nullptr;
+    const uint8_t code[4] = {1, 2, 3, 4};
+    // Readback records are deleted once the render thread is done with them.
+    std::vector<std::pair<GfxDevice*, GfxAsyncReadbackData*>> readbacks;
+    struct Case
+    {
+        const char* what;
+        // The back end's operation that must have run when the call returns
+        // (-1: none).
+        int operation;
+        std::function<std::string(GfxDevice&)> call;
+        // Whether EndRecording gives the list, with a render thread and
+        // without one.
+        bool keptThreaded;
+        bool keptUnthreaded;
+    };
+    const Case cases[] = {
+        {"an image readback", kGfxOpReadbackImage,
+         [](GfxDevice& device)
+         {
+             uint8_t pixels[2 * 2 * 4] = {};
+             const bool done = device.ReadbackImage(1, 2, 2, 2, pixels);
+             return std::to_string(done) + ":" + std::to_string(pixels[0]) + "," + std::to_string(pixels[15]);
+         },
+         false, false},
+        {"pixels read", kGfxOpReadPixels, [](GfxDevice& device) { return std::to_string(device.ReadPixels(nullptr, 0, 0, 4, 4, 0, 0)); },
+         false, false},
+        {"a sparse texture", kGfxOpCreateSparseTexture,
+         [](GfxDevice& device)
+         {
+             const SparseTextureInfo info = device.CreateSparseTexture(TextureID(20), 256, 256, GraphicsFormat(4), 1);
+             return std::to_string(info.tileWidth) + "x" + std::to_string(info.tileHeight);
+         },
+         false, false},
+        {"compute buffer data", kGfxOpGetComputeBufferData,
+         [](GfxDevice& device)
+         {
+             uint8_t bytes[3] = {};
+             device.GetComputeBufferData(reinterpret_cast<GfxBuffer*>(uintptr_t(0x7300)), bytes, 3, 0);
+             return std::to_string(bytes[0]) + "," + std::to_string(bytes[2]);
+         },
+         false, false},
+        {"compute program resources", kGfxOpResolveComputeProgramResources,
+         [&](GfxDevice& device)
+         {
+             uint32_t kernel[4] = {};
+             device.ResolveComputeProgramResources(&device == s_Backend ? kBackendComputeProgram : clientProgram,
+                                                   reinterpret_cast<ComputeShaderKernel*>(kernel), nullptr, nullptr, false);
+             return std::to_string(kernel[0]);
+         },
+         false, false},
+        {"a readback's status waited for", kGfxOpUpdateAsyncReadbackData,
+         [&](GfxDevice& device)
+         {
+             GfxAsyncReadbackData* data = device.CreateAsyncReadbackData();
+             readbacks.emplace_back(&device, data);
+             AsyncReadbackRequestDesc request;
+             request.width = 4;
+             device.RequestAsyncReadback(data, &request);
+             const int32_t requested = data->status;
+             device.UpdateAsyncReadbackData(data, true);
+             return std::to_string(requested) + "->" + std::to_string(data->status);
+         },
+         false, false},
+        {"the commands finished", kGfxOpFinishCommands,
+         [](GfxDevice& device)
+         {
+             device.FinishCommands();
+             return std::string();
+         },
+         false, false},
+        {"a CPU fence waited for", -1,
+         [](GfxDevice& device)
+         {
+             const uint32_t fence = device.InsertCPUFence();
+             device.WaitOnCPUFence(fence);
+             return std::to_string(device.HasCPUFencePassed(fence));
+         },
+         // Without a render thread there are no fences.
+         false, true},
+        {"a frame finished and the next begun", kGfxOpFinishRendering,
+         [](GfxDevice& device)
+         {
+             device.FinishRendering();
+             device.BeginFrame();
+             device.EndFrame();
+             return std::string();
+         },
+         false, false},
+        {"the back buffer changed", kGfxOpOnBackBufferSurfacesChanged,
+         [](GfxDevice& device)
+         {
+             device.OnBackBufferSurfacesChanged(nullptr);
+             return std::string();
+         },
+         false, false},
+        {"a GPU program built", kGfxOpCreateGpuProgram,
+         [&](GfxDevice& device)
+         {
+             GpuProgram* program = device.CreateGpuProgram(4, code, 4, nullptr);
+             return std::to_string(program == kFakeProgram);
+         },
+         true, true},
+        {"a native texture pointer", kGfxOpGetNativeTexturePointer,
+         [](GfxDevice& device) { return std::to_string(device.GetNativeTexturePointer(TextureID(20)) == kNativeTexture); }, true, true},
+    };
+    for (int mode : {2, 1})
+    {
+        GfxDeviceClient* client = CreateClient(mode);
+        ASSERT_NE(client, nullptr);
+        // A list's call goes through the main-thread device.
+        SetGfxDevice(client);
+        s_Backend->SetHook(kGfxOpReadbackImage, &AnswerPixels, nullptr);
+        s_Backend->SetAnswer(kGfxOpReadPixels, true);
+        s_Backend->SetAnswer(kGfxOpCreateSparseTexture, SparseTextureInfo{128, 64});
+        s_Backend->SetHook(kGfxOpGetComputeBufferData, &FillComputeData, nullptr);
+        s_Backend->SetAnswer(kGfxOpCreateComputeProgram, kBackendComputeProgram);
+        s_Backend->SetHook(kGfxOpResolveComputeProgramResources, &FillKernel, nullptr);
+        s_Backend->SetHook(kGfxOpRequestAsyncReadback, &ReadbackInFlight, nullptr);
+        s_Backend->SetHook(kGfxOpUpdateAsyncReadbackData, &ReadbackDone, nullptr);
+        s_Backend->SetHook(kGfxOpCreateGpuProgram, &BuildProgram, nullptr);
+        s_Backend->SetAnswer(kGfxOpGetNativeTexturePointer, kNativeTexture);
+        clientProgram = client->CreateComputeProgram(code, sizeof(code), nullptr);
+        Drain(*client);
+        for (const Case& c : cases)
+        {
+            const std::string what = std::string(c.what) + " in mode " + std::to_string(mode);
+            // The direct answer: the same calls on the back end while this
+            // thread holds it.
+            client->BeginThreadAccess();
+            const int directBefore = c.operation >= 0 ? s_Backend->CountCalls(static_cast<GfxOperation>(c.operation)) : 0;
+            const std::string direct = c.call(*s_Backend);
+            const int directCalls = c.operation >= 0 ? s_Backend->CountCalls(static_cast<GfxOperation>(c.operation)) - directBefore : 0;
+            client->EndThreadAccess();
+
+            const int viewportsBefore = s_Backend->CountCalls(kGfxOpSetViewport);
+            ThreadedDisplayList* list = nullptr;
+            bool kept = false;
+            {
+                HangGuard guard(what, 30);
+                ASSERT_TRUE(client->BeginRecording()) << what;
+                client->SetViewport(RectInt(0, 0, 8, 8));
+                const int before = c.operation >= 0 ? s_Backend->CountCalls(static_cast<GfxOperation>(c.operation)) : 0;
+                EXPECT_EQ(c.call(*client), direct) << what;
+                // Performed before the call returned.
+                if (c.operation >= 0)
+                {
+                    EXPECT_EQ(s_Backend->CountCalls(static_cast<GfxOperation>(c.operation)) - before, directCalls) << what;
+                }
+                kept = client->EndRecording(&list, nullptr);
+                Drain(*client);
+            }
+            const bool expectKept = mode == 2 ? c.keptThreaded : c.keptUnthreaded;
+            EXPECT_EQ(kept, expectKept) << what;
+            EXPECT_EQ(list != nullptr, expectKept) << what;
+            // The recorded viewport was performed once, by EndRecording.
+            EXPECT_EQ(s_Backend->CountCalls(kGfxOpSetViewport) - viewportsBefore, 1) << what;
+            if (list != nullptr)
+                list->Release();
+            for (const auto& [device, data] : readbacks)
+            {
+                if (device == s_Backend)
+                    client->BeginThreadAccess();
+                device->DeleteAsyncReadbackData(data);
+                if (device == s_Backend)
+                    client->EndThreadAccess();
+            }
+            readbacks.clear();
+            Drain(*client);
+        }
+        client->DestroyComputeProgram(clientProgram);
+        Drain(*client);
+        SetGfxDevice(nullptr);
+        DestroyDevice();
+    }
 }
