@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -540,4 +541,27 @@ TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesFillTheInstanceBuffer
     DestroyObjectImmediate(&system.GetGameObject());
     m_Objects.clear();
     SetBackendGfxDevice(nullptr);
+}
+
+TEST_F(ParticleRendererGeometryTest, RefusedInstancedTasksLetGoOfTheStorageAndDrawNoInstances)
+{
+    GetGraphicsCaps().shaderCaps |= kShaderCapsComputeShaders;
+    m_PreparationServices->usesInstancing = &AlwaysInstanced;
+    ParticleSystem& system = MakeSystem(5);
+    Mesh& mesh = MakeMesh(3);
+    ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamSheetFrame};
+    renderer.SetUseCustomVertexStreams(true);
+    renderer.SetVertexStreams(streams, 3);
+
+    // Job indices past the signed range: the device refuses the tasks.
+    GetGeometryJobTable().AddJobCount(static_cast<int>(0x80000000u));
+    LogCapture log;
+    DrawFrame(renderer);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"ScheduleComputeGeometryJobs: negative job index"}));
+    EXPECT_EQ(system.GetParticles().referenceCount.load(), 1) << "the refused record let go of the storage";
+    const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+    EXPECT_EQ(block.meshBlock.instanced, 0);
+    EXPECT_EQ(block.meshBlock.meshCount, 0) << "no instances are drawn from a buffer nothing wrote";
+    EXPECT_EQ(block.meshBlock.meshes[0].instanceCount, 0);
 }
