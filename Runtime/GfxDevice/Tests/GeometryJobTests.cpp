@@ -138,7 +138,8 @@ TEST_F(GeometryJobTest, ComputeJobsCopyTheirBlockThroughTheSeam)
     GeometryJobData data[2] = {};
     const ComputeGeometryJobEntry entries[] = {{0, &data[0], buffer, 5}, {1, &data[1], nullptr, 0}};
     GetGeometryJobTable().AddJobCount(2);
-    EXPECT_TRUE(m_Device.ScheduleComputeGeometryJobs(&FillWithSeven, [](const JobFence& fence) { s_Fences.push_back(fence); }, entries, 2));
+    EXPECT_TRUE(m_Device.ScheduleComputeGeometryJobs(
+        &FillWithSeven, [](const JobFence& fence) { s_Fences.push_back(fence); }, entries, 2));
     EXPECT_EQ(2u, s_Fences.size());
     EXPECT_NE(nullptr, data[0].vertexData);
     EXPECT_EQ(nullptr, data[1].vertexData);
@@ -156,7 +157,8 @@ TEST_F(GeometryJobTest, RefusedComputeJobsScheduleNothingAndLeaveTheirDataToTheC
     GeometryJobData data[2] = {};
     const ComputeGeometryJobEntry entries[] = {{0, &data[0], buffer, 5}, {-1, &data[1], buffer, 5}};
     LogCapture log;
-    EXPECT_FALSE(m_Device.ScheduleComputeGeometryJobs(&FillWithSeven, [](const JobFence&) { ++s_FenceCalls; }, entries, 2));
+    EXPECT_FALSE(m_Device.ScheduleComputeGeometryJobs(
+        &FillWithSeven, [](const JobFence&) { ++s_FenceCalls; }, entries, 2));
     EXPECT_FALSE(m_Device.ScheduleComputeGeometryJobs(nullptr, nullptr, entries, 1));
     EXPECT_EQ(0, s_FenceCalls);
     EXPECT_EQ(nullptr, data[0].vertexData) << "no block was made for a refused entry";

@@ -282,8 +282,8 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
 
     // Refused tasks never run: their records let go of the storage and the
     // meshes here, and their systems draw no instances this frame.
-    if (!instancedEntries.empty() &&
-        !device.ScheduleComputeGeometryJobs(&RunInstancedJob, &RecordJobFence, instancedEntries.data(), static_cast<int>(instancedEntries.size())))
+    if (!instancedEntries.empty() && !device.ScheduleComputeGeometryJobs(&RunInstancedJob, &RecordJobFence, instancedEntries.data(),
+                                                                         static_cast<int>(instancedEntries.size())))
     {
         for (size_t i = 0; i < instancedEntries.size(); ++i)
         {
