@@ -253,14 +253,14 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction function, const Geometr
     }
 }
 
-void GfxDevice::ScheduleComputeGeometryJobs(GeometryJobFunction function, GeometryJobFenceCallback fenceCallback,
+bool GfxDevice::ScheduleComputeGeometryJobs(GeometryJobFunction function, GeometryJobFenceCallback fenceCallback,
                                             const ComputeGeometryJobEntry* entries, int count)
 {
     if (count <= 0)
-        return;
-    CheckOrReturn(entries != nullptr && function != nullptr, "ScheduleComputeGeometryJobs: no jobs given");
+        return true;
+    CheckOrReturnValue(entries != nullptr && function != nullptr, false, "ScheduleComputeGeometryJobs: no jobs given");
     GeometryJobTable& table = GetGeometryJobTable();
-    CheckOrReturn(GrowGeometryJobTableFor(table, entries, count), "ScheduleComputeGeometryJobs: negative job index");
+    CheckOrReturnValue(GrowGeometryJobTableFor(table, entries, count), false, "ScheduleComputeGeometryJobs: negative job index");
 
     JobBatch batch(JobBatch::kDefaultCapacity);
     for (int i = 0; i < count; ++i)
@@ -285,6 +285,7 @@ void GfxDevice::ScheduleComputeGeometryJobs(GeometryJobFunction function, Geomet
             fenceCallback(record.fence);
         record.active.store(true, std::memory_order_release);
     }
+    return true;
 }
 
 bool GfxDevice::ScheduleDynamicVBOGeometryJobs(int jobIndex, GeometryJobForEachFunction jobFunction,

@@ -165,7 +165,9 @@ public:
     int GetActiveRenderTargetSelection(int index) const { return m_ActiveRenderTargetSelection[index]; }
 
     // Geometry made at run time.
-    void ScheduleComputeGeometryJobs(GeometryJobFunction function, GeometryJobFenceCallback fenceCallback,
+    // False when it refuses (no entries or function, a negative job index):
+    // then no job is scheduled and the caller keeps the entries' job data.
+    bool ScheduleComputeGeometryJobs(GeometryJobFunction function, GeometryJobFenceCallback fenceCallback,
                                      const ComputeGeometryJobEntry* entries, int count);
     // DrawBuffers with the index buffer's stride (2 without one).
     void DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -11,8 +12,10 @@
 
 // The particle scenes made by BundleMaker from their descriptions: a looping,
 // fixed-seed particle system emitting upwards from below the view's centre
-// (as quads, and as mesh copies), drawn by the player on Mesa. Its frames 30, 60 and 90 show particles above
-// the emitter and nothing below it; two runs give the same frames; frame 90
+// (as quads, and as mesh copies), drawn by the player on Mesa. Its frames
+// 30, 60 and 90 show particles above the emitter and inside the cone's
+// screen area, nothing below the emitter or outside that area; two runs give
+// the same frames; frame 90
 // is held against the reference picture beside this file
 // (ReferenceImageTestSupport.h: the update mode, the tolerance and the files
 // a mismatch leaves in the working directory).
@@ -38,6 +41,47 @@ int EmitterRow()
 {
     const float ndcY = -2.5f / (8.0f * std::tan(30.0f * 3.14159265f / 180.0f));
     return static_cast<int>(std::lround((1.0f - ndcY) * 0.5f * kScreenHeight));
+}
+
+// Per screen row, how far from the centre column a particle of the cone
+// can reach: the emitter's cone (radius 1 at its base, 25 degrees of spread,
+// straight up from (0, -1.5, 0)) holds every particle at height h within
+// 1 + h tan 25 of its axis in x and in z; each particle reaches 0.75 further
+// (a quad's half diagonal, a cube's corner). Seen from the camera at
+// (0, 1, -8), the columns of each height and depth are taken together; -1
+// marks a row no particle reaches.
+std::vector<float> ConeHalfWidths()
+{
+    const float focal = 0.5f * kScreenHeight / std::tan(30.0f * 3.14159265f / 180.0f);
+    const float spread = std::tan(25.0f * 3.14159265f / 180.0f);
+    const float reach = 0.75f;
+    std::vector<float> halfWidths(kScreenHeight, -1.0f);
+    for (float h = 0.0f; h <= 40.0f; h += 0.02f)
+    {
+        const float extent = 1.0f + h * spread;
+        for (int k = 0; k <= 20; ++k)
+        {
+            const float depth = 8.0f + extent * (static_cast<float>(k) / 10.0f - 1.0f);
+            if (depth <= reach + 0.3f)
+                continue;
+            const float row = 0.5f * kScreenHeight - focal * (h - 2.5f) / depth;
+            const float rows = focal * reach / depth;
+            const float halfWidth = focal * (extent + reach) / depth;
+            const int first = std::max(0, static_cast<int>(std::floor(row - rows)));
+            const int last = std::min(kScreenHeight - 1, static_cast<int>(std::ceil(row + rows)));
+            for (int y = first; y <= last; ++y)
+                halfWidths[static_cast<size_t>(y)] = std::max(halfWidths[static_cast<size_t>(y)], halfWidth);
+        }
+    }
+    return halfWidths;
+}
+
+// Whether pixel (x, y) lies inside the cone's screen area, with a margin of
+// a few pixels for the sampling and the texture filter.
+bool InsideCone(const std::vector<float>& halfWidths, int x, int y)
+{
+    const float halfWidth = halfWidths[static_cast<size_t>(y)];
+    return halfWidth >= 0.0f && std::abs(static_cast<float>(x) + 0.5f - 0.5f * kScreenWidth) <= halfWidth + 4.0f;
 }
 
 std::string ReadBytes(const std::string& path)
@@ -70,6 +114,7 @@ void ParticleScenePlayerProgramTest::ExpectParticlesAboveTheEmitter(const char* 
     }
 
     const int below = EmitterRow() + 160;
+    const std::vector<float> cone = ConeHalfWidths();
     ios::FrameImage last;
     for (const char* name : {"frame_000030.png", "frame_000060.png", "frame_000090.png"})
     {
@@ -87,6 +132,14 @@ void ParticleScenePlayerProgramTest::ExpectParticlesAboveTheEmitter(const char* 
             for (int x = 0; x < kScreenWidth; x += 2)
                 stray += IsBackground(frame, x, y) ? 0 : 1;
         EXPECT_EQ(stray, 0) << name << ": nothing below the emitter";
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < kScreenHeight; y += 2)
+            for (int x = 0; x < kScreenWidth; x += 2)
+                if (!IsBackground(frame, x, y))
+                    ++(InsideCone(cone, x, y) ? inside : outside);
+        EXPECT_GT(inside, 100) << name << ": particles inside the cone's screen area";
+        EXPECT_EQ(outside, 0) << name << ": nothing outside it";
         EXPECT_EQ(ReadBytes(frames[0] + "/" + name), ReadBytes(frames[1] + "/" + name)) << name << ": the same in both runs";
         last = frame;
     }

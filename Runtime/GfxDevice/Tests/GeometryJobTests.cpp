@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
@@ -137,7 +138,8 @@ TEST_F(GeometryJobTest, ComputeJobsCopyTheirBlockThroughTheSeam)
     GeometryJobData data[2] = {};
     const ComputeGeometryJobEntry entries[] = {{0, &data[0], buffer, 5}, {1, &data[1], nullptr, 0}};
     GetGeometryJobTable().AddJobCount(2);
-    m_Device.ScheduleComputeGeometryJobs(&FillWithSeven, [](const JobFence& fence) { s_Fences.push_back(fence); }, entries, 2);
+    EXPECT_TRUE(m_Device.ScheduleComputeGeometryJobs(
+        &FillWithSeven, [](const JobFence& fence) { s_Fences.push_back(fence); }, entries, 2));
     EXPECT_EQ(2u, s_Fences.size());
     EXPECT_NE(nullptr, data[0].vertexData);
     EXPECT_EQ(nullptr, data[1].vertexData);
@@ -145,6 +147,23 @@ TEST_F(GeometryJobTest, ComputeJobsCopyTheirBlockThroughTheSeam)
     EXPECT_EQ(buffer, s_Buffer);
     EXPECT_EQ((std::vector<uint8_t>{7, 7, 7, 7, 7}), s_Copied);
     EXPECT_TRUE(EndedWrites(m_Device).empty());
+}
+
+TEST_F(GeometryJobTest, RefusedComputeJobsScheduleNothingAndLeaveTheirDataToTheCaller)
+{
+    static int s_FenceCalls;
+    s_FenceCalls = 0;
+    ComputeBuffer* const buffer = reinterpret_cast<ComputeBuffer*>(uintptr_t(0x4000));
+    GeometryJobData data[2] = {};
+    const ComputeGeometryJobEntry entries[] = {{0, &data[0], buffer, 5}, {-1, &data[1], buffer, 5}};
+    LogCapture log;
+    EXPECT_FALSE(m_Device.ScheduleComputeGeometryJobs(
+        &FillWithSeven, [](const JobFence&) { ++s_FenceCalls; }, entries, 2));
+    EXPECT_FALSE(m_Device.ScheduleComputeGeometryJobs(nullptr, nullptr, entries, 1));
+    EXPECT_EQ(0, s_FenceCalls);
+    EXPECT_EQ(nullptr, data[0].vertexData) << "no block was made for a refused entry";
+    EXPECT_EQ(2u, log.Messages().size());
+    EXPECT_TRUE(m_Device.ScheduleComputeGeometryJobs(&FillWithSeven, nullptr, entries, 0)) << "nothing to schedule is no refusal";
 }
 
 namespace

@@ -95,6 +95,7 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
     dynamic_array<ParticleSystemGeometryBlock*> geometryBlocks(kMemTempAlloc);
     dynamic_array<ParticleSystemGeometryBlock*> trailBlocks(kMemTempAlloc);
     dynamic_array<ComputeGeometryJobEntry> instancedEntries(kMemTempAlloc);
+    dynamic_array<ParticleSystemGeometryBlock*> instancedBlocks(kMemTempAlloc);
     ParticleGeometryBatchLayout layout;
     uint32_t n = 0;
     uint32_t j = 0;
@@ -192,6 +193,7 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
                 const uint64_t bytes = uint64_t(p) * record.meshBlock.instanceStride;
                 instancedEntries.push_back(ComputeGeometryJobEntry{fence, instanced, block->instanceDataBuffer,
                                                                    static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu))});
+                instancedBlocks.push_back(block);
                 continue;
             }
             const ParticleMeshBlock& meshes = record.meshBlock;
@@ -278,8 +280,19 @@ void PrepareParticleSystemGeometry(GameObject* const* renderers, int count, bool
     else
         FreeTrailJobBatch(trails);
 
-    if (!instancedEntries.empty())
-        device.ScheduleComputeGeometryJobs(&RunInstancedJob, &RecordJobFence, instancedEntries.data(), static_cast<int>(instancedEntries.size()));
+    // Refused tasks never run: their records let go of the storage and the
+    // meshes here, and their systems draw no instances this frame.
+    if (!instancedEntries.empty() && !device.ScheduleComputeGeometryJobs(&RunInstancedJob, &RecordJobFence, instancedEntries.data(),
+                                                                         static_cast<int>(instancedEntries.size())))
+    {
+        for (size_t i = 0; i < instancedEntries.size(); ++i)
+        {
+            ParticleInstancedGeometryBlock* instanced = static_cast<ParticleInstancedGeometryBlock*>(instancedEntries[i].jobData);
+            instanced->record.Release();
+            FreeInstancedGeometryBlock(instanced);
+            instancedBlocks[i]->meshBlock = ParticleMeshBlock{};
+        }
+    }
 
     if (updatePending)
     {

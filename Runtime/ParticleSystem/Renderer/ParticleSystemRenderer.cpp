@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/TriangleStrips.h"
@@ -19,6 +20,7 @@
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererNodes.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -391,6 +393,10 @@ void ParticleSystemRenderer::UpdateMaskInteractionProperty()
 bool ParticleSystemRenderer::CanUseProceduralInstancing() const
 {
     if (!m_EnableGPUInstancing || !IsGPUInstancingAvailable())
+        return false;
+    // The instance records live in a compute buffer, which has no device
+    // storage to draw from unless the device runs compute shaders.
+    if ((GetGraphicsCaps().shaderCaps & kShaderCapsComputeShaders) == 0)
         return false;
     const Material* material = PPtr<Material>::FromInstanceID(GetMaterial(0)).Get();
     const Shader* shader = material != nullptr ? material->GetShader() : nullptr;

@@ -125,11 +125,13 @@ void ApplyParticleMainTexture(GfxDevice& device, const ParticleNodeData& data)
 
 // Procedurally instanced meshes: after the copy's records are in its
 // instance buffer, one instanced draw of sub-mesh 0 of each mesh with
-// instances, its records from the running instance count on.
+// instances, its records from the running instance count on. The buffer is
+// the renderer's: a renderer destroyed since the node was made draws none.
 void DrawInstancedMeshes(GfxDevice& device, const ParticleNodeData& data, uint32_t channelMask)
 {
     const ParticleSystemGeometryBlock& block = data.block;
-    const ComputeBuffer* buffer = block.instanceDataBuffer;
+    const ParticleSystemRenderer* renderer = PPtr<ParticleSystemRenderer>::FromInstanceID(data.renderer).GetIfLoaded();
+    const ComputeBuffer* buffer = renderer != nullptr ? renderer->GetInstanceBuffer() : nullptr;
     if (buffer == nullptr)
         return;
     int fence = static_cast<int>(block.instancedFence);
@@ -352,6 +354,8 @@ void SetParticleNodeDrawData(RenderNode& node, PagedBuffer& allocator, const Par
     CheckOrReturn(memory != nullptr, "Particle draw data could not be allocated");
     ParticleNodeData* data = new (memory) ParticleNodeData();
     data->block = renderer.GetGeometryBlock();
+    data->block.instanceDataBuffer = nullptr;
+    data->renderer = renderer.GetInstanceID();
     data->vertexFormat = renderer.GetVertexFormat();
     data->mainTexture = renderer.GetMainTexture().words[0];
     data->renderMode = renderer.GetRenderMode();

@@ -12,13 +12,17 @@ struct PrepareRenderNodesContext;
 
 // What a particle render node points to: the renderer's frame block as the
 // preparation left it, its vertex format, the sheet's sprite texture id, the
-// render mode and the meshes of its table (instanced draws draw them).
+// render mode and the meshes of its table (instanced draws draw them). The
+// renderer may be destroyed before the node is drawn: what it owns (its
+// meshes, its instance buffer) is reached through instance ids at the draw,
+// and the block's instance buffer pointer is not kept.
 struct ParticleNodeData
 {
     ParticleSystemGeometryBlock block;
     MeshVertexFormat* vertexFormat = nullptr;
     uint32_t mainTexture = 0;
     uint16_t renderMode = 0;
+    InstanceID renderer = kInstanceIDNone;
     InstanceID meshes[4] = {kInstanceIDNone, kInstanceIDNone, kInstanceIDNone, kInstanceIDNone};
 };
 

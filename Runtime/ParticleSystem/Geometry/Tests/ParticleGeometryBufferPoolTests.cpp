@@ -91,10 +91,20 @@ TEST_F(ParticleGeometryBufferPoolTest, ShutDownReturnsEveryBufferToTheRenderBuff
     ParticleGeometryBufferPool::Acquire(m_Device, 1, 10);
     RenderFrame();
     ASSERT_GT(ParticleGeometryBufferPool::GetSlotCount(0), 0u);
+    // The buffers the pool holds now (a replaced smaller one was deleted at
+    // the render frame after it grew).
+    const size_t held = m_Device.Buffers().live.size();
+    const int deletedBefore = m_Device.Buffers().deleted;
+    ASSERT_GT(held, 0u);
     ParticleGeometryBufferPool::Cleanup();
     EXPECT_EQ(ParticleGeometryBufferPool::GetSlotCount(0), 0u);
     EXPECT_EQ(ParticleGeometryBufferPool::GetSlotCount(1), 0u);
     EXPECT_GT(GetRenderBufferManager()->GetFreeBufferKeyCount(), 0u);
+    EXPECT_EQ(m_Device.Buffers().deleted, deletedBefore) << "none deleted at shut-down";
+    // The manager destroys what it pools: every buffer the pool held.
+    GetRenderBufferManager()->Cleanup();
+    EXPECT_EQ(static_cast<size_t>(m_Device.Buffers().deleted - deletedBefore), held);
+    EXPECT_TRUE(m_Device.Buffers().live.empty());
 }
 
 TEST(ParticleGeometryBufferPoolDeviceTest, OnlyTheClientOfABackEndWithoutScratchMemoryIsServed)

@@ -225,6 +225,13 @@ TEST_F(ParticleGeometryPreparationTest, AMeshSystemNeedingThirtyTwoBitIndicesOnA
     EXPECT_EQ(warnings, 1u);
     EXPECT_EQ(m_Device.CountCalls(kGfxOpScheduleDynamicVBOGeometryJobs), 0) << "no geometry for the refused system";
     EXPECT_EQ(Block(system).meshBlock.totalIndexCount, 0u);
+    // Every preparation of such a system warns again.
+    PrepareParticleSystemGeometry(&node, 1, false);
+    warnings = 0;
+    for (const std::string& message : log.Messages())
+        warnings += message == kParticleMesh32BitIndicesMessage ? 1u : 0u;
+    EXPECT_EQ(warnings, 2u);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpScheduleDynamicVBOGeometryJobs), 0);
     GetParticleSystemManager()->SyncAll();
     EXPECT_EQ(system.GetParticles().referenceCount.load(), 1);
 }

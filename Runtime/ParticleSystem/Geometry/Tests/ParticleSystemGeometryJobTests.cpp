@@ -332,12 +332,44 @@ TEST_F(ParticleTrailJobTest, RibbonsTakeEveryRthParticleByAge)
         EXPECT_EQ(UAt(out, v), expectedU[v]) << v;
     EXPECT_NEAR((PositionAt(out, 0).x + PositionAt(out, 2).x) * 0.5f, 9.0f, 1e-4f);
     EXPECT_NEAR((PositionAt(out, 7).x + PositionAt(out, 8).x) * 0.5f, 0.0f, 1e-4f);
-    // Ribbon 1 starts at particle 8.
-    EXPECT_NEAR((PositionAt(out, 10).x + PositionAt(out, 12).x) * 0.5f, 8.0f, 1e-4f);
+    // Ribbon r takes sorted positions r, r + 3, ...: ribbon 0 particles 9,
+    // 6, 3, 0 (10 vertices), ribbon 1 8, 5, 2 and ribbon 2 7, 4, 1 (8 each).
+    // A point is the middle of its vertex pair: the first point's vertices 0
+    // and 2, an inner point's own two, the last point's first two.
+    const std::vector<std::vector<int>> ribbons = {{9, 6, 3, 0}, {8, 5, 2}, {7, 4, 1}};
+    size_t first = 0;
+    for (const std::vector<int>& ribbon : ribbons)
+    {
+        const size_t m = ribbon.size();
+        for (size_t j = 0; j < m; ++j)
+        {
+            const size_t a = first + (j == 0 ? 0 : 2 * j + 1);
+            const size_t b = first + (j == 0 ? 2 : 2 * j + 2);
+            const Vector3f point = (PositionAt(out, a) + PositionAt(out, b)) * 0.5f;
+            const float x = static_cast<float>(ribbon[j]);
+            EXPECT_NEAR(point.x, x, 1e-4f) << "ribbon from " << ribbon[0] << ", point " << j;
+            EXPECT_NEAR(point.y, 0.1f * x * x, 1e-4f) << "ribbon from " << ribbon[0] << ", point " << j;
+        }
+        first += 2 * m + 2;
+    }
+    EXPECT_EQ(first, 26u);
 
     trail.generateLightingData = true;
-    Write(reserved, written);
-    EXPECT_EQ(written, 26u) << "52-byte vertices";
+    const std::vector<uint8_t> lit = Write(reserved, written);
+    EXPECT_EQ(written, 26u);
+    ASSERT_EQ(lit.size(), 26u * 52u) << "52-byte vertices";
+    for (size_t v = 0; v < 26; ++v)
+    {
+        float position[3], normal[3], tangentW, uv[2];
+        std::memcpy(position, lit.data() + v * 52, 12);
+        std::memcpy(normal, lit.data() + v * 52 + 12, 12);
+        std::memcpy(&tangentW, lit.data() + v * 52 + 36, 4);
+        std::memcpy(uv, lit.data() + v * 52 + 44, 8);
+        EXPECT_EQ(Vector3f(normal[0], normal[1], normal[2]), Vector3f(0.0f, 0.0f, 1.0f)) << "the camera's forward, vertex " << v;
+        EXPECT_EQ(tangentW, 1.0f) << v;
+        EXPECT_EQ(uv[0], UAt(out, v)) << v;
+        EXPECT_NEAR(position[0], PositionAt(out, v).x, 1e-4f) << v;
+    }
 }
 
 TEST_F(ParticleTrailJobTest, AOneParticleSegmentWritesFillerAtTheCamera)

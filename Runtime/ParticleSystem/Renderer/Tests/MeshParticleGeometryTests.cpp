@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/ParticleSystem/Geometry/ParticleSystemGeometryJob.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/Renderer/MeshParticleGeometry.h"
 #include "Runtime/ParticleSystem/Renderer/MeshParticleLimits.h"
@@ -275,4 +276,48 @@ TEST_F(MeshParticleGeometryTest, CopiesStayInsideTheRoomTheSetUpCountedInStorage
                               reinterpret_cast<uint8_t*>(indices.data()));
     EXPECT_EQ(vertices[fit.totalVertexCount * 3u], -7.0f) << "no vertex past the room";
     EXPECT_EQ(indices[fit.totalIndexCount], 0xBEEF) << "no index past the room";
+}
+
+TEST_F(MeshParticleGeometryTest, TheAnimatedKernelClampsSpriteFramesToTheLastSprite)
+{
+    TestMesh mesh(1, true);
+    mesh.uv0[0] = 0.5f;
+    mesh.uv0[1] = 0.5f;
+    Fill(1);
+    MeshParticleVertexLayout layout;
+    layout.uvSets = 2;
+    MeshParticleTransform transform;
+    CalculateMeshParticleTransform(transform, m_Job.values, 0, m_Particles, m_Particles.size, m_Job.localBasis);
+    // Three sprites side by side, a quarter of the sheet wide each.
+    SpriteFrameData sprites[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        sprites[i].uvMin[0] = 0.25f * static_cast<float>(i);
+        sprites[i].uvMax[0] = 0.25f * static_cast<float>(i) + 0.25f;
+        sprites[i].uvMax[1] = 1.0f;
+    }
+    MeshParticleSheet sheet;
+    sheet.uvMask = 3;
+    sheet.frameCount = 3.0f;
+    sheet.sprites = true;
+    sheet.spriteTable = sprites;
+    struct Case
+    {
+        float position;
+        float set0U;
+        float set1U;
+    };
+    // f = 2.7 uses sprite 2 and set 1 (index 3) is clamped to it; a
+    // position of exactly 1 (f = 3) is the last sprite, not one past it.
+    for (const Case& c : {Case{0.9f, 0.625f, 0.625f}, Case{1.0f, 0.625f, 0.625f}, Case{0.0f, 0.125f, 0.375f}})
+    {
+        std::vector<uint8_t> out(layout.VertexSize());
+        uint8_t* cursor = out.data();
+        WriteMeshParticleVerticesAnimatedUV(mesh.data, layout, 0xFFFFFFFFu, transform, c.position, sheet, cursor);
+        float v[7];
+        std::memcpy(v, out.data(), sizeof(v));
+        EXPECT_FLOAT_EQ(v[3], c.set0U) << c.position;
+        EXPECT_FLOAT_EQ(v[4], 0.5f) << c.position;
+        EXPECT_FLOAT_EQ(v[5], c.set1U) << c.position;
+    }
 }

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -803,4 +804,49 @@ TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesWithACustomListEndThe
         m_Objects.clear();
     }
     SetBackendGfxDevice(nullptr);
+}
+
+TEST_F(ParticleRendererGeometryTest, RefusedInstancedTasksLetGoOfTheStorageAndDrawNoInstances)
+{
+    GetGraphicsCaps().shaderCaps |= kShaderCapsComputeShaders;
+    m_PreparationServices->usesInstancing = &AlwaysInstanced;
+    ParticleSystem& system = MakeSystem(5);
+    Mesh& mesh = MakeMesh(3);
+    ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamSheetFrame};
+    renderer.SetUseCustomVertexStreams(true);
+    renderer.SetVertexStreams(streams, 3);
+
+    // Job indices past the signed range: the device refuses the tasks.
+    GetGeometryJobTable().AddJobCount(static_cast<int>(0x80000000u));
+    LogCapture log;
+    DrawFrame(renderer);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"ScheduleComputeGeometryJobs: negative job index"}));
+    EXPECT_EQ(system.GetParticles().referenceCount.load(), 1) << "the refused record let go of the storage";
+    const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+    EXPECT_EQ(block.meshBlock.instanced, 0);
+    EXPECT_EQ(block.meshBlock.meshCount, 0) << "no instances are drawn from a buffer nothing wrote";
+    EXPECT_EQ(block.meshBlock.meshes[0].instanceCount, 0);
+}
+
+TEST_F(ParticleRendererGeometryTest, AStripMeshOnASixteenBitDeviceReportsTheSixteenBitMessageEachFrameAndDrawsNothing)
+{
+    GetGraphicsCaps().has32BitIndexBuffer = false;
+    ParticleSystem& system = MakeSystem(4);
+    Mesh& strip = MakeMesh(4);
+    const uint32_t indices[] = {0, 1, 2, 3};
+    ASSERT_TRUE(strip.SetIndices(indices, 4, 0, kPrimitiveTriangleStrip, true, 0));
+    ParticleSystemRenderer& renderer = MeshRenderer(system, {&strip});
+    ASSERT_FALSE(renderer.GetStripIndices(0).empty());
+    const int32_t meshReferences = strip.GetSharedMeshData().GetRefCount();
+    LogCapture log;
+    for (size_t frame = 1; frame <= 2; ++frame)
+    {
+        DrawFrame(renderer);
+        EXPECT_EQ(log.Messages(), std::vector<std::string>(frame, kParticleMesh32BitIndicesMessage)) << "once per preparation";
+        EXPECT_EQ(m_Device.CountCalls(kGfxOpScheduleDynamicVBOGeometryJobs), 0) << "no geometry for the refused system";
+        EXPECT_EQ(renderer.GetGeometryBlock().meshBlock.totalIndexCount, 0u);
+    }
+    EXPECT_EQ(system.GetParticles().referenceCount.load(), 1);
+    EXPECT_EQ(strip.GetSharedMeshData().GetRefCount(), meshReferences) << "the refused job let go of the mesh";
 }

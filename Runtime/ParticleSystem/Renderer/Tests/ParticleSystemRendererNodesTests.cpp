@@ -11,11 +11,12 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
-#include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererNodes.h"
-#include "Runtime/ParticleSystem/Renderer/Tests/ParticleRendererTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshHooks.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererNodes.h"
+#include "Runtime/ParticleSystem/Renderer/Tests/ParticleRendererTestSupport.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -97,8 +98,27 @@ protected:
     void TearDown() override
     {
         m_Queue.Clear(false);
-        DestroyObjectImmediate(m_GameObject);
+        if (m_GameObject != nullptr)
+            DestroyObjectImmediate(m_GameObject);
         SetGfxDevice(nullptr);
+    }
+
+    // The renderer's own instance buffer for `particles` instances, as the
+    // instancing set-up makes it (a system beside the renderer).
+    ComputeBuffer* GiveInstanceBuffer(uint32_t particles)
+    {
+        ParticleSystem* system = m_GameObject->QueryComponent<ParticleSystem>();
+        if (system == nullptr)
+            system = static_cast<ParticleSystem*>(AddComponentInternal(*m_GameObject, TypeOf<ParticleSystem>(), nullptr));
+        EXPECT_NE(system, nullptr);
+        ParticleSystemParticles storage(kMemTempAlloc);
+        storage.Reserve((particles + 31) & ~31u);
+        storage.Resize(particles);
+        ParticleMeshBlock meshes{};
+        ParticleSystemRenderData header{};
+        ParticleRendererSettings settings{};
+        m_Renderer->PrepareMeshInstancing(meshes, *system, storage, header, settings);
+        return m_Renderer->GetInstanceBuffer();
     }
 
     // The renderer's frame block as the preparation would leave it.
@@ -268,14 +288,13 @@ TEST_F(ParticleRendererNodesTest, InstancedMeshesDrawTheirRecordsFromTheRunningI
         meshes.push_back(mesh);
     }
     m_Renderer->SetRenderMode(kParticleRenderMesh);
-    ComputeBuffer records(32, 56, 0);
     ParticleSystemGeometryBlock& block = Block(15);
+    ASSERT_NE(GiveInstanceBuffer(15), nullptr);
     block.meshBlock.meshCount = 2;
     block.meshBlock.instanced = 1;
     block.meshBlock.instanceStride = 56;
     block.meshBlock.meshes[0].instanceCount = 10;
     block.meshBlock.meshes[1].instanceCount = 5;
-    block.instanceDataBuffer = &records;
     block.instancedFence = 0xFFFFFFFFu;
     const RenderNode& node = FillNode();
     DrawSubset(node, 0);
@@ -301,4 +320,37 @@ TEST_F(ParticleRendererNodesTest, InstancedMeshesDrawTheirRecordsFromTheRunningI
     m_Renderer->SetMesh(1, kInstanceIDNone);
     for (Mesh* mesh : meshes)
         Object::DeleteInstance(mesh);
+}
+
+TEST_F(ParticleRendererNodesTest, AnInstancedNodeWhoseRendererIsDestroyedBeforeTheDrawDrawsNothing)
+{
+    Seam<MeshGpuServices>::ScopedOverride meshGpuServices;
+    InstallMeshGpuUpload();
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    const Vector3f positions[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(positions, 3);
+    const uint32_t triangle[] = {0, 1, 2};
+    EXPECT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, true, 0));
+    mesh->SetIsReadable(true);
+    m_Renderer->SetMesh(0, mesh->GetInstanceID());
+    m_Renderer->SetRenderMode(kParticleRenderMesh);
+    ParticleSystemGeometryBlock& block = Block(4);
+    ASSERT_NE(GiveInstanceBuffer(4), nullptr);
+    block.meshBlock.meshCount = 1;
+    block.meshBlock.instanced = 1;
+    block.meshBlock.instanceStride = 56;
+    block.meshBlock.meshes[0].instanceCount = 4;
+    block.instancedFence = 0xFFFFFFFFu;
+    const RenderNode& node = FillNode();
+    DrawSubset(node, 0);
+    ASSERT_EQ(m_Device.draws.size(), 1u) << "drawn while the renderer lives";
+
+    // The renderer goes, and its instance buffer with it, before the node is drawn again.
+    m_Device.draws.clear();
+    DestroyObjectImmediate(m_GameObject);
+    m_GameObject = nullptr;
+    m_Renderer = nullptr;
+    DrawSubset(node, 0);
+    EXPECT_TRUE(m_Device.draws.empty());
+    Object::DeleteInstance(mesh);
 }

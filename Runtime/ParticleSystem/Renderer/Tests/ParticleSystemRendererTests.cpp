@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
@@ -21,6 +23,10 @@
 #include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
 
 namespace
 {
@@ -428,4 +434,59 @@ TEST_F(ParticleSystemRendererTest, TheMeshDrawFitsParticlesUnderTheSixteenBitLim
     block.instanced = 1;
     EXPECT_TRUE(renderer.PrepareMeshDraw(block, particles, false));
     EXPECT_EQ(block.totalVertexCount, 0u);
+}
+
+TEST_F(ParticleSystemRendererTest, InstancedMeshParticlesNeedADeviceThatRunsComputeShaders)
+{
+    static const bool registered = []
+    {
+        if (FindTypeByName("Shader") == nullptr)
+            RegisterClass_Shader("Core");
+        if (FindTypeByName("ScriptMapper") == nullptr)
+            RegisterClass_ScriptMapper("Core");
+        if (FindTypeByName("Material") == nullptr)
+            RegisterClass_Material("Core");
+        InitializeTypeRegistry();
+        return true;
+    }();
+    (void)registered;
+    Seam<MaterialServices>::ScopedOverride materialServices;
+    materialServices->isInstancingSupported = [] { return true; };
+    Seam<ParticleSystemRendererServices>::ScopedOverride system;
+    Seam<ParticleRendererPreparationServices>::ScopedOverride preparation;
+    InstallParticleSystemRendererServices();
+    // A shader on the null device whose only pass has a procedural instancing variant.
+    ScopedGfxDeviceEnvironment environment;
+    RecordingGfxDevice device;
+    device.SetRenderer(kGfxRendererNull);
+    SetGfxDevice(&device);
+    SerializedPass pass = MakePass("P", nullptr);
+    pass.m_HasProceduralInstancingVariant = true;
+    Shader* shader = CreateObjectFromCode<Shader>();
+    m_Objects.push_back(shader->GetInstanceID());
+    BuildShaderFromParsedForm(shader, MakeParsedShader("Instanced particles", {MakeSubShader({pass})}));
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Objects.push_back(material->GetInstanceID());
+
+    ParticleSystemRenderer& renderer = NewRenderer();
+    renderer.SetRenderMode(kParticleRenderMesh);
+    renderer.SetMesh(0, NewMesh("Shard").GetInstanceID());
+    renderer.SetMaterial(material->GetInstanceID(), 0);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t savedCaps = caps.shaderCaps;
+    for (bool compute : {true, false})
+    {
+        SCOPED_TRACE(compute);
+        caps.shaderCaps = compute ? savedCaps | kShaderCapsComputeShaders : savedCaps & ~kShaderCapsComputeShaders;
+        // Without compute shaders the instance buffer has no device storage:
+        // the meshes are copied on the CPU with the non-instanced list.
+        EXPECT_EQ(renderer.CanUseProceduralInstancing(), compute);
+        EXPECT_EQ(GetParticleRendererPreparationServices().usesInstancing(renderer.GetGameObject()), compute);
+        renderer.UpdateVertexStreamLayout(true);
+        EXPECT_EQ(StreamList(renderer.GetLayout().activeStreams), compute ? (std::vector<int>{0, 3, 9}) : (std::vector<int>{0, 3}));
+    }
+    caps.shaderCaps = savedCaps;
+    renderer.SetMaterial(kInstanceIDNone, 0);
+    Shader::ProcessPendingUnsupported();
+    SetGfxDevice(nullptr);
 }
