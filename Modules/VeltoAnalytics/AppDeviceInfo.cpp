@@ -1,7 +1,7 @@
 #include "Modules/VeltoAnalytics/AppDeviceInfo.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
@@ -441,7 +441,20 @@ void SetU64Pref(const char* key, uint64_t value)
 uint64_t GetU64Pref(const char* key, uint64_t defaultValue)
 {
     const core::string text = PlayerPrefs::GetString(key, std::to_string(defaultValue).c_str());
-    if (text.empty() || text[0] < '0' || text[0] > '9')
+    const char* c = text.c_str();
+    while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\f' || *c == '\v')
+        ++c;
+    if (*c == '-')
         return 0;
-    return std::strtoull(text.c_str(), nullptr, 10);
+    if (*c == '+')
+        ++c;
+    // Digits up to the first other character; a count past 64 bits stays at
+    // the largest.
+    uint64_t value = 0;
+    for (; *c >= '0' && *c <= '9'; ++c)
+    {
+        const uint64_t digit = static_cast<uint64_t>(*c - '0');
+        value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
+    }
+    return value;
 }

@@ -142,6 +142,7 @@ core::string GetProductGuidText();
 
 // A 64-bit counter in the preference store, as its decimal text.
 void SetU64Pref(const char* key, uint64_t value);
-// The counter under the key, the default when the key is absent; a stored
-// text that starts with no decimal digit reads 0.
+// The counter under the key, the default when the key is absent; the stored
+// text is read as an unsigned decimal: leading blanks, an optional sign,
+// digits up to the first non-digit; a minus sign or no digits reads 0.
 uint64_t GetU64Pref(const char* key, uint64_t defaultValue);

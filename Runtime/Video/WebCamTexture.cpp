@@ -157,6 +157,19 @@ WebCamTexture::~WebCamTexture()
     FreeCpuBuffer();
 }
 
+void WebCamTexture::PrepareForDestruction()
+{
+    ReleaseCaptureFrame();
+    Super::PrepareForDestruction();
+}
+
+void WebCamTexture::ReleaseCaptureFrame()
+{
+    if (m_ShowsCaptureFrame && HasGfxDevice())
+        GetGfxDevice().UnregisterNativeTexture(GetTextureID());
+    m_ShowsCaptureFrame = false;
+}
+
 core::string WebCamTexture::GetDefaultDeviceName() const
 {
     if (!m_DeviceName.empty())
@@ -174,6 +187,8 @@ void WebCamTexture::FreeCpuBuffer()
 
 void WebCamTexture::StopCapture()
 {
+    // Before the stop, which releases the shell's frame textures.
+    ReleaseCaptureFrame();
     if (m_Capture != nullptr)
     {
         const WebCamCaptureFunctions& capture = GetWebCamCaptureFunctions();
@@ -260,7 +275,10 @@ void WebCamTexture::Update()
         SetVideoSize(width, height);
     }
     if (HasGfxDevice())
+    {
         GetGfxDevice().RegisterNativeTexture(m_Capture->textureID, reinterpret_cast<void*>(nativeTexture), kTexDim2D);
+        m_ShowsCaptureFrame = true;
+    }
     if (HasGfxDevice() && GetGfxDevice().GetRenderer() != kGfxRendererMetal)
     {
         // Each frame arrives as a new texture object: bind it and give it

@@ -47,6 +47,11 @@ public:
     WebCamTexture(MemLabelId label, ObjectCreationMode mode);
     ~WebCamTexture() override;
 
+    // The id lets go of the shell's frame texture first (see
+    // ReleaseCaptureFrame), so the base's deletion of the id's GPU texture
+    // never reaches a texture the shell owns.
+    void PrepareForDestruction() override;
+
     // A CPU copy of the current frame while capturing (see the class
     // comment); the buffer as it is while the frame size changes.
     uint32_t* GetImageBuffer() override;
@@ -81,6 +86,10 @@ public:
 private:
     void StartCapture();
     void StopCapture();
+    // The texture id points at the shell's texture of the frame the update
+    // took, which the shell owns and deletes itself (at the next take or
+    // when capture stops): the id is unregistered from it, never deleted.
+    void ReleaseCaptureFrame();
     void FreeCpuBuffer();
     int BytesPerPixel() const { return m_IsDepth ? 2 : 4; }
 
@@ -93,6 +102,8 @@ private:
     bool m_Capturing = false;
     CaptureRecord* m_Capture = nullptr;
     uint8_t* m_CpuBuffer = nullptr;
+    // The id is registered with a frame texture of the shell's.
+    bool m_ShowsCaptureFrame = false;
 };
 
 // A camera as the device list gives it.

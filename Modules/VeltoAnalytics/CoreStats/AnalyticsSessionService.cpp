@@ -98,23 +98,7 @@ AnalyticsSavedValuesCallbacks& GetAnalyticsSavedValuesCallbacks()
 
 uint64_t ReadAnalyticsNumberPref(const char* key, uint64_t defaultValue)
 {
-    char defaultText[24];
-    snprintf(defaultText, sizeof(defaultText), "%" PRIu64, defaultValue);
-    const core::string text = PlayerPrefs::GetString(key, defaultText);
-    const char* c = text.c_str();
-    while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\f' || *c == '\v')
-        ++c;
-    if (*c == '-')
-        return 0;
-    if (*c == '+')
-        ++c;
-    uint64_t value = 0;
-    for (; *c >= '0' && *c <= '9'; ++c)
-    {
-        const uint64_t digit = static_cast<uint64_t>(*c - '0');
-        value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
-    }
-    return value;
+    return GetU64Pref(key, defaultValue);
 }
 
 AnalyticsSessionService::AnalyticsSessionService() = default;

@@ -99,8 +99,20 @@ TEST_F(AppDeviceInfoPrefsTest, U64PrefsKeepTheirDecimalText)
     SetU64Pref("velto.count", 18446744073709551615ull);
     EXPECT_EQ(PlayerPrefs::GetString("velto.count", ""), "18446744073709551615");
     EXPECT_EQ(GetU64Pref("velto.count", 7), 18446744073709551615ull);
-    PlayerPrefs::SetString("velto.count", "-3");
-    EXPECT_EQ(GetU64Pref("velto.count", 7), 0u);
+    // Read as the session service reads its stored numbers.
+    struct Case
+    {
+        const char* stored;
+        uint64_t read;
+    };
+    const Case cases[] = {{"-3", 0},       {" 5", 5},   {"+5", 5},
+                          {"\t +41x", 41}, {" -5", 0},  {"abc", 0},
+                          {"", 0},         {"12x", 12}, {"99999999999999999999999", 18446744073709551615ull}};
+    for (const Case& c : cases)
+    {
+        PlayerPrefs::SetString("velto.count", c.stored);
+        EXPECT_EQ(GetU64Pref("velto.count", 7), c.read) << "'" << c.stored << "'";
+    }
 }
 
 namespace

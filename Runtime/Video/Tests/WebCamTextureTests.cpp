@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,83 @@ TEST_F(WebCamTextureTest, StopReleasesTheControllerAndTheBufferAndPlayStartsANew
     EXPECT_TRUE(m_Capture.controllers.empty());
     texture.Play();
     EXPECT_EQ(1u, m_Capture.controllers.size());
+}
+
+// The shell owns each frame's texture and deletes it itself (at the next take
+// or when capture stops). The device here keeps, as the OpenGL ES device
+// does, the outside texture each id was registered with; deleting such an id
+// deletes the shell's texture (or another that reused its name).
+struct ShellTextureNames
+{
+    std::map<uint32_t, uintptr_t> registered;
+    std::vector<uintptr_t> deletedByTheEngine;
+
+    explicit ShellTextureNames(RecordingGfxDevice& device)
+    {
+        device.SetHook(kGfxOpRegisterNativeTexture, &Register, this);
+        device.SetHook(kGfxOpUnregisterNativeTexture, &Unregister, this);
+        device.SetHook(kGfxOpDeleteTexture, &Delete, this);
+    }
+    static ShellTextureNames& Of(void* self) { return *static_cast<ShellTextureNames*>(self); }
+    static void Register(void* self, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+    {
+        Of(self).registered[call.Get<TextureID>(0).m_ID] = reinterpret_cast<uintptr_t>(call.Get<void*>(1));
+    }
+    static void Unregister(void* self, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+    {
+        Of(self).registered.erase(call.Get<TextureID>(0).m_ID);
+    }
+    static void Delete(void* self, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+    {
+        const auto found = Of(self).registered.find(call.Get<TextureID>(0).m_ID);
+        if (found == Of(self).registered.end())
+            return;
+        Of(self).deletedByTheEngine.push_back(found->second);
+        Of(self).registered.erase(found);
+    }
+};
+
+// Each GL name has one owner: a stopped webcam texture's id refers to no
+// texture of the shell's, and destroying a webcam texture, stopped, playing
+// again or still capturing, deletes none of them.
+TEST_F(WebCamTextureTest, TheShellsFrameTexturesAreNeverDeletedThroughTheTexturesId)
+{
+    m_Capture.cameras = {{"Camera"}};
+    enum class Before
+    {
+        kStop,
+        kStopAndPlayAgain,
+        kNothing
+    };
+    for (const Before before : {Before::kStop, Before::kStopAndPlayAgain, Before::kNothing})
+    {
+        SCOPED_TRACE(static_cast<int>(before));
+        ShellTextureNames names(m_Device);
+        WebCamTexture* texture = CreateObjectFromCode<WebCamTexture>();
+        texture->AwakeAfterLoad(kAwakeCreatedFromCode);
+        texture->SetDeviceName("Camera");
+        const uint32_t id = texture->GetTextureID().m_ID;
+        texture->Play();
+        DeliverFrame(*texture, 41);
+        texture->Update();
+        ASSERT_EQ(names.registered.count(id), 1u);
+        EXPECT_EQ(names.registered[id], 41u);
+        if (before != Before::kNothing)
+        {
+            texture->Stop();
+            EXPECT_EQ(names.registered.count(id), 0u) << "the stopped capture's texture is the shell's to delete";
+        }
+        if (before == Before::kStopAndPlayAgain)
+        {
+            texture->Play();
+            DeliverFrame(*texture, 42);
+            texture->Update();
+            EXPECT_EQ(names.registered[id], 42u);
+        }
+        Object::DeleteInstance(texture);
+        EXPECT_TRUE(names.deletedByTheEngine.empty()) << "deleted the shell's texture " << names.deletedByTheEngine.front();
+        EXPECT_EQ(names.registered.count(id), 0u);
+    }
 }
 
 TEST_F(WebCamTextureTest, TheServicesListDepthNamesAndConvertPixelsToRGBA)

@@ -386,8 +386,16 @@ void RecorderProbe::Start()
 
 void RecorderProbe::Update()
 {
-    if (!recorder || stopped)
+    if (!recorder)
         return;
+    if (stopped)
+    {
+        // As the webcam probe: the writer's report reaches the main thread's
+        // queue, which only frames run; once the stop reached the writer,
+        // wait for it, so the report lands within the run.
+        Recording::PlatformRecorderB::WaitForFinishedFiles();
+        return;
+    }
     Recording::PlatformRecorderB& platform = RecorderOf(recorder);
     if (committed == kRecordedFrames)
     {
@@ -954,7 +962,11 @@ void TourProbe::Update()
         std::string now;
         for (int32_t i = 0; i < panels->get_childCount(); ++i)
             if (panels->GetChild(i)->get_gameObject()->get_activeSelf())
-                now += (now.empty() ? "" : " ") + std::to_string(i);
+            {
+                if (!now.empty())
+                    now += ' ';
+                now += std::to_string(i);
+            }
         if (now.empty())
             now = "none";
         if (now != captions)

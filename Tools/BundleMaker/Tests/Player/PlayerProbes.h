@@ -60,8 +60,9 @@ inline constexpr const char* kCopyThreadLine = "RecorderProbe: copy thread ";
 // On the main camera beside a CameraRecorder: configures that recorder on
 // "Start" (then disables it, so the camera's images stay out) and starts a recording of its own through PlatformRecorderB; each
 // "Update" acquires a frame, blits a solid colour into it and commits it,
-// then stops after the last one. A texture reader wrapped around the native
-// recorder's default notes the thread of every copy.
+// then stops after the last one and from then on waits for the movie's
+// writer, so its report reaches the next frames. A texture reader wrapped
+// around the native recorder's default notes the thread of every copy.
 class RecorderProbe final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(RecorderProbe, VeltoEngine::MonoBehaviour)
