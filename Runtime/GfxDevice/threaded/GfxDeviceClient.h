@@ -98,7 +98,9 @@ public:
     // ThreadedDisplayList of it and calls it once with the sheet (recorded,
     // or performed at once without a render thread); when a recorded command
     // cannot be replayed the list is dropped, *outList is null and the
-    // answer false; otherwise *outList holds the creator's reference.
+    // answer false (after a wait for the render thread inside the recording
+    // nothing is left to perform); otherwise *outList holds the creator's
+    // reference.
     virtual bool BeginRecording();
     virtual bool EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* properties);
     int GetRecordingDepth() const { return m_RecordingDepth; }

@@ -668,9 +668,9 @@ TEST_F(DisplayListTest, AWaitInsideARecordingComesAfterWhatWasRecordedBeforeIt)
     RunAll();
     static const uint8_t kCode[4] = {1, 2, 3, 4};
     static const uint8_t kData[4] = {5, 6, 7, 8};
-    const std::vector<std::string> expected = {"SetViewport", "CreateComputeProgram", "ResolveComputeProgramResources",
+    const std::vector<std::string> expected = {"SetViewport",          "CreateComputeProgram", "ResolveComputeProgramResources",
                                                "SetComputeBufferData", "GetComputeBufferData", "FinishCommands",
-                                               "SetViewport", "DestroyComputeProgram"};
+                                               "SetViewport",          "DestroyComputeProgram"};
 
     struct Case
     {
@@ -761,13 +761,15 @@ TEST_F(DisplayListTest, ARecordingThatReleasesAnObjectPerformsItOnceAndGivesNoLi
         {"a compute program's destruction", [&] { program = m_Client->CreateComputeProgram(kCode, sizeof(kCode), "program"); },
          [&] { m_Client->DestroyComputeProgram(program); }, kGfxOpDestroyComputeProgram},
         {"compute constant buffers' destruction",
-         [&] {
+         [&]
+         {
              const uint32_t sizes[2] = {16, 32};
              m_Client->CreateComputeConstantBuffers(2, sizes, constantBuffers);
          },
          [&] { m_Client->DestroyComputeConstantBuffers(2, constantBuffers); }, kGfxOpDestroyComputeConstantBuffers},
         {"a constant-buffer upload, which frees its blocks", [] {},
-         [&] {
+         [&]
+         {
              void* blocks[1] = {};
              const uint64_t sizes[1] = {16};
              m_Client->AllocConstantBufferMemory(blocks, sizes, 1);
@@ -778,20 +780,19 @@ TEST_F(DisplayListTest, ARecordingThatReleasesAnObjectPerformsItOnceAndGivesNoLi
          kGfxOpUpdateConstantBuffers},
         {"shared mesh data", [] {}, [&] { m_Client->ReleaseSharedMeshData(reinterpret_cast<SharedMeshData*>(uintptr_t(0x3100))); },
          kGfxOpReleaseSharedMeshData},
-        {"shared texture data", [] {},
-         [&] { m_Client->ReleaseSharedTextureData(reinterpret_cast<SharedTextureData*>(uintptr_t(0x3200))); },
+        {"shared texture data", [] {}, [&] { m_Client->ReleaseSharedTextureData(reinterpret_cast<SharedTextureData*>(uintptr_t(0x3200))); },
          kGfxOpReleaseSharedTextureData},
         // (The back end's release of a null object does nothing.)
         {"a thread-shared object", [] {}, [&] { m_Client->ReleaseThreadSharedObject(nullptr); }, kGfxOpReleaseThreadSharedObject},
-        {"a skin pose buffer", [] {},
-         [&] { m_Client->DeleteGPUSkinPoseBuffer(reinterpret_cast<GPUSkinPoseBuffer*>(uintptr_t(0x3400))); },
+        {"a skin pose buffer", [] {}, [&] { m_Client->DeleteGPUSkinPoseBuffer(reinterpret_cast<GPUSkinPoseBuffer*>(uintptr_t(0x3400))); },
          kGfxOpDeleteGPUSkinPoseBuffer},
         {"a native texture's unregistration", [] {}, [&] { m_Client->UnregisterNativeTexture(TextureID(12)); },
          kGfxOpUnregisterNativeTexture},
         {"a GPU fence wait, which carries a reference", [] {}, [&] { m_Client->WaitOnGPUFence(&fence, 1); }, kGfxOpWaitOnGPUFence},
         {"a GPU fence, which carries a reference", [] {}, [&] { m_Client->InsertGPUFence(&fence, 1); }, kGfxOpInsertGPUFence},
         {"a list's call, which carries a reference",
-         [&] {
+         [&]
+         {
              ASSERT_TRUE(m_Client->BeginRecording());
              m_Client->SetViewport(RectInt(1, 2, 3, 4));
              ASSERT_TRUE(m_Client->EndRecording(&called, nullptr));
