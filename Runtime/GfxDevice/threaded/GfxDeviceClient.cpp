@@ -223,15 +223,41 @@ void GfxDeviceClient::SubmitAndWait()
         m_Worker->WaitForReply();
 }
 
-GfxDeviceClient::LiveCommandScope::LiveCommandScope(GfxDeviceClient& client)
-    : m_Client(client), m_Stream(client.m_CurrentStream), m_Records(client.m_Recording && client.m_Threaded)
+GfxDeviceClient::LiveCommandScope::LiveCommandScope(GfxDeviceClient& client) : m_Client(client)
 {
-    // Into the list it would have gone: the list is performed once, by
-    // EndRecording, and dropped.
+    // Into the list it would have gone: the list cannot be replayed, and
+    // what it holds so far goes ahead of the operation.
     if (client.m_IsRecording && client.m_Recording)
+    {
         client.m_CurrentContext->notReplayable = true;
+        client.SendRecordingLive();
+    }
+    m_Stream = client.m_CurrentStream;
+    m_Records = client.m_Recording && client.m_Threaded;
     if (client.m_Threaded)
         client.m_CurrentStream = client.m_LiveStream;
+}
+
+void GfxDeviceClient::SendRecordingLive()
+{
+    if (m_RecordingDepth != 1 || m_RecordingSentLive)
+        return;
+    WriteCommand(kGfxCommandEndDisplayList);
+    RecordingContext& context = m_Contexts[1];
+    // Performed once, now: the values stay as recorded, which is what the
+    // calls saw when they were made.
+    context.patches.Clear();
+    ThreadedDisplayList* list =
+        ThreadedDisplayList::Create(kMemGfxDevice, m_DisplayListStream->GetRecordedData(), m_DisplayListStream->GetRecordedSize(), context);
+    m_DisplayListStream->ResetRecording();
+    context.Reset();
+    m_RecordingSentLive = true;
+    m_IsRecording = false;
+    m_Recording = m_Threaded && m_ThreadAccessNesting == 0;
+    m_CurrentContext = &m_Contexts[0];
+    m_CurrentStream = m_LiveStream;
+    list->Call(nullptr);
+    list->Release();
 }
 
 void GfxDeviceClient::WriteDataBlock(const void* data, uint64_t length, bool byPointer)
@@ -593,7 +619,7 @@ void GfxDeviceClient::StoreStencilRef(int stencilRef)
     // While a display list is recorded the value is the list's, not the
     // live state's.
     m_CurrentContext->stencilRef = stencilRef;
-    if (m_RecordingDepth == 0)
+    if (m_CurrentContext == &m_Contexts[0])
         m_StencilRef = stencilRef;
 }
 
@@ -865,6 +891,8 @@ void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, int count, void* co
         return;
     }
     const size_t written = count > 0 ? static_cast<size_t>(count) : 0;
+    // The back end frees the blocks after the upload.
+    MarkNotReplayable();
     WriteCommand(kGfxCommandUpdateConstantBuffers);
     WriteValue(ConstantBuffersUpdateRecord{fence, written});
     WriteArray(blocks, written * sizeof(void*), 8);
@@ -1100,18 +1128,24 @@ void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
 {
     ForwardOrRecordThreaded(
         kGfxCommandReleaseSharedMeshData, [data](GfxDevice& device) { device.ReleaseSharedMeshData(data); }, data);
+    if (RecordsForRenderThread())
+        MarkNotReplayable();
 }
 
 void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
 {
     ForwardOrRecordThreaded(
         kGfxCommandReleaseSharedTextureData, [data](GfxDevice& device) { device.ReleaseSharedTextureData(data); }, data);
+    if (RecordsForRenderThread())
+        MarkNotReplayable();
 }
 
 void GfxDeviceClient::ReleaseThreadSharedObject(GfxThreadSharedObject* object)
 {
     ForwardOrRecordThreaded(
         kGfxCommandReleaseThreadSharedObject, [object](GfxDevice& device) { device.ReleaseThreadSharedObject(object); }, object);
+    if (RecordsForRenderThread())
+        MarkNotReplayable();
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
@@ -1127,7 +1161,10 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
     ForwardOrRecordThreaded(
         kGfxCommandDeleteGPUSkinPoseBuffer, [buffer](GfxDevice& device) { device.DeleteGPUSkinPoseBuffer(buffer); }, buffer);
     if (RecordsForRenderThread())
+    {
+        MarkNotReplayable();
         Submit();
+    }
 }
 
 void GfxDeviceClient::SkinWithTransformFeedback(const SkinInputStream* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer,
@@ -1212,6 +1249,7 @@ void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
         m_Backend->UnregisterNativeTexture(texture);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandUnregisterNativeTexture);
     WriteValue<uint32_t>(texture.m_ID);
     Submit();
@@ -1314,6 +1352,7 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
         m_Backend->DeleteTexture(texture);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandDeleteTexture);
     WriteValue<uint32_t>(texture.m_ID);
     Submit();
@@ -1809,6 +1848,8 @@ void GfxDeviceClient::WriteGPUFenceCommand(GfxCommand command, GPUFence* fence, 
 {
     if (fence != nullptr)
         fence->AddRef();
+    // The render thread drops the reference the command carries.
+    MarkNotReplayable();
     WriteCommand(command);
     WriteValue(fence);
     WriteValue(static_cast<int32_t>(stage));
@@ -1970,6 +2011,7 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
     }
     else
     {
+        MarkNotReplayable();
         WriteCommand(kGfxCommandDestroyComputeProgram);
         WriteValue(box);
         Submit();
@@ -2060,6 +2102,7 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ConstantBufferHan
     }
     else
     {
+        MarkNotReplayable();
         WriteCommand(kGfxCommandDestroyComputeConstantBuffers);
         WriteValue<uint32_t>(static_cast<uint32_t>(n));
         for (int i = 0; i < n; ++i)
@@ -2305,7 +2348,10 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
         ForwardOrRecord(
             kGfxCommandDeallocRenderSurface, [=](GfxDevice& device) { device.DeallocRenderSurface(surface); }, surface);
         if (m_Recording)
+        {
+            MarkNotReplayable();
             Submit();
+        }
         return;
     }
     if (!m_Recording)
@@ -2315,6 +2361,7 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
         FreeMemory(client, kMemGfxThread);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandDeallocRenderSurface);
     WriteValue(surface);
     Submit();
@@ -2714,7 +2761,10 @@ void GfxDeviceClient::DestroySurfaceResources(RenderSurfaceBase* surface)
     ForwardOrRecord(
         kGfxCommandDestroySurfaceResources, [=](GfxDevice& device) { device.DestroySurfaceResources(BackendSurfaceOf(surface)); }, surface);
     if (m_Recording)
+    {
+        MarkNotReplayable();
         Submit();
+    }
 }
 
 void SetRenderSurfaceTextureIDOnBackend(GfxDevice& backend, RenderSurfaceBase* surface, TextureID texture,
@@ -2990,6 +3040,7 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
         m_Backend->DeleteBuffer(buffer);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandDeleteBuffer);
     WriteValue(buffer);
     Submit();
@@ -3479,6 +3530,16 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const ShaderPr
         ErrorString("EndRecording called without BeginRecording");
         return false;
     }
+    if (m_RecordingSentLive)
+    {
+        // Its commands were performed as they came: nothing is left and
+        // no list results.
+        m_RecordingSentLive = false;
+        m_RecordingDepth = 0;
+        m_Contexts[1].Reset();
+        m_Recording = m_Threaded && m_ThreadAccessNesting == 0;
+        return false;
+    }
     WriteCommand(kGfxCommandEndDisplayList);
     RecordingContext& context = m_Contexts[1];
     const bool notReplayable = context.notReplayable;
@@ -3512,6 +3573,9 @@ void GfxDeviceClient::RestoreActiveShaderStages(const bool stageActive[kGfxShade
 void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList& list, const ShaderPropertySheet* properties)
 {
     list.AddRef();
+    // Called inside a recording, the reference the call carries would be
+    // dropped at every replay of the outer list.
+    MarkNotReplayable();
     WriteCommand(kGfxCommandCallDisplayList);
     WriteValue(&list);
     for (int kind = 0; kind < kGpuPatchKindCount; ++kind)

@@ -98,7 +98,9 @@ public:
     // ThreadedDisplayList of it and calls it once with the sheet (recorded,
     // or performed at once without a render thread); when a recorded command
     // cannot be replayed the list is dropped, *outList is null and the
-    // answer false; otherwise *outList holds the creator's reference.
+    // answer false (after a wait for the render thread inside the recording
+    // nothing is left to perform); otherwise *outList holds the creator's
+    // reference.
     virtual bool BeginRecording();
     virtual bool EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* properties);
     int GetRecordingDepth() const { return m_RecordingDepth; }
@@ -509,7 +511,12 @@ private:
         if (at != nullptr && bytes > 0)
             std::memcpy(at, data, bytes);
     }
-    // A recorded command whose effect a display list cannot replay.
+    // A recorded command whose effect a display list cannot replay. Among
+    // them every command that frees or releases an object (a texture, a
+    // buffer, a surface, a compute program or constant buffer, shared data,
+    // a skin pose buffer, the blocks of a constant-buffer upload, the
+    // reference a fence or a called list carries): replayed, it would free
+    // the object again.
     void MarkNotReplayable()
     {
         if (m_Recording)
@@ -519,10 +526,12 @@ private:
     // readback, a query that waits for its reply, a CPU fence, the present
     // signal, the status exchange of an asynchronous readback) while a display
     // list is recorded: in the list it would reach the render thread only
-    // when the list is called, and the caller would wait for ever. For the
-    // scope's length the live ring is the current stream, so the command is
-    // performed at once (forwarded when no render thread exists), and the
-    // list cannot replay it.
+    // when the list is called, and the caller would wait for ever. The list
+    // cannot replay it: what was recorded so far is sent to the live ring
+    // first (SendRecordingLive), so that the operation meets what the
+    // commands before it made. For the scope's length the live ring is the
+    // current stream, so the command is performed at once (forwarded when no
+    // render thread exists).
     class LiveCommandScope
     {
     public:
@@ -536,9 +545,16 @@ private:
 
     private:
         GfxDeviceClient& m_Client;
-        ThreadedStreamBuffer* m_Stream;
-        bool m_Records;
+        ThreadedStreamBuffer* m_Stream = nullptr;
+        bool m_Records = false;
     };
+    // A recording that cannot be replayed, before an operation that waits
+    // for the render thread: its commands so far are performed once, in
+    // order, with the values they were recorded with (through the live ring,
+    // or at once without a render thread), and the rest of the recording
+    // goes live as if none were open; EndRecording then has nothing left and
+    // gives no list.
+    void SendRecordingLive();
     // Whether draws and jobs go to the render thread: one exists and holds
     // the back end. While this thread holds it (thread access) they are
     // performed here at once: the render thread would otherwise draw on a
@@ -613,6 +629,8 @@ private:
     // Recording depth 0 writes to the live ring, 1 to the display-list
     // stream (growable, made at the first BeginRecording).
     int m_RecordingDepth = 0;
+    // The open recording was sent to the live ring (SendRecordingLive).
+    bool m_RecordingSentLive = false;
     RecordingContext m_Contexts[2];
     RecordingContext* m_CurrentContext = &m_Contexts[0];
     ThreadedStreamBuffer* m_DisplayListStream = nullptr;

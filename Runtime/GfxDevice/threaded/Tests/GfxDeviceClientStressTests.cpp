@@ -273,21 +273,24 @@ void WaitingCommands(GfxDevice& device, GfxDeviceClient* client, int round)
     }
 }
 
-// A list that waits for the render thread while it is recorded: the waits
-// are answered at once, ahead of the commands recorded before them, which
-// EndRecording performs once; no list results. The direct device performs
-// the same calls in that order.
+// A list that waits for the render thread while it is recorded: what it
+// recorded before the first wait is performed first, then the waits are
+// answered and the rest goes live, each once; no list results. The direct
+// device performs the same calls in the same order. The list also deletes
+// a texture, which it could not replay either.
 void RecordWaitingList(GfxDevice& device, GfxDeviceClient* client, int round)
 {
     if (client == nullptr)
     {
-        WaitingCommands(device, nullptr, round);
         device.SetViewport(RectInt(0, round, 16, 16));
+        device.DeleteTexture(TextureID(uint32_t(5000 + round)));
+        WaitingCommands(device, nullptr, round);
         device.Clear(1, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0);
         return;
     }
     EXPECT_TRUE(client->BeginRecording());
     device.SetViewport(RectInt(0, round, 16, 16));
+    device.DeleteTexture(TextureID(uint32_t(5000 + round)));
     WaitingCommands(device, client, round);
     device.Clear(1, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0);
     ThreadedDisplayList* once = reinterpret_cast<ThreadedDisplayList*>(uintptr_t(0x10));

@@ -571,3 +571,249 @@ TEST_F(DisplayListTest, CommandsThatCannotBeReplayedDropTheList)
     m_Client->DeleteBuffer(buffer);
     RunAll();
 }
+
+namespace
+{
+// A back end's compute objects as the tests below see them: programs it
+// made, the program its resources were resolved for, and one compute
+// buffer's bytes, which reads copy out.
+struct ComputeStore
+{
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(4, 0);
+    GfxComputeProgram* resolved = nullptr;
+    int resolves = 0;
+};
+ComputeStore s_Compute;
+
+void StoreComputeData(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint8_t* data = static_cast<const uint8_t*>(call.Get<const void*>(1));
+    const uint64_t size = call.Get<uint64_t>(2);
+    const uint64_t offset = call.Get<uint64_t>(3);
+    for (uint64_t i = 0; data != nullptr && i < size && offset + i < s_Compute.bytes.size(); ++i)
+        s_Compute.bytes[static_cast<size_t>(offset + i)] = data[i];
+}
+
+void ReadComputeData(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    uint8_t* destination = static_cast<uint8_t*>(call.Get<void*>(1));
+    const uint64_t size = call.Get<uint64_t>(2);
+    const uint64_t offset = call.Get<uint64_t>(3);
+    for (uint64_t i = 0; i < size && offset + i < s_Compute.bytes.size(); ++i)
+        destination[i] = s_Compute.bytes[static_cast<size_t>(offset + i)];
+}
+
+void SeeResolvedProgram(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Compute.resolved = call.Get<ComputeProgramHandle>(0);
+    ++s_Compute.resolves;
+}
+
+// The operation names of the back end's calls, in order.
+std::vector<std::string> NamesOf(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> names;
+    for (const std::string& call : calls)
+        names.push_back(call.substr(0, call.find('(')));
+    return names;
+}
+
+// A client without a render thread (mode 1) over the fixture's back end, as
+// the main-thread device for its lifetime.
+class SingleThreadClient
+{
+public:
+    SingleThreadClient(RecordingGfxDevice& backend, GfxDevice* restore, uint32_t ringSize) : m_Restore(restore)
+    {
+        SetThreadingMode(1);
+        client = new GfxDeviceClient(kMemGfxDevice, GfxDeviceClient::kCreationFlagNoWait, ringSize, nullptr);
+        client->GetWorker()->m_Device = &backend;
+        client->SetRealGfxDevice(&backend);
+        SetGfxDevice(client);
+    }
+    ~SingleThreadClient()
+    {
+        SetGfxDevice(m_Restore);
+        GfxDeviceWorker* worker = client->GetWorker();
+        delete client;
+        // The back end is the fixture's.
+        worker->m_Device = nullptr;
+        delete worker;
+        SetThreadingMode(2);
+    }
+    SingleThreadClient(const SingleThreadClient&) = delete;
+    SingleThreadClient& operator=(const SingleThreadClient&) = delete;
+
+    GfxDeviceClient* client = nullptr;
+
+private:
+    GfxDevice* m_Restore;
+};
+} // namespace
+
+// An operation that waits for the render thread while a list is recorded
+// comes after what the recording holds before it: those commands are
+// performed first, in order, then the operation, then what the recording
+// goes on with, each once, and EndRecording gives no list. So a compute
+// program made in the recording is the back end's when its resources are
+// resolved, and data set in the recording is what a read after it gets.
+// With a render thread and without one.
+TEST_F(DisplayListTest, AWaitInsideARecordingComesAfterWhatWasRecordedBeforeIt)
+{
+    m_Backend->SetAnswer(kGfxOpCreateComputeProgram, reinterpret_cast<GfxComputeProgram*>(uintptr_t(0x7000)));
+    m_Backend->SetHook(kGfxOpSetComputeBufferData, &StoreComputeData, nullptr);
+    m_Backend->SetHook(kGfxOpGetComputeBufferData, &ReadComputeData, nullptr);
+    m_Backend->SetHook(kGfxOpResolveComputeProgramResources, &SeeResolvedProgram, nullptr);
+    GfxBuffer* buffer = MakeBuffer(4);
+    RunAll();
+    static const uint8_t kCode[4] = {1, 2, 3, 4};
+    static const uint8_t kData[4] = {5, 6, 7, 8};
+    const std::vector<std::string> expected = {"SetViewport",          "CreateComputeProgram", "ResolveComputeProgramResources",
+                                               "SetComputeBufferData", "GetComputeBufferData", "FinishCommands",
+                                               "SetViewport",          "DestroyComputeProgram"};
+
+    struct Case
+    {
+        const char* what;
+        bool threaded;
+    };
+    const Case cases[] = {{"with a render thread", true}, {"without a render thread (mode 1)", false}};
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<SingleThreadClient> single;
+        if (!c.threaded)
+            single = std::make_unique<SingleThreadClient>(*m_Backend, m_Client, kRingSize);
+        GfxDeviceClient& client = c.threaded ? *m_Client : *single->client;
+        s_Compute = ComputeStore();
+        m_Backend->ClearLog();
+
+        ASSERT_TRUE(client.BeginRecording()) << c.what;
+        client.SetViewport(RectInt(1, 2, 3, 4));
+        ComputeProgramHandle program = client.CreateComputeProgram(kCode, sizeof(kCode), "program");
+        client.ResolveComputeProgramResources(program, reinterpret_cast<ComputeShaderKernel*>(uintptr_t(0x3500)), nullptr, nullptr, false);
+        // The rest of the recording goes live: nothing waits for the list.
+        EXPECT_EQ(client.GetCurrentStream(), client.GetLiveStream()) << c.what;
+        EXPECT_EQ(client.GetRecordingDepth(), 1) << c.what;
+        client.SetComputeBufferData(buffer, kData, sizeof(kData), 0);
+        uint8_t read[4] = {};
+        client.GetComputeBufferData(buffer, read, sizeof(read), 0);
+        client.FinishCommands();
+        client.SetViewport(RectInt(5, 6, 7, 8));
+        ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(uintptr_t(0x10));
+        EXPECT_FALSE(client.EndRecording(&list, nullptr)) << c.what;
+        EXPECT_EQ(list, nullptr) << c.what;
+        EXPECT_EQ(client.GetRecordingDepth(), 0) << c.what;
+        EXPECT_EQ(client.IsRecordingCommands(), c.threaded) << c.what;
+        RunAll();
+        client.DestroyComputeProgram(program);
+        RunAll();
+
+        EXPECT_EQ(s_Compute.resolved, reinterpret_cast<GfxComputeProgram*>(uintptr_t(0x7000))) << c.what;
+        EXPECT_EQ(s_Compute.resolves, 1) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(read, read + 4), std::vector<uint8_t>(kData, kData + 4)) << c.what;
+        EXPECT_EQ(NamesOf(Calls()), expected) << c.what;
+    }
+    m_Client->DeleteBuffer(buffer);
+    RunAll();
+}
+
+namespace
+{
+// A back end's constant-buffer upload frees the blocks it is given, as the
+// device's own does.
+void FreeConstantBlocks(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const int count = call.Get<int>(1);
+    void* const* blocks = call.Get<void* const*>(2);
+    for (int i = 0; i < count; ++i)
+        FreeMemory(blocks[i], kMemTempAlloc);
+}
+} // namespace
+
+// A recording that frees or releases an object cannot be replayed (a second
+// call would free it again): EndRecording performs it once and gives no
+// list, and the release reaches the back end once.
+TEST_F(DisplayListTest, ARecordingThatReleasesAnObjectPerformsItOnceAndGivesNoList)
+{
+    m_Backend->SetAnswer(kGfxOpCreateComputeProgram, reinterpret_cast<GfxComputeProgram*>(uintptr_t(0x7000)));
+    m_Backend->SetHook(kGfxOpUpdateConstantBuffers, &FreeConstantBlocks, nullptr);
+    static const uint8_t kCode[4] = {1, 2, 3, 4};
+    GfxBuffer* buffer = nullptr;
+    RenderSurfaceBase* surface = nullptr;
+    ComputeProgramHandle program = nullptr;
+    ConstantBufferHandle constantBuffers[2] = {};
+    ThreadedDisplayList* called = nullptr;
+    GPUFence fence;
+    fence.AddRef();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<void()> release;
+        GfxOperation operation;
+    };
+    const Case cases[] = {
+        {"a texture's deletion", [] {}, [&] { m_Client->DeleteTexture(TextureID(12)); }, kGfxOpDeleteTexture},
+        {"a buffer's deletion", [&] { buffer = MakeBuffer(16); }, [&] { m_Client->DeleteBuffer(buffer); }, kGfxOpDeleteBuffer},
+        {"a surface's resources", [&] { surface = m_Client->AllocRenderSurface(true); },
+         [&] { m_Client->DestroySurfaceResources(surface); }, kGfxOpDestroySurfaceResources},
+        {"a surface's release", [] {}, [&] { m_Client->DeallocRenderSurface(surface); }, kGfxOpDeallocRenderSurface},
+        {"a compute program's destruction", [&] { program = m_Client->CreateComputeProgram(kCode, sizeof(kCode), "program"); },
+         [&] { m_Client->DestroyComputeProgram(program); }, kGfxOpDestroyComputeProgram},
+        {"compute constant buffers' destruction",
+         [&]
+         {
+             const uint32_t sizes[2] = {16, 32};
+             m_Client->CreateComputeConstantBuffers(2, sizes, constantBuffers);
+         },
+         [&] { m_Client->DestroyComputeConstantBuffers(2, constantBuffers); }, kGfxOpDestroyComputeConstantBuffers},
+        {"a constant-buffer upload, which frees its blocks", [] {},
+         [&]
+         {
+             void* blocks[1] = {};
+             const uint64_t sizes[1] = {16};
+             m_Client->AllocConstantBufferMemory(blocks, sizes, 1);
+             const ConstantBufferHandle handles[1] = {reinterpret_cast<ConstantBufferHandle>(uintptr_t(0x3000))};
+             JobFence jobFence;
+             m_Client->UpdateConstantBuffers(jobFence, 1, blocks, handles, sizes);
+         },
+         kGfxOpUpdateConstantBuffers},
+        {"shared mesh data", [] {}, [&] { m_Client->ReleaseSharedMeshData(reinterpret_cast<SharedMeshData*>(uintptr_t(0x3100))); },
+         kGfxOpReleaseSharedMeshData},
+        {"shared texture data", [] {}, [&] { m_Client->ReleaseSharedTextureData(reinterpret_cast<SharedTextureData*>(uintptr_t(0x3200))); },
+         kGfxOpReleaseSharedTextureData},
+        // (The back end's release of a null object does nothing.)
+        {"a thread-shared object", [] {}, [&] { m_Client->ReleaseThreadSharedObject(nullptr); }, kGfxOpReleaseThreadSharedObject},
+        {"a skin pose buffer", [] {}, [&] { m_Client->DeleteGPUSkinPoseBuffer(reinterpret_cast<GPUSkinPoseBuffer*>(uintptr_t(0x3400))); },
+         kGfxOpDeleteGPUSkinPoseBuffer},
+        {"a native texture's unregistration", [] {}, [&] { m_Client->UnregisterNativeTexture(TextureID(12)); },
+         kGfxOpUnregisterNativeTexture},
+        {"a GPU fence wait, which carries a reference", [] {}, [&] { m_Client->WaitOnGPUFence(&fence, 1); }, kGfxOpWaitOnGPUFence},
+        {"a GPU fence, which carries a reference", [] {}, [&] { m_Client->InsertGPUFence(&fence, 1); }, kGfxOpInsertGPUFence},
+        {"a list's call, which carries a reference",
+         [&]
+         {
+             ASSERT_TRUE(m_Client->BeginRecording());
+             m_Client->SetViewport(RectInt(1, 2, 3, 4));
+             ASSERT_TRUE(m_Client->EndRecording(&called, nullptr));
+         },
+         [&] { called->Call(nullptr); }, kGfxOpSetViewport},
+    };
+    for (const Case& c : cases)
+    {
+        c.prepare();
+        RunAll();
+        m_Backend->ClearLog();
+        ASSERT_TRUE(m_Client->BeginRecording()) << c.what;
+        c.release();
+        ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(uintptr_t(0x10));
+        EXPECT_FALSE(m_Client->EndRecording(&list, nullptr)) << c.what;
+        EXPECT_EQ(list, nullptr) << c.what;
+        RunAll();
+        EXPECT_EQ(m_Backend->CountCalls(c.operation), 1) << c.what;
+    }
+    EXPECT_EQ(fence.refCount.load(), 1);
+    ASSERT_NE(called, nullptr);
+    EXPECT_EQ(called->GetRefCount(), 1);
+    called->Release();
+}
