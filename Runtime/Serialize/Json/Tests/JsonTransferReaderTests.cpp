@@ -292,7 +292,7 @@ TEST(JsonTransferReader, EngineTypesRoundTrip)
 // carries its version; version-less elements are all read as version 1.
 TEST(JsonTransferReader, BitFieldsTheWriterWroteReadBackUnchanged)
 {
-    JsonTransferWriter writer(0);
+    JsonTransferWriter writer;
     const std::vector<BitField> masks{BitField(0x20u), BitField(0x80000020u), BitField(0x8000u)};
     writer.Transfer(BitField(0x20u), "one");
     writer.TransferArray(masks, "many");
