@@ -70,8 +70,7 @@ TEST_F(MesaFormatUsageES2Test, TenBitFormatsAreRenderableOnlyWhereTheDriverTakes
     {
         if ((words[format] & 0x8) != 0)
         {
-            EXPECT_EQ(StatusOfTextureTarget(format), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE))
-                << format << " is reported renderable";
+            EXPECT_EQ(StatusOfTextureTarget(format), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE)) << format << " is reported renderable";
         }
     }
 
