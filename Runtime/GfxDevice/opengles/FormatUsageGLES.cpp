@@ -163,7 +163,11 @@ void WriteGLColorUsage(const GLFormatUsageRules& r, const GLFormatFeatures& f, u
     w[72] = 0x2 | UsageBitsIf(desktop, 0x9);
     w[73] = 0x2 | UsageBitsIf(f.packedFloatTex, 0x1) | UsageBitsIf(f.packedFloatRenderRGB9E5, 0x18);
     w[74] = 0x2 | UsageBitsIf(f.packedFloatTex, 0x1) | UsageBitsIf(f.packedFloatRender, 0x18) | V;
-    w[75] = w[76] = (f.packed2101010 ? 0x1B : 0x2) | V;
+    // Level 1 makes textures with unsized formats, and the 10-bit type that
+    // GL_EXT_texture_type_2_10_10_10_REV adds there is for sampling only: no
+    // framebuffer takes it, and that level has no integer textures.
+    w[75] = (above1 ? 0x1B : UsageBitsIf(f.packed2101010, 0x1) | 0x2) | V;
+    w[76] = (above1 ? 0x1B : 0x2) | V;
     w[77] = 0x2;
     w[78] = w[79] = 0x2 | UsageBitsIf(above1, 0x1);
     for (int format = 80; format <= 89; ++format)

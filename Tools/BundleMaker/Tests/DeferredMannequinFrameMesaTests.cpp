@@ -123,14 +123,14 @@ protected:
         return description;
     }
 
-    std::vector<uint8_t> RenderFrame(const DataFolderDescription& description, const std::string& name)
+    std::vector<uint8_t> RenderFrame(const DataFolderDescription& description, const std::string& name, const std::string& api = "gles3")
     {
         std::string error;
         EXPECT_EQ(MakeDataFolder(description, "test", Path(name), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
         const std::string readBack = Path(name + ".png");
         const player_tests::ProgramRun run = player_tests::RunProgram(
             VELTO_PLAYER_PROGRAM,
-            "--home '" + Path("home") + "' --data '" + Path(name) + "' --headless --api gles3 --frames 3 --screen " +
+            "--home '" + Path("home") + "' --data '" + Path(name) + "' --headless --api " + api + " --frames 3 --screen " +
                 std::to_string(kDeferredFrameWidth) + "x" + std::to_string(kDeferredFrameHeight) + "@1 --read-back '" + readBack + "'",
             Path("."));
         EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -159,6 +159,18 @@ TEST_F(DeferredMannequinFrameMesaTest, DeferredShadingAndDeferredLightingDrawThe
     const std::vector<uint8_t> lighting = RenderFrame(Describe(2), "deferred-lighting");
     ASSERT_FALSE(lighting.empty());
     ReferenceImages::ExpectMatchesImage(lighting, forward, kDeferredFrameWidth, kDeferredFrameHeight, "deferred-lighting-against-forward");
+}
+
+// On OpenGL ES 2 the deferred lighting camera's light buffer is a format the
+// device can render into there, so the frame is the forward one.
+TEST_F(DeferredMannequinFrameMesaTest, OnOpenGLES2DeferredLightingDrawsTheForwardFrame)
+{
+    const std::vector<uint8_t> forward = RenderFrame(Describe(1), "forward-gles2", "gles2");
+    ASSERT_FALSE(forward.empty());
+    const std::vector<uint8_t> lighting = RenderFrame(Describe(2), "deferred-lighting-gles2", "gles2");
+    ASSERT_FALSE(lighting.empty());
+    ReferenceImages::ExpectMatchesImage(lighting, forward, kDeferredFrameWidth, kDeferredFrameHeight,
+                                        "deferred-lighting-against-forward-on-gles2");
 }
 
 // Without its shaders a deferred camera draws none of its opaque objects:

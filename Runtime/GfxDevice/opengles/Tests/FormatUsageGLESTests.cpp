@@ -127,6 +127,31 @@ TEST_F(FormatUsageGLESTest, Adreno3xxOnLevel1RendersNoHalfFloatROrRG)
     EXPECT_EQ(Word(45) & 0x18, 0x18u);
 }
 
+// The 10-bit formats: renderable from level 2 up; on level 1 the extension's
+// type only samples (no framebuffer takes it), and the integer form is none.
+TEST_F(FormatUsageGLESTest, TenBitRowsRenderOnlyAboveLevel1)
+{
+    struct Case
+    {
+        const char* name;
+        DriverProfile profile;
+        int level;
+        uint32_t unorm, uint;
+    };
+    const Case cases[] = {
+        {"ES 2.0", BareES2(), 1, 0x2, 0x2},
+        {"ES 2.0 with the 10-bit type", BareES2({"GL_EXT_texture_type_2_10_10_10_REV"}), 1, 0x3, 0x2},
+        {"ES 3.0", fakegl::MaliES3(), 2, WithRenderBits(75, 0x1B), WithRenderBits(76, 0x1B)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Init(c.profile, c.level), c.level);
+        EXPECT_EQ(Word(75), c.unorm);
+        EXPECT_EQ(Word(76), c.uint);
+    }
+}
+
 TEST_F(FormatUsageGLESTest, IntegerAndDepthRowsByLevel)
 {
     struct Case

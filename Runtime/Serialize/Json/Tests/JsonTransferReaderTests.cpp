@@ -287,3 +287,30 @@ TEST(JsonTransferReader, EngineTypesRoundTrip)
     }
     EXPECT_EQ(hex, -1);
 }
+
+// Masks the writer wrote, alone or in an array, read back as they were: each
+// carries its version; version-less elements are all read as version 1.
+TEST(JsonTransferReader, BitFieldsTheWriterWroteReadBackUnchanged)
+{
+    JsonTransferWriter writer;
+    const std::vector<BitField> masks{BitField(0x20u), BitField(0x80000020u), BitField(0x8000u)};
+    writer.Transfer(BitField(0x20u), "one");
+    writer.TransferArray(masks, "many");
+    core::string text;
+    writer.OutputToString(text);
+
+    JsonTransferReader reader(text.c_str());
+    BitField one(0);
+    std::vector<BitField> many;
+    reader.Transfer(one, "one");
+    reader.Transfer(many, "many");
+    EXPECT_EQ(one.m_Bits, 0x20u) << text.c_str();
+    ASSERT_EQ(many.size(), masks.size()) << text.c_str();
+    for (size_t i = 0; i < masks.size(); ++i)
+        EXPECT_EQ(many[i].m_Bits, masks[i].m_Bits) << i;
+
+    std::vector<BitField> old = ReadV(R"([{"m_Bits":32},{"m_Bits":32768}])", std::vector<BitField>{});
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_EQ(old[0].m_Bits, 0xFFFF0020u);
+    EXPECT_EQ(old[1].m_Bits, 0x8000u);
+}

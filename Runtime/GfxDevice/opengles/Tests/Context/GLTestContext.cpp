@@ -47,7 +47,7 @@ bool PresentFrame()
 }
 } // namespace
 
-bool OpenGLTestContext()
+bool OpenGLTestContext(int api)
 {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -61,7 +61,13 @@ bool OpenGLTestContext()
         services.queryContextLost = &QueryContextLost;
         services.presentFrame = &PresentFrame;
     }
-    return CreateMasterContext(3);
+    if (s_Master && s_Master->Api() != api)
+    {
+        if (ios::EAGLContext::Current() == s_Master.Get())
+            ios::EAGLContext::SetCurrent(nullptr);
+        s_Master = nullptr;
+    }
+    return CreateMasterContext(api);
 }
 
 void CloseGLTestContext()

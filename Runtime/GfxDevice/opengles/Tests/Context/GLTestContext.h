@@ -14,10 +14,11 @@
 // the shell's present, the default framebuffer record) is tested there
 // (docs/decisions.md#real-driver-tests-draw-on-the).
 
-// Opens the master context of API 3 and makes it current, installing the
-// services; false when no EGL display can be made. Opening it again while it
-// is open makes it current again.
-bool OpenGLTestContext();
+// Opens the master context of the API (3, or 2 for OpenGL ES 2) and makes it
+// current, installing the services; false when no EGL display can be made.
+// Opening it again while it is open makes it current again; asking for the
+// other API then replaces it.
+bool OpenGLTestContext(int api = 3);
 // Destroys the context and puts back the services found when it was opened.
 void CloseGLTestContext();
 bool MakeGLTestContextCurrent();
