@@ -68,57 +68,9 @@ float WebRequestDownloadHandler::GetProgress()
 WebRequestUploadHandler* WebRequestUploadHandler::Create(const void* bytes, uint64_t length, const core::string& contentType)
 {
     WebRequestUploadHandler* handler = new (VELTO_MALLOC(kMemWebRequest, sizeof(WebRequestUploadHandler))) WebRequestUploadHandler();
-    if (bytes != nullptr && length != 0)
-    {
-        handler->m_Data = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemDefault, static_cast<size_t>(length), 16));
-        std::memcpy(handler->m_Data, bytes, static_cast<size_t>(length));
-        handler->m_Length = length;
-    }
+    handler->CopyBytes(bytes, length);
     handler->SetContentType(contentType.c_str());
     return handler;
-}
-
-WebRequestUploadHandler::~WebRequestUploadHandler()
-{
-    if (m_Data != nullptr)
-        VELTO_FREE(kMemDefault, m_Data);
-}
-
-uint32_t WebRequestUploadHandler::Read(void* destination, size_t elementSize, size_t elementCount)
-{
-    if (m_Length == 0)
-        return kReadFailed;
-    const uint64_t remaining = GetRemaining();
-    if (remaining == 0)
-        return 0;
-    const uint64_t wanted = elementCount != 0 && elementSize > UINT64_MAX / elementCount ? UINT64_MAX : uint64_t(elementSize) * elementCount;
-    uint64_t count = wanted < remaining ? wanted : remaining;
-    if (count >= kReadFailed)
-        count = kReadFailed - 1;
-    std::memcpy(destination, m_Data + m_Position, static_cast<size_t>(count));
-    m_Position += count;
-    return static_cast<uint32_t>(count);
-}
-
-const uint8_t* WebRequestUploadHandler::Peek(size_t* length)
-{
-    const uint64_t remaining = GetRemaining();
-    if (remaining == 0)
-    {
-        *length = 0;
-        return nullptr;
-    }
-    if (*length > remaining)
-        *length = static_cast<size_t>(remaining);
-    return m_Data + m_Position;
-}
-
-float WebRequestUploadHandler::GetProgress()
-{
-    if (m_Length == 0)
-        return 1.0f;
-    const double progress = static_cast<double>(m_Position) / static_cast<double>(m_Length);
-    return progress > 1.0 ? 1.0f : static_cast<float>(progress);
 }
 
 WebRequestRestClient::~WebRequestRestClient()

@@ -100,31 +100,18 @@ private:
     std::atomic<uint8_t> m_DoneFlag{0};
 };
 
-// Serves its own copy of a REST body (16-byte aligned, "Default" label), as
-// the raw-bytes upload handler does.
-class WebRequestUploadHandler : public UploadHandler
+// Serves its own copy of a REST body (16-byte aligned, "Default" label)
+// exactly as the raw-bytes upload handler does, with the client's content
+// type.
+class WebRequestUploadHandler : public UploadHandlerRaw
 {
 public:
     // A new handler with one reference, under "WebRequest".
     static WebRequestUploadHandler* Create(const void* bytes, uint64_t length, const core::string& contentType);
 
-    void ResetPosition() override { m_Position = 0; }
-    uint32_t Read(void* destination, size_t elementSize, size_t elementCount) override;
-    const uint8_t* Peek(size_t* length) override;
-    void Advance(size_t count) override { m_Position += count; }
-    uint64_t GetRemaining() override { return m_Position < m_Length ? m_Length - m_Position : 0; }
-    const uint8_t* GetData() override { return m_Length != 0 ? m_Data : nullptr; }
-    uint64_t GetPosition() override { return m_Position; }
-    float GetProgress() override;
-
 protected:
-    WebRequestUploadHandler() = default;
-    ~WebRequestUploadHandler() override;
-
-private:
-    uint8_t* m_Data = nullptr;
-    uint64_t m_Length = 0;
-    uint64_t m_Position = 0;
+    WebRequestUploadHandler() : UploadHandlerRaw(kMemDefault) {}
+    ~WebRequestUploadHandler() override = default;
 };
 
 // The REST client over the engine's web request. Every Get or Post makes a

@@ -19,18 +19,22 @@ void UploadHandler::Release()
 UploadHandlerRaw* UploadHandlerRaw::Create(const void* bytes, size_t length)
 {
     UploadHandlerRaw* handler = new (VELTO_MALLOC(kMemWebRequest, sizeof(UploadHandlerRaw))) UploadHandlerRaw();
-    if (length != 0 && bytes != nullptr)
-    {
-        handler->m_Data = static_cast<uint8_t*>(VELTO_MALLOC(kMemWebRequest, length));
-        std::memcpy(handler->m_Data, bytes, length);
-        handler->m_Size = length;
-    }
+    handler->CopyBytes(bytes, length);
     return handler;
+}
+
+void UploadHandlerRaw::CopyBytes(const void* bytes, uint64_t length)
+{
+    if (length == 0 || bytes == nullptr)
+        return;
+    m_Data = static_cast<uint8_t*>(VELTO_MALLOC(m_DataLabel, static_cast<size_t>(length)));
+    std::memcpy(m_Data, bytes, static_cast<size_t>(length));
+    m_Size = length;
 }
 
 UploadHandlerRaw::~UploadHandlerRaw()
 {
-    VELTO_FREE(kMemWebRequest, m_Data);
+    VELTO_FREE(m_DataLabel, m_Data);
 }
 
 uint32_t UploadHandlerRaw::Read(void* destination, size_t elementSize, size_t elementCount)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/NonCopyable.h"
 
@@ -69,10 +70,17 @@ public:
 
 protected:
     UploadHandlerRaw() = default;
+    // A handler whose copy of the bytes is held under `dataLabel`.
+    explicit UploadHandlerRaw(MemLabelId dataLabel) : m_DataLabel(dataLabel) {}
     ~UploadHandlerRaw() override;
+
+    // Takes the handler's copy of the bytes (16-byte aligned, under the
+    // data label); none for null or empty bytes.
+    void CopyBytes(const void* bytes, uint64_t length);
 
 private:
     uint8_t* m_Data = nullptr;
     uint64_t m_Size = 0;
     uint64_t m_Position = 0;
+    MemLabelId m_DataLabel = kMemWebRequest;
 };

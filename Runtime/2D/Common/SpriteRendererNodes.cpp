@@ -48,18 +48,6 @@ constexpr uint32_t kSpriteCopyColorBytes = 4;
 // Written on the main thread when the device's resources are made or go.
 const DeviceStencilState* s_MaskStencilStates[kSpriteMaskInteractionCount] = {};
 
-// 0 and values outside 0-2 set none; without a held state the device is
-// asked for it (it caches its states).
-void SetSpriteMaskStencil(GfxDevice& device, int32_t maskInteraction)
-{
-    const DeviceStencilState* const held = GetSpriteMaskStencilState(s_MaskStencilStates, maskInteraction);
-    const DeviceStencilState* const states[kSpriteMaskInteractionCount] = {
-        nullptr, maskInteraction == 1 ? (held != nullptr ? held : CreateSpriteMaskStencilState(1)) : nullptr,
-        maskInteraction == 2 ? (held != nullptr ? held : CreateSpriteMaskStencilState(2)) : nullptr};
-    if (const DeviceStencilState* state = GetSpriteMaskStencilState(states, maskInteraction))
-        SetStencilStateRef1(device, state);
-}
-
 Vector4f FlipVector(bool flipX, bool flipY)
 {
     return Vector4f(flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f, 0.0f, 0.0f);
@@ -624,6 +612,16 @@ const DeviceStencilState* GetHeldSpriteMaskStencilState(int32_t maskInteraction)
     if (maskInteraction < 0 || maskInteraction >= kSpriteMaskInteractionCount)
         return nullptr;
     return s_MaskStencilStates[maskInteraction];
+}
+
+void SetSpriteMaskStencil(GfxDevice& device, int32_t maskInteraction)
+{
+    const DeviceStencilState* const held = GetSpriteMaskStencilState(s_MaskStencilStates, maskInteraction);
+    const DeviceStencilState* const states[kSpriteMaskInteractionCount] = {
+        nullptr, maskInteraction == 1 ? (held != nullptr ? held : CreateSpriteMaskStencilState(1)) : nullptr,
+        maskInteraction == 2 ? (held != nullptr ? held : CreateSpriteMaskStencilState(2)) : nullptr};
+    if (const DeviceStencilState* state = GetSpriteMaskStencilState(states, maskInteraction))
+        SetStencilStateRef1(device, state);
 }
 
 void InitializeSpriteRendererDrawing()

@@ -6,6 +6,7 @@
 
 class BaseRenderer;
 class GfxBuffer;
+class GfxDevice;
 class MeshBuffers;
 class PagedBuffer;
 class SpriteRenderData;
@@ -89,6 +90,10 @@ void ForgetSpriteMaskStencilStates();
 // The held state of a mask interaction (null for one outside 0-2 or while
 // none is held).
 const DeviceStencilState* GetHeldSpriteMaskStencilState(int32_t maskInteraction);
+// Sets the stencil state of mask interaction 1 or 2 with reference 1: the
+// held one, else the device's; 0 and values outside 0-2 set none. The sprite
+// and particle draws share it.
+void SetSpriteMaskStencil(GfxDevice& device, int32_t maskInteraction);
 
 // The shader properties the sprite draws set.
 int32_t GetSpriteRendererColorPropertyID();

@@ -5,150 +5,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/ParticleSystem/Geometry/ParticleRecordSort.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 namespace
 {
-constexpr size_t kInsertionSortLimit = 31;
-
 uint32_t KeyBits(const ParticleSortPair& pair)
 {
     uint32_t bits;
     std::memcpy(&bits, &pair.key, 4);
     return bits;
 }
-
-// `Before(a, b)`: a is ordered strictly before b.
-template <class Before> struct PairSort
-{
-    static void MedianOfThree(ParticleSortPair* p, ParticleSortPair* q, ParticleSortPair* r)
-    {
-        if (Before()(*q, *p))
-            std::swap(*p, *q);
-        if (Before()(*r, *q))
-            std::swap(*q, *r);
-        if (Before()(*q, *p))
-            std::swap(*p, *q);
-    }
-
-    static void MoveMedianPairToLast(ParticleSortPair* first, ParticleSortPair* last, size_t count)
-    {
-        ParticleSortPair* mid = first + count / 2;
-        if (count > 64)
-        {
-            const size_t step = count / 8;
-            MedianOfThree(first, first + step, first + 2 * step);
-            MedianOfThree(mid - step, mid, mid + step);
-            MedianOfThree(last - 2 * step, last - step, last);
-            MedianOfThree(first + step, mid, last - step);
-        }
-        else
-        {
-            MedianOfThree(first, mid, last);
-        }
-        std::swap(*mid, *last);
-    }
-
-    // The heap's root is the pair ordered last.
-    static void SiftDownParticlePair(ParticleSortPair* first, size_t parent, size_t count)
-    {
-        for (;;)
-        {
-            size_t child = 2 * parent + 1;
-            if (child >= count)
-                return;
-            if (child + 1 < count && Before()(first[child], first[child + 1]))
-                ++child;
-            if (!Before()(first[parent], first[child]))
-                return;
-            std::swap(first[parent], first[child]);
-            parent = child;
-        }
-    }
-
-    static void MakeParticlePairHeap(ParticleSortPair* first, size_t count)
-    {
-        if (count < 2)
-            return;
-        for (size_t parent = (count - 2) / 2 + 1; parent-- > 0;)
-            SiftDownParticlePair(first, parent, count);
-    }
-
-    static void SortParticlePairHeap(ParticleSortPair* first, size_t count)
-    {
-        for (size_t n = count; n > 1; --n)
-        {
-            std::swap(first[0], first[n - 1]);
-            SiftDownParticlePair(first, 0, n - 1);
-        }
-    }
-
-    static ParticleSortPair* Partition(ParticleSortPair* first, ParticleSortPair* last)
-    {
-        const ParticleSortPair pivot = *last;
-        ParticleSortPair* i = first;
-        ParticleSortPair* j = last - 1;
-        for (;;)
-        {
-            while (i < last && Before()(*i, pivot))
-                ++i;
-            while (j > first && Before()(pivot, *j))
-                --j;
-            if (i >= j)
-                break;
-            std::swap(*i, *j);
-            ++i;
-            --j;
-        }
-        std::swap(*i, *last);
-        return i;
-    }
-
-    static void Sort(ParticleSortPair* first, ParticleSortPair* end, size_t budget)
-    {
-        while (static_cast<size_t>(end - first) > kInsertionSortLimit && budget >= 1)
-        {
-            const size_t count = static_cast<size_t>(end - first);
-            MoveMedianPairToLast(first, end - 1, count - 1);
-            ParticleSortPair* pivot = Partition(first, end - 1);
-            budget = budget / 2 + budget / 4;
-            const size_t left = static_cast<size_t>(pivot - first);
-            const size_t right = static_cast<size_t>(end - (pivot + 1));
-            if (left < right)
-            {
-                Sort(first, pivot, left);
-                first = pivot + 1;
-            }
-            else
-            {
-                Sort(pivot + 1, end, right);
-                end = pivot;
-            }
-        }
-        const size_t count = static_cast<size_t>(end - first);
-        if (count > kInsertionSortLimit)
-        {
-            MakeParticlePairHeap(first, count);
-            SortParticlePairHeap(first, count);
-            return;
-        }
-        for (ParticleSortPair* i = first + 1; i < end; ++i)
-        {
-            const ParticleSortPair value = *i;
-            ParticleSortPair* j = i;
-            while (j > first && Before()(value, *(j - 1)))
-            {
-                *j = *(j - 1);
-                --j;
-            }
-            *j = value;
-        }
-    }
-};
 
 struct LargerKey
 {
@@ -173,12 +43,12 @@ Vector3f Apply(const float m[3][3], const Vector3f& v)
 
 void SortParticlePairsDescending(ParticleSortPair* first, ParticleSortPair* end, size_t budget)
 {
-    PairSort<LargerKey>::Sort(first, end, budget);
+    ParticleRecordSorter<ParticleSortPair, LargerKey>::Sort(first, end, budget);
 }
 
 void SortParticlePairsAscending(ParticleSortPair* first, ParticleSortPair* end, size_t budget)
 {
-    PairSort<SmallerKey>::Sort(first, end, budget);
+    ParticleRecordSorter<ParticleSortPair, SmallerKey>::Sort(first, end, budget);
 }
 
 void InvertParticleJobMatrix3x3(const float in[3][3], float out[3][3])

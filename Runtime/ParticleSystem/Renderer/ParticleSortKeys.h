@@ -25,8 +25,9 @@ enum ParticleSortMode : uint16_t
 void ComputeParticleSortKeys(const ParticleSystemRenderData& renderData, const ParticleSystemParticles& particles, uint16_t sortMode,
                              ParticleSortPair* pairs);
 
-// Introsorts of the pairs by their key's bits, largest or smallest first;
-// callers pass the pair count as the budget.
+// The particle record sort (ParticleRecordSorter) over the pairs by their
+// key's bits, largest or smallest first; callers pass the pair count as the
+// budget.
 void SortParticlePairsDescending(ParticleSortPair* first, ParticleSortPair* end, size_t budget);
 void SortParticlePairsAscending(ParticleSortPair* first, ParticleSortPair* end, size_t budget);
 

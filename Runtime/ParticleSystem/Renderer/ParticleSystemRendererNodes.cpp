@@ -69,18 +69,6 @@ VertexDeclaration* TrailDeclaration(GfxDevice& device, bool lit, uint32_t channe
     return DeclarationOf(device, handle != nullptr ? handle->GetFormat() : nullptr, channelMask);
 }
 
-// Values outside the three draw as 0 does: no stencil.
-void SetMaskStencil(GfxDevice& device, int mask)
-{
-    if (mask != kMaskInteractionInsideMask && mask != kMaskInteractionOutsideMask)
-        return;
-    const DeviceStencilState* state = GetHeldSpriteMaskStencilState(mask);
-    if (state == nullptr)
-        state = CreateSpriteMaskStencilState(mask);
-    if (state != nullptr)
-        SetStencilStateRef1(device, state);
-}
-
 // The trail strips of the batch's second-slot draws, in one call.
 void DrawTrails(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask,
                 dynamic_array<DrawBuffersRange>& ranges)
@@ -238,7 +226,7 @@ template <bool Meshes, int Mask> void DrawParticleNodes(const RenderNodeQueue& q
     if (batch.drawCount == 0 || batch.draws == nullptr || !HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
-    SetMaskStencil(device, Mask);
+    SetSpriteMaskStencil(device, Mask);
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
     ApplyCustomPropertiesForSubset(device, queue.GetNode(batch.draws[0].nodeIndex), static_cast<int32_t>(batch.draws[0].subMeshIndex));
     dynamic_array<DrawBuffersRange> ranges(kMemTempAlloc);
