@@ -5,6 +5,8 @@
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorEvaluation.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
+#include "Runtime/Animation/GestaloAnimation.h"
 #include "Runtime/Animation/Data/AvatarEvaluation.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
@@ -15,6 +17,9 @@
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshAnimation.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -496,59 +501,72 @@ TEST_F(HumanoidEvaluationTest, TheIKPassRunsForEachLayerWithTheFlagAndSeesOnlyGo
 
 namespace animator_evaluation_tests
 {
-// A figure without a transform hierarchy over a generic avatar of a root,
-// "Hips" (1 above it) and "Hips/Spine" (0.5 above that); its clip moves the
-// hips to (2, 1, 0).
-TEST_F(AnimatorEvaluationTest, TheSkinningPoseIsTheWrittenGlobalPoseOrTheDefaultPoseUnderTheTransform)
+// A generic figure without a transform hierarchy at (10, 0, 0): its
+// avatar's skeleton is the root, "Hips" (1 above it) and "Hips/Spine" (0.5
+// above that); its clip moves the hips to (2, 1, 0).
+class AnimatorFlatFigureTest : public AnimatorEvaluationTest
 {
-    Avatar* asset = CreateObjectFromCode<Avatar>();
-    m_Objects.push_back(asset);
-    memory::ChainedAllocator& allocator = asset->GetAllocator();
-    AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
-    Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
-    BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 3);
-    uint32_t ids = 0;
-    BlobArrayResize4(skeleton->m_ID, ids, allocator, 3);
-    skeleton->m_ID[0] = 0;
-    skeleton->m_ID[1] = controllertest::Hash("Hips");
-    skeleton->m_ID[2] = controllertest::Hash("Hips/Spine");
-    skeleton->m_Node[0].m_ParentId = -1;
-    skeleton->m_Node[1].m_ParentId = 0;
-    skeleton->m_Node[2].m_ParentId = 1;
-    avatar->m_AvatarSkeleton.Set(skeleton);
-    SkeletonPose* pose = NewBlobRecord<SkeletonPose>(allocator);
-    BlobArrayResize(pose->m_X, pose->m_Count, allocator, 3);
-    for (uint32_t n = 0; n < 3; ++n)
-        pose->m_X[n] = xform();
-    pose->m_X[1].t = float3(0.0f, 1.0f, 0.0f);
-    pose->m_X[2].t = float3(0.0f, 0.5f, 0.0f);
-    avatar->m_AvatarSkeletonPose.Set(pose);
-    avatar->m_RootMotionBoneIndex = -1;
-    asset->SetConstant(avatar, 0);
+protected:
+    Animator* MakeFlatFigure()
+    {
+        Avatar* asset = CreateObjectFromCode<Avatar>();
+        m_Objects.push_back(asset);
+        memory::ChainedAllocator& allocator = asset->GetAllocator();
+        AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
+        m_Avatar = avatar;
+        Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
+        BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 3);
+        uint32_t ids = 0;
+        BlobArrayResize4(skeleton->m_ID, ids, allocator, 3);
+        skeleton->m_ID[0] = 0;
+        skeleton->m_ID[1] = controllertest::Hash("Hips");
+        skeleton->m_ID[2] = controllertest::Hash("Hips/Spine");
+        skeleton->m_Node[0].m_ParentId = -1;
+        skeleton->m_Node[1].m_ParentId = 0;
+        skeleton->m_Node[2].m_ParentId = 1;
+        avatar->m_AvatarSkeleton.Set(skeleton);
+        SkeletonPose* pose = NewBlobRecord<SkeletonPose>(allocator);
+        BlobArrayResize(pose->m_X, pose->m_Count, allocator, 3);
+        for (uint32_t n = 0; n < 3; ++n)
+            pose->m_X[n] = xform();
+        pose->m_X[1].t = float3(0.0f, 1.0f, 0.0f);
+        pose->m_X[2].t = float3(0.0f, 0.5f, 0.0f);
+        avatar->m_AvatarSkeletonPose.Set(pose);
+        avatar->m_RootMotionBoneIndex = -1;
+        asset->SetConstant(avatar, 0);
 
-    AnimationClip* move = CreateObjectFromCode<AnimationClip>();
-    AnimationCurveVector3 curve;
-    KeyframeVector3 key;
-    key.value = Vector3f(2.0f, 1.0f, 0.0f);
-    curve.AddKey(key);
-    key.time = 1.0f;
-    curve.AddKey(key);
-    move->AddPositionCurve(curve, "Hips");
-    move->GenerateMuscleClip();
-    AnimatorController* controller = MakeClipController(move, move);
+        AnimationClip* move = CreateObjectFromCode<AnimationClip>();
+        AnimationCurveVector3 curve;
+        KeyframeVector3 key;
+        key.value = Vector3f(2.0f, 1.0f, 0.0f);
+        curve.AddKey(key);
+        key.time = 1.0f;
+        curve.AddKey(key);
+        move->AddPositionCurve(curve, "Hips");
+        move->GenerateMuscleClip();
+        AnimatorController* controller = MakeClipController(move, move);
 
-    GameObject& root = MakeTestGameObject("Flat", false);
-    m_GameObjects.push_back(&root);
-    root.GetTransform().SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
-    Animator* animator = CreateObjectFromCode<Animator>();
-    animator->SetControllerReference(PPtr<RuntimeAnimatorController>(controller));
-    animator->SetAvatarReference(PPtr<Avatar>(asset));
-    animator->SetHasTransformHierarchy(false);
-    root.AddComponentInternal(animator);
-    root.Activate();
-    ASSERT_TRUE(animator->EnsureBound());
-    animator->RefreshEvaluationConstant();
+        GameObject& root = MakeTestGameObject("Flat", false);
+        m_GameObjects.push_back(&root);
+        root.GetTransform().SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+        Animator* animator = CreateObjectFromCode<Animator>();
+        animator->SetControllerReference(PPtr<RuntimeAnimatorController>(controller));
+        animator->SetAvatarReference(PPtr<Avatar>(asset));
+        animator->SetHasTransformHierarchy(false);
+        root.AddComponentInternal(animator);
+        root.Activate();
+        EXPECT_TRUE(animator->EnsureBound());
+        animator->RefreshEvaluationConstant();
+        return animator;
+    }
+    gestalo::AvatarConstant* m_Avatar = nullptr;
+};
 
+TEST_F(AnimatorFlatFigureTest, TheSkinningPoseIsTheWrittenGlobalPoseOrTheDefaultPoseUnderTheTransform)
+{
+    Animator* animator = MakeFlatFigure();
+    ASSERT_TRUE(animator->IsBound());
+    GameObject& root = animator->GetGameObject();
     memory::HeapAllocator temporary(kMemTempJobAlloc);
     const TransformAccess access = root.GetTransform().GetTransformAccess();
     Animator::EvaluatedSkinningPose before;
@@ -568,5 +586,66 @@ TEST_F(AnimatorEvaluationTest, TheSkinningPoseIsTheWrittenGlobalPoseOrTheDefault
     EXPECT_FLOAT_EQ(written.globalPose->m_X[2].t.y, 1.5f);
     EXPECT_FLOAT_EQ(written.rootRotation.w, 1.0f);
     Animator::ReleaseEvaluatedSkinningPose(written, temporary);
+}
+
+// A skinned mesh on the figure, with no bone transforms, is skinned from the
+// pose the Animator's write step computed, by a job after the Animator's
+// evaluation whose fence the Animator then holds.
+TEST_F(AnimatorFlatFigureTest, ASkinnedFigureFollowsItsAnimatorsEvaluatedPoseThroughAJobAfterTheAnimator)
+{
+    Seam<SkinnedMeshAnimation>::ScopedOverride keepSkinning;
+    Seam<SkinnedMeshDeformation>::ScopedOverride keepDeformation;
+    Seam<IAnimationInterface>::ScopedOverride keepInterface;
+    Seam<GestaloAnimation>::ScopedOverride keepModule(nullptr);
+    CreateAnimationInterface();
+    InstallAnimatorSkinning();
+    Animator* animator = MakeFlatFigure();
+    ASSERT_TRUE(animator->IsBound());
+    // Before any evaluation the skinning reads the avatar's default pose.
+    m_Avatar->m_DefaultPose.Set(m_Avatar->m_AvatarSkeletonPose.Get());
+
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    m_Objects.push_back(mesh);
+    const uint32_t hashes[2] = {controllertest::Hash("Hips"), controllertest::Hash("Hips/Spine")};
+    mesh->SetBoneNameHashes(hashes, 2);
+    Matrix4x4f binds[2];
+    binds[0].SetIdentity();
+    binds[1].SetIdentity();
+    mesh->SetBindPoses(binds, 2);
+    SkinnedMeshRenderer& renderer = AddTestComponent<SkinnedMeshRenderer>(animator->GetGameObject());
+    renderer.SetMesh(mesh);
+    ASSERT_TRUE(renderer.GetBones().empty());
+
+    alignas(16) Matrix4x4f skin[2];
+    const auto skinNow = [&](const char* when)
+    {
+        JobFence fence;
+        ASSERT_TRUE(SkinnedMeshRenderer::CalculateSkinMatrices(renderer, fence, skin, 2, nullptr)) << when;
+        EXPECT_EQ(animator->GetEvaluationFence(), fence) << when << ": the Animator holds the skinning's fence";
+        SyncFence(fence);
+    };
+    skinNow("at rest");
+    EXPECT_EQ(renderer.GetAnimatorRootIndex(), 0) << "the renderer on the Animator's own object";
+    EXPECT_NEAR(skin[0].GetPosition().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(skin[0].GetPosition().y, 1.0f, 1e-5f);
+    EXPECT_NEAR(skin[1].GetPosition().y, 1.5f, 1e-5f);
+
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        // The next frame's first phase waits for the skinning before the
+        // pose changes.
+        Frame(kFrame);
+        ASSERT_TRUE(animator->IsPoseWritten());
+        skinNow("evaluated");
+        EXPECT_NEAR(skin[0].GetPosition().x, 2.0f, 1e-5f) << "the clip's hips in the figure's space";
+        EXPECT_NEAR(skin[0].GetPosition().y, 1.0f, 1e-5f);
+        EXPECT_NEAR(skin[1].GetPosition().x, 2.0f, 1e-5f) << "the spine follows its hips";
+        EXPECT_NEAR(skin[1].GetPosition().y, 1.5f, 1e-5f);
+    }
+    EXPECT_EQ(mesh->GetSharedMeshData().GetRefCount(), 1) << "each job dropped its reference";
+
+    renderer.UnbindAnimator();
+    RemoveAnimatorSkinning();
+    DestroyAnimationInterface();
 }
 } // namespace animator_evaluation_tests
