@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorEvaluation.h"
 #include "Runtime/Animation/AnimatorSkinning.h"
@@ -291,6 +292,95 @@ TEST_F(AnimatorEvaluationTest, TheJobRangesHoldAboutTheSquareRootOfTheRecords)
     const int cases[][2] = {{0, 0}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {64, 8}, {65, 9}};
     for (const auto& c : cases)
         EXPECT_EQ(AnimatorEvaluation::MinimumRecordsPerJob(c[0]), c[1]) << c[0];
+}
+
+// A generic clip animates every kind of value through the two phases: a
+// bone's position, rotation and scale, and a component's float, nested float,
+// boolean (|value| > 0.001) and integer (floor(value + 0.5)) fields; the
+// values follow the clip from frame to frame.
+TEST_F(AnimatorEvaluationTest, AGenericClipAnimatesTransformsAndComponentValues)
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    const auto vectorCurve = [](Vector3f from, Vector3f to)
+    {
+        AnimationCurveVector3 curve;
+        KeyframeVector3 key;
+        key.value = from;
+        key.inSlope = key.outSlope = (to - from) * 0.5f;
+        curve.AddKey(key);
+        key.time = 2.0f;
+        key.value = to;
+        curve.AddKey(key);
+        return curve;
+    };
+    const auto floatCurve = [](float from, float to)
+    {
+        AnimationCurve curve;
+        Keyframe key;
+        key.value = from;
+        key.inSlope = key.outSlope = (to - from) * 0.5f;
+        curve.AddKey(key);
+        key.time = 2.0f;
+        key.value = to;
+        curve.AddKey(key);
+        return curve;
+    };
+    clip->AddPositionCurve(vectorCurve(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(3.0f, 2.0f, 3.0f)), "Bone0");
+    AnimationCurveQuaternion turn;
+    KeyframeQuaternion key;
+    const float half = std::sqrt(0.5f);
+    key.value = Quaternionf(0.0f, half, 0.0f, half);
+    turn.AddKey(key);
+    key.time = 2.0f;
+    turn.AddKey(key);
+    clip->AddRotationCurve(turn, "Bone1");
+    clip->AddScaleCurve(vectorCurve(Vector3f(2.0f, 2.0f, 2.0f), Vector3f(2.0f, 2.0f, 2.0f)), "Bone2");
+    const Type* type = TypeOf<AnimatorWriteTestComponent>();
+    clip->AddFloatCurve(floatCurve(0.0f, 4.0f), "Bone3", type, "m_Speed", 0);
+    clip->AddFloatCurve(floatCurve(0.75f, 0.75f), "Bone3", type, "m_Tint.g", 0);
+    clip->AddFloatCurve(floatCurve(1.0f, 1.0f), "Bone3", type, "m_Visible", 0);
+    clip->AddFloatCurve(floatCurve(2.6f, 2.6f), "Bone3", type, "m_Count", 0);
+    clip->GenerateMuscleClip();
+    AnimatorController* controller = MakeClipController(clip, clip);
+
+    // Component fields bind through the binding cache the module creates.
+    const bool ownsCache = GetAnimationBindingCache() == nullptr;
+    if (ownsCache)
+        CreateAnimationBindingCache();
+    struct DropCache
+    {
+        bool owns;
+        ~DropCache()
+        {
+            if (owns)
+                DestroyAnimationBindingCache();
+        }
+    } dropCache{ownsCache};
+    Animator& animator = MakeFigure("Generic", kAnimatorCullNone, kAnimatorUpdateScaled, nullptr, controller);
+    Transform& root = animator.GetGameObject().GetTransform();
+    AnimatorWriteTestComponent& values = AddTestComponent<AnimatorWriteTestComponent>(root.GetChild(3).GetGameObject());
+    animator.GetGameObject().Activate();
+    Frame(kFrame);
+    ASSERT_TRUE(animator.IsBound());
+    const float firstX = root.GetChild(0).GetLocalPosition().x;
+    EXPECT_GE(firstX, 1.0f);
+    EXPECT_LT(firstX, 1.3f);
+    EXPECT_FLOAT_EQ(root.GetChild(0).GetLocalPosition().y, 2.0f);
+    EXPECT_FLOAT_EQ(root.GetChild(0).GetLocalPosition().z, 3.0f);
+    const Quaternionf q = root.GetChild(1).GetLocalRotation();
+    EXPECT_NEAR(std::fabs(q.y), half, 1e-4f);
+    EXPECT_NEAR(std::fabs(q.w), half, 1e-4f);
+    EXPECT_NEAR(root.GetChild(2).GetLocalScale().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(values.m_Speed, 2.0f * firstX - 2.0f, 1e-4f) << "the float follows the same clip time";
+    EXPECT_FLOAT_EQ(values.m_Tint.g, 0.75f);
+    EXPECT_TRUE(values.m_Visible);
+    EXPECT_EQ(values.m_Count, 3);
+
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(kFrame);
+    EXPECT_GT(root.GetChild(0).GetLocalPosition().x, firstX + 0.4f) << "the position follows the clip";
+    EXPECT_NEAR(values.m_Speed, 2.0f * root.GetChild(0).GetLocalPosition().x - 2.0f, 1e-4f);
+    EXPECT_EQ(values.m_Count, 3);
 }
 
 // A script that unbinds its Animator (as changing its controller does) in
