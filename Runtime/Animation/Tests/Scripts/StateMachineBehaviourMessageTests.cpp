@@ -7,11 +7,20 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
@@ -367,6 +376,33 @@ void RegisterScripts(managed::Image& image)
     image.Register<InvalidatingEnter>();
 }
 
+// The animation module's classes in the script component's test world, so
+// that Animators can send their behaviours' messages.
+void RegisterAnimationClasses()
+{
+    RegisterClass_Avatar("Animation");
+    RegisterClass_Motion("Animation");
+    RegisterClass_RuntimeAnimatorController("Animation");
+    RegisterClass_AnimatorController("Animation");
+    RegisterClass_AnimatorOverrideController("Animation");
+    RegisterClass_AnimationClip("Animation");
+    RegisterClass_Animator("Animation");
+    RegisterClass_Renderer("Core");
+    RegisterClass_Mesh("Core");
+    RegisterClass_SkinnedMeshRenderer("Core");
+}
+
+void InitializeAnimationClasses()
+{
+    AnimatorController::InitializeClass();
+    AnimationClip::InitializeClass();
+    AnimatorOverrideController::InitializeClass();
+    Animator::InitializeClass();
+    gestalo::InitializeMuscleCurveTable();
+}
+
+const bool s_AnimationClassesInTheWorld = (sctest::SetExtraScriptComponentTestClasses(&RegisterAnimationClasses, &InitializeAnimationClasses), true);
+
 std::vector<std::string> CallNames()
 {
     std::vector<std::string> names;
@@ -706,6 +742,74 @@ TEST_F(StateMachineBehaviourMessageTest, NewScriptCachesAreClassifiedForTheContr
         EXPECT_EQ(cache.isSharedBetweenAnimators, c.shared) << GetScriptingClassName(c.klass);
     }
     ClassifyStateMachineBehaviourScript(nullptr);
+}
+
+// A managed behaviour on a controller's state hears that state's messages
+// from an Animator playing the controller through the director's phases.
+TEST_F(StateMachineBehaviourMessageTest, AnAnimatorsStateSendsItsMessagesToAManagedBehaviourOfTheState)
+{
+    // As the module's start-up fills it; the native Animator's managed face
+    // is the stand-in of the animation module's assembly loaded above.
+    Seam<StateMachineBehaviourServices>::ScopedOverride seam;
+    InstallStateMachineBehaviourServices();
+    GetScriptingManager()->BuildScriptingTypeTables();
+    if (GetDirectorManagerPtr() == nullptr)
+        CreateDirectorManager();
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    AnimationClip* clip = controllertest::MakeControllerClip(1.0f);
+    clip->GetEvents().clear();
+    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+    controller->SetName("Figure");
+    controllertest::FillController(*controller, {{1.0f}}, true);
+    controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(clip));
+    controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(clip));
+    MonoBehaviour* behaviour = Behaviour(AllStates::StaticClass());
+    controller->GetStateMachineBehaviourList().push_back(PPtr<MonoBehaviour>(behaviour));
+    StateRange range;
+    range.m_StartIndex = 0;
+    range.m_Count = 1;
+    StateKey key;
+    key.m_StateID = controllertest::kIdle;
+    key.m_LayerIndex = 0;
+    controller->GetDescription().m_StateMachineBehaviourIndices.push_back(0);
+    controller->GetDescription().m_StateMachineBehaviourRanges.push_back({key, range});
+    controller->AwakeAfterLoad(kAwakeLoadedFromDisk);
+
+    GameObject* figure = MakeGameObject("Figure", false);
+    for (int b = 0; b < 4; ++b)
+    {
+        GameObject* bone = CreateGameObject((std::string("Bone") + char('0' + b)).c_str(), "Transform", nullptr);
+        bone->GetTransform().SetParent(&figure->GetTransform(), kLocalPositionStays);
+    }
+    Animator* animator = CreateObjectFromCode<Animator>();
+    animator->SetControllerReference(PPtr<RuntimeAnimatorController>(controller));
+    figure->AddComponentInternal(animator);
+    figure->SetActive(true);
+
+    DirectorManager& manager = *GetDirectorManagerPtr();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        manager.SampleTime({1.0f, 0.1f, 0.1f, 0.02f});
+        manager.RunPhase(kDirectorUpdateAnimationBegin);
+        manager.RunPhase(kDirectorUpdateAnimationEnd);
+    }
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_TRUE(animator->HasStateMachineBehaviours());
+    const std::vector<std::string> expected = {"OnStateEnter", "OnStateUpdate", "OnStateUpdate"};
+    EXPECT_EQ(CallNames(), expected);
+    for (const Call& call : Calls())
+    {
+        EXPECT_EQ(call.id, controllertest::kIdle) << call.what;
+        EXPECT_EQ(call.layer, 0) << call.what;
+    }
+
+    DestroyObjectImmediate(figure);
+    m_GameObjects.clear();
+    manager.FlushCommands();
+    Object::DeleteInstance(controller);
+    Object::DeleteInstance(clip);
+    SetIsWorldPlaying(wasPlaying);
 }
 } // namespace
 } // namespace smbtest
