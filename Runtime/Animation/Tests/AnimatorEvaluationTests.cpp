@@ -652,32 +652,6 @@ protected:
     gestalo::AvatarConstant* m_Avatar = nullptr;
 };
 
-TEST_F(AnimatorFlatFigureTest, TheSkinningPoseIsTheWrittenGlobalPoseOrTheDefaultPoseUnderTheTransform)
-{
-    Animator* animator = MakeFlatFigure();
-    ASSERT_TRUE(animator->IsBound());
-    GameObject& root = animator->GetGameObject();
-    memory::HeapAllocator temporary(kMemTempJobAlloc);
-    const TransformAccess access = root.GetTransform().GetTransformAccess();
-    Animator::EvaluatedSkinningPose before;
-    ASSERT_TRUE(animator->GetEvaluatedSkinningPose(2, access, temporary, before));
-    ASSERT_NE(before.temporary, nullptr) << "nothing written yet: the default pose under the transform";
-    EXPECT_FLOAT_EQ(before.globalPose->m_X[2].t.x, 10.0f);
-    EXPECT_FLOAT_EQ(before.globalPose->m_X[2].t.y, 1.5f);
-    Animator::ReleaseEvaluatedSkinningPose(before, temporary);
-    EXPECT_EQ(before.temporary, nullptr);
-
-    Frame(kFrame);
-    ASSERT_TRUE(animator->IsPoseWritten());
-    Animator::EvaluatedSkinningPose written;
-    ASSERT_TRUE(animator->GetEvaluatedSkinningPose(2, access, temporary, written));
-    EXPECT_EQ(written.temporary, nullptr) << "the write step's own pose";
-    EXPECT_FLOAT_EQ(written.globalPose->m_X[1].t.x, 12.0f) << "the clip's hips under the figure's root";
-    EXPECT_FLOAT_EQ(written.globalPose->m_X[2].t.y, 1.5f);
-    EXPECT_FLOAT_EQ(written.rootRotation.w, 1.0f);
-    Animator::ReleaseEvaluatedSkinningPose(written, temporary);
-}
-
 // A skinned mesh on the figure, with no bone transforms, is skinned from the
 // pose the Animator's write step computed, by a job after the Animator's
 // evaluation whose fence the Animator then holds.
@@ -737,5 +711,31 @@ TEST_F(AnimatorFlatFigureTest, ASkinnedFigureFollowsItsAnimatorsEvaluatedPoseThr
     renderer.UnbindAnimator();
     RemoveAnimatorSkinning();
     DestroyAnimationInterface();
+}
+
+TEST_F(AnimatorFlatFigureTest, TheSkinningPoseIsTheWrittenGlobalPoseOrTheDefaultPoseUnderTheTransform)
+{
+    Animator* animator = MakeFlatFigure();
+    ASSERT_TRUE(animator->IsBound());
+    GameObject& root = animator->GetGameObject();
+    memory::HeapAllocator temporary(kMemTempJobAlloc);
+    const TransformAccess access = root.GetTransform().GetTransformAccess();
+    Animator::EvaluatedSkinningPose before;
+    ASSERT_TRUE(animator->GetEvaluatedSkinningPose(2, access, temporary, before));
+    ASSERT_NE(before.temporary, nullptr) << "nothing written yet: the default pose under the transform";
+    EXPECT_FLOAT_EQ(before.globalPose->m_X[2].t.x, 10.0f);
+    EXPECT_FLOAT_EQ(before.globalPose->m_X[2].t.y, 1.5f);
+    Animator::ReleaseEvaluatedSkinningPose(before, temporary);
+    EXPECT_EQ(before.temporary, nullptr);
+
+    Frame(kFrame);
+    ASSERT_TRUE(animator->IsPoseWritten());
+    Animator::EvaluatedSkinningPose written;
+    ASSERT_TRUE(animator->GetEvaluatedSkinningPose(2, access, temporary, written));
+    EXPECT_EQ(written.temporary, nullptr) << "the write step's own pose";
+    EXPECT_FLOAT_EQ(written.globalPose->m_X[1].t.x, 12.0f) << "the clip's hips under the figure's root";
+    EXPECT_FLOAT_EQ(written.globalPose->m_X[2].t.y, 1.5f);
+    EXPECT_FLOAT_EQ(written.rootRotation.w, 1.0f);
+    Animator::ReleaseEvaluatedSkinningPose(written, temporary);
 }
 } // namespace animator_evaluation_tests
