@@ -186,7 +186,7 @@ bool Animator::GetSkinningPose(int32_t rootIndex, const TransformAccess& /*anima
             global[node] = node == 0 ? gestalo::xform() : gestalo::XformInvMul(written->m_X[0], written->m_X[node]);
         else
             global[node] = parent >= 0 && static_cast<uint32_t>(parent) < node ? gestalo::XformMul(global[parent], local->m_X[node])
-                                                                                : local->m_X[node];
+                                                                               : local->m_X[node];
         const gestalo::xform& x = global[node];
         matrices[node].SetTRS(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w), Vector3f(x.s.x, x.s.y, x.s.z));
     }

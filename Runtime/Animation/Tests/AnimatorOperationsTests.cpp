@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationBindingCache.h"
-#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorCalls.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOperations.h"

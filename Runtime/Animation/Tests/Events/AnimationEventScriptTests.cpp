@@ -9,17 +9,17 @@
 #include "Runtime/Animation/AnimationClipRecords.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Director/AnimationClipEventRange.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
-#include "Runtime/Animation/Director/AnimationClipEventRange.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Director/Core/DirectorManager.h"
-#include "Runtime/Transform/Transform.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
+#include "Runtime/Transform/Transform.h"
 
 // Animation events call their method on every script of the firing
 // component's game object, with the argument the method's parameter takes.
@@ -268,7 +268,8 @@ void InitializeAnimationClasses()
     gestalo::InitializeMuscleCurveTable();
 }
 
-const bool s_AnimationClassesInTheWorld = (sctest::SetExtraScriptComponentTestClasses(&RegisterAnimationClasses, &InitializeAnimationClasses), true);
+const bool s_AnimationClassesInTheWorld =
+    (sctest::SetExtraScriptComponentTestClasses(&RegisterAnimationClasses, &InitializeAnimationClasses), true);
 
 class AnimationEventScriptTest : public sctest::ScriptComponentTest
 {

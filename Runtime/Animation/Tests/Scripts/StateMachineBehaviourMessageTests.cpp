@@ -6,9 +6,9 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Runtime.h"
-#include "Runtime/Animation/Director/AnimationClipEventRange.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimationClipEventRange.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
@@ -18,12 +18,12 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Director/Core/DirectorManager.h"
-#include "Runtime/Transform/Transform.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
+#include "Runtime/Transform/Transform.h"
 
 // State machine behaviours of test scripts receive their messages from a
 // sender that stands where the controller playable will: the finder picks
@@ -401,7 +401,8 @@ void InitializeAnimationClasses()
     gestalo::InitializeMuscleCurveTable();
 }
 
-const bool s_AnimationClassesInTheWorld = (sctest::SetExtraScriptComponentTestClasses(&RegisterAnimationClasses, &InitializeAnimationClasses), true);
+const bool s_AnimationClassesInTheWorld =
+    (sctest::SetExtraScriptComponentTestClasses(&RegisterAnimationClasses, &InitializeAnimationClasses), true);
 
 std::vector<std::string> CallNames()
 {

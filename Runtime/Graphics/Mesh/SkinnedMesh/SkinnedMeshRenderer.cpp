@@ -11,9 +11,8 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Geometry/Intersection.h"
-#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/GPUSkinning.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -28,6 +27,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Transform/Transform.h"
@@ -399,11 +399,11 @@ void RunScheduledSkinMatrixJob(void* userData)
 } // namespace
 
 SkinMatrixJob* SkinnedMeshRenderer::CreateScheduledSkinMatrixJob(SkinnedMeshRenderer& renderer, SkinnedMeshAnimation& animation, Mesh& mesh,
-                                                                  Matrix4x4f* matrices, int32_t boneCount)
+                                                                 Matrix4x4f* matrices, int32_t boneCount)
 {
     const size_t bones = static_cast<size_t>(boneCount);
-    void* block = AllocateMemory(sizeof(SkinMatrixJob) + bones * sizeof(uint16_t), alignof(SkinMatrixJob), kMemTempJobAlloc, 0, __FILE__,
-                                 __LINE__);
+    void* block =
+        AllocateMemory(sizeof(SkinMatrixJob) + bones * sizeof(uint16_t), alignof(SkinMatrixJob), kMemTempJobAlloc, 0, __FILE__, __LINE__);
     if (block == nullptr)
         return nullptr;
     SkinMatrixJob* job = new (block) SkinMatrixJob();
