@@ -154,6 +154,17 @@ class UpdatingDerived : public UpdatingBase
     MANAGED_CLASS(UpdatingDerived, UpdatingBase)
 };
 
+// A state that takes the root motion of its Animator.
+class MovingState : public StateMachineBehaviourLike
+{
+    MANAGED_CLASS(MovingState, StateMachineBehaviourLike)
+public:
+    void OnStateMove(AnimatorLike*, StateInfoLike info, int32_t layer)
+    {
+        Calls().push_back({"OnStateMove", nullptr, info.fullPathHash, layer});
+    }
+};
+
 // Every state message in its three-parameter form.
 class AllStates : public StateMachineBehaviourLike
 {
@@ -305,6 +316,13 @@ MANAGED_CLASS_DEFINE(UpdatingBase)
 SMBTEST_SCRIPT(UpdatingDerived)
 MANAGED_CLASS_DEFINE(UpdatingDerived)
 
+void MovingState::Describe(managed::ClassBuilder<MovingState>& d)
+{
+    d.Name("Game", "MovingState", kScriptAssembly);
+    d.Method<&MovingState::OnStateMove>("OnStateMove");
+}
+MANAGED_CLASS_DEFINE(MovingState)
+
 void AllStates::Describe(managed::ClassBuilder<AllStates>& d)
 {
     d.Name("Game", "AllStates", kScriptAssembly);
@@ -370,6 +388,7 @@ void RegisterScripts(managed::Image& image)
     image.Register<UpdatingBase>();
     image.Register<UpdatingDerived>();
     image.Register<AllStates>();
+    image.Register<MovingState>();
     image.Register<MachineListener>();
     image.Register<SharedEnter>();
     image.Register<ThrowingEnter>();
@@ -745,58 +764,92 @@ TEST_F(StateMachineBehaviourMessageTest, NewScriptCachesAreClassifiedForTheContr
     ClassifyStateMachineBehaviourScript(nullptr);
 }
 
-// A managed behaviour on a controller's state hears that state's messages
-// from an Animator playing the controller through the director's phases.
-TEST_F(StateMachineBehaviourMessageTest, AnAnimatorsStateSendsItsMessagesToAManagedBehaviourOfTheState)
+// Animators playing a controller whose idle state carries a managed
+// behaviour, through the director's phases.
+class AnimatorBehaviourTest : public StateMachineBehaviourMessageTest
 {
-    // As the module's start-up fills it; the native Animator's managed face
-    // is the stand-in of the animation module's assembly loaded above.
-    Seam<StateMachineBehaviourServices>::ScopedOverride seam;
-    InstallStateMachineBehaviourServices();
-    GetScriptingManager()->BuildScriptingTypeTables();
-    if (GetDirectorManagerPtr() == nullptr)
-        CreateDirectorManager();
-    const bool wasPlaying = IsWorldPlaying();
-    SetIsWorldPlaying(true);
-    AnimationClip* clip = controllertest::MakeControllerClip(1.0f);
-    clip->GetEvents().clear();
-    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
-    controller->SetName("Figure");
-    controllertest::FillController(*controller, {{1.0f}}, true);
-    controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(clip));
-    controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(clip));
-    MonoBehaviour* behaviour = Behaviour(AllStates::StaticClass());
-    controller->GetStateMachineBehaviourList().push_back(PPtr<MonoBehaviour>(behaviour));
-    StateRange range;
-    range.m_StartIndex = 0;
-    range.m_Count = 1;
-    StateKey key;
-    key.m_StateID = controllertest::kIdle;
-    key.m_LayerIndex = 0;
-    controller->GetDescription().m_StateMachineBehaviourIndices.push_back(0);
-    controller->GetDescription().m_StateMachineBehaviourRanges.push_back({key, range});
-    controller->AwakeAfterLoad(kAwakeLoadedFromDisk);
-
-    GameObject* figure = MakeGameObject("Figure", false);
-    for (int b = 0; b < 4; ++b)
+protected:
+    void SetUp() override
     {
-        GameObject* bone = CreateGameObject((std::string("Bone") + char('0' + b)).c_str(), "Transform", nullptr);
-        bone->GetTransform().SetParent(&figure->GetTransform(), kLocalPositionStays);
+        StateMachineBehaviourMessageTest::SetUp();
+        // As the module's start-up fills it; the native Animator's managed
+        // face is the stand-in of the animation module's assembly.
+        InstallStateMachineBehaviourServices();
+        GetScriptingManager()->BuildScriptingTypeTables();
+        if (GetDirectorManagerPtr() == nullptr)
+            CreateDirectorManager();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(true);
     }
-    Animator* animator = CreateObjectFromCode<Animator>();
-    animator->SetControllerReference(PPtr<RuntimeAnimatorController>(controller));
-    figure->AddComponentInternal(animator);
-    figure->SetActive(true);
-
-    DirectorManager& manager = *GetDirectorManagerPtr();
-    for (int frame = 0; frame < 3; ++frame)
+    void TearDown() override
     {
-        manager.SampleTime({1.0f, 0.1f, 0.1f, 0.02f});
-        manager.RunPhase(kDirectorUpdateAnimationBegin);
-        manager.RunPhase(kDirectorUpdateAnimationEnd);
+        for (GameObject* figure : m_Figures)
+            DestroyObjectImmediate(figure);
+        GetDirectorManagerPtr()->FlushCommands();
+        for (Object* object : m_Assets)
+            Object::DeleteInstance(object);
+        SetIsWorldPlaying(m_WasPlaying);
+        StateMachineBehaviourMessageTest::TearDown();
     }
-    ASSERT_TRUE(animator->IsBound());
-    EXPECT_TRUE(animator->HasStateMachineBehaviours());
+    Animator& MakeFigure(AnimationClip* clip, const managed::Class* behaviourClass)
+    {
+        clip->GetEvents().clear();
+        AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+        controller->SetName("Figure");
+        controllertest::FillController(*controller, {{1.0f}}, true);
+        controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(clip));
+        controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(clip));
+        controller->GetStateMachineBehaviourList().push_back(PPtr<MonoBehaviour>(Behaviour(behaviourClass)));
+        StateRange range;
+        range.m_StartIndex = 0;
+        range.m_Count = 1;
+        StateKey key;
+        key.m_StateID = controllertest::kIdle;
+        key.m_LayerIndex = 0;
+        controller->GetDescription().m_StateMachineBehaviourIndices.push_back(0);
+        controller->GetDescription().m_StateMachineBehaviourRanges.push_back({key, range});
+        controller->AwakeAfterLoad(kAwakeLoadedFromDisk);
+        m_Assets.push_back(controller);
+        m_Assets.push_back(clip);
+
+        GameObject* figure = CreateGameObject("Figure", "Transform", nullptr);
+        figure->SetActive(false);
+        m_Figures.push_back(figure);
+        for (int b = 0; b < 4; ++b)
+        {
+            GameObject* bone = CreateGameObject((std::string("Bone") + char('0' + b)).c_str(), "Transform", nullptr);
+            bone->GetTransform().SetParent(&figure->GetTransform(), kLocalPositionStays);
+        }
+        Animator* animator = CreateObjectFromCode<Animator>();
+        animator->SetControllerReference(PPtr<RuntimeAnimatorController>(controller));
+        figure->AddComponentInternal(animator);
+        figure->SetActive(true);
+        return *animator;
+    }
+    static void AnimationFrames(int count)
+    {
+        DirectorManager& manager = *GetDirectorManagerPtr();
+        for (int frame = 0; frame < count; ++frame)
+        {
+            manager.SampleTime({1.0f, 0.1f, 0.1f, 0.02f});
+            manager.RunPhase(kDirectorUpdateAnimationBegin);
+            manager.RunPhase(kDirectorUpdateAnimationEnd);
+        }
+    }
+
+    Seam<StateMachineBehaviourServices>::ScopedOverride m_Services;
+    std::vector<GameObject*> m_Figures;
+    std::vector<Object*> m_Assets;
+    bool m_WasPlaying = false;
+};
+
+// The idle state's behaviour hears its messages.
+TEST_F(AnimatorBehaviourTest, AnAnimatorsStateSendsItsMessagesToAManagedBehaviourOfTheState)
+{
+    Animator& animator = MakeFigure(controllertest::MakeControllerClip(1.0f), AllStates::StaticClass());
+    AnimationFrames(3);
+    ASSERT_TRUE(animator.IsBound());
+    EXPECT_TRUE(animator.HasStateMachineBehaviours());
     const std::vector<std::string> expected = {"OnStateEnter", "OnStateUpdate", "OnStateUpdate"};
     EXPECT_EQ(CallNames(), expected);
     for (const Call& call : Calls())
@@ -804,13 +857,41 @@ TEST_F(StateMachineBehaviourMessageTest, AnAnimatorsStateSendsItsMessagesToAMana
         EXPECT_EQ(call.id, controllertest::kIdle) << call.what;
         EXPECT_EQ(call.layer, 0) << call.what;
     }
+}
 
-    DestroyObjectImmediate(figure);
-    m_GameObjects.clear();
-    manager.FlushCommands();
-    Object::DeleteInstance(controller);
-    Object::DeleteInstance(clip);
-    SetIsWorldPlaying(wasPlaying);
+// A behaviour with "OnStateMove" takes the root motion: the built-in motion
+// does not move the transform although root motion is applied.
+TEST_F(AnimatorBehaviourTest, AnOnStateMoveBehaviourSuppressesTheBuiltInRootMotion)
+{
+    const auto walk = []
+    {
+        // The root walks one unit along x per second.
+        AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+        AnimationCurveVector3 curve;
+        for (int k = 0; k <= 2; ++k)
+        {
+            KeyframeVector3 key;
+            key.time = float(k);
+            key.value = Vector3f(float(k), 0.0f, 0.0f);
+            key.inSlope = key.outSlope = Vector3f(1.0f, 0.0f, 0.0f);
+            curve.AddKey(key);
+        }
+        clip->AddPositionCurve(curve, "");
+        clip->GenerateMuscleClip();
+        return clip;
+    };
+    Animator& taken = MakeFigure(walk(), MovingState::StaticClass());
+    taken.SetApplyRootMotion(true);
+    Animator& moved = MakeFigure(walk(), AllStates::StaticClass());
+    moved.SetApplyRootMotion(true);
+    AnimationFrames(4);
+    std::vector<std::string> moves;
+    for (const Call& call : Calls())
+        if (call.what == "OnStateMove")
+            moves.push_back(call.what);
+    EXPECT_EQ(moves.size(), 4u) << "once per frame";
+    EXPECT_FLOAT_EQ(taken.GetGameObject().GetTransform().GetPosition().x, 0.0f) << "the behaviour took the motion";
+    EXPECT_GT(moved.GetGameObject().GetTransform().GetPosition().x, 0.2f) << "without one the transform moves";
 }
 } // namespace
 } // namespace smbtest
