@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/GestaloAnimation.h"
+#include "Runtime/Animation/Humanoid/HumanBoneOrder.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Animation/Legacy/LegacyAnimationCalls.h"
@@ -22,14 +23,16 @@ namespace
 {
 bool s_AnimationModuleInitialized = false;
 
-// The behaviour messages take their script slots, and every script cache
-// built from then on is classified for the controllers' behaviours.
+// The behaviour messages take their script slots, the scripting bone
+// numbers get their table, and every script cache built from then on is
+// classified for the controllers' behaviours.
 void InitializeAnimationEngineModule()
 {
     RegisterStateMachineMessages();
     if (s_AnimationModuleInitialized)
         return;
     s_AnimationModuleInitialized = true;
+    gestalo::InitializeHumanBoneOrder();
     GetGlobalCallbacks().newScriptCache.Register(&ClassifyStateMachineBehaviourScript);
 }
 
@@ -39,6 +42,7 @@ void CleanupAnimationEngineModule()
         return;
     s_AnimationModuleInitialized = false;
     GetGlobalCallbacks().newScriptCache.Unregister(&ClassifyStateMachineBehaviourScript);
+    gestalo::ReleaseHumanBoneOrder();
 }
 } // namespace
 

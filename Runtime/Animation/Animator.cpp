@@ -820,6 +820,9 @@ void Animator::SetVisible(bool visible)
     {
         const bool withFirstPhase = m_CullingMode == kAnimatorCullAll || m_FullEvaluationRequested;
         m_FullEvaluationRequested = true;
+        // A skinning job may still read the pose this evaluation replaces.
+        if (!m_Fence.IsEmpty())
+            SyncFence(m_Fence);
         m_PoseWritten = false;
         if (const auto evaluateNow = GetAnimatorEvaluationServices().evaluateNow)
             evaluateNow(*this, withFirstPhase);

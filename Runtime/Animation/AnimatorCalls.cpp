@@ -162,17 +162,12 @@ private:
 };
 
 AnimatorCallServices s_AnimatorCalls;
-bool s_BuiltBoneOrder = false;
 } // namespace
 
+// The scripting bone numbers map through the bone order the module's
+// start-up builds.
 void InstallAnimatorCalls()
 {
-    // The scripting bone numbers map through the bone order.
-    if (gestalo::GetHumanBoneOrder().empty())
-    {
-        gestalo::InitializeHumanBoneOrder();
-        s_BuiltBoneOrder = true;
-    }
     Seam<AnimatorServices>::Install(&s_AnimatorCalls);
 }
 
@@ -180,9 +175,4 @@ void RemoveAnimatorCalls()
 {
     if (Seam<AnimatorServices>::GetInstalled() == &s_AnimatorCalls)
         Seam<AnimatorServices>::Install(nullptr);
-    if (s_BuiltBoneOrder)
-    {
-        gestalo::ReleaseHumanBoneOrder();
-        s_BuiltBoneOrder = false;
-    }
 }

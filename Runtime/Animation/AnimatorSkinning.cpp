@@ -113,6 +113,13 @@ public:
         return animator->GetGameObject().GetTransform().GetTransformAccess();
     }
 
+    JobFence* GetAnimatorFence(Object& animatorObject) override
+    {
+        GestaloAnimation* animation = GetGestaloAnimation();
+        Animator* animator = AsAnimator(animatorObject);
+        return animation != nullptr && animator != nullptr ? &animation->GetAnimatorFence(*animator) : nullptr;
+    }
+
     // The Animator's skinning pose placed at the Animator's transform.
     bool CalculateBoneWorldMatrices(Object& animatorObject, const uint16_t* boneMap, uint32_t count, int32_t rootIndex,
                                     Matrix4x4f* out) override
@@ -156,14 +163,14 @@ bool Animator::GetSkinningPose(int32_t rootIndex, const TransformAccess& /*anima
     if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull())
         return false;
     const gestalo::Skeleton& skeleton = *avatar->m_AvatarSkeleton;
-    // The evaluated pose once there is one, the avatar's default pose before.
+    // The pose this frame's write step computed (in the world, its root at
+    // the Animator) once there is one, the avatar's default pose before.
+    const gestalo::SkeletonPose* written = m_PoseWritten ? m_EvalGlobalPose : nullptr;
     const gestalo::SkeletonPose* local = nullptr;
-    if (m_AvatarOutput != nullptr && m_AvatarOutput->m_SkeletonPose != nullptr && m_AvatarMemory != nullptr &&
-        m_AvatarMemory->m_SkeletonPoseReady)
-        local = m_AvatarOutput->m_SkeletonPose;
-    else if (!avatar->m_DefaultPose.IsNull())
+    if (written == nullptr && !avatar->m_DefaultPose.IsNull())
         local = avatar->m_DefaultPose.Get();
-    if (local == nullptr || skeleton.m_Count == 0 || local->m_Count != skeleton.m_Count)
+    const gestalo::SkeletonPose* source = written != nullptr ? written : local;
+    if (source == nullptr || skeleton.m_Count == 0 || source->m_Count != skeleton.m_Count)
         return false;
     const uint32_t count = skeleton.m_Count;
     void* block = AllocateMemory(sizeof(gestalo::xform) * count + sizeof(Matrix4x4f) * count, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__);
@@ -172,10 +179,14 @@ bool Animator::GetSkinningPose(int32_t rootIndex, const TransformAccess& /*anima
     for (uint32_t node = 0; node < count; ++node)
     {
         const int32_t parent = skeleton.m_Node[node].m_ParentId;
-        // Parents precede their children; a node that breaks this counts as
-        // a root.
-        global[node] =
-            parent >= 0 && static_cast<uint32_t>(parent) < node ? gestalo::XformMul(global[parent], local->m_X[node]) : local->m_X[node];
+        // The written pose is taken relative to its root (the Animator's
+        // place when it was written), like the default pose. Parents precede
+        // their children; a node that breaks this counts as a root.
+        if (written != nullptr)
+            global[node] = node == 0 ? gestalo::xform() : gestalo::XformInvMul(written->m_X[0], written->m_X[node]);
+        else
+            global[node] = parent >= 0 && static_cast<uint32_t>(parent) < node ? gestalo::XformMul(global[parent], local->m_X[node])
+                                                                               : local->m_X[node];
         const gestalo::xform& x = global[node];
         matrices[node].SetTRS(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w), Vector3f(x.s.x, x.s.y, x.s.z));
     }

@@ -3,18 +3,24 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorEvaluation.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Data/AvatarEvaluation.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Animation/GestaloAnimation.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshAnimation.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -288,6 +294,95 @@ TEST_F(AnimatorEvaluationTest, TheJobRangesHoldAboutTheSquareRootOfTheRecords)
         EXPECT_EQ(AnimatorEvaluation::MinimumRecordsPerJob(c[0]), c[1]) << c[0];
 }
 
+// A generic clip animates every kind of value through the two phases: a
+// bone's position, rotation and scale, and a component's float, nested float,
+// boolean (|value| > 0.001) and integer (floor(value + 0.5)) fields; the
+// values follow the clip from frame to frame.
+TEST_F(AnimatorEvaluationTest, AGenericClipAnimatesTransformsAndComponentValues)
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    const auto vectorCurve = [](Vector3f from, Vector3f to)
+    {
+        AnimationCurveVector3 curve;
+        KeyframeVector3 key;
+        key.value = from;
+        key.inSlope = key.outSlope = (to - from) * 0.5f;
+        curve.AddKey(key);
+        key.time = 2.0f;
+        key.value = to;
+        curve.AddKey(key);
+        return curve;
+    };
+    const auto floatCurve = [](float from, float to)
+    {
+        AnimationCurve curve;
+        Keyframe key;
+        key.value = from;
+        key.inSlope = key.outSlope = (to - from) * 0.5f;
+        curve.AddKey(key);
+        key.time = 2.0f;
+        key.value = to;
+        curve.AddKey(key);
+        return curve;
+    };
+    clip->AddPositionCurve(vectorCurve(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(3.0f, 2.0f, 3.0f)), "Bone0");
+    AnimationCurveQuaternion turn;
+    KeyframeQuaternion key;
+    const float half = std::sqrt(0.5f);
+    key.value = Quaternionf(0.0f, half, 0.0f, half);
+    turn.AddKey(key);
+    key.time = 2.0f;
+    turn.AddKey(key);
+    clip->AddRotationCurve(turn, "Bone1");
+    clip->AddScaleCurve(vectorCurve(Vector3f(2.0f, 2.0f, 2.0f), Vector3f(2.0f, 2.0f, 2.0f)), "Bone2");
+    const Type* type = TypeOf<AnimatorWriteTestComponent>();
+    clip->AddFloatCurve(floatCurve(0.0f, 4.0f), "Bone3", type, "m_Speed", 0);
+    clip->AddFloatCurve(floatCurve(0.75f, 0.75f), "Bone3", type, "m_Tint.g", 0);
+    clip->AddFloatCurve(floatCurve(1.0f, 1.0f), "Bone3", type, "m_Visible", 0);
+    clip->AddFloatCurve(floatCurve(2.6f, 2.6f), "Bone3", type, "m_Count", 0);
+    clip->GenerateMuscleClip();
+    AnimatorController* controller = MakeClipController(clip, clip);
+
+    // Component fields bind through the binding cache the module creates.
+    const bool ownsCache = GetAnimationBindingCache() == nullptr;
+    if (ownsCache)
+        CreateAnimationBindingCache();
+    struct DropCache
+    {
+        bool owns;
+        ~DropCache()
+        {
+            if (owns)
+                DestroyAnimationBindingCache();
+        }
+    } dropCache{ownsCache};
+    Animator& animator = MakeFigure("Generic", kAnimatorCullNone, kAnimatorUpdateScaled, nullptr, controller);
+    Transform& root = animator.GetGameObject().GetTransform();
+    AnimatorWriteTestComponent& values = AddTestComponent<AnimatorWriteTestComponent>(root.GetChild(3).GetGameObject());
+    animator.GetGameObject().Activate();
+    Frame(kFrame);
+    ASSERT_TRUE(animator.IsBound());
+    const float firstX = root.GetChild(0).GetLocalPosition().x;
+    EXPECT_GE(firstX, 1.0f);
+    EXPECT_LT(firstX, 1.3f);
+    EXPECT_FLOAT_EQ(root.GetChild(0).GetLocalPosition().y, 2.0f);
+    EXPECT_FLOAT_EQ(root.GetChild(0).GetLocalPosition().z, 3.0f);
+    const Quaternionf q = root.GetChild(1).GetLocalRotation();
+    EXPECT_NEAR(std::fabs(q.y), half, 1e-4f);
+    EXPECT_NEAR(std::fabs(q.w), half, 1e-4f);
+    EXPECT_NEAR(root.GetChild(2).GetLocalScale().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(values.m_Speed, 2.0f * firstX - 2.0f, 1e-4f) << "the float follows the same clip time";
+    EXPECT_FLOAT_EQ(values.m_Tint.g, 0.75f);
+    EXPECT_TRUE(values.m_Visible);
+    EXPECT_EQ(values.m_Count, 3);
+
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(kFrame);
+    EXPECT_GT(root.GetChild(0).GetLocalPosition().x, firstX + 0.4f) << "the position follows the clip";
+    EXPECT_NEAR(values.m_Speed, 2.0f * root.GetChild(0).GetLocalPosition().x - 2.0f, 1e-4f);
+    EXPECT_EQ(values.m_Count, 3);
+}
+
 // A script that unbinds its Animator (as changing its controller does) in
 // "OnAnimatorMove" stops that Animator's later steps of the frame; another
 // Animator goes on.
@@ -496,59 +591,133 @@ TEST_F(HumanoidEvaluationTest, TheIKPassRunsForEachLayerWithTheFlagAndSeesOnlyGo
 
 namespace animator_evaluation_tests
 {
-// A figure without a transform hierarchy over a generic avatar of a root,
-// "Hips" (1 above it) and "Hips/Spine" (0.5 above that); its clip moves the
-// hips to (2, 1, 0).
-TEST_F(AnimatorEvaluationTest, TheSkinningPoseIsTheWrittenGlobalPoseOrTheDefaultPoseUnderTheTransform)
+// A generic figure without a transform hierarchy at (10, 0, 0): its
+// avatar's skeleton is the root, "Hips" (1 above it) and "Hips/Spine" (0.5
+// above that); its clip moves the hips to (2, 1, 0).
+class AnimatorFlatFigureTest : public AnimatorEvaluationTest
 {
-    Avatar* asset = CreateObjectFromCode<Avatar>();
-    m_Objects.push_back(asset);
-    memory::ChainedAllocator& allocator = asset->GetAllocator();
-    AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
-    Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
-    BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 3);
-    uint32_t ids = 0;
-    BlobArrayResize4(skeleton->m_ID, ids, allocator, 3);
-    skeleton->m_ID[0] = 0;
-    skeleton->m_ID[1] = controllertest::Hash("Hips");
-    skeleton->m_ID[2] = controllertest::Hash("Hips/Spine");
-    skeleton->m_Node[0].m_ParentId = -1;
-    skeleton->m_Node[1].m_ParentId = 0;
-    skeleton->m_Node[2].m_ParentId = 1;
-    avatar->m_AvatarSkeleton.Set(skeleton);
-    SkeletonPose* pose = NewBlobRecord<SkeletonPose>(allocator);
-    BlobArrayResize(pose->m_X, pose->m_Count, allocator, 3);
-    for (uint32_t n = 0; n < 3; ++n)
-        pose->m_X[n] = xform();
-    pose->m_X[1].t = float3(0.0f, 1.0f, 0.0f);
-    pose->m_X[2].t = float3(0.0f, 0.5f, 0.0f);
-    avatar->m_AvatarSkeletonPose.Set(pose);
-    avatar->m_RootMotionBoneIndex = -1;
-    asset->SetConstant(avatar, 0);
+protected:
+    Animator* MakeFlatFigure()
+    {
+        Avatar* asset = CreateObjectFromCode<Avatar>();
+        m_Objects.push_back(asset);
+        memory::ChainedAllocator& allocator = asset->GetAllocator();
+        AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
+        m_Avatar = avatar;
+        Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
+        BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 3);
+        uint32_t ids = 0;
+        BlobArrayResize4(skeleton->m_ID, ids, allocator, 3);
+        skeleton->m_ID[0] = 0;
+        skeleton->m_ID[1] = controllertest::Hash("Hips");
+        skeleton->m_ID[2] = controllertest::Hash("Hips/Spine");
+        skeleton->m_Node[0].m_ParentId = -1;
+        skeleton->m_Node[1].m_ParentId = 0;
+        skeleton->m_Node[2].m_ParentId = 1;
+        avatar->m_AvatarSkeleton.Set(skeleton);
+        SkeletonPose* pose = NewBlobRecord<SkeletonPose>(allocator);
+        BlobArrayResize(pose->m_X, pose->m_Count, allocator, 3);
+        for (uint32_t n = 0; n < 3; ++n)
+            pose->m_X[n] = xform();
+        pose->m_X[1].t = float3(0.0f, 1.0f, 0.0f);
+        pose->m_X[2].t = float3(0.0f, 0.5f, 0.0f);
+        avatar->m_AvatarSkeletonPose.Set(pose);
+        avatar->m_RootMotionBoneIndex = -1;
+        asset->SetConstant(avatar, 0);
 
-    AnimationClip* move = CreateObjectFromCode<AnimationClip>();
-    AnimationCurveVector3 curve;
-    KeyframeVector3 key;
-    key.value = Vector3f(2.0f, 1.0f, 0.0f);
-    curve.AddKey(key);
-    key.time = 1.0f;
-    curve.AddKey(key);
-    move->AddPositionCurve(curve, "Hips");
-    move->GenerateMuscleClip();
-    AnimatorController* controller = MakeClipController(move, move);
+        AnimationClip* move = CreateObjectFromCode<AnimationClip>();
+        AnimationCurveVector3 curve;
+        KeyframeVector3 key;
+        key.value = Vector3f(2.0f, 1.0f, 0.0f);
+        curve.AddKey(key);
+        key.time = 1.0f;
+        curve.AddKey(key);
+        move->AddPositionCurve(curve, "Hips");
+        move->GenerateMuscleClip();
+        AnimatorController* controller = MakeClipController(move, move);
 
-    GameObject& root = MakeTestGameObject("Flat", false);
-    m_GameObjects.push_back(&root);
-    root.GetTransform().SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
-    Animator* animator = CreateObjectFromCode<Animator>();
-    animator->SetControllerReference(PPtr<RuntimeAnimatorController>(controller));
-    animator->SetAvatarReference(PPtr<Avatar>(asset));
-    animator->SetHasTransformHierarchy(false);
-    root.AddComponentInternal(animator);
-    root.Activate();
-    ASSERT_TRUE(animator->EnsureBound());
-    animator->RefreshEvaluationConstant();
+        GameObject& root = MakeTestGameObject("Flat", false);
+        m_GameObjects.push_back(&root);
+        root.GetTransform().SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+        Animator* animator = CreateObjectFromCode<Animator>();
+        animator->SetControllerReference(PPtr<RuntimeAnimatorController>(controller));
+        animator->SetAvatarReference(PPtr<Avatar>(asset));
+        animator->SetHasTransformHierarchy(false);
+        root.AddComponentInternal(animator);
+        root.Activate();
+        EXPECT_TRUE(animator->EnsureBound());
+        animator->RefreshEvaluationConstant();
+        return animator;
+    }
+    gestalo::AvatarConstant* m_Avatar = nullptr;
+};
 
+// A skinned mesh on the figure, with no bone transforms, is skinned from the
+// pose the Animator's write step computed, by a job after the Animator's
+// evaluation whose fence the Animator then holds.
+TEST_F(AnimatorFlatFigureTest, ASkinnedFigureFollowsItsAnimatorsEvaluatedPoseThroughAJobAfterTheAnimator)
+{
+    Seam<SkinnedMeshAnimation>::ScopedOverride keepSkinning;
+    Seam<SkinnedMeshDeformation>::ScopedOverride keepDeformation;
+    Seam<IAnimationInterface>::ScopedOverride keepInterface;
+    Seam<GestaloAnimation>::ScopedOverride keepModule(nullptr);
+    CreateAnimationInterface();
+    InstallAnimatorSkinning();
+    Animator* animator = MakeFlatFigure();
+    ASSERT_TRUE(animator->IsBound());
+    // Before any evaluation the skinning reads the avatar's default pose.
+    m_Avatar->m_DefaultPose.Set(m_Avatar->m_AvatarSkeletonPose.Get());
+
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    m_Objects.push_back(mesh);
+    const uint32_t hashes[2] = {controllertest::Hash("Hips"), controllertest::Hash("Hips/Spine")};
+    mesh->SetBoneNameHashes(hashes, 2);
+    Matrix4x4f binds[2];
+    binds[0].SetIdentity();
+    binds[1].SetIdentity();
+    mesh->SetBindPoses(binds, 2);
+    SkinnedMeshRenderer& renderer = AddTestComponent<SkinnedMeshRenderer>(animator->GetGameObject());
+    renderer.SetMesh(mesh);
+    ASSERT_TRUE(renderer.GetBones().empty());
+
+    alignas(16) Matrix4x4f skin[2];
+    const auto skinNow = [&](const char* when)
+    {
+        JobFence fence;
+        ASSERT_TRUE(SkinnedMeshRenderer::CalculateSkinMatrices(renderer, fence, skin, 2, nullptr)) << when;
+        EXPECT_EQ(animator->GetEvaluationFence(), fence) << when << ": the Animator holds the skinning's fence";
+        SyncFence(fence);
+    };
+    skinNow("at rest");
+    EXPECT_EQ(renderer.GetAnimatorRootIndex(), 0) << "the renderer on the Animator's own object";
+    EXPECT_NEAR(skin[0].GetPosition().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(skin[0].GetPosition().y, 1.0f, 1e-5f);
+    EXPECT_NEAR(skin[1].GetPosition().y, 1.5f, 1e-5f);
+
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        // The next frame's first phase waits for the skinning before the
+        // pose changes.
+        Frame(kFrame);
+        ASSERT_TRUE(animator->IsPoseWritten());
+        skinNow("evaluated");
+        EXPECT_NEAR(skin[0].GetPosition().x, 2.0f, 1e-5f) << "the clip's hips in the figure's space";
+        EXPECT_NEAR(skin[0].GetPosition().y, 1.0f, 1e-5f);
+        EXPECT_NEAR(skin[1].GetPosition().x, 2.0f, 1e-5f) << "the spine follows its hips";
+        EXPECT_NEAR(skin[1].GetPosition().y, 1.5f, 1e-5f);
+    }
+    EXPECT_EQ(mesh->GetSharedMeshData().GetRefCount(), 1) << "each job dropped its reference";
+
+    renderer.UnbindAnimator();
+    RemoveAnimatorSkinning();
+    DestroyAnimationInterface();
+}
+
+TEST_F(AnimatorFlatFigureTest, TheSkinningPoseIsTheWrittenGlobalPoseOrTheDefaultPoseUnderTheTransform)
+{
+    Animator* animator = MakeFlatFigure();
+    ASSERT_TRUE(animator->IsBound());
+    GameObject& root = animator->GetGameObject();
     memory::HeapAllocator temporary(kMemTempJobAlloc);
     const TransformAccess access = root.GetTransform().GetTransformAccess();
     Animator::EvaluatedSkinningPose before;

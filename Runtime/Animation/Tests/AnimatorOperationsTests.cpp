@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationBindingCache.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorCalls.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Animation/Humanoid/HumanBoneOrder.h"
 #include "Runtime/Animation/Humanoid/HumanTables.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -24,6 +26,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Export/AnimatorServices.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 namespace animator_operations_tests
 {
@@ -303,19 +306,50 @@ TEST_F(AnimatorScriptOperationsTest, TheOwnAndASecondGraphsControllerTakeSetFloa
     manager.DestroyGraph(other->GetGraphHandle());
 }
 
+// The module's engine start-up builds the table the scripting bone numbers
+// map through; its clean-up frees it.
+TEST(AnimationModuleStartUpTest, TheModulesInitialiseBuildsTheScriptingBoneOrderAndItsCleanUpFreesIt)
+{
+    ModuleRegistration registration("Animation");
+    RegisterAnimationModule(registration);
+    const ModuleRegistration::EngineModuleWork* work = nullptr;
+    for (const ModuleRegistration::EngineModuleWork& entry : registration.GetEngineModuleWork())
+        if (std::strcmp(entry.engineModuleName, "Animation") == 0)
+            work = &entry;
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(work->initialize, nullptr);
+    ASSERT_NE(work->cleanup, nullptr);
+    // The engine's start-up of this test program may have run it already.
+    work->cleanup();
+    EXPECT_TRUE(gestalo::GetHumanBoneOrder().empty());
+    EXPECT_EQ(gestalo::GetBoneIndexFromMono(9), -1);
+    work->initialize();
+    EXPECT_EQ(gestalo::GetHumanBoneOrder().size(), size_t(gestalo::kHumanAllBoneCount));
+    EXPECT_EQ(gestalo::GetBoneIndexFromMono(9), 10) << "the neck";
+    EXPECT_EQ(gestalo::GetBoneIndexFromMono(54), 9) << "the upper chest";
+    work->initialize();
+    EXPECT_EQ(gestalo::GetHumanBoneOrder().size(), size_t(gestalo::kHumanAllBoneCount)) << "a repeat changes nothing";
+    work->cleanup();
+    EXPECT_TRUE(gestalo::GetHumanBoneOrder().empty());
+    // Left started, as the program's start-up leaves it.
+    work->initialize();
+}
+
 // The animator seam the managed Animator's internal calls use, as the module
-// installs it.
+// installs it (with the bone order its start-up builds).
 class AnimatorCallsTest : public AnimatorScriptOperationsTest
 {
 protected:
     void SetUp() override
     {
         AnimatorScriptOperationsTest::SetUp();
+        gestalo::InitializeHumanBoneOrder();
         InstallAnimatorCalls();
     }
     void TearDown() override
     {
         RemoveAnimatorCalls();
+        gestalo::ReleaseHumanBoneOrder();
         AnimatorScriptOperationsTest::TearDown();
     }
     Seam<AnimatorServices>::ScopedOverride m_Keep;

@@ -241,6 +241,8 @@ TEST_F(AnimatorSkinningTest, ASkinnedMeshWithoutBonesIsSkinnedFromItsAnimatorsPo
 
     JobFence fence;
     ASSERT_TRUE(SkinnedMeshRenderer::CalculateSkinMatrices(renderer, fence, m_Out, 2, nullptr));
+    EXPECT_EQ(m_Animator->GetEvaluationFence(), fence) << "the skinning's fence is stored back into the Animator";
+    SyncFence(fence);
     EXPECT_EQ(renderer.GetBoundAnimator(), m_Animator);
     EXPECT_EQ(renderer.GetAnimatorRootIndex(), 1);
     Matrix4x4f spine;

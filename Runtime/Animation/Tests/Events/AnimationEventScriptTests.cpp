@@ -8,12 +8,18 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Animation/AnimationClipRecords.h"
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
+#include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
+#include "Runtime/Transform/Transform.h"
 
 // Animation events call their method on every script of the firing
 // component's game object, with the argument the method's parameter takes.
@@ -122,6 +128,24 @@ public:
     void Ping() { sctest::Record(this, "Second.Ping"); }
 };
 
+// A script whose event method gives its Animator another controller.
+class ControllerSwapper : public mstest::EngineMonoBehaviour
+{
+    MANAGED_CLASS(ControllerSwapper, mstest::EngineMonoBehaviour)
+public:
+    static inline RuntimeAnimatorController* s_Next = nullptr;
+    void Step()
+    {
+        sctest::Record(this, "Step");
+        auto* native = static_cast<Component*>(static_cast<::Object*>(m_CachedPtr));
+        if (Animator* animator = native->GetGameObject().QueryComponent<Animator>())
+        {
+            animator->SetControllerReference(PPtr<RuntimeAnimatorController>(s_Next));
+            animator->OnControllerModified();
+        }
+    }
+};
+
 void StateInfoLike::Describe(managed::ClassBuilder<StateInfoLike>& d)
 {
     d.Name("VeltoEngine", "AnimatorStateInfo", kAnimationModule);
@@ -185,6 +209,13 @@ void SecondReceiver::Describe(managed::ClassBuilder<SecondReceiver>& d)
     d.Method<&SecondReceiver::Ping>("Ping");
 }
 MANAGED_CLASS_DEFINE(SecondReceiver)
+
+void ControllerSwapper::Describe(managed::ClassBuilder<ControllerSwapper>& d)
+{
+    d.Name("Game", "ControllerSwapper", kScriptAssembly);
+    d.Method<&ControllerSwapper::Step>("Step");
+}
+MANAGED_CLASS_DEFINE(ControllerSwapper)
 } // namespace aetest
 
 void managed::ClassOf<aetest::Mood>::Describe(ClassBuilder<aetest::Mood>& d)
@@ -209,7 +240,36 @@ void RegisterScripts(managed::Image& image)
     image.Register<Mood>();
     image.Register<EventReceiver>();
     image.Register<SecondReceiver>();
+    image.Register<ControllerSwapper>();
 }
+
+// The animation module's classes in the script component's test world, so
+// that Animators can fire events into scripts.
+void RegisterAnimationClasses()
+{
+    RegisterClass_Avatar("Animation");
+    RegisterClass_Motion("Animation");
+    RegisterClass_RuntimeAnimatorController("Animation");
+    RegisterClass_AnimatorController("Animation");
+    RegisterClass_AnimatorOverrideController("Animation");
+    RegisterClass_AnimationClip("Animation");
+    RegisterClass_Animator("Animation");
+    RegisterClass_Renderer("Core");
+    RegisterClass_Mesh("Core");
+    RegisterClass_SkinnedMeshRenderer("Core");
+}
+
+void InitializeAnimationClasses()
+{
+    AnimatorController::InitializeClass();
+    AnimationClip::InitializeClass();
+    AnimatorOverrideController::InitializeClass();
+    Animator::InitializeClass();
+    gestalo::InitializeMuscleCurveTable();
+}
+
+const bool s_AnimationClassesInTheWorld =
+    (sctest::SetExtraScriptComponentTestClasses(&RegisterAnimationClasses, &InitializeAnimationClasses), true);
 
 class AnimationEventScriptTest : public sctest::ScriptComponentTest
 {
@@ -402,6 +462,113 @@ TEST_F(AnimationEventScriptTest, TheClipsSweepFiresThroughTheDispatch)
         },
         &target);
     EXPECT_EQ(sctest::Events(), (Events{"Figure.Ping"}));
+}
+// Animators whose clips fire events into scripts, through the director's
+// two animation phases.
+class AnimatorEventScriptTest : public AnimationEventScriptTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationEventScriptTest::SetUp();
+        if (GetDirectorManagerPtr() == nullptr)
+            CreateDirectorManager();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(true);
+    }
+    void TearDown() override
+    {
+        ControllerSwapper::s_Next = nullptr;
+        for (GameObject* figure : m_Figures)
+            DestroyObjectImmediate(figure);
+        GetDirectorManagerPtr()->FlushCommands();
+        for (Object* object : m_Assets)
+            Object::DeleteInstance(object);
+        SetIsWorldPlaying(m_WasPlaying);
+        AnimationEventScriptTest::TearDown();
+    }
+    // A controller playing a clip over four bones with the event "Step" at
+    // 0.5 s.
+    AnimatorController* MakeController()
+    {
+        AnimationClip* clip = controllertest::MakeControllerClip(1.0f);
+        AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+        controller->SetName("Figure");
+        controllertest::FillController(*controller, {{1.0f}}, true);
+        controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(clip));
+        controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(clip));
+        controller->AwakeAfterLoad(kAwakeLoadedFromDisk);
+        m_Assets.push_back(controller);
+        m_Assets.push_back(clip);
+        return controller;
+    }
+    Animator& MakeFigure(const char* name, AnimatorController& controller, const managed::Class* script)
+    {
+        GameObject* root = CreateGameObject(name, "Transform", nullptr);
+        root->SetActive(false);
+        m_Figures.push_back(root);
+        for (int b = 0; b < 4; ++b)
+        {
+            GameObject* bone = CreateGameObject((std::string("Bone") + char('0' + b)).c_str(), "Transform", nullptr);
+            bone->GetTransform().SetParent(&root->GetTransform(), kLocalPositionStays);
+        }
+        Animator* animator = CreateObjectFromCode<Animator>();
+        animator->SetControllerReference(PPtr<RuntimeAnimatorController>(&controller));
+        root->AddComponentInternal(animator);
+        AddScript(*root, script);
+        root->SetActive(true);
+        return *animator;
+    }
+    static Vector3f Bone(Animator& animator, int bone)
+    {
+        return animator.GetGameObject().GetTransform().GetChild(size_t(bone)).GetLocalPosition();
+    }
+    static void AnimationFrame()
+    {
+        DirectorManager& manager = *GetDirectorManagerPtr();
+        manager.SampleTime({1.0f, 0.1f, 0.1f, 0.02f});
+        manager.RunPhase(kDirectorUpdateAnimationBegin);
+        manager.RunPhase(kDirectorUpdateAnimationEnd);
+    }
+
+    std::vector<GameObject*> m_Figures;
+    std::vector<Object*> m_Assets;
+    bool m_WasPlaying = false;
+};
+
+// The event's script gives its Animator another controller: that Animator's
+// later steps of the frame stop (nothing is written), another Animator hearing
+// the same event goes on, and the swapped one plays its new controller from
+// the next frame.
+TEST_F(AnimatorEventScriptTest, AScriptThatChangesTheControllerInAnEventStopsThatAnimatorsLaterSteps)
+{
+    AnimatorController* first = MakeController();
+    AnimatorController* second = MakeController();
+    ControllerSwapper::s_Next = second;
+    Animator& swapped = MakeFigure("Swapped", *first, ControllerSwapper::StaticClass());
+    Animator& other = MakeFigure("Other", *first, EventReceiver::StaticClass());
+    AnimationFrame();
+    ASSERT_TRUE(swapped.IsBound());
+    ASSERT_TRUE(swapped.HasAnimationEvents());
+
+    bool fired = false;
+    for (int frame = 0; frame < 20 && !fired; ++frame)
+    {
+        const Vector3f swappedBefore = Bone(swapped, 1);
+        const Vector3f otherBefore = Bone(other, 1);
+        AnimationFrame();
+        fired = !sctest::Events().empty();
+        if (!fired)
+            continue;
+        EXPECT_EQ(sctest::Events(), (Events{"Swapped.Step"}));
+        EXPECT_FALSE(swapped.IsBound()) << "the new controller binds at its next step";
+        EXPECT_EQ(Bone(swapped, 1), swappedBefore) << "nothing written after the script";
+        EXPECT_NE(Bone(other, 1), otherBefore) << "the other Animator goes on";
+    }
+    ASSERT_TRUE(fired) << "the event at 0.5 s fired within two seconds";
+    EXPECT_EQ(swapped.GetControllerReference().GetInstanceID(), second->GetInstanceID());
+    AnimationFrame();
+    EXPECT_TRUE(swapped.IsBound());
 }
 } // namespace
 } // namespace aetest

@@ -6,15 +6,24 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
+#include "Runtime/Transform/Transform.h"
 
 // State machine behaviours of test scripts receive their messages from a
 // sender that stands where the controller playable will: the finder picks
@@ -143,6 +152,17 @@ public:
 class UpdatingDerived : public UpdatingBase
 {
     MANAGED_CLASS(UpdatingDerived, UpdatingBase)
+};
+
+// A state that takes the root motion of its Animator.
+class MovingState : public StateMachineBehaviourLike
+{
+    MANAGED_CLASS(MovingState, StateMachineBehaviourLike)
+public:
+    void OnStateMove(AnimatorLike*, StateInfoLike info, int32_t layer)
+    {
+        Calls().push_back({"OnStateMove", nullptr, info.fullPathHash, layer});
+    }
 };
 
 // Every state message in its three-parameter form.
@@ -296,6 +316,13 @@ MANAGED_CLASS_DEFINE(UpdatingBase)
 SMBTEST_SCRIPT(UpdatingDerived)
 MANAGED_CLASS_DEFINE(UpdatingDerived)
 
+void MovingState::Describe(managed::ClassBuilder<MovingState>& d)
+{
+    d.Name("Game", "MovingState", kScriptAssembly);
+    d.Method<&MovingState::OnStateMove>("OnStateMove");
+}
+MANAGED_CLASS_DEFINE(MovingState)
+
 void AllStates::Describe(managed::ClassBuilder<AllStates>& d)
 {
     d.Name("Game", "AllStates", kScriptAssembly);
@@ -361,11 +388,40 @@ void RegisterScripts(managed::Image& image)
     image.Register<UpdatingBase>();
     image.Register<UpdatingDerived>();
     image.Register<AllStates>();
+    image.Register<MovingState>();
     image.Register<MachineListener>();
     image.Register<SharedEnter>();
     image.Register<ThrowingEnter>();
     image.Register<InvalidatingEnter>();
 }
+
+// The animation module's classes in the script component's test world, so
+// that Animators can send their behaviours' messages.
+void RegisterAnimationClasses()
+{
+    RegisterClass_Avatar("Animation");
+    RegisterClass_Motion("Animation");
+    RegisterClass_RuntimeAnimatorController("Animation");
+    RegisterClass_AnimatorController("Animation");
+    RegisterClass_AnimatorOverrideController("Animation");
+    RegisterClass_AnimationClip("Animation");
+    RegisterClass_Animator("Animation");
+    RegisterClass_Renderer("Core");
+    RegisterClass_Mesh("Core");
+    RegisterClass_SkinnedMeshRenderer("Core");
+}
+
+void InitializeAnimationClasses()
+{
+    AnimatorController::InitializeClass();
+    AnimationClip::InitializeClass();
+    AnimatorOverrideController::InitializeClass();
+    Animator::InitializeClass();
+    gestalo::InitializeMuscleCurveTable();
+}
+
+const bool s_AnimationClassesInTheWorld =
+    (sctest::SetExtraScriptComponentTestClasses(&RegisterAnimationClasses, &InitializeAnimationClasses), true);
 
 std::vector<std::string> CallNames()
 {
@@ -706,6 +762,136 @@ TEST_F(StateMachineBehaviourMessageTest, NewScriptCachesAreClassifiedForTheContr
         EXPECT_EQ(cache.isSharedBetweenAnimators, c.shared) << GetScriptingClassName(c.klass);
     }
     ClassifyStateMachineBehaviourScript(nullptr);
+}
+
+// Animators playing a controller whose idle state carries a managed
+// behaviour, through the director's phases.
+class AnimatorBehaviourTest : public StateMachineBehaviourMessageTest
+{
+protected:
+    void SetUp() override
+    {
+        StateMachineBehaviourMessageTest::SetUp();
+        // As the module's start-up fills it; the native Animator's managed
+        // face is the stand-in of the animation module's assembly.
+        InstallStateMachineBehaviourServices();
+        GetScriptingManager()->BuildScriptingTypeTables();
+        if (GetDirectorManagerPtr() == nullptr)
+            CreateDirectorManager();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(true);
+    }
+    void TearDown() override
+    {
+        for (GameObject* figure : m_Figures)
+            DestroyObjectImmediate(figure);
+        GetDirectorManagerPtr()->FlushCommands();
+        for (Object* object : m_Assets)
+            Object::DeleteInstance(object);
+        SetIsWorldPlaying(m_WasPlaying);
+        StateMachineBehaviourMessageTest::TearDown();
+    }
+    Animator& MakeFigure(AnimationClip* clip, const managed::Class* behaviourClass)
+    {
+        clip->GetEvents().clear();
+        AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+        controller->SetName("Figure");
+        controllertest::FillController(*controller, {{1.0f}}, true);
+        controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(clip));
+        controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(clip));
+        controller->GetStateMachineBehaviourList().push_back(PPtr<MonoBehaviour>(Behaviour(behaviourClass)));
+        StateRange range;
+        range.m_StartIndex = 0;
+        range.m_Count = 1;
+        StateKey key;
+        key.m_StateID = controllertest::kIdle;
+        key.m_LayerIndex = 0;
+        controller->GetDescription().m_StateMachineBehaviourIndices.push_back(0);
+        controller->GetDescription().m_StateMachineBehaviourRanges.push_back({key, range});
+        controller->AwakeAfterLoad(kAwakeLoadedFromDisk);
+        m_Assets.push_back(controller);
+        m_Assets.push_back(clip);
+
+        GameObject* figure = CreateGameObject("Figure", "Transform", nullptr);
+        figure->SetActive(false);
+        m_Figures.push_back(figure);
+        for (int b = 0; b < 4; ++b)
+        {
+            GameObject* bone = CreateGameObject((std::string("Bone") + char('0' + b)).c_str(), "Transform", nullptr);
+            bone->GetTransform().SetParent(&figure->GetTransform(), kLocalPositionStays);
+        }
+        Animator* animator = CreateObjectFromCode<Animator>();
+        animator->SetControllerReference(PPtr<RuntimeAnimatorController>(controller));
+        figure->AddComponentInternal(animator);
+        figure->SetActive(true);
+        return *animator;
+    }
+    static void AnimationFrames(int count)
+    {
+        DirectorManager& manager = *GetDirectorManagerPtr();
+        for (int frame = 0; frame < count; ++frame)
+        {
+            manager.SampleTime({1.0f, 0.1f, 0.1f, 0.02f});
+            manager.RunPhase(kDirectorUpdateAnimationBegin);
+            manager.RunPhase(kDirectorUpdateAnimationEnd);
+        }
+    }
+
+    Seam<StateMachineBehaviourServices>::ScopedOverride m_Services;
+    std::vector<GameObject*> m_Figures;
+    std::vector<Object*> m_Assets;
+    bool m_WasPlaying = false;
+};
+
+// The idle state's behaviour hears its messages.
+TEST_F(AnimatorBehaviourTest, AnAnimatorsStateSendsItsMessagesToAManagedBehaviourOfTheState)
+{
+    Animator& animator = MakeFigure(controllertest::MakeControllerClip(1.0f), AllStates::StaticClass());
+    AnimationFrames(3);
+    ASSERT_TRUE(animator.IsBound());
+    EXPECT_TRUE(animator.HasStateMachineBehaviours());
+    const std::vector<std::string> expected = {"OnStateEnter", "OnStateUpdate", "OnStateUpdate"};
+    EXPECT_EQ(CallNames(), expected);
+    for (const Call& call : Calls())
+    {
+        EXPECT_EQ(call.id, controllertest::kIdle) << call.what;
+        EXPECT_EQ(call.layer, 0) << call.what;
+    }
+}
+
+// A behaviour with "OnStateMove" takes the root motion: the built-in motion
+// does not move the transform although root motion is applied.
+TEST_F(AnimatorBehaviourTest, AnOnStateMoveBehaviourSuppressesTheBuiltInRootMotion)
+{
+    const auto walk = []
+    {
+        // The root walks one unit along x per second.
+        AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+        AnimationCurveVector3 curve;
+        for (int k = 0; k <= 2; ++k)
+        {
+            KeyframeVector3 key;
+            key.time = float(k);
+            key.value = Vector3f(float(k), 0.0f, 0.0f);
+            key.inSlope = key.outSlope = Vector3f(1.0f, 0.0f, 0.0f);
+            curve.AddKey(key);
+        }
+        clip->AddPositionCurve(curve, "");
+        clip->GenerateMuscleClip();
+        return clip;
+    };
+    Animator& taken = MakeFigure(walk(), MovingState::StaticClass());
+    taken.SetApplyRootMotion(true);
+    Animator& moved = MakeFigure(walk(), AllStates::StaticClass());
+    moved.SetApplyRootMotion(true);
+    AnimationFrames(4);
+    std::vector<std::string> moves;
+    for (const Call& call : Calls())
+        if (call.what == "OnStateMove")
+            moves.push_back(call.what);
+    EXPECT_EQ(moves.size(), 4u) << "once per frame";
+    EXPECT_FLOAT_EQ(taken.GetGameObject().GetTransform().GetPosition().x, 0.0f) << "the behaviour took the motion";
+    EXPECT_GT(moved.GetGameObject().GetTransform().GetPosition().x, 0.2f) << "without one the transform moves";
 }
 } // namespace
 } // namespace smbtest

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/Seam.h"
@@ -38,6 +39,10 @@ public:
     virtual void Unbind(Object& /*animator*/, SkinnedMeshRenderer& /*renderer*/) {}
     // The transform the animator's pose is relative to.
     virtual TransformAccess GetPoseSource(Object& /*animator*/) { return {}; }
+    // The fence of the animator's evaluation: a skinning job reading its
+    // pose waits on it and stores its own fence back, so that waiting for
+    // the animator waits for the skinning too. Null when there is none.
+    virtual JobFence* GetAnimatorFence(Object& /*animator*/) { return nullptr; }
     // World matrices of the mapped bones of the animator's current pose, on
     // the calling thread; false when the pose cannot be read.
     virtual bool CalculateBoneWorldMatrices(Object& /*animator*/, const uint16_t* /*boneMap*/, uint32_t /*count*/, int32_t /*rootIndex*/,

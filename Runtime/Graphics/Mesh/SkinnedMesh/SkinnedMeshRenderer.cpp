@@ -6,12 +6,13 @@
 #include <limits>
 #include <new>
 
+#include "Runtime/Allocator/Memory.h"
 #include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/GPUSkinning.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Transform/Transform.h"
@@ -376,6 +378,48 @@ void SkinnedMeshRenderer::UnbindAnimator()
         manager->InvalidateRenderer(*this);
 }
 
+namespace
+{
+// The job entry of a scheduled skinning: the animation module's routine,
+// which drops the mesh data and frees the record (kept together with a copy
+// of the bone table, so a rebinding renderer does not change it under the
+// job).
+void RunScheduledSkinMatrixJob(void* userData)
+{
+    SkinMatrixJob* job = static_cast<SkinMatrixJob*>(userData);
+    if (void (*run)(SkinMatrixJob*) = GetSkinnedMeshDeformation().runSkinMatrixJob)
+    {
+        run(job);
+        return;
+    }
+    if (job->meshData != nullptr)
+        job->meshData->Release();
+    FreeMemory(job, kMemTempJobAlloc, __FILE__, __LINE__);
+}
+} // namespace
+
+SkinMatrixJob* SkinnedMeshRenderer::CreateScheduledSkinMatrixJob(SkinnedMeshRenderer& renderer, SkinnedMeshAnimation& animation, Mesh& mesh,
+                                                                 Matrix4x4f* matrices, int32_t boneCount)
+{
+    const size_t bones = static_cast<size_t>(boneCount);
+    void* block =
+        AllocateMemory(sizeof(SkinMatrixJob) + bones * sizeof(uint16_t), alignof(SkinMatrixJob), kMemTempJobAlloc, 0, __FILE__, __LINE__);
+    if (block == nullptr)
+        return nullptr;
+    SkinMatrixJob* job = new (block) SkinMatrixJob();
+    uint16_t* table = reinterpret_cast<uint16_t*>(job + 1);
+    std::memcpy(table, renderer.m_AnimatorBoneMap.data(), bones * sizeof(uint16_t));
+    job->animator = renderer.m_BoundAnimator;
+    job->boneIndices = table;
+    job->rootIndex = renderer.m_AnimatorRootIndex;
+    job->boneCount = boneCount;
+    job->meshData = mesh.AcquireSharedMeshData();
+    job->animatorTransform = animation.GetPoseSource(*renderer.m_BoundAnimator);
+    job->ownsRecord = true;
+    job->output = matrices;
+    return job;
+}
+
 bool SkinnedMeshRenderer::CalculateSkinMatrices(SkinnedMeshRenderer& renderer, JobFence& outFence, Matrix4x4f* matrices, int32_t boneCount,
                                                 JobBatch* batch)
 {
@@ -397,20 +441,20 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(SkinnedMeshRenderer& renderer, J
         if (animation == nullptr || renderer.m_BoundAnimator == nullptr || renderer.m_AnimatorBoneMap.size() < static_cast<size_t>(boneCount))
             return false;
         // The animation module's skinning routine computes the matrices from
-        // the animator's pose, in the root bone's space, on this thread.
-        const SkinnedMeshDeformation& deformation = GetSkinnedMeshDeformation();
-        if (deformation.runSkinMatrixJob != nullptr)
+        // the animator's pose, in the root bone's space, as a job after the
+        // animator's evaluation; the animator's fence becomes the job's, so
+        // whoever waits for the animator waits for the skinning too.
+        if (GetSkinnedMeshDeformation().runSkinMatrixJob != nullptr)
         {
-            SkinMatrixJob job;
-            job.animator = renderer.m_BoundAnimator;
-            job.boneIndices = renderer.m_AnimatorBoneMap.data();
-            job.rootIndex = renderer.m_AnimatorRootIndex;
-            job.boneCount = boneCount;
-            job.meshData = mesh->AcquireSharedMeshData();
-            job.animatorTransform = animation->GetPoseSource(*renderer.m_BoundAnimator);
-            job.output = matrices;
-            deformation.runSkinMatrixJob(&job);
-            job.meshData->Release();
+            SkinMatrixJob* job = CreateScheduledSkinMatrixJob(renderer, *animation, *mesh, matrices, boneCount);
+            if (job == nullptr)
+                return false;
+            JobFence* animatorFence = animation->GetAnimatorFence(*renderer.m_BoundAnimator);
+            const JobFence dependency = animatorFence != nullptr ? *animatorFence : JobFence();
+            ScheduleJobDepends(outFence, &RunScheduledSkinMatrixJob, job, dependency);
+            if (animatorFence != nullptr)
+                *animatorFence = outFence;
+            renderer.m_SkinMatricesFence = outFence;
             return true;
         }
         // The animation module computes the pose on the calling thread.

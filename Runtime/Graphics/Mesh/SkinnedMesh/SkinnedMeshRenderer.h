@@ -13,10 +13,12 @@
 class GfxBuffer;
 class GPUSkinPoseBuffer;
 class JobBatch;
+class SkinnedMeshAnimation;
 class Mesh;
 class Transform;
 struct GPUSkinInputs;
 struct SkinPoseData;
+struct SkinMatrixJob;
 struct SkinPoseJob;
 
 // The renderer that draws a mesh deformed by bones and blend shapes (renderer
@@ -113,6 +115,11 @@ public:
     // computed.
     static bool CalculateSkinMatrices(SkinnedMeshRenderer& renderer, JobFence& outFence, Matrix4x4f* matrices, int32_t boneCount,
                                       JobBatch* batch);
+    // The record of a scheduled skinning from the bound animator's pose
+    // ("TempJobAlloc", owned by the job, with its own copy of the bone
+    // table); null when it cannot be allocated.
+    static SkinMatrixJob* CreateScheduledSkinMatrixJob(SkinnedMeshRenderer& renderer, SkinnedMeshAnimation& animation, Mesh& mesh,
+                                                       Matrix4x4f* matrices, int32_t boneCount);
     // A skin record for callers that deform the mesh themselves, matrices
     // relative to the base matrix; null without a mesh.
     SkinPoseJob* PrepareSkinJobWithBaseMatrix(const Matrix4x4f& baseMatrix);

@@ -53,6 +53,9 @@ void RegisterScriptComponentAssembly(managed::Image& image)
     image.Register<AsyncOperationLike>();
 }
 
+void (*s_RegisterExtraClasses)() = nullptr;
+void (*s_InitializeExtraClasses)() = nullptr;
+
 void RegisterScriptComponentObjectModel()
 {
     RegisterObjectModelClasses();
@@ -64,8 +67,12 @@ void RegisterScriptComponentObjectModel()
     RegisterClass_TextAsset("Core");
     RegisterClass_MonoScript("Core");
     RegisterClass_MonoBehaviour("Core");
+    if (s_RegisterExtraClasses != nullptr)
+        s_RegisterExtraClasses();
     InitializeTypeRegistry();
     GetMessageHandler().Initialize();
+    if (s_InitializeExtraClasses != nullptr)
+        s_InitializeExtraClasses();
 }
 
 void PointCoreRecordAtTestClasses()
@@ -351,6 +358,12 @@ void AsyncOperationLike::Describe(managed::ClassBuilder<AsyncOperationLike>& d)
     d.Field("m_NativeHandle", &AsyncOperationLike::m_NativeHandle, managed::kFieldPrivate);
 }
 MANAGED_CLASS_DEFINE(AsyncOperationLike)
+
+void SetExtraScriptComponentTestClasses(void (*registerClasses)(), void (*initializeClasses)())
+{
+    s_RegisterExtraClasses = registerClasses;
+    s_InitializeExtraClasses = initializeClasses;
+}
 
 void EnsureScriptComponentTestEnvironment()
 {

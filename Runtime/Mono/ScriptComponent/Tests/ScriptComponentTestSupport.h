@@ -184,6 +184,11 @@ public:
 // Registers the object model with MonoBehaviour, loads the test assembly,
 // and points the core record at the test classes.
 void EnsureScriptComponentTestEnvironment();
+// Engine classes a test program adds to the test world's object model (the
+// animation module's, for scripts that Animators call): registerClasses runs
+// before the type registry is built, initializeClasses once the message
+// handler is (before its support table). Set before the first set-up.
+void SetExtraScriptComponentTestClasses(void (*registerClasses)(), void (*initializeClasses)());
 
 class ScriptComponentTest : public ::testing::Test
 {

@@ -89,6 +89,7 @@ TEST(FigureSkinningTest, ASkinnedMannequinWithoutBoneTransformsIsSkinnedFromItsA
     dynamic_array<Matrix4x4f> skin(bones, kMemTempAlloc);
     JobFence fence;
     ASSERT_TRUE(SkinnedMeshRenderer::CalculateSkinMatrices(renderer, fence, skin.data(), static_cast<int32_t>(bones), nullptr));
+    SyncFence(fence);
     EXPECT_EQ(renderer.GetBoundAnimator(), &animator);
     EXPECT_EQ(renderer.GetAnimatorRootIndex(), 0) << "the renderer on the Animator's own object";
     for (uint32_t i = 0; i < bones; ++i)
