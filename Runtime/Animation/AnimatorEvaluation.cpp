@@ -951,10 +951,10 @@ void Animator::WriteStep(float dt, float)
     m_BusyFlags &= ~kAnimatorBusyWrite;
 }
 
-bool Animator::GetSkinningPose(int32_t rootIndex, const TransformAccess& access, memory::RuntimeBaseAllocator& temporaryAllocator,
-                               SkinningPose& out) const
+bool Animator::GetEvaluatedSkinningPose(int32_t rootIndex, const TransformAccess& access, memory::RuntimeBaseAllocator& temporaryAllocator,
+                                        EvaluatedSkinningPose& out) const
 {
-    out = SkinningPose();
+    out = EvaluatedSkinningPose();
     if (m_EvalGlobalPose == nullptr || m_AvatarConstant == nullptr || m_AvatarConstant->m_AvatarSkeleton.IsNull())
         return false;
     if (m_PoseWritten)
@@ -985,8 +985,8 @@ bool Animator::GetSkinningPose(int32_t rootIndex, const TransformAccess& access,
     return true;
 }
 
-void Animator::ReleaseSkinningPose(SkinningPose& pose, memory::RuntimeBaseAllocator& temporaryAllocator)
+void Animator::ReleaseEvaluatedSkinningPose(EvaluatedSkinningPose& pose, memory::RuntimeBaseAllocator& temporaryAllocator)
 {
     DestroyPose(pose.temporary, temporaryAllocator);
-    pose = SkinningPose();
+    pose = EvaluatedSkinningPose();
 }

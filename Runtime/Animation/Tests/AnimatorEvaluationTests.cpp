@@ -551,22 +551,22 @@ TEST_F(AnimatorEvaluationTest, TheSkinningPoseIsTheWrittenGlobalPoseOrTheDefault
 
     memory::HeapAllocator temporary(kMemTempJobAlloc);
     const TransformAccess access = root.GetTransform().GetTransformAccess();
-    Animator::SkinningPose before;
-    ASSERT_TRUE(animator->GetSkinningPose(2, access, temporary, before));
+    Animator::EvaluatedSkinningPose before;
+    ASSERT_TRUE(animator->GetEvaluatedSkinningPose(2, access, temporary, before));
     ASSERT_NE(before.temporary, nullptr) << "nothing written yet: the default pose under the transform";
     EXPECT_FLOAT_EQ(before.globalPose->m_X[2].t.x, 10.0f);
     EXPECT_FLOAT_EQ(before.globalPose->m_X[2].t.y, 1.5f);
-    Animator::ReleaseSkinningPose(before, temporary);
+    Animator::ReleaseEvaluatedSkinningPose(before, temporary);
     EXPECT_EQ(before.temporary, nullptr);
 
     Frame(kFrame);
     ASSERT_TRUE(animator->IsPoseWritten());
-    Animator::SkinningPose written;
-    ASSERT_TRUE(animator->GetSkinningPose(2, access, temporary, written));
+    Animator::EvaluatedSkinningPose written;
+    ASSERT_TRUE(animator->GetEvaluatedSkinningPose(2, access, temporary, written));
     EXPECT_EQ(written.temporary, nullptr) << "the write step's own pose";
     EXPECT_FLOAT_EQ(written.globalPose->m_X[1].t.x, 12.0f) << "the clip's hips under the figure's root";
     EXPECT_FLOAT_EQ(written.globalPose->m_X[2].t.y, 1.5f);
     EXPECT_FLOAT_EQ(written.rootRotation.w, 1.0f);
-    Animator::ReleaseSkinningPose(written, temporary);
+    Animator::ReleaseEvaluatedSkinningPose(written, temporary);
 }
 } // namespace animator_evaluation_tests
