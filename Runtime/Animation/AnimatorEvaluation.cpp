@@ -1016,6 +1016,9 @@ void Animator::ApplyRootDeltaStep(AnimatorJobRecord& record)
         GetGameObject().SendMessage(kOnAnimatorMove);
         delivered = true;
     }
+    // Without behaviours no script runs here, and the restriction (a global
+    // exchange each way) is not taken.
+    if (m_HasStateMachineBehaviours)
     {
         ExecutionRestrictionsScope restricted(kDisallowImmediateDestruction);
         delivered = FireStateMachineMessages(kStateMachineMessageStateMove, -1) || delivered;
