@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -28,26 +29,107 @@ using namespace gestalo;
 // Named: the module's sources are compiled in batches.
 namespace animator_evaluation
 {
-// The records of one phase and the lists the jobs walk.
+// The records of one phase and the lists the jobs walk. Kept from frame to
+// frame (one set per nesting level of the evaluation, main thread only), so
+// that a phase allocates only the records' own arrays; those are freed when
+// the phase ends, since they come from the job-temporary memory.
 struct PhaseRecords
 {
     std::vector<AnimatorJobRecord*> records;
     std::vector<AnimatorJobRecord*> humanoid;
-    dynamic_array<uint8_t> fireEventsNeeded{kMemTempJobAlloc};
-    dynamic_array<uint8_t> behavioursNeeded{kMemTempJobAlloc};
+    std::vector<uint8_t> fireEventsNeeded;
+    std::vector<uint8_t> behavioursNeeded;
+    // Record storage: the first `used` are this phase's records.
+    std::vector<std::unique_ptr<AnimatorJobRecord>> pool;
+    size_t used = 0;
 
-    PhaseRecords() = default;
-    PhaseRecords(const PhaseRecords&) = delete;
-    PhaseRecords& operator=(const PhaseRecords&) = delete;
-    // The humanoid list shares the records of the evaluation list.
-    ~PhaseRecords()
+    AnimatorJobRecord& NewRecord()
     {
-        for (AnimatorJobRecord* record : records)
-            delete record;
+        if (used == pool.size())
+            pool.push_back(std::make_unique<AnimatorJobRecord>());
+        return *pool[used++];
+    }
+    void Clear()
+    {
+        for (size_t i = 0; i < used; ++i)
+        {
+            AnimatorJobRecord& record = *pool[i];
+            record.outputs.clear_dealloc();
+            record.events.clear_dealloc();
+            record.access = TransformAccess();
+            record.changeMask = 0;
+            record.animator = nullptr;
+            record.flags = 0;
+        }
+        used = 0;
+        records.clear();
+        humanoid.clear();
+        fireEventsNeeded.clear();
+        behavioursNeeded.clear();
     }
 };
 
-using Group = std::vector<AnimatorJobRecord*>;
+// Records sorted by hierarchy and the start of each group in them (with the
+// end as the last entry): each group is written by one job.
+struct HierarchyGroups
+{
+    std::vector<AnimatorJobRecord*> sorted;
+    std::vector<uint32_t> starts;
+
+    bool empty() const { return starts.size() < 2; }
+    int count() const { return empty() ? 0 : int(starts.size() - 1); }
+    void Build(const std::vector<AnimatorJobRecord*>& records)
+    {
+        sorted.assign(records.begin(), records.end());
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const AnimatorJobRecord* a, const AnimatorJobRecord* b) { return a->access.hierarchy < b->access.hierarchy; });
+        starts.clear();
+        for (uint32_t i = 0; i < uint32_t(sorted.size()); ++i)
+            if (i == 0 || sorted[i - 1]->access.hierarchy != sorted[i]->access.hierarchy)
+                starts.push_back(i);
+        if (!sorted.empty())
+            starts.push_back(uint32_t(sorted.size()));
+    }
+};
+
+// What one phase works with; taken on entry and given back on exit, so a
+// phase entered again from a script callback gets a set of its own.
+struct PhaseScratch
+{
+    PhaseRecords phase;
+    HierarchyGroups groups;
+    HierarchyGroups humanGroups;
+};
+
+std::vector<std::unique_ptr<PhaseScratch>>& ScratchStack()
+{
+    static std::vector<std::unique_ptr<PhaseScratch>> stack;
+    return stack;
+}
+size_t g_ScratchDepth = 0;
+
+class ScopedPhaseScratch
+{
+public:
+    ScopedPhaseScratch()
+    {
+        std::vector<std::unique_ptr<PhaseScratch>>& stack = ScratchStack();
+        if (g_ScratchDepth == stack.size())
+            stack.push_back(std::make_unique<PhaseScratch>());
+        m_Scratch = stack[g_ScratchDepth++].get();
+    }
+    ~ScopedPhaseScratch()
+    {
+        m_Scratch->phase.Clear();
+        --g_ScratchDepth;
+    }
+    ScopedPhaseScratch(const ScopedPhaseScratch&) = delete;
+    ScopedPhaseScratch& operator=(const ScopedPhaseScratch&) = delete;
+    PhaseScratch& operator*() const { return *m_Scratch; }
+
+private:
+    PhaseScratch* m_Scratch = nullptr;
+};
 
 bool GameObjectActive(const Component& component)
 {
@@ -101,7 +183,8 @@ AnimatorJobRecord* FindRecord(std::vector<AnimatorJobRecord*>& list, const Anima
 
 // Adds the output's source to an existing record of its Animator, or makes
 // a new record; answers the new record (null when merged).
-AnimatorJobRecord* AddToList(std::vector<AnimatorJobRecord*>& list, Animator& animator, PlayableOutput& output, AnimationPlayable& source)
+AnimatorJobRecord* AddToList(PhaseRecords& phase, std::vector<AnimatorJobRecord*>& list, Animator& animator, PlayableOutput& output,
+                             AnimationPlayable& source)
 {
     AnimatorWeightedPlayable entry{output.GetWeight(), source.GetPlayableHandle()};
     if (animator.GetOutputs().size() > 1)
@@ -113,7 +196,7 @@ AnimatorJobRecord* AddToList(std::vector<AnimatorJobRecord*>& list, Animator& an
                 existing->outputs.push_back(entry);
             return nullptr;
         }
-    AnimatorJobRecord* record = new AnimatorJobRecord();
+    AnimatorJobRecord* record = &phase.NewRecord();
     record->animator = &animator;
     if (Transform* own = OwnTransform(animator))
         record->access = own->GetTransformAccess();
@@ -148,7 +231,7 @@ void BuildRecords(const dynamic_array<PlayableOutput*>& outputs, bool firstPhase
         }
         else if (!animator->IsVisible())
             continue;
-        AnimatorJobRecord* record = AddToList(phase.records, *animator, *output, *source);
+        AnimatorJobRecord* record = AddToList(phase, phase.records, *animator, *output, *source);
         if (record == nullptr)
             continue;
         if (firstPhase)
@@ -166,7 +249,8 @@ void BuildRecords(const dynamic_array<PlayableOutput*>& outputs, bool firstPhase
     }
 }
 
-// A parallel for-each over the records, in ranges, waited for.
+// A parallel for-each over the records, in ranges. The job record lives
+// in the caller's frame until the batch has been waited for.
 struct RecordJob
 {
     AnimatorJobRecord* const* records = nullptr;
@@ -185,46 +269,68 @@ struct RecordJob
     }
 };
 
-void RunForEach(const std::vector<AnimatorJobRecord*>& records, void (Animator::*step)(AnimatorJobRecord&))
+// Schedules the for-each after `dependency` (no wait); answers its fence,
+// the dependency itself when there are no records.
+JobFence ScheduleForEach(RecordJob& job, const std::vector<AnimatorJobRecord*>& records, void (Animator::*step)(AnimatorJobRecord&),
+                         const JobFence& dependency)
 {
     if (records.empty())
-        return;
-    RecordJob job;
+        return dependency;
     job.records = records.data();
     job.step = step;
     const int count = int(records.size());
-    SplitIntoJobRanges(job.ranges, count, AnimatorEvaluation::MinimumRecordsPerJob(count));
+    const int jobs = SplitIntoJobRanges(job.ranges, count, AnimatorEvaluation::MinimumRecordsPerJob(count));
     JobFence fence;
-    ScheduleJobForEach(fence, &RecordJob::Run, &job, job.ranges, nullptr);
+    ScheduleJobForEachDepends(fence, &RecordJob::Run, &job, jobs, dependency, nullptr);
+    return fence;
+}
+
+void RunForEach(const std::vector<AnimatorJobRecord*>& records, void (Animator::*step)(AnimatorJobRecord&))
+{
+    RecordJob job;
+    JobFence fence = ScheduleForEach(job, records, step, JobFence());
     SyncFence(fence);
 }
 
 // One job per group: the group's records written one after the other.
 struct WriteGroupsJob
 {
-    const std::vector<Group>* groups = nullptr;
+    const HierarchyGroups* groups = nullptr;
     static void Run(void* userData, unsigned index)
     {
-        const Group& group = (*static_cast<WriteGroupsJob*>(userData)->groups)[index];
-        for (AnimatorJobRecord* record : group)
-            record->animator->WriteJob(*record);
+        const HierarchyGroups& groups = *static_cast<WriteGroupsJob*>(userData)->groups;
+        for (uint32_t i = groups.starts[index]; i < groups.starts[index + 1]; ++i)
+            groups.sorted[i]->animator->WriteJob(*groups.sorted[i]);
     }
 };
 
-void RunWriteGroups(const std::vector<Group>& groups)
+JobFence ScheduleWriteGroups(WriteGroupsJob& job, const HierarchyGroups& groups, const JobFence& dependency)
 {
     if (groups.empty())
-        return;
-    WriteGroupsJob job;
+        return dependency;
     job.groups = &groups;
     JobFence fence;
-    ScheduleJobForEach(fence, &WriteGroupsJob::Run, &job, int(groups.size()), nullptr);
+    ScheduleJobForEachDepends(fence, &WriteGroupsJob::Run, &job, groups.count(), dependency, nullptr);
+    return fence;
+}
+
+// After the write jobs have been waited for: the jobs set the change bits,
+// the change dispatch hears of them here.
+void QueueWrittenHierarchies(const HierarchyGroups& groups)
+{
+    for (const AnimatorJobRecord* record : groups.sorted)
+        if (Transform* own = OwnTransform(*record->animator))
+            GetTransformChangeDispatch().QueueHierarchy(*own);
+}
+
+void RunWriteGroups(const HierarchyGroups& groups)
+{
+    WriteGroupsJob job;
+    JobFence fence = ScheduleWriteGroups(job, groups, JobFence());
+    if (groups.empty())
+        return;
     SyncFence(fence);
-    // The jobs set the change bits; the change dispatch hears of them here.
-    for (const Group& group : groups)
-        for (AnimatorJobRecord* record : group)
-            if (Transform* own = OwnTransform(*record->animator))
-                GetTransformChangeDispatch().QueueHierarchy(*own);
+    QueueWrittenHierarchies(groups);
 }
 
 double PhaseDeltaTime(const dynamic_array<PlayableOutput*>& outputs, int32_t phase, float& unscaled)
@@ -248,7 +354,8 @@ void FirstPhase(const dynamic_array<PlayableOutput*>& outputs, bool immediate, f
             if (Animator* animator = static_cast<AnimationPlayableOutput*>(output)->GetTarget())
                 animator->EnsureBound();
 
-    PhaseRecords phase;
+    ScopedPhaseScratch scratch;
+    PhaseRecords& phase = (*scratch).phase;
     BuildRecords(outputs, true, immediate, phase);
     const bool playing = IsWorldPlaying();
     for (AnimatorJobRecord* record : phase.records)
@@ -284,8 +391,7 @@ void FirstPhase(const dynamic_array<PlayableOutput*>& outputs, bool immediate, f
     for (AnimatorJobRecord* record : phase.records)
     {
         Animator& animator = *record->animator;
-        const dynamic_array<AnimationPlayable*> controllers = animator.GetControllerPlayables();
-        for (AnimationPlayable* playable : controllers)
+        for (AnimationPlayable* playable : animator.GetControllerPlayables())
             static_cast<AnimatorControllerPlayable*>(playable)->AdvanceFirstEvaluation();
         if (!animator.IsBound())
             continue;
@@ -306,30 +412,50 @@ bool ControllerHasIKPass(const AnimationPlayable* playable, int32_t layer)
 
 void SecondPhase(const dynamic_array<PlayableOutput*>& outputs, bool immediate, float dt, float unscaledDt)
 {
-    PhaseRecords phase;
+    ScopedPhaseScratch scratch;
+    PhaseRecords& phase = (*scratch).phase;
+    HierarchyGroups& groups = (*scratch).groups;
+    HierarchyGroups& humanGroups = (*scratch).humanGroups;
     BuildRecords(outputs, false, immediate, phase);
-    const std::vector<Group> groups = AnimatorEvaluation::GroupByHierarchy(phase.records);
-    const std::vector<Group> humanGroups = AnimatorEvaluation::GroupByHierarchy(phase.humanoid);
+    groups.Build(phase.records);
+    humanGroups.Build(phase.humanoid);
 
+    // The pose batch and the batches after it up to the next main-thread
+    // step run as one chain of dependent batches, waited for once: the pose,
+    // then for humanoids the retarget, the IK solve and their write (so that
+    // scripts in the IK passes see the animated pose); without humanoids
+    // there are no IK passes and the write of every group follows the pose.
+    // Nothing on the main thread reads or changes the records in between:
+    // the write flags are raised before the chain, the IK pass count is
+    // taken after it.
     int32_t ikPasses = 0;
+    bool written = false;
     if (!phase.records.empty())
     {
-        RunForEach(phase.records, &Animator::ProcessPoseJob);
+        for (AnimatorJobRecord* record : phase.records)
+            record->animator->GetEvaluationFlags().needsWrite = true;
+        RecordJob pose, retarget, solve;
+        WriteGroupsJob write;
+        JobFence fence = ScheduleForEach(pose, phase.records, &Animator::ProcessPoseJob, JobFence());
+        if (!phase.humanoid.empty())
+        {
+            // The humanoid records share the Animators (and their write
+            // flags) of the evaluation list.
+            fence = ScheduleForEach(retarget, phase.humanoid, &Animator::RetargetJob, fence);
+            fence = ScheduleForEach(solve, phase.humanoid, &Animator::SolveIKJob, fence);
+            fence = ScheduleWriteGroups(write, humanGroups, fence);
+        }
+        else
+            fence = ScheduleWriteGroups(write, groups, fence);
+        SyncFence(fence);
+        QueueWrittenHierarchies(phase.humanoid.empty() ? groups : humanGroups);
+        written = phase.humanoid.empty();
         for (AnimatorJobRecord* record : phase.records)
         {
             Animator& animator = *record->animator;
-            animator.GetEvaluationFlags().needsWrite = true;
             const int32_t layers = animator.GetMaxLayerCount();
             ikPasses = std::max(ikPasses, layers != 0 ? layers : (animator.GetEvaluationFlags().ikPassRequested ? 1 : 0));
         }
-    }
-    if (!phase.humanoid.empty())
-    {
-        // The humanoid records share the Animators (and their write flags)
-        // of the evaluation list.
-        RunForEach(phase.humanoid, &Animator::RetargetJob);
-        RunForEach(phase.humanoid, &Animator::SolveIKJob);
-        RunWriteGroups(humanGroups);
     }
     for (int32_t layer = 0; layer < ikPasses && !phase.humanoid.empty(); ++layer)
     {
@@ -337,8 +463,8 @@ void SecondPhase(const dynamic_array<PlayableOutput*>& outputs, bool immediate, 
         {
             Animator& animator = *record->animator;
             bool pass = layer == 0 && animator.GetEvaluationFlags().ikPassRequested;
-            const dynamic_array<AnimationPlayable*> controllers = animator.GetControllerPlayables();
-            for (AnimationPlayable* playable : controllers)
+            // No script runs while the list is walked.
+            for (AnimationPlayable* playable : animator.GetControllerPlayables())
             {
                 if (!animator.IsBound())
                     break;
@@ -354,13 +480,19 @@ void SecondPhase(const dynamic_array<PlayableOutput*>& outputs, bool immediate, 
                 flags.ikPassFlag = pass;
             }
         }
-        RunForEach(phase.humanoid, &Animator::SolveIKJob);
-        // The solved pose is written again for the next pass's scripts.
+        // The solved pose is written again for the next pass's scripts:
+        // the solve and the write as one chain.
         for (AnimatorJobRecord* record : phase.humanoid)
             record->animator->GetEvaluationFlags().needsWrite = true;
-        RunWriteGroups(humanGroups);
+        RecordJob solve;
+        WriteGroupsJob write;
+        JobFence fence = ScheduleForEach(solve, phase.humanoid, &Animator::SolveIKJob, JobFence());
+        fence = ScheduleWriteGroups(write, humanGroups, fence);
+        SyncFence(fence);
+        QueueWrittenHierarchies(humanGroups);
     }
-    RunWriteGroups(groups);
+    if (!written)
+        RunWriteGroups(groups);
 
     ExecutionRestrictionsScope restricted(kDisallowImmediateDestruction);
     for (AnimatorJobRecord* record : phase.records)
@@ -374,16 +506,11 @@ namespace AnimatorEvaluation
 {
 std::vector<std::vector<AnimatorJobRecord*>> GroupByHierarchy(const std::vector<AnimatorJobRecord*>& records)
 {
-    std::vector<AnimatorJobRecord*> sorted = records;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const AnimatorJobRecord* a, const AnimatorJobRecord* b) { return a->access.hierarchy < b->access.hierarchy; });
-    std::vector<std::vector<AnimatorJobRecord*>> groups;
-    for (AnimatorJobRecord* record : sorted)
-    {
-        if (groups.empty() || groups.back().front()->access.hierarchy != record->access.hierarchy)
-            groups.emplace_back();
-        groups.back().push_back(record);
-    }
+    HierarchyGroups cut;
+    cut.Build(records);
+    std::vector<std::vector<AnimatorJobRecord*>> groups(size_t(cut.count()));
+    for (int g = 0; g < cut.count(); ++g)
+        groups[size_t(g)].assign(cut.sorted.begin() + cut.starts[size_t(g)], cut.sorted.begin() + cut.starts[size_t(g) + 1]);
     return groups;
 }
 
@@ -889,6 +1016,9 @@ void Animator::ApplyRootDeltaStep(AnimatorJobRecord& record)
         GetGameObject().SendMessage(kOnAnimatorMove);
         delivered = true;
     }
+    // Without behaviours no script runs here, and the restriction (a global
+    // exchange each way) is not taken.
+    if (m_HasStateMachineBehaviours)
     {
         ExecutionRestrictionsScope restricted(kDisallowImmediateDestruction);
         delivered = FireStateMachineMessages(kStateMachineMessageStateMove, -1) || delivered;

@@ -15,8 +15,9 @@ class Animator;
 // an Animator announce two phase callbacks (BeginPhase, EndPhase); the
 // director calls each once per phase with all the outputs that announced it.
 // Each phase builds one record per selected Animator on the main thread,
-// runs the per-Animator work as parallel jobs, waits for them, and runs the
-// script-facing steps (events, behaviour messages, root motion, IK passes,
+// runs the per-Animator work as parallel jobs (batches with no main-thread
+// step between them as one chain of dependent batches), waits for them,
+// and runs the script-facing steps (events, behaviour messages, root motion, IK passes,
 // property writes) on the main thread between the batches. Write jobs are
 // grouped by transform hierarchy, so one job writes all the Animators of
 // one hierarchy one after the other.
