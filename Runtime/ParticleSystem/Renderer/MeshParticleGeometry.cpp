@@ -353,8 +353,8 @@ void WriteVertices(const MeshParticleSource& mesh, int uvSets, uint32_t particle
             GatherPair(position, at, px, py);
             const __m128 pz = Gather(position, at, 2);
             for (int a = 0; a < 3; ++a)
-                _mm_store_ps(fields[a],
-                             _mm_add_ps(_mm_add_ps(_mm_add_ps(m[9 + a], _mm_mul_ps(m[a], px)), _mm_mul_ps(m[3 + a], py)), _mm_mul_ps(m[6 + a], pz)));
+                _mm_store_ps(fields[a], _mm_add_ps(_mm_add_ps(_mm_add_ps(m[9 + a], _mm_mul_ps(m[a], px)), _mm_mul_ps(m[3 + a], py)),
+                                                   _mm_mul_ps(m[6 + a], pz)));
         }
         int f = 3 + (kNormal ? 3 : 0) + (kTangent ? 4 : 0);
         if constexpr (kColor)
@@ -367,7 +367,8 @@ void WriteVertices(const MeshParticleSource& mesh, int uvSets, uint32_t particle
             if (r.kind == SetRemap::kGrid)
             {
                 u = _mm_add_ps(_mm_div_ps(u, Splat(r.tilesX)), Splat(r.columnOffset));
-                v = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_div_ps(v, Splat(r.tilesY)), Splat(1.0f)), Splat(r.oneOverTilesY)), Splat(r.rowOffset));
+                v = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_div_ps(v, Splat(r.tilesY)), Splat(1.0f)), Splat(r.oneOverTilesY)),
+                               Splat(r.rowOffset));
             }
             else if (r.kind == SetRemap::kSprite)
             {
@@ -394,7 +395,8 @@ void WriteVertices(const MeshParticleSource& mesh, int uvSets, uint32_t particle
                     _mm_store_ss(reinterpret_cast<float*>(out + lane * vertexBytes) + g, rows[lane]);
                 continue;
             }
-            __m128 r0 = _mm_load_ps(fields[g]), r1 = _mm_load_ps(fields[g + 1]), r2 = _mm_load_ps(fields[g + 2]), r3 = _mm_load_ps(fields[g + 3]);
+            __m128 r0 = _mm_load_ps(fields[g]), r1 = _mm_load_ps(fields[g + 1]), r2 = _mm_load_ps(fields[g + 2]),
+                   r3 = _mm_load_ps(fields[g + 3]);
             _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
             const __m128 rows[4] = {r0, r1, r2, r3};
             if (valid == 4)
@@ -427,7 +429,8 @@ void WriteVerticesWithStreams(const MeshParticleSource& mesh, int uvSets, uint32
     const auto slot = [&blocks, offset](int id) -> uint8_t* { return blocks.slots[id] != nullptr ? blocks.slots[id] + offset : nullptr; };
 
     // Once per particle: the rotated velocity, its length and the centre.
-    Vector3f v(particles.velocity.x[index] + particles.animatedVelocity.x[index], particles.velocity.y[index] + particles.animatedVelocity.y[index],
+    Vector3f v(particles.velocity.x[index] + particles.animatedVelocity.x[index],
+               particles.velocity.y[index] + particles.animatedVelocity.y[index],
                particles.velocity.z[index] + particles.animatedVelocity.z[index]);
     if (particles.usesSpeedModifier)
         v = v * particles.speedModifier[index];
@@ -752,7 +755,8 @@ size_t WriteMembers(const MeshParticleGeometryJob& job, const ParticleSystemPart
         if (mesh == nullptr)
             continue;
         const uint64_t meshIndices = mesh->indexCount > 0 ? static_cast<uint64_t>(mesh->indexCount) : 0;
-        if (base + mesh->vertexCount >= limit || base + mesh->vertexCount > job.vertexBudget || indicesWritten + meshIndices > job.indexBudget)
+        if (base + mesh->vertexCount >= limit || base + mesh->vertexCount > job.vertexBudget ||
+            indicesWritten + meshIndices > job.indexBudget)
             return i;
         SheetFrame frame{job.sheet, 0.0f};
         if (job.sheet != nullptr)
@@ -762,7 +766,7 @@ size_t WriteMembers(const MeshParticleGeometryJob& job, const ParticleSystemPart
             streamWriter(*mesh, job.layout.uvSets, color, transform, particles, p, blocks, animated, vertices);
         else
             writer(*mesh, job.layout.uvSets, color, transform, animated, vertices);
-        indices = CopyIndices(indices, job.indexFormat, *mesh, static_cast<uint32_t>(base));
+        indices = CopyIndices(indices, job.indexFormat, *mesh, static_cast<uint32_t>(base) + mesh->baseVertex);
         base += mesh->vertexCount;
         indicesWritten += meshIndices;
     }
@@ -809,8 +813,8 @@ void WriteMeshParticleVerticesWithStreams(const MeshParticleSource& mesh, const 
                                           uint8_t*& output)
 {
     const SheetFrame frame{sheet, sheet != nullptr ? sheet->frameCount * sheetPosition : 0.0f};
-    ChooseStreamVertexWriter(layout)(mesh, layout.uvSets, particleColor, transform, particles, index, blocks, sheet != nullptr ? &frame : nullptr,
-                                     output);
+    ChooseStreamVertexWriter(layout)(mesh, layout.uvSets, particleColor, transform, particles, index, blocks,
+                                     sheet != nullptr ? &frame : nullptr, output);
 }
 
 size_t WriteMeshParticleGeometry(const MeshParticleGeometryJob& job, const ParticleSystemParticles& particles,

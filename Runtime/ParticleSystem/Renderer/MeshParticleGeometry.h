@@ -32,6 +32,8 @@ struct MeshParticleSource
     const void* indexData = nullptr;
     int32_t instanceCount = 0;
     uint32_t vertexCount = 0;
+    // Added to every index (the sub-mesh's base vertex).
+    uint32_t baseVertex = 0;
     Channel channels[kChannelCount];
 };
 

@@ -39,6 +39,40 @@ bool HasMeshParticleVertexData(const VertexData& vertices)
            VertexChannelStrided(vertices, kVertexChannelPosition, 0).data != nullptr;
 }
 
+MeshParticleSubMeshIndices GetMeshParticleSubMeshIndices(const SharedMeshData& shared)
+{
+    MeshParticleSubMeshIndices out;
+    if (shared.m_SubMeshes.empty())
+        return out;
+    const SubMesh& subMesh = shared.m_SubMeshes[0];
+    const uint32_t size = shared.GetIndexSize();
+    const size_t bufferSize = shared.m_IndexBuffer.size();
+    out.topology = subMesh.topology;
+    out.baseVertex = subMesh.baseVertex;
+    out.indices32 = shared.m_IndexFormat == kIndexFormatUInt32;
+    if (subMesh.firstByte >= bufferSize || subMesh.firstByte % size != 0)
+        return out;
+    out.data = shared.m_IndexBuffer.data() + subMesh.firstByte;
+    out.count = static_cast<uint32_t>(std::min<size_t>(subMesh.indexCount, (bufferSize - subMesh.firstByte) / size));
+    if (out.count == 0)
+        out.data = nullptr;
+    return out;
+}
+
+bool IsMeshParticleTopology(int32_t topology)
+{
+    return topology == kPrimitiveTriangles || topology == kPrimitiveTriangleStrip;
+}
+
+MeshParticleSubMeshIndices GetMeshParticleTriangleIndices(const SharedMeshData& shared)
+{
+    MeshParticleSubMeshIndices out = GetMeshParticleSubMeshIndices(shared);
+    out.count = out.topology == kPrimitiveTriangles ? WholeTriangleIndexCount(out.count) : 0;
+    if (out.count == 0)
+        out.data = nullptr;
+    return out;
+}
+
 void AcquireParticleMeshSlot(ParticleMeshSlot& slot, Mesh& mesh, const uint32_t* stripTriangles, uint32_t stripIndexCount)
 {
     Mesh::AcquireDrawData(slot.data, mesh, nullptr, nullptr, nullptr);
@@ -64,7 +98,8 @@ bool BuildMeshParticleSource(const ParticleMeshSlot& slot, MeshParticleSource& o
     out.channels[0] = ReadableChannel(vertices, kVertexChannelPosition, true);
     out.channels[1] = ReadableChannel(vertices, kVertexChannelNormal, ChannelIs(vertices, kVertexChannelNormal, kVertexFormatFloat, 3));
     out.channels[2] = ReadableChannel(vertices, kVertexChannelTangent, ChannelIs(vertices, kVertexChannelTangent, kVertexFormatFloat, 4));
-    const bool color = ChannelIs(vertices, kVertexChannelColor, kVertexFormatColor, 4) || ChannelIs(vertices, kVertexChannelColor, kVertexFormatUNorm8, 4);
+    const bool color =
+        ChannelIs(vertices, kVertexChannelColor, kVertexFormatColor, 4) || ChannelIs(vertices, kVertexChannelColor, kVertexFormatUNorm8, 4);
     out.channels[3] = ReadableChannel(vertices, kVertexChannelColor, color);
     for (int k = 0; k < MeshParticleSource::kMaxUVSets; ++k)
         out.channels[4 + k] =
@@ -78,11 +113,11 @@ bool BuildMeshParticleSource(const ParticleMeshSlot& slot, MeshParticleSource& o
     }
     else
     {
-        const bool wide = shared->m_IndexFormat == kIndexFormatUInt32;
-        out.indexFormat = wide ? 1 : 0;
-        out.indexData = shared->m_IndexBuffer.empty() ? nullptr : shared->m_IndexBuffer.data();
-        const uint32_t count = static_cast<uint32_t>(shared->m_IndexBuffer.size() / (wide ? 4 : 2));
-        out.indexCount = out.indexData != nullptr ? static_cast<int32_t>(WholeTriangleIndexCount(count)) : 0;
+        const MeshParticleSubMeshIndices indices = GetMeshParticleTriangleIndices(*shared);
+        out.indexFormat = indices.indices32 ? 1 : 0;
+        out.indexData = indices.data;
+        out.indexCount = static_cast<int32_t>(indices.count);
+        out.baseVertex = indices.baseVertex;
     }
     return true;
 }
@@ -121,7 +156,8 @@ void BuildMeshParticleGeometryJob(const ParticleSystemGeometryJob& job, const Pa
         out.localBasis[1] = Vector3f(2 * x * y - 2 * z * w, 1 - 2 * x * x - 2 * z * z, 2 * y * z + 2 * x * w);
         out.localBasis[2] = Vector3f(2 * x * z + 2 * y * w, 2 * y * z - 2 * x * w, 1 - 2 * x * x - 2 * y * y);
     }
-    const Vector3f extent = settings.meshBoundsMin.x <= settings.meshBoundsMax.x ? settings.meshBoundsMax - settings.meshBoundsMin : Vector3f::zero;
+    const Vector3f extent =
+        settings.meshBoundsMin.x <= settings.meshBoundsMax.x ? settings.meshBoundsMax - settings.meshBoundsMin : Vector3f::zero;
     values.pivotOffset = Vector3f(settings.m_Pivot.x * extent.x, settings.m_Pivot.y * extent.y, -settings.m_Pivot.z * extent.z);
     values.flip = settings.m_Flip;
     values.system = view.simulationToWorld;

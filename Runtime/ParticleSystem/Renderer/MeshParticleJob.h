@@ -6,6 +6,7 @@
 #include "Runtime/ParticleSystem/Renderer/MeshParticleGeometry.h"
 
 class Mesh;
+class SharedMeshData;
 class UVModule;
 class VertexData;
 
@@ -28,6 +29,28 @@ inline uint32_t WholeTriangleIndexCount(uint32_t indexCount)
     return indexCount - indexCount % 3;
 }
 
+// Sub-mesh 0's indices in a mesh's shared geometry: its range of the index
+// buffer (cut to the buffer), its topology and base vertex. None without a
+// sub-mesh or with a range that does not start on an index.
+struct MeshParticleSubMeshIndices
+{
+    const void* data = nullptr;
+    uint32_t count = 0;
+    bool indices32 = false;
+    int32_t topology = 0;
+    uint32_t baseVertex = 0;
+};
+MeshParticleSubMeshIndices GetMeshParticleSubMeshIndices(const SharedMeshData& shared);
+
+// Whether the renderer's mesh table takes a sub-mesh of this topology: the
+// copies are drawn as triangle lists, so triangles and triangle strips only.
+bool IsMeshParticleTopology(int32_t topology);
+
+// The triangle list the copies draw of a mesh's own indices: sub-mesh 0's
+// range in whole triangles when it is a triangle list, else none (a strip
+// reaches the writers as the renderer's triangle copy).
+MeshParticleSubMeshIndices GetMeshParticleTriangleIndices(const SharedMeshData& shared);
+
 // Fills a slot from a mesh of the renderer's table: references on its
 // shared geometry and, for a strip mesh, the job's copy of its triangle list.
 void AcquireParticleMeshSlot(ParticleMeshSlot& slot, Mesh& mesh, const uint32_t* stripTriangles, uint32_t stripIndexCount);
@@ -35,8 +58,9 @@ void AcquireParticleMeshSlot(ParticleMeshSlot& slot, Mesh& mesh, const uint32_t*
 // The writers' source of a slot: its vertices by channel (a channel in a
 // format the kernels do not read counts as missing: positions and normals
 // take three floats, tangents four, colours four bytes, UV sets two floats),
-// and its triangle list (the strip copy, else the shared index buffer) in
-// whole triangles. False without readable positions.
+// and its triangle list (the strip copy, else sub-mesh 0's range of the
+// shared index buffer with its base vertex) in whole triangles. False
+// without readable positions.
 bool BuildMeshParticleSource(const ParticleMeshSlot& slot, MeshParticleSource& out);
 
 // The writers' job from a geometry job: the meshes, the alignment of the

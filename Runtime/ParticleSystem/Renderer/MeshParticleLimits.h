@@ -13,8 +13,8 @@ class ParticleSystemParticles;
 int ChooseParticleMesh(int meshCount, const ParticleSystemParticles& particles, size_t index);
 
 // One mesh's counts as the set-up reads them: vertices, the indices of its
-// source (the strip index list when it has one, else its index buffer) and
-// whether that source is 32-bit.
+// source (the strip index list when it has one, else sub-mesh 0's range of
+// its index buffer) and whether that source is 32-bit.
 struct MeshParticleSourceCounts
 {
     uint32_t vertexCount;

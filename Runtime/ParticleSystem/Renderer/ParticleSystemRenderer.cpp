@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Renderer/MeshParticleJob.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererNodes.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -40,6 +41,8 @@ constexpr uint32_t kParticleRendererClearedFlags = (3u << 6) | (1u << 8) | (3u <
 const char kNoMeshDataMessage[] = "No mesh data available for mesh %s on particle system %s. Make sure Read/Write Enabled is set in the "
                                   "importer to work on the particle system renderer";
 const char kOneSubMeshMessage[] = "Particle system meshes will only work with exactly one (1) sub mesh";
+const char kTriangleTopologyMessage[] =
+    "Particle system meshes will only work with triangles or triangle strips (mesh %s on particle system %s has lines, points or quads)";
 
 // What each bit of the old stream mask stood for, from bit 0 upwards.
 struct MaskBitStreams
@@ -63,6 +66,12 @@ constexpr MaskBitStreams kVertexStreamMaskBits[] = {
     {1, {kParticleStreamCustomB4, 0}},
     {2, {kParticleStreamSeedRandom1 + 2, kParticleStreamAgeRandom1}},
 };
+
+void ParticleRendererOnMeshModified(void*, Object& receiver, int32_t, MessageData& data)
+{
+    if (Mesh* mesh = data.GetPointer<Mesh>())
+        static_cast<ParticleSystemRenderer&>(receiver).OnMeshModified(*mesh);
+}
 
 void ParticleRendererOnMeshDeleted(void*, Object& receiver, int32_t, MessageData& data)
 {
@@ -330,18 +339,28 @@ void ParticleSystemRenderer::UpdateCachedMeshes()
             continue;
         }
 
+        const MeshParticleSubMeshIndices indices = GetMeshParticleSubMeshIndices(mesh->GetSharedMeshData());
+        if (!IsMeshParticleTopology(indices.topology))
+        {
+            ErrorStringObject(Format(kTriangleTopologyMessage, mesh->GetName(), GetName()).c_str(), GetInstanceID());
+            ResetCachedMesh(slot);
+            continue;
+        }
+
         m_CachedMeshes[accepted] = mesh;
         dynamic_array<uint32_t>& strip = m_StripIndices[accepted];
         strip.clear();
-        const SubMesh& subMesh = mesh->GetSubMesh(0);
-        const void* indices = mesh->GetSubMeshIndexData(0);
-        if (subMesh.topology == kPrimitiveTriangleStrip && indices != nullptr)
+        if (indices.topology == kPrimitiveTriangleStrip && indices.data != nullptr)
         {
-            const int count = static_cast<int>(subMesh.indexCount);
-            if (mesh->GetIndexFormat() == kIndexFormatUInt32)
-                AppendStripAsTriangles32(static_cast<const uint32_t*>(indices), count, strip);
+            const int count = static_cast<int>(indices.count);
+            if (indices.indices32)
+                AppendStripAsTriangles32(static_cast<const uint32_t*>(indices.data), count, strip);
             else
-                AppendStripAsTriangles16(static_cast<const uint16_t*>(indices), count, strip);
+                AppendStripAsTriangles16(static_cast<const uint16_t*>(indices.data), count, strip);
+            // The copies' indices count from the mesh's first vertex.
+            if (indices.baseVertex != 0)
+                for (uint32_t& index : strip)
+                    index += indices.baseVertex;
         }
         bool listed = false;
         for (const ListNode<Object>& user : mesh->GetObjectUsers())
@@ -368,6 +387,20 @@ void ParticleSystemRenderer::OnMeshDeleted(Mesh& mesh)
             continue;
         m_CachedMeshes[entry] = nullptr;
         m_MeshUserNodes[entry].RemoveFromList();
+    }
+}
+
+void ParticleSystemRenderer::OnMeshModified(Mesh& mesh)
+{
+    // A cached mesh's strip copy, sub-mesh and readability are those it had
+    // when the table was built: a change rebuilds the table.
+    for (const Mesh* cached : m_CachedMeshes)
+    {
+        if (cached == &mesh)
+        {
+            UpdateCachedMeshes();
+            return;
+        }
     }
 }
 
@@ -449,6 +482,7 @@ void ParticleSystemRenderer::InitializeClass()
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(TypeOf<ParticleSystemRenderer>(), kOnDidModifyMeshDelete, &ParticleRendererOnMeshDeleted,
                                     TypeOf<Mesh>());
+    handler.RegisterMessageCallback(TypeOf<ParticleSystemRenderer>(), kOnDidModifyMesh, &ParticleRendererOnMeshModified);
     RegisterHooks();
 }
 

@@ -80,10 +80,14 @@ public:
     void ResetDefaults();
     // The usable meshes of the four slots, packed from entry 0: an
     // unreadable mesh is dropped with a warning, one with several sub-meshes
-    // is kept but ignored with an error.
+    // or with lines, points or quads is kept but ignored with an error. A
+    // strip's triangles are copied (from its base vertex).
     void UpdateCachedMeshes();
     // "OnDidModifyMeshDelete": the entries of that mesh forgotten.
     void OnMeshDeleted(Mesh& mesh);
+    // "OnDidModifyMesh": a change of a cached mesh rebuilds the table, so
+    // that no strip copy outlives the indices and vertices it was made of.
+    void OnMeshModified(Mesh& mesh);
     // How many slots resolve to a mesh, readable or not.
     int32_t GetMeshCount() const;
     // "_MaskInteractionEnabled" in the custom property sheet.

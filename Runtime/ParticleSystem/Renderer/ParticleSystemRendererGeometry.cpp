@@ -231,9 +231,9 @@ bool ParticleSystemRenderer::PrepareMeshDraw(ParticleMeshBlock& meshBlock, const
         }
         else
         {
-            const bool wide = mesh->GetIndexFormat() == kIndexFormatUInt32;
-            source.indexCount = WholeTriangleIndexCount(static_cast<uint32_t>(mesh->GetIndexBuffer().size() / (wide ? 4 : 2)));
-            source.indices32 = wide;
+            const MeshParticleSubMeshIndices indices = GetMeshParticleTriangleIndices(mesh->GetSharedMeshData());
+            source.indexCount = indices.count;
+            source.indices32 = indices.indices32;
         }
     }
     meshBlock.meshCount = meshes;

@@ -21,13 +21,13 @@
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Geometry/ParticleGeometryBufferPool.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
-#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/ParticleSystem/Renderer/MeshParticleJob.h"
 #include "Runtime/ParticleSystem/Renderer/MeshParticleLimits.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSortKeys.h"
@@ -506,10 +506,24 @@ TEST_F(ParticleRendererGeometryTest, MeshRenderersWriteTheVerticesTheirStreamLis
         // Position, Normal, Color, UV0, UV1; UV set 1 is followed by two zeros.
         {"built-in", {}, 52, 12, 24, 28, 36, -1, -1},
         // The same ids as a custom list: the UV sets packed into one coordinate.
-        {"custom", {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamTexCoord1},
-         44, 12, 24, 28, 36, -1, -1},
-        {"centre and velocity", {kParticleStreamPosition, kParticleStreamColor, kParticleStreamCenter, kParticleStreamVelocity}, 40, -1, 12, -1,
-         -1, 16, 28},
+        {"custom",
+         {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamTexCoord1},
+         44,
+         12,
+         24,
+         28,
+         36,
+         -1,
+         -1},
+        {"centre and velocity",
+         {kParticleStreamPosition, kParticleStreamColor, kParticleStreamCenter, kParticleStreamVelocity},
+         40,
+         -1,
+         12,
+         -1,
+         -1,
+         16,
+         28},
         // The position the writers always write leads a list without it.
         {"without position", {kParticleStreamCenter, kParticleStreamVelocity}, 36, -1, -1, -1, -1, 12, 24},
     };
@@ -559,11 +573,13 @@ TEST_F(ParticleRendererGeometryTest, MeshRenderersWriteTheVerticesTheirStreamLis
                 }
                 if (c.uv0At >= 0)
                 {
-                    EXPECT_EQ(FloatsAt(vertices, at + c.uv0At, 2), (std::vector<float>{0.25f * static_cast<float>(v), 0.5f})) << k << " " << v;
+                    EXPECT_EQ(FloatsAt(vertices, at + c.uv0At, 2), (std::vector<float>{0.25f * static_cast<float>(v), 0.5f}))
+                        << k << " " << v;
                 }
                 if (c.uv1At >= 0)
                 {
-                    EXPECT_EQ(FloatsAt(vertices, at + c.uv1At, 2), (std::vector<float>{0.75f, 0.125f * static_cast<float>(v)})) << k << " " << v;
+                    EXPECT_EQ(FloatsAt(vertices, at + c.uv1At, 2), (std::vector<float>{0.75f, 0.125f * static_cast<float>(v)}))
+                        << k << " " << v;
                 }
                 if (c.uv1At >= 0 && c.custom.empty())
                 {
@@ -611,27 +627,26 @@ TEST_F(ParticleRendererGeometryTest, AQuadListWithoutPositionIsWrittenInsideTheR
 
 TEST_F(ParticleRendererGeometryTest, AMeshWhoseIndicesAreNotWholeTrianglesCopiesItsWholeTrianglesIntoTheCountedRoom)
 {
+    // Stored sub-mesh counts that are not whole triangles (the editing calls
+    // refuse them), over a buffer of six indices.
     struct Case
     {
         const char* name;
-        int topology;
-        std::vector<uint32_t> indices;
+        uint32_t subMeshCount;
     };
-    const Case cases[] = {
-        {"two lines", kPrimitiveLines, {0, 1, 2, 3}},
-        {"five points", kPrimitivePoints, {4, 3, 2, 1, 0}},
-        {"two points", kPrimitivePoints, {5, 1}},
-    };
+    const Case cases[] = {{"four", 4}, {"five", 5}, {"two", 2}};
+    const std::vector<uint32_t> stored = {4, 3, 2, 1, 0, 5};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ParticleSystem& system = MakeSystem(4);
         Mesh& mesh = MakeMesh(6);
-        ASSERT_TRUE(mesh.SetIndices(c.indices.data(), static_cast<uint32_t>(c.indices.size()), 0, c.topology, true, 0));
+        ASSERT_TRUE(mesh.SetIndices(stored.data(), 6, 0, kPrimitiveTriangles, true, 0));
+        mesh.GetSharedMeshData().m_SubMeshes[0].indexCount = c.subMeshCount;
         ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
         DrawFrame(renderer);
         const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
-        const uint32_t whole = WholeTriangleIndexCount(static_cast<uint32_t>(c.indices.size()));
+        const uint32_t whole = WholeTriangleIndexCount(c.subMeshCount);
         EXPECT_EQ(block.meshBlock.totalVertexCount, 4u * 6u);
         ASSERT_EQ(block.meshBlock.totalIndexCount, 4u * whole);
         ASSERT_EQ(block.meshBlock.indexFormat, 0);
@@ -640,7 +655,74 @@ TEST_F(ParticleRendererGeometryTest, AMeshWhoseIndicesAreNotWholeTrianglesCopies
         ASSERT_EQ(indices.size(), 4u * whole);
         for (uint32_t k = 0; k < 4; ++k)
             for (uint32_t i = 0; i < whole; ++i)
-                EXPECT_EQ(indices[k * whole + i], k * 6 + c.indices[i]) << k << " " << i;
+                EXPECT_EQ(indices[k * whole + i], k * 6 + stored[i]) << k << " " << i;
+    }
+}
+
+TEST_F(ParticleRendererGeometryTest, MeshCopiesDrawTheFirstSubMeshsRangeFromItsBaseVertexAndNoLinesOrPoints)
+{
+    struct Case
+    {
+        const char* name;
+        // Sub-mesh 0 over the buffer {0, 1, 2, 5, 4, 3} of a 6-vertex mesh.
+        uint32_t firstIndex;
+        uint32_t indexCount;
+        uint32_t baseVertex;
+        int topology;
+        std::vector<uint32_t> drawn; // of copy 0
+    };
+    const Case cases[] = {
+        {"all of it", 0, 6, 0, kPrimitiveTriangles, {0, 1, 2, 5, 4, 3}},
+        {"the first triangle of the buffer", 0, 3, 0, kPrimitiveTriangles, {0, 1, 2}},
+        {"the second triangle of the buffer", 3, 3, 0, kPrimitiveTriangles, {5, 4, 3}},
+        {"from vertex 1", 0, 3, 1, kPrimitiveTriangles, {1, 2, 3}},
+        {"a strip from vertex 2", 0, 4, 2, kPrimitiveTriangleStrip, {2, 3, 4, 4, 3, 7}},
+        {"lines", 0, 6, 0, kPrimitiveLines, {}},
+        {"points", 0, 6, 0, kPrimitivePoints, {}},
+    };
+    const std::vector<uint32_t> buffer = {0, 1, 2, 5, 4, 3};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& system = MakeSystem(3);
+        Mesh& mesh = MakeMesh(8);
+        ASSERT_TRUE(mesh.SetIndices(buffer.data(), 6, 0, kPrimitiveTriangles, true, 0));
+        // As stored data may hold it: one sub-mesh over part of the buffer.
+        SubMesh& subMesh = mesh.GetSharedMeshData().m_SubMeshes[0];
+        subMesh.firstByte = c.firstIndex * 2;
+        subMesh.indexCount = c.indexCount;
+        subMesh.baseVertex = c.baseVertex;
+        subMesh.topology = c.topology;
+        LogCapture log;
+        ParticleSystemRenderer& renderer = MeshRenderer(system, {&mesh});
+        DrawFrame(renderer);
+        const ParticleSystemGeometryBlock& block = renderer.GetGeometryBlock();
+        if (c.drawn.empty())
+        {
+            EXPECT_EQ(block.meshBlock.meshCount, 0);
+            EXPECT_EQ(block.meshBlock.totalIndexCount, 0u);
+            EXPECT_EQ(log.Messages().size(), 1u) << "the topology error";
+            continue;
+        }
+        const uint32_t n = static_cast<uint32_t>(c.drawn.size());
+        ASSERT_EQ(block.meshBlock.totalIndexCount, 3u * n);
+        std::vector<uint32_t> indices;
+        if (block.meshBlock.indexFormat == 0)
+        {
+            const std::vector<uint16_t> narrow = Indices16(renderer);
+            indices.assign(narrow.begin(), narrow.end());
+        }
+        else
+        {
+            const std::vector<uint8_t>& memory = m_Device.MemoryOf(block.indexBuffer.buffer);
+            ASSERT_GE(memory.size(), block.indexOffset + 3u * n * 4u);
+            indices.resize(3u * n);
+            std::memcpy(indices.data(), memory.data() + block.indexOffset, indices.size() * 4);
+        }
+        ASSERT_EQ(indices.size(), 3u * n);
+        for (uint32_t k = 0; k < 3; ++k)
+            for (uint32_t i = 0; i < n; ++i)
+                EXPECT_EQ(indices[k * n + i], k * 8 + c.drawn[i]) << k << " " << i;
     }
 }
 
@@ -761,8 +843,11 @@ TEST_F(ParticleRendererGeometryTest, InstancedMeshParticlesWithACustomListEndThe
     };
     const Case cases[] = {
         // The UV set takes no room in a record.
-        {"with colour", {kParticleStreamPosition, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamCenter, kParticleStreamVelocity},
-         76, 48, 52},
+        {"with colour",
+         {kParticleStreamPosition, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamCenter, kParticleStreamVelocity},
+         76,
+         48,
+         52},
         // The transform the records start with is counted without Position listed.
         {"without position", {kParticleStreamCenter, kParticleStreamVelocity}, 72, -1, 48},
     };

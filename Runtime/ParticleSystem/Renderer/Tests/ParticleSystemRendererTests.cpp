@@ -265,6 +265,88 @@ TEST_F(ParticleSystemRendererTest, AnUnreadableMeshIsDroppedWithItsWarningAndOne
     EXPECT_EQ(split.GetObjectUsers().size_slow(), 0u);
 }
 
+TEST_F(ParticleSystemRendererTest, MeshesOfLinesPointsOrQuadsAreKeptButIgnoredWithAnError)
+{
+    struct Case
+    {
+        const char* name;
+        int topology;
+        std::vector<uint32_t> indices;
+        bool cached;
+    };
+    const Case cases[] = {
+        {"Lines", kPrimitiveLines, {0, 1, 1, 2, 2, 0}, false}, {"LineStrip", kPrimitiveLineStrip, {0, 1, 2, 0}, false},
+        {"Points", kPrimitivePoints, {0, 1, 2}, false},        {"Quads", kPrimitiveQuads, {0, 1, 2, 0}, false},
+        {"Triangles", kPrimitiveTriangles, {0, 1, 2}, true},   {"TriangleStrip", kPrimitiveTriangleStrip, {0, 1, 2}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystemRenderer& renderer = NewRenderer("Embers");
+        Mesh& mesh = NewMesh(c.name);
+        ASSERT_TRUE(mesh.SetIndices(c.indices.data(), static_cast<uint32_t>(c.indices.size()), 0, c.topology, true, 0));
+        LogCapture log;
+        renderer.SetMesh(0, mesh.GetInstanceID());
+        const std::string message = std::string("Particle system meshes will only work with triangles or triangle strips (mesh ") + c.name +
+                                    " on particle system Embers has lines, points or quads)";
+        EXPECT_EQ(CountMessages(log, message.c_str()), c.cached ? 0u : 1u);
+        EXPECT_EQ(renderer.GetCachedMesh(0), c.cached ? &mesh : nullptr);
+        EXPECT_EQ(renderer.GetMesh(0).GetInstanceID(), mesh.GetInstanceID()) << "the reference stays";
+        EXPECT_EQ(renderer.GetMeshCount(), 1);
+        EXPECT_EQ(mesh.GetObjectUsers().size_slow(), c.cached ? 1u : 0u);
+        EXPECT_EQ(renderer.HasMeshBounds(), c.cached);
+    }
+}
+
+TEST_F(ParticleSystemRendererTest, AChangedMeshRebuildsTheTableSoNoStripCopyOutlivesItsIndices)
+{
+    ParticleSystemRenderer& renderer = NewRenderer();
+    renderer.SetRenderMode(kParticleRenderMesh);
+    Mesh& mesh = NewMesh("Ribbon");
+    const Vector3f five[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0), Vector3f(0, 2, 0)};
+    mesh.SetVertices(five, 5);
+    const uint32_t longStrip[] = {0, 1, 2, 3, 4};
+    ASSERT_TRUE(mesh.SetIndices(longStrip, 5, 0, kPrimitiveTriangleStrip, true, 0));
+    renderer.SetMesh(0, mesh.GetInstanceID());
+    ASSERT_EQ(renderer.GetStripIndices(0).size(), 9u);
+
+    ParticleSystemParticles particles(kMemTempAlloc);
+    particles.Reserve(32);
+    particles.Resize(4);
+    ParticleMeshBlock block{};
+
+    // A triangle list now: the mesh's own indices, 16-bit, drawable there.
+    const uint32_t triangle[] = {0, 1, 2};
+    ASSERT_TRUE(mesh.SetIndices(triangle, 3, 0, kPrimitiveTriangles, true, 0));
+    EXPECT_TRUE(renderer.GetStripIndices(0).empty());
+    EXPECT_TRUE(renderer.PrepareMeshDraw(block, particles, false));
+    EXPECT_EQ(block.totalIndexCount, 4u * 3u);
+    EXPECT_EQ(block.indexFormat, 0);
+
+    // A shorter strip over fewer vertices: the copy holds only indices
+    // below the new vertex count.
+    const uint32_t shortStrip[] = {2, 1, 0};
+    ASSERT_TRUE(mesh.SetIndices(shortStrip, 3, 0, kPrimitiveTriangleStrip, true, 0));
+    const Vector3f three[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh.SetVertices(three, 3);
+    ASSERT_EQ(mesh.GetVertexCount(), 3u);
+    const dynamic_array<uint32_t>& strip = renderer.GetStripIndices(0);
+    EXPECT_EQ(std::vector<uint32_t>(strip.begin(), strip.end()), (std::vector<uint32_t>{2, 1, 0}));
+    EXPECT_TRUE(renderer.PrepareMeshDraw(block, particles, true));
+    EXPECT_EQ(block.totalVertexCount, 4u * 3u);
+    EXPECT_EQ(block.totalIndexCount, 4u * 3u);
+
+    // Lines now: the mesh leaves the table with its error.
+    LogCapture log;
+    const uint32_t lines[] = {0, 1, 1, 2};
+    ASSERT_TRUE(mesh.SetIndices(lines, 4, 0, kPrimitiveLines, true, 0));
+    EXPECT_EQ(renderer.GetCachedMesh(0), nullptr);
+    EXPECT_TRUE(renderer.GetStripIndices(0).empty());
+    EXPECT_EQ(log.Messages().size(), 1u);
+    EXPECT_TRUE(renderer.PrepareMeshDraw(block, particles, true));
+    EXPECT_EQ(block.meshCount, 0);
+}
+
 TEST_F(ParticleSystemRendererTest, OldStreamMasksBecomeListsAndOldPivotsAndMeshAlignmentsAreConverted)
 {
     struct Case
