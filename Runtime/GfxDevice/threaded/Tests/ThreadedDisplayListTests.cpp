@@ -851,20 +851,14 @@ TEST_F(DisplayListTest, ARecordingThatMakesAnObjectPerformsItOnceAndGivesNoList)
         {"a stencil state", [&] { m_Client->CreateStencilState(descriptor(GfxStencilState{})); }, kGfxOpCreateStencilState, [] {}},
         {"a raster state", [&] { m_Client->CreateRasterState(descriptor(GfxRasterState{})); }, kGfxOpCreateRasterState, [] {}},
         {"a surface", [&] { surface = m_Client->AllocRenderSurface(true); }, kGfxOpAllocRenderSurface, [] {}},
-        {"a surface's colour resources",
-         [&] { m_Client->CreateColorSurfaceResources(surface, static_cast<GraphicsFormat>(4)); }, kGfxOpCreateColorSurfaceResources,
-         [] {}},
-        {"a surface's depth resources",
-         [&] { m_Client->CreateDepthSurfaceResources(surface, static_cast<GraphicsFormat>(4)); }, kGfxOpCreateDepthSurfaceResources,
-         [] {}},
+        {"a surface's colour resources", [&] { m_Client->CreateColorSurfaceResources(surface, static_cast<GraphicsFormat>(4)); },
+         kGfxOpCreateColorSurfaceResources, [] {}},
+        {"a surface's depth resources", [&] { m_Client->CreateDepthSurfaceResources(surface, static_cast<GraphicsFormat>(4)); },
+         kGfxOpCreateDepthSurfaceResources, [] {}},
         {"a surface's re-allocation", [&] { m_Client->ReallocRenderSurface(surface, 0.5f, 0.5f); }, kGfxOpReallocRenderSurface,
          [&] { m_Client->DeallocRenderSurface(surface); }},
         {"a colour surface with its resources",
-         [&]
-         {
-             madeSurface =
-                 m_Client->CreateRenderColorSurface(TextureID(40), 8, 8, 1, 1, kTexDim2D, static_cast<GraphicsFormat>(4), 0);
-         },
+         [&] { madeSurface = m_Client->CreateRenderColorSurface(TextureID(40), 8, 8, 1, 1, kTexDim2D, static_cast<GraphicsFormat>(4), 0); },
          kGfxOpAllocRenderSurface, [&] { m_Client->DestroyRenderSurface(madeSurface); }},
         {"a native texture's registration",
          [&] { m_Client->RegisterNativeTexture(TextureID(41), reinterpret_cast<void*>(uintptr_t(0x3600)), kTexDim2D); },
@@ -982,7 +976,8 @@ TEST_F(DisplayListTest, AnOperationWithoutACommandComesAfterWhatWasRecordedBefor
              client.GetNativeTexturePointer(TextureID(12));
              client.SetViewport(RectInt(5, 6, 7, 8));
          },
-         {"SetViewport", "UploadTexture2D", "GetNativeTexturePointer", "SetViewport"}, false},
+         {"SetViewport", "UploadTexture2D", "GetNativeTexturePointer", "SetViewport"},
+         false},
         {"a tier after a viewport",
          [](GfxDeviceClient& client)
          {
@@ -990,7 +985,8 @@ TEST_F(DisplayListTest, AnOperationWithoutACommandComesAfterWhatWasRecordedBefor
              client.SetActiveTier(1);
              client.SetViewport(RectInt(5, 6, 7, 8));
          },
-         {"SetViewport", "SetActiveTier", "SetViewport"}, false},
+         {"SetViewport", "SetActiveTier", "SetViewport"},
+         false},
         {"a multisampled surface's texture after the surface",
          [&](GfxDeviceClient& client)
          {
@@ -998,7 +994,8 @@ TEST_F(DisplayListTest, AnOperationWithoutACommandComesAfterWhatWasRecordedBefor
              surface->samples = 2;
              client.CreateColorSurfaceResources(surface, static_cast<GraphicsFormat>(4));
          },
-         {"AllocRenderSurface", "EnsureSurfaceTextureID", "CreateColorSurfaceResources"}, false},
+         {"AllocRenderSurface", "EnsureSurfaceTextureID", "CreateColorSurfaceResources"},
+         false},
         {"a geometry buffer",
          [](GfxDeviceClient& client)
          {
@@ -1006,14 +1003,16 @@ TEST_F(DisplayListTest, AnOperationWithoutACommandComesAfterWhatWasRecordedBefor
              GeometryScratch* scratch = nullptr;
              client.CreateGeometryBuffer(&scratch, 64, 0, 0);
          },
-         {"CreateGeometryBuffer", "SetViewport"}, true},
+         {"CreateGeometryBuffer", "SetViewport"},
+         true},
         {"a skin pose buffer",
          [](GfxDeviceClient& client)
          {
              client.SetViewport(RectInt(1, 2, 3, 4));
              client.CreateGPUSkinPoseBuffer();
          },
-         {"CreateGPUSkinPoseBuffer", "SetViewport"}, true},
+         {"CreateGPUSkinPoseBuffer", "SetViewport"},
+         true},
     };
     for (bool threaded : {true, false})
     {
