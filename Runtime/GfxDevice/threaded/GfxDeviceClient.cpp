@@ -19,9 +19,12 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Time.h"
 
-GfxDeviceClientForwarding::BackendAccess::BackendAccess(GfxDeviceClientForwarding& client)
-    : m_Client(client), m_RoundTrip(client.m_Threaded && client.m_Recording)
+GfxDeviceClientForwarding::BackendAccess::BackendAccess(GfxDeviceClientForwarding& client, bool aheadOfRecording)
+    : m_Client(client), m_RoundTrip(false)
 {
+    if (!aheadOfRecording)
+        client.BeforeBackendAccess();
+    m_RoundTrip = client.m_Threaded && client.m_Recording;
     if (m_RoundTrip)
         m_Client.BeginThreadAccess();
 }
@@ -227,15 +230,24 @@ GfxDeviceClient::LiveCommandScope::LiveCommandScope(GfxDeviceClient& client) : m
 {
     // Into the list it would have gone: the list cannot be replayed, and
     // what it holds so far goes ahead of the operation.
-    if (client.m_IsRecording && client.m_Recording)
-    {
-        client.m_CurrentContext->notReplayable = true;
-        client.SendRecordingLive();
-    }
+    client.LeaveRecordingForLiveOperation();
     m_Stream = client.m_CurrentStream;
     m_Records = client.m_Recording && client.m_Threaded;
     if (client.m_Threaded)
         client.m_CurrentStream = client.m_LiveStream;
+}
+
+void GfxDeviceClient::LeaveRecordingForLiveOperation()
+{
+    if (!m_IsRecording || !m_Recording)
+        return;
+    m_CurrentContext->notReplayable = true;
+    SendRecordingLive();
+}
+
+void GfxDeviceClient::BeforeBackendAccess()
+{
+    LeaveRecordingForLiveOperation();
 }
 
 void GfxDeviceClient::SendRecordingLive()
@@ -530,6 +542,7 @@ const Handle* GfxDeviceClient::FindOrCreateState(StateCache<Descriptor, Record>&
     }
     else
     {
+        MarkNotReplayable();
         WriteCommand(command);
         WriteValue(record);
         Submit();
@@ -1192,6 +1205,30 @@ void GfxDeviceClient::SkinWithTransformFeedback(const SkinInputStream* streams, 
     Submit();
 }
 
+GfxBuffer* GfxDeviceClient::CreateGeometryBuffer(GeometryScratch** outScratch, uint32_t size, uint32_t kind, uint32_t mode)
+{
+    BackendAccess access(*this, true);
+    return m_Backend->CreateGeometryBuffer(outScratch, size, kind, mode);
+}
+
+void GfxDeviceClient::PrepareGeometryScratch(GeometryScratch* scratch)
+{
+    BackendAccess access(*this, true);
+    m_Backend->PrepareGeometryScratch(scratch);
+}
+
+void* GfxDeviceClient::BeginGeometryBufferWrite(GfxBuffer* buffer)
+{
+    BackendAccess access(*this, true);
+    return m_Backend->BeginGeometryBufferWrite(buffer);
+}
+
+GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
+{
+    BackendAccess access(*this, true);
+    return m_Backend->CreateGPUSkinPoseBuffer();
+}
+
 int GfxDeviceClient::GetRenderJobCount(int itemCount)
 {
     return m_Backend->GetRenderJobCount(itemCount);
@@ -1237,6 +1274,7 @@ void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTextu
         m_Backend->RegisterNativeTexture(texture, nativeTexture, dimension);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandRegisterNativeTexture);
     WriteValue(RegisterNativeTextureRecord{texture.m_ID, 0, nativeTexture, static_cast<int32_t>(dimension), 0});
     Submit();
@@ -2053,6 +2091,7 @@ void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* si
         CreateComputeConstantBuffersOnBackend(*m_Backend, n, outBuffers);
         return;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandCreateComputeConstantBuffers);
     WriteValue<uint32_t>(static_cast<uint32_t>(n));
     for (int i = 0; i < n; ++i)
@@ -2330,6 +2369,7 @@ RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool color)
         surface->backingSurface = m_Backend->AllocRenderSurface(color);
         return surface;
     }
+    MarkNotReplayable();
     WriteCommand(kGfxCommandAllocRenderSurface);
     WriteValue(surface);
     WriteValue<uint32_t>(color ? 1u : 0u);
@@ -2404,6 +2444,7 @@ bool GfxDeviceClient::CreateColorSurfaceResources(RenderSurfaceBase* surface, Gr
     // thread's).
     if (!m_Recording)
         return CreateSurfaceResourcesOnBackend(*m_Backend, true, surface, format, *surface);
+    MarkNotReplayable();
     WriteCommand(kGfxCommandCreateColorSurfaceResources);
     WriteValue(SurfaceResourcesRecord{static_cast<uint32_t>(format), 0, surface});
     WriteValue(*static_cast<const RenderSurfaceBase*>(surface));
@@ -2416,6 +2457,7 @@ bool GfxDeviceClient::CreateDepthSurfaceResources(RenderSurfaceBase* surface, Gr
     EnsureBackendSurfaceTextureID(surface, format);
     if (!m_Recording)
         return CreateSurfaceResourcesOnBackend(*m_Backend, false, surface, format, *surface);
+    MarkNotReplayable();
     WriteCommand(kGfxCommandCreateDepthSurfaceResources);
     WriteValue(SurfaceResourcesRecord{static_cast<uint32_t>(format), 0, surface});
     WriteValue(*static_cast<const RenderSurfaceBase*>(surface));
@@ -2754,6 +2796,8 @@ void GfxDeviceClient::ReallocRenderSurface(RenderSurfaceBase* surface, float sca
     ForwardOrRecord(
         kGfxCommandReallocRenderSurface,
         [=](GfxDevice& device) { device.ReallocRenderSurface(BackendSurfaceOf(surface), scaleX, scaleY); }, surface, scaleX, scaleY);
+    // It frees the surface's resources and makes new ones.
+    MarkNotReplayable();
 }
 
 void GfxDeviceClient::DestroySurfaceResources(RenderSurfaceBase* surface)

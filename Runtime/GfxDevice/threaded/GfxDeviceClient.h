@@ -41,10 +41,12 @@ protected:
     explicit GfxDeviceClientForwarding(MemLabelId label) : GfxDevice(label) {}
 
     // The back end may be used by the calling thread for the scope's length.
+    // Unless the operation is one that always goes to the back end at once
+    // (aheadOfRecording), BeforeBackendAccess runs first.
     class BackendAccess
     {
     public:
-        explicit BackendAccess(GfxDeviceClientForwarding& client);
+        explicit BackendAccess(GfxDeviceClientForwarding& client, bool aheadOfRecording = false);
         ~BackendAccess();
         BackendAccess(const BackendAccess&) = delete;
         BackendAccess& operator=(const BackendAccess&) = delete;
@@ -53,6 +55,9 @@ protected:
         GfxDeviceClientForwarding& m_Client;
         bool m_RoundTrip;
     };
+
+    // Before an operation without a command of its own uses the back end.
+    virtual void BeforeBackendAccess() {}
 
     GfxDevice* m_Backend = nullptr;
     bool m_Threaded = false;
@@ -239,6 +244,14 @@ public:
                                    uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags,
                                    bool runNow) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // Geometry buffers and skin pose buffers always go to the back end (in a
+    // thread-access round trip while the render thread holds it), also while
+    // a display list is recorded, which they leave replayable: they make or
+    // map a buffer of their own that no recorded command has touched yet.
+    GfxBuffer* CreateGeometryBuffer(GeometryScratch** outScratch, uint32_t size, uint32_t kind, uint32_t mode) override;
+    void PrepareGeometryScratch(GeometryScratch* scratch) override;
+    void* BeginGeometryBufferWrite(GfxBuffer* buffer) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     // The job split's answers come from the back end at once, also while
     // recording: they describe the device, not its state.
     int GetRenderJobCount(int itemCount) override;
@@ -516,7 +529,11 @@ private:
     // buffer, a surface, a compute program or constant buffer, shared data,
     // a skin pose buffer, the blocks of a constant-buffer upload, the
     // reference a fence or a called list carries): replayed, it would free
-    // the object again.
+    // the object again. So is every command that makes an object of the back
+    // end into a client record (a state object, a surface or its resources,
+    // a re-allocation, a native texture's registration, compute constant
+    // buffers, a compute program): replayed, it would make a second object
+    // over the same record.
     void MarkNotReplayable()
     {
         if (m_Recording)
@@ -555,6 +572,15 @@ private:
     // goes live as if none were open; EndRecording then has nothing left and
     // gives no list.
     void SendRecordingLive();
+    // An operation performed at once while a display list is recorded (and
+    // this thread does not hold the device): the recording cannot be
+    // replayed, and what it holds so far goes ahead (SendRecordingLive).
+    void LeaveRecordingForLiveOperation();
+    // An operation without a command of its own, on the back end at once or
+    // inside a thread-access round trip: it is in no list, and performed
+    // ahead of the list it would meet the objects of the commands before it
+    // as they were before them, so it leaves the recording as a wait does.
+    void BeforeBackendAccess() override;
     // Whether draws and jobs go to the render thread: one exists and holds
     // the back end. While this thread holds it (thread access) they are
     // performed here at once: the render thread would otherwise draw on a

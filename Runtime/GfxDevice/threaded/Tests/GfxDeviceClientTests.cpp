@@ -749,8 +749,10 @@ void ReadbackDone(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*
 // on the back end without a render thread) and answers what the back end
 // answers directly; EndRecording then performs the list's commands once and
 // gives no list, as after an upload. GPU programs are built through the live
-// ring and a round trip for an operation without a command leaves the list
-// replayable. With a render thread and without one; each call is bounded.
+// ring and leave the list replayable; an operation without a command of its
+// own (a round trip while a render thread holds the device) is in no list, so
+// it drops the list too. With a render thread and without one; each call is
+// bounded.
 TEST_F(GfxDeviceClientTest, SynchronousOperationsWhileAListIsRecordedAnswerAtOnceAndDropTheList)
 {
     ComputeProgramHandle clientProgram = nullptr;
@@ -857,7 +859,7 @@ TEST_F(GfxDeviceClientTest, SynchronousOperationsWhileAListIsRecordedAnswerAtOnc
          },
          true, true},
         {"a native texture pointer", kGfxOpGetNativeTexturePointer,
-         [](GfxDevice& device) { return std::to_string(device.GetNativeTexturePointer(TextureID(20)) == kNativeTexture); }, true, true},
+         [](GfxDevice& device) { return std::to_string(device.GetNativeTexturePointer(TextureID(20)) == kNativeTexture); }, false, false},
     };
     for (int mode : {2, 1})
     {

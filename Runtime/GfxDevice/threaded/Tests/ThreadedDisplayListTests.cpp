@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -816,4 +817,237 @@ TEST_F(DisplayListTest, ARecordingThatReleasesAnObjectPerformsItOnceAndGivesNoLi
     ASSERT_NE(called, nullptr);
     EXPECT_EQ(called->GetRefCount(), 1);
     called->Release();
+}
+
+// A recording that makes an object of the back end into a client record
+// cannot be replayed (a second call would make a second object over the
+// same record): EndRecording performs it once and gives no list, and the
+// creation reaches the back end once. Were a list given, it is called
+// again, so that a creation made twice shows.
+TEST_F(DisplayListTest, ARecordingThatMakesAnObjectPerformsItOnceAndGivesNoList)
+{
+    m_Backend->SetAnswer(kGfxOpCreateComputeProgram, reinterpret_cast<GfxComputeProgram*>(uintptr_t(0x7000)));
+    static const uint8_t kCode[4] = {1, 2, 3, 4};
+    RenderSurfaceBase* surface = nullptr;
+    RenderSurfaceBase* madeSurface = nullptr;
+    ComputeProgramHandle program = nullptr;
+    ConstantBufferHandle constantBuffers[1] = {};
+    // Descriptors no state cache of the client holds yet.
+    auto descriptor = [](auto state)
+    {
+        std::memset(static_cast<void*>(&state), 0x5A, sizeof(state));
+        return state;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        GfxOperation operation;
+        std::function<void()> cleanUp;
+    };
+    const Case cases[] = {
+        {"a blend state", [&] { m_Client->CreateBlendState(descriptor(GfxBlendState{})); }, kGfxOpCreateBlendState, [] {}},
+        {"a depth state", [&] { m_Client->CreateDepthState(descriptor(GfxDepthState{})); }, kGfxOpCreateDepthState, [] {}},
+        {"a stencil state", [&] { m_Client->CreateStencilState(descriptor(GfxStencilState{})); }, kGfxOpCreateStencilState, [] {}},
+        {"a raster state", [&] { m_Client->CreateRasterState(descriptor(GfxRasterState{})); }, kGfxOpCreateRasterState, [] {}},
+        {"a surface", [&] { surface = m_Client->AllocRenderSurface(true); }, kGfxOpAllocRenderSurface, [] {}},
+        {"a surface's colour resources", [&] { m_Client->CreateColorSurfaceResources(surface, static_cast<GraphicsFormat>(4)); },
+         kGfxOpCreateColorSurfaceResources, [] {}},
+        {"a surface's depth resources", [&] { m_Client->CreateDepthSurfaceResources(surface, static_cast<GraphicsFormat>(4)); },
+         kGfxOpCreateDepthSurfaceResources, [] {}},
+        {"a surface's re-allocation", [&] { m_Client->ReallocRenderSurface(surface, 0.5f, 0.5f); }, kGfxOpReallocRenderSurface,
+         [&] { m_Client->DeallocRenderSurface(surface); }},
+        {"a colour surface with its resources",
+         [&] { madeSurface = m_Client->CreateRenderColorSurface(TextureID(40), 8, 8, 1, 1, kTexDim2D, static_cast<GraphicsFormat>(4), 0); },
+         kGfxOpAllocRenderSurface, [&] { m_Client->DestroyRenderSurface(madeSurface); }},
+        {"a native texture's registration",
+         [&] { m_Client->RegisterNativeTexture(TextureID(41), reinterpret_cast<void*>(uintptr_t(0x3600)), kTexDim2D); },
+         kGfxOpRegisterNativeTexture, [&] { m_Client->UnregisterNativeTexture(TextureID(41)); }},
+        {"compute constant buffers",
+         [&]
+         {
+             const uint32_t sizes[1] = {16};
+             m_Client->CreateComputeConstantBuffers(1, sizes, constantBuffers);
+         },
+         kGfxOpCreateComputeConstantBuffers, [&] { m_Client->DestroyComputeConstantBuffers(1, constantBuffers); }},
+        {"a compute program", [&] { program = m_Client->CreateComputeProgram(kCode, sizeof(kCode), "program"); },
+         kGfxOpCreateComputeProgram, [&] { m_Client->DestroyComputeProgram(program); }},
+    };
+    for (const Case& c : cases)
+    {
+        m_Backend->ClearLog();
+        ASSERT_TRUE(m_Client->BeginRecording()) << c.what;
+        c.make();
+        ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(uintptr_t(0x10));
+        EXPECT_FALSE(m_Client->EndRecording(&list, nullptr)) << c.what;
+        RunAll();
+        if (list != nullptr && list != reinterpret_cast<ThreadedDisplayList*>(uintptr_t(0x10)))
+        {
+            list->Call(nullptr);
+            RunAll();
+            list->Release();
+        }
+        EXPECT_EQ(m_Backend->CountCalls(c.operation), 1) << c.what;
+        c.cleanUp();
+        RunAll();
+    }
+}
+
+namespace
+{
+// A client with a render thread that waits for its replies, over a back end
+// of its own (the worker destroys it with the client), as the main-thread
+// device for its lifetime.
+class RenderThreadClient
+{
+public:
+    RenderThreadClient(GfxDevice* restore, uint32_t ringSize) : m_Restore(restore)
+    {
+        void* memory =
+            AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+        backend = new (memory) RecordingGfxDevice(kMemGfxDevice);
+        client = new GfxDeviceClient(kMemGfxDevice, 0, ringSize, nullptr);
+        client->GetWorker()->m_Device = backend;
+        client->SetRealGfxDevice(backend);
+        client->GetWorker()->StartThread();
+        SetGfxDevice(client);
+    }
+    ~RenderThreadClient()
+    {
+        SetGfxDevice(m_Restore);
+        delete client;
+    }
+    RenderThreadClient(const RenderThreadClient&) = delete;
+    RenderThreadClient& operator=(const RenderThreadClient&) = delete;
+
+    // Waits until the render thread has performed everything sent.
+    void Drain()
+    {
+        client->BeginThreadAccess();
+        client->EndThreadAccess();
+    }
+
+    RecordingGfxDevice* backend = nullptr;
+    GfxDeviceClient* client = nullptr;
+
+private:
+    GfxDevice* m_Restore;
+};
+
+// The back end's calls by name, without the device's hand-overs.
+std::vector<std::string> OperationsOf(const RecordingGfxDevice& backend)
+{
+    std::vector<std::string> names;
+    for (const core::string& line : backend.GetOuterCallLines())
+    {
+        const std::string call = line.c_str();
+        const std::string name = call.substr(0, call.find('('));
+        if (name != "BeginThreadAccess" && name != "EndThreadAccess")
+            names.push_back(name);
+    }
+    return names;
+}
+} // namespace
+
+// An operation without a command of its own, called while a list is
+// recorded, goes to the back end at once (inside a thread-access round trip
+// while a render thread holds it): it is in no list, so the recording cannot
+// be replayed, and what the recording holds before it is performed first.
+// So a native texture is asked for after the recorded upload, a tier after
+// the recorded viewport, a multisampled surface's texture after the surface
+// is made; the rest of the recording goes live. With a render thread and
+// without one. The geometry and skin pose buffers always go to the back end
+// at once and leave the list replayable.
+TEST_F(DisplayListTest, AnOperationWithoutACommandComesAfterWhatWasRecordedBeforeIt)
+{
+    RenderSurfaceBase* surface = nullptr;
+    struct Case
+    {
+        const char* what;
+        std::function<void(GfxDeviceClient&)> record;
+        std::vector<std::string> expected;
+        bool replayable;
+    };
+    const Case cases[] = {
+        {"a native texture pointer after an upload",
+         [](GfxDeviceClient& client)
+         {
+             UploadCommands(client);
+             client.GetNativeTexturePointer(TextureID(12));
+             client.SetViewport(RectInt(5, 6, 7, 8));
+         },
+         {"SetViewport", "UploadTexture2D", "GetNativeTexturePointer", "SetViewport"},
+         false},
+        {"a tier after a viewport",
+         [](GfxDeviceClient& client)
+         {
+             client.SetViewport(RectInt(1, 2, 3, 4));
+             client.SetActiveTier(1);
+             client.SetViewport(RectInt(5, 6, 7, 8));
+         },
+         {"SetViewport", "SetActiveTier", "SetViewport"},
+         false},
+        {"a multisampled surface's texture after the surface",
+         [&](GfxDeviceClient& client)
+         {
+             surface = client.AllocRenderSurface(true);
+             surface->samples = 2;
+             client.CreateColorSurfaceResources(surface, static_cast<GraphicsFormat>(4));
+         },
+         {"AllocRenderSurface", "EnsureSurfaceTextureID", "CreateColorSurfaceResources"},
+         false},
+        {"a geometry buffer",
+         [](GfxDeviceClient& client)
+         {
+             client.SetViewport(RectInt(1, 2, 3, 4));
+             GeometryScratch* scratch = nullptr;
+             client.CreateGeometryBuffer(&scratch, 64, 0, 0);
+         },
+         {"CreateGeometryBuffer", "SetViewport"},
+         true},
+        {"a skin pose buffer",
+         [](GfxDeviceClient& client)
+         {
+             client.SetViewport(RectInt(1, 2, 3, 4));
+             client.CreateGPUSkinPoseBuffer();
+         },
+         {"CreateGPUSkinPoseBuffer", "SetViewport"},
+         true},
+    };
+    for (bool threaded : {true, false})
+    {
+        for (const Case& c : cases)
+        {
+            const std::string what = std::string(c.what) + (threaded ? ", with a render thread" : ", without a render thread (mode 1)");
+            std::unique_ptr<RenderThreadClient> withThread;
+            std::unique_ptr<SingleThreadClient> single;
+            if (threaded)
+                withThread = std::make_unique<RenderThreadClient>(m_Client, kRingSize);
+            else
+                single = std::make_unique<SingleThreadClient>(*m_Backend, m_Client, kRingSize);
+            GfxDeviceClient& client = threaded ? *withThread->client : *single->client;
+            RecordingGfxDevice& backend = threaded ? *withThread->backend : *m_Backend;
+            if (threaded)
+                withThread->Drain();
+            backend.ClearLog();
+            surface = nullptr;
+
+            ASSERT_TRUE(client.BeginRecording()) << what;
+            c.record(client);
+            ThreadedDisplayList* list = nullptr;
+            EXPECT_EQ(client.EndRecording(&list, nullptr), c.replayable) << what;
+            EXPECT_EQ(list != nullptr, c.replayable) << what;
+            EXPECT_EQ(client.GetRecordingDepth(), 0) << what;
+            EXPECT_EQ(client.IsRecordingCommands(), threaded) << what;
+            if (threaded)
+                withThread->Drain();
+            EXPECT_EQ(OperationsOf(backend), c.expected) << what;
+            if (list != nullptr)
+                list->Release();
+            if (surface != nullptr)
+                client.DeallocRenderSurface(surface);
+            if (threaded)
+                withThread->Drain();
+        }
+    }
 }
