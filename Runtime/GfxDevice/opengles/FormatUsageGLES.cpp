@@ -82,12 +82,20 @@ GLFormatFeatures EvaluateGLFormatFeatures(const GLFormatUsageRules& r)
     f.halfLinear = desktop || r.Levels(2, 4) || (es2 && r.Has(kGL_OES_texture_half_float_linear));
     f.floatLinear = desktop || (IsGLESLevel(r.level) && r.Has(kGL_OES_texture_float_linear));
     f.norm16 = desktop || (r.Levels(2, 4) && r.Has(kGL_EXT_texture_norm16));
-    f.norm16Render = desktop || r.Has(kGL_EXT_texture_norm16);
-    f.snormRender = desktop || r.Has(kGL_EXT_render_snorm);
+    // Level 1 makes textures with unsized formats (GL_RED, GL_RG, GL_RGBA of
+    // GL_BYTE, GL_SHORT or GL_UNSIGNED_SHORT); these extensions make only the
+    // sized SNorm and 16-bit forms renderable, and that level has no textures
+    // of those formats to render into
+    // (docs/decisions.md#sized-only-render-extensions-give-level-1).
+    f.norm16Render = desktop || (!es2 && r.Has(kGL_EXT_texture_norm16));
+    f.snormRender = desktop || (!es2 && r.Has(kGL_EXT_render_snorm));
     f.packed2101010 = !es2 || r.Has(kGL_EXT_texture_type_2_10_10_10_REV);
     f.colorBufferFloat = desktop || r.Unclamped(kGL_EXT_color_buffer_float);
-    f.colorBufferFloatRGBA =
-        desktop || r.UnclampedWebGL(kWEBGL_color_buffer_float) || r.Unclamped(kGL_EXT_color_buffer_float);
+    // GL_EXT_color_buffer_float renders into the sized GL_RGBA32F; level 1's
+    // unsized GL_RGBA of GL_FLOAT is the WebGL extension's form only. (Drivers
+    // do render level 1's unsized GL_RED and GL_RG floats, and RGBA16F.)
+    f.colorBufferFloatRGBA = desktop || r.UnclampedWebGL(kWEBGL_color_buffer_float) ||
+                             (!es2 && r.Unclamped(kGL_EXT_color_buffer_float));
     f.colorBufferHalf = ColorBufferHalf(r);
     f.colorBufferFloatOrHalf =
         desktop || r.Unclamped(kGL_EXT_color_buffer_float) || r.Unclamped(kGL_EXT_color_buffer_half_float);

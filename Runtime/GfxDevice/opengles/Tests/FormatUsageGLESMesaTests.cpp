@@ -62,6 +62,28 @@ protected:
     static inline bool s_HaveContext = false;
 };
 
+// The context lists the extensions that make the sized SNorm, 16-bit and
+// float forms renderable; level 1's unsized textures of those formats are not.
+TEST_F(MesaFormatUsageES2Test, EveryColourFormatReportedRenderableMakesACompleteFramebuffer)
+{
+    ASSERT_TRUE(HasGLExtension(kGL_EXT_render_snorm));
+    ASSERT_TRUE(HasGLExtension(kGL_EXT_texture_norm16));
+    ASSERT_TRUE(HasGLExtension(kGL_EXT_color_buffer_float));
+    const uint32_t* words = fixture.caps.formatCaps;
+    for (int format = 1; format <= 89; ++format)
+    {
+        if ((words[format] & 0x8) != 0)
+        {
+            EXPECT_EQ(StatusOfTextureTarget(format), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE)) << format << " is reported renderable";
+        }
+    }
+
+    // The float formats the driver renders in their unsized form stay
+    // renderable: RGBA16F (48), R32F (49) and RG32F (50).
+    for (int format : {48, 49, 50})
+        EXPECT_EQ(words[format] & 0x8, 0x8u) << format;
+}
+
 TEST_F(MesaFormatUsageES2Test, TenBitFormatsAreRenderableOnlyWhereTheDriverTakesThem)
 {
     ASSERT_TRUE(HasGLExtension(kGL_EXT_texture_type_2_10_10_10_REV));

@@ -152,6 +152,42 @@ TEST_F(FormatUsageGLESTest, TenBitRowsRenderOnlyAboveLevel1)
     }
 }
 
+// The SNorm, 16-bit and RGBA32F rows: on level 1 (unsized textures) the
+// extensions that make the sized forms renderable give no render bits; the
+// unsized float forms drivers do render keep theirs, and the WebGL extension
+// still renders RGBA32F there.
+TEST_F(FormatUsageGLESTest, SizedOnlyRenderExtensionsGiveLevel1NoRenderBits)
+{
+    struct Case
+    {
+        const char* name;
+        DriverProfile profile;
+        int level;
+        std::vector<std::pair<int, uint32_t>> words; // format, word & 0x1B
+    };
+    const std::vector<std::pair<int, uint32_t>> mesaLevel1 = {
+        {9, 0x2},  {10, 0x2}, {12, 0x2}, {21, 0x2}, {22, 0x2}, {24, 0x2}, {25, 0x2},
+        {26, 0x2}, {28, 0x2}, {52, 0x3}, {48, 0x1B}, {49, 0x1B}, {50, 0x1B}};
+    const std::vector<std::pair<int, uint32_t>> mesaLevel2 = {
+        {9, 0x1B},  {10, 0x1B}, {12, 0x1B}, {21, 0x1B}, {22, 0x1B}, {24, 0x1B}, {25, 0x1B},
+        {26, 0x1B}, {28, 0x1B}, {52, 0x1B}, {48, 0x1B}, {49, 0x1B}, {50, 0x1B}};
+    const Case cases[] = {
+        {"Mesa on level 1", fakegl::MesaLlvmpipeES32(), 1, mesaLevel1},
+        {"Mesa on level 2", fakegl::MesaLlvmpipeES32(), 2, mesaLevel2},
+        {"ES 2.0 with GL_EXT_color_buffer_float",
+         BareES2({"GL_OES_texture_float", "GL_EXT_texture_rg", "GL_EXT_color_buffer_float"}), 1, {{52, 0x1}, {49, 0x9}}},
+        {"ES 2.0 with WEBGL_color_buffer_float", BareES2({"GL_OES_texture_float", "WEBGL_color_buffer_float"}), 1,
+         {{52, 0x9}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Init(c.profile, c.level), c.level);
+        for (const auto& [format, word] : c.words)
+            EXPECT_EQ(Word(format) & 0x1B, word) << format;
+    }
+}
+
 TEST_F(FormatUsageGLESTest, IntegerAndDepthRowsByLevel)
 {
     struct Case
