@@ -406,6 +406,7 @@ void GfxDeviceGLES::RegisterDisplayTexture(RenderSurfaceBase* surface, GLuint te
     if (record == nullptr)
         return;
     record->glName = texture;
+    record->outsideName = true;
     record->target = GL_TEXTURE_2D;
     record->width = surface != nullptr ? surface->width : 1;
     record->height = surface != nullptr ? surface->height : 1;
@@ -484,7 +485,25 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture
     TextureRecordGLES* record = GetOrCreateTextureRecord(texture);
     if (record == nullptr)
         return;
-    record->glName = static_cast<GLuint>(reinterpret_cast<uintptr_t>(nativeTexture));
+    const GLuint name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(nativeTexture));
+    // A texture the engine made for the id (an upload before the
+    // registration) has no other owner: it is deleted rather than lost. A
+    // name registered earlier belongs to whoever registered it.
+    if (record->glName != 0 && record->glName != name && !record->outsideName)
+    {
+        GLuint made = record->glName;
+        GLuint second = record->secondName;
+        m_State.ForgetTexture(m_Api, made);
+        ::DeleteTexture(made);
+        if (second != 0)
+            ::DeleteTexture(second);
+        record->secondName = 0;
+    }
+    // The id's own texture registered under it again stays its own;
+    // registering no texture leaves the id free for one of the engine's.
+    if (record->glName != name)
+        record->outsideName = name != 0;
+    record->glName = name;
     const GLenum target = GetGLTextureTarget(dimension);
     record->target = target != 0 ? target : GLenum(GL_TEXTURE_2D);
 }

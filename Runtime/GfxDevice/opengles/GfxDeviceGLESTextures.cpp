@@ -193,6 +193,7 @@ void GfxDeviceGLES::UploadTextureLevels(TextureRecordGLES& record, bool fresh, c
             m_State.ForgetTexture(m_Api, record.glName);
             ::DeleteTexture(record.glName);
             record.glName = GenTexture();
+            record.outsideName = false;
         }
     }
     record.width = static_cast<uint32_t>(upload.width);

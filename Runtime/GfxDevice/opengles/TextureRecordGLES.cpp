@@ -42,6 +42,8 @@ TextureRecordGLES* RegisterTextureRecordCopy(TextureID texture, const TextureRec
     }
     FreeTextureRecord(texture);
     TextureRecordGLES* copy = NewTextureRecord(record);
+    // The GL texture stays the original id's.
+    copy->outsideName = true;
     GetTextureResourceMap().UpdateResource(texture.m_ID, copy);
     return copy;
 }

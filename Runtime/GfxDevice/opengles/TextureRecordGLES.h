@@ -23,6 +23,10 @@ struct TextureRecordGLES
     GLuint secondName = 0;
     // The decompression warning was printed for this texture.
     bool decompressionWarned = false;
+    // glName was made outside this record: a texture registered from outside
+    // the engine, or another id's texture under an alias. Registering a
+    // native texture over the id never deletes such a name.
+    bool outsideName = false;
 };
 
 // The record of an id, or null. An id above 0xFFFFF logs "Resource ID out of
@@ -32,7 +36,8 @@ TextureRecordGLES* GetTextureRecord(TextureID texture);
 // absent; null only for an id out of range.
 TextureRecordGLES* GetOrCreateTextureRecord(TextureID texture);
 // Stores a copy of the record under another id (aliases answer to the same GL
-// texture); the id's previous record is freed.
+// texture, which the copy marks as made outside it); the id's previous record
+// is freed.
 TextureRecordGLES* RegisterTextureRecordCopy(TextureID texture, const TextureRecordGLES& record);
 // Unregisters and frees the record of the id without touching GL.
 void FreeTextureRecord(TextureID texture);

@@ -426,6 +426,51 @@ TEST_F(GfxDeviceGLESTexturesTest, ImmutableStorageOfAnotherShapeGetsANewName)
     fake->textureParameters.erase(GL_TEXTURE_IMMUTABLE_FORMAT);
 }
 
+TEST_F(GfxDeviceGLESTexturesTest, RegisteringANativeTextureDeletesOnlyATextureTheIdsRecordMade)
+{
+    const void* native = reinterpret_cast<void*>(uintptr_t{0x3600});
+    // An upload's texture, and the new name immutable storage of another
+    // shape gets (here in place of a registered one), are the record's own:
+    // registering over them deletes them.
+    const TextureID uploaded = Upload2D(kFormatRGBA8_UNorm, 4, 4);
+    const TextureID renamed = Upload2D(kFormatRGBA8_UNorm, 4, 4);
+    device->RegisterNativeTexture(renamed, reinterpret_cast<void*>(uintptr_t{0x3700}), kTexDim2D);
+    fake->textureParameters[GL_TEXTURE_IMMUTABLE_FORMAT] = 1;
+    const std::vector<uint8_t> bytes(8 * 8 * 4, 0);
+    device->UploadTexture2D(renamed, kTexDim2D, bytes.data(), static_cast<uint32_t>(bytes.size()), 8, 8, kFormatRGBA8_UNorm, 1, 0, 0);
+    fake->textureParameters.erase(GL_TEXTURE_IMMUTABLE_FORMAT);
+    for (TextureID id : {uploaded, renamed})
+    {
+        fake->ClearLog();
+        device->RegisterNativeTexture(id, const_cast<void*>(native), kTexDim2D);
+        EXPECT_EQ(fake->Count("glDeleteTextures"), 1);
+        EXPECT_EQ(device->GetNativeTexturePointer(id), native);
+        device->UnregisterNativeTexture(id);
+    }
+
+    // An alias shares another id's texture: registering over the alias
+    // leaves it to the original.
+    const TextureID original = Upload2D(kFormatRGBA8_UNorm, 4, 4);
+    const TextureID alias = device->CreateTextureID();
+    ASSERT_NE(RegisterTextureRecordCopy(alias, *GetTextureRecord(original)), nullptr);
+    fake->ClearLog();
+    device->RegisterNativeTexture(alias, const_cast<void*>(native), kTexDim2D);
+    EXPECT_EQ(fake->Count("glDeleteTextures"), 0);
+    device->UnregisterNativeTexture(alias);
+    EXPECT_NE(GetTextureRecord(original)->glName, 0u);
+
+    // Registering no texture leaves the id to the texture an upload makes.
+    const TextureID emptied = device->CreateTextureID();
+    made.push_back(emptied);
+    device->RegisterNativeTexture(emptied, nullptr, kTexDim2D);
+    device->UploadTexture2D(emptied, kTexDim2D, bytes.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
+    ASSERT_NE(GetTextureRecord(emptied)->glName, 0u);
+    fake->ClearLog();
+    device->RegisterNativeTexture(emptied, const_cast<void*>(native), kTexDim2D);
+    EXPECT_EQ(fake->Count("glDeleteTextures"), 1);
+    device->UnregisterNativeTexture(emptied);
+}
+
 TEST_F(GfxDeviceGLESTexturesTest, ArrayElementsAndVolumeLevelsGetTheirOwnSlicesAndSizes)
 {
     // Two elements of a 4x4 array with two levels each: 64 + 16 bytes per element.

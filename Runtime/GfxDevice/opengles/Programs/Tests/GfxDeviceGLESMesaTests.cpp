@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
 #include "Runtime/Graphics/Image/ImageBlit.h"
 #include "Runtime/Graphics/Image/ImageView.h"
@@ -259,6 +260,53 @@ TEST_F(GfxDeviceGLESMesaTest, AnUploadToAnUnseenIdMakesItsTextureAndReadsBackThe
     std::vector<uint8_t> faces(6 * 64, 0x5A);
     device->UploadTextureCube(cube, faces.data(), static_cast<uint32_t>(faces.size()), 64, 4, kFormatRGBA8_UNorm, 1, 0);
     EXPECT_EQ(GetTextureRecord(cube)->target, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP));
+}
+
+TEST_F(GfxDeviceGLESMesaTest, RegisteringOverAnUploadDeletesTheEnginesTextureButNeverARegisteredOne)
+{
+    TextureScene scene;
+    ASSERT_NE(scene.device, nullptr);
+    GfxDeviceGLES* device = scene.device;
+    GLApi& api = device->GetApi();
+    using IsObject = GLboolean(GL_APIENTRY*)(GLuint);
+    const auto isTexture = reinterpret_cast<IsObject>(LookupGLProc("glIsTexture"));
+    ASSERT_NE(isTexture, nullptr);
+    // Two textures of the caller's own, as a capture's frames would be.
+    GLuint outside[2] = {};
+    api.glGenTextures(2, outside);
+    for (GLuint name : outside)
+    {
+        GLTextureBindScope bind(api, name, GL_TEXTURE_2D);
+        api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+
+    const TextureID id = scene.Upload(kFormatRGBA8_UNorm, TextureScene::Pattern(4, 4), 4, 4);
+    const GLuint made = GetTextureRecord(id)->glName;
+    ASSERT_EQ(isTexture(made), GL_TRUE);
+
+    // The engine's texture for the id has no other owner: registering over
+    // it deletes it.
+    device->RegisterNativeTexture(id, reinterpret_cast<void*>(uintptr_t{outside[0]}), kTexDim2D);
+    EXPECT_EQ(device->GetNativeTexturePointer(id), reinterpret_cast<void*>(uintptr_t{outside[0]}));
+    EXPECT_EQ(isTexture(made), GL_FALSE);
+    // Registering the same texture again, then the next one, deletes
+    // nothing: both are the caller's.
+    device->RegisterNativeTexture(id, reinterpret_cast<void*>(uintptr_t{outside[0]}), kTexDim2D);
+    EXPECT_EQ(isTexture(outside[0]), GL_TRUE);
+    device->RegisterNativeTexture(id, reinterpret_cast<void*>(uintptr_t{outside[1]}), kTexDim2D);
+    EXPECT_EQ(device->GetNativeTexturePointer(id), reinterpret_cast<void*>(uintptr_t{outside[1]}));
+    EXPECT_EQ(isTexture(outside[0]), GL_TRUE);
+    device->UnregisterNativeTexture(id);
+    EXPECT_EQ(GetTextureRecord(id), nullptr);
+    EXPECT_EQ(isTexture(outside[1]), GL_TRUE);
+
+    // A registration into an id without a texture makes none of its own.
+    const TextureID fresh = device->CreateTextureID();
+    device->RegisterNativeTexture(fresh, reinterpret_cast<void*>(uintptr_t{outside[0]}), kTexDim2D);
+    device->UnregisterNativeTexture(fresh);
+    EXPECT_EQ(isTexture(outside[0]), GL_TRUE);
+    api.glDeleteTextures(2, outside);
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GfxDeviceGLESMesaTest, CopiesBetweenEqualBlockSizesAndRefusesOthers)
