@@ -1118,8 +1118,7 @@ void ManyStageValues(const GfxShaderStageEntry*, int, const ShaderPropertySheet*
     std::memcpy(buffer.data() + at, &header, 4);
     if (patches != nullptr)
     {
-        patches->entries[kGpuPatchFloats].push_back(
-            MakeEntry(patchBase + at + 4, kFloatsName, -1, 0, static_cast<uint16_t>(s_ManyFloats)));
+        patches->entries[kGpuPatchFloats].push_back(MakeEntry(patchBase + at + 4, kFloatsName, -1, 0, static_cast<uint16_t>(s_ManyFloats)));
         patches->totals[kGpuPatchFloats] += static_cast<uint32_t>(s_ManyFloats);
     }
 }
