@@ -201,6 +201,14 @@ void GfxDeviceClient::StopRenderThread()
 {
     if (!m_Threaded || m_NoWait || m_Backend == nullptr)
         return;
+    // A display list half recorded: what it holds so far is performed once,
+    // ahead of the stop, as before any wait for the render thread, and the
+    // recording is dropped (EndRecording then gives no list).
+    SendRecordingLive();
+    // The stop is the client's own and goes through the live ring: written
+    // into a list the render thread would never quit and this thread would
+    // wait for ever.
+    m_CurrentStream = m_LiveStream;
     WriteCommand(kGfxCommandEndThreadAccess);
     SubmitAndWait();
     WriteCommand(kGfxCommandQuit);
@@ -268,7 +276,7 @@ void GfxDeviceClient::SendRecordingLive()
     m_Recording = m_Threaded && m_ThreadAccessNesting == 0;
     m_CurrentContext = &m_Contexts[0];
     m_CurrentStream = m_LiveStream;
-    list->Call(nullptr);
+    list->CallThrough(*this, nullptr);
     list->Release();
 }
 
@@ -3596,7 +3604,7 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const ShaderPr
     m_Recording = m_Threaded && m_ThreadAccessNesting == 0;
     m_CurrentContext = &m_Contexts[0];
     m_CurrentStream = m_LiveStream;
-    list->Call(properties);
+    list->CallThrough(*this, properties);
     if (notReplayable)
     {
         list->Release();
@@ -3627,8 +3635,20 @@ void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList& list, const Shad
         const size_t size = list.GetPatchBlockSize(kind);
         if (size == 0)
             continue;
-        PublishBeforeWaiting(size + 4);
-        if (uint8_t* block = static_cast<uint8_t*>(m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>(size), 4)))
+        // As a data block: in place up to the stream's block limit (half the
+        // ring), published first so that the render thread frees the room
+        // before it; a longer one is streamed in pieces, which a block of
+        // more than half the ring could never get in place.
+        if (size > m_CurrentStream->GetBlockLimit())
+        {
+            dynamic_array<uint8_t> block(kMemTempAlloc);
+            block.resize_uninitialized(size);
+            list.WritePatchValues(kind, properties, GetBuiltinShaderValues(), block.data());
+            m_CurrentStream->WriteStreamingData(block.data(), static_cast<uint32_t>(size), 4, GfxDeviceWorker::kDataChunkSize);
+            continue;
+        }
+        Submit();
+        if (uint8_t* block = static_cast<uint8_t*>(m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>((size + 3) & ~size_t(3)), 4)))
             list.WritePatchValues(kind, properties, GetBuiltinShaderValues(), block);
     }
     Submit();

@@ -1563,8 +1563,10 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             const size_t size = list->GetPatchBlockSize(kind);
             if (size == 0)
                 continue;
-            if (const void* block = stream.GetReadDataPointer(static_cast<uint32_t>(size), 4))
+            // In place or streamed, as the client wrote it (ReadDataBlock).
+            if (const void* block = ReadDataBlock(stream, size, false))
                 list->ApplyPatchValues(kind, static_cast<const uint8_t*>(block));
+            ReleaseDataBlock(stream);
         }
         ReplayStream(list->GetData().data(), list->GetData().size());
         list->Release();

@@ -248,10 +248,15 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet* properties)
         ErrorString("A display list can only be called through the threaded device client");
         return;
     }
-    const BuiltinShaderValues& builtins = client->GetBuiltinShaderValues();
-    if (client->IsRecordingCommands())
+    CallThrough(*client, properties);
+}
+
+void ThreadedDisplayList::CallThrough(GfxDeviceClient& client, const ShaderPropertySheet* properties)
+{
+    const BuiltinShaderValues& builtins = client.GetBuiltinShaderValues();
+    if (client.IsRecordingCommands())
     {
-        client->WriteDisplayListCall(*this, properties);
+        client.WriteDisplayListCall(*this, properties);
     }
     else
     {
@@ -265,10 +270,10 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet* properties)
             WritePatchValues(kind, properties, builtins, block.data());
             ApplyPatchValues(kind, block.data());
         }
-        if (GfxDeviceWorker* worker = client->GetWorker())
+        if (GfxDeviceWorker* worker = client.GetWorker())
             worker->ReplayStream(m_Data.data(), m_Data.size());
     }
     if (m_ShadersSet)
-        client->RestoreActiveShaderStages(m_StageActive);
-    client->StoreStencilRef(m_StencilRef);
+        client.RestoreActiveShaderStages(m_StageActive);
+    client.StoreStencilRef(m_StencilRef);
 }

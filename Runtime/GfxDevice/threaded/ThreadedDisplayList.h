@@ -33,6 +33,9 @@ public:
     // otherwise patched and replayed at once on this thread. The client then
     // has the list's stage flags (when it set shaders) and stencil reference.
     virtual void Call(const ShaderPropertySheet* properties);
+    // The same through the given client, whichever device is the main
+    // thread's (the client's own sends, also while it is destroyed).
+    void CallThrough(GfxDeviceClient& client, const ShaderPropertySheet* properties);
 
     // Made under the label, freed under it by the last Release.
     static ThreadedDisplayList* Create(MemLabelId label, const void* data, uint32_t size, const RecordingContext& context);

@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Threads/Thread.h"
@@ -676,44 +677,6 @@ TEST_F(GfxDeviceClientTest, TheFramesJobSplitDeclarationsAndJobWorkStayOnTheCall
 
 namespace
 {
-// Ends the run, naming the case, when the calls made inside the scope have
-// not returned within the bound: a hang would otherwise stop the tests for
-// ever.
-class HangGuard
-{
-public:
-    HangGuard(std::string what, int seconds)
-        : m_Watch(
-              [this, what, seconds]
-              {
-                  std::unique_lock<std::mutex> lock(m_Mutex);
-                  if (!m_Returned.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Done; }))
-                  {
-                      std::fprintf(stderr, "%s did not return within %d s\n", what.c_str(), seconds);
-                      std::abort();
-                  }
-              })
-    {
-    }
-    ~HangGuard()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Done = true;
-        }
-        m_Returned.notify_one();
-        m_Watch.join();
-    }
-    HangGuard(const HangGuard&) = delete;
-    HangGuard& operator=(const HangGuard&) = delete;
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Returned;
-    bool m_Done = false;
-    std::thread m_Watch;
-};
-
 ComputeProgramHandle const kBackendComputeProgram = reinterpret_cast<ComputeProgramHandle>(uintptr_t(0x7100));
 void* const kNativeTexture = reinterpret_cast<void*>(uintptr_t(0x7200));
 

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -77,4 +83,42 @@ protected:
     std::unique_ptr<TestBufferStore> m_Buffers;
     GfxDeviceClient* m_Client = nullptr;
     GfxDeviceWorker* m_Worker = nullptr;
+};
+
+// Ends the run, naming the case, when the calls made inside the scope have
+// not returned within the bound: a hang would otherwise stop the tests for
+// ever.
+class HangGuard
+{
+public:
+    HangGuard(std::string what, int seconds)
+        : m_Watch(
+              [this, what, seconds]
+              {
+                  std::unique_lock<std::mutex> lock(m_Mutex);
+                  if (!m_Returned.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Done; }))
+                  {
+                      std::fprintf(stderr, "%s did not return within %d s\n", what.c_str(), seconds);
+                      std::abort();
+                  }
+              })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Done = true;
+        }
+        m_Returned.notify_one();
+        m_Watch.join();
+    }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Returned;
+    bool m_Done = false;
+    std::thread m_Watch;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -1050,4 +1051,135 @@ TEST_F(DisplayListTest, AnOperationWithoutACommandComesAfterWhatWasRecordedBefor
                 withThread->Drain();
         }
     }
+}
+
+namespace
+{
+std::atomic<int> s_Viewports{0};
+
+void CountViewport(void*, RecordingGfxDevice&, const GfxRecordedCall&, void*)
+{
+    s_Viewports.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+// Stopping or destroying the client while a list is recorded: the stop goes
+// through the live ring (in the list the render thread would never quit and
+// the caller would wait for ever), and what the recording holds so far is
+// performed once ahead of it, as before any wait for the render thread.
+// After a stop the client forwards, and EndRecording has nothing left and
+// gives no list.
+TEST_F(DisplayListTest, StoppingOrDestroyingTheClientWhileAListIsRecordedQuitsThroughTheLiveRing)
+{
+    for (bool destroy : {false, true})
+    {
+        const std::string what = destroy ? "the client destroyed" : "the render thread stopped";
+        auto rig = std::make_unique<RenderThreadClient>(m_Client, kRingSize);
+        rig->Drain();
+        s_Viewports = 0;
+        rig->backend->SetHook(kGfxOpSetViewport, &CountViewport, nullptr);
+        GfxDeviceClient& client = *rig->client;
+        ASSERT_TRUE(client.BeginRecording()) << what;
+        client.SetViewport(RectInt(1, 2, 3, 4));
+        {
+            HangGuard guard(what, 30);
+            if (destroy)
+                rig.reset();
+            else
+                client.StopRenderThread();
+        }
+        EXPECT_EQ(s_Viewports.load(), 1) << what;
+        if (destroy)
+            continue;
+        EXPECT_FALSE(client.IsThreaded());
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_FALSE(client.EndRecording(&list, nullptr));
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(client.GetRecordingDepth(), 0);
+        client.SetViewport(RectInt(5, 6, 7, 8));
+        EXPECT_EQ(s_Viewports.load(), 2);
+        HangGuard guard("the stopped client destroyed", 30);
+        rig.reset();
+    }
+}
+
+namespace
+{
+// Stage 0's values: s_ManyFloats floats by one name after a 4-byte header;
+// the back end's calls are seen whole.
+size_t s_ManyFloats = 0;
+
+void ManyStageValues(const GfxShaderStageEntry*, int, const ShaderPropertySheet*, dynamic_array<uint8_t>& buffer, uint64_t patchBase,
+                     GpuProgramPatchList* patches, bool*)
+{
+    const uint32_t header = 0x00020000u;
+    const size_t at = buffer.size();
+    buffer.resize_initialized(at + 4 + s_ManyFloats * 4, 0xFF);
+    std::memcpy(buffer.data() + at, &header, 4);
+    if (patches != nullptr)
+    {
+        patches->entries[kGpuPatchFloats].push_back(MakeEntry(patchBase + at + 4, kFloatsName, -1, 0, static_cast<uint16_t>(s_ManyFloats)));
+        patches->totals[kGpuPatchFloats] += static_cast<uint32_t>(s_ManyFloats);
+    }
+}
+
+void SeeManyFloats(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint8_t* const* values = call.Get<const uint8_t* const*>(2);
+    std::vector<float> floats(s_ManyFloats);
+    std::memcpy(floats.data(), values[0] + 4, s_ManyFloats * 4);
+    s_SeenValues.push_back(floats);
+}
+} // namespace
+
+// A call whose patch values are longer than the live ring's in-place blocks
+// (half the ring) sends them in pieces, as long uploads go: the render thread
+// patches them all and the stream stays in step (a viewport after each call
+// reaches the back end). Values from the sheet up to its end, 0 after it; a
+// block between half the ring and the ring and one longer than the ring.
+TEST_F(DisplayListTest, PatchValuesLongerThanHalfTheRingAreSentInPieces)
+{
+    Seam<GfxDeviceServices>::ScopedOverride services;
+    InstallTestSheetServices(*services);
+    services->getShaderStageProgram = &OneStageProgram;
+    services->writeShaderStageValues = &ManyStageValues;
+    LogCapture log;
+    for (size_t floats : {size_t(kRingSize / 4 * 5 / 8), size_t(kRingSize / 4 * 3 / 2)})
+    {
+        const std::string what = std::to_string(floats * 4) + " bytes of values in a ring of " + std::to_string(kRingSize);
+        s_ManyFloats = floats;
+        std::vector<float> given(floats - 3);
+        for (size_t i = 0; i < given.size(); ++i)
+            given[i] = static_cast<float>(i + 1);
+        TestSheet sheet;
+        sheet.Add<float>(kGpuPatchFloats, kFloatsName, given);
+        std::vector<float> expected = given;
+        expected.resize(floats, 0.0f);
+
+        RenderThreadClient rig(m_Client, kRingSize);
+        ASSERT_GT(floats * 4, rig.client->GetLiveStream()->GetBlockLimit()) << what;
+        rig.backend->SetHook(kGfxOpSetShadersThreadable, &SeeManyFloats, nullptr);
+        s_Viewports = 0;
+        rig.backend->SetHook(kGfxOpSetViewport, &CountViewport, nullptr);
+        s_SeenValues.clear();
+        HangGuard guard(what, 30);
+        ASSERT_TRUE(rig.client->BeginRecording()) << what;
+        rig.client->SetShadersMainThread(reinterpret_cast<const GfxShaderStageEntry*>(uintptr_t(0x8000)), nullptr, nullptr);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(rig.client->EndRecording(&list, sheet.AsSheet())) << what;
+        ASSERT_NE(list, nullptr) << what;
+        rig.client->SetViewport(RectInt(1, 2, 3, 4));
+        list->Call(nullptr);
+        rig.client->SetViewport(RectInt(1, 2, 3, 4));
+        list->Call(sheet.AsSheet());
+        rig.client->SetViewport(RectInt(1, 2, 3, 4));
+        rig.Drain();
+        EXPECT_EQ(s_Viewports.load(), 3) << what;
+        ASSERT_EQ(s_SeenValues.size(), 3u) << what;
+        EXPECT_EQ(s_SeenValues[0], expected) << what;
+        EXPECT_EQ(s_SeenValues[1], std::vector<float>(floats, 0.0f)) << what;
+        EXPECT_EQ(s_SeenValues[2], expected) << what;
+        list->Release();
+    }
+    EXPECT_TRUE(log.Messages().empty());
 }
