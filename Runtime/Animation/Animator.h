@@ -320,22 +320,6 @@ public:
     };
     EvaluationFlags& GetEvaluationFlags() { return m_EvalFlags; }
     void SetFullEvaluationRequested(bool on) { m_FullEvaluationRequested = on; }
-    // The global pose of the avatar skeleton the skin matrices are made from
-    // (worker threads): the one this frame's write step computed when it
-    // wrote the pose without a transform hierarchy (temporary null), else a
-    // temporary pose (from temporaryAllocator, freed by
-    // ReleaseEvaluatedSkinningPose): the avatar's default pose under the world pose
-    // of access. False without an avatar skeleton pose.
-    struct EvaluatedSkinningPose
-    {
-        const gestalo::SkeletonPose* globalPose = nullptr;
-        // The global rotation of the root-index node.
-        gestalo::float4 rootRotation{0.0f, 0.0f, 0.0f, 1.0f};
-        gestalo::SkeletonPose* temporary = nullptr;
-    };
-    bool GetEvaluatedSkinningPose(int32_t rootIndex, const TransformAccess& access, gestalo::memory::RuntimeBaseAllocator& temporaryAllocator,
-                                  EvaluatedSkinningPose& out) const;
-    static void ReleaseEvaluatedSkinningPose(EvaluatedSkinningPose& pose, gestalo::memory::RuntimeBaseAllocator& temporaryAllocator);
     void SetPoseWritten(bool on) { m_PoseWritten = on; }
 
     // Message reactions (the registered handlers call these).

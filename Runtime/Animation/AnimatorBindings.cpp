@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
@@ -206,6 +207,43 @@ bool StoreLocal(Transform& transform, const float3* position, const float4* rota
     if (scale != nullptr)
         s = Vector3f(scale->x, scale->y, scale->z);
     return TransformHierarchyOps::SetLocalTRS(*a.hierarchy, a.index, p, q, s, changeMask);
+}
+
+void MergeTransformWrites(AnimatorGenericBindings& generic)
+{
+    generic.transformWrites.clear_dealloc();
+    std::unordered_map<const Transform*, size_t> slots;
+    for (const AnimatorTransformBinding& binding : generic.transforms)
+    {
+        if (binding.transform == nullptr || binding.channel < 0)
+            continue;
+        int32_t* channel = nullptr;
+        const auto [slot, added] = slots.emplace(binding.transform, generic.transformWrites.size());
+        if (added)
+        {
+            AnimatorTransformWrite write;
+            write.transform = binding.transform;
+            generic.transformWrites.push_back(write);
+        }
+        AnimatorTransformWrite& write = generic.transformWrites[slot->second];
+        switch (binding.kind)
+        {
+        case kAnimatorBindPosition:
+            channel = &write.position;
+            break;
+        case kAnimatorBindRotation:
+        case kAnimatorBindEuler:
+            channel = &write.rotation;
+            break;
+        case kAnimatorBindScale:
+            channel = &write.scale;
+            break;
+        default:
+            break;
+        }
+        if (channel != nullptr)
+            *channel = binding.channel;
+    }
 }
 
 void Watch(Object* object, ObjectEventCallback callback, void* owner)
@@ -577,6 +615,7 @@ void Animator::CreateGenericBindings(const ClipSetBindings* set, Transform& root
         }
         Watch(entry.transform, &Animator::GenericTargetDestroyed, this);
     }
+    MergeTransformWrites(m_Generic);
     m_Generic.defaultPositions.resize_initialized(size_t(positions), float3(0.0f, 0.0f, 0.0f));
     m_Generic.defaultRotations.resize_initialized(size_t(rotations), float4(0.0f, 0.0f, 0.0f, 1.0f));
     m_Generic.defaultScales.resize_initialized(size_t(scales), float3(1.0f, 1.0f, 1.0f));
@@ -654,6 +693,9 @@ void Animator::GenericTargetDestroyed(void* userData, Object* object, int32_t ev
     for (AnimatorTransformBinding& binding : animator.m_Generic.transforms)
         if (binding.transform == object)
             binding.transform = nullptr;
+    for (AnimatorTransformWrite& write : animator.m_Generic.transformWrites)
+        if (write.transform == object)
+            write.transform = nullptr;
     for (dynamic_array<BoundProperty>* list : {&animator.m_Generic.floats, &animator.m_Generic.ints, &animator.m_Generic.objectReferences})
         for (BoundProperty& property : *list)
             if (property.target == object)
@@ -802,29 +844,16 @@ bool Animator::WriteGenericTransformsInJob(const gestalo::ValueArray& values, ui
 {
     bool changed = false;
     const Transform* root = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransformPtr() : nullptr;
-    for (const AnimatorTransformBinding& binding : m_Generic.transforms)
+    for (const AnimatorTransformWrite& write : m_Generic.transformWrites)
     {
-        if (binding.transform == nullptr || binding.transform == root || binding.channel < 0)
+        if (write.transform == nullptr || write.transform == root)
             continue;
-        const uint32_t channel = uint32_t(binding.channel);
-        switch (binding.kind)
-        {
-        case kAnimatorBindPosition:
-            if (channel < values.m_PositionCount)
-                changed |= StoreLocal(*binding.transform, &values.m_PositionValues[channel], nullptr, nullptr, changeMask);
-            break;
-        case kAnimatorBindRotation:
-        case kAnimatorBindEuler:
-            if (channel < values.m_QuaternionCount)
-                changed |= StoreLocal(*binding.transform, nullptr, &values.m_QuaternionValues[channel], nullptr, changeMask);
-            break;
-        case kAnimatorBindScale:
-            if (channel < values.m_ScaleCount)
-                changed |= StoreLocal(*binding.transform, nullptr, nullptr, &values.m_ScaleValues[channel], changeMask);
-            break;
-        default:
-            break;
-        }
+        const float3* position = write.position >= 0 && uint32_t(write.position) < values.m_PositionCount ? &values.m_PositionValues[write.position] : nullptr;
+        const float4* rotation =
+            write.rotation >= 0 && uint32_t(write.rotation) < values.m_QuaternionCount ? &values.m_QuaternionValues[write.rotation] : nullptr;
+        const float3* scale = write.scale >= 0 && uint32_t(write.scale) < values.m_ScaleCount ? &values.m_ScaleValues[write.scale] : nullptr;
+        if (position != nullptr || rotation != nullptr || scale != nullptr)
+            changed |= StoreLocal(*write.transform, position, rotation, scale, changeMask);
     }
     return changed;
 }

@@ -60,6 +60,16 @@ struct AnimatorTransformBinding
     int32_t channel = -1;
 };
 
+// One transform's written channels merged (-1 where the transform has no
+// binding of that kind), so the write job stores each transform once.
+struct AnimatorTransformWrite
+{
+    Transform* transform = nullptr;
+    int32_t position = -1;
+    int32_t rotation = -1;
+    int32_t scale = -1;
+};
+
 // The controller side, per Animator: one entry per transform binding that is
 // written (all of them, or those before the constant ones that equal the
 // scene), the channels that move the walk's root, one bound property per
@@ -69,6 +79,10 @@ struct AnimatorTransformBinding
 struct AnimatorGenericBindings
 {
     dynamic_array<AnimatorTransformBinding> transforms{kMemAnimation};
+    // The bound transforms of `transforms`, each once, in the order of their
+    // first binding; a later binding of the same kind wins, as it would when
+    // written one binding after the other.
+    dynamic_array<AnimatorTransformWrite> transformWrites{kMemAnimation};
     int32_t rootPosition = -1;
     int32_t rootRotation = -1;
     int32_t rootScale = -1;

@@ -570,11 +570,6 @@ void DestroyPose(SkeletonPose* pose, memory::RuntimeBaseAllocator& allocator)
         allocator.Deallocate(pose->m_X.Get());
     allocator.Deallocate(pose);
 }
-
-float4 RotationOf(const SkeletonPose& pose, int32_t node)
-{
-    return node >= 0 && uint32_t(node) < pose.m_Count ? pose.m_X[uint32_t(node)].q : float4(0.0f, 0.0f, 0.0f, 1.0f);
-}
 } // namespace animator_evaluation
 
 void Animator::ReleaseEvaluationRecords()
@@ -1079,44 +1074,4 @@ void Animator::WriteStep(float dt, float)
             m_FullEvaluationRequested = false;
     }
     m_BusyFlags &= ~kAnimatorBusyWrite;
-}
-
-bool Animator::GetEvaluatedSkinningPose(int32_t rootIndex, const TransformAccess& access, memory::RuntimeBaseAllocator& temporaryAllocator,
-                                        EvaluatedSkinningPose& out) const
-{
-    out = EvaluatedSkinningPose();
-    if (m_EvalGlobalPose == nullptr || m_AvatarConstant == nullptr || m_AvatarConstant->m_AvatarSkeleton.IsNull())
-        return false;
-    if (m_PoseWritten)
-    {
-        out.globalPose = m_EvalGlobalPose;
-        out.rootRotation = RotationOf(*m_EvalGlobalPose, rootIndex);
-        return true;
-    }
-    if (m_AvatarConstant->m_AvatarSkeletonPose.IsNull())
-        return false;
-    const Skeleton& skeleton = *m_AvatarConstant->m_AvatarSkeleton;
-    SkeletonPose* local = CreateSkeletonPose(skeleton, temporaryAllocator);
-    SkeletonPose* global = CreateSkeletonPose(skeleton, temporaryAllocator);
-    if (local == nullptr || global == nullptr)
-    {
-        DestroyPose(local, temporaryAllocator);
-        DestroyPose(global, temporaryAllocator);
-        return false;
-    }
-    CopySkeletonPose(*m_AvatarConstant->m_AvatarSkeletonPose, *local);
-    if (local->m_Count > 0)
-        local->m_X[0] = WorldPose(access);
-    SkeletonPoseComputeGlobal(skeleton, *local, *global);
-    DestroyPose(local, temporaryAllocator);
-    out.globalPose = global;
-    out.temporary = global;
-    out.rootRotation = RotationOf(*global, rootIndex);
-    return true;
-}
-
-void Animator::ReleaseEvaluatedSkinningPose(EvaluatedSkinningPose& pose, memory::RuntimeBaseAllocator& temporaryAllocator)
-{
-    DestroyPose(pose.temporary, temporaryAllocator);
-    pose = EvaluatedSkinningPose();
 }

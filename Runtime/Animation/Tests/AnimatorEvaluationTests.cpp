@@ -713,29 +713,39 @@ TEST_F(AnimatorFlatFigureTest, ASkinnedFigureFollowsItsAnimatorsEvaluatedPoseThr
     DestroyAnimationInterface();
 }
 
-TEST_F(AnimatorFlatFigureTest, TheSkinningPoseIsTheWrittenGlobalPoseOrTheDefaultPoseUnderTheTransform)
+// The pose skinned meshes read is in the Animator's space: the avatar's
+// default pose before anything is written (the transform's place left out),
+// then the pose this frame's write step computed, relative to its root.
+TEST_F(AnimatorFlatFigureTest, TheSkinningPoseIsTheWrittenPoseOrTheDefaultPoseInTheAnimatorsSpace)
 {
     Animator* animator = MakeFlatFigure();
     ASSERT_TRUE(animator->IsBound());
     GameObject& root = animator->GetGameObject();
-    memory::HeapAllocator temporary(kMemTempJobAlloc);
     const TransformAccess access = root.GetTransform().GetTransformAccess();
-    Animator::EvaluatedSkinningPose before;
-    ASSERT_TRUE(animator->GetEvaluatedSkinningPose(2, access, temporary, before));
-    ASSERT_NE(before.temporary, nullptr) << "nothing written yet: the default pose under the transform";
-    EXPECT_FLOAT_EQ(before.globalPose->m_X[2].t.x, 10.0f);
-    EXPECT_FLOAT_EQ(before.globalPose->m_X[2].t.y, 1.5f);
-    Animator::ReleaseEvaluatedSkinningPose(before, temporary);
+    Animator::SkinningPose none;
+    EXPECT_FALSE(animator->GetSkinningPose(2, access, none)) << "no default pose and nothing written";
+    EXPECT_EQ(none.temporary, nullptr);
+
+    m_Avatar->m_DefaultPose.Set(m_Avatar->m_AvatarSkeletonPose.Get());
+    Animator::SkinningPose before;
+    ASSERT_TRUE(animator->GetSkinningPose(2, access, before));
+    ASSERT_NE(before.temporary, nullptr);
+    ASSERT_EQ(before.count, 3u);
+    EXPECT_FLOAT_EQ(before.matrices[2].GetPosition().x, 0.0f) << "nothing written yet: the default pose";
+    EXPECT_FLOAT_EQ(before.matrices[2].GetPosition().y, 1.5f);
+    Animator::DestroySkinningPose(before);
     EXPECT_EQ(before.temporary, nullptr);
+    EXPECT_EQ(before.matrices, nullptr);
 
     Frame(kFrame);
     ASSERT_TRUE(animator->IsPoseWritten());
-    Animator::EvaluatedSkinningPose written;
-    ASSERT_TRUE(animator->GetEvaluatedSkinningPose(2, access, temporary, written));
-    EXPECT_EQ(written.temporary, nullptr) << "the write step's own pose";
-    EXPECT_FLOAT_EQ(written.globalPose->m_X[1].t.x, 12.0f) << "the clip's hips under the figure's root";
-    EXPECT_FLOAT_EQ(written.globalPose->m_X[2].t.y, 1.5f);
+    Animator::SkinningPose written;
+    ASSERT_TRUE(animator->GetSkinningPose(2, access, written));
+    ASSERT_EQ(written.count, 3u);
+    EXPECT_FLOAT_EQ(written.matrices[1].GetPosition().x, 2.0f) << "the write step's pose: the clip's hips in the figure's space";
+    EXPECT_FLOAT_EQ(written.matrices[2].GetPosition().y, 1.5f);
     EXPECT_FLOAT_EQ(written.rootRotation.w, 1.0f);
-    Animator::ReleaseEvaluatedSkinningPose(written, temporary);
+    Animator::DestroySkinningPose(written);
+    EXPECT_EQ(written.temporary, nullptr);
 }
 } // namespace animator_evaluation_tests

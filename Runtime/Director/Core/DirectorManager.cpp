@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Utilities/InitCleanup.h"
 
 namespace
@@ -53,6 +54,12 @@ void EvaluateEntry(DirectorGraphEntry& entry, bool inJob)
 void EvaluateEntryJob(void* userData)
 {
     EvaluateEntry(*static_cast<DirectorGraphEntry*>(userData), true);
+}
+
+// Job i of a phase's one group evaluates the phase's job-safe graph i.
+void EvaluateEntriesJob(void* userData, unsigned index)
+{
+    EvaluateEntry((*static_cast<dynamic_array<DirectorGraphEntry>*>(userData))[index], true);
 }
 
 void FreeCommand(DirectorCommand* command)
@@ -417,18 +424,20 @@ void DirectorManager::RunPhase(DirectorPhase phase)
     dynamic_array<DirectorGraphEntry>& jobSafe = m_JobSafe[phase];
     if (!jobSafe.empty())
     {
-        JobQueue* queue = GetJobQueue();
-        dynamic_array<JobFence> fences;
         for (DirectorGraphEntry& entry : jobSafe)
-        {
             entry.time = time;
-            if (queue != nullptr)
-                fences.push_back(queue->ScheduleJob(EvaluateEntryJob, &entry));
-            else
+        // One job per graph, all in one group behind one fence.
+        if (GetJobQueue() != nullptr)
+        {
+            JobFence fence;
+            ScheduleJobForEach(fence, EvaluateEntriesJob, &jobSafe, static_cast<int>(jobSafe.size()), nullptr, kJobFlagNoQueueDependency);
+            SyncFence(fence);
+        }
+        else
+        {
+            for (DirectorGraphEntry& entry : jobSafe)
                 EvaluateEntryJob(&entry);
         }
-        if (!fences.empty())
-            SyncFences(fences.data(), static_cast<int>(fences.size()));
         // A job that met a non-native playable cleared the graph's job-safe
         // flag and stopped there; the graph moves to the main thread at the
         // next flush.
