@@ -403,27 +403,46 @@ void WriteFastBillboardsFour(uint8_t* out, const ParticleSystemRenderData& rd, c
         mat[row * 4 + 3]);
 }
 
-// Four lanes' vertices: positions, normals, colours and corner UVs.
-inline void StoreFourBillboards(uint8_t* out, const __m128 (&corner)[4][3], const __m128 (&normal)[4][3], __m128 colors)
+// Four rows transposed in each 128-bit half: half 0 holds lanes 0 to 3, half
+// 1 lanes 4 to 7, so row i's half h is lane 4h + i's four values.
+[[gnu::target("avx")]] inline void TransposeHalves(__m256 (&rows)[4])
+{
+    const __m256 t0 = _mm256_unpacklo_ps(rows[0], rows[1]), t1 = _mm256_unpackhi_ps(rows[0], rows[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(rows[2], rows[3]), t3 = _mm256_unpackhi_ps(rows[2], rows[3]);
+    rows[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    rows[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    rows[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    rows[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Eight lanes' vertices (lane i's 144 bytes at i * 144): positions, then
+// normals with colours over the positions' fourth floats, then corner UVs.
+[[gnu::target("avx")]] inline void StoreEightBillboards(uint8_t* out, const __m256 (&corner)[4][3], const __m256 (&normal)[4][3], __m256 colors)
 {
     static const float kUV[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
     for (int j = 0; j < 4; ++j)
     {
-        __m128 rows[4] = {corner[j][0], corner[j][1], corner[j][2], _mm_setzero_ps()};
-        _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+        __m256 rows[4] = {corner[j][0], corner[j][1], corner[j][2], _mm256_setzero_ps()};
+        TransposeHalves(rows);
         for (int lane = 0; lane < 4; ++lane)
-            _mm_storeu_ps(reinterpret_cast<float*>(out + static_cast<size_t>(lane) * 144 + static_cast<size_t>(j) * 36), rows[lane]);
+        {
+            float* vertex = reinterpret_cast<float*>(out + static_cast<size_t>(lane) * 144 + static_cast<size_t>(j) * 36);
+            _mm_storeu_ps(vertex, _mm256_castps256_ps128(rows[lane]));
+            _mm_storeu_ps(vertex + 144, _mm256_extractf128_ps(rows[lane], 1));
+        }
     }
     for (int j = 0; j < 4; ++j)
     {
-        __m128 rows[4] = {normal[j][0], normal[j][1], normal[j][2], colors};
-        _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+        __m256 rows[4] = {normal[j][0], normal[j][1], normal[j][2], colors};
+        TransposeHalves(rows);
         const __m128 uv = _mm_setr_ps(kUV[j][0], kUV[j][1], 0.0f, 0.0f);
         for (int lane = 0; lane < 4; ++lane)
         {
             float* vertex = reinterpret_cast<float*>(out + static_cast<size_t>(lane) * 144 + static_cast<size_t>(j) * 36);
-            _mm_storeu_ps(vertex + 3, rows[lane]);
+            _mm_storeu_ps(vertex + 3, _mm256_castps256_ps128(rows[lane]));
+            _mm_storeu_ps(vertex + 144 + 3, _mm256_extractf128_ps(rows[lane], 1));
             _mm_storel_pi(reinterpret_cast<__m64*>(vertex + 7), uv);
+            _mm_storel_pi(reinterpret_cast<__m64*>(vertex + 144 + 7), uv);
         }
     }
 }
@@ -524,18 +543,7 @@ inline void StoreFourBillboards(uint8_t* out, const __m128 (&corner)[4][3], cons
                                      {_mm256_add_ps(tbx, nx), _mm256_add_ps(tby, ny), _mm256_add_ps(tbz, nz)},
                                      {_mm256_sub_ps(nx, tax), _mm256_sub_ps(ny, tay), _mm256_sub_ps(nz, taz)},
                                      {_mm256_sub_ps(nx, tbx), _mm256_sub_ps(ny, tby), _mm256_sub_ps(nz, tbz)}};
-        for (int group = 0; group < 2; ++group)
-        {
-            __m128 cornerHalf[4][3], normalHalf[4][3];
-            for (int j = 0; j < 4; ++j)
-                for (int axis = 0; axis < 3; ++axis)
-                {
-                    cornerHalf[j][axis] = group == 0 ? _mm256_castps256_ps128(corner[j][axis]) : _mm256_extractf128_ps(corner[j][axis], 1);
-                    normalHalf[j][axis] = group == 0 ? _mm256_castps256_ps128(normal[j][axis]) : _mm256_extractf128_ps(normal[j][axis], 1);
-                }
-            const __m128 colors = _mm_loadu_ps(reinterpret_cast<const float*>(colorArray + k + static_cast<size_t>(group) * 4));
-            StoreFourBillboards(out + static_cast<size_t>(group) * 16 * 36, cornerHalf, normalHalf, colors);
-        }
+        StoreEightBillboards(out, corner, normal, _mm256_loadu_ps(reinterpret_cast<const float*>(colorArray + k)));
         out += 32 * 36;
     }
     return whole;
