@@ -2,6 +2,7 @@
 // form and path, four particles per step.
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -194,8 +195,9 @@ inline __m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
     return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
 }
 
-void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const WriterSetup& setup, const ParticleSystemParticles& particles,
-                         const ParticleRenderArrays& arrays)
+// From particle `first` on (a multiple of four), `out` at its vertices.
+void WriteFastBillboardsFour(uint8_t* out, const ParticleSystemRenderData& rd, const WriterSetup& setup, const ParticleSystemParticles& particles,
+                             const ParticleRenderArrays& arrays, size_t first)
 {
     const size_t count = particles.GetParticleCount();
     const ParticleChannel3& sizes = particles.usesNoiseSize ? particles.noiseSize : particles.size;
@@ -222,7 +224,7 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
     const float* const rotations = particles.rotation.z.data();
     const ColorRGBA32* const colorArray = arrays.colors;
     const ParticleSortPair* const sortPairs = arrays.sortPairs;
-    for (size_t k = 0; k < count; k += 4)
+    for (size_t k = first; k < count; k += 4)
     {
         const bool contiguous = sortPairs == nullptr && k + 4 <= count;
         uint32_t index[4] = {static_cast<uint32_t>(k), static_cast<uint32_t>(k + 1), static_cast<uint32_t>(k + 2), static_cast<uint32_t>(k + 3)};
@@ -350,6 +352,215 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
         }
         out += 16 * 36;
     }
+}
+
+// The same steps eight particles at a time where the processor has AVX: every
+// operation is the four-wide one on twice the lanes (no fused multiply-adds),
+// so the vertices are the same to the bit. Only unsorted runs of eight whole
+// particles go this way; the rest is left to the four-wide loop.
+[[gnu::target("avx")]] inline __m256 Constant8(uint32_t bits)
+{
+    return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(bits)));
+}
+
+[[gnu::target("avx")]] inline __m256 SinCosPolynomial8(__m256 h)
+{
+    const __m256 b = _mm256_mul_ps(h, h);
+    const __m256 b2 = _mm256_mul_ps(b, b);
+    const __m256 e = _mm256_mul_ps(_mm256_sub_ps(Constant8(0x42A33422u), _mm256_mul_ps(Constant8(0x42992322u), b)), b2);
+    __m256 g = _mm256_add_ps(_mm256_sub_ps(Constant8(0x40C90FDAu), _mm256_mul_ps(Constant8(0x42255DDCu), b)), e);
+    g = _mm256_add_ps(_mm256_mul_ps(Constant8(0x421EA0CDu), _mm256_mul_ps(b2, b2)), g);
+    return _mm256_mul_ps(h, g);
+}
+
+[[gnu::target("avx")]] inline __m256 QuarterTurnsFromPeak8(__m256 u)
+{
+    const __m256 signMask = Constant8(0x80000000u);
+    const __m256 m = _mm256_or_ps(_mm256_and_ps(u, signMask), _mm256_set1_ps(8388608.0f));
+    const __m256 n = _mm256_sub_ps(_mm256_add_ps(u, m), m);
+    const __m256 f = _mm256_sub_ps(u, n);
+    return _mm256_sub_ps(_mm256_set1_ps(0.25f), _mm256_andnot_ps(signMask, f));
+}
+
+// SinCos4 on eight angles.
+[[gnu::target("avx")]] inline void SinCos8(__m256 angle, __m256& outSin, __m256& outCos)
+{
+    const __m256 u = _mm256_mul_ps(angle, Constant8(0x3E22F983u));
+    outCos = SinCosPolynomial8(QuarterTurnsFromPeak8(u));
+    outSin = SinCosPolynomial8(QuarterTurnsFromPeak8(_mm256_sub_ps(u, _mm256_set1_ps(0.25f))));
+}
+
+[[gnu::target("avx")]] inline __m256 Select8(__m256 mask, __m256 whenSet, __m256 otherwise)
+{
+    return _mm256_or_ps(_mm256_and_ps(mask, whenSet), _mm256_andnot_ps(mask, otherwise));
+}
+
+// Row `row` of the simulation-to-world transform applied to eight points.
+[[gnu::target("avx")]] inline __m256 TransformRow8(const __m256 (&mat)[12], int row, __m256 px, __m256 py, __m256 pz)
+{
+    return _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(mat[row * 4], px), _mm256_mul_ps(mat[row * 4 + 1], py)), _mm256_mul_ps(mat[row * 4 + 2], pz)),
+        mat[row * 4 + 3]);
+}
+
+// Four rows transposed in each 128-bit half: half 0 holds lanes 0 to 3, half
+// 1 lanes 4 to 7, so row i's half h is lane 4h + i's four values.
+[[gnu::target("avx")]] inline void TransposeHalves(__m256 (&rows)[4])
+{
+    const __m256 t0 = _mm256_unpacklo_ps(rows[0], rows[1]), t1 = _mm256_unpackhi_ps(rows[0], rows[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(rows[2], rows[3]), t3 = _mm256_unpackhi_ps(rows[2], rows[3]);
+    rows[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    rows[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    rows[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    rows[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Eight lanes' vertices (lane i's 144 bytes at i * 144): positions, then
+// normals with colours over the positions' fourth floats, then corner UVs.
+[[gnu::target("avx")]] inline void StoreEightBillboards(uint8_t* out, const __m256 (&corner)[4][3], const __m256 (&normal)[4][3], __m256 colors)
+{
+    static const float kUV[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+    for (int j = 0; j < 4; ++j)
+    {
+        __m256 rows[4] = {corner[j][0], corner[j][1], corner[j][2], _mm256_setzero_ps()};
+        TransposeHalves(rows);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            float* vertex = reinterpret_cast<float*>(out + static_cast<size_t>(lane) * 144 + static_cast<size_t>(j) * 36);
+            _mm_storeu_ps(vertex, _mm256_castps256_ps128(rows[lane]));
+            _mm_storeu_ps(vertex + 144, _mm256_extractf128_ps(rows[lane], 1));
+        }
+    }
+    for (int j = 0; j < 4; ++j)
+    {
+        __m256 rows[4] = {normal[j][0], normal[j][1], normal[j][2], colors};
+        TransposeHalves(rows);
+        const __m128 uv = _mm_setr_ps(kUV[j][0], kUV[j][1], 0.0f, 0.0f);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            float* vertex = reinterpret_cast<float*>(out + static_cast<size_t>(lane) * 144 + static_cast<size_t>(j) * 36);
+            _mm_storeu_ps(vertex + 3, _mm256_castps256_ps128(rows[lane]));
+            _mm_storeu_ps(vertex + 144 + 3, _mm256_extractf128_ps(rows[lane], 1));
+            _mm_storel_pi(reinterpret_cast<__m64*>(vertex + 7), uv);
+            _mm_storel_pi(reinterpret_cast<__m64*>(vertex + 144 + 7), uv);
+        }
+    }
+}
+
+// The unsorted particles in whole groups of eight; returns how many it wrote.
+[[gnu::target("avx")]] size_t WriteFastBillboardsEight(uint8_t* out, const ParticleSystemRenderData& rd, const WriterSetup& setup,
+                                                       const ParticleSystemParticles& particles, const ParticleRenderArrays& arrays)
+{
+    const size_t count = particles.GetParticleCount();
+    if (arrays.sortPairs != nullptr || count < 8)
+        return 0;
+    const ParticleChannel3& sizes = particles.usesNoiseSize ? particles.noiseSize : particles.size;
+    const Matrix4x4f& m = rd.simulationToWorld;
+    const __m256 rightX = _mm256_set1_ps(setup.right.x), rightY = _mm256_set1_ps(setup.right.y), rightZ = _mm256_set1_ps(setup.right.z);
+    const __m256 upX = _mm256_set1_ps(setup.up.x), upY = _mm256_set1_ps(setup.up.y), upZ = _mm256_set1_ps(setup.up.z);
+    const __m256 forwardX = _mm256_set1_ps(setup.cameraForward.x), forwardY = _mm256_set1_ps(setup.cameraForward.y),
+                 forwardZ = _mm256_set1_ps(setup.cameraForward.z);
+    const __m256 roll = _mm256_set1_ps(setup.roll), bias = _mm256_set1_ps(setup.shadowBias);
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f), hundred = _mm256_set1_ps(100.0f);
+    const __m256 t = _mm256_set1_ps(rd.normalBendWeight), oneMinusT = _mm256_set1_ps(1.0f - rd.normalBendWeight);
+    __m256 mat[12];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            mat[row * 4 + column] = _mm256_set1_ps(m.Get(row, column));
+    const __m256 plane[4] = {_mm256_set1_ps(rd.depthPlane[0]), _mm256_set1_ps(rd.depthPlane[1]), _mm256_set1_ps(rd.depthPlane[2]),
+                             _mm256_set1_ps(rd.depthPlane[3])};
+    const __m256 minSlope = _mm256_set1_ps(rd.minSizeSlope), minOffset = _mm256_set1_ps(rd.minSizeOffset);
+    const __m256 maxSlope = _mm256_set1_ps(rd.maxSizeSlope), maxOffset = _mm256_set1_ps(rd.maxSizeOffset);
+    const float* const positionX = particles.position.x.data();
+    const float* const positionY = particles.position.y.data();
+    const float* const positionZ = particles.position.z.data();
+    const float* const sizeX = sizes.x.data();
+    const float* const ages = particles.agePercent.data();
+    const float* const rotations = particles.rotation.z.data();
+    const ColorRGBA32* const colorArray = arrays.colors;
+    const size_t whole = count & ~static_cast<size_t>(7);
+    for (size_t k = 0; k < whole; k += 8)
+    {
+        const __m256 px = _mm256_loadu_ps(positionX + k);
+        const __m256 py = _mm256_loadu_ps(positionY + k);
+        const __m256 pz = _mm256_loadu_ps(positionZ + k);
+        const __m256 sx = _mm256_loadu_ps(sizeX + k);
+        const __m256 age = _mm256_loadu_ps(ages + k);
+        const __m256 depth = _mm256_add_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(plane[0], px), _mm256_mul_ps(plane[1], py)), _mm256_mul_ps(plane[2], pz)), plane[3]);
+        const __m256 lo = _mm256_add_ps(_mm256_mul_ps(depth, minSlope), minOffset);
+        const __m256 hi = _mm256_add_ps(_mm256_mul_ps(depth, maxSlope), maxOffset);
+        const __m256 larger = _mm256_max_ps(sx, _mm256_set1_ps(1e-6f));
+        __m256 sHalf = _mm256_and_ps(_mm256_cmp_ps(lo, zero, _CMP_GE_OS), _mm256_mul_ps(_mm256_max_ps(larger, lo), half));
+        sHalf = Select8(_mm256_cmp_ps(hi, zero, _CMP_GE_OS), _mm256_min_ps(sHalf, _mm256_mul_ps(half, hi)), sHalf);
+        const __m256 factor = _mm256_and_ps(_mm256_cmp_ps(age, hundred, _CMP_LT_OS), _mm256_div_ps(sHalf, larger));
+        __m256 sinTheta, cosTheta;
+        SinCos8(_mm256_add_ps(_mm256_loadu_ps(rotations + k), roll), sinTheta, cosTheta);
+
+        const __m256 b = _mm256_mul_ps(bias, sx);
+        const __m256 cx = _mm256_add_ps(TransformRow8(mat, 0, px, py, pz), _mm256_mul_ps(forwardX, b));
+        const __m256 cy = _mm256_add_ps(TransformRow8(mat, 1, px, py, pz), _mm256_mul_ps(forwardY, b));
+        const __m256 cz = _mm256_add_ps(TransformRow8(mat, 2, px, py, pz), _mm256_mul_ps(forwardZ, b));
+
+        const __m256 h = _mm256_mul_ps(sx, factor);
+        const __m256 minusH = _mm256_sub_ps(zero, h);
+        const __m256 rx = _mm256_sub_ps(_mm256_mul_ps(rightX, cosTheta), _mm256_mul_ps(upX, sinTheta));
+        const __m256 ry = _mm256_sub_ps(_mm256_mul_ps(rightY, cosTheta), _mm256_mul_ps(upY, sinTheta));
+        const __m256 rz = _mm256_sub_ps(_mm256_mul_ps(rightZ, cosTheta), _mm256_mul_ps(upZ, sinTheta));
+        const __m256 ux = _mm256_add_ps(_mm256_mul_ps(rightX, sinTheta), _mm256_mul_ps(upX, cosTheta));
+        const __m256 uy = _mm256_add_ps(_mm256_mul_ps(rightY, sinTheta), _mm256_mul_ps(upY, cosTheta));
+        const __m256 uz = _mm256_add_ps(_mm256_mul_ps(rightZ, sinTheta), _mm256_mul_ps(upZ, cosTheta));
+        const __m256 rNeg[3] = {_mm256_mul_ps(rx, minusH), _mm256_mul_ps(ry, minusH), _mm256_mul_ps(rz, minusH)};
+        const __m256 rPos[3] = {_mm256_mul_ps(rx, h), _mm256_mul_ps(ry, h), _mm256_mul_ps(rz, h)};
+        const __m256 uNeg[3] = {_mm256_mul_ps(ux, minusH), _mm256_mul_ps(uy, minusH), _mm256_mul_ps(uz, minusH)};
+        const __m256 uPos[3] = {_mm256_mul_ps(ux, h), _mm256_mul_ps(uy, h), _mm256_mul_ps(uz, h)};
+        const __m256* const edgeR[4] = {rNeg, rPos, rPos, rNeg};
+        const __m256* const edgeU[4] = {uPos, uPos, uNeg, uNeg};
+        const __m256 centre[3] = {cx, cy, cz};
+        __m256 corner[4][3];
+        for (int j = 0; j < 4; ++j)
+            for (int axis = 0; axis < 3; ++axis)
+                corner[j][axis] = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(centre[axis], edgeR[j][axis]), edgeU[j][axis]), zero);
+
+        const __m256 ax = _mm256_sub_ps(corner[0][0], cx), ay = _mm256_sub_ps(corner[0][1], cy), az = _mm256_sub_ps(corner[0][2], cz);
+        const __m256 bx = _mm256_sub_ps(corner[1][0], cx), by = _mm256_sub_ps(corner[1][1], cy), bz = _mm256_sub_ps(corner[1][2], cz);
+        const __m256 tiny = _mm256_set1_ps(1e-30f), one = _mm256_set1_ps(1.0f);
+        const __m256 qa = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, ax), _mm256_mul_ps(ay, ay)), _mm256_mul_ps(az, az));
+        const __m256 qb = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(bx, bx), _mm256_mul_ps(by, by)), _mm256_mul_ps(bz, bz));
+        const __m256 fallbackA = _mm256_cmp_ps(qa, tiny, _CMP_LE_OS), fallbackB = _mm256_cmp_ps(qb, tiny, _CMP_LE_OS);
+        const __m256 ra = _mm256_andnot_ps(fallbackA, _mm256_div_ps(one, _mm256_sqrt_ps(_mm256_max_ps(qa, tiny))));
+        const __m256 rb = _mm256_andnot_ps(fallbackB, _mm256_div_ps(one, _mm256_sqrt_ps(_mm256_max_ps(qb, tiny))));
+        const __m256 nax = Select8(fallbackA, one, _mm256_mul_ps(ax, ra)), nay = Select8(fallbackA, zero, _mm256_mul_ps(ay, ra)),
+                     naz = Select8(fallbackA, zero, _mm256_mul_ps(az, ra));
+        const __m256 nbx = Select8(fallbackB, zero, _mm256_mul_ps(bx, rb)), nby = Select8(fallbackB, one, _mm256_mul_ps(by, rb)),
+                     nbz = Select8(fallbackB, zero, _mm256_mul_ps(bz, rb));
+        const __m256 nx = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(nay, nbz), _mm256_mul_ps(naz, nby)), oneMinusT);
+        const __m256 ny = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(naz, nbx), _mm256_mul_ps(nax, nbz)), oneMinusT);
+        const __m256 nz = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(nax, nby), _mm256_mul_ps(nay, nbx)), oneMinusT);
+        const __m256 tax = _mm256_mul_ps(nax, t), tay = _mm256_mul_ps(nay, t), taz = _mm256_mul_ps(naz, t);
+        const __m256 tbx = _mm256_mul_ps(nbx, t), tby = _mm256_mul_ps(nby, t), tbz = _mm256_mul_ps(nbz, t);
+        const __m256 normal[4][3] = {{_mm256_add_ps(tax, nx), _mm256_add_ps(tay, ny), _mm256_add_ps(taz, nz)},
+                                     {_mm256_add_ps(tbx, nx), _mm256_add_ps(tby, ny), _mm256_add_ps(tbz, nz)},
+                                     {_mm256_sub_ps(nx, tax), _mm256_sub_ps(ny, tay), _mm256_sub_ps(nz, taz)},
+                                     {_mm256_sub_ps(nx, tbx), _mm256_sub_ps(ny, tby), _mm256_sub_ps(nz, tbz)}};
+        StoreEightBillboards(out, corner, normal, _mm256_loadu_ps(reinterpret_cast<const float*>(colorArray + k)));
+        out += 32 * 36;
+    }
+    return whole;
+}
+
+bool HasAVXForBillboards()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const WriterSetup& setup, const ParticleSystemParticles& particles,
+                         const ParticleRenderArrays& arrays)
+{
+    static const bool s_HasAVX = HasAVXForBillboards();
+    const size_t done = s_HasAVX ? WriteFastBillboardsEight(out, rd, setup, particles, arrays) : 0;
+    WriteFastBillboardsFour(out + done * 4 * 36, rd, setup, particles, arrays, done);
 }
 
 template <int Row, bool ThreeAngles, bool General>

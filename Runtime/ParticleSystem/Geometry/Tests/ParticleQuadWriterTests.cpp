@@ -480,3 +480,32 @@ TEST_F(ParticleQuadWriterTest, TheFourWideBillboardsMatchTheLaneByLanePipeline)
         EXPECT_EQ(std::memcmp(fourWide.data(), laneByLane.data(), fourWide.size()), 0) << (sorted ? "sorted" : "in order");
     }
 }
+
+// Where the processor has AVX, unsorted particles go eight at a time: two
+// whole groups and a tail of five, with collapsed particles (age 100) in the
+// upper half of a group and in the tail.
+TEST_F(ParticleQuadWriterTest, TheEightWideBillboardsMatchTheLaneByLanePipeline)
+{
+    constexpr size_t kCount = 21;
+    MakeParticles(kCount);
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        const float f = static_cast<float>(i);
+        SetParticle(i, Vector3f(0.3f * f - 2.0f, 0.45f * f, -0.2f * f), 0.1f + 0.07f * f);
+        m_Particles.rotation.z[i] = 1.7f * f - 9.0f;
+        m_Particles.agePercent[i] = i == 13 || i == 18 ? 100.0f : 4.5f * f;
+    }
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.Get(1, 0) = -0.5f;
+    m.Get(0, 3) = 3.0f;
+    m_RenderData.simulationToWorld = m;
+    m_RenderData.minSizeOffset = 0.3f;
+    m_RenderData.maxSizeSlope = 0.05f;
+    m_RenderData.normalBendWeight = 0.6f;
+    m_RenderData.flags &= ~uint32_t(kParticleRenderFlipInUse);
+    const std::vector<uint8_t> fast = Write(false);
+    m_RenderData.flags |= kParticleRenderFlipInUse;
+    const std::vector<uint8_t> laneByLane = Write(false);
+    ASSERT_EQ(fast.size(), laneByLane.size());
+    EXPECT_EQ(std::memcmp(fast.data(), laneByLane.data(), fast.size()), 0);
+}
