@@ -1,20 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
 
 // The response of one transmission: its status code (0 until the transport
-// sets it), its headers and its reason text.
+// sets it), its headers and its reason text. The status code is set on the
+// connection's delivery thread while an abort on the main thread may read it.
 class StatusHelper
 {
 public:
     StatusHelper() : m_ReasonText(kMemWebRequest) {}
     virtual ~StatusHelper() = default;
 
-    virtual int64_t GetStatusCode() const { return m_StatusCode; }
-    virtual void SetStatusCode(int64_t code) { m_StatusCode = code; }
-    virtual bool IsHttpError() const { return m_StatusCode >= 400; }
+    virtual int64_t GetStatusCode() const { return m_StatusCode.load(std::memory_order_acquire); }
+    virtual void SetStatusCode(int64_t code) { m_StatusCode.store(code, std::memory_order_release); }
+    virtual bool IsHttpError() const { return GetStatusCode() >= 400; }
     virtual bool IsFinalResponse() const;
     virtual bool IsRedirectCode() const;
 
@@ -26,7 +28,7 @@ public:
     const core::string& GetReasonText() const { return m_ReasonText; }
 
 private:
-    int64_t m_StatusCode = 0;
+    std::atomic<int64_t> m_StatusCode{0};
     HeaderHelper m_Headers;
     core::string m_ReasonText;
 };
