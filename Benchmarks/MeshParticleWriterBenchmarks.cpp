@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkVertexDifference.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/Renderer/MeshParticleGeometry.h"
 #include "Runtime/ParticleSystem/Renderer/MeshParticleTransform.h"
@@ -132,22 +133,13 @@ double RunScalar(MeshBench& bench)
     return bench.out[36 * 7];
 }
 
-// The largest difference between the two loops' vertices, float by float
-// (the colour word compared as a float too), to show they write the same.
+// The largest difference between the two loops' vertices.
 double LargestDifference(MeshBench& bench)
 {
     RunKernel(bench);
     const std::vector<uint8_t> written = bench.out;
     RunScalar(bench);
-    double largest = 0.0;
-    for (size_t i = 0; i + 4 <= written.size(); i += 4)
-    {
-        float a, b;
-        std::memcpy(&a, written.data() + i, 4);
-        std::memcpy(&b, bench.out.data() + i, 4);
-        largest = std::max(largest, static_cast<double>(std::fabs(a - b)));
-    }
-    return largest;
+    return LargestVertexDifference(written, bench.out);
 }
 
 template <class Run> double SecondsPerRun(MeshBench& bench, Run run, int runs)
