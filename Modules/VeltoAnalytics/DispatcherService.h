@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Modules/VeltoAnalytics/CloudJobWorker.h"
+#include "Modules/VeltoAnalytics/DataDispatcher.h"
+#include "Modules/VeltoAnalytics/DataProducer.h"
+#include "Modules/VeltoAnalytics/RestDownloader.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class JsonTransferWriter;
+
+enum DispatcherServiceType : uint32_t
+{
+    kDispatcherServiceUnknownType = 0,
+    kDispatcherServiceAnalytics = 1,
+    kDispatcherServiceEditor = 2,
+};
+
+// What the dispatcher service tells the analytics object.
+class IDispatcherServiceListener
+{
+public:
+    // The request's completion thread.
+    virtual void OnConfigResponse(const core::string& fileName, const core::string& etag, bool changed, int32_t responseCode) = 0;
+    // The worker thread (ReadFileAsync).
+    virtual void OnConfigLoaded(const core::string& fileName, const core::string& content, bool success) = 0;
+    virtual bool OnDispatcherStats() = 0;
+    virtual void OnRequestSending(const core::string& body, const core::string& url, uint32_t attempt) = 0;
+    virtual void OnRequestDone(const core::string& body, const core::string& url, uint32_t attempt, uint32_t responseCode) = 0;
+    virtual void OnContainerQueued(const core::string& sessionHeader, const dynamic_array<core::string>& events,
+                                   dynamic_array<uint32_t> eventFlags) = 0;
+    virtual ~IDispatcherServiceListener() = default;
+};
+
+// The analytics object's gateway to disk and network: its folder under the
+// persistent data path, the "CloudJob" worker, the event queue, the
+// dispatcher and one file download at a time.
+class DispatcherService : public IRestDownloaderListener, public IDataDispatcherListener
+{
+public:
+    DispatcherService();
+    ~DispatcherService() override;
+    DispatcherService(const DispatcherService&) = delete;
+    DispatcherService& operator=(const DispatcherService&) = delete;
+
+    void SetType(DispatcherServiceType type);
+    void SetListener(IDispatcherServiceListener* listener);
+    // flags: bit 0 deletes the archive folder, bit 1 the whole service folder.
+    bool Initialize(const char* identifier, uint32_t flags);
+    bool Shutdown();
+    bool IsStarted() const;
+
+    bool StartEventQueue(const char* sessionHeader, int32_t eventsPerContainer, uint32_t flushIntervalSeconds);
+    bool PauseEventQueue();
+    bool StopEventQueue();
+    bool QueueEvent(QueuedEvent* event);
+    bool FlushEvents();
+    // extraHeaders: name, value, name, value ...
+    bool StartDispatching(const DispatcherConfig& config, const dynamic_array<core::string>& extraHeaders);
+    bool PauseDispatching();
+    bool ResetRetryBackoff();
+    // Per frame, main thread.
+    void Update();
+
+    bool DownloadFile(const char* fileName, const char* url, const dynamic_array<core::string>& extraHeaders, const char* body);
+    bool WriteFile(const char* fileName, const void* bytes, size_t length);
+    bool ReadFile(const char* fileName, core::string& text);
+    bool ReadFileAsync(const char* fileName);
+    void WriteStatistics(JsonTransferWriter& writer);
+
+    DataProducer& GetEventQueue() { return m_EventQueue; }
+    DataDispatcher& GetDispatcher() { return m_Dispatcher; }
+    CloudJobWorker& GetWorker() { return m_Worker; }
+    const core::string& GetServiceFolder() const { return m_ServiceFolder; }
+    const core::string& GetArchiveFolder() const { return m_ArchiveFolder; }
+
+    // IRestDownloaderListener: the end of the file download.
+    void OnDownloadDone(RestDownloader& downloader) override;
+    // IDataDispatcherListener: forwarded to the listener.
+    bool OnDispatcherStopping() override;
+    void OnRequestSending(const core::string& body, const core::string& url, uint32_t attempt) override;
+    void OnRequestDone(const core::string& body, const core::string& url, uint32_t attempt, uint32_t responseCode) override;
+    void OnContainerQueued(const core::string& sessionHeader, const dynamic_array<core::string>& events,
+                           const dynamic_array<uint32_t>& eventFlags) override;
+
+private:
+    // Further fields: filled by the service's own change.
+    core::string m_ServiceFolder;
+    core::string m_ArchiveFolder;
+    CloudJobWorker m_Worker;
+    DataProducer m_EventQueue;
+    DataDispatcher m_Dispatcher;
+};
