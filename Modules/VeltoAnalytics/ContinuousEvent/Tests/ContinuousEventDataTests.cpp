@@ -97,8 +97,8 @@ TEST(ContinuousEventData, MeanAndVarianceFollowTheRunningStepsOfEachType)
 TEST(ContinuousEventData, TheMembersComeInTheirOrderWithTheMeasuredTimeLast)
 {
     const std::string json = ReportOf<float>({4.0f, 2.0f});
-    const std::vector<std::string> keys = {"\"min\":2.0", "\"max\":4.0", "\"mean\":3.0", "\"variance\":", "\"count\":2",
-                                           "\"elapsed_time_ms\":2000", "\"collector_perf_ns\":"};
+    const std::vector<std::string> keys = {
+        "\"min\":2.0", "\"max\":4.0", "\"mean\":3.0", "\"variance\":", "\"count\":2", "\"elapsed_time_ms\":2000", "\"collector_perf_ns\":"};
     size_t previous = 0;
     for (const std::string& key : keys)
     {

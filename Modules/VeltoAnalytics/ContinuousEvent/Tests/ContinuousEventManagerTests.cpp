@@ -137,11 +137,8 @@ TEST(ContinuousEventManager, TheNameGivesPrefixNameAndVersion)
         uint32_t version;
     };
     const Case cases[] = {
-        {"shop.fps.v3", "shop", "fps", 3},
-        {"fps", "analytics", "fps", 1},
-        {"shop.fps", "shop", "fps", 1},
-        {"shop.fps.v12.extra", "shop", "fps", 12},
-        {"shop.fps.3", "shop", "fps", 3},
+        {"shop.fps.v3", "shop", "fps", 3},         {"fps", "analytics", "fps", 1},   {"shop.fps", "shop", "fps", 1},
+        {"shop.fps.v12.extra", "shop", "fps", 12}, {"shop.fps.3", "shop", "fps", 3},
     };
     for (const Case& c : cases)
     {
