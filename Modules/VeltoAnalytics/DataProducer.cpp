@@ -134,8 +134,10 @@ bool DataProducer::QueueEvent(QueuedEvent* event)
 {
     if (event == nullptr)
         return false;
+    // Stopped, only the events that ask for it; shut down, none: the
+    // shut-down's flush is behind it, and nothing would hand the event on.
     const uint32_t state = GetState();
-    if (state != kRunning && state != kPaused && (event->flags & kEventFlagAcceptStopped) == 0)
+    if (state == kShutDown || (state == kStopped && (event->flags & kEventFlagAcceptStopped) == 0))
         return false;
     if (m_Worker == nullptr)
         return false;

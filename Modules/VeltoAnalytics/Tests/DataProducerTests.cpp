@@ -338,9 +338,13 @@ TEST_F(DataProducerTest, TheStatesDecideWhatIsAcceptedAndEachChangeFlushesAsItSh
 
     EXPECT_TRUE(m_Queue.Shutdown());
     EXPECT_EQ(m_Queue.GetState(), DataProducer::kShutDown);
+    // Shut down, even an event that asks for it is refused: nothing would
+    // hand it on after the shut-down's flush.
+    EXPECT_FALSE(Queue("{\"e\":5}", kEventFlagAcceptStopped));
     Idle();
     ASSERT_EQ(m_Dispatcher.ready.size(), 2u); // the shut-down flushed
     EXPECT_EQ(m_Dispatcher.ready[1].events, (Strings{"{\"e\":3}", "{\"e\":4}"}));
+    EXPECT_EQ(m_Queue.GetCurrentContainerIndex(), DataProducer::kNoContainer);
 }
 
 TEST_F(DataProducerTest, ALimitOfZeroHandsOverAfterEveryEventAndADispatchFlagAfterItsEvent)

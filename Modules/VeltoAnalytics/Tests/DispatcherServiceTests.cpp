@@ -246,6 +246,41 @@ TEST_F(DispatcherServiceTest, FlagOneRemovesThePastContainersAndFlagTwoTheWholeF
     EXPECT_TRUE(std::filesystem::is_empty(Folder() + "/ArchivedEvents"));
 }
 
+TEST_F(DispatcherServiceTest, APastContainerIsSentAtTheFirstListingUnlessFlagOneRemovedIt)
+{
+    ASSERT_TRUE(m_Service.Initialize("abc", 0));
+    SavePastContainer();
+    ASSERT_TRUE(m_Service.Shutdown());
+    DispatcherConfig config;
+    config.urlKind1 = m_Server.Url("/events").c_str();
+    for (uint32_t flags : {1u, 0u})
+    {
+        SCOPED_TRACE(flags);
+        ASSERT_TRUE(m_Service.Initialize("abc", flags));
+        ASSERT_TRUE(m_Service.StartDispatching(config, {}));
+        if (flags == 0)
+        {
+            ASSERT_TRUE(m_Listener.WaitForRequestsDone(1));
+        }
+        m_Service.GetWorker().WaitForIdle();
+        JsonTransferWriter writer;
+        m_Service.WriteStatistics(writer);
+        EXPECT_EQ(writer.GetRoot()["found_past_containers"].GetUint(), flags == 0 ? 1u : 0u);
+        ASSERT_TRUE(m_Service.Shutdown());
+        if (flags == 1)
+        {
+            // Nothing left to find: the next run saves one again.
+            EXPECT_TRUE(Received().empty());
+            ASSERT_TRUE(m_Service.Initialize("abc", 0));
+            SavePastContainer();
+            ASSERT_TRUE(m_Service.Shutdown());
+        }
+    }
+    const std::vector<ReceivedRequest> received = Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].body, "{\"header\":{\"h\":1},\"events\":{\"e\":1}}");
+}
+
 TEST_F(DispatcherServiceTest, AConfigurationAnsweredWithTheRequestsETagIsUnchanged)
 {
     m_Answer = [](const ReceivedRequest& request) {
