@@ -228,12 +228,16 @@ bool DispatcherService::PauseDispatching()
     return IsStarted() && m_Dispatcher.Pause();
 }
 
+void DispatcherService::ResetRetryBackoffJob(void* data)
+{
+    static_cast<DispatcherService*>(data)->m_Dispatcher.ResetRetryBackoff();
+}
+
 bool DispatcherService::ResetRetryBackoff()
 {
-    if (!IsStarted())
-        return false;
-    m_Dispatcher.ResetRetryBackoff();
-    return true;
+    // On the worker, like the configuration copy whose retry table the
+    // reset reads: in order after it, and never while it is being written.
+    return IsStarted() && m_Worker.Schedule(&ResetRetryBackoffJob, this);
 }
 
 void DispatcherService::Update()

@@ -61,9 +61,12 @@ public:
     bool StopEventQueue();
     bool QueueEvent(QueuedEvent* event);
     bool FlushEvents();
-    // extraHeaders: name, value, name, value ...
+    // extraHeaders: name, value, name, value ... The configuration is copied
+    // into the service's record on the worker, ahead of the dispatcher's
+    // next step.
     bool StartDispatching(const DispatcherConfig& config, const dynamic_array<core::string>& extraHeaders);
     bool PauseDispatching();
+    // Runs on the worker, after what was scheduled before.
     bool ResetRetryBackoff();
     // Per frame, main thread.
     void Update();
@@ -103,6 +106,7 @@ private:
     struct ConfigUpdate;
     static void ReadFileJob(void* data);
     static void ApplyConfigJob(void* data);
+    static void ResetRetryBackoffJob(void* data);
     // Lets the current download go: no callback of it reaches the service
     // afterwards.
     void DropDownload();

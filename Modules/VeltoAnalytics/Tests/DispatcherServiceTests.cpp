@@ -438,6 +438,43 @@ TEST_F(DispatcherServiceTest, TheStatisticsStartWithTheConfigurationThenTheQueue
     EXPECT_EQ(names, expected);
 }
 
+TEST_F(DispatcherServiceTest, TheBackOffResetRunsOnTheWorkerAfterTheConfigurationItReads)
+{
+    m_Answer = [](const ReceivedRequest&) { return Answer("503 Service Unavailable", "Content-Length: 0\r\n", ""); };
+    ASSERT_TRUE(m_Service.Initialize("abc", 0));
+    DispatcherConfig config;
+    config.urlKind1 = m_Server.Url("/events").c_str();
+    config.retryDelaysSeconds.push_back(10);
+    config.retryDelaysSeconds.push_back(30);
+    ASSERT_TRUE(m_Service.StartDispatching(config, {}));
+    ASSERT_TRUE(m_Service.StartEventQueue("{\"h\":1}", 10, 0));
+    QueuedEvent* event = new QueuedEvent();
+    event->json = "{\"e\":1}";
+    event->flags = kEventFlagDispatchAfter;
+    ASSERT_TRUE(m_Service.QueueEvent(event));
+    event->Release();
+
+    const auto waitForDelay = [this](uint32_t seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_Service.GetDispatcher().GetRetryDelaySeconds() != seconds && std::chrono::steady_clock::now() < end)
+            m_Service.GetWorker().WaitForIdle();
+        return m_Service.GetDispatcher().GetRetryDelaySeconds() == seconds;
+    };
+    ASSERT_TRUE(waitForDelay(10));
+    AnalyticsClock::AdvanceTestTime(10000);
+    m_Service.Update();
+    ASSERT_TRUE(waitForDelay(30));
+
+    // A new configuration and the reset behind it: the reset reads the new
+    // table's first delay.
+    config.retryDelaysSeconds[0] = 20;
+    ASSERT_TRUE(m_Service.StartDispatching(config, {}));
+    ASSERT_TRUE(m_Service.ResetRetryBackoff());
+    m_Service.GetWorker().WaitForIdle();
+    EXPECT_EQ(m_Service.GetDispatcher().GetRetryDelaySeconds(), 20u);
+    EXPECT_EQ(Received().size(), 2u);
+}
+
 TEST_F(DispatcherServiceTest, AnEventQueuedThroughTheServiceReachesTheEventsEndpoint)
 {
     ASSERT_TRUE(m_Service.Initialize("abc", 0));
