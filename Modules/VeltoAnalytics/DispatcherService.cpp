@@ -1,5 +1,6 @@
 #include "Modules/VeltoAnalytics/DispatcherService.h"
 
+#include <cstring>
 #include <new>
 
 #include "Modules/VeltoAnalytics/AnalyticsClock.h"
@@ -24,6 +25,18 @@ const char* TypeName(DispatcherServiceType type)
         default:
             return "UnknownType";
     }
+}
+
+// The identifier names one folder below "Velto": a separator or a dot
+// folder would put the service's folder, which flag 2 deletes with all its
+// content, somewhere else.
+bool IsFolderName(const char* name)
+{
+    if (name == nullptr)
+        return true;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    return std::strpbrk(name, "/\\") == nullptr;
 }
 
 void DestroyDownloader(WebRequestFileDownloader* downloader)
@@ -80,13 +93,16 @@ bool DispatcherService::IsStarted() const
 
 bool DispatcherService::Initialize(const char* identifier, uint32_t flags)
 {
-    if (IsStarted())
+    if (IsStarted() || !IsFolderName(identifier))
         return false;
-    m_Identifier.assign(identifier != nullptr ? identifier : "");
-
     core::string base = Application::GetPersistentDataPath();
     if (base.empty())
         base = Application::GetTemporaryCachePath();
+    // Without either folder the service's would be "/Velto/...", at the
+    // root of the file system.
+    if (base.empty())
+        return false;
+    m_Identifier.assign(identifier != nullptr ? identifier : "");
     m_ServiceFolder = Format("%s%c%s%c%s%c%s", base.c_str(), '/', "Velto", '/', m_Identifier.c_str(), '/', m_TypeName.c_str());
     if ((flags & 2u) != 0 && PathExists(m_ServiceFolder.c_str()))
         DeleteFileOrDirectory(m_ServiceFolder.c_str(), true);

@@ -219,6 +219,49 @@ TEST_F(DispatcherServiceTest, TheFolderIsThePersistentDataPathThenVeltoTheIdenti
     }
 }
 
+TEST_F(DispatcherServiceTest, AnIdentifierThatIsNotOneFolderNameIsRefused)
+{
+    // A folder that flag 2 would delete outside the service's own.
+    const std::string outside = m_Home + "/Documents/keep";
+    std::filesystem::create_directories(outside);
+    for (const char* identifier : {"..", ".", "../../Documents/keep", "a/b", "a\\b"})
+    {
+        SCOPED_TRACE(identifier);
+        EXPECT_FALSE(m_Service.Initialize(identifier, 2));
+        EXPECT_FALSE(m_Service.IsStarted());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(outside));
+
+    // Without a persistent data folder the temporary cache folder serves;
+    // without either the service does not start.
+    class NoDocuments : public PlatformFolders
+    {
+    public:
+        explicit NoDocuments(std::string caches) : m_Caches(std::move(caches)) {}
+        core::string GetBundlePath() override { return core::string(); }
+        core::string GetLibraryDirectoryPath() override { return core::string(); }
+        core::string GetCachesDirectoryPath() override { return core::string(m_Caches.c_str()); }
+        core::string GetDocumentsDirectoryPath() override { return core::string(); }
+        bool SetExcludeFromBackup(const char*, bool) override { return false; }
+
+    private:
+        std::string m_Caches;
+    };
+    {
+        NoDocuments folders(m_Home + "/Caches");
+        Seam<PlatformFolders>::ScopedOverride seam(&folders);
+        ASSERT_TRUE(m_Service.Initialize("abc", 0));
+        EXPECT_EQ(Folder(), m_Home + "/Caches/Velto/abc/Analytics");
+        ASSERT_TRUE(m_Service.Shutdown());
+    }
+    {
+        NoDocuments folders("");
+        Seam<PlatformFolders>::ScopedOverride seam(&folders);
+        EXPECT_FALSE(m_Service.Initialize("abc", 0));
+        EXPECT_FALSE(m_Service.IsStarted());
+    }
+}
+
 TEST_F(DispatcherServiceTest, FlagOneRemovesThePastContainersAndFlagTwoTheWholeFolder)
 {
     ASSERT_TRUE(m_Service.Initialize("abc", 0));
