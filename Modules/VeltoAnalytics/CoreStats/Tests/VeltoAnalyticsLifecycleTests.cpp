@@ -64,12 +64,13 @@ TEST_F(VeltoAnalyticsLifecycleTest, AFirstStartRequestsTheConfigurationAndRunsWi
 
     // The request's body is the common section and a line feed.
     for (const loopback::ReceivedRequest& request : m_Server.Requests())
-        if (request.target == "/config")
-        {
-            EXPECT_EQ("POST", request.method);
-            EXPECT_EQ(0u, request.body.find("{\"common\":{\"appid\":\"project-7\""));
-            EXPECT_EQ('\n', request.body.back());
-        }
+    {
+        if (request.target != "/config")
+            continue;
+        EXPECT_EQ("POST", request.method);
+        EXPECT_EQ(0u, request.body.find("{\"common\":{\"appid\":\"project-7\""));
+        EXPECT_EQ('\n', request.body.back());
+    }
 }
 
 TEST_F(VeltoAnalyticsLifecycleTest, ASecondStartWithTheSameSessionIdFindsRunningAndIsRefused)
@@ -127,8 +128,12 @@ TEST_F(VeltoAnalyticsLifecycleTest, AConfigurationThatDisablesEventsWhileWaiting
     EXPECT_EQ(0, analytics.QueueEvent(later, "", 1, kAnalyticsQueueImmediate, false));
     EXPECT_EQ(0u, analytics.GetHeldEventCount());
     for (const SentEvent& event : analytics.sent)
+    {
         if (event.state == kAnalyticsStatePaused)
+        {
             EXPECT_EQ(0, event.result) << event.name;
+        }
+    }
 }
 
 TEST_F(VeltoAnalyticsLifecycleTest, AppRunningFollowsTheDefaultIntervalListFromTheFirstUpdateInRunning)
@@ -147,7 +152,11 @@ TEST_F(VeltoAnalyticsLifecycleTest, AppRunningFollowsTheDefaultIntervalListFromT
 TEST_F(VeltoAnalyticsLifecycleTest, AppRunningComesEveryHourWithAnEmptyIntervalList)
 {
     SetConfigAnswer("{\"connect\":{\"app_running_timeout_in_sec\":[]}}", "empty-1");
-    RecordingAnalytics& analytics = StartRunning(11);
+    RecordingAnalytics& analytics = MakeAnalytics();
+    analytics.ClearRunningIntervals();
+    Start(11);
+    ASSERT_TRUE(PumpUntilState(kAnalyticsStateRunning));
+    ASSERT_TRUE(analytics.GetConfig().appRunningTimeoutInSec.empty());
     const uint32_t first = AnalyticsClock::SecondsSinceStartup();
     AnalyticsCoreStatsUpdate();
     for (int step = 0; step < 3 * 360 + 10; ++step)

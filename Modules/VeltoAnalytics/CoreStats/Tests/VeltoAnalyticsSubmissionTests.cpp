@@ -143,7 +143,8 @@ TEST_F(VeltoAnalyticsSubmissionTest, WhileWaitingForTheConfigurationImmediateEve
     ASSERT_EQ(kAnalyticsStateWaitingForConfig, analytics.GetState());
     ASSERT_TRUE(analytics.GetDispatcherService().IsStarted());
     const size_t held = analytics.GetHeldEventCount();
-    BaseAnalyticsEvent immediate("immediate", 0);
+    // Let in by the queue while it is not running yet (dispatch flag bit 2).
+    BaseAnalyticsEvent immediate("immediate", 4);
     EXPECT_EQ(1, analytics.SendEvent(immediate, kAnalyticsQueueImmediate));
     EXPECT_EQ(held, analytics.GetHeldEventCount());
     BaseAnalyticsEvent normal("normal", 0);

@@ -114,6 +114,14 @@ public:
         return times;
     }
 
+    // The configuration reader keeps its list when a text gives an empty
+    // one; the object's rule for an empty list is reached this way.
+    void ClearRunningIntervals()
+    {
+        Mutex::AutoUnlock lock(m_PendingConfigMutex);
+        m_PendingConfig.appRunningTimeoutInSec.clear();
+    }
+
     std::vector<SentEvent> sent;
 };
 
