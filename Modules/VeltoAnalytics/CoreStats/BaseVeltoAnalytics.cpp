@@ -234,6 +234,8 @@ void BaseVeltoAnalytics::OnSessionStateChanged(int32_t sessionState, uint64_t se
     m_NewSession = sessionId != m_SessionId;
     m_SessionId = sessionId;
     m_SessionCount = sessionCount;
+    m_CommonHeader.sessionId = sessionId;
+    m_CommonHeader.sessionCount = sessionCount;
     const AnalyticsState state = GetState();
     if (state != kAnalyticsStateNone && state != kAnalyticsStateStopped)
     {
