@@ -323,3 +323,53 @@ TEST_F(VeltoAnalyticsLifecycleTest, TheEngineMakesTheObjectWithItsSessionService
     EXPECT_EQ(nullptr, GetAnalyticsSessionService());
     AnalyticsCoreStatsUpdate();
 }
+
+namespace
+{
+core::string TestDeviceIdentifier()
+{
+    return core::string("device-1");
+}
+int s_AdvertisingRequests = 0;
+void AnswerAdvertisingIdentifier(IAdsIdListener* listener)
+{
+    ++s_AdvertisingRequests;
+    listener->OnAdsIdReceived(core::string("ads-1"), true, core::string());
+}
+AnalyticsPlatformIdentifiers TestIdentifiers()
+{
+    AnalyticsPlatformIdentifiers identifiers;
+    identifiers.deviceIdentifier = &TestDeviceIdentifier;
+    identifiers.requestAdvertisingIdentifier = &AnswerAdvertisingIdentifier;
+    return identifiers;
+}
+} // namespace
+
+TEST_F(VeltoAnalyticsLifecycleTest, ANewSessionAsksForTheAdvertisingIdentifierUnlessTheConfigurationLimitsTracking)
+{
+    Seam<AnalyticsPlatformIdentifiers>::ScopedOverride identifiers{TestIdentifiers()};
+    m_Connect->GetAdsSettings().StoreEnabled(true);
+    struct Case
+    {
+        const char* config;
+        const char* deviceId;
+        int requests;
+        size_t deviceEvents;
+    };
+    const Case cases[] = {
+        {"{\"connect\":{\"enabled\":true}}", "device-1", 1, 2},
+        {"{\"connect\":{\"limit_user_tracking\":true}}", "unknown", 0, 1},
+    };
+    for (const Case& test : cases)
+    {
+        SetConfigAnswer(test.config, test.deviceId);
+        ios::UserDefaults::Standard().Reset();
+        std::filesystem::remove_all(m_Home.Path() + "/Documents");
+        s_AdvertisingRequests = 0;
+        RecordingAnalytics& analytics = StartRunning(51);
+        EXPECT_EQ(test.requests, s_AdvertisingRequests) << test.config;
+        EXPECT_EQ(test.deviceEvents, analytics.Count("deviceInfo")) << test.config;
+        EXPECT_EQ(std::string(test.deviceId), analytics.GetCommonHeader().deviceId.c_str()) << test.config;
+        m_Analytics.reset();
+    }
+}
