@@ -443,7 +443,8 @@ void BaseVeltoAnalytics::PostConfigRequest()
     ConfigDownload* download = new ConfigDownload{this, &m_ConfigStatus, &m_ConfigResponseOk,
                                                   m_Config.configEndPoint.empty() ? m_ConfigUrl : m_Config.configEndPoint, body};
     const bool scheduled = m_DispatcherService.GetWorker().Schedule(
-        [](void* data) {
+        [](void* data)
+        {
             ConfigDownload* job = static_cast<ConfigDownload*>(data);
             job->status->store(-1);
             job->responseOk->store(false);
