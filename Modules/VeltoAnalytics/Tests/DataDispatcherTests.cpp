@@ -78,6 +78,8 @@ struct RecordingListener : IDataDispatcherListener
     }
     void OnRequestDone(const core::string&, const core::string&, uint32_t, uint32_t responseCode) override
     {
+        if (onDone)
+            onDone();
         std::lock_guard<std::mutex> lock(mutex);
         codes.push_back(responseCode);
     }
@@ -95,6 +97,7 @@ struct RecordingListener : IDataDispatcherListener
         return codes;
     }
 
+    std::function<void()> onDone; // first, on the completion thread
     std::mutex mutex;
     std::atomic<int> stopping{0};
     bool goOnWhenStopping = false;
@@ -805,6 +808,33 @@ TEST_F(DataDispatcherTest, APausedDispatcherKeepsAFailedBatchUntilStartedAgain)
     Start();
     ASSERT_TRUE(WaitForRequests(1, DataDispatcher::kRequestWaiting));
     EXPECT_EQ(m_Dispatcher.GetRetryDelaySeconds(), 60u);
+}
+
+TEST_F(DataDispatcherTest, NoStepActsOnAnAnswerBeforeTheListenerHeardOfIt)
+{
+    WritePast(kHeader, {"{\"l\":1}", "{\"l\":2}"});
+    std::atomic<int> phase{0};
+    size_t sentMeanwhile = 0;
+    m_Listener.onDone = [&] {
+        if (phase.load() != 0)
+            return;
+        phase.store(1);
+        // The test thread triggers steps now; none may take the answer yet.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (phase.load() != 2 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return phase.load() == 1; }));
+    EXPECT_TRUE(m_Dispatcher.Pause());
+    EXPECT_TRUE(m_Dispatcher.Start(&m_Config, dynamic_array<core::string>()));
+    m_Worker.WaitForIdle();
+    sentMeanwhile = m_Listener.sendingUrls.size();
+    EXPECT_EQ(m_Dispatcher.GetRequestState(), DataDispatcher::kRequestInFlight);
+    phase.store(2);
+    ASSERT_TRUE(WaitForRequests(2, DataDispatcher::kRequestIdle));
+    EXPECT_EQ(sentMeanwhile, 1u);
+    EXPECT_EQ(Received().size(), 2u);
 }
 
 TEST(DataDispatcherStateTest, OperationsFollowTheStateTable)
