@@ -100,14 +100,6 @@ template <class T> void StoreMinNonZero(std::atomic<T>& target, T value)
         target.store(value, std::memory_order_relaxed);
 }
 
-// The delay before a first retry: 60 s without a table or for an entry of 0.
-uint32_t FirstRetryDelay(const DispatcherConfig* config)
-{
-    if (config == nullptr || config->retryDelaysSeconds.empty() || config->retryDelaysSeconds[0] == 0)
-        return kDefaultRetryDelaySeconds;
-    return config->retryDelaysSeconds[0];
-}
-
 bool IsValidEventText(const core::string& text)
 {
     return !text.empty() && text.front() == '{' && text.back() == '}';
@@ -199,7 +191,6 @@ bool DataDispatcher::Initialize(const char* archiveFolder, char* readBuffer, siz
         m_RetryIndex = 0;
         m_RetryStart = 0;
         m_RetryDelay = 0;
-        m_FirstRetryDelay = kDefaultRetryDelaySeconds;
     }
     m_ContinuousCount = 0;
     m_StopAbortSeconds = 2;
@@ -268,13 +259,15 @@ bool DataDispatcher::Stop()
 
 void DataDispatcher::ResetRetryBackoff()
 {
-    // The configuration belongs to the worker; its first delay was noted
-    // there by the step that armed the timer.
+    const DispatcherConfig* config = m_Config.load(std::memory_order_acquire);
     std::lock_guard<std::mutex> lock(m_TimerMutex);
     m_RetryIndex = 0;
     if (m_RetryDelay == 0)
         return;
-    m_RetryDelay = m_FirstRetryDelay;
+    uint32_t delay = kDefaultRetryDelaySeconds;
+    if (config != nullptr && !config->retryDelaysSeconds.empty() && config->retryDelaysSeconds[0] != 0)
+        delay = config->retryDelaysSeconds[0];
+    m_RetryDelay = delay;
     m_RetryStart = NowSecondsSinceStartup();
 }
 
@@ -461,7 +454,6 @@ uint32_t DataDispatcher::SendNextBatch(uint32_t expiredCount)
         std::lock_guard<std::mutex> lock(m_TimerMutex);
         m_RetryDelay = config->continuousPauseSeconds;
         m_RetryStart = NowSecondsSinceStartup();
-        m_FirstRetryDelay = FirstRetryDelay(config);
         return kRequestWaiting;
     }
     Send();
@@ -808,7 +800,6 @@ void DataDispatcher::ScheduleRetry()
     }
     m_RetryDelay = delay;
     m_RetryStart = NowSecondsSinceStartup();
-    m_FirstRetryDelay = FirstRetryDelay(config);
 }
 
 uint32_t DataDispatcher::OnRetryTimer()

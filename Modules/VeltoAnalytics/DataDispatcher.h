@@ -233,7 +233,6 @@ private:
     uint32_t m_RetryIndex = 0;
     uint32_t m_RetryStart = 0;
     uint32_t m_RetryDelay = 0;
-    uint32_t m_FirstRetryDelay = 60; // of the configuration that armed the timer
     uint32_t m_ContinuousCount = 0;
     uint32_t m_StopAbortSeconds = 2;
 
