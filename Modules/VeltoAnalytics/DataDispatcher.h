@@ -93,7 +93,8 @@ public:
     bool Start(const DispatcherConfig* config, const dynamic_array<core::string>& extraHeaders);
     bool Pause();
     // Blocks until the dispatcher has finished (a hanging request is aborted
-    // after 2 s).
+    // after 2 s of the analytics clock: a test that froze it advances it
+    // while this waits).
     bool Stop();
     // Reads the configuration's retry table: call it where the configuration
     // is not being written (the service runs it on the worker).
