@@ -177,6 +177,7 @@ bool DataDispatcher::Initialize(const char* archiveFolder, char* readBuffer, siz
     m_Batch.Clear();
     m_Batch.kind = 1;
     m_Outcome.store(kOutcomeNone, std::memory_order_release);
+    m_AnswersHandled.store(0, std::memory_order_release);
     m_AwaitingResponse.store(0, std::memory_order_release);
     m_BatchExpired = 0;
     m_BatchBadContainers = 0;
@@ -348,6 +349,7 @@ void DataDispatcher::Step()
 {
     const State state = GetState();
     uint32_t requestState = GetRequestState();
+    bool handled = false;
     switch (requestState)
     {
         case kRequestIdle:
@@ -365,10 +367,12 @@ void DataDispatcher::Step()
                     ScheduleRetry();
                     requestState = kRequestWaiting;
                 }
+                handled = state != kPaused;
             }
             else if (outcome == kOutcomeAcknowledged)
             {
                 OnBatchAcknowledged();
+                handled = true;
                 if (state != kStopped || m_ArchivePhase == 2)
                     requestState = SendNextBatch(0);
                 else
@@ -386,6 +390,8 @@ void DataDispatcher::Step()
             break;
     }
     m_RequestState.store(requestState, std::memory_order_release);
+    if (handled)
+        m_AnswersHandled.fetch_add(1, std::memory_order_acq_rel);
 
     if (state != kStopped || (requestState != kRequestIdle && requestState != kRequestStopIdle))
         return;
@@ -743,9 +749,11 @@ void DataDispatcher::FinishRequest(uint32_t responseCode, bool failed)
         outcome = kOutcomeAcknowledged;
     else if (responseCode >= 400 && responseCode <= 499)
         outcome = kOutcomeAcknowledged;
-    m_Outcome.store(outcome, std::memory_order_release);
     if (m_Listener != nullptr)
         m_Listener->OnRequestDone(m_Batch.body, m_Batch.url, m_Batch.attempts, responseCode);
+    // Last: once the outcome is there, any step (a timer tick, a pause) may
+    // act on it and build the next batch in place of this one.
+    m_Outcome.store(outcome, std::memory_order_release);
     ScheduleStep();
 }
 
