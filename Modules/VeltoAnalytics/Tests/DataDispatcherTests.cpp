@@ -17,6 +17,7 @@
 #include "Modules/VeltoAnalytics/CloudJobWorker.h"
 #include "Modules/VeltoAnalytics/DataDispatcher.h"
 #include "Modules/VeltoAnalytics/EventContainer.h"
+#include "Modules/VeltoAnalytics/Tests/AnalyticsTemporaryFolder.h"
 #include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -36,8 +37,8 @@ using loopback::Answer;
 using loopback::LoopbackServer;
 using loopback::ReceivedRequest;
 
-constexpr uint64_t kStartupMs = 1000000;          // whole seconds, so timers fire on exact advances
-constexpr uint64_t kEpochMs = 1700000000000ull;  // 2023-11-14
+constexpr uint64_t kStartupMs = 1000000;        // whole seconds, so timers fire on exact advances
+constexpr uint64_t kEpochMs = 1700000000000ull; // 2023-11-14
 constexpr uint64_t kDayMs = 86400000ull;
 
 // The clock the test containers are stamped with (0: the analytics clock).
@@ -111,25 +112,7 @@ struct RecordingListener : IDataDispatcherListener
     size_t queuedFlags = 0;
 };
 
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "analytics-dispatch-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_Path = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Path, ignored);
-    }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-};
+using analyticstest::TemporaryFolder;
 
 // A dispatcher on its own worker, sending the containers of a temporary
 // archive folder to a loopback server whose answers the test chooses; the
@@ -258,10 +241,12 @@ protected:
         if (m_Dispatcher.GetState() == DataDispatcher::kStopped)
             return true;
         std::atomic<bool> done{false};
-        std::thread stopper([&] {
-            m_Dispatcher.Stop();
-            done.store(true);
-        });
+        std::thread stopper(
+            [&]
+            {
+                m_Dispatcher.Stop();
+                done.store(true);
+            });
         const auto end = std::chrono::steady_clock::now() + bound;
         while (!done.load() && std::chrono::steady_clock::now() < end)
         {
@@ -295,7 +280,7 @@ protected:
     Seam<WebConnectionFunctions>::ScopedOverride m_Connection{GetShellWebConnectionFunctions()};
     Seam<TransportiPhoneServices>::ScopedOverride m_Callbacks{&GetShellTransportServices()};
     LoopbackServer m_Server{[this](const ReceivedRequest& request) { return Serve(request); }};
-    TemporaryFolder m_Folder;
+    TemporaryFolder m_Folder{"analytics-dispatch"};
     std::string m_Archive;
     alignas(16) char m_ReadBuffer[2048];
     DispatcherConfig m_Config;
@@ -389,10 +374,13 @@ TEST_F(DataDispatcherTest, TheBodyFormsAreByteExact)
             DataDispatcher* dispatcher;
             EventContainer* container;
         } job{&m_Dispatcher, &container};
-        m_Worker.Schedule([](void* data) {
-            Job* j = static_cast<Job*>(data);
-            j->dispatcher->OnContainerReady(*j->container);
-        }, &job);
+        m_Worker.Schedule(
+            [](void* data)
+            {
+                Job* j = static_cast<Job*>(data);
+                j->dispatcher->OnContainerReady(*j->container);
+            },
+            &job);
         ASSERT_TRUE(WaitForRequests(before + 1, DataDispatcher::kRequestIdle));
         const std::vector<ReceivedRequest> received = Received();
         ASSERT_EQ(received.size(), before + 1);
@@ -471,9 +459,9 @@ TEST_F(DataDispatcherTest, AnEmptyRetryTableWaitsSixtySecondsEachTime)
 
 TEST_F(DataDispatcherTest, TwentyBackToBackRequestsArePausedSixtySecondsAndTheCountRestartsAtOne)
 {
-    WritePast(kHeader, {"{\"i\":1}", "{\"i\":2}", "{\"i\":3}", "{\"i\":4}", "{\"i\":5}", "{\"i\":6}", "{\"i\":7}", "{\"i\":8}",
-                        "{\"i\":9}", "{\"i\":10}", "{\"i\":11}", "{\"i\":12}", "{\"i\":13}", "{\"i\":14}", "{\"i\":15}",
-                        "{\"i\":16}", "{\"i\":17}", "{\"i\":18}", "{\"i\":19}", "{\"i\":20}", "{\"i\":21}", "{\"i\":22}"});
+    WritePast(kHeader, {"{\"i\":1}",  "{\"i\":2}",  "{\"i\":3}",  "{\"i\":4}",  "{\"i\":5}",  "{\"i\":6}",  "{\"i\":7}",  "{\"i\":8}",
+                        "{\"i\":9}",  "{\"i\":10}", "{\"i\":11}", "{\"i\":12}", "{\"i\":13}", "{\"i\":14}", "{\"i\":15}", "{\"i\":16}",
+                        "{\"i\":17}", "{\"i\":18}", "{\"i\":19}", "{\"i\":20}", "{\"i\":21}", "{\"i\":22}"});
     Start();
     ASSERT_TRUE(WaitForRequests(20, DataDispatcher::kRequestWaiting));
     EXPECT_EQ(Received().size(), 20u);
@@ -502,7 +490,7 @@ TEST_F(DataDispatcherTest, A4xxDeletesTheContainersLikeA200AndA5xxKeepsThemForAR
     for (const Case c : {Case{200, false}, Case{404, false}, Case{400, false}, Case{503, true}, Case{500, true}})
     {
         SCOPED_TRACE(c.code);
-        TemporaryFolder folder;
+        TemporaryFolder folder{"analytics-dispatch"};
         const std::string archive = folder.Path() + "/ArchivedEvents";
         std::filesystem::create_directories(archive);
         EventContainer container(archive.c_str(), nullptr);
@@ -602,10 +590,12 @@ TEST_F(DataDispatcherTest, AStopDuringAHangingRequestAbortsItAfterTwoSecondsOfTh
 {
     const std::string name = WritePast(kHeader, {"{\"h\":1}"});
     std::atomic<bool> asked{false};
-    SetAnswer([&asked](const ReceivedRequest&, size_t) {
-        asked.store(true);
-        return std::string(loopback::kHang);
-    });
+    SetAnswer(
+        [&asked](const ReceivedRequest&, size_t)
+        {
+            asked.store(true);
+            return std::string(loopback::kHang);
+        });
     Start();
     ASSERT_TRUE(WaitFor([&] { return asked.load() && m_Dispatcher.GetRequestState() == DataDispatcher::kRequestInFlight; }));
 
@@ -666,11 +656,14 @@ TEST_F(DataDispatcherTest, AHandedOverContainerIsSentFromTheQueuesObjectWithoutR
         EventContainer* container;
         bool keptAfterHandOver = false;
     } job{&m_Dispatcher, &container};
-    m_Worker.Schedule([](void* data) {
-        Job* j = static_cast<Job*>(data);
-        j->dispatcher->OnContainerReady(*j->container);
-        j->keptAfterHandOver = j->container->IsKept();
-    }, &job);
+    m_Worker.Schedule(
+        [](void* data)
+        {
+            Job* j = static_cast<Job*>(data);
+            j->dispatcher->OnContainerReady(*j->container);
+            j->keptAfterHandOver = j->container->IsKept();
+        },
+        &job);
     ASSERT_TRUE(WaitForRequests(2, DataDispatcher::kRequestIdle));
     EXPECT_TRUE(job.keptAfterHandOver);
     const std::vector<ReceivedRequest> received = Received();
@@ -696,10 +689,13 @@ TEST_F(DataDispatcherTest, ThePastListingStopsAtTheContainerTheQueueFills)
     live.AddEvent("{\"live\":1}", 2);
     ASSERT_TRUE(live.Save());
     std::pair<DataDispatcher*, EventContainer*> job(&m_Dispatcher, &live);
-    m_Worker.Schedule([](void* data) {
-        auto* pair = static_cast<std::pair<DataDispatcher*, EventContainer*>*>(data);
-        pair->first->OnContainerPersisted(*pair->second);
-    }, &job);
+    m_Worker.Schedule(
+        [](void* data)
+        {
+            auto* pair = static_cast<std::pair<DataDispatcher*, EventContainer*>*>(data);
+            pair->first->OnContainerPersisted(*pair->second);
+        },
+        &job);
     m_Worker.WaitForIdle();
     Start();
     ASSERT_TRUE(WaitForRequests(1, DataDispatcher::kRequestIdle));
@@ -745,23 +741,50 @@ TEST_F(DataDispatcherTest, TheStatisticsHaveTheirNamesInOrderWithResponsesByCode
     ASSERT_TRUE(WaitForRequests(3, DataDispatcher::kRequestIdle));
 
     const std::string statistics = Statistics();
-    const std::vector<std::string> expected = {
-        "found_past_containers", "received_recent_containers", "dispatched_bytes", "min_dispatched_bytes", "max_dispatched_bytes",
-        "dispatched_events", "min_dispatched_events", "max_dispatched_events", "dispatched_containers", "dispatched_sessions",
-        "max_retries", "sessions", "containers", "events", "bad_containers", "expired_containers", "bad_events",
-        "dropped_bad_events", "dropped_containers", "max_continuous_request", "continuous_limit_reached", "response",
-        "min_response_in_ms", "max_response_in_ms", "last_response"};
+    const std::vector<std::string> expected = {"found_past_containers",
+                                               "received_recent_containers",
+                                               "dispatched_bytes",
+                                               "min_dispatched_bytes",
+                                               "max_dispatched_bytes",
+                                               "dispatched_events",
+                                               "min_dispatched_events",
+                                               "max_dispatched_events",
+                                               "dispatched_containers",
+                                               "dispatched_sessions",
+                                               "max_retries",
+                                               "sessions",
+                                               "containers",
+                                               "events",
+                                               "bad_containers",
+                                               "expired_containers",
+                                               "bad_events",
+                                               "dropped_bad_events",
+                                               "dropped_containers",
+                                               "max_continuous_request",
+                                               "continuous_limit_reached",
+                                               "response",
+                                               "min_response_in_ms",
+                                               "max_response_in_ms",
+                                               "last_response"};
     EXPECT_EQ(TopLevelNames(statistics), expected) << statistics;
     const std::string body = Received()[2].body;
     const std::pair<const char*, std::string> values[] = {
-        {"found_past_containers", "2"},   {"dispatched_events", "2"},     {"dispatched_containers", "2"},
-        {"dispatched_sessions", "1"},     {"max_retries", "2"},           {"sessions", "1"},
-        {"containers", "2"},              {"events", "2"},                {"dispatched_bytes", std::to_string(2 * body.size())},
-        {"min_dispatched_bytes", std::to_string(body.size())},            {"response", "{\"200\":2,\"503\":1}"},
+        {"found_past_containers", "2"},
+        {"dispatched_events", "2"},
+        {"dispatched_containers", "2"},
+        {"dispatched_sessions", "1"},
+        {"max_retries", "2"},
+        {"sessions", "1"},
+        {"containers", "2"},
+        {"events", "2"},
+        {"dispatched_bytes", std::to_string(2 * body.size())},
+        {"min_dispatched_bytes", std::to_string(body.size())},
+        {"response", "{\"200\":2,\"503\":1}"},
         {"last_response", "200"},
     };
     for (const auto& value : values)
-        EXPECT_NE(statistics.find("\"" + std::string(value.first) + "\":" + value.second), std::string::npos) << value.first << " in " << statistics;
+        EXPECT_NE(statistics.find("\"" + std::string(value.first) + "\":" + value.second), std::string::npos)
+            << value.first << " in " << statistics;
 }
 
 TEST_F(DataDispatcherTest, TheRetryBackoffResetGoesBackToTheFirstDelay)
@@ -785,16 +808,18 @@ TEST_F(DataDispatcherTest, APausedDispatcherKeepsAFailedBatchUntilStartedAgain)
 {
     WritePast(kHeader, {"{\"p\":1}"});
     std::atomic<bool> release{false};
-    SetAnswer([&release](const ReceivedRequest&, size_t index) {
-        if (index == 0)
+    SetAnswer(
+        [&release](const ReceivedRequest&, size_t index)
         {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!release.load() && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return Status(503);
-        }
-        return Ok();
-    });
+            if (index == 0)
+            {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!release.load() && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return Status(503);
+            }
+            return Ok();
+        });
     Start();
     ASSERT_TRUE(WaitFor([&] { return Received().size() == 1; }));
     EXPECT_TRUE(m_Dispatcher.Pause());
@@ -816,7 +841,8 @@ TEST_F(DataDispatcherTest, NoStepActsOnAnAnswerBeforeTheListenerHeardOfIt)
     WritePast(kHeader, {"{\"l\":1}", "{\"l\":2}"});
     std::atomic<int> phase{0};
     size_t sentMeanwhile = 0;
-    m_Listener.onDone = [&] {
+    m_Listener.onDone = [&]
+    {
         if (phase.load() != 0)
             return;
         phase.store(1);
@@ -878,14 +904,16 @@ TEST_F(DataDispatcherTest, AResentRequestIsNotTakenForFailedByThePreviousAttempt
 {
     WritePast(kHeader, {"{\"once\":1}"});
     std::atomic<bool> release{false};
-    SetAnswer([&release](const ReceivedRequest&, size_t index) {
-        if (index == 0)
-            return Status(503);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!release.load() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Ok();
-    });
+    SetAnswer(
+        [&release](const ReceivedRequest&, size_t index)
+        {
+            if (index == 0)
+                return Status(503);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!release.load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return Ok();
+        });
     Start();
     ASSERT_TRUE(WaitForRequests(1, DataDispatcher::kRequestWaiting));
     AnalyticsClock::AdvanceTestTime(60000);

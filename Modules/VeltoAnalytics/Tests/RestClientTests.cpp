@@ -11,6 +11,7 @@
 #include "Host/iOS/URLConnection.h"
 #include "Modules/VeltoAnalytics/RestClient.h"
 #include "Modules/VeltoAnalytics/RestDownloader.h"
+#include "Modules/VeltoAnalytics/Tests/AnalyticsTemporaryFolder.h"
 #include "Modules/VeltoAnalytics/WebFileDownloader.h"
 #include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
@@ -33,25 +34,7 @@ struct CountingListener : IRestDownloaderListener
     std::atomic<int> done{0};
 };
 
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "analytics-rest-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_Path = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Path, ignored);
-    }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-};
+using analyticstest::TemporaryFolder;
 
 // Requests over the shell's connection to a loopback server whose answers
 // the test chooses by target.
@@ -106,13 +89,12 @@ protected:
     bool m_OwnJobs = false;
     std::mutex m_Lock;
     std::vector<ReceivedRequest> m_Received;
-    std::function<std::string(const ReceivedRequest&)> m_Answer = [](const ReceivedRequest&) {
-        return Answer("200 OK", "Content-Length: 0\r\n", "");
-    };
+    std::function<std::string(const ReceivedRequest&)> m_Answer = [](const ReceivedRequest&)
+    { return Answer("200 OK", "Content-Length: 0\r\n", ""); };
     Seam<WebConnectionFunctions>::ScopedOverride m_Connection{GetShellWebConnectionFunctions()};
     Seam<TransportiPhoneServices>::ScopedOverride m_Callbacks{&GetShellTransportServices()};
     LoopbackServer m_Server{[this](const ReceivedRequest& request) { return Serve(request); }};
-    TemporaryFolder m_Folder;
+    TemporaryFolder m_Folder{"analytics-rest"};
 };
 
 TEST_F(RestClientTest, APostWithAnEmptyBodyGoesOutWithoutAnUploadHandler)
@@ -198,7 +180,8 @@ TEST_F(RestClientTest, TheStatusIsZeroWhileTheRequestWaitsForItsResponse)
 TEST_F(RestClientTest, AfterARedirectTheCodeIsTheFinalOneAndTheHeadersTheFirstResponses)
 {
     const std::string final = m_Server.Url("/final");
-    m_Answer = [final](const ReceivedRequest& request) {
+    m_Answer = [final](const ReceivedRequest& request)
+    {
         if (request.target == "/start")
             return Answer("302 Found", "Location: " + final + "\r\nX-Hop: first\r\nContent-Length: 0\r\n", "");
         return Answer("201 Created", "X-Hop: final\r\nContent-Length: 0\r\n", "");
@@ -370,7 +353,7 @@ TEST(RestDownloaderTest, FailThenResetLeavesBothBytesClear)
 
 TEST(RestDownloaderTest, ATargetThatIsADirectoryOrAFileThatCannotOpenIsRefusedOrDropped)
 {
-    TemporaryFolder folder;
+    TemporaryFolder folder{"analytics-rest"};
     RestFileDownloader downloader;
     EXPECT_FALSE(downloader.SetTarget(folder.Path().c_str()));
     // A parent that is a file cannot be made a folder.

@@ -18,6 +18,7 @@
 #include "Modules/VeltoAnalytics/AnalyticsClock.h"
 #include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/VeltoAnalytics/CoreStats/VeltoAnalytics.h"
+#include "Modules/VeltoAnalytics/Tests/AnalyticsTemporaryFolder.h"
 #include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -45,26 +46,6 @@ inline void EnsureSettingsClassesForTests()
     }();
     (void)registered;
 }
-
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "analytics-object-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_Path = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Path, ignored);
-    }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-};
 
 // The documents folder (the persistent data path) of the test's own home.
 class TestFolders : public PlatformFolders
@@ -261,7 +242,7 @@ protected:
         m_ConfigETag = etag;
     }
 
-    TemporaryFolder m_Home;
+    TemporaryFolder m_Home{"analytics-object"};
     TestFolders m_Folders{m_Home.Path() + "/Documents"};
     Seam<PlatformFolders>::ScopedOverride m_FoldersSeam{&m_Folders};
     Seam<WebConnectionFunctions>::ScopedOverride m_Connection{GetShellWebConnectionFunctions()};
