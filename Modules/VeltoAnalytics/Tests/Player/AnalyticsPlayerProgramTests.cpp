@@ -145,6 +145,7 @@ TEST_F(AnalyticsPlayerProgramTest, AHeadlessRunInTestModeFetchesTheConfiguration
     const size_t postsBefore = m_Server.EventPosts().size();
     const ProgramRun second = RunHeadless();
     ASSERT_EQ(second.exitCode, 0) << second.err << second.out;
+    EXPECT_EQ(m_Server.ConfigRequests().size(), 2u);
     std::vector<ReceivedEvent> later = ReceivedEvents(m_Server);
     size_t firstRunEvents = 0;
     {
