@@ -1,14 +1,20 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 
+#include "Modules/VeltoAnalytics/EventContainer.h"
+#include "Modules/VeltoAnalytics/RestClient.h"
 #include "Modules/VeltoAnalytics/RestDownloader.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class ChunkedStringBuffer;
 class CloudJobWorker;
-class EventContainer;
 class JsonTransferWriter;
+class VeltoWebRequest;
 
 // How events are posted: the dispatcher service owns one and the dispatcher
 // keeps a pointer to it. The values are those of a new record.
@@ -60,6 +66,21 @@ public:
 class DataDispatcher : public IDataProducerListener, public IRestDownloaderListener
 {
 public:
+    enum State : uint32_t
+    {
+        kStopped = 0,
+        kRunning = 1,
+        kPaused = 3, // also: initialised, not started yet
+    };
+    enum RequestState : uint32_t
+    {
+        kRequestIdle = 0,
+        kRequestInFlight = 1,
+        kRequestWaiting = 2, // retry back-off or pacing pause
+        kRequestStopIdle = 3,
+        kRequestFinished = 4,
+    };
+
     DataDispatcher();
     ~DataDispatcher() override;
     DataDispatcher(const DataDispatcher&) = delete;
@@ -83,9 +104,155 @@ public:
     // The request's completion thread.
     void OnDownloadDone(RestDownloader& downloader) override;
 
-    // The statistics as members of the writer's current object.
+    // The statistics as members of the writer's current object (any thread;
+    // the counters are read one by one).
     void WriteStatistics(JsonTransferWriter& writer) const;
 
-    // Filled by the dispatcher's own change.
+    // Any thread.
+    State GetState() const { return static_cast<State>(m_State.load(std::memory_order_acquire)); }
+    RequestState GetRequestState() const { return static_cast<RequestState>(m_RequestState.load(std::memory_order_acquire)); }
+    // The running retry or pacing timer's delay in seconds, 0 without one.
+    uint32_t GetRetryDelaySeconds() const;
+
 private:
+    struct Statistics
+    {
+        std::atomic<uint32_t> foundPastContainers{0};
+        std::atomic<uint32_t> receivedRecentContainers{0};
+        std::atomic<uint64_t> dispatchedBytes{0};
+        std::atomic<uint64_t> minDispatchedBytes{0};
+        std::atomic<uint64_t> maxDispatchedBytes{0};
+        std::atomic<uint32_t> dispatchedEvents{0};
+        std::atomic<uint32_t> minDispatchedEvents{0};
+        std::atomic<uint32_t> maxDispatchedEvents{0};
+        std::atomic<uint32_t> dispatchedContainers{0};
+        std::atomic<uint32_t> dispatchedSessions{0};
+        std::atomic<uint32_t> maxRetries{0};
+        std::atomic<uint32_t> sessions{0};
+        std::atomic<uint32_t> containers{0};
+        std::atomic<uint32_t> events{0};
+        std::atomic<uint32_t> badContainers{0};
+        std::atomic<uint32_t> expiredContainers{0};
+        std::atomic<uint32_t> badEvents{0};
+        std::atomic<uint32_t> droppedBadEvents{0};
+        std::atomic<uint32_t> droppedContainers{0};
+        std::atomic<uint32_t> maxContinuousRequest{0};
+        std::atomic<uint32_t> continuousLimitReached{0};
+        std::atomic<uint32_t> lastResponse{0};
+        // By response code, under m_ResponseMutex.
+        std::map<uint32_t, uint32_t> responseCount;
+        std::map<uint32_t, uint32_t> minResponseMs;
+        std::map<uint32_t, uint32_t> maxResponseMs;
+
+        void Reset();
+    };
+
+    // The request being built or sent.
+    struct Batch
+    {
+        uint32_t stopReason = 0;
+        uint32_t kind = 1;
+        core::string url;
+        core::string body;
+        core::string group;
+        core::string lastContainer;
+        uint32_t attempts = 0;
+        uint32_t taken = 0;
+        uint32_t invalid = 0;
+        uint32_t session = 0;
+        uint64_t bytes = 0;
+        dynamic_array<core::string> containers; // exhausted, deleted once acknowledged
+
+        void Clear();
+    };
+
+    struct AppendResult
+    {
+        uint32_t taken = 0;
+        uint32_t skipped = 0;
+        uint64_t bytes = 0;
+    };
+
+    static void StepJob(void* data);
+    void ScheduleStep();
+    void Step();
+    uint32_t SendNextBatch(uint32_t expiredCount);
+    void FillBatch(uint32_t eventsLeft, uint64_t byteLimit, ChunkedStringBuffer& events, core::string& sessionHeader);
+    AppendResult AppendEvents(const EventContainer& container, uint32_t first, uint32_t count, uint64_t room, bool batchHasEvents,
+                              ChunkedStringBuffer& events) const;
+    void BuildBody(const ChunkedStringBuffer& events, const core::string& sessionHeader);
+    void SetRequestHeaders();
+    void Send();
+    void OnBatchAcknowledged();
+    void ScheduleRetry();
+    uint32_t OnRetryTimer();
+    void RemoveContainers();
+    void DropContainer(const char* name);
+
+    bool NextContainerName(core::string& name);
+    void AdvanceContainer();
+    EventContainer* LoadNextContainer();
+    void ReleaseCurrentContainer();
+    bool IsExpired(const char* name) const;
+    const core::string& ConfiguredUrl(uint32_t kind) const;
+
+    void WaitForStop();
+    void AbortInFlight();
+    void ReplaceInFlight(VeltoWebRequest* request);
+    // The end of the awaited request: statistics, outcome, listener, a step.
+    // Only the first report after a sending counts (an aborted request may
+    // report its end twice).
+    void FinishRequest(uint32_t responseCode, bool failed);
+
+    std::atomic<const DispatcherConfig*> m_Config{nullptr};
+    IDataDispatcherListener* m_Listener = nullptr;
+    CloudJobWorker* m_Worker = nullptr;
+    core::string m_ArchiveFolder;
+    char* m_ReadBuffer = nullptr;
+    size_t m_ReadBufferSize = 0;
+
+    std::atomic<uint32_t> m_State{kStopped};
+    uint32_t m_ArchivePhase = 0;
+    std::atomic<uint32_t> m_RequestState{kRequestIdle};
+
+    Batch m_Batch;
+    std::atomic<uint32_t> m_Outcome{0};
+    std::atomic<uint32_t> m_AwaitingResponse{0};
+    uint32_t m_BatchExpired = 0;
+    uint32_t m_BatchBadContainers = 0;
+
+    uint32_t m_LastSessionSeen = 0;
+    core::string m_LiveContainer;
+    std::atomic<uint64_t> m_RequestStartMs{0};
+    uint8_t m_StopNotified = 0;
+    uint32_t m_LastDispatchedSession = 0;
+    uint32_t m_ExpiredDropped = 0;
+
+    // The timer: the worker arms it, the main thread fires and resets it.
+    mutable std::mutex m_TimerMutex;
+    uint32_t m_RetryIndex = 0;
+    uint32_t m_RetryStart = 0;
+    uint32_t m_RetryDelay = 0;
+    uint32_t m_ContinuousCount = 0;
+    uint32_t m_StopAbortSeconds = 2;
+
+    // The worker sends through the client; the main thread adds the extra
+    // headers. Never taken by a completion, which may come while the web
+    // request holds its own lock.
+    std::mutex m_ClientMutex;
+    WebRequestRestClient m_Client;
+    // The request last sent, with a reference of ours: the stopping thread
+    // aborts it without touching the client the worker owns.
+    std::mutex m_InFlightMutex;
+    VeltoWebRequest* m_InFlight = nullptr;
+    RestDownloader m_Sink{this};
+    EventContainer* m_Current = nullptr;
+    EventContainer m_OwnContainer;
+
+    dynamic_array<core::string> m_PastContainers;
+    size_t m_PastCursor = 0;
+    dynamic_array<core::string> m_HandedOver;
+
+    mutable std::mutex m_ResponseMutex;
+    Statistics m_Stats;
 };

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 
 #include "Modules/VeltoAnalytics/EventContainer.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class CloudJobWorker;
@@ -64,6 +66,46 @@ public:
     // Worker thread.
     void WriteStatistics(JsonTransferWriter& writer) const;
 
-    // Filled by the queue's own change.
+    // Worker thread (tests read them once the worker is idle).
+    static constexpr uint32_t kNoContainer = 2;
+    uint32_t GetCurrentContainerIndex() const { return m_Current; }
+    const EventContainer& GetContainer(uint32_t index) const { return m_Containers[index & 1u]; }
+    EventContainer& GetContainer(uint32_t index) { return m_Containers[index & 1u]; }
+    uint64_t GetQueuedEventCount() const { return m_QueuedEvents; }
+    uint64_t GetHandedOverCount() const { return m_HandedOverContainers; }
+    // Seconds; 0 while no flush timer runs (any thread).
+    uint32_t GetFlushTimer() const { return m_FlushTimer.load(std::memory_order_acquire); }
+
 private:
+    static void ProcessEventJob(void* data);
+    static void FlushJob(void* data);
+    static void FlushCheckJob(void* data);
+
+    // Worker thread.
+    void ProcessEvent(const QueuedEvent& event);
+    void OpenContainer();
+    void Flush();
+    void HandOver(EventContainer& container);
+    void FlushCheck();
+    // Main thread.
+    void RequestFlush();
+    bool ScheduleSelf(void (*job)(void*));
+
+    std::atomic<uint32_t> m_State{kShutDown};
+    std::atomic<int32_t> m_EventsPerContainer{0};
+    std::atomic<uint32_t> m_FlushInterval{0};
+    std::atomic<uint8_t> m_SessionChanged{0};
+    core::string m_SessionHeader; // guarded by m_Mutex
+    Mutex m_Mutex;
+    CloudJobWorker* m_Worker = nullptr;
+    IDataProducerListener* m_Listener = nullptr;
+    EventContainer m_Containers[2];
+    uint32_t m_Current = kNoContainer;
+    // Armed by the worker, fired and cleared by the main thread.
+    std::atomic<uint32_t> m_FlushTimer{0};
+    std::atomic<uint8_t> m_FlushRequested{0};
+    std::atomic<uint32_t> m_TimerStart{0};
+    uint64_t m_QueuedEvents = 0;
+    uint64_t m_HandedOverContainers = 0;
+    std::map<core::string, uint64_t> m_EventNameCounts;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -7,6 +8,8 @@
 #include "Modules/VeltoAnalytics/DataDispatcher.h"
 #include "Modules/VeltoAnalytics/DataProducer.h"
 #include "Modules/VeltoAnalytics/RestDownloader.h"
+#include "Modules/VeltoAnalytics/WebFileDownloader.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -58,9 +61,12 @@ public:
     bool StopEventQueue();
     bool QueueEvent(QueuedEvent* event);
     bool FlushEvents();
-    // extraHeaders: name, value, name, value ...
+    // extraHeaders: name, value, name, value ... The configuration is copied
+    // into the service's record on the worker, ahead of the dispatcher's
+    // next step.
     bool StartDispatching(const DispatcherConfig& config, const dynamic_array<core::string>& extraHeaders);
     bool PauseDispatching();
+    // Runs on the worker, after what was scheduled before.
     bool ResetRetryBackoff();
     // Per frame, main thread.
     void Update();
@@ -86,11 +92,45 @@ public:
     void OnContainerQueued(const core::string& sessionHeader, const dynamic_array<core::string>& events,
                            const dynamic_array<uint32_t>& eventFlags) override;
 
+    DispatcherServiceType GetType() const { return m_Type; }
+    const core::string& GetTypeName() const { return m_TypeName; }
+    const core::string& GetIdentifier() const { return m_Identifier; }
+    // The service's copy, which the dispatcher reads (worker thread).
+    const DispatcherConfig& GetConfig() const { return m_Config; }
+    uint32_t GetConfigResponse() const { return m_ConfigResponse.load(std::memory_order_acquire); }
+
+    static constexpr size_t kReadBufferSize = 2048;
+
 private:
-    // Further fields: filled by the service's own change.
+    struct ReadRequest;
+    struct ConfigUpdate;
+    static void ReadFileJob(void* data);
+    static void ApplyConfigJob(void* data);
+    static void ResetRetryBackoffJob(void* data);
+    // Lets the current download go: no callback of it reaches the service
+    // afterwards.
+    void DropDownload();
+
+    DispatcherServiceType m_Type = kDispatcherServiceUnknownType;
+    core::string m_Identifier;
+    core::string m_TypeName;
     core::string m_ServiceFolder;
     core::string m_ArchiveFolder;
+    DispatcherConfig m_Config;
     CloudJobWorker m_Worker;
     DataProducer m_EventQueue;
     DataDispatcher m_Dispatcher;
+    char* m_ReadBuffer = nullptr;
+    std::atomic<uint32_t> m_Started{0};
+    std::atomic<uint32_t> m_ConfigResponse{0};
+    std::atomic<uint64_t> m_DownloadStart{0};
+    std::atomic<uint64_t> m_ConfigTime{0};
+    // Guards m_Download between the main thread and the download's
+    // completion thread.
+    Mutex m_DownloadMutex;
+    WebRequestFileDownloader* m_Download = nullptr;
+    // Downloads let go while their request was still running; freed with
+    // the service, when no late callback of theirs can be under way.
+    dynamic_array<WebRequestFileDownloader*> m_RetiredDownloads;
+    IDispatcherServiceListener* m_Listener = nullptr;
 };

@@ -87,7 +87,10 @@ void WebRequestRestClient::SetRequestHeader(const char* name, const char* value)
 
 WebRequestRestHeaderMap& WebRequestRestClient::GetResponseHeaders()
 {
-    if (m_ResponseHeaders.GetCount() == 0 && IsDone())
+    // The downloader hears of the end (its listener's only notice) before
+    // the request's state turns done; its content is complete by then.
+    const bool answered = IsDone() || (m_Request != nullptr && m_DownloadHandler != nullptr && m_DownloadHandler->IsDone());
+    if (m_ResponseHeaders.GetCount() == 0 && answered)
     {
         if (const StatusHelper* first = m_Request->GetResponses().GetFirst())
         {

@@ -123,7 +123,8 @@ public:
     ~WebRequestRestClient() override;
 
     WebRequestRestHeaderMap& GetRequestHeaders() override { return m_RequestHeaders; }
-    // Once the request is done: the first response's headers (after
+    // Once the request is done, or its answer's content has completed (from
+    // the downloader's listener on): the first response's headers (after
     // redirects, the first hop's), copied once per request.
     WebRequestRestHeaderMap& GetResponseHeaders() override;
     // "Content-Type" is also kept for the upload handler.

@@ -272,6 +272,35 @@ TEST_F(RestClientTest, TheFileHoldsTheBodyAndTheETagTellsWhetherTheConfiguration
     }
 }
 
+TEST_F(RestClientTest, TheListenerOfTheDownloadReadsTheETagWhenItHearsOfTheEnd)
+{
+    m_Answer = [](const ReceivedRequest&) { return Answer("200 OK", "ETag: \"abc\"\r\nContent-Length: 2\r\n", "{}"); };
+    // Told before the request's own state turns done.
+    struct ETagReader : IRestDownloaderListener
+    {
+        void OnDownloadDone(RestDownloader& downloader) override
+        {
+            WebRequestFileDownloader& download = static_cast<WebRequestFileDownloader&>(downloader);
+            download.ReadETag();
+            etag = download.GetETag().c_str();
+            changed = download.IsChanged();
+            done.store(1);
+        }
+        std::string etag;
+        bool changed = true;
+        std::atomic<int> done{0};
+    };
+    ETagReader reader;
+    WebRequestFileDownloader downloader(&reader);
+    ASSERT_TRUE(downloader.Start(m_Folder.Path().c_str(), "config", m_Server.Url("/config").c_str()));
+    downloader.GetClient().SetRequestHeader("If-None-Match", "\"abc\"");
+    ASSERT_EQ(downloader.Send(), 0);
+    ASSERT_TRUE(WaitDone(downloader.GetClient(), &downloader));
+    ASSERT_EQ(reader.done.load(), 1);
+    EXPECT_EQ(reader.etag, "\"abc\"");
+    EXPECT_FALSE(reader.changed);
+}
+
 TEST_F(RestClientTest, AnAnswerWithoutETagKeepsThePreviousOneAndCountsAsChanged)
 {
     WebRequestFileDownloader downloader;
