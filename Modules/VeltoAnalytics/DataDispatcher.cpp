@@ -145,10 +145,14 @@ DataDispatcher::DataDispatcher()
 DataDispatcher::~DataDispatcher()
 {
     if (GetState() != kStopped)
+    {
         Stop();
-    // Jobs scheduled before (a timer tick, a completion) still point here.
-    if (m_Worker != nullptr && m_Worker->IsStarted())
-        m_Worker->WaitForIdle();
+        // Steps scheduled before the stop (a timer tick, a completion) still
+        // point here. After a stop by the owner none is left, and the worker
+        // may already be gone.
+        if (m_Worker != nullptr && m_Worker->IsStarted())
+            m_Worker->WaitForIdle();
+    }
     ReplaceInFlight(nullptr);
 }
 
