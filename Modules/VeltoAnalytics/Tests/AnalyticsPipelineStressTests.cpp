@@ -138,6 +138,35 @@ private:
     std::thread m_Thread;
 };
 
+// Moves the pipeline's clocks on from a thread of its own while the main
+// thread is blocked (a shut-down waits on the service's clock to give up on a
+// hanging request).
+class ClockTicker
+{
+public:
+    ClockTicker()
+        : m_Thread(
+              [this]
+              {
+                  while (!m_Stop.load())
+                  {
+                      AnalyticsClock::AdvanceTestTime(50);
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  }
+              })
+    {
+    }
+    ~ClockTicker()
+    {
+        m_Stop.store(true);
+        m_Thread.join();
+    }
+
+private:
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
+
 // The dispatcher service of a test: its folder below a temporary home, its
 // requests over the shell's connection to loopback servers, the pipeline's
 // clocks driven by hand.
@@ -265,7 +294,7 @@ TEST_F(AnalyticsPipelineStressTest, EventsFromTheMainThreadAreEachAcknowledgedOn
             {
                 const int before = listener.Sending();
                 const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (listener.Sending() == before && std::chrono::steady_clock::now() < end)
+                while (listener.Sending() < before + 6 && std::chrono::steady_clock::now() < end)
                 {
                     Frame(service);
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -312,12 +341,24 @@ TEST_F(AnalyticsPipelineStressTest, EventsFromTheMainThreadAreEachAcknowledgedOn
             event->Release();
         }
         EXPECT_TRUE(service.FlushEvents());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!server.HasHungRequest() && std::chrono::steady_clock::now() < end)
+        {
+            Frame(service);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(server.HasHungRequest());
         EXPECT_TRUE(service.StopEventQueue());
         EXPECT_TRUE(service.PauseDispatching());
+        const uint64_t stopStart = AnalyticsClock::MillisecondsSinceStartup();
         {
             Watchdog watchdog("DispatcherService::Shutdown");
+            ClockTicker ticker;
             EXPECT_TRUE(service.Shutdown());
         }
+        // It gave up on the hanging request only once its bound had passed
+        // on the service's clock.
+        EXPECT_GE(AnalyticsClock::MillisecondsSinceStartup() - stopStart, 2000u);
         EXPECT_FALSE(service.IsStarted());
         firstStatistics = Statistics(service);
         for (const analytics_tests::EventPost& post : server.EventPosts())
@@ -352,6 +393,7 @@ TEST_F(AnalyticsPipelineStressTest, EventsFromTheMainThreadAreEachAcknowledgedOn
         EXPECT_EQ(ContainersLeft(service), 0);
         {
             Watchdog watchdog("DispatcherService::Shutdown");
+            ClockTicker ticker;
             EXPECT_TRUE(service.Shutdown());
         }
         drainStatistics = Statistics(service);
@@ -416,6 +458,10 @@ TEST_F(AnalyticsPipelineStressTest, EventsFromTheMainThreadAreEachAcknowledgedOn
     const int dropped = kEventCount + 3 - containedOnce;
     EXPECT_GE(dropped, refused);
     RecordProperty("refused", refused);
+    RecordProperty("posts", static_cast<int>(server.EventPosts().size()));
+    RecordProperty("retried", answered[503]);
+    RecordProperty("drain_posts", static_cast<int>(drain.EventPosts().size()));
+    RecordProperty("past_containers", static_cast<int>(Counter(drainStatistics, "found_past_containers")));
     RecordProperty("dropped", dropped - refused);
     EXPECT_LT(dropped, kEventCount / 2);
 }

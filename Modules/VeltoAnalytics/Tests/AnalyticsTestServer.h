@@ -147,6 +147,15 @@ public:
     // stops (the server takes no other connection meanwhile).
     void HangNextEventRequest() { m_HangNext.store(true); }
 
+    // Whether a request hangs now (it was received and is not answered).
+    bool HasHungRequest() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (const EventPost& post : m_EventPosts)
+            if (post.status == 0)
+                return true;
+        return false;
+    }
     // Every request, in the order received.
     std::vector<loopback::ReceivedRequest> Requests() const { return m_Server.Requests(); }
     // Connections accepted (a request the client dropped unsent counts too).
