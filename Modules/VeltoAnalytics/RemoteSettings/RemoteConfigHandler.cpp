@@ -84,9 +84,16 @@ void RemoteConfigHandler::ApplyConfigText(const char* text, bool responseOk, boo
     {
         Hash128 hash;
         SpookyHash::Hash128(text, std::strlen(text), &hash.u64[0], &hash.u64[1]);
-        if (hash != m_LastAppliedHash)
+        bool changed = false;
         {
-            m_LastAppliedHash = hash;
+            // The main thread forgets the hash under the mutex too.
+            Mutex::AutoUnlock lock(m_Mutex);
+            changed = hash != m_LastAppliedHash;
+            if (changed)
+                m_LastAppliedHash = hash;
+        }
+        if (changed)
+        {
             RebuildSections(text, responseOk);
             changedNow = true;
         }
@@ -94,6 +101,12 @@ void RemoteConfigHandler::ApplyConfigText(const char* text, bool responseOk, boo
     // Under the mutex, as subscriptions register on the list under it.
     Mutex::AutoUnlock lock(m_Mutex);
     m_FetchCompleted.Invoke(responseOk ? 1 : 0, changedNow, httpStatus);
+}
+
+void RemoteConfigHandler::ForgetLastAppliedHash()
+{
+    Mutex::AutoUnlock lock(m_Mutex);
+    m_LastAppliedHash = Hash128();
 }
 
 void RemoteConfigHandler::NotifyFetchStarted()

@@ -86,6 +86,9 @@ public:
     // section table and tells every section list; the fetch-completed list
     // is told the outcome either way.
     void ApplyConfigText(const char* text, bool responseOk, bool readSucceeded, int32_t httpStatus);
+    // The next text read is applied even when it is the last one applied
+    // (a new wait for the configuration).
+    void ForgetLastAppliedHash();
 
     Mutex& GetMutex() { return m_Mutex; }
     // Under GetMutex().
