@@ -112,7 +112,9 @@ protected:
                R"(", "VeltoAnalyticsSettings": {"m_Enabled": true}}, "PlayerSettings": {"cloudProjectId": ")" + kProjectId + R"("}})";
     }
 
-    ProgramRun RunHeadless() { return RunPlayer(DataArgument() + " --headless --api none --frames 120"); }
+    // The rendering API of the build settings: its frames take the time of
+    // drawing, so that the configuration comes back within the run.
+    ProgramRun RunHeadless() { return RunPlayer(DataArgument() + " --headless --frames 120"); }
 
     AnalyticsTestServer m_Server;
 };
