@@ -75,6 +75,8 @@ public:
     bool WriteFile(const char* fileName, const void* bytes, size_t length);
     bool ReadFile(const char* fileName, core::string& text);
     bool ReadFileAsync(const char* fileName);
+    // On the worker (the dispatcher's stop asks its listener there), or
+    // while the worker is idle: the queue's counters live there.
     void WriteStatistics(JsonTransferWriter& writer);
 
     DataProducer& GetEventQueue() { return m_EventQueue; }

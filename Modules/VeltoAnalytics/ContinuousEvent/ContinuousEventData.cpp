@@ -60,7 +60,7 @@ template <> struct Limits<int32_t>
 
 // The running mean's arithmetic. For int32_t it is 32-bit arithmetic that
 // wraps (two's complement) instead of overflowing, so that large samples
-// cannot stop the program.
+// cannot stop the program (docs/decisions.md#integer-continuous-statistics-wrap-in-32).
 template <class T> T Add(T a, T b)
 {
     if constexpr (std::is_same_v<T, int32_t>)
@@ -115,8 +115,8 @@ template <class T> core::string HistogramKey(T threshold)
 constexpr size_t kStackThresholdBytes = 499 * 4;
 } // namespace
 
-template <class T> EventDataT<T>::EventDataT(CollectorT<T>* collector)
-    : m_Minimum(Limits<T>::kMinimum), m_Maximum(Limits<T>::kMaximum), m_Collector(collector)
+template <class T>
+EventDataT<T>::EventDataT(CollectorT<T>* collector) : m_Minimum(Limits<T>::kMinimum), m_Maximum(Limits<T>::kMaximum), m_Collector(collector)
 {
     Reset(false);
 }
@@ -219,10 +219,12 @@ template <class T> void EventDataT<T>::WriteJson(JsonTransferWriter& writer)
     for (size_t i = 0; i < m_HistogramCounts.size(); ++i)
         if (m_HistogramCounts[i] != 0)
             buckets[HistogramKey(m_Thresholds[i])] = m_HistogramCounts[i];
-    writer.TransferWith("histogram", kNoFieldMetaFlags, [&] {
-        for (const auto& [key, count] : buckets)
-            writer.Transfer(count, key.c_str());
-    });
+    writer.TransferWith("histogram", kNoFieldMetaFlags,
+                        [&]
+                        {
+                            for (const auto& [key, count] : buckets)
+                                writer.Transfer(count, key.c_str());
+                        });
 }
 
 template <class T> void EventDataT<T>::Configure(const core::string& eventName, bool enabled, const EventDataConfig& config)

@@ -84,8 +84,7 @@ template <class T> void FactoryForScriptingObjectT<T>::Rebind(const core::string
         found->second->Rebind(object);
 }
 
-template <class T>
-CollectorScriptingObjectT<T>* FactoryForScriptingObjectT<T>::FindCollector(const core::string& collectorName) const
+template <class T> CollectorScriptingObjectT<T>* FactoryForScriptingObjectT<T>::FindCollector(const core::string& collectorName) const
 {
     auto found = m_Collectors.find(collectorName);
     return found != m_Collectors.end() ? found->second.Get() : nullptr;
@@ -103,12 +102,14 @@ void ScriptingObjectTypeToFactoryT<T>::RebindCollector(Factory& factory, const c
         typed->Rebind(collectorName, object);
 }
 
-template <class T> void ScriptingObjectTypeToFactoryT<T>::SetThresholdsFromArray(EventData& eventData, int32_t count, ScriptingArrayPtr array)
+template <class T>
+void ScriptingObjectTypeToFactoryT<T>::SetThresholdsFromArray(EventData& eventData, int32_t count, ScriptingArrayPtr array)
 {
     auto* typed = dynamic_cast<EventDataT<T>*>(&eventData);
     if (typed == nullptr)
         return;
-    // Never past the array's end, whatever the count says.
+    // Never past the array's end, whatever the count says
+    // (docs/decisions.md#thresholds-from-a-managed-array-never).
     const int32_t available = GetScriptingArrayLength(array);
     const int32_t taken = std::max(0, std::min(count, available));
     T stackValues[kStackElementBytes / sizeof(T)];

@@ -21,7 +21,8 @@ namespace
 // check without automatic registration lets its statistics through.
 constexpr uint32_t kEventsPerHour = 10000;
 constexpr uint32_t kItems = 1000;
-// Registration asks for a vendor key with the engine's prefix.
+// Registration asks for a vendor key with the engine's prefix
+// (docs/decisions.md#a-configured-continuous-event-registers-its).
 constexpr const char* kVendorKey = "velto.";
 } // namespace
 
@@ -131,7 +132,8 @@ void Manager::ResetAll()
 void Manager::FlushAll()
 {
     // The report restarts after it is sent, as at the end of a period: a
-    // second flush (stop, then shut-down) has nothing left to send twice.
+    // second flush (stop, then shut-down) has nothing left to send twice
+    // (docs/decisions.md#flushall-restarts-every-report-after-sending).
     for (auto& [name, eventData] : m_EventData)
     {
         eventData->Finish(*this);

@@ -284,11 +284,6 @@ void AnalyticsCoreStats::UpdateDeviceId()
     m_DispatcherService.GetEventQueue().SetSessionHeader(header.c_str());
 }
 
-void AnalyticsCoreStats::WriteCommonHeader(JsonTransferWriter& writer, core::string& text)
-{
-    BaseVeltoAnalytics::WriteCommonHeader(writer, text);
-}
-
 void AnalyticsCoreStats::OnAdsIdReceived(const core::string& identifier, bool trackingEnabled, const core::string& error)
 {
     if (!error.empty() || identifier.empty())

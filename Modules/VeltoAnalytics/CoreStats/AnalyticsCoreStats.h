@@ -59,7 +59,6 @@ protected:
     void OnStop() override;
     int32_t SendWithSessionInfo(VeltoEngine::Analytics::BaseAnalyticsEventWithParam& event) override;
     void OnConfigTaken() override;
-    void WriteCommonHeader(JsonTransferWriter& writer, core::string& text) override;
     // Sends "deviceInfo" (and "appUpdate", "xrDeviceInfo") when the device
     // summary's hash changed.
     void SendDeviceInfoIfChanged(bool installedBefore);

@@ -94,13 +94,16 @@ BaseVeltoAnalytics::~BaseVeltoAnalytics()
     if (m_DispatcherService.IsStarted())
         m_DispatcherService.Shutdown();
     m_DispatcherService.GetWorker().Shutdown();
-    ReleaseHeldEvents();
     if (m_ConnectReaderRegistered)
     {
         Mutex::AutoUnlock lock(m_ConfigHandler->GetMutex());
         m_ConfigHandler->GetSectionList("connect").Unregister(&OnConnectSection, this);
     }
+    // Nothing is sent from here on: the statistics still open are dropped
+    // with the manager, then the events that wait.
+    m_ContinuousEvents->SetFlushBeforeClear(false);
     m_ContinuousEvents.reset();
+    ReleaseHeldEvents();
     m_ConfigHandler->Release();
 }
 
@@ -440,7 +443,8 @@ void BaseVeltoAnalytics::PostConfigRequest()
     ConfigDownload* download = new ConfigDownload{this, &m_ConfigStatus, &m_ConfigResponseOk,
                                                   m_Config.configEndPoint.empty() ? m_ConfigUrl : m_Config.configEndPoint, body};
     const bool scheduled = m_DispatcherService.GetWorker().Schedule(
-        [](void* data) {
+        [](void* data)
+        {
             ConfigDownload* job = static_cast<ConfigDownload*>(data);
             job->status->store(-1);
             job->responseOk->store(false);

@@ -347,6 +347,25 @@ TEST_F(DataProducerTest, TheStatesDecideWhatIsAcceptedAndEachChangeFlushesAsItSh
     EXPECT_EQ(m_Queue.GetCurrentContainerIndex(), DataProducer::kNoContainer);
 }
 
+TEST_F(DataProducerTest, AStartAfterAPauseBeginsANewContainerWithTheNewHeaderAndLimit)
+{
+    Begin(10);
+    ASSERT_TRUE(Queue("{\"e\":1}"));
+    Idle();
+    ASSERT_TRUE(m_Queue.Pause());
+    ASSERT_TRUE(m_Queue.Start("{\"h\":2}", 2, 0));
+    ASSERT_TRUE(Queue("{\"e\":2}"));
+    Idle();
+    ASSERT_EQ(m_Dispatcher.ready.size(), 1u);
+    EXPECT_EQ(m_Dispatcher.ready[0].header, "{\"h\":1}");
+    EXPECT_EQ(m_Dispatcher.ready[0].events, (Strings{"{\"e\":1}"}));
+    ASSERT_TRUE(Queue("{\"e\":3}"));
+    Idle();
+    ASSERT_EQ(m_Dispatcher.ready.size(), 2u); // the new limit of 2
+    EXPECT_EQ(m_Dispatcher.ready[1].header, "{\"h\":2}");
+    EXPECT_EQ(m_Dispatcher.ready[1].events, (Strings{"{\"e\":2}", "{\"e\":3}"}));
+}
+
 TEST_F(DataProducerTest, ALimitOfZeroHandsOverAfterEveryEventAndADispatchFlagAfterItsEvent)
 {
     Begin(0);

@@ -59,8 +59,8 @@ public:
         core::string json;
         VeltoEngine::Analytics::SerializeAnalyticsEvent(event, json, 0, prefix);
         const bool custom = dynamic_cast<VeltoEngine::Analytics::UserCustomEvent*>(&event) != nullptr;
-        queued.push_back(QueuedCall{event.GetName().c_str(), json.c_str(), prefix != nullptr ? prefix : "", version, queueFlags,
-                                    skipCheck, custom});
+        queued.push_back(
+            QueuedCall{event.GetName().c_str(), json.c_str(), prefix != nullptr ? prefix : "", version, queueFlags, skipCheck, custom});
         return 1;
     }
     const char* GetDefaultEventPrefix() const override { return "analytics"; }

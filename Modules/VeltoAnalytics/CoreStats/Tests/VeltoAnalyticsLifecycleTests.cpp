@@ -5,7 +5,9 @@
 
 #include "Modules/VeltoAnalytics/CoreStats/PersistentValues.h"
 #include "Modules/VeltoAnalytics/CoreStats/Tests/VeltoAnalyticsTestSupport.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/Serialize/Persistent/AwakeQueue.h"
 
 using namespace analyticstest;
 
@@ -61,6 +63,7 @@ TEST_F(VeltoAnalyticsLifecycleTest, AFirstStartRequestsTheConfigurationAndRunsWi
     EXPECT_EQ(1u, analytics.Count("deviceInfo"));
     EXPECT_EQ("project-7", std::string(analytics.GetAppId().c_str()));
     EXPECT_EQ(m_Server.Url("/events"), std::string(analytics.GetDispatchConfig().urlKind1.c_str()));
+    EXPECT_NE(std::string::npos, std::string(analytics.GetPersistentValues()->configETag.c_str()).find("config-1"));
 
     // The request's body is the common section and a line feed.
     for (const loopback::ReceivedRequest& request : m_Server.Requests())
@@ -270,4 +273,103 @@ TEST_F(VeltoAnalyticsLifecycleTest, QuittingStopsTheServiceWithAppStopAndLaterNo
     EXPECT_EQ(1u, analytics.Count("appStop"));
     Pause(11);
     EXPECT_EQ(kAnalyticsStateStopped, analytics.GetState());
+}
+
+TEST_F(VeltoAnalyticsLifecycleTest, StepsPostedForAnObjectThatIsGoneAreDropped)
+{
+    MakeAnalytics();
+    Start(11);
+    m_Analytics->GetDispatcherService().GetWorker().WaitForIdle();
+    m_Analytics.reset();
+    // The configuration's read posted its step for the main thread.
+    GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+    EXPECT_EQ(0u, ConfigRequests());
+}
+
+TEST_F(VeltoAnalyticsLifecycleTest, TheEngineMakesTheObjectWithItsSessionServiceAndAFinishedSceneLoadStartsIt)
+{
+    ModuleRegistration registration("VeltoAnalytics");
+    RegisterAnalyticsCoreModule(registration);
+    EXPECT_STREQ("VeltoAnalytics", registration.GetEngineModuleName());
+    ASSERT_EQ(1u, registration.GetPlayerLoopSystems().size());
+    EXPECT_STREQ("EarlyUpdate/AnalyticsCoreStatsUpdate", registration.GetPlayerLoopSystems()[0].name);
+
+    CreateVeltoAnalytics();
+    VeltoAnalytics* analytics = GetVeltoAnalytics();
+    ASSERT_NE(nullptr, analytics);
+    ASSERT_NE(nullptr, GetAnalyticsSessionService());
+    CreateVeltoAnalytics();
+    EXPECT_EQ(analytics, GetVeltoAnalytics());
+    EXPECT_EQ(kAnalyticsStateNone, analytics->GetState());
+
+    AwakeQueue queue;
+    GetGlobalCallbacks().sceneObjectsAwakened.Invoke(1, queue, 2);
+    EXPECT_EQ(kAnalyticsStateWaitingForConfig, analytics->GetState());
+    const bool running = PumpUntil([&] { return analytics->GetState() == kAnalyticsStateRunning; });
+    EXPECT_TRUE(running);
+    EXPECT_EQ(1u, ConfigRequests());
+    EXPECT_EQ(GetAnalyticsSessionService()->GetSessionId(), analytics->GetCommonHeader().sessionId);
+
+    // The per-frame step runs the installed object's clock: the first
+    // "appRunning" after 60 s moves it to the next interval.
+    EXPECT_EQ(60u, analytics->GetCurrentRunningInterval());
+    AnalyticsCoreStatsUpdate();
+    AnalyticsClock::AdvanceTestTime(61000);
+    AnalyticsCoreStatsUpdate();
+    EXPECT_EQ(120u, analytics->GetCurrentRunningInterval());
+
+    DestroyVeltoAnalytics();
+    EXPECT_EQ(nullptr, GetVeltoAnalytics());
+    EXPECT_EQ(nullptr, GetAnalyticsSessionService());
+    AnalyticsCoreStatsUpdate();
+}
+
+namespace
+{
+core::string TestDeviceIdentifier()
+{
+    return core::string("device-1");
+}
+int s_AdvertisingRequests = 0;
+void AnswerAdvertisingIdentifier(IAdsIdListener* listener)
+{
+    ++s_AdvertisingRequests;
+    listener->OnAdsIdReceived(core::string("ads-1"), true, core::string());
+}
+AnalyticsPlatformIdentifiers TestIdentifiers()
+{
+    AnalyticsPlatformIdentifiers identifiers;
+    identifiers.deviceIdentifier = &TestDeviceIdentifier;
+    identifiers.requestAdvertisingIdentifier = &AnswerAdvertisingIdentifier;
+    return identifiers;
+}
+} // namespace
+
+TEST_F(VeltoAnalyticsLifecycleTest, ANewSessionAsksForTheAdvertisingIdentifierUnlessTheConfigurationLimitsTracking)
+{
+    Seam<AnalyticsPlatformIdentifiers>::ScopedOverride identifiers{TestIdentifiers()};
+    m_Connect->GetAdsSettings().StoreEnabled(true);
+    struct Case
+    {
+        const char* config;
+        const char* deviceId;
+        int requests;
+        size_t deviceEvents;
+    };
+    const Case cases[] = {
+        {"{\"connect\":{\"enabled\":true}}", "device-1", 1, 2},
+        {"{\"connect\":{\"limit_user_tracking\":true}}", "unknown", 0, 1},
+    };
+    for (const Case& test : cases)
+    {
+        SetConfigAnswer(test.config, test.deviceId);
+        ios::UserDefaults::Standard().Reset();
+        std::filesystem::remove_all(m_Home.Path() + "/Documents");
+        s_AdvertisingRequests = 0;
+        RecordingAnalytics& analytics = StartRunning(51);
+        EXPECT_EQ(test.requests, s_AdvertisingRequests) << test.config;
+        EXPECT_EQ(test.deviceEvents, analytics.Count("deviceInfo")) << test.config;
+        EXPECT_EQ(std::string(test.deviceId), analytics.GetCommonHeader().deviceId.c_str()) << test.config;
+        m_Analytics.reset();
+    }
 }

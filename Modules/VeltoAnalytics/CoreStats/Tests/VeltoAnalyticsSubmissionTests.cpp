@@ -104,9 +104,12 @@ TEST_F(VeltoAnalyticsSubmissionTest, RegistrationChecksItsLimitsAndTheVendorKey)
         AnalyticsResult result;
     };
     const Case cases[] = {
-        {10000, 1000, "velto.vendor", kAnalyticsResultOk},     {10001, 1000, "velto.vendor", kAnalyticsResultSizeLimit},
-        {10000, 1001, "velto.vendor", kAnalyticsResultTooManyItems}, {10000, 1000, "acme.vendor", kAnalyticsResultInvalid},
-        {0, 1000, "velto.vendor", kAnalyticsResultInvalid},    {10000, 0, "velto.vendor", kAnalyticsResultInvalid},
+        {10000, 1000, "velto.vendor", kAnalyticsResultOk},
+        {10001, 1000, "velto.vendor", kAnalyticsResultSizeLimit},
+        {10000, 1001, "velto.vendor", kAnalyticsResultTooManyItems},
+        {10000, 1000, "acme.vendor", kAnalyticsResultInvalid},
+        {0, 1000, "velto.vendor", kAnalyticsResultInvalid},
+        {10000, 0, "velto.vendor", kAnalyticsResultInvalid},
         {10000, 1000, nullptr, kAnalyticsResultInvalid},
     };
     for (const Case& test : cases)

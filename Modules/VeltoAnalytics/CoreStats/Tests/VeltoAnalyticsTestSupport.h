@@ -34,7 +34,8 @@ namespace analyticstest
 {
 inline void EnsureSettingsClassesForTests()
 {
-    static const bool registered = [] {
+    static const bool registered = []
+    {
         EnsureObjectModelForTests();
         RegisterCloudServicesClasses();
         RegisterClass_PlayerSettings("Core");

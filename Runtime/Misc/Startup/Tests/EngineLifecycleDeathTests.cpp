@@ -205,6 +205,9 @@ TEST(EngineLifecycleDeathTest, GraphicsStageRunsOnceAndItsCleanUpOnlyAfterIt)
             EXPECT_TRUE(Journal().empty());
 
             ConsoleRecorder console;
+            // The analytics session service, made at engine initialisation,
+            // listens to the exit of play mode too.
+            const size_t exitPlayModeListeners = GetGlobalCallbacks().exitPlayMode.GetCount();
             EXPECT_TRUE(InitializeEngineGraphics());
             EXPECT_TRUE(InitializeEngineGraphics());
             EXPECT_EQ(console.CountOf("Initialize engine version: 5.0.0f1\n"), 1);
@@ -215,7 +218,7 @@ TEST(EngineLifecycleDeathTest, GraphicsStageRunsOnceAndItsCleanUpOnlyAfterIt)
             ExpectInOrder({"device.EnsureGraphicsStatics", "shader.CreateGlobalPropertySheet", "class.graphics 900000",
                            "class.graphics 900001", "mesh.ResolveVertexFormats", "builtin Internal-ErrorShader.shader",
                            "device.SetSRGBWrite 0"});
-            EXPECT_TRUE(GetGlobalCallbacks().exitPlayMode.GetCount() == 1);
+            EXPECT_TRUE(GetGlobalCallbacks().exitPlayMode.GetCount() == exitPlayModeListeners + 1);
             // The shaders module's graphics step: the scripts' format queries.
             EXPECT_NE(GetScriptingGraphicsCapsQueries().hasRenderTexture, nullptr);
             EXPECT_NE(GetScriptingGraphicsCapsQueries().isFormatSupported, nullptr);
