@@ -743,9 +743,11 @@ void DataDispatcher::FinishRequest(uint32_t responseCode, bool failed)
         outcome = kOutcomeAcknowledged;
     else if (responseCode >= 400 && responseCode <= 499)
         outcome = kOutcomeAcknowledged;
-    m_Outcome.store(outcome, std::memory_order_release);
     if (m_Listener != nullptr)
         m_Listener->OnRequestDone(m_Batch.body, m_Batch.url, m_Batch.attempts, responseCode);
+    // Last: once the outcome is there, any step (a timer tick, a pause) may
+    // act on it and build the next batch in place of this one.
+    m_Outcome.store(outcome, std::memory_order_release);
     ScheduleStep();
 }
 

@@ -95,6 +95,8 @@ public:
     // Blocks until the dispatcher has finished (a hanging request is aborted
     // after 2 s).
     bool Stop();
+    // Reads the configuration's retry table: call it where the configuration
+    // is not being written (the service runs it on the worker).
     void ResetRetryBackoff();
     void Update();
 

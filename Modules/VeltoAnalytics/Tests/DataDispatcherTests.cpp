@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -78,6 +80,8 @@ struct RecordingListener : IDataDispatcherListener
     }
     void OnRequestDone(const core::string&, const core::string&, uint32_t, uint32_t responseCode) override
     {
+        if (onDone)
+            onDone();
         std::lock_guard<std::mutex> lock(mutex);
         codes.push_back(responseCode);
     }
@@ -95,6 +99,7 @@ struct RecordingListener : IDataDispatcherListener
         return codes;
     }
 
+    std::function<void()> onDone; // first, on the completion thread
     std::mutex mutex;
     std::atomic<int> stopping{0};
     bool goOnWhenStopping = false;
@@ -243,9 +248,12 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return Received().size() == before + 1; }));
     }
 
-    // Stop on a helper thread, so a test can drive the clock meanwhile.
+    // Stop on a helper thread while this one drives the analytics clock (a
+    // hanging request ends after 2 s of it); the clock time it took goes to
+    // m_StopAdvancedMs. A stop that never returns ends the run.
     bool StopWithin(std::chrono::seconds bound)
     {
+        m_StopAdvancedMs = 0;
         if (m_Dispatcher.GetState() == DataDispatcher::kStopped)
             return true;
         std::atomic<bool> done{false};
@@ -256,13 +264,19 @@ protected:
         const auto end = std::chrono::steady_clock::now() + bound;
         while (!done.load() && std::chrono::steady_clock::now() < end)
         {
-            // A hanging request ends after 2 s of the analytics clock.
             AnalyticsClock::AdvanceTestTime(100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            m_StopAdvancedMs += 100;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!done.load())
+        {
+            std::fprintf(stderr, "DataDispatcher::Stop did not return\n");
+            std::abort();
         }
         stopper.join();
-        return done.load();
+        return true;
     }
+    uint64_t m_StopAdvancedMs = 0;
 
     std::string Statistics()
     {
@@ -595,23 +609,9 @@ TEST_F(DataDispatcherTest, AStopDuringAHangingRequestAbortsItAfterTwoSecondsOfTh
     ASSERT_TRUE(WaitFor([&] { return asked.load(); }));
     EXPECT_EQ(m_Dispatcher.GetRequestState(), DataDispatcher::kRequestInFlight);
 
-    std::atomic<bool> stopped{false};
-    std::thread stopper([&] {
-        m_Dispatcher.Stop();
-        stopped.store(true);
-    });
-    uint64_t advanced = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!stopped.load() && std::chrono::steady_clock::now() < end)
-    {
-        AnalyticsClock::AdvanceTestTime(100);
-        advanced += 100;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    stopper.join();
-    ASSERT_TRUE(stopped.load());
+    ASSERT_TRUE(StopWithin(std::chrono::seconds(10)));
     // The abort waited for more than 2 s of the analytics clock.
-    EXPECT_GT(advanced, 2000u);
+    EXPECT_GT(m_StopAdvancedMs, 2000u);
     EXPECT_EQ(m_Dispatcher.GetRequestState(), DataDispatcher::kRequestFinished);
     const std::vector<uint32_t> codes = m_Listener.Codes();
     ASSERT_EQ(codes.size(), 1u);
@@ -805,6 +805,101 @@ TEST_F(DataDispatcherTest, APausedDispatcherKeepsAFailedBatchUntilStartedAgain)
     Start();
     ASSERT_TRUE(WaitForRequests(1, DataDispatcher::kRequestWaiting));
     EXPECT_EQ(m_Dispatcher.GetRetryDelaySeconds(), 60u);
+}
+
+TEST_F(DataDispatcherTest, NoStepActsOnAnAnswerBeforeTheListenerHeardOfIt)
+{
+    WritePast(kHeader, {"{\"l\":1}", "{\"l\":2}"});
+    std::atomic<int> phase{0};
+    size_t sentMeanwhile = 0;
+    m_Listener.onDone = [&] {
+        if (phase.load() != 0)
+            return;
+        phase.store(1);
+        // The test thread triggers steps now; none may take the answer yet.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (phase.load() != 2 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return phase.load() == 1; }));
+    EXPECT_TRUE(m_Dispatcher.Pause());
+    EXPECT_TRUE(m_Dispatcher.Start(&m_Config, dynamic_array<core::string>()));
+    m_Worker.WaitForIdle();
+    sentMeanwhile = m_Listener.sendingUrls.size();
+    EXPECT_EQ(m_Dispatcher.GetRequestState(), DataDispatcher::kRequestInFlight);
+    phase.store(2);
+    ASSERT_TRUE(WaitForRequests(2, DataDispatcher::kRequestIdle));
+    EXPECT_EQ(sentMeanwhile, 1u);
+    EXPECT_EQ(Received().size(), 2u);
+}
+
+TEST_F(DataDispatcherTest, AUsedUpSingleEventContainerDoesNotHoldBackTheNextOne)
+{
+    // Sent earlier up to its end: nothing of it is left to take.
+    EventContainer done(m_Archive.c_str(), nullptr);
+    done.SetClock(&ContainerClock);
+    done.SetSessionHeader(kHeader.c_str());
+    done.SetGroup(("3|" + m_Server.Url("/direct")).c_str());
+    done.AddEvent("{\"sent\":1}", 0);
+    done.SetDispatchedPosition(1);
+    ASSERT_TRUE(done.Save());
+    const std::string doneName = done.GetName().c_str();
+    const std::string next = WritePast(kHeader, {"{\"next\":1}"});
+    Start();
+    ASSERT_TRUE(WaitForRequests(1, DataDispatcher::kRequestIdle));
+    const std::vector<ReceivedRequest> received = Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].target, "/events");
+    EXPECT_NE(received[0].body.find("next"), std::string::npos);
+    EXPECT_FALSE(Exists(doneName));
+    EXPECT_FALSE(Exists(next));
+}
+
+TEST_F(DataDispatcherTest, EventsGoOutWithTheHeaderOfTheirOwnSession)
+{
+    const std::string other = "{\"appid\":\"a\",\"sessionid\":6}";
+    // The older session's container holds nothing sendable.
+    WritePast(other, {"broken"});
+    WritePast(kHeader, {"{\"mine\":1}"});
+    m_Config.eventsPerRequest = 10;
+    Start();
+    ASSERT_TRUE(WaitForRequests(1, DataDispatcher::kRequestIdle));
+    const std::vector<ReceivedRequest> received = Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].body, "{\"header\":" + kHeader + ",\"events\":{\"mine\":1}}");
+}
+
+TEST_F(DataDispatcherTest, AResentRequestIsNotTakenForFailedByThePreviousAttemptsAnswer)
+{
+    WritePast(kHeader, {"{\"once\":1}"});
+    std::atomic<bool> release{false};
+    SetAnswer([&release](const ReceivedRequest&, size_t index) {
+        if (index == 0)
+            return Status(503);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!release.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Ok();
+    });
+    Start();
+    ASSERT_TRUE(WaitForRequests(1, DataDispatcher::kRequestWaiting));
+    AnalyticsClock::AdvanceTestTime(60000);
+    m_Dispatcher.Update();
+    ASSERT_TRUE(WaitFor([&] { return Received().size() == 2; }));
+    // Steps while the second attempt is out find no answer yet.
+    EXPECT_TRUE(m_Dispatcher.Pause());
+    EXPECT_TRUE(m_Dispatcher.Start(&m_Config, dynamic_array<core::string>()));
+    m_Worker.WaitForIdle();
+    EXPECT_EQ(m_Dispatcher.GetRequestState(), DataDispatcher::kRequestInFlight);
+    EXPECT_EQ(m_Dispatcher.GetRetryDelaySeconds(), 0u);
+    release.store(true);
+    ASSERT_TRUE(WaitForRequests(2, DataDispatcher::kRequestIdle));
+    // Delivered once; nothing is sent a third time.
+    AnalyticsClock::AdvanceTestTime(600000);
+    m_Dispatcher.Update();
+    m_Worker.WaitForIdle();
+    EXPECT_EQ(Received().size(), 2u);
 }
 
 TEST(DataDispatcherStateTest, OperationsFollowTheStateTable)
