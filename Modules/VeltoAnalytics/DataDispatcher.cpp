@@ -177,6 +177,7 @@ bool DataDispatcher::Initialize(const char* archiveFolder, char* readBuffer, siz
     m_Batch.Clear();
     m_Batch.kind = 1;
     m_Outcome.store(kOutcomeNone, std::memory_order_release);
+    m_AnswersHandled.store(0, std::memory_order_release);
     m_AwaitingResponse.store(0, std::memory_order_release);
     m_BatchExpired = 0;
     m_BatchBadContainers = 0;
@@ -348,6 +349,7 @@ void DataDispatcher::Step()
 {
     const State state = GetState();
     uint32_t requestState = GetRequestState();
+    bool handled = false;
     switch (requestState)
     {
         case kRequestIdle:
@@ -365,10 +367,12 @@ void DataDispatcher::Step()
                     ScheduleRetry();
                     requestState = kRequestWaiting;
                 }
+                handled = state != kPaused;
             }
             else if (outcome == kOutcomeAcknowledged)
             {
                 OnBatchAcknowledged();
+                handled = true;
                 if (state != kStopped || m_ArchivePhase == 2)
                     requestState = SendNextBatch(0);
                 else
@@ -386,6 +390,8 @@ void DataDispatcher::Step()
             break;
     }
     m_RequestState.store(requestState, std::memory_order_release);
+    if (handled)
+        m_AnswersHandled.fetch_add(1, std::memory_order_acq_rel);
 
     if (state != kStopped || (requestState != kRequestIdle && requestState != kRequestStopIdle))
         return;

@@ -93,7 +93,8 @@ public:
     bool Start(const DispatcherConfig* config, const dynamic_array<core::string>& extraHeaders);
     bool Pause();
     // Blocks until the dispatcher has finished (a hanging request is aborted
-    // after 2 s).
+    // after 2 s of the analytics clock: a test that froze it advances it
+    // while this waits).
     bool Stop();
     // Reads the configuration's retry table: call it where the configuration
     // is not being written (the service runs it on the worker).
@@ -115,6 +116,9 @@ public:
     RequestState GetRequestState() const { return static_cast<RequestState>(m_RequestState.load(std::memory_order_acquire)); }
     // The running retry or pacing timer's delay in seconds, 0 without one.
     uint32_t GetRetryDelaySeconds() const;
+    // Answers the steps have acted on (acknowledged, or put into back-off),
+    // counted on the worker after the action: what a test waits on.
+    uint32_t GetAnswersHandled() const { return m_AnswersHandled.load(std::memory_order_acquire); }
 
 private:
     struct Statistics
@@ -219,6 +223,7 @@ private:
 
     Batch m_Batch;
     std::atomic<uint32_t> m_Outcome{0};
+    std::atomic<uint32_t> m_AnswersHandled{0};
     std::atomic<uint32_t> m_AwaitingResponse{0};
     uint32_t m_BatchExpired = 0;
     uint32_t m_BatchBadContainers = 0;

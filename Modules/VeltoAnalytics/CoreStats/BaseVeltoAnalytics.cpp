@@ -90,10 +90,9 @@ BaseVeltoAnalytics::~BaseVeltoAnalytics()
         Mutex::AutoUnlock lock(LiveObjectsMutex());
         LiveObjects().erase(m_LiveSerial);
     }
-    // The worker and the downloads end before the members they call go.
-    if (m_DispatcherService.IsStarted())
-        m_DispatcherService.Shutdown();
-    m_DispatcherService.GetWorker().Shutdown();
+    // The worker and the downloads end before the members they call go (the
+    // owner has normally ended them already).
+    EndServiceWork();
     if (m_ConnectReaderRegistered)
     {
         Mutex::AutoUnlock lock(m_ConfigHandler->GetMutex());
@@ -105,6 +104,13 @@ BaseVeltoAnalytics::~BaseVeltoAnalytics()
     m_ContinuousEvents.reset();
     ReleaseHeldEvents();
     m_ConfigHandler->Release();
+}
+
+void BaseVeltoAnalytics::EndServiceWork()
+{
+    if (m_DispatcherService.IsStarted())
+        m_DispatcherService.Shutdown();
+    m_DispatcherService.GetWorker().Shutdown();
 }
 
 AnalyticsState BaseVeltoAnalytics::GetState() const

@@ -87,6 +87,11 @@ public:
     // Stops the service (request 5) and shuts the dispatcher service down;
     // false when there is nothing to stop.
     virtual bool Shutdown();
+    // Ends the dispatcher service's work (its "CloudJob" worker and its
+    // download) while the object is whole. The worker calls the object's
+    // listener operations, so the owner calls this before deleting it: once a
+    // destructor runs, the object's type is already changing.
+    void EndServiceWork();
     virtual bool ReportsAppVersion() const { return false; }
     // The event path: the limit check (unless skipped), the stamp, the JSON
     // and EnqueueEvent. 1 when the limit check refused the event.

@@ -96,6 +96,7 @@ void DestroyVeltoAnalytics()
         return;
     s_Created = false;
     s_Analytics->RemoveHooks();
+    s_Analytics->EndServiceWork();
     delete s_Analytics;
     s_Analytics = nullptr;
     CleanupAnalyticsSessionService();

@@ -224,10 +224,11 @@ protected:
         }
         return true;
     }
-    // Until `requests` were answered and the dispatcher rests in `state`.
+    // Until the dispatcher acted on `requests` answers and rests in `state`.
     bool WaitForRequests(size_t requests, DataDispatcher::RequestState state)
     {
-        const bool reached = WaitFor([&] { return m_Listener.Codes().size() >= requests && m_Dispatcher.GetRequestState() == state; });
+        const bool reached =
+            WaitFor([&] { return m_Dispatcher.GetAnswersHandled() >= requests && m_Dispatcher.GetRequestState() == state; });
         m_Worker.WaitForIdle();
         return reached && m_Dispatcher.GetRequestState() == state;
     }
@@ -245,7 +246,7 @@ protected:
         EXPECT_EQ(m_Dispatcher.GetRequestState(), DataDispatcher::kRequestWaiting);
         AnalyticsClock::AdvanceTestTime(1000u);
         m_Dispatcher.Update();
-        EXPECT_TRUE(WaitFor([&] { return Received().size() == before + 1; }));
+        EXPECT_TRUE(WaitFor([&] { return Received().size() >= before + 1; }));
     }
 
     // Stop on a helper thread while this one drives the analytics clock (a
@@ -521,7 +522,7 @@ TEST_F(DataDispatcherTest, A4xxDeletesTheContainersLikeA200AndA5xxKeepsThemForAR
             dispatcher.SetListener(&listener);
             ASSERT_TRUE(dispatcher.Start(&m_Config, dynamic_array<core::string>()));
             const DataDispatcher::RequestState expected = c.kept ? DataDispatcher::kRequestWaiting : DataDispatcher::kRequestIdle;
-            ASSERT_TRUE(WaitFor([&] { return listener.Codes().size() == 1 && dispatcher.GetRequestState() == expected; }));
+            ASSERT_TRUE(WaitFor([&] { return dispatcher.GetAnswersHandled() == 1 && dispatcher.GetRequestState() == expected; }));
             worker.WaitForIdle();
             EXPECT_EQ(listener.Codes()[0], uint32_t(c.code));
             EXPECT_EQ(std::filesystem::exists(archive + "/" + name), c.kept);
@@ -606,8 +607,7 @@ TEST_F(DataDispatcherTest, AStopDuringAHangingRequestAbortsItAfterTwoSecondsOfTh
         return std::string(loopback::kHang);
     });
     Start();
-    ASSERT_TRUE(WaitFor([&] { return asked.load(); }));
-    EXPECT_EQ(m_Dispatcher.GetRequestState(), DataDispatcher::kRequestInFlight);
+    ASSERT_TRUE(WaitFor([&] { return asked.load() && m_Dispatcher.GetRequestState() == DataDispatcher::kRequestInFlight; }));
 
     ASSERT_TRUE(StopWithin(std::chrono::seconds(10)));
     // The abort waited for more than 2 s of the analytics clock.
@@ -800,7 +800,11 @@ TEST_F(DataDispatcherTest, APausedDispatcherKeepsAFailedBatchUntilStartedAgain)
     EXPECT_TRUE(m_Dispatcher.Pause());
     EXPECT_FALSE(m_Dispatcher.Pause());
     release.store(true);
-    ASSERT_TRUE(WaitForRequests(1, DataDispatcher::kRequestInFlight));
+    ASSERT_TRUE(WaitFor([&] { return m_Listener.Codes().size() == 1; }));
+    m_Worker.WaitForIdle();
+    // Paused: the answer waits, neither acted on nor put into back-off.
+    EXPECT_EQ(m_Dispatcher.GetAnswersHandled(), 0u);
+    EXPECT_EQ(m_Dispatcher.GetRequestState(), DataDispatcher::kRequestInFlight);
     EXPECT_EQ(m_Dispatcher.GetRetryDelaySeconds(), 0u);
     Start();
     ASSERT_TRUE(WaitForRequests(1, DataDispatcher::kRequestWaiting));

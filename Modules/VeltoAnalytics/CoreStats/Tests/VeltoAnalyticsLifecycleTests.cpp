@@ -189,7 +189,7 @@ TEST_F(VeltoAnalyticsLifecycleTest, TheDeviceInformationIsSentOnlyWhenItsHashCha
         RecordingAnalytics& analytics = StartRunning(11);
         EXPECT_EQ(1u, analytics.Count("deviceInfo"));
         valuesPath = analytics.GetDispatcherService().GetServiceFolder() + "/values";
-        m_Analytics.reset();
+        DestroyAnalytics();
     }
     VeltoEngine::Analytics::PersistentValues stored;
     ASSERT_TRUE(PersistentValuesFromJsonString(stored, ReadText(valuesPath.c_str()).c_str()));
@@ -220,7 +220,7 @@ TEST_F(VeltoAnalyticsLifecycleTest, TheDeviceInformationIsSentOnlyWhenItsHashCha
         EXPECT_EQ(0u, analytics.Count("appInstall"));
         EXPECT_EQ(test.deviceInfo, analytics.Count("deviceInfo")) << test.storedHash;
         EXPECT_EQ(test.appUpdate, analytics.Count("appUpdate")) << test.storedHash;
-        m_Analytics.reset();
+        DestroyAnalytics();
     }
 }
 
@@ -261,7 +261,7 @@ TEST_F(VeltoAnalyticsLifecycleTest, TheServiceIsConfiguredOnlyWithBothUrlsAndInA
             ASSERT_TRUE(PumpUntilState(kAnalyticsStateRunning));
             EXPECT_EQ(1u, ConfigRequests());
         }
-        m_Analytics.reset();
+        DestroyAnalytics();
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F(VeltoAnalyticsLifecycleTest, StepsPostedForAnObjectThatIsGoneAreDropped)
     MakeAnalytics();
     Start(11);
     m_Analytics->GetDispatcherService().GetWorker().WaitForIdle();
-    m_Analytics.reset();
+    DestroyAnalytics();
     // The configuration's read posted its step for the main thread.
     GetBackgroundJobQueue()->ExecuteMainThreadJobs();
     EXPECT_EQ(0u, ConfigRequests());
@@ -370,6 +370,6 @@ TEST_F(VeltoAnalyticsLifecycleTest, ANewSessionAsksForTheAdvertisingIdentifierUn
         EXPECT_EQ(test.requests, s_AdvertisingRequests) << test.config;
         EXPECT_EQ(test.deviceEvents, analytics.Count("deviceInfo")) << test.config;
         EXPECT_EQ(std::string(test.deviceId), analytics.GetCommonHeader().deviceId.c_str()) << test.config;
-        m_Analytics.reset();
+        DestroyAnalytics();
     }
 }

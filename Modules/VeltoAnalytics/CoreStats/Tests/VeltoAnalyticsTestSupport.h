@@ -159,7 +159,7 @@ protected:
     }
     void TearDown() override
     {
-        m_Analytics.reset();
+        DestroyAnalytics();
         GetVeltoWebRequestManager().Shutdown();
         ios::URLConnection::WaitForAllTransfers();
         WebOperationQueue()->WaitUntilAllOperationsAreFinished();
@@ -181,8 +181,17 @@ protected:
         m_Player->DispatchTransferJsonRead(reader);
     }
 
+    // As the engine does: the service's work ends before the object goes.
+    void DestroyAnalytics()
+    {
+        if (m_Analytics)
+            m_Analytics->EndServiceWork();
+        m_Analytics.reset();
+    }
+
     RecordingAnalytics& MakeAnalytics()
     {
+        DestroyAnalytics();
         m_Analytics = std::make_unique<RecordingAnalytics>();
         m_Analytics->InstallHooks();
         return *m_Analytics;
