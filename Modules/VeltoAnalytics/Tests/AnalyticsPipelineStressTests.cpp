@@ -4,8 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -17,6 +15,7 @@
 #include "Modules/VeltoAnalytics/AnalyticsClock.h"
 #include "Modules/VeltoAnalytics/DispatcherService.h"
 #include "Modules/VeltoAnalytics/Tests/AnalyticsTestServer.h"
+#include "Modules/VeltoAnalytics/Tests/ShutdownGuard.h"
 #include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
 #include "Host/iOS/URLConnection.h"
@@ -27,6 +26,7 @@
 #include "Shell/WebRequestConnection.h"
 
 using analytics_tests::AnalyticsTestServer;
+using analytics_tests::ShutdownGuard;
 using analytics_tests::SplitEventsBody;
 
 namespace
@@ -102,70 +102,6 @@ uint64_t Counter(const rapidjson::Document& statistics, const char* name)
 {
     return statistics.IsObject() && statistics.HasMember(name) && statistics[name].IsUint64() ? statistics[name].GetUint64() : 0;
 }
-
-// Ends the process when the main thread does not come back from a call
-// within a bound of seconds (a hung shut-down would otherwise hang the run).
-class Watchdog
-{
-public:
-    explicit Watchdog(const char* what, int seconds = 60)
-        : m_Thread(
-              [this, what, seconds]
-              {
-                  std::unique_lock<std::mutex> lock(m_Mutex);
-                  if (!m_Woken.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Done; }))
-                  {
-                      std::fprintf(stderr, "%s did not return within %d s\n", what, seconds);
-                      std::abort();
-                  }
-              })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Done = true;
-        }
-        m_Woken.notify_one();
-        m_Thread.join();
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Woken;
-    bool m_Done = false;
-    std::thread m_Thread;
-};
-
-// Moves the pipeline's clocks on from a thread of its own while the main
-// thread is blocked (a shut-down waits on the service's clock to give up on a
-// hanging request).
-class ClockTicker
-{
-public:
-    ClockTicker()
-        : m_Thread(
-              [this]
-              {
-                  while (!m_Stop.load())
-                  {
-                      AnalyticsClock::AdvanceTestTime(50);
-                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                  }
-              })
-    {
-    }
-    ~ClockTicker()
-    {
-        m_Stop.store(true);
-        m_Thread.join();
-    }
-
-private:
-    std::atomic<bool> m_Stop{false};
-    std::thread m_Thread;
-};
 
 // The dispatcher service of a test: its folder below a temporary home, its
 // requests over the shell's connection to loopback servers, the pipeline's
@@ -352,8 +288,7 @@ TEST_F(AnalyticsPipelineStressTest, EventsFromTheMainThreadAreEachAcknowledgedOn
         EXPECT_TRUE(service.PauseDispatching());
         const uint64_t stopStart = AnalyticsClock::MillisecondsSinceStartup();
         {
-            Watchdog watchdog("DispatcherService::Shutdown");
-            ClockTicker ticker;
+            ShutdownGuard guard("DispatcherService::Shutdown");
             EXPECT_TRUE(service.Shutdown());
         }
         // It gave up on the hanging request only once its bound had passed
@@ -392,8 +327,7 @@ TEST_F(AnalyticsPipelineStressTest, EventsFromTheMainThreadAreEachAcknowledgedOn
         }
         EXPECT_EQ(ContainersLeft(service), 0);
         {
-            Watchdog watchdog("DispatcherService::Shutdown");
-            ClockTicker ticker;
+            ShutdownGuard guard("DispatcherService::Shutdown");
             EXPECT_TRUE(service.Shutdown());
         }
         drainStatistics = Statistics(service);

@@ -2,22 +2,20 @@
 
 #include <rapidjson/document.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Modules/VeltoAnalytics/CoreStats/Tests/VeltoAnalyticsTestSupport.h"
 #include "Modules/VeltoAnalytics/Tests/AnalyticsTestServer.h"
+#include "Modules/VeltoAnalytics/Tests/ShutdownGuard.h"
 #include "Runtime/Serialize/Json/JsonTransferWriter.h"
 
 using analytics_tests::AnalyticsTestServer;
+using analytics_tests::ShutdownGuard;
 using analytics_tests::SplitEventsBody;
 using namespace analyticstest;
 
@@ -44,48 +42,6 @@ uint64_t QueuedEvents(DispatcherService& service)
                ? statistics["queued_events"].GetUint64()
                : 0;
 }
-
-// Moves the analytics clock on from a thread of its own while the main
-// thread is blocked in a shut-down (its stop waits on that clock), and ends
-// the process when the shut-down does not return within a bound of seconds.
-class ShutdownGuard
-{
-public:
-    ShutdownGuard()
-        : m_Thread(
-              [this]
-              {
-                  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                  std::unique_lock<std::mutex> lock(m_Mutex);
-                  while (!m_Done)
-                  {
-                      if (std::chrono::steady_clock::now() > end)
-                      {
-                          std::fprintf(stderr, "the analytics shut-down did not return within 60 s\n");
-                          std::abort();
-                      }
-                      AnalyticsClock::AdvanceTestTime(50);
-                      m_Woken.wait_for(lock, std::chrono::milliseconds(1));
-                  }
-              })
-    {
-    }
-    ~ShutdownGuard()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Done = true;
-        }
-        m_Woken.notify_one();
-        m_Thread.join();
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Woken;
-    bool m_Done = false;
-    std::thread m_Thread;
-};
 
 class AnalyticsObjectStressTest : public AnalyticsObjectTest
 {
@@ -181,7 +137,7 @@ TEST_F(AnalyticsObjectStressTest, CustomEventsFromTheMainThreadAreEachAcknowledg
         }
         ASSERT_TRUE(FramesUntil([&] { return analytics.GetState() == kAnalyticsStateRunning; }));
         {
-            ShutdownGuard guard;
+            ShutdownGuard guard("the analytics object's Shutdown");
             EXPECT_TRUE(analytics.Shutdown());
         }
         EXPECT_EQ(analytics.GetState(), kAnalyticsStateStopped);
@@ -197,7 +153,7 @@ TEST_F(AnalyticsObjectStressTest, CustomEventsFromTheMainThreadAreEachAcknowledg
         ASSERT_TRUE(FramesUntil([&] { return analytics.GetState() == kAnalyticsStateRunning; }));
         EXPECT_TRUE(FramesUntil([&] { return ContainersLeft() == 0; }));
         {
-            ShutdownGuard guard;
+            ShutdownGuard guard("the analytics object's Shutdown");
             EXPECT_TRUE(analytics.Shutdown());
         }
         EXPECT_EQ(ContainersLeft(), 0);
