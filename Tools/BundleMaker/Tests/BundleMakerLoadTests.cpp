@@ -514,6 +514,30 @@ TEST_F(BundleMakerTest, CloudServiceSettingsOfAJsonDescriptionReadBack)
     EXPECT_FALSE(made->GetAnalyticsSettings().GetEnabled());
 }
 
+// What the analytics service reads: test mode, both endpoints, the test
+// initialisation mode and the nested analytics switch.
+TEST_F(BundleMakerTest, AnalyticsSettingsOfAJsonDescriptionReadBack)
+{
+    const char* const json = R"({"scenes": [{"path": "Assets/A.velto", "objects": [{}]}], "managers": {
+        "VeltoConnectSettings": {"m_Enabled": true, "m_TestMode": true, "m_ConfigUrl": "http://127.0.0.1:9/config",
+                                 "m_EventUrl": "http://127.0.0.1:9/events", "m_TestInitMode": 2,
+                                 "VeltoAnalyticsSettings": {"m_Enabled": true, "m_InitializeOnStartup": false}}}})";
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(json, "analytics.json", description, error)) << error;
+    Make(description);
+    VeltoConnectSettings* made = LoadAt<VeltoConnectSettings>("globalgamemanagers", kVeltoConnectSettingsSlot + 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->GetTestMode());
+    EXPECT_EQ(made->GetConfigUrl(), "http://127.0.0.1:9/config");
+    EXPECT_EQ(made->GetEventUrl(), "http://127.0.0.1:9/events");
+    EXPECT_TRUE(made->GetEventOldUrl().empty());
+    EXPECT_EQ(made->GetTestInitMode(), 2);
+    EXPECT_TRUE(made->GetAnalyticsSettings().GetEnabled());
+    EXPECT_FALSE(made->GetAnalyticsSettings().GetInitializeOnStartup());
+    EXPECT_FALSE(made->GetAnalyticsSettings().GetTestMode());
+}
+
 TEST_F(BundleMakerTest, BuildSettingsNameTheDescribedScenesInOrder)
 {
     DataFolderDescription description = MakeCubeDataFolderDescription();
