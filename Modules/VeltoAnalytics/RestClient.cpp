@@ -9,8 +9,9 @@
 #include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
 #include "Runtime/Allocator/Memory.h"
 
-// The calls into a downloader that are running on this thread, innermost
-// first: a thread that detaches from within one does not wait for itself.
+// One call into the downloader, counted for its duration. The calls a
+// thread is inside form a list, innermost first, so that a thread that
+// detaches from within one does not wait for itself.
 class WebRequestDownloadHandler::DownloaderCall
 {
 public:
@@ -69,10 +70,11 @@ WebRequestDownloadHandler* WebRequestDownloadHandler::Create(RestDownloader* dow
 void WebRequestDownloadHandler::Detach()
 {
     // No lock of the handler is held while a call runs into the downloader,
-    // so the calls this waits for finish whatever this thread holds, unless
-    // it holds a lock that a downloader's notice takes (none of the callers
-    // does: the dispatcher's client and request locks and the service's
-    // download lock are never taken by a notice while a release holds them).
+    // so the calls waited for here finish whatever this thread holds, unless
+    // it holds a lock that a downloader's notice takes. None of the callers
+    // does: the dispatcher lets its request go under its request and client
+    // locks, which its completion never takes; the dispatcher service and
+    // the downloaders' destruction hold none.
     std::unique_lock<std::mutex> lock(m_CallMutex);
     m_Detached.store(1, std::memory_order_release);
     const uint32_t own = DownloaderCall::CountOnThisThread(*this);
