@@ -153,6 +153,13 @@ DataDispatcher::~DataDispatcher()
         if (m_Worker != nullptr && m_Worker->IsStarted())
             m_Worker->WaitForIdle();
     }
+    {
+        // The sink goes before the client (it is declared after it): let the
+        // request go first, so that no late callback of it reaches the sink.
+        std::lock_guard<std::mutex> inFlight(m_InFlightMutex);
+        std::lock_guard<std::mutex> client(m_ClientMutex);
+        m_Client.ReleaseRequest();
+    }
     ReplaceInFlight(nullptr);
 }
 

@@ -9,14 +9,82 @@
 #include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
 #include "Runtime/Allocator/Memory.h"
 
+// One call into the downloader, counted for its duration. The calls a
+// thread is inside form a list, innermost first, so that a thread that
+// detaches from within one does not wait for itself.
+class WebRequestDownloadHandler::DownloaderCall
+{
+public:
+    explicit DownloaderCall(WebRequestDownloadHandler& handler) : m_Handler(handler)
+    {
+        std::lock_guard<std::mutex> lock(handler.m_CallMutex);
+        if (handler.IsDetached())
+            return;
+        ++handler.m_CallsInside;
+        m_Entered = true;
+        m_Outer = t_Innermost;
+        t_Innermost = this;
+    }
+    ~DownloaderCall()
+    {
+        if (!m_Entered)
+            return;
+        t_Innermost = m_Outer;
+        // Told under the lock: the detaching thread cannot return (and its
+        // caller free the handler) before this call has let go of it.
+        std::lock_guard<std::mutex> lock(m_Handler.m_CallMutex);
+        --m_Handler.m_CallsInside;
+        if (m_Handler.IsDetached())
+            m_Handler.m_CallsEnded.notify_all();
+    }
+    DownloaderCall(const DownloaderCall&) = delete;
+    DownloaderCall& operator=(const DownloaderCall&) = delete;
+
+    bool Entered() const { return m_Entered; }
+
+    // The calls of this handler that this thread is inside.
+    static uint32_t CountOnThisThread(const WebRequestDownloadHandler& handler)
+    {
+        uint32_t count = 0;
+        for (const DownloaderCall* call = t_Innermost; call != nullptr; call = call->m_Outer)
+            if (&call->m_Handler == &handler)
+                ++count;
+        return count;
+    }
+
+private:
+    static thread_local DownloaderCall* t_Innermost;
+
+    WebRequestDownloadHandler& m_Handler;
+    DownloaderCall* m_Outer = nullptr;
+    bool m_Entered = false;
+};
+
+thread_local WebRequestDownloadHandler::DownloaderCall* WebRequestDownloadHandler::DownloaderCall::t_Innermost = nullptr;
+
 WebRequestDownloadHandler* WebRequestDownloadHandler::Create(RestDownloader* downloader)
 {
     return new (VELTO_MALLOC(kMemWebRequest, sizeof(WebRequestDownloadHandler))) WebRequestDownloadHandler(downloader);
 }
 
+void WebRequestDownloadHandler::Detach()
+{
+    // No lock of the handler is held while a call runs into the downloader,
+    // so the calls waited for here finish whatever this thread holds, unless
+    // it holds a lock that a downloader's notice takes. None of the callers
+    // does: the dispatcher lets its request go under its request and client
+    // locks, which its completion never takes; the dispatcher service and
+    // the downloaders' destruction hold none.
+    std::unique_lock<std::mutex> lock(m_CallMutex);
+    m_Detached.store(1, std::memory_order_release);
+    const uint32_t own = DownloaderCall::CountOnThisThread(*this);
+    m_CallsEnded.wait(lock, [this, own] { return m_CallsInside <= own; });
+}
+
 size_t WebRequestDownloadHandler::OnReceiveData(const void* bytes, size_t length)
 {
-    if (IsDetached())
+    DownloaderCall call(*this);
+    if (!call.Entered())
         return 0;
     m_Received.fetch_add(length, std::memory_order_relaxed);
     m_BytesReceived += length;
@@ -27,7 +95,8 @@ size_t WebRequestDownloadHandler::OnReceiveData(const void* bytes, size_t length
 
 void WebRequestDownloadHandler::OnReceiveContentLength(uint64_t length)
 {
-    if (IsDetached())
+    DownloaderCall call(*this);
+    if (!call.Entered())
         return;
     m_ExpectedLength.store(length, std::memory_order_relaxed);
     if (m_Downloader != nullptr)
@@ -36,7 +105,8 @@ void WebRequestDownloadHandler::OnReceiveContentLength(uint64_t length)
 
 void WebRequestDownloadHandler::OnCompleteContent()
 {
-    if (IsDetached())
+    DownloaderCall call(*this);
+    if (!call.Entered())
         return;
     m_Done = 1;
     m_DoneFlag.store(1, std::memory_order_release);
@@ -48,7 +118,8 @@ void WebRequestDownloadHandler::RequestAbort()
 {
     // The downloader hears of the failure; the base's abort flag stays clear
     // so the transport finishes its own way.
-    if (IsDetached())
+    DownloaderCall call(*this);
+    if (!call.Entered())
         return;
     if (m_Downloader != nullptr)
         m_Downloader->Fail();

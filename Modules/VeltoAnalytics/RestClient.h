@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 #include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
@@ -67,6 +69,19 @@ class WebRequestRestHeaderMap : public HeaderHelper
 // Passes a web request's answer to a RestDownloader. Detached by its client
 // when the client lets the request go, so late callbacks of a request being
 // torn down never reach the downloader.
+//
+// Each call into the downloader is bracketed: it starts only while the
+// handler is not detached, and Detach waits until every such call on another
+// thread has returned. Once Detach has returned on a thread, no callback is
+// running into the downloader (or its listener) on any other thread, and
+// none will start, so the owner may destroy them. A call in progress on the
+// detaching thread itself (a listener that lets its client go from within
+// its notice) is not waited for: it is the caller's own, still on its stack.
+//
+// Deadlock-free as long as the detaching thread holds no lock that the
+// downloader's or its listener's notice takes: the wait is only for calls
+// already inside, which depend on nothing but such locks (the brackets
+// themselves hold the handler's own lock only to count).
 class WebRequestDownloadHandler : public DownloadHandler
 {
 public:
@@ -85,7 +100,9 @@ public:
     bool CompleteOnMainThread() override { return false; }
     bool IsDone() const override { return m_DoneFlag.load(std::memory_order_acquire) != 0; }
 
-    void Detach() { m_Detached.store(1, std::memory_order_release); }
+    // Refuses every later callback and waits for those running on other
+    // threads (see above). Any thread, any number of times.
+    void Detach();
     bool IsDetached() const { return m_Detached.load(std::memory_order_acquire) != 0; }
 
 protected:
@@ -93,11 +110,18 @@ protected:
     ~WebRequestDownloadHandler() override = default;
 
 private:
+    // One call into the downloader, for its duration (RestClient.cpp).
+    class DownloaderCall;
+
     RestDownloader* m_Downloader;
     std::atomic<uint64_t> m_ExpectedLength{0};
     std::atomic<uint64_t> m_Received{0};
     std::atomic<uint8_t> m_Detached{0};
     std::atomic<uint8_t> m_DoneFlag{0};
+    // The calls inside, on all threads; the detaching thread waits on it.
+    std::mutex m_CallMutex;
+    std::condition_variable m_CallsEnded;
+    uint32_t m_CallsInside = 0;
 };
 
 // Serves its own copy of a REST body (16-byte aligned, "Default" label)

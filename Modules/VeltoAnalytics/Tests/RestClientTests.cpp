@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -332,6 +333,112 @@ TEST(RestDownloaderTest, ADetachedHandlerNoLongerReachesItsDownloader)
     EXPECT_FALSE(downloader.IsDone());
     EXPECT_EQ(listener.done.load(), 0);
     EXPECT_FALSE(handler->IsAbortRequested());
+    handler->Release();
+}
+
+// A downloader whose notices may detach their own handler, as a listener
+// that lets its client go from within its notice does.
+struct SelfDetachingDownloader : RestDownloader
+{
+    explicit SelfDetachingDownloader(IRestDownloaderListener* listener) : RestDownloader(listener) {}
+    size_t Write(const void* bytes, size_t length) override
+    {
+        ++writes;
+        if (detachOnWrite)
+            handler->Detach();
+        return RestDownloader::Write(bytes, length);
+    }
+    WebRequestDownloadHandler* handler = nullptr;
+    bool detachOnWrite = false;
+    int writes = 0;
+};
+
+struct DetachingListener : IRestDownloaderListener
+{
+    void OnDownloadDone(RestDownloader&) override
+    {
+        ++done;
+        handler->Detach();
+    }
+    WebRequestDownloadHandler* handler = nullptr;
+    int done = 0;
+};
+
+TEST(RestDownloaderTest, ADetachOnTheCallbacksOwnThreadReturnsAndRefusesWhatFollows)
+{
+    // From within the downloader's write: the rest of the answer is refused.
+    CountingListener counting;
+    SelfDetachingDownloader writer(&counting);
+    WebRequestDownloadHandler* handler = WebRequestDownloadHandler::Create(&writer);
+    writer.handler = handler;
+    writer.detachOnWrite = true;
+    EXPECT_EQ(handler->OnReceiveData("ab", 2), 2u);
+    EXPECT_TRUE(handler->IsDetached());
+    EXPECT_EQ(handler->OnReceiveData("cd", 2), 0u);
+    handler->OnCompleteContent();
+    EXPECT_EQ(writer.writes, 1);
+    EXPECT_EQ(counting.done.load(), 0);
+    handler->Release();
+
+    // From within the listener's notice, inside a write's call: the notice
+    // comes once, a later abort is refused.
+    DetachingListener detaching;
+    RestDownloader downloader(&detaching);
+    WebRequestDownloadHandler* second = WebRequestDownloadHandler::Create(&downloader);
+    detaching.handler = second;
+    second->OnCompleteContent();
+    second->RequestAbort();
+    second->Detach();
+    EXPECT_EQ(detaching.done, 1);
+    EXPECT_FALSE(downloader.HasFailed());
+    second->Release();
+}
+
+// Holds the handler's first write until the handler is detached, then
+// records whether the detach has already returned.
+struct HoldingDownloader : RestDownloader
+{
+    size_t Write(const void* bytes, size_t length) override
+    {
+        entered.store(true);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!handler->IsDetached() && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        // A detach that does not wait would return meanwhile.
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (!detachReturned.load() && std::chrono::steady_clock::now() < settle)
+            std::this_thread::yield();
+        returnedWhileInside.store(detachReturned.load());
+        return RestDownloader::Write(bytes, length);
+    }
+    WebRequestDownloadHandler* handler = nullptr;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> detachReturned{false};
+    std::atomic<bool> returnedWhileInside{false};
+};
+
+TEST(RestDownloaderTest, ADetachOnAnotherThreadWaitsForTheCallInsideTheDownloader)
+{
+    HoldingDownloader downloader;
+    WebRequestDownloadHandler* handler = WebRequestDownloadHandler::Create(&downloader);
+    downloader.handler = handler;
+    std::thread transport([handler] { handler->OnReceiveData("ab", 2); });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!downloader.entered.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    ASSERT_TRUE(downloader.entered.load());
+    std::thread owner(
+        [handler, &downloader]
+        {
+            handler->Detach();
+            downloader.detachReturned.store(true);
+        });
+    transport.join();
+    owner.join();
+    EXPECT_FALSE(downloader.returnedWhileInside.load());
+    EXPECT_TRUE(downloader.detachReturned.load());
+    EXPECT_EQ(handler->OnReceiveData("cd", 2), 0u);
+    EXPECT_EQ(handler->GetDataLength(), 2u);
     handler->Release();
 }
 
