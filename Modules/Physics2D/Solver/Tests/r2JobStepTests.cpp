@@ -324,11 +324,16 @@ TEST_F(JobFormTest, ABatchTaskWithNothingToDoPassesItsDependencyOn)
     ScheduleJob(
         dependency, [](void*) {}, nullptr, kJobFlagSubmitAtOnce);
     r2IslandBatch* batch = r2CreateIslandBatch(&world, StepOf(jt::kDt), bodies, 1, nullptr, 0, nullptr, 0, positions, velocities);
+    // The tasks run in a chain, each after the one before (as the step
+    // schedules them): a task with nothing to do hands its dependency on.
     std::vector<int> skipped;
+    JobFence chain = dependency;
     for (int i = 0; i < kIslandBatchTaskCount; ++i)
     {
-        if (batch->tasks[i]->Schedule(dependency) == dependency)
+        const JobFence next = batch->tasks[i]->Schedule(chain);
+        if (next == chain)
             skipped.push_back(i + 1);
+        chain = next;
     }
     // Without contacts: the constraint fill and masses, warm start, impulse
     // store and post-solve records.

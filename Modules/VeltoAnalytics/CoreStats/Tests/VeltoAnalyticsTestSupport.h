@@ -145,10 +145,14 @@ protected:
         ios::URLConnection::WaitForAllTransfers();
         WebOperationQueue()->WaitUntilAllOperationsAreFinished();
         if (m_OwnJobs)
-        {
             ShutdownJobQueues();
+        // What the object's work still posted for the main thread runs now
+        // (each is dropped for an object that is gone), so that nothing is
+        // left queued when the queues go.
+        if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+            queue->ExecuteMainThreadJobs();
+        if (m_OwnJobs)
             DestroyJobQueues();
-        }
         Object::DeleteInstance(m_Player);
         Object::DeleteInstance(m_Connect);
         AnalyticsClock::UseSystemTime();
