@@ -947,10 +947,7 @@ void DataDispatcher::OnContainerPersisted(EventContainer& container)
 void DataDispatcher::OnContainerReady(EventContainer& container)
 {
     if (m_Listener != nullptr)
-    {
-        const dynamic_array<uint32_t> flags(container.GetBlock().flags);
-        m_Listener->OnContainerQueued(container.GetSessionHeader(), container.GetBlock().events, flags);
-    }
+        m_Listener->OnContainerQueued(container.GetSessionHeader(), container.GetBlock().events, container.GetBlock().flags);
     m_LiveContainer.clear();
     m_Stats.receivedRecentContainers.fetch_add(1, std::memory_order_relaxed);
     m_HandedOver.push_back(container.GetName());

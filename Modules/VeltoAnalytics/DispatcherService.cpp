@@ -398,9 +398,7 @@ void DispatcherService::OnRequestDone(const core::string& body, const core::stri
 void DispatcherService::OnContainerQueued(const core::string& sessionHeader, const dynamic_array<core::string>& events,
                                           const dynamic_array<uint32_t>& eventFlags)
 {
+    // The listener's parameter is its own copy of the flags.
     if (m_Listener != nullptr)
-    {
-        dynamic_array<uint32_t> flags(eventFlags);
-        m_Listener->OnContainerQueued(sessionHeader, events, flags);
-    }
+        m_Listener->OnContainerQueued(sessionHeader, events, eventFlags);
 }
