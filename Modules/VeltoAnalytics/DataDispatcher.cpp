@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cinttypes>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -19,6 +17,7 @@
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/SpookyHash.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 // The dispatcher's batch work (steps, batch building, the containers) runs
 // only on the worker, one job after the other, so it needs no lock. Other
@@ -50,13 +49,6 @@ enum BatchOutcome : uint32_t
 };
 
 constexpr uint32_t kDefaultRetryDelaySeconds = 60;
-
-core::string Decimal(uint64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof(text), "%" PRIu64, value);
-    return core::string(text);
-}
 
 // The session number of a container name: the hexadecimal digits after its ".".
 uint32_t SessionNumberOfName(const core::string& name)
@@ -679,10 +671,10 @@ void DataDispatcher::SetRequestHeaders()
     m_Client.SetURL(m_Batch.url.c_str());
     m_Client.SetRequestHeader("Accept", "*/*");
     m_Client.SetRequestHeader("Content-Type", "application/json");
-    m_Client.SetRequestHeader("event_count", Decimal(m_Batch.taken).c_str());
+    m_Client.SetRequestHeader("event_count", UInt64ToString(m_Batch.taken).c_str());
     m_Client.SetBody(m_Batch.body.data(), m_Batch.body.size());
     m_Client.SetRequestHeader("data_block_id", Hash128ToString(hash).c_str());
-    m_Client.SetRequestHeader("expired_session_dropped", Decimal(m_ExpiredDropped).c_str());
+    m_Client.SetRequestHeader("expired_session_dropped", UInt64ToString(m_ExpiredDropped).c_str());
 }
 
 void DataDispatcher::Send()
@@ -691,9 +683,9 @@ void DataDispatcher::Send()
     m_Outcome.store(kOutcomeNone, std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(m_ClientMutex);
-        m_Client.SetRequestHeader("data_retry_count", Decimal(m_Batch.attempts).c_str());
-        m_Client.SetRequestHeader("continuous_request", Decimal(m_ContinuousCount).c_str());
-        m_Client.SetRequestHeader("request_ts", Decimal(AnalyticsClock::MillisecondsSinceEpoch()).c_str());
+        m_Client.SetRequestHeader("data_retry_count", UInt64ToString(m_Batch.attempts).c_str());
+        m_Client.SetRequestHeader("continuous_request", UInt64ToString(m_ContinuousCount).c_str());
+        m_Client.SetRequestHeader("request_ts", UInt64ToString(AnalyticsClock::MillisecondsSinceEpoch()).c_str());
     }
     m_RequestStartMs.store(AnalyticsClock::MillisecondsSinceStartup(), std::memory_order_release);
     StoreMax(m_Stats.maxContinuousRequest, m_ContinuousCount);
@@ -955,10 +947,7 @@ void DataDispatcher::OnContainerPersisted(EventContainer& container)
 void DataDispatcher::OnContainerReady(EventContainer& container)
 {
     if (m_Listener != nullptr)
-    {
-        const dynamic_array<uint32_t> flags(container.GetBlock().flags);
-        m_Listener->OnContainerQueued(container.GetSessionHeader(), container.GetBlock().events, flags);
-    }
+        m_Listener->OnContainerQueued(container.GetSessionHeader(), container.GetBlock().events, container.GetBlock().flags);
     m_LiveContainer.clear();
     m_Stats.receivedRecentContainers.fetch_add(1, std::memory_order_relaxed);
     m_HandedOver.push_back(container.GetName());
@@ -1010,7 +999,7 @@ void DataDispatcher::WriteStatistics(JsonTransferWriter& writer) const
         const auto byCode = [&writer](const std::map<uint32_t, uint32_t>& values, const char* name) {
             writer.TransferWith(name, kNoFieldMetaFlags, [&] {
                 for (const auto& entry : values)
-                    writer.Transfer(entry.second, Decimal(entry.first).c_str());
+                    writer.Transfer(entry.second, UInt64ToString(entry.first).c_str());
             });
         };
         byCode(m_Stats.responseCount, "response");

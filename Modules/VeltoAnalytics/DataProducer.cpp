@@ -1,7 +1,5 @@
 #include "Modules/VeltoAnalytics/DataProducer.h"
 
-#include <cstdio>
-
 #include "Modules/VeltoAnalytics/AnalyticsClock.h"
 #include "Modules/VeltoAnalytics/CloudJobWorker.h"
 #include "Modules/VeltoAnalytics/DataDispatcher.h"
@@ -175,9 +173,7 @@ void DataProducer::ProcessEvent(const QueuedEvent& event)
     core::string marker;
     if (event.bodyKind == 3)
     {
-        char prefix[16];
-        const int length = snprintf(prefix, sizeof(prefix), "%u|", 3u);
-        marker.assign(prefix, static_cast<size_t>(length));
+        marker.assign("3|");
         marker.append(event.groupUrl.c_str(), event.groupUrl.size());
     }
     else if (event.bodyKind == 2)

@@ -195,20 +195,7 @@ bool DispatcherService::FlushEvents()
 void DispatcherService::ApplyConfigJob(void* data)
 {
     ConfigUpdate* update = static_cast<ConfigUpdate*>(data);
-    DispatcherConfig& target = update->service->m_Config;
-    const DispatcherConfig& source = update->config;
-    target.defaultBodyKind = source.defaultBodyKind;
-    target.requestSizeLimitKiB = source.requestSizeLimitKiB;
-    target.eventsPerRequest = source.eventsPerRequest;
-    target.containerExpirySeconds = source.containerExpirySeconds;
-    target.continuousRequestLimit = source.continuousRequestLimit;
-    target.continuousPauseSeconds = source.continuousPauseSeconds;
-    target.headerKeyKind1 = source.headerKeyKind1;
-    target.headerKeyOtherKinds = source.headerKeyOtherKinds;
-    target.eventsKeyKind1 = source.eventsKeyKind1;
-    target.urlKind1 = source.urlKind1;
-    target.urlOtherKinds = source.urlOtherKinds;
-    target.retryDelaysSeconds.assign(source.retryDelaysSeconds.begin(), source.retryDelaysSeconds.end());
+    update->service->m_Config = update->config;
     delete update;
 }
 
@@ -219,18 +206,7 @@ bool DispatcherService::StartDispatching(const DispatcherConfig& config, const d
     // The copy is a job ahead of the dispatcher's first step, so it never
     // changes the record under a step that is reading it.
     ConfigUpdate* update = new ConfigUpdate{this, {}};
-    update->config.defaultBodyKind = config.defaultBodyKind;
-    update->config.requestSizeLimitKiB = config.requestSizeLimitKiB;
-    update->config.eventsPerRequest = config.eventsPerRequest;
-    update->config.containerExpirySeconds = config.containerExpirySeconds;
-    update->config.continuousRequestLimit = config.continuousRequestLimit;
-    update->config.continuousPauseSeconds = config.continuousPauseSeconds;
-    update->config.headerKeyKind1 = config.headerKeyKind1;
-    update->config.headerKeyOtherKinds = config.headerKeyOtherKinds;
-    update->config.eventsKeyKind1 = config.eventsKeyKind1;
-    update->config.urlKind1 = config.urlKind1;
-    update->config.urlOtherKinds = config.urlOtherKinds;
-    update->config.retryDelaysSeconds.assign(config.retryDelaysSeconds.begin(), config.retryDelaysSeconds.end());
+    update->config = config;
     if (!m_Worker.Schedule(&ApplyConfigJob, update))
     {
         delete update;
@@ -422,9 +398,7 @@ void DispatcherService::OnRequestDone(const core::string& body, const core::stri
 void DispatcherService::OnContainerQueued(const core::string& sessionHeader, const dynamic_array<core::string>& events,
                                           const dynamic_array<uint32_t>& eventFlags)
 {
+    // The listener's parameter is its own copy of the flags.
     if (m_Listener != nullptr)
-    {
-        dynamic_array<uint32_t> flags(eventFlags);
-        m_Listener->OnContainerQueued(sessionHeader, events, flags);
-    }
+        m_Listener->OnContainerQueued(sessionHeader, events, eventFlags);
 }
