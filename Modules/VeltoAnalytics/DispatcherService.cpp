@@ -159,8 +159,9 @@ void DispatcherService::DropDownload()
     if (WebRequestDownloadHandler* handler = client.GetDownloadHandler())
         handler->Detach();
     client.Abort();
-    // A callback that passed its handler's check just before may still be
-    // on its way through the downloader.
+    // The detach waits for a callback running on another thread, but not for
+    // one on this thread's own stack (a download replaced from within its
+    // own notice), which may still be on its way through the downloader.
     m_RetiredDownloads.push_back(downloader);
 }
 
