@@ -120,10 +120,7 @@ AnalyticsState BaseVeltoAnalytics::GetState() const
 
 void BaseVeltoAnalytics::SetState(AnalyticsState state)
 {
-    uint32_t current = m_State.load(std::memory_order_acquire);
-    while (!m_State.compare_exchange_weak(current, state, std::memory_order_acq_rel))
-    {
-    }
+    m_State.store(state, std::memory_order_release);
 }
 
 bool BaseVeltoAnalytics::IsInteractiveAnalyticsSession()
