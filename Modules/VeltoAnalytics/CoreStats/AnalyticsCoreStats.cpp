@@ -306,7 +306,8 @@ int32_t AnalyticsCoreStats::SendCustomEvent(const char* name, const JsonValue& p
     JsonTransferWriter& own = event.GetParameters();
     if (parameters.IsObject())
         own.GetRoot().CopyFrom(parameters, own.GetAllocator());
-    return QueueEvent(event, prefix != nullptr && prefix[0] != '\0' ? prefix : m_DefaultEventPrefix, version, kAnalyticsQueueNormal, false);
+    // QueueEvent takes the default prefix for a missing or empty one.
+    return QueueEvent(event, prefix, version, kAnalyticsQueueNormal, false);
 }
 
 int32_t AnalyticsCoreStats::SendCustomEventDefault(const char* name, const JsonValue& parameters)
