@@ -93,11 +93,7 @@ BaseVeltoAnalytics::~BaseVeltoAnalytics()
     // The worker and the downloads end before the members they call go (the
     // owner has normally ended them already).
     EndServiceWork();
-    if (m_ConnectReaderRegistered)
-    {
-        Mutex::AutoUnlock lock(m_ConfigHandler->GetMutex());
-        m_ConfigHandler->GetSectionList("connect").Unregister(&OnConnectSection, this);
-    }
+    UnregisterConnectReader();
     // Nothing is sent from here on: the statistics still open are dropped
     // with the manager, then the events that wait.
     m_ContinuousEvents->SetFlushBeforeClear(false);
@@ -374,12 +370,7 @@ bool BaseVeltoAnalytics::Shutdown()
     if (GetState() == kAnalyticsStateNone || !IsServiceStarted() || m_StateRequestInProgress)
         return false;
     RequestState(kAnalyticsStateStopped);
-    if (m_ConnectReaderRegistered)
-    {
-        Mutex::AutoUnlock lock(m_ConfigHandler->GetMutex());
-        m_ConfigHandler->GetSectionList("connect").Unregister(&OnConnectSection, this);
-        m_ConnectReaderRegistered = false;
-    }
+    UnregisterConnectReader();
     m_ContinuousEvents->Clear();
     m_DispatcherService.Shutdown();
     return true;
@@ -462,6 +453,15 @@ void BaseVeltoAnalytics::PostConfigRequest()
         download);
     if (!scheduled)
         delete download;
+}
+
+void BaseVeltoAnalytics::UnregisterConnectReader()
+{
+    if (!m_ConnectReaderRegistered)
+        return;
+    Mutex::AutoUnlock lock(m_ConfigHandler->GetMutex());
+    m_ConfigHandler->GetSectionList("connect").Unregister(&OnConnectSection, this);
+    m_ConnectReaderRegistered = false;
 }
 
 void BaseVeltoAnalytics::OnConnectSection(void* self, const core::string& name, JsonTransferReader& reader, bool, bool)
