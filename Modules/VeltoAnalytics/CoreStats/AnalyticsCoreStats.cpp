@@ -22,8 +22,11 @@ void OnSessionStateChangedHook(void* self, int32_t state, uint64_t sessionId, ui
     static_cast<BaseVeltoAnalytics*>(self)->OnSessionStateChanged(state, sessionId, elapsed, count, reason);
 }
 
-core::string DeviceIdentifier()
+// "unknown" while user tracking is limited.
+core::string DeviceIdentifier(bool trackingLimited)
 {
+    if (trackingLimited)
+        return core::string("unknown");
     core::string (*identifier)() = GetAnalyticsPlatformIdentifiers().deviceIdentifier;
     return identifier != nullptr ? identifier() : core::string();
 }
@@ -127,7 +130,7 @@ void AnalyticsCoreStats::RemoveHooks()
 void AnalyticsCoreStats::OnInitialize()
 {
     SetServiceEnabled("deviceStats", WantsDeviceStats());
-    m_CommonHeader.deviceId = m_UserTrackingLimited ? core::string("unknown") : DeviceIdentifier();
+    m_CommonHeader.deviceId = DeviceIdentifier(m_UserTrackingLimited);
     const BuildSettings* build = GetBuildSettings();
     m_CommonHeader.buildGuid =
         build != nullptr ? GUIDToString(reinterpret_cast<const uint8_t*>(build->GetBuildGUID().data)) : core::string();
@@ -278,7 +281,7 @@ void AnalyticsCoreStats::OnConfigTaken()
 
 void AnalyticsCoreStats::UpdateDeviceId()
 {
-    m_CommonHeader.deviceId = m_UserTrackingLimited ? core::string("unknown") : DeviceIdentifier();
+    m_CommonHeader.deviceId = DeviceIdentifier(m_UserTrackingLimited);
     core::string header;
     m_CommonHeader.ToJsonString(header);
     m_DispatcherService.GetEventQueue().SetSessionHeader(header.c_str());
@@ -303,7 +306,8 @@ int32_t AnalyticsCoreStats::SendCustomEvent(const char* name, const JsonValue& p
     JsonTransferWriter& own = event.GetParameters();
     if (parameters.IsObject())
         own.GetRoot().CopyFrom(parameters, own.GetAllocator());
-    return QueueEvent(event, prefix != nullptr && prefix[0] != '\0' ? prefix : m_DefaultEventPrefix, version, kAnalyticsQueueNormal, false);
+    // QueueEvent takes the default prefix for a missing or empty one.
+    return QueueEvent(event, prefix, version, kAnalyticsQueueNormal, false);
 }
 
 int32_t AnalyticsCoreStats::SendCustomEventDefault(const char* name, const JsonValue& parameters)

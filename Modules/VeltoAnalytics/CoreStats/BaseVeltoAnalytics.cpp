@@ -93,11 +93,7 @@ BaseVeltoAnalytics::~BaseVeltoAnalytics()
     // The worker and the downloads end before the members they call go (the
     // owner has normally ended them already).
     EndServiceWork();
-    if (m_ConnectReaderRegistered)
-    {
-        Mutex::AutoUnlock lock(m_ConfigHandler->GetMutex());
-        m_ConfigHandler->GetSectionList("connect").Unregister(&OnConnectSection, this);
-    }
+    UnregisterConnectReader();
     // Nothing is sent from here on: the statistics still open are dropped
     // with the manager, then the events that wait.
     m_ContinuousEvents->SetFlushBeforeClear(false);
@@ -120,10 +116,7 @@ AnalyticsState BaseVeltoAnalytics::GetState() const
 
 void BaseVeltoAnalytics::SetState(AnalyticsState state)
 {
-    uint32_t current = m_State.load(std::memory_order_acquire);
-    while (!m_State.compare_exchange_weak(current, state, std::memory_order_acq_rel))
-    {
-    }
+    m_State.store(state, std::memory_order_release);
 }
 
 bool BaseVeltoAnalytics::IsInteractiveAnalyticsSession()
@@ -377,12 +370,7 @@ bool BaseVeltoAnalytics::Shutdown()
     if (GetState() == kAnalyticsStateNone || !IsServiceStarted() || m_StateRequestInProgress)
         return false;
     RequestState(kAnalyticsStateStopped);
-    if (m_ConnectReaderRegistered)
-    {
-        Mutex::AutoUnlock lock(m_ConfigHandler->GetMutex());
-        m_ConfigHandler->GetSectionList("connect").Unregister(&OnConnectSection, this);
-        m_ConnectReaderRegistered = false;
-    }
+    UnregisterConnectReader();
     m_ContinuousEvents->Clear();
     m_DispatcherService.Shutdown();
     return true;
@@ -465,6 +453,15 @@ void BaseVeltoAnalytics::PostConfigRequest()
         download);
     if (!scheduled)
         delete download;
+}
+
+void BaseVeltoAnalytics::UnregisterConnectReader()
+{
+    if (!m_ConnectReaderRegistered)
+        return;
+    Mutex::AutoUnlock lock(m_ConfigHandler->GetMutex());
+    m_ConfigHandler->GetSectionList("connect").Unregister(&OnConnectSection, this);
+    m_ConnectReaderRegistered = false;
 }
 
 void BaseVeltoAnalytics::OnConnectSection(void* self, const core::string& name, JsonTransferReader& reader, bool, bool)

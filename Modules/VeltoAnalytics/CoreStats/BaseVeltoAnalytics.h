@@ -186,6 +186,8 @@ protected:
     void SetState(AnalyticsState state);
     void ReleaseHeldEvents();
     void HandOverHeldEvents();
+    // The "connect" section reader off the handler's list, when it is on it.
+    void UnregisterConnectReader();
     void SendAppRunning();
     bool IsServiceStarted() const;
     // Interactive unless the host runs headless or the command line asks

@@ -34,8 +34,6 @@ void VeltoAnalytics::InstallHooks()
     if (m_OwnHooksInstalled)
         return;
     m_OwnHooksInstalled = true;
-    m_ConfigHandler->AddRef();
-    m_HandlerReference = m_ConfigHandler;
     m_PerFrameUpdateEnabled = true;
     Mutex::AutoUnlock lock(m_ConfigHandler->GetMutex());
     m_ConfigHandler->GetSectionList("analytics").Register(&OnAnalyticsSection, this);
@@ -48,12 +46,9 @@ void VeltoAnalytics::RemoveHooks()
         return;
     m_OwnHooksInstalled = false;
     m_PerFrameUpdateEnabled = false;
-    {
-        Mutex::AutoUnlock lock(m_HandlerReference->GetMutex());
-        m_HandlerReference->GetSectionList("analytics").Unregister(&OnAnalyticsSection, this);
-    }
-    m_HandlerReference->Release();
-    m_HandlerReference = nullptr;
+    // The base object holds the handler until it is destroyed itself.
+    Mutex::AutoUnlock lock(m_ConfigHandler->GetMutex());
+    m_ConfigHandler->GetSectionList("analytics").Unregister(&OnAnalyticsSection, this);
 }
 
 void VeltoAnalytics::OnAnalyticsSection(void* self, const core::string& name, JsonTransferReader& reader, bool, bool)

@@ -35,7 +35,6 @@ private:
 
     bool m_OwnHooksInstalled = false;
     bool m_Constructed = false;
-    VeltoEngine::Analytics::RemoteConfigHandler* m_HandlerReference = nullptr;
     Mutex m_SectionMutex;
     VeltoEngine::Analytics::AnalyticsSectionConfig m_AnalyticsSection;
     std::atomic<bool> m_SectionEnablesAnalytics{true};
