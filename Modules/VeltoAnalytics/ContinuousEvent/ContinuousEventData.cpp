@@ -7,7 +7,6 @@
 #include <map>
 #include <type_traits>
 
-#include "Runtime/Allocator/ScopedAllocation.h"
 #include "Runtime/Serialize/Json/JsonTransferWriter.h"
 #include "Runtime/Threads/Time.h"
 #include "Runtime/Utilities/NumberParsing.h"
@@ -109,10 +108,6 @@ template <class T> core::string HistogramKey(T threshold)
         snprintf(text, sizeof(text), "%6.6f", static_cast<double>(threshold));
     return core::string(text);
 }
-
-// Thresholds converted on the stack up to this many bytes, else in a
-// temporary block.
-constexpr size_t kStackThresholdBytes = 499 * 4;
 } // namespace
 
 template <class T>
@@ -236,15 +231,8 @@ template <class T> void EventDataT<T>::Configure(const core::string& eventName, 
     const dynamic_array<core::string> texts =
         SplitString(std::string_view(config.histogramThresholds.c_str(), config.histogramThresholds.size()), ',');
     const size_t count = texts.size();
-    T stackValues[kStackThresholdBytes / sizeof(T)];
-    ScopedAllocation heapValues;
-    T* values = stackValues;
-    if (count > kStackThresholdBytes / sizeof(T))
-    {
-        heapValues.pointer = VELTO_MALLOC(kMemTempAlloc, count * sizeof(T));
-        heapValues.label = kMemTempAlloc;
-        values = static_cast<T*>(heapValues.pointer);
-    }
+    ThresholdScratch<T> scratch(count);
+    T* values = scratch.Values();
     for (size_t i = 0; i < count; ++i)
         values[i] = ConvertThreshold<T>(texts[i]);
     SetHistogramThresholds(static_cast<int32_t>(count), values);

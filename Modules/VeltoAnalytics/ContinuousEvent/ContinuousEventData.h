@@ -7,6 +7,7 @@
 
 #include "Modules/VeltoAnalytics/AnalyticsConfig.h"
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Allocator/ScopedAllocation.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -185,6 +186,32 @@ private:
     CountedRef<CollectorT<T>> m_Collector;
     dynamic_array<T> m_Thresholds{kMemCloudService};
     dynamic_array<uint32_t> m_HistogramCounts{kMemCloudService};
+};
+
+// Room for the thresholds handed to SetHistogramThresholds: on the stack up
+// to 1,996 bytes, else a temporary block freed with it.
+template <class T> class ThresholdScratch
+{
+public:
+    explicit ThresholdScratch(size_t count)
+    {
+        if (count > kOnStack)
+        {
+            m_Heap.pointer = VELTO_MALLOC(kMemTempAlloc, count * sizeof(T));
+            m_Heap.label = kMemTempAlloc;
+            m_Values = static_cast<T*>(m_Heap.pointer);
+        }
+    }
+    ThresholdScratch(const ThresholdScratch&) = delete;
+    ThresholdScratch& operator=(const ThresholdScratch&) = delete;
+
+    T* Values() { return m_Values; }
+
+private:
+    static constexpr size_t kOnStack = 499 * 4 / sizeof(T);
+    T m_Stack[kOnStack];
+    ScopedAllocation m_Heap;
+    T* m_Values = m_Stack;
 };
 
 extern template class EventDataT<float>;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Allocator/ScopedAllocation.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
@@ -18,10 +17,6 @@ ScriptingMethod ResolveInvoke(ScriptingObjectPtr object)
     ScriptingClass klass = GetScriptingObjectClass(object);
     return klass != nullptr ? FindScriptingMethodByArgCount(klass, "Invoke", 0) : nullptr;
 }
-
-// Elements copied on the stack up to this many bytes, else into a
-// temporary block.
-constexpr size_t kStackElementBytes = 499 * 4;
 } // namespace
 
 template <class T> CollectorScriptingObjectT<T>::CollectorScriptingObjectT(ScriptingObjectPtr object)
@@ -112,15 +107,8 @@ void ScriptingObjectTypeToFactoryT<T>::SetThresholdsFromArray(EventData& eventDa
     // (docs/decisions.md#thresholds-from-a-managed-array-never).
     const int32_t available = GetScriptingArrayLength(array);
     const int32_t taken = std::max(0, std::min(count, available));
-    T stackValues[kStackElementBytes / sizeof(T)];
-    ScopedAllocation heapValues;
-    T* values = stackValues;
-    if (static_cast<size_t>(taken) > kStackElementBytes / sizeof(T))
-    {
-        heapValues.pointer = VELTO_MALLOC(kMemTempAlloc, static_cast<size_t>(taken) * sizeof(T));
-        heapValues.label = kMemTempAlloc;
-        values = static_cast<T*>(heapValues.pointer);
-    }
+    ThresholdScratch<T> scratch(static_cast<size_t>(taken));
+    T* values = scratch.Values();
     for (int32_t i = 0; i < taken; ++i)
         std::memcpy(&values[i], ScriptingArrayElementAddress(array, i, sizeof(T)), sizeof(T));
     typed->SetHistogramThresholds(taken, values);

@@ -14,6 +14,7 @@
 
 #include "Modules/VeltoAnalytics/AnalyticsClock.h"
 #include "Modules/VeltoAnalytics/DispatcherService.h"
+#include "Modules/VeltoAnalytics/Tests/AnalyticsTemporaryFolder.h"
 #include "Modules/VeltoAnalytics/Tests/AnalyticsTestServer.h"
 #include "Modules/VeltoAnalytics/Tests/ShutdownGuard.h"
 #include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
@@ -111,10 +112,8 @@ class AnalyticsPipelineStressTest : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "analytics-stress-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Home = pattern;
-        SetApplicationHomeFolder(m_Home.c_str());
+        ASSERT_FALSE(m_Home.Path().empty());
+        SetApplicationHomeFolder(m_Home.Path().c_str());
         m_OwnJobs = GetBackgroundJobQueue() == nullptr;
         if (m_OwnJobs)
             CreateJobQueues(2);
@@ -133,8 +132,6 @@ protected:
         }
         AnalyticsClock::UseSystemTime();
         SetApplicationHomeFolder(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Home, ignored);
     }
 
     // One frame of the main thread: the service's timers, the main-thread
@@ -171,7 +168,7 @@ protected:
         return count;
     }
 
-    std::string m_Home;
+    analyticstest::TemporaryFolder m_Home{"analytics-stress"};
     bool m_OwnJobs = false;
     Seam<WebConnectionFunctions>::ScopedOverride m_Connection{GetShellWebConnectionFunctions()};
     Seam<TransportiPhoneServices>::ScopedOverride m_Callbacks{&GetShellTransportServices()};

@@ -144,18 +144,11 @@ TEST_F(AnalyticsPlayerProgramTest, AHeadlessRunInTestModeFetchesTheConfiguration
         EXPECT_TRUE(request.target == "/config" || request.target == "/events") << request.target;
 
     // The same home again: the next session of the install.
-    const size_t postsBefore = m_Server.EventPosts().size();
     const ProgramRun second = RunHeadless();
     ASSERT_EQ(second.exitCode, 0) << second.err << second.out;
     EXPECT_EQ(m_Server.ConfigRequests().size(), 2u);
     std::vector<ReceivedEvent> later = ReceivedEvents(m_Server);
-    size_t firstRunEvents = 0;
-    {
-        const std::vector<analytics_tests::EventPost> posts = m_Server.EventPosts();
-        for (size_t i = 0; i < postsBefore; ++i)
-            firstRunEvents += SplitEventsBody(posts[i].request.body).events.size();
-    }
-    later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(firstRunEvents));
+    later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(events.size()));
     const std::vector<const ReceivedEvent*> nextStarts = EventsNamed(later, "appStart");
     ASSERT_EQ(nextStarts.size(), 1u) << Types(later) << "\n" << second.err;
     EXPECT_EQ(HeaderNumber(*nextStarts[0], "session_count"), HeaderNumber(start, "session_count") + 1);
