@@ -95,6 +95,7 @@ TEST_F(AnalyticsObjectStressTest, CustomEventsFromTheMainThreadAreEachAcknowledg
     uint64_t session = 1;
     uint64_t queued = 0;
     int refused = 0;
+    std::vector<RecordingAnalytics::DoneRequest> answers;
     {
         RecordingAnalytics& analytics = MakeAnalytics();
         Start(session);
@@ -143,6 +144,8 @@ TEST_F(AnalyticsObjectStressTest, CustomEventsFromTheMainThreadAreEachAcknowledg
         EXPECT_EQ(analytics.GetState(), kAnalyticsStateStopped);
         EXPECT_GE(analytics.Count("appResume"), 3u);
         queued += QueuedEvents(analytics.GetDispatcherService());
+        for (const RecordingAnalytics::DoneRequest& done : analytics.DoneRequests())
+            answers.push_back(done);
     }
 
     // A server that takes everything; the next object sends what is left.
@@ -158,17 +161,23 @@ TEST_F(AnalyticsObjectStressTest, CustomEventsFromTheMainThreadAreEachAcknowledg
         }
         EXPECT_EQ(ContainersLeft(), 0);
         queued += QueuedEvents(analytics.GetDispatcherService());
+        for (const RecordingAnalytics::DoneRequest& done : analytics.DoneRequests())
+            answers.push_back(done);
     }
 
+    // Acknowledged as the dispatcher saw the answers: an answer the server
+    // wrote while the stop aborted the request is not one, and its events
+    // are sent again from disk.
     std::vector<int> acknowledged(kCustomEvents, 0);
     uint64_t acknowledgedEvents = 0;
     int answered503 = 0;
     for (const analytics_tests::EventPost& post : m_Endpoints.EventPosts())
-    {
         answered503 += post.status == 503 ? 1 : 0;
-        if (post.status != 200 && post.status != 404)
+    for (const RecordingAnalytics::DoneRequest& done : answers)
+    {
+        if (done.code != 200 && done.code != 404)
             continue;
-        for (const std::string& text : SplitEventsBody(post.request.body).events)
+        for (const std::string& text : SplitEventsBody(done.body).events)
         {
             ++acknowledgedEvents;
             const int n = StressNumber(text);

@@ -96,6 +96,24 @@ public:
         return times;
     }
 
+    // The answers as the dispatcher saw them (the request's completion
+    // thread tells them).
+    struct DoneRequest
+    {
+        std::string body;
+        uint32_t code;
+    };
+    void OnRequestDone(const core::string& body, const core::string&, uint32_t, uint32_t responseCode) override
+    {
+        std::lock_guard<std::mutex> lock(m_DoneMutex);
+        m_Done.push_back({std::string(body.c_str(), body.size()), responseCode});
+    }
+    std::vector<DoneRequest> DoneRequests()
+    {
+        std::lock_guard<std::mutex> lock(m_DoneMutex);
+        return m_Done;
+    }
+
     // The configuration reader keeps its list when a text gives an empty
     // one; the object's rule for an empty list is reached this way.
     void ClearRunningIntervals()
@@ -105,6 +123,10 @@ public:
     }
 
     std::vector<SentEvent> sent;
+
+private:
+    std::mutex m_DoneMutex;
+    std::vector<DoneRequest> m_Done;
 };
 
 // A loopback configuration and events server, the cloud service settings and
