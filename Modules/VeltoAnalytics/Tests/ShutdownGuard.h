@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -15,13 +16,15 @@ namespace analytics_tests
 // time) on from a thread of its own, since the stop gives up on a hanging
 // request after a bound of that clock, and ends the process when the call
 // does not return within a bound of seconds (a hung shut-down would
-// otherwise hang the run).
+// otherwise hang the run). A step of 0 leaves the clock alone: a shut-down
+// that still sends to a server answering everything gets its answers, where
+// a moving clock would run out the stop's bound under load.
 class ShutdownGuard
 {
 public:
-    explicit ShutdownGuard(const char* what, int seconds = 60)
+    explicit ShutdownGuard(const char* what, int seconds = 60, uint64_t clockStepMilliseconds = 50)
         : m_Thread(
-              [this, what, seconds]
+              [this, what, seconds, clockStepMilliseconds]
               {
                   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
                   std::unique_lock<std::mutex> lock(m_Mutex);
@@ -32,7 +35,8 @@ public:
                           std::fprintf(stderr, "%s did not return within %d s\n", what, seconds);
                           std::abort();
                       }
-                      AnalyticsClock::AdvanceTestTime(50);
+                      if (clockStepMilliseconds != 0)
+                          AnalyticsClock::AdvanceTestTime(clockStepMilliseconds);
                       m_Woken.wait_for(lock, std::chrono::milliseconds(1));
                   }
               })

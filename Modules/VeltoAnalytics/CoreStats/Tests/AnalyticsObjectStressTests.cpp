@@ -138,7 +138,9 @@ TEST_F(AnalyticsObjectStressTest, CustomEventsFromTheMainThreadAreEachAcknowledg
         }
         ASSERT_TRUE(FramesUntil([&] { return analytics.GetState() == kAnalyticsStateRunning; }));
         {
-            ShutdownGuard guard("the analytics object's Shutdown");
+            // No request hangs here: the clock stays, so that the stop waits
+            // for every answer and never aborts one the server is writing.
+            ShutdownGuard guard("the analytics object's Shutdown", 60, 0);
             EXPECT_TRUE(analytics.Shutdown());
         }
         EXPECT_EQ(analytics.GetState(), kAnalyticsStateStopped);
@@ -156,7 +158,9 @@ TEST_F(AnalyticsObjectStressTest, CustomEventsFromTheMainThreadAreEachAcknowledg
         ASSERT_TRUE(FramesUntil([&] { return analytics.GetState() == kAnalyticsStateRunning; }));
         EXPECT_TRUE(FramesUntil([&] { return ContainersLeft() == 0; }));
         {
-            ShutdownGuard guard("the analytics object's Shutdown");
+            // The stop's own events ("appStop", "dispatcherStats") still go
+            // out: the clock stays, so the stop waits for their answers.
+            ShutdownGuard guard("the analytics object's Shutdown", 60, 0);
             EXPECT_TRUE(analytics.Shutdown());
         }
         EXPECT_EQ(ContainersLeft(), 0);
