@@ -243,6 +243,19 @@ void FrameEditorA::PoseFigure(int32_t index, bool skipBoneRotations)
     PartArray& figureBones = Required(bones, "The editor has no bones.");
     for (int32_t i = 0; i < figureBones.GetLength(); ++i)
         Required(figureBones[i], "A bone of the figure is missing.").set_rotation((*frame.boneRotations)[i]);
+    // The bones right under the figure's root bone take their places too:
+    // the body goal moves the pelvis off its rest offset, which the turns
+    // alone would not give back (every other bone keeps its offset from its
+    // parent).
+    if (figureBones.GetLength() == 0)
+        return;
+    Transform* rootBone = figureBones[0].Get();
+    for (int32_t i = 1; i < figureBones.GetLength(); ++i)
+    {
+        Transform& bone = Required(figureBones[i], "A bone of the figure is missing.");
+        if (bone.get_parent().Get() == rootBone)
+            bone.set_position((*frame.bonePositions)[i]);
+    }
 }
 
 void FrameEditorA::ShowHandles(bool visible)
@@ -267,12 +280,14 @@ void FrameEditorA::ShowNeighbourGhosts()
     {
         if (currentFrame - 1 > 0)
         {
-            GetFrameNavigationServices().SetGhostNumber(Required((*ghosts)[0], "A ghost figure is missing.").counterLabel.Get(), currentFrame - 1);
+            GetFrameNavigationServices().SetGhostNumber(Required((*ghosts)[0], "A ghost figure is missing.").counterLabel.Get(),
+                                                        currentFrame - 1);
             PlaceGhost(currentFrame - 1, 0);
         }
         if (frameCount - currentFrame > 0)
         {
-            GetFrameNavigationServices().SetGhostNumber(Required((*ghosts)[2], "A ghost figure is missing.").counterLabel.Get(), currentFrame + 1);
+            GetFrameNavigationServices().SetGhostNumber(Required((*ghosts)[2], "A ghost figure is missing.").counterLabel.Get(),
+                                                        currentFrame + 1);
             PlaceGhost(currentFrame + 1, 2);
         }
     }
@@ -284,8 +299,8 @@ void FrameEditorA::PlaceGhost(int32_t index, int32_t slot)
 {
     PartArray& figureBones = Required(bones, "The editor has no bones.");
     FrameSnapshot& frame = SnapshotAt(*this, index);
-    FrameEditorAGhost& ghost = Required(Required(ghosts, "The editor has no ghost figures.")[slot >= 0 && slot <= 2 ? slot : 3],
-                                        "A ghost figure is missing.");
+    FrameEditorAGhost& ghost =
+        Required(Required(ghosts, "The editor has no ghost figures.")[slot >= 0 && slot <= 2 ? slot : 3], "A ghost figure is missing.");
     SetActive(ghost.figure, true, "A ghost figure is missing.");
     PartArray& ghostBones = Required(ghost.bones, "A ghost figure has no bones.");
     for (int32_t i = 0; i < figureBones.GetLength(); ++i)

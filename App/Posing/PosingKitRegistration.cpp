@@ -133,6 +133,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<FabrikSolver>();
     image.Register<PoseOffsetBone>();
     image.Register<BipedIkSolverSet>();
+    image.Register<IkGoalNote>();
     image.Register<BipedIkComponent>();
     image.Register<AimIkComponent>();
     image.Register<CcdIkComponent>();

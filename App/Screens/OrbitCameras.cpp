@@ -107,8 +107,8 @@ bool OrbitPickerHolds(VeltoEngine::Component* holder)
 // release of button 0 is remembered; the picker's hit on the main camera, a
 // frame-strip swipe, disabled input, a fresh press in the bottom margin and a
 // GUI control in use each hold the camera still this frame.
-bool OrbitInputHeld(bool& released, VeltoEngine::GameObject* editorObject, const Ref<VeltoEngine::Camera>& mainCamera,
-                    bool inputEnabled, float bottomMargin)
+bool OrbitInputHeld(bool& released, VeltoEngine::GameObject* editorObject, const Ref<VeltoEngine::Camera>& mainCamera, bool inputEnabled,
+                    float bottomMargin)
 {
     if (Input::GetMouseButtonUp(0))
         released = true;
@@ -149,7 +149,8 @@ void OrbitIntegrate(const Vector3& velocity, float& yaw, float& pitch, float lim
 
 // Camera at the orbit offset round the target, the target panned along the
 // camera's right and up axes first; the camera then looks at the target.
-Vector3 OrbitPlace(VeltoEngine::Transform& camera, VeltoEngine::Transform* target, float radius, float a, float pitch, float panX, float panY)
+Vector3 OrbitPlace(VeltoEngine::Transform& camera, VeltoEngine::Transform* target, float radius, float a, float pitch, float panX,
+                   float panY)
 {
     const float b = pitch + kOrbitHalfPi;
     const Vector3 offset(radius * std::sin(a) * std::sin(b), -radius * std::cos(b), radius * std::cos(a) * std::sin(b));
@@ -174,8 +175,17 @@ bool OrbitMoved(const Touch& touch)
     return touch.get_phase() == TouchPhase::Moved;
 }
 
-void RigLog(const char* text)
+// The rig's gesture lines, one a gesture: a line when the gesture starts or
+// changes kind, none while it goes on (`logged` holds the kind last logged,
+// 0 once the fingers have lifted).
+constexpr int32_t kLoggedOrbit = 1;
+constexpr int32_t kLoggedPinch = 2;
+
+void RigLog(const char* text, int32_t kind, int32_t& logged)
 {
+    if (logged == kind)
+        return;
+    logged = kind;
     VeltoEngine::Debug::Log(OrbitText(text).Get());
 }
 } // namespace
@@ -207,8 +217,8 @@ void PointerPicker::Update()
     {
         // The first touch is mouse button 0; without touches the pointer
         // stands where it would be.
-        const Vector3 pointer = Input::get_touchCount() > 0 ? Vector2::op_ImplicitToVector3(Input::GetTouch(0).get_position())
-                                                            : Input::get_mousePosition();
+        const Vector3 pointer =
+            Input::get_touchCount() > 0 ? Vector2::op_ImplicitToVector3(Input::GetTouch(0).get_position()) : Input::get_mousePosition();
         const VeltoEngine::Ray ray = OrbitCameraOf(get_gameObject().Get())->ScreenPointToRay(pointer);
         VeltoEngine::RaycastHit found{};
         hit = VeltoEngine::Physics::RaycastRayHitMask(ray, found, kOrbitPickDistance, VeltoEngine::Physics::kDefaultRaycastLayers);
@@ -257,6 +267,7 @@ void CameraRig::Describe(managed::ClassBuilder<CameraRig>& d)
     d.Field("yaw", &CameraRig::yaw, kFieldPrivate);
     d.Field("pitch", &CameraRig::pitch, kFieldPrivate);
     d.Field("snapDegrees", &CameraRig::snapDegrees, kFieldPublic);
+    d.Field("loggedGesture", &CameraRig::loggedGesture, kFieldPrivate | kFieldNotSerialized);
     d.Method<&CameraRig::Start>("Start", kMethodPrivate);
     d.Method<&CameraRig::Update>("Update", kMethodPrivate);
     d.Method<&CameraRig::GetRadius>("GetRadius");
@@ -297,7 +308,7 @@ void CameraRig::Gesture()
     const int32_t touches = Input::get_touchCount();
     if (touches == 1 && OrbitMoved(Input::GetTouch(0)))
     {
-        RigLog(ScreensTexts::kRigOrbit);
+        RigLog(ScreensTexts::kRigOrbit, kLoggedOrbit, loggedGesture);
         released = false;
         const float ax = OrbitAxisValue(ContentNames::kDragHorizontalAxis);
         const float ay = OrbitAxisValue(ContentNames::kDragVerticalAxis);
@@ -331,11 +342,11 @@ void CameraRig::Gesture()
         }
         const Vector2 p0 = t0.get_position();
         const Vector2 p1 = t1.get_position();
-        const float previous =
-            Vector2::op_Subtraction(Vector2::op_Subtraction(p0, t0.get_deltaPosition()), Vector2::op_Subtraction(p1, t1.get_deltaPosition()))
-                .get_magnitude();
+        const float previous = Vector2::op_Subtraction(Vector2::op_Subtraction(p0, t0.get_deltaPosition()),
+                                                       Vector2::op_Subtraction(p1, t1.get_deltaPosition()))
+                                   .get_magnitude();
         const float current = Vector2::op_Subtraction(p0, p1).get_magnitude();
-        RigLog(ScreensTexts::kRigPinch);
+        RigLog(ScreensTexts::kRigPinch, kLoggedPinch, loggedGesture);
         const float change = (previous - current) * pinchSpeed;
         VeltoEngine::Camera& main = *OrbitRequired(mainCamera);
         VeltoEngine::Camera& second = *OrbitRequired(secondCamera);
@@ -353,6 +364,8 @@ void CameraRig::Gesture()
 
 void CameraRig::Update()
 {
+    if (Input::get_touchCount() == 0)
+        loggedGesture = 0;
     ModeSwitchGate& gate = GetModeSwitchGate();
     if (gate.IsPending() || gate.IsCameraBlocked())
         return;
@@ -417,6 +430,7 @@ void TouchOrbitCamera::Describe(managed::ClassBuilder<TouchOrbitCamera>& d)
     d.Field("yaw", &TouchOrbitCamera::yaw, kFieldPrivate);
     d.Field("pitch", &TouchOrbitCamera::pitch, kFieldPrivate);
     d.Field("snapDegrees", &TouchOrbitCamera::snapDegrees, kFieldPublic);
+    d.Field("loggedGesture", &TouchOrbitCamera::loggedGesture, kFieldPrivate | kFieldNotSerialized);
     d.Method<&TouchOrbitCamera::Start>("Start", kMethodPrivate);
     d.Method<&TouchOrbitCamera::Update>("Update", kMethodPrivate);
     d.Method<&TouchOrbitCamera::ResetView>("ResetView");
@@ -436,12 +450,14 @@ void TouchOrbitCamera::Start()
 
 void TouchOrbitCamera::Update()
 {
+    if (Input::get_touchCount() == 0)
+        loggedGesture = 0;
     if (OrbitInputHeld(released, editorObject.Get(), mainCamera, inputEnabled, bottomMargin))
         return;
     const int32_t touches = Input::get_touchCount();
     if (touches == 1 && OrbitMoved(Input::GetTouch(0)))
     {
-        RigLog(ScreensTexts::kRigOrbit);
+        RigLog(ScreensTexts::kRigOrbit, kLoggedOrbit, loggedGesture);
         released = false;
         const float ax = OrbitAxisValue(ContentNames::kDragHorizontalAxis);
         const float ay = OrbitAxisValue(ContentNames::kDragVerticalAxis);

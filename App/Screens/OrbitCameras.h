@@ -79,6 +79,8 @@ public:
     float yaw = 0.0f;
     float pitch = 0.0f;
     float snapDegrees = 10.0f;
+    // The gesture whose line the log holds (see RigLog).
+    int32_t loggedGesture = 0;
 
 private:
     void Gesture();
@@ -115,6 +117,7 @@ public:
     float yaw = 0.0f;
     float pitch = 0.0f;
     float snapDegrees = 10.0f;
+    int32_t loggedGesture = 0;
 };
 
 class MouseOrbitCamera final : public VeltoEngine::MonoBehaviour

@@ -42,6 +42,10 @@ constexpr NumberedName kLayers[] = {
     // The frame editors' figure while it is edited and while its frames play
     // back (or are exported or recorded).
     {8, "FigureEditing"}, {9, "FigurePlayback"},
+    // The IK goal markers: drawn over the figure by their own camera, which
+    // also takes the touches on them first (they sit at the joints they
+    // pull, inside the parts).
+    {10, "IkGoals"},
 };
 constexpr size_t kLayerCount = sizeof(kLayers) / sizeof(kLayers[0]);
 
@@ -107,6 +111,8 @@ constexpr const char* kRigJointLastName = "RigJointLast";
 // The figure's turn and move handles.
 constexpr const char* kTurnHandleName = "TurnHandle";
 constexpr const char* kMoveHandleName = "MoveHandle";
+// The root the move handle stands under: a move carries the handle's parent.
+constexpr const char* kMoveHandleHolderName = "MoveHandleHolder";
 // The group over the turn handle: a figure move carries the turn handle's
 // parent.
 constexpr const char* kFigureHandlesObjectName = "FigureHandles";
@@ -215,6 +221,9 @@ constexpr const char* kFigurePivotTag = "FigurePivot";
 constexpr const char* kSecondCameraTag = "SecondCamera";
 constexpr const char* kSecondPivotTag = "SecondPivot";
 constexpr const char* kCameraCompanionObjectName = "SecondCamera";
+// The goal markers' camera, the view camera's second child, and their layer.
+constexpr const char* kGoalsCameraObjectName = "GoalsCamera";
+constexpr const char* kIkGoalsLayer = "IkGoals";
 constexpr const char* kOrbitModifierKey = "left shift";
 // The named view objects that turn the cameras back (view 1 to view 6).
 constexpr const char* kViewObjectNames[6] = {"ViewFront", "ViewRight", "ViewBack", "ViewLeft", "ViewTop", "ViewBottom"};
@@ -333,9 +342,15 @@ constexpr const char* kFrameEditorObjectName = "FrameEditor";
 constexpr const char* kEditorCanvasName = "EditorCanvas";
 constexpr const char* kRecordIndicatorName = "RecordIndicator";
 constexpr const char* kIkGoalsObjectName = "IkGoals";
+// The sphere under each goal marker that shows it.
+constexpr const char* kGoalKnobName = "Knob";
 constexpr const char* kRigPointsObjectName = "RigPoints";
 constexpr const char* kRigPointNamePrefix = "RigPoint";
 constexpr const char* kPartHandleSuffix = "Handle";
+// A part's pivot on its parent bone, where the part turns about its joint
+// (the bone's name + kPartPivotSuffix; "Helper" keeps the biped bone
+// detection from taking it for a bone of the limb its name names).
+constexpr const char* kPartPivotSuffix = "PivotHelper";
 constexpr const char* kSelectionFrameName = "SelectionFrame";
 constexpr const char* kSelectionIndicatorTName = "IndicatorT";
 constexpr const char* kSelectionIndicatorRName = "IndicatorR";

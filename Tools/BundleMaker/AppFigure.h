@@ -16,8 +16,8 @@
 // What a body part of the figure carries besides its collider and renderer.
 enum class FigurePartController
 {
-    // Turned about its parent joint while a handle follows the finger, the
-    // figure re-solved (PartDragController01).
+    // Turned about its joint while a handle follows the finger, the figure
+    // re-solved (PartDragController01).
     kTurnAboutPivot,
     // Turned about its own axes (PartDragController08).
     kOwnAxes,
@@ -42,6 +42,27 @@ struct FigurePartSetup
 extern const FigurePartSetup kFigurePartSetups[];
 extern const size_t kFigurePartSetupCount;
 
+// The parts a guided sequence may swing about their joint (the second
+// editor's tour drags the left upper leg so): each has a handle under the
+// handle root and a pivot ("<part>Pivot") on its parent bone at its joint.
+extern const char* const kFigurePivotTurnedParts[];
+extern const size_t kFigurePivotTurnedPartCount;
+
+// The scene path of the move handle (under its holder, which its moves
+// carry) and the turn handle (under the handle group).
+std::string MoveHandlePath();
+std::string TurnHandlePath();
+
+// The scene paths of everything of the figure a touch picks and drags: the
+// body parts, the goal markers, the move and turn handles (the selection
+// display's parts).
+std::vector<std::string> PosableFigurePickedPaths();
+
+// The PartDragController01 of one of those parts: it swings the part about
+// its pivot's right axis while the part's handle follows the finger up and
+// down, and the figure re-solves.
+ComponentDescription MakePivotTurnController(const char* bone);
+
 // The scene path of the edited figure's root object and of a bone under it.
 std::string PosableFigurePath();
 std::string PosableFigureBonePath(const char* bone);
@@ -51,6 +72,8 @@ std::string PosableFigureBonePath(const char* bone);
 Vector3f PosableFigurePartCentre(const char* bone);
 // A bone object's position at rest, in the scene.
 Vector3f PosableFigureBonePosition(const char* bone);
+// A point of a bone's own space at rest, in the scene.
+Vector3f PosableFigureRestPoint(const char* bone, const Vector3f& local);
 
 // The free part's tethered handle (its knob drawn, its tether a line to
 // the tether's end) and the tether's end, which stands where the handle

@@ -47,8 +47,8 @@ int LayerNumber(const char* name)
 // a three-quarter view, where turns toward and away from the camera show.
 constexpr float kViewCameraYaw = 30.0f;
 constexpr float kViewCameraDistance = 2.4f;
-const Vector3f kViewCameraPosition(kViewCameraDistance * std::sin(Deg2Rad(kViewCameraYaw)), 0.95f,
-                                   kViewCameraDistance * std::cos(Deg2Rad(kViewCameraYaw)));
+const Vector3f kViewCameraPosition(kViewCameraDistance* std::sin(Deg2Rad(kViewCameraYaw)), 0.95f,
+                                   kViewCameraDistance* std::cos(Deg2Rad(kViewCameraYaw)));
 const Quaternionf kViewCameraRotation = EulerToQuaternion(Vector3f(0.0f, Deg2Rad(180.0f + kViewCameraYaw), 0.0f), kOrderDefault);
 // The camera's own (the engine's default) vertical field of view.
 constexpr float kViewCameraFieldOfView = 60.0f;
@@ -79,10 +79,12 @@ GameObjectDescription MakeViewCamera()
 {
     GameObjectDescription camera = Described(Names::kMainCameraObjectName, Names::kMainCameraTag, kViewCameraPosition);
     camera.localRotation = kViewCameraRotation;
-    // The frame strip's layer is the strip camera's alone.
+    // The frame strip's layer is the strip camera's alone, the goal
+    // markers' their own camera's.
     const uint32_t stripLayerBit = 1u << LayerNumber(Names::kUILayer);
-    camera.components.push_back(Engine("Camera", [stripLayerBit](Component& component, const DescribedObjects&)
-                                       { static_cast<Camera&>(component).SetCullingMask(~stripLayerBit); }));
+    const uint32_t goalsLayerBit = 1u << LayerNumber(Names::kIkGoalsLayer);
+    camera.components.push_back(Engine("Camera", [stripLayerBit, goalsLayerBit](Component& component, const DescribedObjects&)
+                                       { static_cast<Camera&>(component).SetCullingMask(~(stripLayerBit | goalsLayerBit)); }));
     camera.components.push_back(Script("Manipulation.UndoHistory"));
     // The camera rig: a finger moved over the view (not over a part, which
     // the picker finds) orbits the camera about the figure's pivot, two pan
@@ -99,8 +101,8 @@ GameObjectDescription MakeViewCamera()
     // The touch orbit camera the knobs ask for, on the view camera's
     // companion (its camera off), orbiting with the rig.
     GameObjectDescription second = Described(Names::kCameraCompanionObjectName, Names::kSecondCameraTag);
-    second.components.push_back(Engine("Camera", [](Component& component, const DescribedObjects&)
-                                       { static_cast<Camera&>(component).SetEnabled(false); }));
+    second.components.push_back(
+        Engine("Camera", [](Component& component, const DescribedObjects&) { static_cast<Camera&>(component).SetEnabled(false); }));
     second.components.push_back(Script<Screens::TouchOrbitCamera>("Screens.TouchOrbitCamera",
                                                                   [](Screens::TouchOrbitCamera& orbit, const DescribedObjects& objects)
                                                                   {
@@ -110,17 +112,31 @@ GameObjectDescription MakeViewCamera()
                                                                       orbit.shownPitch = 0.0f;
                                                                   }));
     camera.children.push_back(second);
+    // The goal markers' camera: the view's, drawn after it over its depth,
+    // so the markers show over the parts they sit in; the pointer's hit on
+    // a marker through it replaces the view's hit on the part.
+    GameObjectDescription goals = Described(Names::kGoalsCameraObjectName, Names::kUntaggedTag);
+    goals.components.push_back(Engine("Camera",
+                                      [goalsLayerBit](Component& component, const DescribedObjects&)
+                                      {
+                                          Camera& markers = static_cast<Camera&>(component);
+                                          markers.SetDepth(0.5f);
+                                          markers.SetClearFlags(kCameraClearDepthOnly);
+                                          markers.SetCullingMask(goalsLayerBit);
+                                      }));
+    camera.children.push_back(goals);
     return camera;
 }
 
 // The goal drag's press area: `PartDragController101` goes on with a step
-// only while the finger, taken through this camera 25 m ahead, lies in a
-// box about the reference body ("Chest": 0.1 of its height below to 0.38
-// above, 0.375 of its width left to 0.35 right). The camera is orthographic,
-// 25 m before the chest, and shows that box's height over the screen above
-// the frame strip (the bottom 12 %) and all of its width: a goal follows the
-// finger anywhere over the figure's view. It draws nothing.
-constexpr float kGoalBoxBodyHeight = 0.225f;
+// only while the finger, taken through this camera, lies in a box about the
+// reference body ("Pelvis": 0.1 of its height below to 0.38 above, 0.375 of
+// its width left to 0.35 right). The camera is orthographic, 25 m before the
+// pelvis, and shows that box's height over the screen above the frame strip
+// (the bottom 12 %) and all of its width: a goal follows the finger anywhere
+// over the figure's view. It draws nothing. (The body marker must stay in a
+// smaller box about the same body: the pelvis, whose place it is.)
+constexpr float kGoalBoxBodyHeight = 0.16f;
 constexpr float kGoalBoxBelow = 0.1f * kGoalBoxBodyHeight;
 constexpr float kGoalBoxAbove = 0.38f * kGoalBoxBodyHeight;
 constexpr float kGoalBoxStrip = 0.12f;
@@ -128,10 +144,10 @@ constexpr float kGoalBoxHalfHeight = (kGoalBoxAbove + kGoalBoxBelow) / (2.0f - 2
 
 GameObjectDescription MakeGoalBoxCamera()
 {
-    const Vector3f chest = PosableFigureBonePosition("Chest");
+    const Vector3f body = PosableFigureBonePosition("Pelvis");
     const float middle = kGoalBoxAbove - kGoalBoxHalfHeight;
     GameObjectDescription goalCamera =
-        Described(Names::kGoalBoxCameraObjectName, Names::kGoalBoxCameraTag, Vector3f(chest.x, chest.y + middle, chest.z - 25.0f));
+        Described(Names::kGoalBoxCameraObjectName, Names::kGoalBoxCameraTag, Vector3f(body.x, body.y + middle, body.z - 25.0f));
     goalCamera.components.push_back(Engine("Camera",
                                            [](Component& component, const DescribedObjects&)
                                            {
@@ -169,8 +185,7 @@ GameObjectDescription MakeEditorObject()
             const std::string canvas = std::string(kFrameEditorCanvasName) + "/";
             const std::string column = canvas + Names::kButtonParentName + "/";
             instance.editorLink = ScriptAt<Frames::FrameEditorLink>(objects, Names::kFrameEditorObjectName);
-            instance.positionedParts =
-                TransformsAt(objects, {PosableFigureBonePath("Root"), Names::kMoveHandleName, Names::kFreePartName});
+            instance.positionedParts = TransformsAt(objects, {PosableFigureBonePath("Root"), MoveHandlePath(), Names::kFreePartName});
             std::vector<managed::Ref<VeltoEngine::Component>> renderers;
             for (size_t i = 0; i < kFigurePartSetupCount; ++i)
                 if (GameObject* part = objects.FindGameObject(PosableFigureBonePath(kFigurePartSetups[i].bone).c_str()))
@@ -182,10 +197,11 @@ GameObjectDescription MakeEditorObject()
             instance.playButton = GameObjectAt(objects, column + Names::kPlayFrameButtonName);
             instance.menuPlayButton = GameObjectAt(objects, column + Names::kPlayFrameButtonName);
             instance.menuObject = GameObjectAt(objects, canvas + Names::kButtonParentName);
-            instance.menuButtons = GameObjectsAt(objects, {column + Names::kPreviousFrameButtonName, column + Names::kNextFrameButtonName, column + Names::kPlayFrameButtonName});
+            instance.menuButtons = GameObjectsAt(objects, {column + Names::kPreviousFrameButtonName, column + Names::kNextFrameButtonName,
+                                                           column + Names::kPlayFrameButtonName});
             instance.modalOverlay = GameObjectAt(objects, canvas + Names::kModalOverlayName);
-            instance.coroutineGroup =
-                GameObjectsAt(objects, {canvas + Names::kHandleButtonTName, canvas + Names::kHandleButtonRName, canvas + Names::kGuideSwitchName});
+            instance.coroutineGroup = GameObjectsAt(
+                objects, {canvas + Names::kHandleButtonTName, canvas + Names::kHandleButtonRName, canvas + Names::kGuideSwitchName});
             instance.recordIndicator = GameObjectAt(objects, canvas + Names::kRecordIndicatorName);
             instance.optionOverlay = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
             instance.menuPanel = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
@@ -253,9 +269,15 @@ GameObjectDescription MakeSelectionHud()
             selection.indicatorB = GameObjectAt(objects, path + "/" + Names::kSelectionIndicatorRName);
             GameObject* camera = objects.FindGameObject(Names::kMainCameraObjectName);
             if (camera != nullptr)
-                selection.viewCamera = managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera->QueryComponent<Camera>()).Get());
-            for (auto* parts : {&selection.partsA, &selection.partsB, &selection.pairedParts, &selection.visualsA, &selection.visualsB,
-                                &selection.pairedVisuals})
+                selection.viewCamera =
+                    managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera->QueryComponent<Camera>()).Get());
+            // Every part of the figure a touch drags is an A part, marked
+            // itself and framed where its joint is.
+            const std::vector<std::string> picked = PosableFigurePickedPaths();
+            selection.partsA = GameObjectsAt(objects, picked);
+            selection.visualsA = GameObjectsAt(objects, picked);
+            selection.offsetsA = managed::NewArray<VeltoEngine::Vector2>(static_cast<int32_t>(picked.size()));
+            for (auto* parts : {&selection.partsB, &selection.pairedParts, &selection.visualsB, &selection.pairedVisuals})
                 *parts = GameObjectsAt(objects, {});
         }));
     RectTransformDescription frame;
@@ -302,8 +324,10 @@ GameObjectDescription StripQuad(const char* name, Vector3f position, Vector3f sc
 std::vector<GameObjectDescription> MakeFrameStrip()
 {
     const int layer = LayerNumber(Names::kUILayer);
-    GameObjectDescription camera = Described(Names::kStripCameraObjectName, Names::kUntaggedTag, kStripOrigin + Vector3f(0.0f, 0.0f, -5.0f), layer);
-    camera.components.push_back(Engine("Camera", [layer](Component& component, const DescribedObjects&)
+    GameObjectDescription camera =
+        Described(Names::kStripCameraObjectName, Names::kUntaggedTag, kStripOrigin + Vector3f(0.0f, 0.0f, -5.0f), layer);
+    camera.components.push_back(Engine("Camera",
+                                       [layer](Component& component, const DescribedObjects&)
                                        {
                                            Camera& strip = static_cast<Camera&>(component);
                                            strip.SetOrthographic(true);
@@ -314,25 +338,24 @@ std::vector<GameObjectDescription> MakeFrameStrip()
                                            strip.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, kStripViewHeight));
                                        }));
     const Vector3f knobScale(0.25f, 0.6f, 0.05f);
-    GameObjectDescription endKnob = Labelled(StripQuad(Names::kFrameTimelineName, Vector3f(2.0f, 0.0f, 0.0f), knobScale, layer), "EndKnobLabel");
+    GameObjectDescription endKnob =
+        Labelled(StripQuad(Names::kFrameTimelineName, Vector3f(2.0f, 0.0f, 0.0f), knobScale, layer), "EndKnobLabel");
     endKnob.components.push_back(Engine("BoxCollider"));
-    endKnob.components.push_back(Script<Manipulation::FrameTimeline>(
-        "Manipulation.FrameTimeline",
-        [](Manipulation::FrameTimeline& knob, const DescribedObjects& objects)
-        {
-            knob.rangeBar = GameObjectAt(objects, Names::kRangeBarObjectName);
-            knob.startKnobObject = GameObjectAt(objects, Names::kFrameTimelineBName);
-        }));
-    GameObjectDescription startKnob = Labelled(StripQuad(Names::kFrameTimelineBName, Vector3f(-2.0f, 0.0f, 0.0f), knobScale, layer), "StartKnobLabel");
+    endKnob.components.push_back(Script<Manipulation::FrameTimeline>("Manipulation.FrameTimeline",
+                                                                     [](Manipulation::FrameTimeline& knob, const DescribedObjects& objects)
+                                                                     {
+                                                                         knob.rangeBar = GameObjectAt(objects, Names::kRangeBarObjectName);
+                                                                         knob.startKnobObject =
+                                                                             GameObjectAt(objects, Names::kFrameTimelineBName);
+                                                                     }));
+    GameObjectDescription startKnob =
+        Labelled(StripQuad(Names::kFrameTimelineBName, Vector3f(-2.0f, 0.0f, 0.0f), knobScale, layer), "StartKnobLabel");
     startKnob.components.push_back(Engine("BoxCollider"));
     startKnob.components.push_back(Script<Manipulation::FrameTimelineB>(
         "Manipulation.FrameTimelineB", [](Manipulation::FrameTimelineB& knob, const DescribedObjects& objects)
         { knob.endKnobObject = GameObjectAt(objects, Names::kFrameTimelineName); }));
-    return {camera,
-            StripQuad(Names::kRangeBarObjectName, Vector3f(0.0f, 0.0f, 0.05f), Vector3f(1.0f, 0.2f, 0.02f), layer),
-            StripQuad(Names::kRangeMarkerObjectName, Vector3f(0.0f, 0.35f, 0.0f), Vector3f(0.05f, 0.1f, 0.02f), layer),
-            startKnob,
-            endKnob};
+    return {camera, StripQuad(Names::kRangeBarObjectName, Vector3f(0.0f, 0.0f, 0.05f), Vector3f(1.0f, 0.2f, 0.02f), layer),
+            StripQuad(Names::kRangeMarkerObjectName, Vector3f(0.0f, 0.35f, 0.0f), Vector3f(0.05f, 0.1f, 0.02f), layer), startKnob, endKnob};
 }
 
 // The editor's overlay canvas (the app's 1024 x 768 reference points,
@@ -367,7 +390,8 @@ GameObjectDescription Panel(const char* name, const RectTransformDescription& la
     return panel;
 }
 
-GameObjectDescription Label(const char* name, const RectTransformDescription& layout, const std::string& text, int fontSize, int alignment = 4)
+GameObjectDescription Label(const char* name, const RectTransformDescription& layout, const std::string& text, int fontSize,
+                            int alignment = 4)
 {
     GameObjectDescription label = MakeUIObjectDescription(name, layout);
     TextSettings settings;
@@ -391,15 +415,17 @@ GameObjectDescription MakeProjectPanel()
         "Frames.ProjectFilePanel",
         [](Frames::ProjectFilePanel& files, const DescribedObjects& objects)
         {
-            const std::string content = std::string(kFrameEditorCanvasName) + "/" + Names::kProjectPanelObjectName + "/" + kProjectListName +
-                                        "/ProjectListView/ProjectListViewport/" + Frames::ProjectPanelTexts::kListContentName;
+            const std::string content = std::string(kFrameEditorCanvasName) + "/" + Names::kProjectPanelObjectName + "/" +
+                                        kProjectListName + "/ProjectListView/ProjectListViewport/" +
+                                        Frames::ProjectPanelTexts::kListContentName;
             files.listContent = GameObjectAt(objects, content);
             files.rowTemplate = GameObjectAt(objects, content + "/" + Frames::ProjectPanelTexts::kRowTemplateName);
             const std::vector<FrameEditorSampleProject> samples = MakeFrameEditorSampleProjects();
             files.builtInProjects = managed::NewArray<managed::Ref<VeltoEngine::TextAsset>>(static_cast<int32_t>(samples.size()));
             for (size_t i = 0; i < samples.size(); ++i)
                 if (::Object* asset = objects.FindAsset(samples[i].name))
-                    (*files.builtInProjects)[static_cast<int32_t>(i)] = managed::As<VeltoEngine::TextAsset>(GetOrCreateScriptingWrapper(asset).Get());
+                    (*files.builtInProjects)[static_cast<int32_t>(i)] =
+                        managed::As<VeltoEngine::TextAsset>(GetOrCreateScriptingWrapper(asset).Get());
         }));
     GameObjectDescription list = Panel(kProjectListName, Placed(Vector2f(0.5f, 0.5f), Vector2f::zero, Vector2f(420.0f, 320.0f)),
                                        ColorRGBAf(0.12f, 0.13f, 0.16f, 0.92f));
@@ -417,8 +443,9 @@ GameObjectDescription MakeProjectPanel()
     content.components.push_back(rows);
     // The row the list copies for each project: a button with its label,
     // hidden (each copy is shown), handed to the panel through its field.
-    GameObjectDescription row = Panel(Frames::ProjectPanelTexts::kRowTemplateName,
-                                      Placed(Vector2f(0.5f, 1.0f), Vector2f::zero, Vector2f(400.0f, kProjectRowHeight)), ColorRGBAf(0.2f, 0.22f, 0.26f, 1.0f));
+    GameObjectDescription row =
+        Panel(Frames::ProjectPanelTexts::kRowTemplateName,
+              Placed(Vector2f(0.5f, 1.0f), Vector2f::zero, Vector2f(400.0f, kProjectRowHeight)), ColorRGBAf(0.2f, 0.22f, 0.26f, 1.0f));
     AddButton(row, {});
     row.children.push_back(Label(kProjectRowLabelName, WholeParent(), "", 18));
     row.active = false;
@@ -492,8 +519,8 @@ GameObjectDescription MakeButtonColumn()
     {
         const FrameEditorButton& entry = kFrameEditorButtons[i];
         // Placed from the canvas's top right corner by its own.
-        GameObjectDescription button =
-            Panel(entry.name, Placed(Vector2f(1.0f, 1.0f), ButtonCornerOffset(i), kFrameEditorButtonSize), ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
+        GameObjectDescription button = Panel(entry.name, Placed(Vector2f(1.0f, 1.0f), ButtonCornerOffset(i), kFrameEditorButtonSize),
+                                             ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
         PersistentListenerDescription listener;
         listener.targetObject = Names::kFrameEditorObjectName;
         listener.targetComponent = "Frames.FrameEditorA";
@@ -512,8 +539,9 @@ GameObjectDescription MakeButtonColumn()
 
 GameObjectDescription MakeProjectsButton()
 {
-    GameObjectDescription button = Panel(Names::kProjectsButtonName, Placed(Vector2f(0.0f, 1.0f), kProjectsButtonOffset, kFrameEditorButtonSize),
-                                         ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
+    GameObjectDescription button =
+        Panel(Names::kProjectsButtonName, Placed(Vector2f(0.0f, 1.0f), kProjectsButtonOffset, kFrameEditorButtonSize),
+              ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
     PersistentListenerDescription listener;
     listener.targetObject = std::string(kFrameEditorCanvasName) + "/" + Names::kProjectPanelObjectName;
     listener.targetComponent = "Frames.ProjectFilePanel";
@@ -559,14 +587,17 @@ GameObjectDescription MakeEditorCanvas()
         WithCaption(Panel(Names::kPopupNames[1], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
         WithCaption(Panel(Names::kPopupNames[2], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
         WithCaption(Panel(Names::kPopupNames[3], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
-        WithCaption(Panel(Names::kMaxReachedPopupName, Placed(centre, Vector2f::zero, Vector2f(360.0f, 120.0f)), panel), "999 frames at most"),
+        WithCaption(Panel(Names::kMaxReachedPopupName, Placed(centre, Vector2f::zero, Vector2f(360.0f, 120.0f)), panel),
+                    "999 frames at most"),
         WithCaption(Panel(Names::kSettingsObjectName, Placed(centre, Vector2f::zero, Vector2f(420.0f, 300.0f)), panel), ""),
         WithCaption(Panel(Names::kEscapePanelName, Placed(centre, Vector2f::zero, Vector2f(360.0f, 160.0f)), panel), "Leave the editor?"),
         Panel(Names::kPoseStripName, Placed(Vector2f(0.5f, 0.0f), Vector2f(0.0f, 132.0f), Vector2f(600.0f, 96.0f)), panel),
         [&]
         {
-            GameObjectDescription library = MakeUIObjectDescription(Names::kLibraryPanelName, Placed(centre, Vector2f::zero, Vector2f(420.0f, 300.0f)));
-            library.children.push_back(Label(Names::kDeletePanelLabelName, Placed(centre, Vector2f::zero, Vector2f(200.0f, 40.0f)), "", 20));
+            GameObjectDescription library =
+                MakeUIObjectDescription(Names::kLibraryPanelName, Placed(centre, Vector2f::zero, Vector2f(420.0f, 300.0f)));
+            library.children.push_back(
+                Label(Names::kDeletePanelLabelName, Placed(centre, Vector2f::zero, Vector2f(200.0f, 40.0f)), "", 20));
             return library;
         }(),
         MakeProjectPanel(),
@@ -580,7 +611,8 @@ GameObjectDescription MakeEditorCanvas()
         [&]
         {
             GameObjectDescription indicator =
-                Panel(Names::kRecordIndicatorName, Placed(topLeft, Vector2f(140.0f, -16.0f), Vector2f(24.0f, 24.0f)), ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f), false);
+                Panel(Names::kRecordIndicatorName, Placed(topLeft, Vector2f(140.0f, -16.0f), Vector2f(24.0f, 24.0f)),
+                      ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f), false);
             indicator.active = false;
             return indicator;
         }(),
@@ -781,10 +813,12 @@ std::string Numbers(std::initializer_list<float> values)
 
 // Depth first, each object before its children: the editor's list of the
 // figure's transforms.
-void AppendBoneItems(const GameObjectDescription& object, const PlacedObject& placed, const std::vector<PoseTurn>& pose, std::vector<std::string>& items)
+void AppendBoneItems(const GameObjectDescription& object, const PlacedObject& placed, const std::vector<PoseTurn>& pose,
+                     std::vector<std::string>& items)
 {
     const Vector3f euler = QuaternionToEuler(placed.rotation, kOrderDefault);
-    items.push_back(Numbers({placed.position.x, placed.position.y, placed.position.z, Rad2Deg(euler.x), Rad2Deg(euler.y), Rad2Deg(euler.z)}));
+    items.push_back(
+        Numbers({placed.position.x, placed.position.y, placed.position.z, Rad2Deg(euler.x), Rad2Deg(euler.y), Rad2Deg(euler.z)}));
     for (const GameObjectDescription& child : object.children)
         AppendBoneItems(child, PlaceChild(placed, child, TurnOf(pose, child.name)), pose, items);
 }
@@ -808,9 +842,14 @@ std::string SampleFrameLine(const std::vector<GameObjectDescription>& roots, con
     line += "#";
     // The positioned parts: the figure's root, the move handle, the free part.
     line += Numbers({rootPlace.position.x, rootPlace.position.y, rootPlace.position.z});
-    for (const char* name : {Names::kMoveHandleName, Names::kFreePartName})
-        if (const GameObjectDescription* part = ChildNamed(roots, name))
-            line += "," + Numbers({part->localPosition.x, part->localPosition.y, part->localPosition.z});
+    if (const GameObjectDescription* moveHolder = ChildNamed(roots, Names::kMoveHandleHolderName))
+        if (const GameObjectDescription* move = ChildNamed(moveHolder->children, Names::kMoveHandleName))
+        {
+            const Vector3f at = moveHolder->localPosition + move->localPosition;
+            line += "," + Numbers({at.x, at.y, at.z});
+        }
+    if (const GameObjectDescription* part = ChildNamed(roots, Names::kFreePartName))
+        line += "," + Numbers({part->localPosition.x, part->localPosition.y, part->localPosition.z});
     // No turned parts; the reference turn 270 degrees of yaw short of the
     // root's own, as a built-in project is read.
     line += "##";
@@ -824,7 +863,8 @@ std::string SampleFrameLine(const std::vector<GameObjectDescription>& roots, con
 std::string SampleProjectText(const std::vector<std::vector<PoseTurn>>& poses)
 {
     const std::vector<GameObjectDescription> roots = MakePosableFigureObjects(LayerNumber(Names::kEditingLayer));
-    std::string text = std::to_string(poses.size()) + "\n" + std::to_string(poses.size() + 1) + "\n" + Frames::FramesTexts::kNoSoundMarker + "\n";
+    std::string text =
+        std::to_string(poses.size()) + "\n" + std::to_string(poses.size() + 1) + "\n" + Frames::FramesTexts::kNoSoundMarker + "\n";
     for (const std::vector<PoseTurn>& pose : poses)
         text += SampleFrameLine(roots, pose) + "\n";
     return text;
@@ -835,15 +875,15 @@ std::vector<FrameEditorSampleProject> MakeFrameEditorSampleProjects()
 {
     // A wave of the right arm, and a step forward with the left leg.
     return {
-        {"Wave",
-         SampleProjectText({{{"RightUpperArm", Vector3f(0.0f, 0.0f, 60.0f)}},
-                            {{"RightUpperArm", Vector3f(0.0f, 0.0f, 70.0f)}, {"RightForearm", Vector3f(0.0f, 0.0f, 40.0f)}},
-                            {{"RightUpperArm", Vector3f(0.0f, 0.0f, 70.0f)}, {"RightForearm", Vector3f(0.0f, 0.0f, -20.0f)}},
-                            {{"RightUpperArm", Vector3f(0.0f, 0.0f, 70.0f)}, {"RightForearm", Vector3f(0.0f, 0.0f, 40.0f)}}})},
-        {"Step",
-         SampleProjectText({{},
-                            {{"LeftUpperLeg", Vector3f(-30.0f, 0.0f, 0.0f)}, {"LeftLowerLeg", Vector3f(30.0f, 0.0f, 0.0f)}},
-                            {{"LeftUpperLeg", Vector3f(-35.0f, 0.0f, 0.0f)}, {"RightUpperLeg", Vector3f(15.0f, 0.0f, 0.0f)}}})},
+        // The arm's bones run along their z axis; the right arm's x axis
+        // points back, so a turn by a negative x raises it.
+        {"Wave", SampleProjectText({{{"RightUpperArm", Vector3f(-60.0f, 0.0f, 0.0f)}},
+                                    {{"RightUpperArm", Vector3f(-70.0f, 0.0f, 0.0f)}, {"RightForearm", Vector3f(-40.0f, 0.0f, 0.0f)}},
+                                    {{"RightUpperArm", Vector3f(-70.0f, 0.0f, 0.0f)}, {"RightForearm", Vector3f(20.0f, 0.0f, 0.0f)}},
+                                    {{"RightUpperArm", Vector3f(-70.0f, 0.0f, 0.0f)}, {"RightForearm", Vector3f(-40.0f, 0.0f, 0.0f)}}})},
+        {"Step", SampleProjectText({{},
+                                    {{"LeftUpperLeg", Vector3f(-30.0f, 0.0f, 0.0f)}, {"LeftLowerLeg", Vector3f(30.0f, 0.0f, 0.0f)}},
+                                    {{"LeftUpperLeg", Vector3f(-35.0f, 0.0f, 0.0f)}, {"RightUpperLeg", Vector3f(15.0f, 0.0f, 0.0f)}}})},
     };
 }
 

@@ -473,6 +473,9 @@ const char* SecondEditorTourScenePath()
 
 namespace
 {
+GameObjectDescription* FindAt(SceneDescription& scene, const std::string& path);
+void ReplacePartController(SceneDescription& scene, const char* bone, ComponentDescription controller);
+
 // The frame editor's scene with the second editor and the position drags,
 // without a tour canvas.
 SceneDescription MakeSecondEditorSceneBase(const char* path)
@@ -488,6 +491,9 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
         editor->components.push_back(SecondEditor());
     }
     AddFigureTetheredHandle(scene.roots);
+    // The second editor's sequence swings the left upper leg about its
+    // joint.
+    ReplacePartController(scene, "LeftUpperLeg", MakePivotTurnController("LeftUpperLeg"));
     for (GameObjectDescription& root : scene.roots)
         GiveSelectionDisplay(root);
     if (GameObjectDescription* canvas = FindRoot(scene, kFrameEditorCanvasName))

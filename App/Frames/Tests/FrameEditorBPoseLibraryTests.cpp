@@ -214,9 +214,11 @@ TEST_F(FrameEditorBPoseLibraryTest, ALoadedPoseReplacesTheFramesArraysAndItsUndo
     frame.CopyTo(loaded.Get());
     services.RunUndo();
     EXPECT_NEAR(MarkOf(4), 4.0f, 1e-4f);
+    // The parts come back as they were (the arm's turned bones round the
+    // places a little on the way: within a hundredth of a millimetre).
     for (int32_t i = 0; i < FrameSnapshot::kPartCapacity; ++i)
     {
-        EXPECT_TRUE(Same((*frame.partPositions)[i], (*before->partPositions)[i])) << i;
+        EXPECT_LT(Vector3::Distance((*frame.partPositions)[i], (*before->partPositions)[i]), 1e-5f) << i;
         EXPECT_TRUE(Same((*frame.partRotations)[i], (*before->partRotations)[i])) << i;
     }
     EXPECT_TRUE(Same(frame.referenceRotation, before->referenceRotation));

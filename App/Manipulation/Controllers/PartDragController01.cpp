@@ -46,6 +46,7 @@ void PartDragController01::Describe(managed::ClassBuilder<PartDragController01>&
     d.Field("referencePosition", &PartDragController01::referencePosition, kFieldPrivate | kFieldNotSerialized);
     d.Field("captureRequested", &PartDragController01::captureRequested, kFieldPrivate | kFieldNotSerialized);
     d.Field("heldPivotRotation", &PartDragController01::heldPivotRotation, kFieldPrivate | kFieldNotSerialized);
+    d.Field("turnRate", &PartDragController01::turnRate, kFieldPublic);
     d.Method<&PartDragController01::PressBegan>("PressBegan");
     d.Method<&PartDragController01::PressMoved>("PressMoved");
     d.Method<&PartDragController01::DragStep>("DragStep");
@@ -66,7 +67,8 @@ void PartDragController01::Describe(managed::ClassBuilder<PartDragController01>&
 MANAGED_CLASS_DEFINE(PartDragController01)
 
 PartDragController01::PartDragController01()
-    : undoPositions(managed::New<managed::Collections::Generic::Stack<Vector3>>()), undoRotations(managed::New<managed::Collections::Generic::Stack<Quaternion>>()),
+    : undoPositions(managed::New<managed::Collections::Generic::Stack<Vector3>>()),
+      undoRotations(managed::New<managed::Collections::Generic::Stack<Quaternion>>()),
       undoPivotRotations(managed::New<managed::Collections::Generic::Stack<Quaternion>>())
 {
     // The scene's serialized ring: twenty entries, the finger-travel gain of
@@ -148,20 +150,19 @@ void PartDragController01::Drag(Vector2 screenPoint, bool scripted)
     handleTransform.set_position(after);
     const float travel = Vector3::Distance(before, handleTransform.get_position());
 
-    const float frameTime = VeltoEngine::Time::get_deltaTime();
     float angle = 0.0f;
     bool turns = true;
     if (scripted)
     {
-        angle = travel * kTurnRate * frameTime;
+        angle = travel * turnRate;
     }
     else
     {
         const float s = VerticalDragAxis() * kAxisGain;
         if (s > 0.0f)
-            angle = travel * kTurnRate * frameTime;
+            angle = travel * turnRate;
         else if (s < 0.0f)
-            angle = travel * -kTurnRate * frameTime;
+            angle = travel * -turnRate;
         else
             turns = false;
     }
@@ -178,7 +179,8 @@ void PartDragController01::Drag(Vector2 screenPoint, bool scripted)
 
 bool PartDragController01::RecordIfLeftStart()
 {
-    if (!Vector3::op_Inequality(RequirePresent(movedObject).get_position(), startPartPosition))
+    Transform& moved = RequirePresent(movedObject);
+    if (!Vector3::op_Inequality(moved.get_position(), startPartPosition) && !Quaternion::op_Inequality(moved.get_rotation(), startRotation))
         return false;
     undoPositions->Push(startPartPosition);
     undoRotations->Push(startRotation);

@@ -8,17 +8,21 @@
 namespace Manipulation
 {
 // Turns a moved object about a pivot joint while a handle follows the finger
-// up and down: the handle's vertical travel, times 256 degrees per unit and
-// second of frame time, turns the object about the pivot's right axis, the
-// vertical drag axis giving the sign. The pivot keeps the rotation it had
-// when the drag began. Talks to the first frame editor in its two scenes
-// (where the second one is not there to answer) and to the second elsewhere.
+// up and down: the handle's vertical travel, times the turn rate in degrees
+// per unit, turns the object about the pivot's right axis, the vertical drag
+// axis giving the sign. The pivot keeps the rotation it had when the drag
+// began. Talks to the first frame editor in its two scenes (where the second
+// one is not there to answer) and to the second elsewhere.
+//
+// The rate is per unit of travel alone: 256 degrees per unit and second of
+// frame time made the same drag turn half as far at 60 frames a second as at
+// 30. The default is that rate at 30 frames a second.
 class PartDragController01 final : public PartDragController
 {
     MANAGED_CLASS(PartDragController01, PartDragController)
 
 public:
-    static constexpr float kTurnRate = 256.0f;
+    static constexpr float kTurnRate = 256.0f / 30.0f;
     static constexpr float kAxisGain = 1.1f;
     static constexpr char16_t kFeedbackCode = u'T';
     // The undo's wait before the pivot gets its rotation back.
@@ -55,6 +59,7 @@ public:
     VeltoEngine::Vector3 referencePosition{0.0f, 0.0f, 0.0f};
     bool captureRequested = false;
     VeltoEngine::Quaternion heldPivotRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    float turnRate = kTurnRate;
 
 private:
     void Start();
@@ -65,7 +70,8 @@ private:
     // One move to the screen point; `scripted` turns always forward and
     // re-solves the figure.
     void Drag(VeltoEngine::Vector2 screenPoint, bool scripted);
-    // Records when the moved object left its start position.
+    // Records when the moved object left its start position or turned: a
+    // part swung about its own joint keeps its position.
     bool RecordIfLeftStart();
     bool ShowsSelection() const;
     managed::Ref<managed::IEnumerator> RestorePivotLater();

@@ -44,6 +44,7 @@ void PartDragController101::Describe(managed::ClassBuilder<PartDragController101
     d.Field("bodyAnchor", &PartDragController101::bodyAnchor, kFieldPublic);
     d.Field("referenceBody", &PartDragController101::referenceBody, kFieldPrivate | kFieldNotSerialized);
     d.Field("boxCamera", &PartDragController101::boxCamera, kFieldPrivate | kFieldNotSerialized);
+    d.Field("fingerDepth", &PartDragController101::fingerDepth, kFieldPublic);
     d.Method<&PartDragController101::PressBegan>("PressBegan");
     d.Method<&PartDragController101::PressMoved>("PressMoved");
     d.Method<&PartDragController101::PressEnded>("PressEnded");
@@ -66,7 +67,15 @@ void PartDragController101::Start()
     TakeRestMaterials();
 }
 
-void PartDragController101::Update() {}
+void PartDragController101::Update()
+{
+    // The body's marker stands on the pelvis record's target while no drag
+    // is open, as each step places it: the record has no object of its own
+    // to read, and the figure's solve moves its target with the pelvis.
+    if (dragging || !HasName(RequirePresent(dragTarget), ContentNames::kBodyGoalName))
+        return;
+    RequireTransform(dragTarget).set_position(RequireValue(SolversOf(ikComponent).pelvis).targetPosition);
+}
 
 void PartDragController101::SetGroupActive(bool active)
 {
@@ -76,7 +85,7 @@ void PartDragController101::SetGroupActive(bool active)
 Vector3 PartDragController101::FingerThrough(VeltoEngine::Camera& camera)
 {
     const VeltoEngine::Vector2 touch = FirstTouchPosition();
-    return camera.ScreenToWorldPoint(Vector3(touch.x, touch.y, kFingerDepth));
+    return camera.ScreenToWorldPoint(Vector3(touch.x, touch.y, fingerDepth));
 }
 
 void PartDragController101::ReferenceBox(Vector3& position, Vector3& size)
@@ -124,7 +133,8 @@ void PartDragController101::PressMoved()
     Vector3 p;
     Vector3 s;
     ReferenceBox(p, s);
-    const bool inside = b.y > p.y - kPressBelow * s.y && b.y < p.y + kPressAbove * s.y && b.x > p.x - kPressLeft * s.x && b.x < p.x + kPressRight * s.x;
+    const bool inside =
+        b.y > p.y - kPressBelow * s.y && b.y < p.y + kPressAbove * s.y && b.x > p.x - kPressLeft * s.x && b.x < p.x + kPressRight * s.x;
     if (!inside)
         return;
 
@@ -185,7 +195,8 @@ void PartDragController101::MoveBody()
     Vector3 p;
     Vector3 s;
     ReferenceBox(p, s);
-    const bool accepted = q.y >= p.y - kBodyBelow * s.y && q.y <= p.y + kBodyAbove * s.y && q.x >= p.x - kBodyLeft * s.x && q.x <= p.x + kBodyRight * s.x;
+    const bool accepted =
+        q.y >= p.y - kBodyBelow * s.y && q.y <= p.y + kBodyAbove * s.y && q.x >= p.x - kBodyLeft * s.x && q.x <= p.x + kBodyRight * s.x;
     if (!accepted)
     {
         fingerPoint = previousFingerPoint;

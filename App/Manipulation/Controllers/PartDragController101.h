@@ -19,7 +19,10 @@ class PartDragController101 final : public PartDragController
     MANAGED_CLASS(PartDragController101, PartDragController)
 
 public:
-    // Every finger point lies this far in front of its camera.
+    // Every finger point lies this far in front of its camera, unless the
+    // scene gives the depth its figure stands at (fingerDepth): a goal moves
+    // by the finger's motion at that depth, so at the figure's own distance
+    // it follows the finger.
     static constexpr float kFingerDepth = 25.0f;
     // The press-area box around the reference body, in parts of its
     // renderer's bounds: below, above, left and right of its position.
@@ -55,12 +58,13 @@ public:
     managed::Ref<VeltoEngine::GameObject> bodyAnchor;
     managed::Ref<VeltoEngine::GameObject> referenceBody;
     managed::Ref<VeltoEngine::Camera> boxCamera;
+    float fingerDepth = kFingerDepth;
 
 private:
     void Start();
     void Update();
     // Touch 0 at the finger depth through the camera.
-    static VeltoEngine::Vector3 FingerThrough(VeltoEngine::Camera& camera);
+    VeltoEngine::Vector3 FingerThrough(VeltoEngine::Camera& camera);
     // The reference body's position and its renderer's bounds size.
     void ReferenceBox(VeltoEngine::Vector3& position, VeltoEngine::Vector3& size);
     void MoveGoal(Posing::IkSolverBase& goal);

@@ -26,6 +26,45 @@ template <class T> T& BipedRequired(const Ref<T>& solver)
     return *solver;
 }
 
+// The goal's end bone in the order of the component's notes: the limbs' end
+// bones, the spine's last bone, the pelvis; null where the solver holds
+// none.
+Ref<VeltoEngine::Transform> CarriedGoalEnd(BipedIkSolverSet& set, int32_t goal)
+{
+    switch (goal)
+    {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    {
+        const Ref<LimbSolver> limbs[] = {set.leftFoot, set.rightFoot, set.leftHand, set.rightHand};
+        const Ref<LimbSolver>& limb = limbs[goal];
+        return limb && limb->get_IsInitialized() && limb->bone3 ? limb->bone3->transform : Ref<VeltoEngine::Transform>();
+    }
+    case 4:
+    {
+        FabrikSolver* spine = set.spine.Get();
+        if (spine == nullptr || !spine->get_IsInitialized() || !spine->bones || spine->bones->GetLength() < 2)
+            return Ref<VeltoEngine::Transform>();
+        const Ref<IkPoint>& last = (*spine->bones)[spine->bones->GetLength() - 1];
+        return last ? last->transform : Ref<VeltoEngine::Transform>();
+    }
+    default:
+        return set.pelvis ? set.pelvis->bone : Ref<VeltoEngine::Transform>();
+    }
+}
+
+bool SameGoalBits(Vector3 a, Vector3 b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+bool SameGoalBits(Quaternion a, Quaternion b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
 void BipedRestoreIfSetUp(IkSolverBase& solver)
 {
     // A solver never set up holds no default pose: writing its records back
@@ -41,6 +80,8 @@ void BipedIkComponent::Describe(managed::ClassBuilder<BipedIkComponent>& d)
     d.Name(kPosingNamespace, "BipedIkComponent", kAppAssembly).Flags(kTypeSealed).Attribute<VeltoEngine::AddComponentMenu>("Biped IK");
     d.Field("bones", &BipedIkComponent::bones, kFieldPublic);
     d.Field("solvers", &BipedIkComponent::solvers, kFieldPublic);
+    d.Field("goalsFollowPose", &BipedIkComponent::goalsFollowPose, kFieldPublic);
+    d.Field("goalNotes", &BipedIkComponent::goalNotes, kFieldPrivate | kFieldNotSerialized);
     d.Method<&BipedIkComponent::GetLimbSolver>("GetLimbSolver").Params({"goal"});
     d.Method<&BipedIkComponent::GetLimbPositionWeight>("GetLimbPositionWeight").Params({"goal"});
     d.Method<&BipedIkComponent::SetLimbPositionWeight>("SetLimbPositionWeight").Params({"goal", "weight"});
@@ -66,6 +107,18 @@ void BipedIkComponent::Describe(managed::ClassBuilder<BipedIkComponent>& d)
         .Attribute<VeltoEngine::ContextMenu>("Scrpt Reference");
 }
 MANAGED_CLASS_DEFINE(BipedIkComponent)
+
+void IkGoalNote::Describe(managed::ClassBuilder<IkGoalNote>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "IkGoalNote", kAppAssembly);
+    d.Field("target", &IkGoalNote::target, kFieldPublic);
+    d.Field("rotationTarget", &IkGoalNote::rotationTarget, kFieldPublic);
+    d.Field("endPosition", &IkGoalNote::endPosition, kFieldPublic);
+    d.Field("endRotation", &IkGoalNote::endRotation, kFieldPublic);
+    d.Field("noted", &IkGoalNote::noted, kFieldPublic);
+}
+MANAGED_CLASS_DEFINE(IkGoalNote)
 
 BipedIkComponent::BipedIkComponent() : bones(managed::New<BipedBoneSet>()), solvers(managed::New<BipedIkSolverSet>()) {}
 
@@ -219,6 +272,116 @@ void BipedIkComponent::OnSetUpSolver()
     set.leftHand->Initialize(own);
     set.rightHand->Initialize(own);
     BipedRequired(set.pelvis).Capture(bones->pelvis.Get());
+    NoteGoals();
+}
+
+uint32_t BipedIkComponent::CarryGoalsWithPose()
+{
+    constexpr uint32_t kAllGoals = (1u << kCarriedGoalCount) - 1u;
+    if (!goalsFollowPose || !goalNotes)
+        return kAllGoals;
+    uint32_t moved = 0;
+    BipedIkSolverSet& set = CheckedSolvers();
+    for (int32_t goal = 0; goal < kCarriedGoalCount; ++goal)
+    {
+        const IkGoalNote& note = (*goalNotes)[goal];
+        const Ref<VeltoEngine::Transform> end = CarriedGoalEnd(set, goal);
+        if (!note.noted || !IsPresent(end.Get()))
+        {
+            moved |= 1u << goal;
+            continue;
+        }
+        // A goal nobody moved goes back onto its end bone, as the pose now
+        // holds it: one a limb could not reach is let go.
+        const Vector3 endPosition = end->get_position();
+        const Quaternion endRotation = end->get_rotation();
+        if (goal < 4)
+        {
+            LimbSolver& limb = *set.GetLimbSolvers()->Data()[goal];
+            // A solver with a target object reads it at its update: the
+            // object is what moves.
+            if (VeltoEngine::Transform* marker = IsPresent(limb.targetTransform.Get()) ? limb.targetTransform.Get() : nullptr)
+            {
+                const bool still =
+                    SameGoalBits(marker->get_position(), note.target) && SameGoalBits(marker->get_rotation(), note.rotationTarget);
+                if (!still)
+                    moved |= 1u << goal;
+                else
+                {
+                    marker->set_position(endPosition);
+                    marker->set_rotation(endRotation);
+                }
+                continue;
+            }
+            const bool still = SameGoalBits(limb.targetPosition, note.target) && SameGoalBits(limb.rotationTarget, note.rotationTarget);
+            if (!still)
+                moved |= 1u << goal;
+            else
+            {
+                limb.targetPosition = endPosition;
+                limb.rotationTarget = endRotation;
+            }
+        }
+        else if (goal == 4)
+        {
+            FabrikSolver& spine = *set.spine;
+            VeltoEngine::Transform* marker = IsPresent(spine.targetTransform.Get()) ? spine.targetTransform.Get() : nullptr;
+            const Vector3 target = marker != nullptr ? marker->get_position() : spine.targetPosition;
+            if (!SameGoalBits(target, note.target))
+                moved |= 1u << goal;
+            else if (marker != nullptr)
+                marker->set_position(endPosition);
+            else
+                spine.targetPosition = endPosition;
+        }
+        else
+        {
+            PoseOffsetBone& pelvis = *set.pelvis;
+            const Quaternion targetRotation = Quaternion::Euler(pelvis.targetRotation);
+            if (!SameGoalBits(pelvis.targetPosition, note.target) || !SameGoalBits(targetRotation, note.rotationTarget))
+                moved |= 1u << goal;
+            else
+            {
+                pelvis.targetPosition = endPosition;
+                pelvis.targetRotation = endRotation.get_eulerAngles();
+            }
+        }
+    }
+    return moved;
+}
+
+void BipedIkComponent::NoteGoals()
+{
+    if (!goalsFollowPose)
+        return;
+    if (!goalNotes || goalNotes->GetLength() != kCarriedGoalCount)
+        goalNotes = managed::NewArray<IkGoalNote>(kCarriedGoalCount);
+    BipedIkSolverSet& set = CheckedSolvers();
+    for (int32_t goal = 0; goal < kCarriedGoalCount; ++goal)
+    {
+        IkGoalNote& note = (*goalNotes)[goal];
+        const Ref<VeltoEngine::Transform> end = CarriedGoalEnd(set, goal);
+        note.noted = IsPresent(end.Get());
+        if (!note.noted)
+            continue;
+        note.endPosition = end->get_position();
+        note.endRotation = end->get_rotation();
+        if (goal < 4)
+        {
+            const LimbSolver& limb = *set.GetLimbSolvers()->Data()[goal];
+            const bool marked = IsPresent(limb.targetTransform.Get());
+            note.target = marked ? limb.targetTransform->get_position() : limb.targetPosition;
+            note.rotationTarget = marked ? limb.targetTransform->get_rotation() : limb.rotationTarget;
+        }
+        else if (goal == 4)
+            note.target =
+                IsPresent(set.spine->targetTransform.Get()) ? set.spine->targetTransform->get_position() : set.spine->targetPosition;
+        else
+        {
+            note.target = set.pelvis->targetPosition;
+            note.rotationTarget = Quaternion::Euler(set.pelvis->targetRotation);
+        }
+    }
 }
 
 void BipedIkComponent::OnSolve()
@@ -230,6 +393,10 @@ void BipedIkComponent::OnSolve()
     AimSolver& aim = BipedRequired(set.aim);
     LookAtSolver& lookAt = BipedRequired(set.lookAt);
 
+    const uint32_t moved = CarryGoalsWithPose();
+    constexpr uint32_t kSpineGoal = 1u << 4;
+    constexpr uint32_t kPelvisGoal = 1u << 5;
+    const bool trunkMoved = (moved & (kSpineGoal | kPelvisGoal)) != 0;
     // Kept before anything moves the limbs: the bend planes and end
     // rotations of the pose as it was given.
     for (LimbSolver* limb : limbs)
@@ -237,13 +404,16 @@ void BipedIkComponent::OnSolve()
         limb->KeepBendNormal();
         limb->KeepEndRotation();
     }
-    BipedRequired(set.pelvis).Apply();
-    if (spine.bones->GetLength() > 1)
+    if ((moved & kPelvisGoal) != 0)
+        BipedRequired(set.pelvis).Apply();
+    if (spine.bones->GetLength() > 1 && (moved & kSpineGoal) != 0)
         spine.Update();
     aim.Update();
     lookAt.Update();
-    for (LimbSolver* limb : limbs)
-        limb->Update();
+    for (int32_t goal = 0; goal < 4; ++goal)
+        if (trunkMoved || (moved & (1u << goal)) != 0)
+            limbs[goal]->Update();
+    NoteGoals();
 }
 
 void BipedIkComponent::OnRestoreBones()

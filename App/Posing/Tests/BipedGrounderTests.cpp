@@ -263,6 +263,7 @@ TEST_F(BipedGrounderTest, TheSpineBendsTowardAMovedFootAndTheArmsKeepTheirWorldR
 {
     MakeGroundedFigure();
     MakeSplitGround(-0.03f, 0.1f, 0.0f);
+    const Quaternion restArm = m_Set->leftUpperArm->get_rotation();
     Frames(3);
     // The left foot straight to the side of the root: half its front
     // factor, 0.09 across times its 0.1 move, times 7, smoothed by 0.75 a
@@ -271,7 +272,7 @@ TEST_F(BipedGrounderTest, TheSpineBendsTowardAMovedFootAndTheArmsKeepTheirWorldR
     EXPECT_NEAR(m_Grounder->spineBendOffset.x, target * (1.0f - 0.25f * 0.25f), 1e-4f);
     EXPECT_NEAR(m_Grounder->spineBendOffset.z, 0.0f, 1e-5f);
     EXPECT_GT(BipedGrounderAngle((*m_Set->spine)[0]->get_rotation(), m_RestSpineRotation), 1.0f);
-    EXPECT_LT(BipedGrounderAngle(m_Set->leftUpperArm->get_rotation(), Quaternion::get_identity()), 0.01f);
+    EXPECT_LT(BipedGrounderAngle(m_Set->leftUpperArm->get_rotation(), restArm), 0.01f);
 }
 
 TEST_F(BipedGrounderTest, WeightZeroFromTheStartLeavesThePoseAsWithoutAGrounder)

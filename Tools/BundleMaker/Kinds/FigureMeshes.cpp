@@ -58,8 +58,10 @@ Vector3f GetFigureBodyPartCentre(size_t bone)
         centre = childrenMiddle * (0.5f / static_cast<float>(children));
     else if (SqrMagnitude(FigureTableVector(entry.position)) > 0.0f)
     {
-        // On along the limb by the box's own extent in that direction.
-        const Vector3f along = Normalize(FigureTableVector(entry.position));
+        // On along the limb by the box's own extent in that direction, the
+        // direction from the parent taken into the bone's own space.
+        const Quaternionf rotation = EulerToQuaternion(FigureTableVector(entry.rotation) * (kPI / 180.0f), kOrderDefault);
+        const Vector3f along = Normalize(RotateVectorByQuat(Inverse(rotation), FigureTableVector(entry.position)));
         const float extent = std::fabs(along.x) * size.x + std::fabs(along.y) * size.y + std::fabs(along.z) * size.z;
         centre = along * (0.5f * extent);
     }

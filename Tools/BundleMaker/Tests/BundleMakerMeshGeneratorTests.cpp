@@ -223,9 +223,11 @@ TEST_F(BundleMakerMeshGeneratorTest, BodyPartsAreTheTableSizesAlongEachSegment)
     }
     EXPECT_EQ(parts, static_cast<int>(BipedFigure::kBoneCount) - 1);
 
-    // An upper arm reaches from the shoulder joint to the elbow; the spine
-    // from its joint to the chest.
-    auto bounds = [](const char* name, Vector3f& low, Vector3f& high) {
+    // An upper arm reaches from the shoulder joint to the elbow along its z
+    // axis (the arm's bones run along theirs); the spine from its joint to
+    // the chest.
+    auto bounds = [](const char* name, Vector3f& low, Vector3f& high)
+    {
         for (size_t bone = 0; bone < BipedFigure::kBoneCount; ++bone)
             if (std::strcmp(BipedFigure::kBones[bone].name, name) == 0)
             {
@@ -242,8 +244,8 @@ TEST_F(BundleMakerMeshGeneratorTest, BodyPartsAreTheTableSizesAlongEachSegment)
     };
     Vector3f low, high;
     bounds("LeftUpperArm", low, high);
-    EXPECT_NEAR(low.x, -0.28f, 1e-5f);
-    EXPECT_NEAR(high.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(low.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(high.z, 0.28f, 1e-5f);
     bounds("Spine", low, high);
     EXPECT_NEAR(low.y, 0.0f, 1e-5f);
     EXPECT_NEAR(high.y, 0.25f, 1e-5f);
@@ -253,7 +255,7 @@ TEST_F(BundleMakerMeshGeneratorTest, RestMatricesAndBoneHashesFollowTheTable)
 {
     // The left hand's rest place is the sum of its chain's offsets.
     ExpectNearVector(GetFigureBoneRestMatrix(13).MultiplyPoint3(Vector3f(0, 0, 0)),
-                     Vector3f(-0.04f - 0.14f - 0.28f - 0.26f, 0.95f + 0.12f + 0.25f + 0.15f, 0.0f));
+                     Vector3f(-0.07f - 0.13f - 0.28f - 0.26f, 0.95f + 0.12f + 0.25f + 0.15f, 0.0f));
     EXPECT_EQ(std::string(BipedFigure::kBones[13].name), "LeftHand");
     EXPECT_EQ(HashFigureBoneName("Root"), ComputeCrc32("Root", 4));
     EXPECT_EQ(HashFigureBoneName("Root"), 0xB6C65665u);

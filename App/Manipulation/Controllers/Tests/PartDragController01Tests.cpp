@@ -29,8 +29,8 @@ using VeltoEngine::Quaternion;
 using VeltoEngine::Vector3;
 using Calls = std::vector<std::string>;
 
-// With this frame time a handle travel of 0.25 turns by 90 degrees.
-constexpr float kQuarterTurnFrameTime = 90.0f / (0.25f * 256.0f);
+// With this turn rate a handle travel of 0.25 turns by 90 degrees.
+constexpr float kQuarterTurnRate = 90.0f / 0.25f;
 
 class PartDragController01Test : public PartDragTest
 {
@@ -63,7 +63,7 @@ protected:
         m_Controller->restMaterials->Data()[0] = m_Rest;
         m_Controller->restMaterials->Data()[1] = m_Rest;
         m_Services.materials = m_Controller->restMaterials;
-        SetFrameTime(kQuarterTurnFrameTime);
+        m_Controller->turnRate = kQuarterTurnRate;
         SetDragAxes(0.0f, 1.0f);
         Frame();
         m_Services.Take();
@@ -176,6 +176,44 @@ TEST_F(PartDragController01Test, TheHandleFollowsTheFingerAndTurnsTheObjectAbout
     ExpectNear(MovedPosition(), 0.0f, 2.0f, -1.0f);
     ExpectSameRotation(MovedRotation(), Quaternion::AngleAxis(90.0f, Vector3(1, 0, 0)));
     EXPECT_EQ(m_Controller->previousFingerPoint.y, 1.25f);
+}
+
+// The turn follows the handle's travel alone: the same drag turns the same
+// at 30 frames a second and at 60 (a turn by travel times frame time turned
+// half as far at 60).
+TEST_F(PartDragController01Test, TheTurnIsTheSameAtEveryFrameRate)
+{
+    for (const float frameTime : {1.0f / 30.0f, 1.0f / 60.0f})
+    {
+        SCOPED_TRACE(frameTime);
+        TransformShell(*m_Moved)->set_position(Vector3(0, 1, 0));
+        TransformShell(*m_Moved)->set_rotation(Quaternion::get_identity());
+        TransformShell(*m_Handle)->set_position(Vector3(0, 0, 0));
+        SetFrameTime(frameTime);
+        Press();
+        Frame();
+        DragUp();
+        ExpectNear(MovedPosition(), 0.0f, 2.0f, -1.0f);
+        Release();
+    }
+}
+
+// A part swung about its own joint keeps its place and only turns: the
+// release still records the turn and the undo gives it back.
+TEST_F(PartDragController01Test, APartTurnedInPlaceRecordsItsTurn)
+{
+    TransformShell(*m_Moved)->set_position(Vector3(0, 2, 0));
+    TransformShell(*m_Reference)->set_position(Vector3(0, 2, 0));
+    Press();
+    Frame();
+    DragUp();
+    ExpectNear(MovedPosition(), 0.0f, 2.0f, 0.0f);
+    ExpectSameRotation(MovedRotation(), Quaternion::AngleAxis(90.0f, Vector3(1, 0, 0)));
+    Release();
+    EXPECT_EQ(m_Services.UndoCount(), 1);
+    EXPECT_EQ(m_Controller->undoRotations->GetCount(), 1);
+    m_Services.RunNewestUndo();
+    ExpectSameRotation(MovedRotation(), Quaternion::get_identity());
 }
 
 TEST_F(PartDragController01Test, TheVerticalAxisGivesTheTurnItsSign)

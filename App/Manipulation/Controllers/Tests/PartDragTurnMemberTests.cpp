@@ -68,6 +68,18 @@ protected:
         m_Services.materials->Data()[1] = m_Rest;
     }
 
+    // A bone's world rotation as the biped was built (the arm's bones run
+    // along their z axis, so theirs are not the identity).
+    Quaternion Rest(const char* name)
+    {
+        auto found = m_RestRotations.find(name);
+        if (found != m_RestRotations.end())
+            return found->second;
+        const Quaternion rest = Bone(name)->get_rotation();
+        m_RestRotations[name] = rest;
+        return rest;
+    }
+
     // A bone of the procedural biped by its name.
     Ref<Transform> Bone(const char* name)
     {
@@ -78,10 +90,7 @@ protected:
         ADD_FAILURE() << name;
         return nullptr;
     }
-    GameObject& Native(const Ref<Transform>& transform)
-    {
-        return *static_cast<GameObject*>(transform->get_gameObject()->GetCachedPtr());
-    }
+    GameObject& Native(const Ref<Transform>& transform) { return *static_cast<GameObject*>(transform->get_gameObject()->GetCachedPtr()); }
 
     template <class T> Ref<T> Make(GameObject& on)
     {
@@ -110,6 +119,7 @@ protected:
     GameObject* m_Figure = nullptr;
     GameObject* m_Highlighted = nullptr;
     Ref<VeltoEngine::Material> m_Rest;
+    std::map<std::string, Quaternion> m_RestRotations;
 };
 
 // ---- view-aligned turn ----
@@ -224,6 +234,7 @@ TEST_F(ViewTurnTest, TheAxesStayThoseOfThePressAndTheDragIsRecordedAndUndone)
 {
     Ref<PartDragController07> member = MakeViewTurn(Quaternion::get_identity());
     Ref<Transform> part = Bone("RightUpperArm");
+    const Quaternion rest = Rest("RightUpperArm");
     Press();
     EXPECT_EQ(m_Services.Take(), (Calls{"B.current frame edited", "B.subscribe", Pressed()}));
     EXPECT_EQ(OwnAlphas(), (std::vector<float>{0.15f}));
@@ -232,7 +243,7 @@ TEST_F(ViewTurnTest, TheAxesStayThoseOfThePressAndTheDragIsRecordedAndUndone)
     // world up.
     TransformShell(*m_Own)->set_rotation(Quaternion::AngleAxis(90.0f, Vector3(1, 0, 0)));
     Move(1.0f, 0.0f);
-    ExpectSameRotation(part->get_rotation(), Quaternion::AngleAxis(-1.74f, Vector3(0, 1, 0)));
+    ExpectSameRotation(part->get_rotation(), Quaternion::op_Multiply(Quaternion::AngleAxis(-1.74f, Vector3(0, 1, 0)), rest));
     EXPECT_EQ(m_Services.Take(), (Calls{Moving()}));
     // sqrt(1 / 2) x 2 + 0.15 in one entry of twenty.
     EXPECT_NEAR(OwnAlphas()[0], (std::sqrt(0.5f) * 2.0f + 20 * 0.15f) / 20.0f, 1e-6f);
@@ -242,7 +253,7 @@ TEST_F(ViewTurnTest, TheAxesStayThoseOfThePressAndTheDragIsRecordedAndUndone)
     EXPECT_FALSE(m_Indicator->get_enabled());
     EXPECT_EQ(m_Services.UndoCount(), 1);
     m_Services.RunNewestUndo();
-    ExpectSameRotation(part->get_rotation(), Quaternion::get_identity());
+    ExpectSameRotation(part->get_rotation(), rest);
     EXPECT_EQ(m_Services.Take(), (Calls{"B.current frame edited", "link.editing", "B.undo finished"}));
     // A press and release without a turn records nothing.
     Press();
@@ -256,15 +267,16 @@ TEST_F(ViewTurnTest, TheScriptedTwinsSkipTheTouchTestAtThePressOnly)
     SetSceneName(Frames::FramesTexts::kFirstEditorScenes[0]);
     Ref<PartDragController07> member = MakeViewTurn(Quaternion::get_identity());
     Ref<Transform> part = Bone("RightUpperArm");
+    const Quaternion rest = Rest("RightUpperArm");
     SetTouches(2);
     member->BeginDrag();
     EXPECT_TRUE(member->dragging);
     EXPECT_EQ(m_Services.Take(), (Calls{"A.current frame edited", "A.subscribe", Pressed()}));
     member->DragBy(1.0f, 0.0f);
-    ExpectSameRotation(part->get_rotation(), Quaternion::get_identity());
+    ExpectSameRotation(part->get_rotation(), rest);
     SetTouches(1);
     member->DragBy(1.0f, 0.0f);
-    ExpectSameRotation(part->get_rotation(), Quaternion::AngleAxis(-1.74f, Vector3(0, 1, 0)));
+    ExpectSameRotation(part->get_rotation(), Quaternion::op_Multiply(Quaternion::AngleAxis(-1.74f, Vector3(0, 1, 0)), rest));
     member->EndDrag();
     EXPECT_EQ(m_Services.Take(), (Calls{Moving(), "link.edited", "A.unsubscribe"}));
     m_Services.RunNewestUndo();
@@ -459,10 +471,7 @@ protected:
         Started();
         return member;
     }
-    Ref<VeltoEngine::Material> FirstMaterial(const char* bone)
-    {
-        return m_Visuals.lists[Bone(bone)->get_gameObject().Get()]->Data()[0];
-    }
+    Ref<VeltoEngine::Material> FirstMaterial(const char* bone) { return m_Visuals.lists[Bone(bone)->get_gameObject().Get()]->Data()[0]; }
     GroupVisuals m_Visuals;
 };
 
@@ -479,6 +488,7 @@ TEST_F(CurlTest, AVerticalDragCurlsEveryJointOfTheGroupAboutItsOwnZ)
     {
         SCOPED_TRACE(c.handle);
         Ref<PartDragController163> member = MakeCurl("RightUpperArm", c.handle);
+        const Quaternion rest = Rest("RightUpperArm");
         ASSERT_EQ(member->groupTransforms->GetLength(), 3);
         ASSERT_EQ(member->groupRenderers->GetLength(), 3);
         Press();
@@ -487,16 +497,16 @@ TEST_F(CurlTest, AVerticalDragCurlsEveryJointOfTheGroupAboutItsOwnZ)
         // Each joint turns by the same angle in its own space: the chain
         // adds up.
         const Vector3 z(0, 0, 1);
-        ExpectSameRotation(Bone("RightUpperArm")->get_rotation(), Quaternion::AngleAxis(c.perJoint, z));
-        ExpectSameRotation(Bone("RightForearm")->get_rotation(), Quaternion::AngleAxis(2 * c.perJoint, z));
-        ExpectSameRotation(Bone("RightHand")->get_rotation(), Quaternion::AngleAxis(3 * c.perJoint, z));
+        ExpectSameRotation(Bone("RightUpperArm")->get_rotation(), Quaternion::op_Multiply(rest, Quaternion::AngleAxis(c.perJoint, z)));
+        ExpectSameRotation(Bone("RightForearm")->get_rotation(), Quaternion::op_Multiply(rest, Quaternion::AngleAxis(2 * c.perJoint, z)));
+        ExpectSameRotation(Bone("RightHand")->get_rotation(), Quaternion::op_Multiply(rest, Quaternion::AngleAxis(3 * c.perJoint, z)));
         // |v| x 1 + 0.15 in one entry.
         EXPECT_EQ(m_Services.Take(), (Calls{Moving(), "B.feedback R 0.2"}));
         Release();
         EXPECT_EQ(m_Services.Take(), (Calls{"link.edited", "B.feedback R 0.0784", "B.unsubscribe"}));
         m_Services.RunNewestUndo();
         for (const char* bone : {"RightUpperArm", "RightForearm", "RightHand"})
-            ExpectSameRotation(Bone(bone)->get_rotation(), Quaternion::get_identity());
+            ExpectSameRotation(Bone(bone)->get_rotation(), rest);
         EXPECT_EQ(m_Services.Take(), (Calls{"B.current frame edited", "link.editing", "B.undo finished"}));
         member->set_enabled(false);
     }
@@ -505,15 +515,17 @@ TEST_F(CurlTest, AVerticalDragCurlsEveryJointOfTheGroupAboutItsOwnZ)
 TEST_F(CurlTest, TheCurlStopsBeforeItsRangeAndAHorizontalDragTurnsNothing)
 {
     Ref<PartDragController163> member = MakeCurl("RightForearm");
+    const Quaternion rest = Rest("RightForearm");
     Press();
     Move(1.0f, 0.0f);
-    ExpectSameRotation(Bone("RightForearm")->get_rotation(), Quaternion::get_identity());
+    ExpectSameRotation(Bone("RightForearm")->get_rotation(), rest);
     EXPECT_EQ(m_Services.Take().back(), "B.feedback R 0.15");
     // Steps of 1.32 while 2 x 1.32 ahead stays below 10: six are taken.
     for (int i = 0; i < 9; ++i)
         Move(0.0f, 1.0f);
     EXPECT_NEAR(member->curlAccumulator, 6 * 1.32f, 1e-4f);
-    ExpectSameRotation(Bone("RightForearm")->get_rotation(), Quaternion::AngleAxis(-6 * 1.32f, Vector3(0, 0, 1)));
+    ExpectSameRotation(Bone("RightForearm")->get_rotation(),
+                       Quaternion::op_Multiply(rest, Quaternion::AngleAxis(-6 * 1.32f, Vector3(0, 0, 1))));
     Release();
     // The next press starts from the root's own angle: minus its signed
     // local x.
@@ -552,20 +564,23 @@ TEST_F(CurlTest, TheHighlightCoversTheGroupAndComesBackOnlyInTheHighModes)
 TEST_F(CurlTest, AGroupOfMoreThanThreeJointsCurlsAndUndoesWhole)
 {
     Ref<PartDragController163> member = MakeCurl("RightShoulder");
+    const Quaternion rest = Rest("RightShoulder");
     ASSERT_EQ(member->groupTransforms->GetLength(), 4);
     Press();
     Move(0.0f, 1.0f);
-    ExpectSameRotation(Bone("RightHand")->get_rotation(), Quaternion::AngleAxis(-4 * 1.32f, Vector3(0, 0, 1)));
+    ExpectSameRotation(Bone("RightHand")->get_rotation(),
+                       Quaternion::op_Multiply(rest, Quaternion::AngleAxis(-4 * 1.32f, Vector3(0, 0, 1))));
     // A frame change records the curl so far; the release only what followed.
     m_Services.RaiseFrameChanged(FrameEditorId::B);
     Move(0.0f, 1.0f);
     Release();
     EXPECT_EQ(m_Services.UndoCount(), 2);
     m_Services.RunNewestUndo();
-    ExpectSameRotation(Bone("RightHand")->get_rotation(), Quaternion::AngleAxis(-4 * 1.32f, Vector3(0, 0, 1)));
+    ExpectSameRotation(Bone("RightHand")->get_rotation(),
+                       Quaternion::op_Multiply(rest, Quaternion::AngleAxis(-4 * 1.32f, Vector3(0, 0, 1))));
     m_Services.RunNewestUndo();
     for (const char* bone : {"RightShoulder", "RightUpperArm", "RightForearm", "RightHand"})
-        ExpectSameRotation(Bone(bone)->get_rotation(), Quaternion::get_identity());
+        ExpectSameRotation(Bone(bone)->get_rotation(), rest);
 }
 
 // ---- camera-relative turn with carried targets ----
@@ -625,12 +640,9 @@ TEST_F(CarryTurnTest, TheFaceIsTheCameraDirectionNearestTheControllersForward)
     // the forward up, its up points at the camera, and the camera above
     // puts the third direction below it.
     const Case cases[] = {
-        {Quaternion::AngleAxis(180.0f, up), 1.32f, 0},
-        {Quaternion::AngleAxis(90.0f, up), 1.32f, 1},
-        {Quaternion::AngleAxis(-90.0f, right), -5.0f, 2},
-        {Quaternion::AngleAxis(-90.0f, up), 1.32f, 3},
-        {Quaternion::get_identity(), 1.32f, 4},
-        {Quaternion::AngleAxis(-90.0f, right), 5.0f, 5},
+        {Quaternion::AngleAxis(180.0f, up), 1.32f, 0},    {Quaternion::AngleAxis(90.0f, up), 1.32f, 1},
+        {Quaternion::AngleAxis(-90.0f, right), -5.0f, 2}, {Quaternion::AngleAxis(-90.0f, up), 1.32f, 3},
+        {Quaternion::get_identity(), 1.32f, 4},           {Quaternion::AngleAxis(-90.0f, right), 5.0f, 5},
     };
     for (const Case& c : cases)
     {
@@ -687,11 +699,8 @@ TEST_F(CarryTurnTest, AVerticalStepRaisesTheTargetsWhileTheProbeStaysAboveTheFlo
         bool raised;
     };
     const Case cases[] = {
-        {"Pelvis Pivot", 0.95f, true},
-        {"Low Pivot", -2.2f, true},
-        {"Low Pivot", -2.3f, false},
-        {"Foot Pivot", -1.9f, true},
-        {"Foot Pivot", -1.95f, false},
+        {"Pelvis Pivot", 0.95f, true}, {"Low Pivot", -2.2f, true},    {"Low Pivot", -2.3f, false},
+        {"Foot Pivot", -1.9f, true},   {"Foot Pivot", -1.95f, false},
     };
     // The chest turned a quarter about up: the controller's forward is +x,
     // face 1, and the vertical step tilts it about the chest's own x.

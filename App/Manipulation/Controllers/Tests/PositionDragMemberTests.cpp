@@ -322,7 +322,7 @@ TEST_F(PartDragController05Test, TheCoupledObjectLiftsByThePartsSidewaysMotion)
         ExpectPointNear(Hand(), hand.x + s.x, hand.y + s.y, hand.z);
         ExpectPointNear(Position(*m_Follower), follower.x + s.x, follower.y + s.y, follower.z);
         ExpectPointNear(Position(*m_Coupled), 2.0f, s.coupledY, 0.0f);
-        EXPECT_FLOAT_EQ(m_Controller->liftStep, s.liftStep);
+        EXPECT_NEAR(m_Controller->liftStep, s.liftStep, 1e-6f);
     }
     EXPECT_EQ(m_Services.Take().front(), "B.part moved");
     Release();

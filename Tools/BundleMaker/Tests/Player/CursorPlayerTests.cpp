@@ -195,7 +195,9 @@ TEST_F(CursorPlayerTest, TheSameDragOnEmptySpaceTurnsTheCameraAndReachesNoObject
                                 "1.5 touch began id=1 x=187 y=333\n"
                                 "1.6 touch ended id=1 x=187 y=333\n"
                                 "4.0 quit\n");
-    EXPECT_GE(Count(log, texts::kRigOrbit), 2u) << log;
+    // One line for the one gesture from each of the two orbit cameras (the
+    // rig and the touch orbit camera), however many frames it moves.
+    EXPECT_EQ(Count(log, texts::kRigOrbit), 2u) << log;
     const size_t tapped = log.find(texts::kTurnBackTapped);
     ASSERT_NE(tapped, std::string::npos) << "only the tap reaches the view object";
     EXPECT_EQ(Count(log, texts::kTurnBackTapped), 1u);

@@ -30,17 +30,17 @@
 #include "Host/Recorder/NativeRecorder.h"
 #include "Host/iOS/Application.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/CommandBuffer/CommandBufferModule.h"
 #include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
+#include "Runtime/Camera/Light/Light.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GISystemVisualisation.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
-#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
@@ -87,6 +87,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<HelpMovieProbe>();
     image.Register<FullScreenMovieProbe>();
     image.Register<TourProbe>();
+    image.Register<PoseProbe>();
     image.Register<WebcamRecordingProbe>();
 }
 
@@ -225,8 +226,9 @@ void CommandBufferProbe::Start()
     material = managed::New<VeltoEngine::Material>();
     material->Construct(shader.Get());
     ::Material* nativeMaterial = static_cast<::Material*>(GetCachedNativePointer(material.Get()));
-    nativeMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(kCommandBufferQuadColour[0] / 255.0f, kCommandBufferQuadColour[1] / 255.0f,
-                                                                   kCommandBufferQuadColour[2] / 255.0f, 1.0f));
+    nativeMaterial->SetColor(
+        FastPropertyName("_Color"),
+        ColorRGBAf(kCommandBufferQuadColour[0] / 255.0f, kCommandBufferQuadColour[1] / 255.0f, kCommandBufferQuadColour[2] / 255.0f, 1.0f));
 
     // The quad, in clip space once the view and projection are identities,
     // its triangles clockwise (front-facing).
@@ -989,6 +991,57 @@ void TourProbe::Update()
             Log(kTourCoverLine + frame + now);
         }
     }
+}
+
+void PoseProbe::Describe(managed::ClassBuilder<PoseProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "PoseProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&PoseProbe::Update>("Update", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(PoseProbe)
+
+void PoseProbe::Update()
+{
+    const int32_t frame = VeltoEngine::Time::get_frameCount();
+    const float seconds = VeltoEngine::Time::get_realtimeSinceStartup();
+    const auto report = [this, frame, seconds](VeltoEngine::Transform& transform, const std::string& name)
+    {
+        const VeltoEngine::Vector3 p = transform.get_position();
+        const VeltoEngine::Quaternion q = transform.get_rotation();
+        const std::array<float, 7> now = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+        auto [at, added] = logged.try_emplace(transform.GetInstanceID(), now);
+        if (!added && at->second == now)
+            return;
+        at->second = now;
+        char text[256];
+        std::snprintf(text, sizeof(text), "%s%d %.3f %s %.6f %.6f %.6f %.6f %.6f %.6f %.6f", kPoseLine, frame, static_cast<double>(seconds),
+                      name.c_str(), p.x, p.y, p.z, q.x, q.y, q.z, q.w);
+        Log(text);
+    };
+    if (managed::Ref<VeltoEngine::GameObject> figure =
+            VeltoEngine::GameObject::FindWithTag(managed::String::Create(ContentNames::kPosedFigureTag).Get()))
+    {
+        managed::Ref<managed::Array<managed::Ref<VeltoEngine::Transform>>> parts =
+            figure->GetComponentsInChildren<VeltoEngine::Transform>();
+        for (int32_t i = 0; i < parts->GetLength(); ++i)
+        {
+            VeltoEngine::Transform& part = *(*parts)[i].Get();
+            report(part, managed::String::ToUTF8(part.get_name().Get()).c_str());
+        }
+    }
+    if (managed::Ref<VeltoEngine::GameObject> goals =
+            VeltoEngine::GameObject::Find(managed::String::Create(ContentNames::kIkGoalsObjectName).Get()))
+    {
+        VeltoEngine::Transform& holder = *managed::Cast<VeltoEngine::Transform>(goals->get_transform().Get());
+        for (int32_t i = 0; i < holder.get_childCount(); ++i)
+        {
+            VeltoEngine::Transform& goal = *holder.GetChild(i).Get();
+            report(goal, managed::String::ToUTF8(goal.get_name().Get()).c_str());
+        }
+    }
+    if (managed::Ref<VeltoEngine::Camera> camera = VeltoEngine::Camera::get_main())
+        report(*managed::Cast<VeltoEngine::Transform>(camera->get_transform().Get()), "camera");
 }
 } // namespace PlayerProbes
 

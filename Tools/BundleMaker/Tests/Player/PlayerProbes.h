@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 
@@ -278,6 +280,28 @@ public:
     std::string cover;
     std::string figure = "none";
     bool started = false;
+};
+
+// The posed figure and the view, read back: on each "Update" (the pose the
+// last frame drew), one kPoseLine for every transform under the figure
+// tagged "PosedFigure", for every goal marker under "IkGoals" and for the
+// main camera whose world pose changed since the probe last logged it (the
+// first "Update" logs them all):
+// "PoseProbe: <frame> <seconds> <name> <px> <py> <pz> <qx> <qy> <qz> <qw>",
+// the frame count and the time since start-up (three decimals), then the
+// world position and rotation with six decimals, the camera named
+// "camera".
+inline constexpr const char* kPoseLine = "PoseProbe: ";
+class PoseProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(PoseProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    PoseProbe() = default;
+    void Update();
+
+    // Per logged transform's instance id: its last logged pose.
+    std::map<int32_t, std::array<float, 7>> logged;
 };
 
 // Each "Update" logs the URLs the stand-in application opened since the

@@ -111,21 +111,6 @@ Vector2f FigurePart(const char* bone, const Vector2f& screen = kScreen)
     return FrameEditorScreenPoint(PosableFigurePartCentre(bone), screen);
 }
 
-// The whole figure's move handle (`PartDragController03`, a plate under the
-// feet), touched on its top between the feet, 13 cm before the figure's
-// middle.
-Vector2f MoveHandle()
-{
-    const SceneDescription scene = MakeFrameEditorSceneDescription();
-    const GameObjectDescription* handle = FindRoot(scene, Names::kMoveHandleName);
-    if (handle == nullptr)
-    {
-        ADD_FAILURE() << "the frame editor has no move handle";
-        return Vector2f(0.0f, 0.0f);
-    }
-    return FrameEditorScreenPoint(handle->localPosition + Vector3f(0.0f, 0.01f, 0.13f), kScreen);
-}
-
 // The figure's region on the screen (pixels from the top left): the box
 // about the middles of its parts at rest, 40 points wider on every side.
 struct Region
@@ -195,7 +180,8 @@ void ExpectColumnDrawn(const Picture& shot, const Vector2f& screen, float scale)
     {
         const Vector2f centre = FrameEditorButtonCentre(i, screen);
         const char* name = kFrameEditorButtons[i].name;
-        EXPECT_TRUE(centre.x - half.x >= 0.0f && centre.y - half.y >= 0.0f && centre.x + half.x <= screen.x && centre.y + half.y <= screen.y)
+        EXPECT_TRUE(centre.x - half.x >= 0.0f && centre.y - half.y >= 0.0f && centre.x + half.x <= screen.x &&
+                    centre.y + half.y <= screen.y)
             << name << " lies beyond the " << screen.x << " x " << screen.y << " screen: its centre at (" << centre.x << ", " << centre.y
             << ")";
         const int left = std::max(0, static_cast<int>((centre.x - half.x) * scale));
@@ -252,10 +238,12 @@ std::string RoadFeed()
     }
     const Vector2f modeButton = MenuScreenPoint(camera->localPosition, button->localPosition);
 
+    // Frame 1 poses the left leg, frame 2 (which starts as frame 1) the
+    // right forearm: two limb drags, nothing that moves the whole figure.
     std::string feed = Tap(0.5f, modeButton);
     feed += Drag(3.0f, FigurePart("LeftUpperLeg"));
     feed += Tap(4.0f, EditorButton("GoToNextFrame"));
-    feed += Drag(4.5f, MoveHandle());
+    feed += Drag(4.5f, FigurePart("RightForearm"));
     feed += Tap(5.5f, EditorButton("GoToNextFrame"));
     feed += Tap(6.0f, EditorButton("GoToPreviousFrame"));
     feed += Tap(6.5f, EditorButton("GoToNextFrame"));
@@ -274,9 +262,9 @@ RoadRun RunRoad(const std::string& home)
 {
     RoadRun road;
     road.player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                           "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
-                                               SuitePath("feed.txt") + "' --home '" + SuitePath(home) + "' --screenshot-every 60 --out '" +
-                                               SuitePath(home + "-shots") + "'",
+                                           "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption +
+                                               " --events '" + SuitePath("feed.txt") + "' --home '" + SuitePath(home) +
+                                               "' --screenshot-every 60 --out '" + SuitePath(home + "-shots") + "'",
                                            SuiteRoot().string());
     road.editorShot = SuitePath(home + "-shots/frame_000060.png");
     const std::filesystem::path documents = SuitePath(home + "/Documents");
@@ -338,7 +326,8 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
     const RoadRun& road = *s_First;
     EXPECT_EQ(road.player.exitCode, 0) << road.player.err;
     const std::vector<std::string> faults = PlayerLogFaultLines(road.player.err);
-    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << road.player.err;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n"
+                                << road.player.err;
 
     // The tap on the mode-5 button left the menu for the frame editor: its
     // scene loaded, the editor started in mode 5 (its pose count of the
@@ -369,10 +358,46 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
         EXPECT_EQ(pictures.back().height, static_cast<uint32_t>(kScreen.y)) << road.pngs[i];
     }
 
-    // Frames 1 and 2 hold different poses: more than 1 % of the figure's
-    // region differs by more than 8 levels.
+    // Frames 1 and 2 hold different poses, by the right forearm that frame 2
+    // turned: more than 5 % of the forearm's part of the screen differs by
+    // more than 8 levels (the whole figure's region too, by more than 1 %);
+    // frame 1's left leg stands otherwise than in the untouched editor.
+    const auto regionDifference = [](const Picture& a, const Picture& b, const Region& region)
+    {
+        size_t differing = 0;
+        for (int y = region.top; y < region.bottom; ++y)
+            for (int x = region.left; x < region.right; ++x)
+            {
+                const size_t at = (static_cast<size_t>(y) * a.width + static_cast<size_t>(x)) * 4;
+                int most = 0;
+                for (int c = 0; c < 3; ++c)
+                    most = std::max(most, std::abs(int(a.rgba[at + c]) - int(b.rgba[at + c])));
+                differing += most > 8 ? 1 : 0;
+            }
+        return differing;
+    };
+    const auto around = [](const Vector2f& point)
+    {
+        return Region{std::max(0, static_cast<int>(point.x) - 50), std::max(0, static_cast<int>(point.y) - 50),
+                      std::min(static_cast<int>(kScreen.x), static_cast<int>(point.x) + 50),
+                      std::min(static_cast<int>(kScreen.y), static_cast<int>(point.y) + 50)};
+    };
     if (pictures[0].rgba.size() == pictures[1].rgba.size() && !pictures[0].rgba.empty())
     {
+        const Region forearm = around(FigurePart("RightForearm"));
+        const size_t forearmArea = static_cast<size_t>(forearm.right - forearm.left) * static_cast<size_t>(forearm.bottom - forearm.top);
+        const size_t forearmDiffering = regionDifference(pictures[0], pictures[1], forearm);
+        EXPECT_GT(forearmDiffering * 20, forearmArea)
+            << forearmDiffering << " of " << forearmArea << " pixels about the right forearm differ";
+        const Picture untouched = ReadPicture(road.editorShot);
+        if (untouched.rgba.size() == pictures[0].rgba.size())
+        {
+            const Region leg = around(FigurePart("LeftUpperLeg"));
+            const size_t legArea = static_cast<size_t>(leg.right - leg.left) * static_cast<size_t>(leg.bottom - leg.top);
+            const size_t legDiffering = regionDifference(untouched, pictures[0], leg);
+            EXPECT_GT(legDiffering * 20, legArea)
+                << legDiffering << " of " << legArea << " pixels about the left leg differ from the untouched editor";
+        }
         const Region region = FigureRegion();
         size_t differing = 0;
         for (int y = region.top; y < region.bottom; ++y)
@@ -407,6 +432,31 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
     const double frames = std::atof(probe.out.c_str() + counted + std::string("nb_read_frames=").size());
     const double expected = kMovieRate * (kMovieLeadIn + kMovieFrameTime * static_cast<double>(road.pngs.size()) + kMovieTail);
     EXPECT_NEAR(frames, expected, 3.0) << probe.out;
+
+    // The movie shows the animation: over its frames the right forearm's
+    // part of the screen takes at least two different pictures.
+    const std::string movieFrames = SuitePath("movie-frames");
+    std::filesystem::create_directories(movieFrames);
+    const player_tests::ProgramRun decoded = player_tests::RunProgram(
+        "ffmpeg", "-v error -i '" + road.movies[0].string() + "' '" + movieFrames + "/frame%03d.png'", SuiteRoot().string());
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    std::vector<std::filesystem::path> decodedFrames;
+    for (const auto& entry : std::filesystem::directory_iterator(movieFrames))
+        decodedFrames.push_back(entry.path());
+    std::sort(decodedFrames.begin(), decodedFrames.end());
+    ASSERT_FALSE(decodedFrames.empty());
+    const Picture first = ReadPicture(decodedFrames.front());
+    const Region forearm = around(FigurePart("RightForearm"));
+    const size_t forearmArea = static_cast<size_t>(forearm.right - forearm.left) * static_cast<size_t>(forearm.bottom - forearm.top);
+    size_t mostDiffering = 0;
+    for (const std::filesystem::path& frame : decodedFrames)
+    {
+        const Picture picture = ReadPicture(frame);
+        if (picture.rgba.size() == first.rgba.size() && !first.rgba.empty())
+            mostDiffering = std::max(mostDiffering, regionDifference(first, picture, forearm));
+    }
+    EXPECT_GT(mostDiffering * 20, forearmArea) << "the movie's frames all show the same forearm: at most " << mostDiffering << " of "
+                                               << forearmArea << " pixels differ";
 }
 
 // The pixels of the figure's region that differ between two screenshots by
@@ -454,8 +504,8 @@ player_tests::ProgramRun RunFeed(const std::string& name, const std::string& fee
     return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
                                     "--data '" + SuitePath("Data") + "' --headless --api gles3" +
                                         (screenOption.empty() ? std::string() : " --screen " + screenOption) + " --events '" +
-                                        SuitePath(name + ".txt") + "' --home '" + SuitePath(name + "-home") + "' --screenshot-every 60 --out '" +
-                                        SuitePath(name + "-shots") + "'",
+                                        SuitePath(name + ".txt") + "' --home '" + SuitePath(name + "-home") +
+                                        "' --screenshot-every 60 --out '" + SuitePath(name + "-shots") + "'",
                                     SuiteRoot().string());
 }
 
@@ -490,8 +540,10 @@ TEST_F(RoadPlayerTest, OnTheDefaultScreenTheAppTurnsToLandscapeAndTheWholeColumn
         others.push_back({kFrameEditorButtons[i].name, FrameEditorButtonCentre(i, screen), kFrameEditorButtonSize * (0.5f * canvas)});
     others.push_back({Names::kProjectsButtonName, FrameEditorProjectsButtonCentre(screen), kFrameEditorButtonSize * (0.5f * canvas)});
     const Region figure = FigureRegion(screen);
-    others.push_back({"the figure", Vector2f(0.5f * static_cast<float>(figure.left + figure.right), 0.5f * static_cast<float>(figure.top + figure.bottom)),
-                      Vector2f(0.5f * static_cast<float>(figure.right - figure.left), 0.5f * static_cast<float>(figure.bottom - figure.top))});
+    others.push_back(
+        {"the figure",
+         Vector2f(0.5f * static_cast<float>(figure.left + figure.right), 0.5f * static_cast<float>(figure.top + figure.bottom)),
+         Vector2f(0.5f * static_cast<float>(figure.right - figure.left), 0.5f * static_cast<float>(figure.bottom - figure.top))});
     const Vector2f demo = kTourDemoButtonSize * (0.5f * canvas);
     for (size_t d = 0; d < kTourDemoCount; ++d)
     {
@@ -500,7 +552,8 @@ TEST_F(RoadPlayerTest, OnTheDefaultScreenTheAppTurnsToLandscapeAndTheWholeColumn
             << kTourDemos[d].name << " lies beyond the screen";
         for (const Box& other : others)
         {
-            const bool apart = std::abs(at.x - other.centre.x) >= demo.x + other.half.x || std::abs(at.y - other.centre.y) >= demo.y + other.half.y;
+            const bool apart =
+                std::abs(at.x - other.centre.x) >= demo.x + other.half.x || std::abs(at.y - other.centre.y) >= demo.y + other.half.y;
             EXPECT_TRUE(apart) << kTourDemos[d].name << " covers " << other.name;
         }
     }
@@ -534,7 +587,8 @@ TEST_F(RoadPlayerTest, ABuiltInProjectOpensFromTheProjectListAndPosesTheFigure)
     const int listBottom = static_cast<int>(kScreen.y * 0.5f + scale * 160.0f) + 2;
     const int stripTop = static_cast<int>(kScreen.y * (1.0f - 0.12f)) - 8;
     const size_t differing = FigureRegionDifference(before, after, area, listBottom, stripTop);
-    EXPECT_GT(differing * 100, area) << differing << " of " << area << " pixels of the figure's legs differ after the project's second frame";
+    EXPECT_GT(differing * 100, area) << differing << " of " << area
+                                     << " pixels of the figure's legs differ after the project's second frame";
 }
 
 // The frame strip's knobs stand in their frames' slots, not at their start-up
@@ -556,8 +610,8 @@ TEST_F(RoadPlayerTest, TheTimelineKnobsStandInTheirFramesSlotsAndFollowADrag)
         feed += Tap(at, EditorButton("GoToNextFrame"));
     feed += TouchLine(4.2f, "began", endKnob);
     for (int tick = 1; tick <= 20; ++tick)
-        feed += TouchLine(4.2f + static_cast<float>(tick) / 30.0f, "moved",
-                          endKnob + (target - endKnob) * (static_cast<float>(tick) / 20.0f));
+        feed +=
+            TouchLine(4.2f + static_cast<float>(tick) / 30.0f, "moved", endKnob + (target - endKnob) * (static_cast<float>(tick) / 20.0f));
     feed += TouchLine(4.2f + 21.0f / 30.0f, "ended", target) + "6.500 quit\n";
     const player_tests::ProgramRun run = RunFeed("knobs", feed);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -655,7 +709,8 @@ TEST_F(RoadPlayerTest, DuringATourAFingerBesideTheFigureLeavesTheViewToTheTour)
     const Vector2f beside(150.0f, 250.0f);
     std::string finger = TouchLine(3.8f, "began", beside);
     for (int tick = 1; tick <= 20; ++tick)
-        finger += TouchLine(3.8f + static_cast<float>(tick) / 30.0f, "moved", Vector2f(beside.x + 3.0f * static_cast<float>(tick), beside.y));
+        finger +=
+            TouchLine(3.8f + static_cast<float>(tick) / 30.0f, "moved", Vector2f(beside.x + 3.0f * static_cast<float>(tick), beside.y));
     finger += TouchLine(3.8f + 21.0f / 30.0f, "ended", Vector2f(beside.x + 60.0f, beside.y));
     const player_tests::ProgramRun still = RunFeed("tour-still", taps + "6.100 quit\n");
     const player_tests::ProgramRun touched = RunFeed("tour-touched", taps + finger + "6.100 quit\n");
@@ -663,7 +718,8 @@ TEST_F(RoadPlayerTest, DuringATourAFingerBesideTheFigureLeavesTheViewToTheTour)
     {
         ASSERT_EQ(run->exitCode, 0) << run->err;
         const std::vector<std::string> faults = PlayerLogFaultLines(run->err);
-        EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run->err;
+        EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n"
+                                    << run->err;
     }
     // Frames 60 (2 s: the editor), 120 (4 s: the finger moving over the
     // tour's scene) and 180 (6 s: after it, the tour's first chapter done).
@@ -672,8 +728,7 @@ TEST_F(RoadPlayerTest, DuringATourAFingerBesideTheFigureLeavesTheViewToTheTour)
     ASSERT_EQ(editor.width, static_cast<uint32_t>(kScreen.x));
     ASSERT_EQ(toured.rgba.size(), editor.rgba.size());
     size_t area = 0;
-    EXPECT_GT(FigureRegionDifference(editor, toured, area, 0, static_cast<int>(kScreen.y)) * 20, area)
-        << "the tour's rig turned the view";
+    EXPECT_GT(FigureRegionDifference(editor, toured, area, 0, static_cast<int>(kScreen.y)) * 20, area) << "the tour's rig turned the view";
     for (const char* frame : {"frame_000120.png", "frame_000180.png"})
     {
         const std::string touchedShot = player_tests::ReadWholeFile(SuitePath(std::string("tour-touched-shots/") + frame));

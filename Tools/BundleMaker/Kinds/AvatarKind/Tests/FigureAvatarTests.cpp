@@ -104,7 +104,7 @@ TEST_F(FigureAvatarTest, TheSkeletonIsTheRootAndEveryBoneDepthFirstWithPathIdent
     EXPECT_EQ(NodeOfBone(constant, "RightUpperLeg"), 6);
     const int32_t head = NodeOfBone(constant, "Head");
     EXPECT_EQ(skeleton.m_Node[head].m_ParentId, NodeOfBone(constant, "Neck"));
-    EXPECT_FLOAT_EQ(constant.m_DefaultPose->m_X[head].t.y, 0.10f);
+    EXPECT_FLOAT_EQ(constant.m_DefaultPose->m_X[head].t.y, 0.13f);
     EXPECT_FALSE(constant.IsHuman());
     EXPECT_EQ(CheckAvatarConstant(constant), nullptr);
 }
@@ -138,7 +138,7 @@ TEST_F(FigureAvatarTest, TheHumanMapsTheFigureBonesWithAxesFromTheirJointLimits)
         {"Head",
          {-40 * radians, -60 * radians, -40 * radians},
          {40 * radians, 60 * radians, 40 * radians},
-         std::sqrt(0.03f * 0.03f + 0.07f * 0.07f + 0.08f * 0.08f)},
+         std::sqrt(0.03f * 0.03f + 0.10f * 0.10f + 0.08f * 0.08f)},
         {"LeftHand", {1, 1, 1}, {-1, -1, -1}, 0.03f},
     };
     for (const Case& c : cases)

@@ -1,0 +1,670 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "App/Shared/BipedFigure.h"
+#include "App/Shared/ContentNames.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/AppFigure.h"
+#include "Tools/BundleMaker/AppFrameEditorScene.h"
+#include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/BundleMaker.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
+
+// Posing as a user poses, through the player: the default Data folder with
+// the pose probe (PlayerProbes.h) beside the frame editor's figure, then
+// velto-probe-player with the OpenGL ES device on a 900 x 600 screen and a
+// scripted feed: the menu's mode-5 button, then for every body part, goal
+// marker and handle of the figure a drag in each direction its controller
+// turns or moves it, each followed by the undo button (or the reset button
+// where the controller leaves no undo step), frames captured before and
+// after every drag. The probe reads back every transform of the figure and
+// the view camera whenever one changes, so each drag is measured on the
+// part itself: its turn about the axis its controller turns it, or its
+// move; the captures show the figure's outline change.
+namespace
+{
+namespace Names = ContentNames;
+
+const Vector2f kScreen(900.0f, 600.0f);
+constexpr const char* kScreenOption = "600x900@1";
+constexpr float kFrameRate = 30.0f;
+// Every drag takes 20 ticks of the player's 30 a second.
+constexpr int kDragTicks = 20;
+// A slot of the feed: the capture before, the drag, a tap on empty space,
+// the capture after (kAfterCapture in), the undo (or the reset), in this
+// many seconds.
+constexpr float kSlot = 1.3f;
+constexpr float kAfterCapture = 1.0f;
+constexpr float kFirstSlot = 3.0f;
+// Where the pointer rests on empty space, left of the figure: a tap there
+// clears the selection display before a capture.
+const Vector2f kEmptySpace(150.0f, 250.0f);
+
+std::string Seconds(float at)
+{
+    std::ostringstream text;
+    text.precision(3);
+    text << std::fixed << at;
+    return text.str();
+}
+
+std::string TouchLine(float at, const char* phase, const Vector2f& point)
+{
+    return Seconds(at) + " touch " + phase + " id=1 x=" + std::to_string(static_cast<int>(std::lround(point.x))) +
+           " y=" + std::to_string(static_cast<int>(std::lround(point.y))) + "\n";
+}
+
+std::string Tap(float at, const Vector2f& point)
+{
+    return TouchLine(at, "began", point) + TouchLine(at + 0.1f, "ended", point);
+}
+
+std::string Drag(float at, const Vector2f& from, const Vector2f& by)
+{
+    std::string feed = TouchLine(at, "began", from);
+    for (int tick = 1; tick <= kDragTicks; ++tick)
+        feed += TouchLine(at + static_cast<float>(tick) / kFrameRate, "moved", from + by * (static_cast<float>(tick) / kDragTicks));
+    return feed + TouchLine(at + static_cast<float>(kDragTicks + 1) / kFrameRate, "ended", from + by);
+}
+
+Vector2f EditorButton(const char* handler)
+{
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        if (std::string(kFrameEditorButtons[i].handler) == handler)
+            return FrameEditorButtonCentre(i, kScreen);
+    ADD_FAILURE() << "no editor button calls " << handler;
+    return Vector2f(0.0f, 0.0f);
+}
+
+Vector2f ScreenOf(const Vector3f& world)
+{
+    return FrameEditorScreenPoint(world, kScreen);
+}
+
+const GameObjectDescription* FindRoot(const SceneDescription& scene, const std::string& name)
+{
+    for (const GameObjectDescription& root : scene.roots)
+        if (root.name == name)
+            return &root;
+    return nullptr;
+}
+
+// What a drag does to its piece, by its controller's member row.
+enum class Effect
+{
+    // A turn about the part's own x or y axis (PartDragController08: local
+    // y by the horizontal drag, local x by the vertical one, both against
+    // the finger).
+    kTurnOwnX,
+    kTurnOwnY,
+    // A turn about the world's up axis (the turn handle).
+    kTurnWorldUp,
+    // A move of the measured object with the finger (the goal markers, the
+    // move handle).
+    kMove,
+    // Nothing moves (the reset marker only puts the goals back).
+    kNothing,
+};
+
+struct PoseCase
+{
+    std::string name;
+    // The transform the probe measures (a bone, a marker or the pelvis),
+    // and the bone that must be back in place after the undo or the reset.
+    std::string measured;
+    std::string restored;
+    Vector2f from;
+    Vector2f by;
+    Effect effect;
+    // The sign of the turn about the axis, or of the move along the finger.
+    float sense;
+    // A limb's drag leaves the head's part of the screen alone.
+    bool limb;
+    // The controller leaves an undo step; otherwise the reset button puts
+    // the figure back.
+    bool undoable;
+};
+
+bool IsTrunk(const std::string& bone)
+{
+    for (const char* trunk : {"Pelvis", "Spine", "Chest", "Neck", "Head"})
+        if (bone == trunk)
+            return true;
+    return false;
+}
+
+// Where a part is touched: the middle of its mesh, but off the goal marker
+// that sits at the pelvis's joint, beside the markers at the ankles, and at
+// the shoulders' ends that show beside the chest.
+Vector2f PartTouch(const char* bone)
+{
+    const std::string name = bone;
+    if (name == "Pelvis")
+        return ScreenOf(PosableFigureRestPoint(bone, Vector3f(0.11f, 0.0f, 0.0f)));
+    if (name == "LeftFoot" || name == "RightFoot")
+        return ScreenOf(PosableFigureRestPoint(bone, Vector3f(0.0f, -0.04f, 0.08f)));
+    // The shoulders' outer ends, beside the chest.
+    if (name == "LeftShoulder" || name == "RightShoulder")
+        return ScreenOf(PosableFigureRestPoint(bone, Vector3f(0.0f, 0.0f, 0.115f)));
+    return ScreenOf(PosableFigurePartCentre(bone));
+}
+
+std::vector<PoseCase> PoseCases()
+{
+    std::vector<PoseCase> cases;
+    // Every body part (PartDragController08): 90 points to the right turns it
+    // about its own y axis, 90 up about its own x axis, both by negative
+    // angles.
+    for (size_t i = 0; i < kFigurePartSetupCount; ++i)
+    {
+        const char* bone = kFigurePartSetups[i].bone;
+        const bool limb = !IsTrunk(bone);
+        cases.push_back(
+            {std::string(bone) + " right", bone, bone, PartTouch(bone), Vector2f(90.0f, 0.0f), Effect::kTurnOwnY, -1.0f, limb, true});
+        cases.push_back(
+            {std::string(bone) + " up", bone, bone, PartTouch(bone), Vector2f(0.0f, -90.0f), Effect::kTurnOwnX, -1.0f, limb, true});
+    }
+    // The goal markers (PartDragController101): the joint a marker pulls
+    // follows it as the finger drags it 60 points, two ways each, toward
+    // where the joint can reach: the hands across toward the body and up,
+    // the feet aside and up, the spine's top aside and down (the spine
+    // stands straight), the pelvis aside and up.
+    const struct
+    {
+        const char* goal;
+        const char* joint;
+        Vector2f first;
+        Vector2f second;
+    } goals[] = {
+        {Names::kLeftHandGoalName, "LeftHand", Vector2f(-60.0f, 0.0f), Vector2f(0.0f, -60.0f)},
+        {Names::kRightHandGoalName, "RightHand", Vector2f(60.0f, 0.0f), Vector2f(0.0f, -60.0f)},
+        {Names::kLeftFootGoalName, "LeftFoot", Vector2f(60.0f, 0.0f), Vector2f(0.0f, -60.0f)},
+        {Names::kRightFootGoalName, "RightFoot", Vector2f(60.0f, 0.0f), Vector2f(0.0f, -60.0f)},
+        {Names::kSpineGoalName, "Chest", Vector2f(60.0f, 0.0f), Vector2f(0.0f, 60.0f)},
+        {Names::kBodyGoalName, "Pelvis", Vector2f(60.0f, 0.0f), Vector2f(0.0f, -30.0f)},
+    };
+    for (const auto& g : goals)
+    {
+        const bool limb = std::string(g.joint) != "Chest" && std::string(g.joint) != "Pelvis";
+        const Vector2f at = ScreenOf(PosableFigureBonePosition(g.joint));
+        const auto way = [](const Vector2f& by) { return by.x > 0.0f ? " right" : by.x < 0.0f ? " left" : by.y < 0.0f ? " up" : " down"; };
+        cases.push_back({std::string(g.goal) + way(g.first), g.joint, g.joint, at, g.first, Effect::kMove, 1.0f, limb, false});
+        cases.push_back({std::string(g.goal) + way(g.second), g.joint, g.joint, at, g.second, Effect::kMove, 1.0f, limb, false});
+    }
+    // The reset marker puts the limb goals back on their markers at its
+    // release; its drag moves nothing.
+    const Vector2f reset = ScreenOf(PosableFigureRestPoint("Pelvis", Vector3f(0.6f, 0.0f, 0.0f)));
+    cases.push_back({std::string(Names::kResetGoalsName) + " right", "Pelvis", "Pelvis", reset, Vector2f(60.0f, 0.0f), Effect::kNothing,
+                     1.0f, true, false});
+    // The whole-figure handles (PartDragController03): the move handle
+    // carries the figure with the finger, the turn handle turns it about the
+    // world's up axis against the finger's horizontal motion.
+    const SceneDescription scene = MakeFrameEditorSceneDescription();
+    const GameObjectDescription* move = FindRoot(scene, Names::kMoveHandleHolderName);
+    const GameObjectDescription* handles = FindRoot(scene, Names::kFigureHandlesObjectName);
+    if (move == nullptr || move->children.empty() || handles == nullptr || handles->children.empty())
+    {
+        ADD_FAILURE() << "the frame editor has no move or turn handle";
+        return cases;
+    }
+    const Vector2f moveAt = ScreenOf(move->localPosition + move->children[0].localPosition + Vector3f(0.0f, 0.01f, 0.13f));
+    cases.push_back({"MoveHandle right", "Pelvis", "Pelvis", moveAt, Vector2f(60.0f, 0.0f), Effect::kMove, 1.0f, false, true});
+    cases.push_back({"MoveHandle up", "Pelvis", "Pelvis", moveAt, Vector2f(0.0f, -60.0f), Effect::kMove, 1.0f, false, true});
+    const Vector2f turnAt = ScreenOf(handles->localPosition + handles->children[0].localPosition + Vector3f(0.0f, 0.01f, 0.0f));
+    cases.push_back({"TurnHandle right", "Pelvis", "Pelvis", turnAt, Vector2f(160.0f, 0.0f), Effect::kTurnWorldUp, -1.0f, false, true});
+    cases.push_back({"TurnHandle left", "Pelvis", "Pelvis", turnAt, Vector2f(-160.0f, 0.0f), Effect::kTurnWorldUp, 1.0f, false, true});
+    return cases;
+}
+
+float SlotStart(size_t index)
+{
+    return kFirstSlot + kSlot * static_cast<float>(index);
+}
+
+// The feed: the menu's mode-5 button, then one slot per case.
+std::string PoseFeed(const std::vector<PoseCase>& cases, const Vector2f& modeButton)
+{
+    std::string feed = Tap(0.5f, modeButton);
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const float at = SlotStart(i);
+        const PoseCase& c = cases[i];
+        feed += Seconds(at) + " capture frame\n";
+        feed += Drag(at + 0.1f, c.from, c.by);
+        feed += Tap(at + 0.85f, kEmptySpace);
+        feed += Seconds(at + kAfterCapture) + " capture frame\n";
+        feed += Tap(at + kAfterCapture + 0.05f, EditorButton(c.undoable ? "RequestUndo" : "ResetCurrentPose"));
+    }
+    return feed + Seconds(SlotStart(cases.size()) + 0.2f) + " quit\n";
+}
+
+// The probe's read-back: per transform name, its world pose from the frame
+// of each line on.
+struct Pose
+{
+    Vector3f position;
+    Quaternionf rotation;
+};
+
+struct PoseLog
+{
+    std::map<std::string, std::vector<std::pair<int, Pose>>> samples;
+    // The frame count less the frames of the time since start-up: the
+    // frame of a feed time is its frames plus this.
+    int frameOffset = 0;
+    int FrameAt(float seconds) const { return static_cast<int>(std::lround(seconds * kFrameRate)) + frameOffset; }
+
+    bool Has(const std::string& name) const { return samples.count(name) != 0; }
+    // The pose in frame `frame`: the last line of that frame or before.
+    Pose At(const std::string& name, int frame) const
+    {
+        const auto found = samples.find(name);
+        if (found == samples.end() || found->second.empty())
+            return Pose{Vector3f(0.0f, 0.0f, 0.0f), Quaternionf::identity()};
+        Pose pose = found->second.front().second;
+        for (const auto& [at, sample] : found->second)
+            if (at <= frame)
+                pose = sample;
+        return pose;
+    }
+    // Whether the transform changed in frames first .. last.
+    bool ChangedBetween(const std::string& name, int first, int last) const
+    {
+        const auto found = samples.find(name);
+        if (found == samples.end())
+            return false;
+        for (const auto& [at, sample] : found->second)
+            if (at > first && at <= last)
+                return true;
+        return false;
+    }
+};
+
+PoseLog ReadPoseLog(const std::string& log)
+{
+    PoseLog read;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t at = line.find(PlayerProbes::kPoseLine);
+        if (at == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(at + std::string(PlayerProbes::kPoseLine).size()));
+        int frame = 0;
+        float seconds = 0.0f;
+        std::string name;
+        Pose pose;
+        if (fields >> frame >> seconds >> name >> pose.position.x >> pose.position.y >> pose.position.z >> pose.rotation.x >>
+            pose.rotation.y >> pose.rotation.z >> pose.rotation.w)
+        {
+            read.samples[name].push_back({frame, pose});
+            read.frameOffset = frame - static_cast<int>(std::lround(seconds * kFrameRate));
+        }
+    }
+    return read;
+}
+
+// The signed turn in degrees of `after` against `before` about `axis`, an
+// axis of the part's own space (self) or of the world.
+float TurnAbout(const Quaternionf& before, const Quaternionf& after, const Vector3f& axis, bool self)
+{
+    const Quaternionf delta = self ? Inverse(before) * after : after * Inverse(before);
+    // q and -q are one rotation: the turn is taken the short way.
+    const float sign = delta.w < 0.0f ? -1.0f : 1.0f;
+    const float along = sign * (delta.x * axis.x + delta.y * axis.y + delta.z * axis.z);
+    return Rad2Deg(2.0f * std::atan2(along, sign * delta.w));
+}
+
+struct Picture
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+Picture ReadPicture(const std::filesystem::path& path)
+{
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGBA;
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return Picture{};
+    }
+    picture.width = image.width;
+    picture.height = image.height;
+    return picture;
+}
+
+struct Box
+{
+    int left, top, right, bottom;
+};
+
+// The pixels between the editor's two button columns (the figure's part of
+// the screen) below the message label and above the frame strip, or a box
+// about a point.
+Box ViewBox()
+{
+    return Box{120, 60, 800, static_cast<int>(kScreen.y * 0.86f)};
+}
+
+Box BoxAbout(const Vector2f& point, int half)
+{
+    return Box{static_cast<int>(point.x) - half, static_cast<int>(point.y) - half, static_cast<int>(point.x) + half,
+               static_cast<int>(point.y) + half};
+}
+
+// The figure's outline: a pixel is the figure's unless it shows the
+// background's blue, alone or under the selection display's frame (a light
+// blue at a quarter), so neither the highlight's colour nor the frame counts.
+bool IsFigurePixel(const Picture& picture, int x, int y, const std::array<int, 3>& background)
+{
+    const uint8_t* at = &picture.rgba[(static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 4];
+    const std::array<float, 3> frame = {0.2f * 255.0f, 0.65f * 255.0f, 255.0f};
+    int plain = 0;
+    int framed = 0;
+    for (int c = 0; c < 3; ++c)
+    {
+        plain = std::max(plain, std::abs(int(at[c]) - background[c]));
+        framed = std::max(framed, std::abs(int(at[c]) - static_cast<int>(std::lround(0.75f * background[c] + 0.25f * frame[c]))));
+    }
+    return plain > 12 && framed > 12;
+}
+
+// The pixels of the box whose figure-or-background class differs between
+// the two pictures.
+size_t OutlineDifference(const Picture& a, const Picture& b, Box box)
+{
+    if (a.width == 0 || a.rgba.size() != b.rgba.size())
+        return 0;
+    box.left = std::max(box.left, 0);
+    box.top = std::max(box.top, 0);
+    box.right = std::min(box.right, static_cast<int>(a.width));
+    box.bottom = std::min(box.bottom, static_cast<int>(a.height));
+    const uint8_t* corner = &a.rgba[(static_cast<size_t>(a.height - 3) * a.width + a.width - 3) * 4];
+    const std::array<int, 3> background = {corner[0], corner[1], corner[2]};
+    size_t differing = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            if (IsFigurePixel(a, x, y, background) != IsFigurePixel(b, x, y, background))
+                ++differing;
+    return differing;
+}
+
+std::filesystem::path& SuiteRoot()
+{
+    static std::filesystem::path root;
+    return root;
+}
+
+std::string SuitePath(const std::string& name)
+{
+    return (SuiteRoot() / name).string();
+}
+
+// The one run of every case: the player's streams, the probe's read-back
+// and the captures in frame order (two a case).
+struct PoseRun
+{
+    player_tests::ProgramRun player;
+    PoseLog log;
+    std::vector<std::pair<int, std::filesystem::path>> captures;
+};
+
+PoseRun* s_Run = nullptr;
+std::vector<PoseCase>* s_Cases = nullptr;
+
+class PosePlayerTest : public BundleMakerTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::span<const managed::AssemblyRegistration> assemblies = PlayerProbes::GetProbePlayerAssemblies();
+        SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+        BundleMakerTest::SetUp();
+        if (s_Run != nullptr)
+            return;
+        SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-pose-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(SuiteRoot());
+        std::filesystem::create_directories(SuiteRoot());
+        DataFolderDescription description = MakeAppDataFolderDescription();
+        ASSERT_GT(description.scenes.size(), 1u);
+        bool probed = false;
+        for (GameObjectDescription& root : description.scenes[1].roots)
+            if (root.name == Names::kOrientationHolderName)
+            {
+                ComponentDescription probe;
+                probe.script = "PlayerProbes.PoseProbe";
+                root.components.push_back(probe);
+                probed = true;
+            }
+        ASSERT_TRUE(probed) << "the frame editor's scene has no orientation holder";
+        std::string error;
+        ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+            << error;
+
+        const SceneDescription menu = MakeMainMenuSceneDescription();
+        const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
+        const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
+        ASSERT_TRUE(camera != nullptr && button != nullptr);
+        const Vector3f local = button->localPosition - camera->localPosition;
+        const float halfHeight = local.z * std::tan(Deg2Rad(30.0f));
+        const Vector2f modeButton(0.5f * kScreen.x * (1.0f + local.x / (halfHeight * kScreen.x / kScreen.y)),
+                                  0.5f * kScreen.y * (1.0f - local.y / halfHeight));
+
+        s_Cases = new std::vector<PoseCase>(PoseCases());
+        std::ofstream(SuitePath("feed.txt")) << PoseFeed(*s_Cases, modeButton);
+        s_Run = new PoseRun();
+        s_Run->player =
+            player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                     "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                         SuitePath("feed.txt") + "' --home '" + SuitePath("home") + "' --out '" + SuitePath("shots") + "'",
+                                     SuiteRoot().string());
+        s_Run->log = ReadPoseLog(s_Run->player.err);
+        // The captures in feed order, each at its slot's time: the one
+        // before the drag at the slot's start, the one after kAfterCapture in.
+        std::vector<std::filesystem::path> shots;
+        if (std::filesystem::is_directory(SuitePath("shots")))
+            for (const auto& entry : std::filesystem::directory_iterator(SuitePath("shots")))
+                if (entry.path().extension() == ".png")
+                    shots.push_back(entry.path());
+        std::sort(shots.begin(), shots.end());
+        for (size_t i = 0; i < shots.size(); ++i)
+            s_Run->captures.push_back({s_Run->log.FrameAt(SlotStart(i / 2) + (i % 2 == 0 ? 0.0f : kAfterCapture)), shots[i]});
+    }
+    void TearDown() override
+    {
+        BundleMakerTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Run;
+        s_Run = nullptr;
+        delete s_Cases;
+        s_Cases = nullptr;
+        std::filesystem::remove_all(SuiteRoot());
+    }
+
+public:
+    // Case i's frames: the capture before its drag and the one after.
+    static bool CaseFrames(size_t i, int& before, int& after)
+    {
+        if (s_Run == nullptr || 2 * i + 1 >= s_Run->captures.size())
+            return false;
+        before = s_Run->captures[2 * i].first;
+        after = s_Run->captures[2 * i + 1].first;
+        return true;
+    }
+};
+
+// The run (one player run for every case, in one test: the run is what
+// costs).
+void ExpectACleanRun()
+{
+    EXPECT_EQ(s_Run->player.exitCode, 0) << s_Run->player.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(s_Run->player.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
+    EXPECT_EQ(s_Run->captures.size(), 2 * s_Cases->size());
+    for (const char* name : {"Pelvis", "LeftForearm", "camera", Names::kLeftHandGoalName})
+        EXPECT_TRUE(s_Run->log.Has(name)) << "the probe read back no " << name;
+}
+
+// Every body part, goal marker and handle turns or moves as its
+// controller's row says, by at least 10 degrees or 2 cm, in the sense of the
+// finger; the figure's outline changes (a limb's without touching the
+// head's part of the screen); the undo puts the part back.
+void ExpectEveryControllerPosesItsPart()
+{
+    std::ostringstream table;
+    for (size_t i = 0; i < s_Cases->size(); ++i)
+    {
+        const PoseCase& c = (*s_Cases)[i];
+        SCOPED_TRACE(c.name);
+        int before = 0;
+        int after = 0;
+        ASSERT_TRUE(PosePlayerTest::CaseFrames(i, before, after));
+        const Pose start = s_Run->log.At(c.measured, before);
+        const Pose end = s_Run->log.At(c.measured, after);
+        float amount = 0.0f;
+        switch (c.effect)
+        {
+        case Effect::kTurnOwnX:
+        case Effect::kTurnOwnY:
+            amount = TurnAbout(start.rotation, end.rotation, c.effect == Effect::kTurnOwnX ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0), true);
+            EXPECT_GE(amount * c.sense, 10.0f) << "turned " << amount << " degrees";
+            break;
+        case Effect::kTurnWorldUp:
+            amount = TurnAbout(start.rotation, end.rotation, Vector3f(0, 1, 0), false);
+            EXPECT_GE(amount * c.sense, 10.0f) << "turned " << amount << " degrees";
+            break;
+        case Effect::kMove:
+        {
+            // The distance moved, signed by whether the move shows on the
+            // screen in the finger's direction (within 60 degrees of it).
+            const Vector2f shown = ScreenOf(end.position) - ScreenOf(start.position);
+            const float along = (shown.x * c.by.x + shown.y * c.by.y) / (Magnitude(c.by) * std::max(Magnitude(shown), 1e-6f));
+            amount = 100.0f * Magnitude(end.position - start.position) * (along > 0.5f ? 1.0f : -1.0f);
+            EXPECT_GE(amount * c.sense, 2.0f) << "moved " << amount << " cm, shown along the finger by " << along;
+            break;
+        }
+        case Effect::kNothing:
+            amount = 100.0f * Magnitude(end.position - start.position);
+            EXPECT_LT(amount, 0.1f) << "moved " << amount << " cm";
+            break;
+        }
+        table << c.name << ": " << amount << (c.effect == Effect::kMove || c.effect == Effect::kNothing ? " cm" : " degrees") << "\n";
+
+        const Picture shotBefore = ReadPicture(s_Run->captures[2 * i].second);
+        const Picture shotAfter = ReadPicture(s_Run->captures[2 * i + 1].second);
+        const size_t outline = OutlineDifference(shotBefore, shotAfter, ViewBox());
+        if (c.effect == Effect::kNothing)
+            EXPECT_LT(outline, 20u) << "the outline changed in " << outline << " pixels";
+        else
+            EXPECT_GT(outline, 40u) << "the figure's outline changed in " << outline << " pixels";
+        if (c.limb)
+        {
+            const size_t head = OutlineDifference(shotBefore, shotAfter, BoxAbout(ScreenOf(PosableFigurePartCentre("Head")), 18));
+            EXPECT_EQ(head, 0u) << "the head's part of the screen changed in " << head << " pixels";
+        }
+        // After the undo (or the reset), at the next case's capture, the
+        // part (a goal's joint) is back where it started.
+        int next = 0;
+        int unused = 0;
+        if (c.effect != Effect::kNothing && PosePlayerTest::CaseFrames(i + 1, next, unused))
+        {
+            const Pose start = s_Run->log.At(c.restored, before);
+            const Pose back = s_Run->log.At(c.restored, next);
+            EXPECT_LT(100.0f * Magnitude(back.position - start.position), 0.1f) << "not back in place after the undo";
+            EXPECT_LT(std::fabs(TurnAbout(start.rotation, back.rotation, Vector3f(0, 1, 0), false)) +
+                          std::fabs(TurnAbout(start.rotation, back.rotation, Vector3f(1, 0, 0), false)),
+                      0.1f)
+                << "not turned back after the undo";
+        }
+    }
+    std::cout << "[ pose table ]\n" << table.str();
+}
+
+// After every drag each child bone's joint stays on its parent's joint: the
+// child's place is the parent's place and turn applied to the rest offset
+// of the figure's table, within 1 mm.
+void ExpectTheFigureWholeAfterEveryDrag()
+{
+    for (size_t i = 0; i < s_Cases->size(); ++i)
+    {
+        SCOPED_TRACE((*s_Cases)[i].name);
+        int before = 0;
+        int after = 0;
+        ASSERT_TRUE(PosePlayerTest::CaseFrames(i, before, after));
+        for (size_t bone = 1; bone < BipedFigure::kBoneCount; ++bone)
+        {
+            // The pelvis may leave the root's place: the body goal moves it.
+            const BipedFigure::Bone& row = BipedFigure::kBones[bone];
+            if (row.parent == BipedFigure::kNoParent || row.parent == 0 || !s_Run->log.Has(row.name))
+                continue;
+            const Pose parent = s_Run->log.At(BipedFigure::kBones[row.parent].name, after);
+            const Pose child = s_Run->log.At(row.name, after);
+            const Vector3f joint =
+                parent.position + RotateVectorByQuat(parent.rotation, Vector3f(row.position[0], row.position[1], row.position[2]));
+            EXPECT_LT(1000.0f * Magnitude(child.position - joint), 1.0f) << row.name << " left its parent's joint";
+        }
+    }
+}
+
+// A press on a part (or a marker or a handle) and its drag move the view
+// camera by nothing.
+void ExpectTheViewStillUnderEveryDrag()
+{
+    for (size_t i = 0; i < s_Cases->size(); ++i)
+    {
+        int before = 0;
+        int after = 0;
+        ASSERT_TRUE(PosePlayerTest::CaseFrames(i, before, after));
+        EXPECT_FALSE(s_Run->log.ChangedBetween("camera", before, after)) << (*s_Cases)[i].name << " moved the view";
+    }
+}
+TEST_F(PosePlayerTest, EveryPartPosesTheFigureStaysWholeAndTheViewStaysPut)
+{
+    ASSERT_NE(s_Run, nullptr);
+    {
+        SCOPED_TRACE("the run");
+        ExpectACleanRun();
+    }
+    {
+        SCOPED_TRACE("every controller poses its part");
+        ExpectEveryControllerPosesItsPart();
+    }
+    {
+        SCOPED_TRACE("the figure stays whole");
+        ExpectTheFigureWholeAfterEveryDrag();
+    }
+    {
+        SCOPED_TRACE("the view stays put");
+        ExpectTheViewStillUnderEveryDrag();
+    }
+}
+} // namespace
