@@ -36,9 +36,6 @@ struct TouchTable
     TouchSlot slots[kMaxTouchSlots];
     // One past the highest slot in use; scans stop there.
     uint32_t highWater = 0;
-    TouchSlot snapshot[kMaxTouchSlots];
-    Touch published[kMaxTouchSlots];
-    uint32_t snapshotCount = 0;
     uint32_t frame = 1;
     bool legacyTouches = true;
     std::vector<ios::Ref<ios::View>> ignoredViews;
@@ -73,14 +70,12 @@ void RemoveView(std::vector<ios::Ref<ios::View>>& views, const ios::View* view)
 void ClearTouchSlotsOf(TouchTable& table)
 {
     table.highWater = 0;
-    table.snapshotCount = 0;
     for (int i = 0; i < kMaxTouchSlots; ++i)
     {
         TouchSlot& slot = table.slots[i];
         slot = TouchSlot();
         slot.touch.fingerId = i;
         slot.touch.phase = Touch::kPhaseCanceled;
-        table.snapshot[i] = TouchSlot();
     }
 }
 
@@ -292,8 +287,6 @@ void InitializeIOSInput()
     TouchTable& table = Table();
     table.legacyTouches = !GetPlatformPlayerSettings().disableOldInputManagerSupport;
     GetPlayerServices().resetTouches = table.legacyTouches ? &ResetInputTouches : nullptr;
-    GetPlayerServices().touchCount = table.legacyTouches ? &GetTouchCount : nullptr;
-    GetPlayerServices().copyTouch = table.legacyTouches ? &GetTouch : nullptr;
     if (table.legacyTouches)
         ResetInputTouches();
 }
@@ -366,18 +359,13 @@ void UpdateInputTouches()
         slot.lastUpdateFrame = frame;
     }
 
+    // The frame's publication goes to the input manager, the one store the
+    // scripts read; the slots only follow the platform's fingers.
+    Touch published[kMaxTouchSlots];
     uint32_t count = 0;
     for (uint32_t i = 0; i < table.highWater; ++i)
-    {
-        if (table.slots[i].platformTouch.Get() == nullptr)
-            continue;
-        table.snapshot[count] = table.slots[i];
-        table.published[count] = table.slots[i].touch;
-        ++count;
-    }
-    for (uint32_t i = count; i < table.snapshotCount; ++i)
-        table.snapshot[i] = TouchSlot();
-    table.snapshotCount = count;
+        if (table.slots[i].platformTouch.Get() != nullptr)
+            published[count++] = table.slots[i].touch;
     ++table.frame;
 
     uint32_t highWater = 0;
@@ -396,7 +384,8 @@ void UpdateInputTouches()
         float screenWidth = 0.0f;
         float screenHeight = 0.0f;
         ScreenPixelSize(screenWidth, screenHeight);
-        input->EmulateMouseFromTouches(table.published, table.snapshotCount, screenHeight);
+        input->SetTouches(published, count);
+        input->EmulateMouseFromTouches(published, count, screenHeight);
     }
 }
 
@@ -421,29 +410,20 @@ void SetViewTouchMode(ios::View* view, int mode)
 
 uint32_t GetTouchCount()
 {
-    return Table().snapshotCount;
+    const InputManager* input = GetInputManager();
+    return input != nullptr ? static_cast<uint32_t>(input->GetTouchCount()) : 0;
 }
 
 bool GetTouch(uint32_t index, Touch& touch)
 {
-    const TouchTable& table = Table();
-    if (index >= table.snapshotCount)
-        return false;
-    touch = table.published[index];
-    return true;
+    const InputManager* input = GetInputManager();
+    return input != nullptr && input->GetTouch(index, touch);
 }
 
 uint32_t GetActiveTouchCount()
 {
-    const TouchTable& table = Table();
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < table.snapshotCount; ++i)
-    {
-        const TouchSlot& entry = table.snapshot[i];
-        if (entry.platformTouch.Get() != nullptr && !IsEndPhase(entry.touch.phase) && entry.touch.type != Touch::kTypeIndirect)
-            ++count;
-    }
-    return count;
+    const InputManager* input = GetInputManager();
+    return input != nullptr ? static_cast<uint32_t>(input->GetActiveTouchCount()) : 0;
 }
 
 bool IsForceTouchAvailable()

@@ -12,15 +12,15 @@ class View;
 
 // The engine's touch slots: 128 of them follow each finger from its began
 // event to its release, the engine view's touch callbacks update them between
-// frames, and once per frame they are published as a snapshot that the input
-// queries and the input manager's mouse emulation read. A finger past the
-// last free slot logs "Out of free touches!". Main thread only.
+// frames, and once per frame they are published to the input manager (the
+// store the input queries read), which then emulates the mouse from them. A
+// finger past the last free slot logs "Out of free touches!". Main thread
+// only.
 constexpr int kMaxTouchSlots = 128;
 
 // Start-up right after the engine's graphics: keeps the slots unless the old
 // input manager is disabled (touches then become GUI mouse events). Installs
-// the reset and the publication's reads (GetTouchCount, GetTouch) in the
-// player hooks, where the managed input calls read them.
+// the reset in the player hooks.
 // With the player setting "enableNativePlatformBackendsForNewInputSystem" it
 // also creates the new input system's back end (GetIOSInputBackend), which
 // the shut-down stops and destroys.
@@ -42,10 +42,11 @@ void ResetInputTouches();
 // anything else neither.
 void SetViewTouchMode(ios::View* view, int mode);
 
-// The last publication: every touch of the frame, ended ones included.
+// The last publication, read from the input manager (none: no touch): every
+// touch of the frame, ended ones included.
 uint32_t GetTouchCount();
 bool GetTouch(uint32_t index, Touch& touch);
-// Published touches with a platform touch, not ended or cancelled, not indirect.
+// Published touches not ended or cancelled, not indirect.
 uint32_t GetActiveTouchCount();
 
 bool IsForceTouchAvailable();

@@ -5,7 +5,6 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCodes.h"
-#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -192,15 +191,15 @@ bool Input_get_touchSupported()
 
 int32_t Input_get_touchCount()
 {
-    const PlayerServices& hooks = GetPlayerServices();
-    return hooks.touchCount != nullptr ? static_cast<int32_t>(hooks.touchCount()) : 0;
+    const InputManager* input = GetInputManager();
+    return input != nullptr ? static_cast<int32_t>(input->GetTouchCount()) : 0;
 }
 
 void Input_GetTouch_Injected(int32_t index, Touch* ret)
 {
     if (index < 0 || index >= Input_get_touchCount())
         RaiseArgumentException("Index out of bounds.");
-    const PlayerServices& hooks = GetPlayerServices();
-    if (hooks.copyTouch == nullptr || !hooks.copyTouch(static_cast<uint32_t>(index), *ret))
+    const InputManager* input = GetInputManager();
+    if (input == nullptr || !input->GetTouch(static_cast<size_t>(index), *ret))
         RaiseArgumentException("Internal error.");
 }

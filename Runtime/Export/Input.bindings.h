@@ -10,17 +10,15 @@
 // The internal calls of VeltoEngine.Input. Keys, mouse buttons, axes and the
 // text-composition state come from the input manager (the player loop updates
 // it once a frame; without one every query answers false or 0 and the
-// setters do nothing); touches are the platform layer's publication of the
-// frame (PlayerServices: none installed, no touch). Every call reads, so all
-// calls within one frame see the same state. Main thread.
+// setters do nothing); so do the frame's touches, which the platform layer
+// publishes to it. Every call reads, so all calls within one frame see the
+// same state. Main thread.
 //
 // Key codes 1 to 669 are keys; 0 answers false; any other value raises
 // System.ArgumentException "Invalid KeyCode enum.". A key name the key-name
 // table does not know raises System.ArgumentException "Input Key named: %s
 // is unknown". Mouse buttons 0 to 6 are the key codes 323 to 329; any other
 // index raises System.ArgumentException "Invalid mouse button index.".
-// The frame's touches are the platform layer's, read through
-// PlayerServices::touchCount and copyTouch (none installed: no touch).
 bool Input_GetKeyInt(int32_t key);
 bool Input_GetKeyString(ScriptingStringPtr name);
 bool Input_GetKeyUpInt(int32_t key);
@@ -52,6 +50,6 @@ bool Input_get_touchSupported();
 
 int32_t Input_get_touchCount();
 // The frame's touch at the index: an index outside 0..count-1 raises
-// System.ArgumentException "Index out of bounds."; a copy the platform layer
-// refuses raises System.ArgumentException "Internal error.".
+// System.ArgumentException "Index out of bounds." (a copy the store refuses
+// would raise System.ArgumentException "Internal error.").
 void Input_GetTouch_Injected(int32_t index, Touch* ret);

@@ -19,7 +19,7 @@
 // during the frame, the text-input state and the application's quit request.
 //
 // The platform writes raw input (SetKeyPressed, SetJoystickAxisValue, the
-// touch publication's EmulateMouseFromTouches); the player loop updates the
+// frame's touches with SetTouches); the player loop updates the
 // axes early in the frame ("EarlyUpdate/UpdateInputManager") and clears the
 // per-frame state at its end ("PostLateUpdate/InputEndFrame"); scripts read
 // it through the internal calls.
@@ -107,6 +107,19 @@ public:
     void StoreTextFieldInputForFrame() { m_TextFieldInputAtFrameStart = m_TextFieldInput; }
     void ResetInputAxisIfTextFieldStarted();
 
+    // The frame's touches: the platform layer publishes them once a frame,
+    // in its order (then emulates the mouse from them), and scripts read
+    // them here: the one store of the frame's touches. A count above
+    // kMaxPublishedTouches keeps the first ones.
+    static constexpr size_t kMaxPublishedTouches = 128;
+    void SetTouches(const Touch* touches, size_t count);
+    size_t GetTouchCount() const { return m_Touches.size(); }
+    // False outside 0..count-1.
+    bool GetTouch(size_t index, Touch& touch) const;
+    // The published touches still down (not ended or cancelled) that are not
+    // indirect.
+    size_t GetActiveTouchCount() const;
+
     // After each touch publication: the emulated mouse buttons, position and
     // pointer events from the published touches, in their published order.
     // Pointer events measure y from the top of a screen this high (pixels).
@@ -173,6 +186,7 @@ private:
     bool m_ShouldQuitAndTerminate = false;
     int32_t m_ExitCode = 0;
     bool m_SimulateMouseWithTouches = true;
+    dynamic_array<Touch> m_Touches;
     // The mouse emulation's state at its previous call.
     bool m_EmulatedButtonDown[3] = {};
     Vector2f m_EmulatedMousePosition = Vector2f(0.0f, 0.0f);

@@ -1,6 +1,6 @@
-// The input manager's mouse emulated from the published touches: buttons 0 to
-// 2 follow the number of fingers down, the position is the touches' mean, and
-// pointer events go to the GUI event queue.
+// The frame's published touches and the input manager's mouse emulated from
+// them: buttons 0 to 2 follow the number of fingers down, the position is the
+// touches' mean, and pointer events go to the GUI event queue.
 
 #include <cfloat>
 
@@ -23,6 +23,30 @@ bool IsFingerDown(const Touch& touch)
     return touch.phase != Touch::kPhaseEnded && touch.phase != Touch::kPhaseCanceled && touch.type != Touch::kTypeIndirect;
 }
 } // namespace
+
+void InputManager::SetTouches(const Touch* touches, size_t count)
+{
+    if (touches == nullptr)
+        count = 0;
+    count = count < kMaxPublishedTouches ? count : kMaxPublishedTouches;
+    m_Touches.assign(touches, touches + count);
+}
+
+bool InputManager::GetTouch(size_t index, Touch& touch) const
+{
+    if (index >= m_Touches.size())
+        return false;
+    touch = m_Touches[index];
+    return true;
+}
+
+size_t InputManager::GetActiveTouchCount() const
+{
+    size_t active = 0;
+    for (const Touch& touch : m_Touches)
+        active += IsFingerDown(touch) ? 1 : 0;
+    return active;
+}
 
 void InputManager::EmulateMouseFromTouches(const Touch* touches, size_t count, float screenHeight)
 {

@@ -30,12 +30,9 @@ struct PlayerServices
     // 1 right before presenting, 0 right after.
     void (*present)(int phase) = nullptr;
 
-    // The platform layer: touches, the preference store, its services.
+    // The platform layer: the touch reset, the preference store, its
+    // services (the frame's touches themselves are the input manager's).
     void (*resetTouches)() = nullptr;
-    // The frame's published touches: how many, and a copy of one (false for
-    // an index past them). Null: no touch.
-    uint32_t (*touchCount)() = nullptr;
-    bool (*copyTouch)(uint32_t index, Touch& touch) = nullptr;
     void (*synchronizeUserDefaults)() = nullptr;
     void (*stopPlatformServices)() = nullptr;
 };

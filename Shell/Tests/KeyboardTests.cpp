@@ -7,6 +7,8 @@
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
+#include "Runtime/Input/Tests/InputTestSupport.h"
 #include "Shell/Keyboard.h"
 #include "Shell/ShellPreparation.h"
 #include "Shell/Tests/ShellUnitSupport.h"
@@ -392,6 +394,12 @@ TEST_F(KeyboardTest, SelectionReadsAndWritesWithinTheText)
 
 TEST_F(KeyboardTest, ATouchOnTheToolbarTakesNoTouchSlot)
 {
+    // The frame's touches are published to the input manager.
+    inputtests::EnsureInputClassesForTests();
+    SavedManagerSlots savedSlots;
+    InitializeManagerContext();
+    InputManager::InitializeClass();
+    InputManager* input = CreateObjectFromCode<InputManager>();
     Open("touch");
     ResetInputTouches();
     auto touchAt = [&](int id, double y)
@@ -407,6 +415,9 @@ TEST_F(KeyboardTest, ATouchOnTheToolbarTakesNoTouchSlot)
     EXPECT_EQ(touchAt(1, 420), 0u) << "on the toolbar, beside the field";
     EXPECT_EQ(touchAt(2, 100), 1u) << "on the engine view";
     ResetInputTouches();
+    Object::DeleteInstance(input);
+    InputManager::CleanupClass();
+    GetGUIEventManager().Clear();
 }
 
 } // namespace

@@ -45,9 +45,9 @@ protected:
     // One frame with the touches given (none: no finger down).
     void Frame(ConfigurableOrbitCamera& orbit, std::vector<::Touch> touches = {})
     {
-        Touches() = std::move(touches);
+        SetTouches(touches);
         orbit.Update();
-        Touches().clear();
+        SetTouches({});
         EndFrame();
     }
     static ::Touch Drag(float dx, float dy) { return MakeTouch(0, 500, 400, dx, dy, 1); }

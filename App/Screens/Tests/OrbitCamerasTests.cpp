@@ -99,7 +99,7 @@ protected:
     // and the pointer axes moved by (dx, dy) pixels.
     void Frame(std::vector<::Touch> touches, float x, float y, float dx = 0.0f, float dy = 0.0f, bool primaryUp = false)
     {
-        Touches() = std::move(touches);
+        SetTouches(touches);
         m_Input->SetMousePosition(Vector2f(x, y));
         m_Input->SetMouseDelta(Vector2f(dx, dy));
         m_Input->UpdateAxes(1.0f / 16.0f);
@@ -110,7 +110,7 @@ protected:
             SetPrimaryButton(false);
         }
         m_Rig->Update();
-        Touches().clear();
+        SetTouches({});
         EndFrame();
     }
     // One finger moving by (dx, dy) at (x, y).
@@ -357,10 +357,10 @@ TEST_F(OrbitCamerasTest, ThePickerHoldsAHitFromAPressOnAColliderUntilTheRelease)
         part.AddComponentInternal(box);
         box->SetSize(Vector3f(2, 2, 2));
         const auto press = [&](float x, float y) {
-            Touches() = {MakeTouch(0, x, y, 0, 0, ::Touch::kPhaseBegan)};
+            SetTouches({MakeTouch(0, x, y, 0, 0, ::Touch::kPhaseBegan)});
             SetPrimaryButton(true);
             m_Picker->Update();
-            Touches().clear();
+            SetTouches({});
             EndFrame();
         };
         const auto release = [&] {

@@ -42,9 +42,9 @@ protected:
     }
     void Frame(std::vector<::Touch> touches = {})
     {
-        Touches() = std::move(touches);
+        SetTouches(touches);
         m_Pinch->Update();
-        Touches().clear();
+        SetTouches({});
         EndFrame();
     }
     Vector3f MainPosition() const { return m_Main->GetTransform().GetPosition(); }

@@ -237,7 +237,7 @@ TEST_F(SceneScriptsTest, TwoFingersNeitherPressNorTurnTheSpinProp)
     GameObject& model = MakeGameObject("Model");
     Ref<Screens::SpinProp> prop = AddComponent<Screens::SpinProp>(MakeGameObject("Prop"));
     prop->model = Shell(model);
-    Touches() = {MakeTouch(0, 500, 400, 20, 0, ::Touch::kPhaseMoved), MakeTouch(1, 600, 400, 20, 0, ::Touch::kPhaseMoved)};
+    SetTouches({MakeTouch(0, 500, 400, 20, 0, ::Touch::kPhaseMoved), MakeTouch(1, 600, 400, 20, 0, ::Touch::kPhaseMoved)});
     m_Input->SetMouseDelta(Vector2f(40, 0));
     m_Input->UpdateAxes(1.0f / 16.0f);
     m_Editor->poseDirty = false;
@@ -745,9 +745,10 @@ protected:
     }
     void Finger(float x, float y, int fingers = 1)
     {
-        Touches().clear();
+        std::vector<::Touch> touches;
         for (int i = 0; i < fingers; ++i)
-            Touches().push_back(MakeTouch(i, x + 50.0f * i, y, 0, 0, ::Touch::kPhaseMoved));
+            touches.push_back(MakeTouch(i, x + 50.0f * i, y, 0, 0, ::Touch::kPhaseMoved));
+        SetTouches(touches);
     }
 
     CountingUndo m_Undo;
@@ -954,9 +955,10 @@ protected:
     }
     void Fingers(float x, float y, int count)
     {
-        Touches().clear();
+        std::vector<::Touch> touches;
         for (int i = 0; i < count; ++i)
-            Touches().push_back(MakeTouch(i, x + 40.0f * i, y, 0, 0, ::Touch::kPhaseMoved));
+            touches.push_back(MakeTouch(i, x + 40.0f * i, y, 0, 0, ::Touch::kPhaseMoved));
+        SetTouches(touches);
     }
 
     GameObject* m_Moved = nullptr;

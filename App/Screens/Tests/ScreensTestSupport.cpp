@@ -64,20 +64,6 @@ namespace screenstest
 {
 namespace
 {
-std::vector<::Touch> s_Touches;
-
-uint32_t ScreensTouchCount()
-{
-    return static_cast<uint32_t>(s_Touches.size());
-}
-
-bool ScreensCopyTouch(uint32_t index, ::Touch& touch)
-{
-    if (index >= s_Touches.size())
-        return false;
-    touch = s_Touches[index];
-    return true;
-}
 
 bool ScreensScreenSize(int* width, int* height)
 {
@@ -342,9 +328,6 @@ void ScreensTest::SetUp()
     m_Time->Update();
     InputManager::InitializeClass();
     m_Input = CreateObjectFromCode<InputManager>();
-    s_Touches.clear();
-    m_PlayerServicesSeam->touchCount = &ScreensTouchCount;
-    m_PlayerServicesSeam->copyTouch = &ScreensCopyTouch;
     m_ScreenManagerServicesSeam->mainDisplaySize = &ScreensScreenSize;
     ScreenManager::Create();
     CreateRenderManager();
@@ -359,7 +342,6 @@ void ScreensTest::TearDown()
     Canvas::CleanupClass();
     DestroyRenderManager();
     ScreenManager::Destroy();
-    s_Touches.clear();
     Object::DeleteInstance(m_Input);
     InputManager::CleanupClass();
     Object::DeleteInstance(m_Time);
@@ -391,9 +373,10 @@ MonoBehaviour& ScreensTest::AddScript(GameObject& gameObject, const managed::Cla
     return AddScriptComponentForTests(gameObject, klass);
 }
 
-std::vector<::Touch>& ScreensTest::Touches()
+void ScreensTest::SetTouches(const std::vector<::Touch>& touches)
 {
-    return s_Touches;
+    if (InputManager* input = GetInputManager())
+        input->SetTouches(touches.data(), touches.size());
 }
 
 ::Touch ScreensTest::MakeTouch(int32_t finger, float x, float y, float dx, float dy, int32_t phase)

@@ -98,8 +98,6 @@ inline int CountOf(const LogCapture& log, const std::string& message, LogType ty
 
 class ScreensTest : public ::testing::Test
 {
-    // The touch queries the fixture answers.
-    Seam<PlayerServices>::ScopedOverride m_PlayerServicesSeam;
     Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
 
 protected:
@@ -119,8 +117,9 @@ protected:
         return managed::Cast<T>(behaviour.GetInstance().Get());
     }
 
-    // This frame's touches, as the platform publishes them.
-    static std::vector<::Touch>& Touches();
+    // This frame's touches, published to the input manager as the platform
+    // publishes them (without the mouse it emulates from them).
+    static void SetTouches(const std::vector<::Touch>& touches);
     static ::Touch MakeTouch(int32_t finger, float x, float y, float dx, float dy, int32_t phase);
     // Mouse button 0 (the first touch on the device) pressed or released.
     void SetPrimaryButton(bool down);

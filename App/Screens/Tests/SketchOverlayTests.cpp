@@ -48,7 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        Touches().clear();
+        SetTouches({});
         if (m_Overlay->lineMaterial)
             VeltoEngine::Object::DestroyImmediateNoAssets(m_Overlay->lineMaterial.Get());
         Object::DeleteInstance(m_Mapper);
@@ -170,12 +170,12 @@ TEST_F(SketchOverlayTest, ThreeFingersWipeTheActiveListsAndSharedStrokesKeepThei
     m_Overlay->drawPerFrame = true;
     ASSERT_EQ(FrameList(1).GetCount(), 1);
     ASSERT_EQ(m_Overlay->sharedStrokes->GetCount(), 1);
-    Touches() = {MakeTouch(0, 1, 1, 0, 0, 0), MakeTouch(1, 2, 2, 0, 0, 0)};
+    SetTouches({MakeTouch(0, 1, 1, 0, 0, 0), MakeTouch(1, 2, 2, 0, 0, 0)});
     Frame(false, 0, 0);
     EXPECT_EQ(FrameList(1).GetCount(), 1) << "two fingers wipe nothing";
-    Touches() = {MakeTouch(0, 1, 1, 0, 0, 0), MakeTouch(1, 2, 2, 0, 0, 0), MakeTouch(2, 3, 3, 0, 0, 0)};
+    SetTouches({MakeTouch(0, 1, 1, 0, 0, 0), MakeTouch(1, 2, 2, 0, 0, 0), MakeTouch(2, 3, 3, 0, 0, 0)});
     Frame(false, 0, 0);
-    Touches().clear();
+    SetTouches({});
     EXPECT_EQ(FrameList(1).GetCount(), 0);
     ASSERT_EQ(m_Overlay->sharedStrokes->GetCount(), 1);
     EXPECT_EQ(m_Overlay->sharedStrokes->GetItem(0)->PointCount(), 0);

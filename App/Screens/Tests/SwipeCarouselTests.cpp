@@ -63,11 +63,11 @@ protected:
     }
     void Frame(std::vector<::Touch> touches = {})
     {
-        Touches() = std::move(touches);
-        m_Input->EmulateMouseFromTouches(Touches().data(), Touches().size(), kScreenHeight);
+        SetTouches(touches);
+        m_Input->EmulateMouseFromTouches(touches.data(), touches.size(), kScreenHeight);
         m_Input->UpdateAxes(kFrameSeconds);
         m_Carousel->Update();
-        Touches().clear();
+        SetTouches({});
         EndFrame();
     }
     // A finger put down at x, moved by each step (pixels) in a frame of its

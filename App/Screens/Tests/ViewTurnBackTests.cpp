@@ -185,17 +185,19 @@ TEST_F(ViewTurnBackTest, AViewDragTurnsAboutThePivotOnlyAfterItsPressDelayAndSto
     EXPECT_EQ(rotator->viewAngle, 90.0f);
 
     const auto frame = [&](int fingers, float dx) {
+        std::vector<::Touch> touches;
         for (int i = 0; i < fingers; ++i)
-            Touches().push_back(MakeTouch(i, 500.0f + 100.0f * i, 400, dx, 0, ::Touch::kPhaseMoved));
+            touches.push_back(MakeTouch(i, 500.0f + 100.0f * i, 400, dx, 0, ::Touch::kPhaseMoved));
+        SetTouches(touches);
         m_Input->SetMouseDelta(Vector2f(dx, 0));
         m_Input->UpdateAxes(1.0f / 16.0f);
         rotator->Drag();
-        Touches().clear();
+        SetTouches({});
         EndFrame();
     };
-    Touches().push_back(MakeTouch(0, 500, 400, 0, 0, ::Touch::kPhaseBegan));
+    SetTouches({MakeTouch(0, 500, 400, 0, 0, ::Touch::kPhaseBegan)});
     rotator->Press();
-    Touches().clear();
+    SetTouches({});
     EXPECT_TRUE(rotator->dragging);
     // Frames of 1/16 s: the fourth drag comes 0.1875 s after the press.
     for (int i = 0; i < 4; ++i)

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Input/Tests/InputTestSupport.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
@@ -121,6 +123,7 @@ protected:
     {
         PlatformTest::SetUp();
         EnsureManagedApiOverThePlatform();
+        m_InputManager.emplace();
         ResetPlatformScreenState();
         InitializeIOSInput();
         ManagedTouchFeedDelegate::Frames().clear();
@@ -131,8 +134,12 @@ protected:
         ResetInputTouches();
         ios::Application::Shutdown();
         ResetPlatformScreenState();
+        m_InputManager.reset();
         PlatformTest::TearDown();
     }
+
+    // Where the feed's touches are published and Input reads them.
+    std::optional<inputtests::ScopedInputManager> m_InputManager;
 
     const std::vector<ManagedFrame>& RunFeed(std::string text)
     {

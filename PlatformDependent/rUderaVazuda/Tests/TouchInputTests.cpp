@@ -126,9 +126,16 @@ const ios::TouchSet& ForwardingView::All(const ios::TouchSet& touches, ios::Even
 class TouchInputTest : public ios::test::PlatformTest
 {
 protected:
+    // The input manager receives each frame's publication: the store the
+    // tests read (GetTouchCount, GetTouch) as the scripts do.
     void SetUp() override
     {
         PlatformTest::SetUp();
+        inputtests::EnsureInputClassesForTests();
+        InitializeManagerContext();
+        InputManager::InitializeClass();
+        GetGUIEventManager().Clear();
+        m_Input = CreateObjectFromCode<InputManager>();
         ResetPlatformScreenState();
         InitializeIOSInput();
         TouchFeedDelegate::Published().clear();
@@ -142,8 +149,15 @@ protected:
         ResetInputTouches();
         ios::Application::Shutdown();
         ResetPlatformScreenState();
+        Object::DeleteInstance(m_Input);
+        InputManager::CleanupClass();
+        GetGUIEventManager().Clear();
         PlatformTest::TearDown();
     }
+
+    // Made before SetUp empties the slots, gone after TearDown.
+    SavedManagerSlots m_SavedSlots;
+    InputManager* m_Input = nullptr;
 
     // Runs the feed (a "quit" is appended) on a screen of the given points at scale 2.
     const Frames& RunFeed(std::string text, const char* screen = "320x480@2")
@@ -309,12 +323,6 @@ TEST_F(TouchInputTest, ATouchThatVanishesFromTheEventIsPublishedCancelled)
 
 TEST_F(TouchInputTest, TwoFingersHoldTheFirstTwoEmulatedMouseButtons)
 {
-    inputtests::EnsureInputClassesForTests();
-    SavedManagerSlots savedSlots;
-    InitializeManagerContext();
-    InputManager::InitializeClass();
-    GetGUIEventManager().Clear();
-    InputManager* input = CreateObjectFromCode<InputManager>();
     RunFeed("0.100 touch began id=1 x=200 y=300\n"
             "0.200 touch began id=2 x=250 y=300\n"
             "0.400 touch ended id=2 x=250 y=300\n"
@@ -323,8 +331,5 @@ TEST_F(TouchInputTest, TwoFingersHoldTheFirstTwoEmulatedMouseButtons)
     EXPECT_NE(std::find(buttons.begin(), buttons.end(), std::make_pair(true, false)), buttons.end());
     EXPECT_NE(std::find(buttons.begin(), buttons.end(), std::make_pair(true, true)), buttons.end());
     EXPECT_EQ(buttons.back(), std::make_pair(false, false));
-    Object::DeleteInstance(input);
-    InputManager::CleanupClass();
-    GetGUIEventManager().Clear();
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Input/InputManager.h"
 
@@ -46,6 +47,36 @@ protected:
 
     InputAxis& Axis(size_t index) { return m_Input->GetAxes()[index]; }
 
+    InputManager* m_Input = nullptr;
+};
+
+// An input manager in its slot for the scope, with the key-name map built,
+// for fixtures that have another base: the platform's touch publication and
+// the scripts' touch reads meet in it. A fixture whose environment has
+// registered the class keeps its registry.
+class ScopedInputManager
+{
+public:
+    ScopedInputManager()
+    {
+        if (FindTypeByName("InputManager") == nullptr)
+            EnsureInputClassesForTests();
+        InputManager::InitializeClass();
+        GetGUIEventManager().Clear();
+        m_Input = CreateObjectFromCode<InputManager>();
+    }
+    ~ScopedInputManager()
+    {
+        Object::DeleteInstance(m_Input);
+        InputManager::CleanupClass();
+        GetGUIEventManager().Clear();
+    }
+    ScopedInputManager(const ScopedInputManager&) = delete;
+    ScopedInputManager& operator=(const ScopedInputManager&) = delete;
+
+    InputManager& Get() { return *m_Input; }
+
+private:
     InputManager* m_Input = nullptr;
 };
 

@@ -9,7 +9,6 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Input/Touch.h"
-#include "Runtime/Misc/PlayerServices.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
@@ -39,50 +38,17 @@ INPUT_TEST_SAME_OFFSET(m_AzimuthAngle, azimuthAngle)
 #undef INPUT_TEST_SAME_OFFSET
 static_assert(sizeof(ve::Touch) == 68 && sizeof(::Touch) == 68);
 
-// The platform layer's publication, as a test sets it.
-struct PublishedTouches
-{
-    std::vector<::Touch> touches;
-    bool refuseCopies = false;
-};
-
-PublishedTouches& Published()
-{
-    static PublishedTouches s_Published;
-    return s_Published;
-}
-
-uint32_t PublishedTouchCount()
-{
-    return static_cast<uint32_t>(Published().touches.size());
-}
-
-bool CopyPublishedTouch(uint32_t index, ::Touch& touch)
-{
-    if (Published().refuseCopies || index >= Published().touches.size())
-        return false;
-    touch = Published().touches[index];
-    return true;
-}
-
 class InputApiTest : public apitest::ScriptingApiTest
 {
-    Seam<PlayerServices>::ScopedOverride m_PlayerServicesSeam;
-
 protected:
     void SetUp() override
     {
         ScriptingApiTest::SetUp();
         InputManager::InitializeClass();
         m_Input = CreateObjectFromCode<InputManager>();
-        Published() = PublishedTouches();
-        m_PlayerServicesSeam->touchCount = &PublishedTouchCount;
-        m_PlayerServicesSeam->copyTouch = &CopyPublishedTouch;
     }
     void TearDown() override
     {
-        m_PlayerServicesSeam->touchCount = nullptr;
-        m_PlayerServicesSeam->copyTouch = nullptr;
         Object::DeleteInstance(m_Input);
         InputManager::CleanupClass();
         ScriptingApiTest::TearDown();
@@ -203,13 +169,15 @@ TEST_F(InputApiTest, CompositionStateIsStoredAndReadWithoutChecks)
     EXPECT_EQ(managed::String::ToUTF8(ve::Input::get_compositionString().Get()), "kana");
 }
 
+// The platform layer publishes the frame's touches to the input manager;
+// the managed calls read them there, record for record.
 TEST_F(InputApiTest, TouchesAreTheFramesPublicationReadThroughTheRecord)
 {
-    Seam<PlayerServices>::ScopedOverride playerServicesSeam;
     EXPECT_EQ(ve::Input::get_touchCount(), 0);
     EXPECT_EQ(CallAndCatch([] { ve::Input::GetTouch(0); }), "System.ArgumentException: Index out of bounds.");
     EXPECT_EQ(ve::Input::get_touches()->GetLength(), 0);
 
+    std::vector<::Touch> published;
     for (int32_t finger = 0; finger < 3; ++finger)
     {
         ::Touch touch;
@@ -221,8 +189,9 @@ TEST_F(InputApiTest, TouchesAreTheFramesPublicationReadThroughTheRecord)
         touch.phase = finger;
         touch.type = ::Touch::kTypeStylus;
         touch.azimuthAngle = 0.25f;
-        Published().touches.push_back(touch);
+        published.push_back(touch);
     }
+    m_Input->SetTouches(published.data(), published.size());
     ASSERT_EQ(ve::Input::get_touchCount(), 3);
     Ref<managed::Array<ve::Touch>> touches = ve::Input::get_touches();
     ASSERT_EQ(touches->GetLength(), 3);
@@ -230,7 +199,7 @@ TEST_F(InputApiTest, TouchesAreTheFramesPublicationReadThroughTheRecord)
     {
         const ve::Touch one = ve::Input::GetTouch(i);
         EXPECT_EQ(std::memcmp(&one, &(*touches)[i], sizeof(ve::Touch)), 0) << i;
-        EXPECT_EQ(std::memcmp(&one, &Published().touches[i], sizeof(ve::Touch)), 0) << i;
+        EXPECT_EQ(std::memcmp(&one, &published[i], sizeof(ve::Touch)), 0) << i;
         EXPECT_EQ(one.get_position().x, 10.0f * i);
         EXPECT_EQ(one.get_deltaPosition().x, 1.5f);
         EXPECT_EQ(one.get_phase(), static_cast<ve::TouchPhase>(i));
@@ -238,11 +207,13 @@ TEST_F(InputApiTest, TouchesAreTheFramesPublicationReadThroughTheRecord)
     }
     EXPECT_EQ(CallAndCatch([] { ve::Input::GetTouch(3); }), "System.ArgumentException: Index out of bounds.");
     EXPECT_EQ(CallAndCatch([] { ve::Input::GetTouch(-1); }), "System.ArgumentException: Index out of bounds.");
-    Published().refuseCopies = true;
-    EXPECT_EQ(CallAndCatch([] { ve::Input::GetTouch(0); }), "System.ArgumentException: Internal error.");
 
-    playerServicesSeam->touchCount = nullptr;
-    playerServicesSeam->copyTouch = nullptr;
-    EXPECT_EQ(ve::Input::get_touchCount(), 0) << "no platform layer: no touch";
+    // The next publication replaces the frame's touches; a frame with more
+    // than the store holds keeps the first ones.
+    m_Input->SetTouches(published.data(), 1);
+    EXPECT_EQ(ve::Input::get_touchCount(), 1);
+    std::vector<::Touch> many(InputManager::kMaxPublishedTouches + 5, published[0]);
+    m_Input->SetTouches(many.data(), many.size());
+    EXPECT_EQ(ve::Input::get_touchCount(), static_cast<int32_t>(InputManager::kMaxPublishedTouches));
 }
 } // namespace

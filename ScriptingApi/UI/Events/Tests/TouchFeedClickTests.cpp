@@ -1,5 +1,6 @@
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Input/Tests/InputTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
@@ -101,6 +103,7 @@ protected:
     void SetUp() override
     {
         InputModuleTest::SetUp();
+        m_InputManager.emplace();
         // As a platform test starts; this fixture is the toolkit's.
         ios::RunLoop::Main().Reset();
         ios::NotificationCenter::Default().Reset();
@@ -150,6 +153,7 @@ protected:
         ios::UserDefaults::Standard().Reset();
         FeedDelegate::FrameFunction() = nullptr;
         s_Test = nullptr;
+        m_InputManager.reset();
         InputModuleTest::TearDown();
     }
     // What each tick of the feed runs of the engine's frame.
@@ -184,6 +188,8 @@ protected:
     static inline TouchFeedClickTest* s_Test = nullptr;
     GameObject* m_ButtonObject = nullptr;
     FeedScreen m_Screen;
+    // Where the feed's touches are published and Input reads them.
+    std::optional<inputtests::ScopedInputManager> m_InputManager;
     int frames = 0;
     ios::test::TemporaryFolder m_Home;
     Ref<StandaloneInputModule> module;

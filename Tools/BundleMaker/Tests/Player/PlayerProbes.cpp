@@ -1005,6 +1005,14 @@ void PoseProbe::Update()
 {
     const int32_t frame = VeltoEngine::Time::get_frameCount();
     const float seconds = VeltoEngine::Time::get_realtimeSinceStartup();
+    if (!sceneLogged)
+    {
+        sceneLogged = true;
+        char text[256];
+        std::snprintf(text, sizeof(text), "%s%d %.3f scene %s", kPoseLine, frame, static_cast<double>(seconds),
+                      managed::String::ToUTF8(VeltoEngine::Application::GetLoadedLevelName().Get()).c_str());
+        Log(text);
+    }
     const auto report = [this, frame, seconds](VeltoEngine::Transform& transform, const std::string& name)
     {
         const VeltoEngine::Vector3 p = transform.get_position();

@@ -290,7 +290,8 @@ public:
 // "PoseProbe: <frame> <seconds> <name> <px> <py> <pz> <qx> <qy> <qz> <qw>",
 // the frame count and the time since start-up (three decimals), then the
 // world position and rotation with six decimals, the camera named
-// "camera".
+// "camera". Its first "Update" in a scene logs
+// "PoseProbe: <frame> <seconds> scene <name>" first.
 inline constexpr const char* kPoseLine = "PoseProbe: ";
 class PoseProbe final : public VeltoEngine::MonoBehaviour
 {
@@ -302,6 +303,7 @@ public:
 
     // Per logged transform's instance id: its last logged pose.
     std::map<int32_t, std::array<float, 7>> logged;
+    bool sceneLogged = false;
 };
 
 // Each "Update" logs the URLs the stand-in application opened since the

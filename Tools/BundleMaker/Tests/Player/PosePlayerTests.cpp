@@ -22,6 +22,7 @@
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
@@ -666,5 +667,179 @@ TEST_F(PosePlayerTest, EveryPartPosesTheFigureStaysWholeAndTheViewStaysPut)
         SCOPED_TRACE("the view stays put");
         ExpectTheViewStillUnderEveryDrag();
     }
+}
+} // namespace
+
+namespace
+{
+// The guided demos pose the figure: the default folder with the pose probe
+// beside the figure of the frame editor's scene and of every tour scene,
+// then each demo button of the editor with the null renderer, from the menu
+// to the tour's hand-over. In the tour's scene (the probe's second scene of
+// the run: the editor, the tour's scene, the editor again) the figure's
+// parts turn against their parents from where they started, as far as each
+// one's turn reaches during the tour.
+using SceneSamples = std::map<std::string, std::vector<std::pair<int, Pose>>>;
+
+struct DemoRun
+{
+    player_tests::ProgramRun player;
+    // Per scene of the run, in order: each transform's poses by frame.
+    std::vector<SceneSamples> scenes;
+};
+
+std::vector<SceneSamples> ReadScenes(const std::string& log)
+{
+    std::vector<SceneSamples> scenes;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t at = line.find(PlayerProbes::kPoseLine);
+        if (at == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(at + std::string(PlayerProbes::kPoseLine).size()));
+        int frame = 0;
+        float seconds = 0.0f;
+        std::string name;
+        if (!(fields >> frame >> seconds >> name))
+            continue;
+        if (name == "scene")
+        {
+            scenes.emplace_back();
+            continue;
+        }
+        Pose pose;
+        if (scenes.empty() || !(fields >> pose.position.x >> pose.position.y >> pose.position.z >> pose.rotation.x >> pose.rotation.y >>
+                                pose.rotation.z >> pose.rotation.w))
+            continue;
+        scenes.back()[name].push_back({frame, pose});
+    }
+    return scenes;
+}
+
+Pose PoseAtFrame(const std::vector<std::pair<int, Pose>>& samples, int frame)
+{
+    Pose pose = samples.front().second;
+    for (const auto& [at, sample] : samples)
+        if (at <= frame)
+            pose = sample;
+    return pose;
+}
+
+// The furthest a bone turns against its parent during the scene from where
+// it started, degrees.
+float MostLocalTurn(const SceneSamples& scene, const BipedFigure::Bone& row)
+{
+    const auto child = scene.find(row.name);
+    const auto parent = scene.find(BipedFigure::kBones[row.parent].name);
+    if (child == scene.end() || parent == scene.end() || child->second.empty() || parent->second.empty())
+        return 0.0f;
+    const Quaternionf start = Inverse(parent->second.front().second.rotation) * child->second.front().second.rotation;
+    float most = 0.0f;
+    for (const auto& [frame, sample] : child->second)
+    {
+        const Quaternionf local = Inverse(PoseAtFrame(parent->second, frame).rotation) * sample.rotation;
+        const Quaternionf delta = Inverse(start) * local;
+        most = std::max(most, Rad2Deg(2.0f * std::acos(std::min(1.0f, std::fabs(delta.w)))));
+    }
+    return most;
+}
+
+class DemoPosePlayerTest : public BundleMakerTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::span<const managed::AssemblyRegistration> assemblies = PlayerProbes::GetProbePlayerAssemblies();
+        SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+        BundleMakerTest::SetUp();
+        if (!s_Runs.empty())
+            return;
+        SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-demo-pose-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(SuiteRoot());
+        std::filesystem::create_directories(SuiteRoot());
+        DataFolderDescription description = MakeAppDataFolderDescription();
+        for (size_t scene = 1; scene < description.scenes.size(); ++scene)
+            for (GameObjectDescription& root : description.scenes[scene].roots)
+                if (root.name == Names::kOrientationHolderName)
+                {
+                    ComponentDescription probe;
+                    probe.script = "PlayerProbes.PoseProbe";
+                    root.components.push_back(probe);
+                }
+        std::string error;
+        ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+        const SceneDescription menu = MakeMainMenuSceneDescription();
+        const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
+        const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
+        ASSERT_TRUE(camera != nullptr && button != nullptr);
+        const Vector3f local = button->localPosition - camera->localPosition;
+        const float halfHeight = local.z * std::tan(Deg2Rad(30.0f));
+        const Vector2f modeButton(0.5f * kScreen.x * (1.0f + local.x / (halfHeight * kScreen.x / kScreen.y)),
+                                  0.5f * kScreen.y * (1.0f - local.y / halfHeight));
+        // The demos in their buttons' order, each to its hand-over.
+        const float quits[] = {45.0f, 45.0f, 120.0f, 45.0f, 60.0f};
+        for (size_t demo = 0; demo < kTourDemoCount; ++demo)
+        {
+            const std::string name = std::string("demo-") + std::to_string(demo);
+            std::ofstream(SuitePath(name + ".txt"))
+                << Tap(0.5f, modeButton) + Tap(3.0f, TourDemoButtonCentre(kScreen, demo)) + Seconds(quits[demo]) + " quit\n";
+            DemoRun run;
+            run.player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                                  "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption +
+                                                      " --events '" + SuitePath(name + ".txt") + "' --home '" + SuitePath(name) + "'",
+                                                  SuiteRoot().string());
+            run.scenes = ReadScenes(run.player.err);
+            s_Runs.push_back(std::move(run));
+        }
+    }
+    void TearDown() override
+    {
+        BundleMakerTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+    }
+    static void TearDownTestSuite()
+    {
+        s_Runs.clear();
+        std::filesystem::remove_all(SuiteRoot());
+    }
+
+    static std::vector<DemoRun> s_Runs;
+};
+
+std::vector<DemoRun> DemoPosePlayerTest::s_Runs;
+
+TEST_F(DemoPosePlayerTest, EveryGuidedDemoPosesTheFigure)
+{
+    ASSERT_EQ(s_Runs.size(), kTourDemoCount);
+    std::ostringstream table;
+    for (size_t demo = 0; demo < kTourDemoCount; ++demo)
+    {
+        SCOPED_TRACE(kTourDemos[demo].name);
+        const DemoRun& run = s_Runs[demo];
+        EXPECT_EQ(run.player.exitCode, 0) << run.player.err;
+        const std::vector<std::string> faults = PlayerLogFaultLines(run.player.err);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
+        ASSERT_GE(run.scenes.size(), 2u) << "the tour's scene never started";
+        const auto& tour = run.scenes[1];
+        table << kTourDemos[demo].name << ":";
+        float most = 0.0f;
+        for (size_t bone = 1; bone < BipedFigure::kBoneCount; ++bone)
+        {
+            const BipedFigure::Bone& row = BipedFigure::kBones[bone];
+            if (row.parent == BipedFigure::kNoParent)
+                continue;
+            const float turn = MostLocalTurn(tour, row);
+            most = std::max(most, turn);
+            if (turn >= 1.0f)
+                table << " " << row.name << " " << turn;
+        }
+        table << "\n";
+        // The scripts' drags are short (a few centimetres of a goal): every
+        // demo turns some part by 5 degrees at least.
+        EXPECT_GE(most, 5.0f) << "no part turned by 5 degrees against its parent in the tour";
+    }
+    std::cout << "[ demo poses ]\n" << table.str();
 }
 } // namespace
