@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
-
 #include "App/Shared/BipedFigure.h"
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Math/MathConstants.h"
@@ -25,6 +23,7 @@
 #include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerFeed.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
 
@@ -42,6 +41,7 @@
 namespace
 {
 namespace Names = ContentNames;
+using namespace player_tests;
 
 const Vector2f kScreen(900.0f, 600.0f);
 constexpr const char* kScreenOption = "600x900@1";
@@ -58,33 +58,6 @@ constexpr float kFirstSlot = 3.0f;
 // clears the selection display before a capture.
 const Vector2f kEmptySpace(150.0f, 250.0f);
 
-std::string Seconds(float at)
-{
-    std::ostringstream text;
-    text.precision(3);
-    text << std::fixed << at;
-    return text.str();
-}
-
-std::string TouchLine(float at, const char* phase, const Vector2f& point)
-{
-    return Seconds(at) + " touch " + phase + " id=1 x=" + std::to_string(static_cast<int>(std::lround(point.x))) +
-           " y=" + std::to_string(static_cast<int>(std::lround(point.y))) + "\n";
-}
-
-std::string Tap(float at, const Vector2f& point)
-{
-    return TouchLine(at, "began", point) + TouchLine(at + 0.1f, "ended", point);
-}
-
-std::string Drag(float at, const Vector2f& from, const Vector2f& by)
-{
-    std::string feed = TouchLine(at, "began", from);
-    for (int tick = 1; tick <= kDragTicks; ++tick)
-        feed += TouchLine(at + static_cast<float>(tick) / kFrameRate, "moved", from + by * (static_cast<float>(tick) / kDragTicks));
-    return feed + TouchLine(at + static_cast<float>(kDragTicks + 1) / kFrameRate, "ended", from + by);
-}
-
 Vector2f EditorButton(const char* handler)
 {
     for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
@@ -97,14 +70,6 @@ Vector2f EditorButton(const char* handler)
 Vector2f ScreenOf(const Vector3f& world)
 {
     return FrameEditorScreenPoint(world, kScreen);
-}
-
-const GameObjectDescription* FindRoot(const SceneDescription& scene, const std::string& name)
-{
-    for (const GameObjectDescription& root : scene.roots)
-        if (root.name == name)
-            return &root;
-    return nullptr;
 }
 
 // What a drag does to its piece, by its controller's member row.
@@ -248,7 +213,7 @@ std::string PoseFeed(const std::vector<PoseCase>& cases, const Vector2f& modeBut
         const float at = SlotStart(i);
         const PoseCase& c = cases[i];
         feed += Seconds(at) + " capture frame\n";
-        feed += Drag(at + 0.1f, c.from, c.by);
+        feed += Drag(at + 0.1f, c.from, c.by, kDragTicks, kFrameRate);
         feed += Tap(at + 0.85f, kEmptySpace);
         feed += Seconds(at + kAfterCapture) + " capture frame\n";
         feed += Tap(at + kAfterCapture + 0.05f, EditorButton(c.undoable ? "RequestUndo" : "ResetCurrentPose"));
@@ -334,32 +299,6 @@ float TurnAbout(const Quaternionf& before, const Quaternionf& after, const Vecto
     return Rad2Deg(2.0f * std::atan2(along, sign * delta.w));
 }
 
-struct Picture
-{
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-Picture ReadPicture(const std::filesystem::path& path)
-{
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return picture;
-    image.format = PNG_FORMAT_RGBA;
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr))
-    {
-        png_image_free(&image);
-        return Picture{};
-    }
-    picture.width = image.width;
-    picture.height = image.height;
-    return picture;
-}
-
 struct Box
 {
     int left, top, right, bottom;
@@ -416,6 +355,19 @@ size_t OutlineDifference(const Picture& a, const Picture& b, Box box)
     return differing;
 }
 
+// The menu's frame editor button on the screen. False when the menu lacks
+// it or its camera.
+bool FrameEditorMenuButton(Vector2f& point)
+{
+    const SceneDescription menu = MakeMainMenuSceneDescription();
+    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
+    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
+    if (camera == nullptr || button == nullptr)
+        return false;
+    point = MenuScreenPoint(camera->localPosition, button->localPosition, kScreen);
+    return true;
+}
+
 std::filesystem::path& SuiteRoot()
 {
     static std::filesystem::path root;
@@ -468,14 +420,8 @@ protected:
         ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
             << error;
 
-        const SceneDescription menu = MakeMainMenuSceneDescription();
-        const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
-        const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
-        ASSERT_TRUE(camera != nullptr && button != nullptr);
-        const Vector3f local = button->localPosition - camera->localPosition;
-        const float halfHeight = local.z * std::tan(Deg2Rad(30.0f));
-        const Vector2f modeButton(0.5f * kScreen.x * (1.0f + local.x / (halfHeight * kScreen.x / kScreen.y)),
-                                  0.5f * kScreen.y * (1.0f - local.y / halfHeight));
+        Vector2f modeButton;
+        ASSERT_TRUE(FrameEditorMenuButton(modeButton)) << "the menu has no frame editor button";
 
         s_Cases = new std::vector<PoseCase>(PoseCases());
         std::ofstream(SuitePath("feed.txt")) << PoseFeed(*s_Cases, modeButton);
@@ -770,14 +716,8 @@ protected:
                 }
         std::string error;
         ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
-        const SceneDescription menu = MakeMainMenuSceneDescription();
-        const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
-        const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
-        ASSERT_TRUE(camera != nullptr && button != nullptr);
-        const Vector3f local = button->localPosition - camera->localPosition;
-        const float halfHeight = local.z * std::tan(Deg2Rad(30.0f));
-        const Vector2f modeButton(0.5f * kScreen.x * (1.0f + local.x / (halfHeight * kScreen.x / kScreen.y)),
-                                  0.5f * kScreen.y * (1.0f - local.y / halfHeight));
+        Vector2f modeButton;
+        ASSERT_TRUE(FrameEditorMenuButton(modeButton)) << "the menu has no frame editor button";
         // The demos in their buttons' order, each to its hand-over.
         const float quits[] = {45.0f, 45.0f, 120.0f, 45.0f, 60.0f};
         for (size_t demo = 0; demo < kTourDemoCount; ++demo)

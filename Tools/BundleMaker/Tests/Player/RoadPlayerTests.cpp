@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
-
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Shared/ContentNames.h"
@@ -24,6 +22,7 @@
 #include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerFeed.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
 
 // The app's road as a user takes it, through the built programs: the default
@@ -37,6 +36,7 @@
 namespace
 {
 namespace Names = ContentNames;
+using namespace player_tests;
 
 // The device's screen, upright 600 x 900 points at scale 1; the app turns
 // to landscape on it and shows 900 x 600.
@@ -48,52 +48,6 @@ constexpr double kMovieRate = 30.0;
 constexpr double kMovieLeadIn = 0.35;
 constexpr double kMovieFrameTime = 0.1;
 constexpr double kMovieTail = 0.1;
-
-// Where a camera at `camera` looking along +z with a vertical field of view
-// of 60 degrees (the menu's) shows a point (points from the top left).
-Vector2f MenuScreenPoint(const Vector3f& camera, const Vector3f& world, const Vector2f& screen = kScreen)
-{
-    const Vector3f local = world - camera;
-    const float halfHeight = local.z * std::tan(Deg2Rad(30.0f));
-    const float halfWidth = halfHeight * screen.x / screen.y;
-    return Vector2f(0.5f * screen.x * (1.0f + local.x / halfWidth), 0.5f * screen.y * (1.0f - local.y / halfHeight));
-}
-
-const GameObjectDescription* FindRoot(const SceneDescription& scene, const std::string& name)
-{
-    for (const GameObjectDescription& root : scene.roots)
-        if (root.name == name)
-            return &root;
-    return nullptr;
-}
-
-std::string Seconds(float at)
-{
-    std::ostringstream text;
-    text.precision(3);
-    text << std::fixed << at;
-    return text.str();
-}
-
-std::string TouchLine(float at, const char* phase, const Vector2f& point)
-{
-    return Seconds(at) + " touch " + phase + " id=1 x=" + std::to_string(static_cast<int>(std::lround(point.x))) +
-           " y=" + std::to_string(static_cast<int>(std::lround(point.y))) + "\n";
-}
-
-std::string Tap(float at, const Vector2f& point)
-{
-    return TouchLine(at, "began", point) + TouchLine(at + 0.1f, "ended", point);
-}
-
-// 60 points up over 20 ticks of the player's 30 a second, then the release.
-std::string Drag(float at, const Vector2f& from)
-{
-    std::string feed = TouchLine(at, "began", from);
-    for (int tick = 1; tick <= 20; ++tick)
-        feed += TouchLine(at + static_cast<float>(tick) / 30.0f, "moved", Vector2f(from.x, from.y - 3.0f * static_cast<float>(tick)));
-    return feed + TouchLine(at + 21.0f / 30.0f, "ended", Vector2f(from.x, from.y - 60.0f));
-}
 
 Vector2f EditorButton(const char* handler)
 {
@@ -134,32 +88,6 @@ Region FigureRegion(const Vector2f& screen = kScreen)
     region.right = std::min(region.right, static_cast<int>(screen.x));
     region.bottom = std::min(region.bottom, static_cast<int>(screen.y));
     return region;
-}
-
-struct Picture
-{
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-Picture ReadPicture(const std::filesystem::path& path)
-{
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return picture;
-    image.format = PNG_FORMAT_RGBA;
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr))
-    {
-        png_image_free(&image);
-        return Picture{};
-    }
-    picture.width = image.width;
-    picture.height = image.height;
-    return picture;
 }
 
 // Every button of the editor's column lies on the screen (points) and shows
@@ -236,14 +164,14 @@ std::string RoadFeed()
         ADD_FAILURE() << "the menu has no main camera or no mode-5 button";
         return "";
     }
-    const Vector2f modeButton = MenuScreenPoint(camera->localPosition, button->localPosition);
+    const Vector2f modeButton = MenuScreenPoint(camera->localPosition, button->localPosition, kScreen);
 
     // Frame 1 poses the left leg, frame 2 (which starts as frame 1) the
     // right forearm: two limb drags, nothing that moves the whole figure.
     std::string feed = Tap(0.5f, modeButton);
-    feed += Drag(3.0f, FigurePart("LeftUpperLeg"));
+    feed += Drag(3.0f, FigurePart("LeftUpperLeg"), Vector2f(0.0f, -60.0f));
     feed += Tap(4.0f, EditorButton("GoToNextFrame"));
-    feed += Drag(4.5f, FigurePart("RightForearm"));
+    feed += Drag(4.5f, FigurePart("RightForearm"), Vector2f(0.0f, -60.0f));
     feed += Tap(5.5f, EditorButton("GoToNextFrame"));
     feed += Tap(6.0f, EditorButton("GoToPreviousFrame"));
     feed += Tap(6.5f, EditorButton("GoToNextFrame"));
@@ -663,7 +591,7 @@ TEST_F(RoadPlayerTest, AFingerMovedBesideTheFigureOrbitsTheView)
     ASSERT_TRUE(camera != nullptr && button != nullptr);
     // Left of the figure, halfway up: 60 points to the right over 20 ticks.
     const Vector2f beside(150.0f, 250.0f);
-    std::string feed = Tap(0.5f, MenuScreenPoint(camera->localPosition, button->localPosition)) + TouchLine(3.0f, "began", beside);
+    std::string feed = Tap(0.5f, MenuScreenPoint(camera->localPosition, button->localPosition, kScreen)) + TouchLine(3.0f, "began", beside);
     for (int tick = 1; tick <= 20; ++tick)
         feed += TouchLine(3.0f + static_cast<float>(tick) / 30.0f, "moved", Vector2f(beside.x + 3.0f * static_cast<float>(tick), beside.y));
     feed += TouchLine(3.0f + 21.0f / 30.0f, "ended", Vector2f(beside.x + 60.0f, beside.y)) + "4.500 quit\n";
