@@ -37,6 +37,15 @@ void StoreVector(float* target, float x, float y, float z)
     target[1] = y;
     target[2] = z;
 }
+
+// The view's four touch callbacks hand their sets to the one processor: each
+// touch carries its own phase, so a began, moved, ended or cancelled set takes
+// the same road.
+void SendTouches(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
+{
+    if (!VeltoIsEngineShutDown())
+        ProcessTouchEvents(touches, allTouches);
+}
 } // namespace
 
 void StartShellMotionSensors()
@@ -70,23 +79,22 @@ void VeltoPollInput()
 
 void VeltoSendTouchesBegin(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
 {
-    if (!VeltoIsEngineShutDown())
-        ProcessTouchEvents(touches, allTouches);
+    SendTouches(touches, allTouches);
 }
 
 void VeltoSendTouchesMoved(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
 {
-    VeltoSendTouchesBegin(touches, allTouches);
+    SendTouches(touches, allTouches);
 }
 
 void VeltoSendTouchesEnded(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
 {
-    VeltoSendTouchesBegin(touches, allTouches);
+    SendTouches(touches, allTouches);
 }
 
 void VeltoSendTouchesCancelled(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
 {
-    VeltoSendTouchesBegin(touches, allTouches);
+    SendTouches(touches, allTouches);
 }
 
 void VeltoSetTouchViewMode(void* view, int mode)

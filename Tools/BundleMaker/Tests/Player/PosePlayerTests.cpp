@@ -2,14 +2,23 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "App/Shared/BipedFigure.h"
 #include "App/Shared/ContentNames.h"
@@ -781,5 +790,263 @@ TEST_F(DemoPosePlayerTest, EveryGuidedDemoPosesTheFigure)
         EXPECT_GE(most, 5.0f) << "no part turned by 5 degrees against its parent in the tour";
     }
     std::cout << "[ demo poses ]\n" << table.str();
+}
+} // namespace
+
+namespace
+{
+// The road in a real window: the default folder with the pose probe, the
+// player's window on a virtual X server (Xvfb, through xvfb-run), and the
+// mouse driven by xdotool as a user's hand would: the menu's frame editor
+// button clicked, the left upper leg dragged up, the next frame, the right
+// forearm dragged up, the next frame and the export. The probe's read-back
+// shows each limb turned; the exported frames 1 and 2 differ about the
+// forearm. The test runs a copy of itself under xvfb-run; the copy drives the
+// player.
+constexpr const char* kWindowChildVariable = "VELTO_WINDOW_ROAD_CHILD";
+
+bool OnPath(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A command's standard output.
+std::string OutputOf(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[256];
+        size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            out.append(buffer, read);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+void Pause(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// The player under X: its process and its window.
+class WindowedPlayer
+{
+public:
+    bool Start(const std::string& data, const std::string& home, const std::string& log)
+    {
+        const std::string program = VELTO_PLAYER_PROGRAM;
+        std::vector<std::string> arguments = {program, "--data", data, "--screen", kScreenOption, "--home", home, "--seconds", "240"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int spawned = posix_spawn(&m_Pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return false;
+        // SDL names its window's process; the window shows once the
+        // renderer is up.
+        for (int tries = 0; tries < 600 && m_Window.empty(); ++tries)
+        {
+            const std::string found = OutputOf("xdotool search --onlyvisible --pid " + std::to_string(m_Pid) + " 2>/dev/null");
+            m_Window = found.substr(0, found.find('\n'));
+            if (m_Window.empty())
+                Pause(0.1);
+        }
+        return !m_Window.empty();
+    }
+    ~WindowedPlayer() { Stop(); }
+
+    void Stop()
+    {
+        if (m_Pid <= 0)
+            return;
+        ::kill(m_Pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_Pid, &status, 0);
+        m_Pid = -1;
+    }
+
+    // One xdotool run of the commands, each point in the window's own
+    // coordinates (the screen's points: the window is the screen at scale 1).
+    void Mouse(const std::string& commands) const { std::system(("xdotool " + commands).c_str()); }
+    std::string MoveTo(const Vector2f& point) const
+    {
+        return "mousemove --window " + m_Window + " " + std::to_string(static_cast<int>(std::lround(point.x))) + " " +
+               std::to_string(static_cast<int>(std::lround(point.y))) + " ";
+    }
+    void Click(const Vector2f& point) const { Mouse(MoveTo(point) + "sleep 0.2 mousedown 1 sleep 0.2 mouseup 1"); }
+    // A press held a moment, 20 moves over `by` a thirtieth of a second
+    // apart, held again, the release. The holds keep the drag whole on a
+    // slow software renderer: a move in the frame of the press only moves
+    // where the press is seen, and the moves in the frame of the release are
+    // no drag.
+    void DragBy(const Vector2f& from, const Vector2f& by) const
+    {
+        std::string commands = MoveTo(from) + "mousedown 1 sleep 0.4 ";
+        for (int tick = 1; tick <= kDragTicks; ++tick)
+            commands += "sleep 0.033 " + MoveTo(from + by * (static_cast<float>(tick) / kDragTicks));
+        Mouse(commands + "sleep 0.4 mouseup 1");
+    }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Window;
+};
+
+// The probe's read-back of the log so far.
+PoseLog ReadLogFile(const std::string& log)
+{
+    return ReadPoseLog(player_tests::ReadWholeFile(log));
+}
+
+// Waits until the probe's log names the transform, at most `seconds`.
+bool WaitForProbe(const std::string& log, const std::string& name, double seconds)
+{
+    for (double waited = 0.0; waited < seconds; waited += 0.2)
+    {
+        if (ReadLogFile(log).Has(name))
+            return true;
+        Pause(0.2);
+    }
+    return false;
+}
+
+// The transform's last pose in the log read back.
+Pose LastPose(const PoseLog& log, const std::string& name)
+{
+    return log.At(name, std::numeric_limits<int>::max());
+}
+
+void DriveTheWindowedRoad(const std::filesystem::path& root)
+{
+    const std::string log = (root / "player.log").string();
+    const std::string home = (root / "home").string();
+    WindowedPlayer player;
+    ASSERT_TRUE(player.Start((root / "Data").string(), home, log)) << "no player window\n" << player_tests::ReadWholeFile(log);
+
+    // The menu's button until the editor's scene is up (a click before the
+    // menu shows lands on nothing).
+    Vector2f modeButton;
+    ASSERT_TRUE(FrameEditorMenuButton(modeButton));
+    bool inEditor = false;
+    for (int tries = 0; tries < 20 && !inEditor; ++tries)
+    {
+        player.Click(modeButton);
+        inEditor = WaitForProbe(log, "LeftUpperLeg", 3.0);
+    }
+    ASSERT_TRUE(inEditor) << "the frame editor never showed\n" << player_tests::ReadWholeFile(log);
+    Pause(1.0);
+
+    // Each limb dragged 90 points up turns about its own x axis against the
+    // finger (PartDragController08), by 10 degrees at least.
+    for (const char* limb : {"LeftUpperLeg", "RightForearm"})
+    {
+        SCOPED_TRACE(limb);
+        const Pose before = LastPose(ReadLogFile(log), limb);
+        player.DragBy(PartTouch(limb), Vector2f(0.0f, -90.0f));
+        Pause(1.5);
+        const Pose after = LastPose(ReadLogFile(log), limb);
+        const float turn = TurnAbout(before.rotation, after.rotation, Vector3f(1, 0, 0), true);
+        EXPECT_LE(turn, -10.0f) << "turned " << turn << " degrees under the window's mouse";
+        std::cout << "[ window ] " << limb << " up: " << turn << " degrees\n";
+        player.Click(EditorButton("GoToNextFrame"));
+        Pause(1.0);
+    }
+    // The export of the frames, into the documents folder.
+    player.Click(EditorButton("BeginFrameExport"));
+    std::vector<std::filesystem::path> pngs;
+    const std::filesystem::path documents = std::filesystem::path(home) / "Documents";
+    for (int waited = 0; waited < 100 && pngs.size() < 3; ++waited)
+    {
+        Pause(0.2);
+        pngs.clear();
+        std::error_code error;
+        if (std::filesystem::is_directory(documents, error))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(documents, error))
+                if (entry.path().extension() == ".png")
+                    pngs.push_back(entry.path());
+    }
+    Pause(1.0);
+    player.Stop();
+    const std::string text = player_tests::ReadWholeFile(log);
+    const std::vector<std::string> faults = PlayerLogFaultLines(text);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
+    ASSERT_EQ(pngs.size(), 3u) << "the export wrote no three frames";
+    std::sort(pngs.begin(), pngs.end());
+    const Picture one = ReadPicture(pngs[0]);
+    const Picture two = ReadPicture(pngs[1]);
+    const size_t forearm = OutlineDifference(one, two, BoxAbout(PartTouch("RightForearm"), 50));
+    EXPECT_GT(forearm, 40u) << "frames 1 and 2 differ about the right forearm in " << forearm << " pixels";
+}
+
+class WindowRoadPlayerTest : public BundleMakerTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::span<const managed::AssemblyRegistration> assemblies = PlayerProbes::GetProbePlayerAssemblies();
+        SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+        BundleMakerTest::SetUp();
+    }
+    void TearDown() override
+    {
+        BundleMakerTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+    }
+};
+
+TEST_F(WindowRoadPlayerTest, AMouseInARealWindowTurnsTheLimbsItDrags)
+{
+    if (const char* child = std::getenv(kWindowChildVariable))
+    {
+        DriveTheWindowedRoad(child);
+        return;
+    }
+    for (const char* program : {"xvfb-run", "xdotool"})
+        if (!OnPath(program))
+            GTEST_SKIP() << program << " is not installed (Debian packages xvfb and xdotool); the windowed road needs them";
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / ("velto-window-road-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    DataFolderDescription description = MakeAppDataFolderDescription();
+    ASSERT_GT(description.scenes.size(), 1u);
+    for (GameObjectDescription& sceneRoot : description.scenes[1].roots)
+        if (sceneRoot.name == Names::kOrientationHolderName)
+        {
+            ComponentDescription probe;
+            probe.script = "PlayerProbes.PoseProbe";
+            sceneRoot.components.push_back(probe);
+        }
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(description, "test", (root / "Data").string(), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+        << error;
+
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    // The copy runs this one test (without the shard variables of a sharded
+    // run), on Mesa's software renderer.
+    std::string environment = std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX LIBGL_ALWAYS_SOFTWARE=1 ") + kWindowChildVariable +
+                              "='" + root.string() + "'";
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL's X11 start-up keeps the message bus connection libdbus opened for
+    // the life of the process, in blocks allocated from code SDL has unloaded
+    // by the end: leak checking is off for the windowed player only.
+    environment += " LSAN_OPTIONS=detect_leaks=0";
+#endif
+    const std::string command = environment + " xvfb-run -a -s '-screen 0 1280x1024x24' '" + self +
+                                "' --gtest_filter=WindowRoadPlayerTest.AMouseInARealWindowTurnsTheLimbsItDrags";
+    const int status = std::system(command.c_str());
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the windowed road failed under Xvfb (see the output above)";
 }
 } // namespace
