@@ -24,6 +24,9 @@
 //   the same scene's frame with nothing touched: the time per frame of the
 //   frames between two run lengths (4 s and 8 s), so that the start-up and
 //   the scene loads fall out;
+// - the latency from a touch move to the pose on screen, in presented
+//   frames (1: the frame presented right after the move's tick shows it),
+//   reported as the "frames" counter of a run;
 // - the editor's export of an animation of 30 frames as PNG files (the run
 //   with the export tap less the same run without it) against libpng encoding
 //   the same 30 images' pixels on one thread.
@@ -161,6 +164,110 @@ void BM_RoadFrameWithNothingTouched(benchmark::State& state)
     RoadFrame(state, false);
 }
 BENCHMARK(BM_RoadFrameWithNothingTouched)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The latency run: the leg pressed at 3 s and held still; at 3.5 s one move
+// of 30 points up. "capture frame" writes the frame presented last: the one
+// at 3.5 s shows the frame before the move's tick, the ones at each of the
+// next six ticks the frames presented after it.
+constexpr double kLatencyMove = 3.5;
+constexpr int kLatencyCaptures = 6;
+
+std::string LatencyFeed()
+{
+    std::string feed = Tap(0.5, kModeButton) + Touch(3.0, "began", kLegX, kLegY);
+    feed += Line(kLatencyMove, "capture frame");
+    feed += Touch(kLatencyMove, "moved", kLegX, kLegY - 30);
+    for (int tick = 1; tick <= kLatencyCaptures; ++tick)
+        feed += Line(kLatencyMove + tick / 30.0, "capture frame");
+    return feed + Touch(kLatencyMove + 0.5, "ended", kLegX, kLegY - 30) + Line(kLatencyMove + 0.7, "quit");
+}
+
+struct Pixels
+{
+    png_image image{};
+    std::vector<uint8_t> rgba;
+};
+
+bool ReadPixels(const fs::path& path, Pixels& pixels)
+{
+    pixels.image = png_image{};
+    pixels.image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&pixels.image, path.c_str()))
+        return false;
+    pixels.image.format = PNG_FORMAT_RGBA;
+    pixels.rgba.resize(PNG_IMAGE_SIZE(pixels.image));
+    return png_image_finish_read(&pixels.image, nullptr, pixels.rgba.data(), 0, nullptr) != 0;
+}
+
+// The pixels within 60 points of the leg's press that differ by more than 8
+// levels in a channel.
+size_t LegPixelsDiffering(const Pixels& a, const Pixels& b)
+{
+    if (a.rgba.size() != b.rgba.size() || a.image.width == 0)
+        return 0;
+    size_t differing = 0;
+    const int width = static_cast<int>(a.image.width);
+    const int height = static_cast<int>(a.image.height);
+    for (int y = std::max(0, kLegY - 60); y < std::min(height, kLegY + 60); ++y)
+        for (int x = std::max(0, kLegX - 60); x < std::min(width, kLegX + 60); ++x)
+        {
+            const size_t at = (static_cast<size_t>(y) * a.image.width + static_cast<size_t>(x)) * 4;
+            int most = 0;
+            for (int c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(int(a.rgba[at + c]) - int(b.rgba[at + c])));
+            differing += most > 8 ? 1 : 0;
+        }
+    return differing;
+}
+
+void BM_RoadTouchMoveToPoseOnScreen(benchmark::State& state)
+{
+    if (!MadeData())
+    {
+        state.SkipWithError("BundleMaker failed");
+        return;
+    }
+    const fs::path shots = Root() / "latency-shots";
+    double frames = 0.0;
+    for (auto _ : state)
+    {
+        fs::remove_all(shots);
+        const fs::path feedFile = Root() / "latency.txt";
+        const fs::path home = Root() / "latency-home";
+        fs::remove_all(home);
+        std::ofstream(feedFile) << LatencyFeed();
+        const double seconds = RunProgram("'" VELTO_PLAYER_PROGRAM "' --data '" + (Root() / "Data").string() +
+                                          "' --headless --api gles3 --screen 600x900@1 --events '" + feedFile.string() + "' --home '" +
+                                          home.string() + "' --out '" + shots.string() + "' >/dev/null 2>&1");
+        std::vector<fs::path> captures;
+        if (fs::is_directory(shots))
+            for (const auto& entry : fs::directory_iterator(shots))
+                if (entry.path().extension() == ".png")
+                    captures.push_back(entry.path());
+        std::sort(captures.begin(), captures.end());
+        Pixels before;
+        if (seconds < 0.0 || captures.size() != static_cast<size_t>(kLatencyCaptures + 1) || !ReadPixels(captures[0], before))
+        {
+            state.SkipWithError("the latency run wrote no captures");
+            return;
+        }
+        frames = 0.0;
+        for (int i = 1; i <= kLatencyCaptures && frames == 0.0; ++i)
+        {
+            Pixels after;
+            if (ReadPixels(captures[static_cast<size_t>(i)], after) && LegPixelsDiffering(before, after) > 100)
+                frames = i;
+        }
+        if (frames == 0.0)
+        {
+            state.SkipWithError("the leg never moved on screen after the move");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_RoadTouchMoveToPoseOnScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // 30 frames: the first, then 29 taps on "next frame" (each stores the frame
 // and adds one); the export at 9.5 s (0.15 s, then 0.092 s a frame); the run
