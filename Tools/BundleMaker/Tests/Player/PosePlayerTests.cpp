@@ -42,11 +42,12 @@
 // scripted feed: the menu's mode-5 button, then for every body part, goal
 // marker and handle of the figure a drag in each direction its controller
 // turns or moves it, each followed by the undo button (or the reset button
-// where the controller leaves no undo step), frames captured before and
-// after every drag. The probe reads back every transform of the figure and
-// the view camera whenever one changes, so each drag is measured on the
-// part itself: its turn about the axis its controller turns it, or its
-// move; the captures show the figure's outline change.
+// where the controller leaves no undo step), frames captured before every
+// drag, at its release and after a tap on empty space. The probe reads back
+// every transform of the figure and the view camera whenever one changes, so
+// each drag is measured on the part itself: its turn about the axis its
+// controller turns it, or its move; the captures show the figure's outline
+// change and the highlight come and go.
 namespace
 {
 namespace Names = ContentNames;
@@ -57,11 +58,13 @@ constexpr const char* kScreenOption = "600x900@1";
 constexpr float kFrameRate = 30.0f;
 // Every drag takes 20 ticks of the player's 30 a second.
 constexpr int kDragTicks = 20;
-// A slot of the feed: the capture before, the drag, a tap on empty space,
-// the capture after (kAfterCapture in), the undo (or the reset), in this
-// many seconds.
+// A slot of the feed: the capture before, the drag, the capture at its
+// release (kReleaseCapture in), a tap on empty space, the capture after
+// (kAfterCapture in), the undo (or the reset), in this many seconds.
 constexpr float kSlot = 1.3f;
+constexpr float kReleaseCapture = 0.83f;
 constexpr float kAfterCapture = 1.0f;
+constexpr size_t kCapturesPerCase = 3;
 constexpr float kFirstSlot = 3.0f;
 // Where the pointer rests on empty space, left of the figure: a tap there
 // clears the selection display before a capture.
@@ -223,6 +226,7 @@ std::string PoseFeed(const std::vector<PoseCase>& cases, const Vector2f& modeBut
         const PoseCase& c = cases[i];
         feed += Seconds(at) + " capture frame\n";
         feed += Drag(at + 0.1f, c.from, c.by, kDragTicks, kFrameRate);
+        feed += Seconds(at + kReleaseCapture) + " capture frame\n";
         feed += Tap(at + 0.85f, kEmptySpace);
         feed += Seconds(at + kAfterCapture) + " capture frame\n";
         feed += Tap(at + kAfterCapture + 0.05f, EditorButton(c.undoable ? "RequestUndo" : "ResetCurrentPose"));
@@ -389,7 +393,7 @@ std::string SuitePath(const std::string& name)
 }
 
 // The one run of every case: the player's streams, the probe's read-back
-// and the captures in frame order (two a case).
+// and the captures in frame order (three a case).
 struct PoseRun
 {
     player_tests::ProgramRun player;
@@ -450,7 +454,10 @@ protected:
                     shots.push_back(entry.path());
         std::sort(shots.begin(), shots.end());
         for (size_t i = 0; i < shots.size(); ++i)
-            s_Run->captures.push_back({s_Run->log.FrameAt(SlotStart(i / 2) + (i % 2 == 0 ? 0.0f : kAfterCapture)), shots[i]});
+        {
+            const float offsets[kCapturesPerCase] = {0.0f, kReleaseCapture, kAfterCapture};
+            s_Run->captures.push_back({s_Run->log.FrameAt(SlotStart(i / kCapturesPerCase) + offsets[i % kCapturesPerCase]), shots[i]});
+        }
     }
     void TearDown() override
     {
@@ -470,10 +477,10 @@ public:
     // Case i's frames: the capture before its drag and the one after.
     static bool CaseFrames(size_t i, int& before, int& after)
     {
-        if (s_Run == nullptr || 2 * i + 1 >= s_Run->captures.size())
+        if (s_Run == nullptr || kCapturesPerCase * i + 2 >= s_Run->captures.size())
             return false;
-        before = s_Run->captures[2 * i].first;
-        after = s_Run->captures[2 * i + 1].first;
+        before = s_Run->captures[kCapturesPerCase * i].first;
+        after = s_Run->captures[kCapturesPerCase * i + 2].first;
         return true;
     }
 };
@@ -485,7 +492,7 @@ void ExpectACleanRun()
     EXPECT_EQ(s_Run->player.exitCode, 0) << s_Run->player.err;
     const std::vector<std::string> faults = PlayerLogFaultLines(s_Run->player.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
-    EXPECT_EQ(s_Run->captures.size(), 2 * s_Cases->size());
+    EXPECT_EQ(s_Run->captures.size(), kCapturesPerCase * s_Cases->size());
     for (const char* name : {"Pelvis", "LeftForearm", "camera", Names::kLeftHandGoalName})
         EXPECT_TRUE(s_Run->log.Has(name)) << "the probe read back no " << name;
 }
@@ -535,8 +542,8 @@ void ExpectEveryControllerPosesItsPart()
         }
         table << c.name << ": " << amount << (c.effect == Effect::kMove || c.effect == Effect::kNothing ? " cm" : " degrees") << "\n";
 
-        const Picture shotBefore = ReadPicture(s_Run->captures[2 * i].second);
-        const Picture shotAfter = ReadPicture(s_Run->captures[2 * i + 1].second);
+        const Picture shotBefore = ReadPicture(s_Run->captures[kCapturesPerCase * i].second);
+        const Picture shotAfter = ReadPicture(s_Run->captures[kCapturesPerCase * i + 2].second);
         const size_t outline = OutlineDifference(shotBefore, shotAfter, ViewBox());
         if (c.effect == Effect::kNothing)
             EXPECT_LT(outline, 20u) << "the outline changed in " << outline << " pixels";
@@ -563,6 +570,61 @@ void ExpectEveryControllerPosesItsPart()
         }
     }
     std::cout << "[ pose table ]\n" << table.str();
+}
+
+// The pixels of the box lit in a highlight's colour: the selection display's
+// blue (0.2, 0.65, 1) or the press tint's orange (1, 0.55, 0.1), in their
+// lit shades; the background, the figure's grey and the selection frame's
+// faint blue are neither.
+struct HighlightPixels
+{
+    size_t blue = 0;
+    size_t orange = 0;
+};
+
+HighlightPixels CountHighlight(const Picture& picture, Box box)
+{
+    HighlightPixels count;
+    if (picture.width == 0)
+        return count;
+    box.left = std::max(box.left, 0);
+    box.top = std::max(box.top, 0);
+    box.right = std::min(box.right, static_cast<int>(picture.width));
+    box.bottom = std::min(box.bottom, static_cast<int>(picture.height));
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+        {
+            const uint8_t* at = &picture.rgba[(static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 4];
+            const int r = at[0], g = at[1], b = at[2];
+            if (b >= 170 && b - r >= 100 && g >= 90)
+                ++count.blue;
+            else if (r >= 170 && r - b >= 100 && g >= 60)
+                ++count.orange;
+        }
+    return count;
+}
+
+// The highlight comes with the press and goes as the controller's row says:
+// a body part shows the selection display's blue at its release (the frame
+// editor's mode uses the selection display, and never tints), and the tap
+// on empty space clears it; no piece keeps a highlight past that tap.
+void ExpectTheHighlightComesAndGoes()
+{
+    for (size_t i = 0; i < s_Cases->size(); ++i)
+    {
+        const PoseCase& c = (*s_Cases)[i];
+        SCOPED_TRACE(c.name);
+        const HighlightPixels before = CountHighlight(ReadPicture(s_Run->captures[kCapturesPerCase * i].second), ViewBox());
+        const HighlightPixels released = CountHighlight(ReadPicture(s_Run->captures[kCapturesPerCase * i + 1].second), ViewBox());
+        const HighlightPixels after = CountHighlight(ReadPicture(s_Run->captures[kCapturesPerCase * i + 2].second), ViewBox());
+        if (c.effect == Effect::kTurnOwnX || c.effect == Effect::kTurnOwnY)
+        {
+            EXPECT_GT(released.blue, 50u) << "the selection display marks no part at the release";
+            EXPECT_EQ(released.orange, 0u) << "the frame editor's mode uses the selection display: no tint";
+        }
+        EXPECT_EQ(before.blue + before.orange, 0u) << "a highlight before the press";
+        EXPECT_EQ(after.blue + after.orange, 0u) << "the highlight stayed after the tap on empty space";
+    }
 }
 
 // After every drag each child bone's joint stays on its parent's joint: the
@@ -621,6 +683,10 @@ TEST_F(PosePlayerTest, EveryPartPosesTheFigureStaysWholeAndTheViewStaysPut)
     {
         SCOPED_TRACE("the view stays put");
         ExpectTheViewStillUnderEveryDrag();
+    }
+    {
+        SCOPED_TRACE("the highlight comes and goes");
+        ExpectTheHighlightComesAndGoes();
     }
 }
 } // namespace
