@@ -377,6 +377,11 @@ GameObjectDescription MakeFigure(int layer)
             // aims the head or turns it to look, so those
             // two solvers weigh nothing.
             ik.goalsFollowPose = true;
+            // The pose is the bones' own: an enabled component puts
+            // no default pose back at the start of each frame (that
+            // would undo every turn made by hand or stored in a
+            // frame the moment a scene switches the component on).
+            ik.restoreBonesEachFrame = false;
             if (ik.solvers && ik.solvers->aim && ik.solvers->lookAt)
             {
                 ik.solvers->aim->set_TargetWeight(0.0f);

@@ -316,7 +316,9 @@ TEST_F(AnalyticsPipelineStressTest, EventsFromTheMainThreadAreEachAcknowledgedOn
         ASSERT_TRUE(service.Initialize("stress", 0));
         ASSERT_TRUE(service.StartEventQueue(Header(1000).c_str(), 25, 1));
         ASSERT_TRUE(service.StartDispatching(config, dynamic_array<core::string>()));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // A bound, not a pace: on a loaded machine under the sanitizers the
+        // drain has been seen to need more than a minute.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
         while (ContainersLeft(service) > 0 && std::chrono::steady_clock::now() < end)
         {
             Frame(service);

@@ -114,9 +114,10 @@ TEST_F(RestClientStressTest, ReleasingTheClientAndDestroyingItsDownloaderWhileTh
         const int served = m_Served.load();
         ASSERT_EQ(client->Post(), 0);
         // Let go at a different moment of the answer each round: at once,
-        // once the server has answered, or somewhere while the answer's
-        // pieces arrive.
-        const uint32_t moment = random() % 3;
+        // once the server has answered, somewhere while the answer's pieces
+        // arrive, or once the whole answer is in (so that some rounds surely
+        // release a client whose answer came, however the threads run).
+        const uint32_t moment = random() % 4;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         if (moment >= 1)
             while (m_Served.load() == served && std::chrono::steady_clock::now() < end)
@@ -127,6 +128,9 @@ TEST_F(RestClientStressTest, ReleasingTheClientAndDestroyingItsDownloaderWhileTh
             for (uint32_t i = 0; i < spins && !downloader->IsDone(); ++i)
                 std::this_thread::yield();
         }
+        if (moment == 3)
+            while (!downloader->IsDone() && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
         if (downloader->IsDone())
             ++answered;
         // Half the rounds let the request go, the other half the client's

@@ -699,7 +699,7 @@ namespace
 // to the tour's hand-over. In the tour's scene (the probe's second scene of
 // the run: the editor, the tour's scene, the editor again) the figure's
 // parts turn against their parents from where they started, as far as each
-// one's turn reaches during the tour.
+// one's turn reaches during the tour, and the tour leaves the figure posed.
 using SceneSamples = std::map<std::string, std::vector<std::pair<int, Pose>>>;
 
 struct DemoRun
@@ -746,6 +746,20 @@ Pose PoseAtFrame(const std::vector<std::pair<int, Pose>>& samples, int frame)
         if (at <= frame)
             pose = sample;
     return pose;
+}
+
+// How far a bone stands turned against its parent at the scene's end from
+// where it started, degrees.
+float EndLocalTurn(const SceneSamples& scene, const BipedFigure::Bone& row)
+{
+    const auto child = scene.find(row.name);
+    const auto parent = scene.find(BipedFigure::kBones[row.parent].name);
+    if (child == scene.end() || parent == scene.end() || child->second.empty() || parent->second.empty())
+        return 0.0f;
+    const Quaternionf start = Inverse(parent->second.front().second.rotation) * child->second.front().second.rotation;
+    const Quaternionf end = Inverse(parent->second.back().second.rotation) * child->second.back().second.rotation;
+    const Quaternionf delta = Inverse(start) * end;
+    return Rad2Deg(2.0f * std::acos(std::min(1.0f, std::fabs(delta.w))));
 }
 
 // The furthest a bone turns against its parent during the scene from where
@@ -840,20 +854,25 @@ TEST_F(DemoPosePlayerTest, EveryGuidedDemoPosesTheFigure)
         const auto& tour = run.scenes[1];
         table << kTourDemos[demo].name << ":";
         float most = 0.0f;
+        float mostAtEnd = 0.0f;
         for (size_t bone = 1; bone < BipedFigure::kBoneCount; ++bone)
         {
             const BipedFigure::Bone& row = BipedFigure::kBones[bone];
             if (row.parent == BipedFigure::kNoParent)
                 continue;
             const float turn = MostLocalTurn(tour, row);
+            const float end = EndLocalTurn(tour, row);
             most = std::max(most, turn);
+            mostAtEnd = std::max(mostAtEnd, end);
             if (turn >= 1.0f)
-                table << " " << row.name << " " << turn;
+                table << " " << row.name << " " << turn << " (end " << end << ")";
         }
         table << "\n";
         // The scripts' drags are short (a few centimetres of a goal): every
-        // demo turns some part by 5 degrees at least.
+        // demo turns some part by 5 degrees at least, and the pose it leaves
+        // at its hand-over (its frames played back) is no rest pose.
         EXPECT_GE(most, 5.0f) << "no part turned by 5 degrees against its parent in the tour";
+        EXPECT_GE(mostAtEnd, 5.0f) << "the tour left the figure within 5 degrees of where it started";
     }
     std::cout << "[ demo poses ]\n" << table.str();
 }
