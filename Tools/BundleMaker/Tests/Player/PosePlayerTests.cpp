@@ -966,18 +966,59 @@ public:
         return "mousemove --window " + m_Window + " " + std::to_string(static_cast<int>(std::lround(point.x))) + " " +
                std::to_string(static_cast<int>(std::lround(point.y))) + " ";
     }
+    // A click where the player's frames cannot be counted (the menu has no
+    // probe): the press and the release a moment apart.
     void Click(const Vector2f& point) const { Mouse(MoveTo(point) + "sleep 0.2 mousedown 1 sleep 0.2 mouseup 1"); }
-    // A press held a moment, 20 moves over `by` a thirtieth of a second
-    // apart, held again, the release. The holds keep the drag whole on a
-    // slow software renderer: a move in the frame of the press only moves
-    // where the press is seen, and the moves in the frame of the release are
-    // no drag.
-    void DragBy(const Vector2f& from, const Vector2f& by) const
+
+    // In the editor the player's own frames pace the mouse, so that the
+    // gestures are the same at any frame rate (a loaded machine under the
+    // sanitizers draws a few frames a second): a move in the frame of the
+    // press only moves where the press is seen, and the moves in the frame of
+    // the release are no drag, so the press, each move and the release have
+    // frames of their own.
+    void ClickInEditor(const std::string& log, const Vector2f& point) const
     {
-        std::string commands = MoveTo(from) + "mousedown 1 sleep 0.4 ";
+        Mouse(MoveTo(point));
+        WaitFrames(log, 1);
+        Mouse("mousedown 1");
+        WaitFrames(log, 2);
+        Mouse("mouseup 1");
+        WaitFrames(log, 2);
+    }
+    // A press, 20 moves over `by`, the release.
+    void DragBy(const std::string& log, const Vector2f& from, const Vector2f& by) const
+    {
+        Mouse(MoveTo(from));
+        WaitFrames(log, 1);
+        Mouse("mousedown 1");
+        WaitFrames(log, 2);
         for (int tick = 1; tick <= kDragTicks; ++tick)
-            commands += "sleep 0.033 " + MoveTo(from + by * (static_cast<float>(tick) / kDragTicks));
-        Mouse(commands + "sleep 0.4 mouseup 1");
+        {
+            Mouse(MoveTo(from + by * (static_cast<float>(tick) / kDragTicks)));
+            WaitFrames(log, 1);
+        }
+        WaitFrames(log, 1);
+        Mouse("mouseup 1");
+        WaitFrames(log, 2);
+    }
+
+    // Waits until the player has updated `frames` more frames (the frame
+    // statistics probe's lines in its log), at most a minute.
+    static void WaitFrames(const std::string& log, size_t frames)
+    {
+        const size_t start = UpdatedFrames(log);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (UpdatedFrames(log) < start + frames && std::chrono::steady_clock::now() < end)
+            Pause(0.01);
+    }
+    static size_t UpdatedFrames(const std::string& log)
+    {
+        const std::string text = player_tests::ReadWholeFile(log);
+        size_t count = 0;
+        for (size_t at = text.find(PlayerProbes::kFrameStatsLine); at != std::string::npos;
+             at = text.find(PlayerProbes::kFrameStatsLine, at + 1))
+            ++count;
+        return count;
     }
 
 private:
@@ -1027,7 +1068,7 @@ void DriveTheWindowedRoad(const std::filesystem::path& root)
         inEditor = WaitForProbe(log, "LeftUpperLeg", 3.0);
     }
     ASSERT_TRUE(inEditor) << "the frame editor never showed\n" << player_tests::ReadWholeFile(log);
-    Pause(1.0);
+    WindowedPlayer::WaitFrames(log, 10);
 
     // Each limb dragged 90 points up turns about its own x axis against the
     // finger (PartDragController08), by 10 degrees at least.
@@ -1035,17 +1076,17 @@ void DriveTheWindowedRoad(const std::filesystem::path& root)
     {
         SCOPED_TRACE(limb);
         const Pose before = LastPose(ReadLogFile(log), limb);
-        player.DragBy(PartTouch(limb), Vector2f(0.0f, -90.0f));
-        Pause(1.5);
+        player.DragBy(log, PartTouch(limb), Vector2f(0.0f, -90.0f));
+        WindowedPlayer::WaitFrames(log, 3);
         const Pose after = LastPose(ReadLogFile(log), limb);
         const float turn = TurnAbout(before.rotation, after.rotation, Vector3f(1, 0, 0), true);
         EXPECT_LE(turn, -10.0f) << "turned " << turn << " degrees under the window's mouse";
         std::cout << "[ window ] " << limb << " up: " << turn << " degrees\n";
-        player.Click(EditorButton("GoToNextFrame"));
-        Pause(1.0);
+        player.ClickInEditor(log, EditorButton("GoToNextFrame"));
+        WindowedPlayer::WaitFrames(log, 3);
     }
     // The export of the frames, into the documents folder.
-    player.Click(EditorButton("BeginFrameExport"));
+    player.ClickInEditor(log, EditorButton("BeginFrameExport"));
     std::vector<std::filesystem::path> pngs;
     const std::filesystem::path documents = std::filesystem::path(home) / "Documents";
     for (int waited = 0; waited < 100 && pngs.size() < 3; ++waited)
@@ -1107,6 +1148,9 @@ TEST_F(WindowRoadPlayerTest, AMouseInARealWindowTurnsTheLimbsItDrags)
         {
             ComponentDescription probe;
             probe.script = "PlayerProbes.PoseProbe";
+            sceneRoot.components.push_back(probe);
+            // Its lines count the frames that pace the mouse.
+            probe.script = "PlayerProbes.FrameStatsProbe";
             sceneRoot.components.push_back(probe);
         }
     std::string error;
