@@ -105,6 +105,11 @@ const ios::TouchSet& AllTouchesOf(const ios::Event* event, const ios::TouchSet& 
 }
 } // namespace
 
+void VeltoView::ScrollWheelMoved(const ios::Point& location, double dx, double dy)
+{
+    VeltoSendScroll(this, location.x, location.y, dx, dy);
+}
+
 void VeltoView::TouchesBegan(const ios::TouchSet& touches, ios::Event* event)
 {
     VeltoSendTouchesBegin(touches, AllTouchesOf(event, touches));

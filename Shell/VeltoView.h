@@ -67,6 +67,9 @@ public:
     void TouchesMoved(const ios::TouchSet& touches, ios::Event* event) override;
     void TouchesEnded(const ios::TouchSet& touches, ios::Event* event) override;
     void TouchesCancelled(const ios::TouchSet& touches, ios::Event* event) override;
+    // The desktop's wheel over the view: its steps and the pointer's place
+    // go to the engine (VeltoSendScroll).
+    void ScrollWheelMoved(const ios::Point& location, double dx, double dy) override;
 
     // The hardware keyboard (VeltoViewKeyboard.cpp). UIKit reports key
     // commands, presses only: the first command of a key reports it down, and

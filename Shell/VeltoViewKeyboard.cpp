@@ -60,7 +60,11 @@ const char* KeypadKeyName(char c)
 
 std::vector<ios::Ref<ios::KeyCommand>> VeltoView::KeyCommands()
 {
-    if (KeyboardDelegate::Instance()->Status() == kKeyboardStatusEditing)
+    // Typing goes to the on-screen keyboard's field while a show request is
+    // in force; a keyboard never shown edits nothing, so the desktop's keys
+    // reach the engine from the start.
+    KeyboardDelegate* keyboard = KeyboardDelegate::Instance();
+    if (keyboard->Status() == kKeyboardStatusEditing && keyboard->Active())
         return {};
     return CreateKeyboard();
 }

@@ -35,6 +35,8 @@ constexpr float kOrbitHalfPi = 1.5707964f;
 constexpr float kOrbitTouchPitchLimit = 1.45f;
 constexpr float kOrbitMousePitchLimit = 1.41f;
 constexpr float kOrbitMaximumFieldOfView = 74.9f;
+// Radius units per unit of the wheel's axis.
+constexpr float kOrbitWheelGain = 3.2f;
 // Two finger deltas at most this many degrees apart move together (a pan).
 constexpr float kOrbitPanAngle = 22.0f;
 constexpr float kOrbitBottomMarginShare = 0.24f;
@@ -268,6 +270,7 @@ void CameraRig::Describe(managed::ClassBuilder<CameraRig>& d)
     d.Field("pitch", &CameraRig::pitch, kFieldPrivate);
     d.Field("snapDegrees", &CameraRig::snapDegrees, kFieldPublic);
     d.Field("loggedGesture", &CameraRig::loggedGesture, kFieldPrivate | kFieldNotSerialized);
+    d.Field("wheelRadiusLimit", &CameraRig::wheelRadiusLimit, kFieldPrivate | kFieldNotSerialized);
     d.Method<&CameraRig::Start>("Start", kMethodPrivate);
     d.Method<&CameraRig::Update>("Update", kMethodPrivate);
     d.Method<&CameraRig::GetRadius>("GetRadius");
@@ -296,6 +299,9 @@ void CameraRig::Start()
     const int32_t mode = OrbitStoredAppMode();
     if (mode >= 1 && mode <= 5)
         minimumFieldOfView = kMinimumFieldOfViewByMode[mode];
+    static constexpr float kWheelRadiusLimitByMode[] = {0.0f, -4.5f, -2.5f, -2.5f, -2.5f, -0.9f};
+    if (mode >= 1 && mode <= 5)
+        wheelRadiusLimit = kWheelRadiusLimitByMode[mode];
     if (mode == kOrbitStoredViewMode)
     {
         shownYaw = kOrbitStoredViewYaw;
@@ -376,6 +382,12 @@ void CameraRig::Update()
                    pointer.y <= 0.975f * screenHeight;
     if (!inActiveArea)
         return;
+    // The desktop's wheel, above the bottom margin and before the other
+    // gates, as the wheel camera has it: a step away from the user brings the
+    // camera nearer along its radius, which the next update that passes the
+    // gates places.
+    if (pointer.x >= -1.0f && pointer.x <= screenWidth && pointer.y >= bottomMargin && pointer.y <= screenHeight)
+        radius = std::fmin(radius + OrbitAxisValue(ContentNames::kScrollWheelAxis) * kOrbitWheelGain, wheelRadiusLimit);
     const bool swiped = OrbitStripSwiped(editorObject.Get());
     if (OrbitPickerHolds(this) || swiped || !inputEnabled)
         return;

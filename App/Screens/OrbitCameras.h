@@ -81,6 +81,10 @@ public:
     float snapDegrees = 10.0f;
     // The gesture whose line the log holds (see RigLog).
     int32_t loggedGesture = 0;
+    // The desktop's wheel moves the camera along its radius, never nearer
+    // than this (the radii are negative); chosen by app mode at start-up as
+    // the wheel camera's (MouseZoomOrbitCamera).
+    float wheelRadiusLimit = 0.0f;
 
 private:
     void Gesture();

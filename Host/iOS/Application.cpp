@@ -21,6 +21,7 @@
 #include "Host/iOS/SignalInput.h"
 #include "Host/iOS/SystemKeyboard.h"
 #include "Host/iOS/SystemLog.h"
+#include "Host/iOS/UserDefaults.h"
 #include "Host/iOS/Window.h"
 #include "Host/iOS/WindowInput.h"
 
@@ -185,13 +186,14 @@ int Application::Main(int argc, const char* const* argv, const char* delegateCla
             return 2;
         }
         feed = MakeRef<EventFeedSource>(std::move(events));
-        feed->TakeInitialScreen(&configuration.screen);
+        if (feed->TakeInitialScreen(&configuration.screen))
+            configuration.screenGiven = true;
     }
     Ref<WindowInput> window;
     if (!configuration.headless)
     {
         window = MakeRef<WindowInput>();
-        if (window->Open(configuration.screen, &error))
+        if (window->Open(&configuration.screen, !configuration.screenGiven, &error))
         {
             configuration.screen.maximumFramesPerSecond = window->RefreshRate();
         }
@@ -370,6 +372,8 @@ void Application::EnterBackground()
     if (m_Delegate)
         m_Delegate->DidEnterBackground(*this);
     NotificationCenter::Default().Post(kApplicationDidEnterBackgroundNotification, self);
+    // The system keeps the defaults of an app that leaves the screen.
+    UserDefaults::Standard().Synchronize();
 }
 
 void Application::EnterForeground()
@@ -410,6 +414,9 @@ void Application::Terminate()
     if (m_Delegate)
         m_Delegate->WillTerminate(*this);
     NotificationCenter::Default().Post(kApplicationWillTerminateNotification, self);
+    // And of one that ends: what the app set before it ended (a window's
+    // close, the end of a run) is on disk.
+    UserDefaults::Standard().Synchronize();
     RunLoop::Main().Stop();
 }
 
@@ -457,6 +464,17 @@ bool Application::DeliverKey(const std::string& input, int64_t modifierFlags)
     if (input == kKeyInputEscape)
         return keyboard.TapCancel();
     return false;
+}
+
+bool Application::DeliverScroll(const Point& location, double dx, double dy)
+{
+    if (m_Terminating || !m_KeyWindow || IsIgnoringInteractionEvents())
+        return false;
+    Ref<View> view(m_KeyWindow->HitTest(location, nullptr));
+    if (!view)
+        return false;
+    view->ScrollWheelMoved(view->ConvertPointFrom(location, m_KeyWindow.Get()), dx, dy);
+    return true;
 }
 
 bool Application::DeliverText(const std::string& text)

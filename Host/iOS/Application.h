@@ -112,7 +112,9 @@ public:
     // order the platform guarantees: background resigns first when active;
     // activation from the background enters the foreground first; Terminate
     // resigns and enters the background when needed, then calls
-    // willTerminate and stops the run loop. Nothing follows Terminate.
+    // willTerminate and stops the run loop. Nothing follows Terminate. The
+    // standard user defaults are written out on entering the background and
+    // after willTerminate, as the system does for an app.
     void BecomeActive();
     void ResignActive();
     void EnterBackground();
@@ -123,6 +125,10 @@ public:
     // Input from the sources.
     bool DeliverTouch(const TouchReport& report) { return m_Touches.Deliver(report); }
     TouchDispatcher& Touches() { return m_Touches; }
+    // A scroll at a point of the main screen: the key window's view under it
+    // gets it (ScrollWheelMoved, in its own points); false when no view is
+    // there or interaction is ignored.
+    bool DeliverScroll(const Point& location, double dx, double dy);
     // Runs the key command of the responder chain (from the first responder,
     // else from the key window's root view) that matches the key: the first
     // with the same input and flags, else the first with the same input and

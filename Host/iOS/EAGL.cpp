@@ -51,18 +51,18 @@ private:
     bool m_Switched;
 };
 
-// Copies the renderbuffer into the window's back buffer and swaps.
 // Fills a rectangle given in points of the main screen (origin top left) in
-// the window's framebuffer (origin bottom left).
-void FillWindowRect(const Rect& rect, float grey, int windowWidth, int windowHeight)
+// the window's framebuffer (origin bottom left), where the frame of
+// width x height pixels lies with its bottom left at (left, bottom).
+void FillWindowRect(const Rect& rect, float grey, int left, int bottom, int width, int height)
 {
     const Rect screen = Screen::Main()->Bounds();
     if (screen.size.width <= 0.0 || screen.size.height <= 0.0)
         return;
-    const double sx = windowWidth / screen.size.width;
-    const double sy = windowHeight / screen.size.height;
-    const int x = static_cast<int>(std::lround(rect.MinX() * sx));
-    const int y = static_cast<int>(std::lround((screen.size.height - rect.MaxY()) * sy));
+    const double sx = width / screen.size.width;
+    const double sy = height / screen.size.height;
+    const int x = left + static_cast<int>(std::lround(rect.MinX() * sx));
+    const int y = bottom + static_cast<int>(std::lround((screen.size.height - rect.MaxY()) * sy));
     glScissor(x, y, static_cast<int>(std::lround(rect.size.width * sx)), static_cast<int>(std::lround(rect.size.height * sy)));
     glClearColor(grey, grey, grey, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -70,7 +70,7 @@ void FillWindowRect(const Rect& rect, float grey, int windowWidth, int windowHei
 
 // While a text input is edited the window shows where the keyboard and the
 // edit view would be: the keyboard's area dark, the edit view as a light band.
-void DrawKeyboardOverlay(int windowWidth, int windowHeight)
+void DrawKeyboardOverlay(int left, int bottom, int width, int height)
 {
     SystemKeyboard& keyboard = SystemKeyboard::Main();
     if (!keyboard.IsVisible())
@@ -78,14 +78,15 @@ void DrawKeyboardOverlay(int windowWidth, int windowHeight)
     GLfloat clearColor[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
     glEnable(GL_SCISSOR_TEST);
-    FillWindowRect(SystemKeyboard::ShownFrame(), 0.25f, windowWidth, windowHeight);
+    FillWindowRect(SystemKeyboard::ShownFrame(), 0.25f, left, bottom, width, height);
     Rect band;
     if (keyboard.EditViewFrame(&band))
-        FillWindowRect(band, 0.9f, windowWidth, windowHeight);
+        FillWindowRect(band, 0.9f, left, bottom, width, height);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
 }
 
+// Copies the renderbuffer into the window's back buffer and swaps.
 void BlitRenderbufferToWindow(EAGLContext* context, GLuint renderbuffer, int width, int height)
 {
     GLPlatform& platform = GLPlatform::Get();
@@ -112,9 +113,22 @@ void BlitRenderbufferToWindow(EAGLContext* context, GLuint renderbuffer, int wid
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     const int windowWidth = platform.WindowWidth();
     const int windowHeight = platform.WindowHeight();
-    const GLenum filter = windowWidth == width && windowHeight == height ? GL_NEAREST : GL_LINEAR;
-    glBlitFramebuffer(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, filter);
-    DrawKeyboardOverlay(windowWidth, windowHeight);
+    // A frame of another size than the window (the screen kept at its shape
+    // in a window of another, or a frame drawn before a resize reached the
+    // engine) is shown at its own size in the window's middle, never
+    // stretched; the rest of the window is dark.
+    if (windowWidth != width || windowHeight != height)
+    {
+        GLfloat clearColor[4] = {};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    }
+    const int left = (windowWidth - width) / 2;
+    const int bottom = windowHeight - (windowHeight - height) / 2 - height;
+    glBlitFramebuffer(0, 0, width, height, left, bottom, left + width, bottom + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    DrawKeyboardOverlay(left, bottom, width, height);
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     eglSwapBuffers(display, window);

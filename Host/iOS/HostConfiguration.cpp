@@ -165,6 +165,8 @@ bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* co
             *error = "--screen wants WxH@S (points and scale), not " + QuotedWord(value) + (why.empty() ? "" : ": it " + why);
             return false;
         }
+        else
+            parsed.screenGiven = true;
     }
     const bool hasDisplay = (display != nullptr && display[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
     parsed.headless = forceHeadless || !hasDisplay;

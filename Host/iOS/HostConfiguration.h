@@ -45,6 +45,9 @@ struct HostConfiguration
     // 0 phone, 1 pad; -1: by the model text.
     int idiom = -1;
     ScreenSpec screen;
+    // The screen was given (--screen, or the event feed's first line); a
+    // windowed run without one fits its window to the desktop.
+    bool screenGiven = false;
     std::string homeFolder;
     std::string captureFolder;
     // The synthetic cameras (CaptureSession.h), comma-separated names.
@@ -63,7 +66,8 @@ HostConfiguration& CurrentHostConfiguration();
 //   --virtual-clock      the virtual clock even when windowed
 //   --events FILE        the scripted event feed (implies the virtual clock unless windowed)
 //   --model TEXT         hardware model text (default: $VELTO_DEVICE_MODEL, else "iPhone10,1")
-//   --screen WxH@S       main screen size in points and scale
+//   --screen WxH@S       main screen size in points and scale (windowed, the window
+//                        is then that screen; without it the window fits the desktop)
 //   --idiom phone|pad    the interface idiom (default: by the model text)
 //   --home DIR           the app's home folder (default: the user's data folder)
 //   --out DIR            where "capture frame" writes its pictures (default: the home folder's "Caches")

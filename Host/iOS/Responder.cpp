@@ -37,6 +37,12 @@ bool Responder::ResignFirstResponder()
     return true;
 }
 
+void Responder::ScrollWheelMoved(const Point& location, double dx, double dy)
+{
+    if (Responder* next = NextResponder())
+        next->ScrollWheelMoved(location, dx, dy);
+}
+
 void Responder::TouchesBegan(const TouchSet& touches, Event* event)
 {
     if (Responder* next = NextResponder())

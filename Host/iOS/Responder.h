@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Host/iOS/KeyCommand.h"
+#include "Host/iOS/Geometry.h"
 #include "Host/iOS/Object.h"
 
 namespace ios
@@ -35,6 +36,11 @@ public:
     virtual void TouchesMoved(const TouchSet& touches, Event* event);
     virtual void TouchesEnded(const TouchSet& touches, Event* event);
     virtual void TouchesCancelled(const TouchSet& touches, Event* event);
+    // A pointer's scroll (a mouse wheel, a trackpad's two-finger scroll) over
+    // the responder at the location (the receiver's points), by steps of the
+    // wheel: positive y away from the user, positive x to the right. Passed
+    // to the next responder unless a responder takes it.
+    virtual void ScrollWheelMoved(const Point& location, double dx, double dy);
 
 protected:
     ~Responder() override;

@@ -1,6 +1,7 @@
 #include "Host/iOS/WindowInput.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "Host/iOS/AlertController.h"
 #include "Host/iOS/Application.h"
+#include "Host/iOS/FrameSink.h"
 #include "Host/iOS/GLPlatform.h"
 #include "Host/iOS/KeyCommand.h"
 #include "Host/iOS/Screen.h"
@@ -28,8 +30,13 @@ namespace ios
 
 namespace
 {
-// The mouse's touch id; SDL finger ids are numbered from 1 apart from it.
+// The mouse's touch id; SDL finger ids are numbered from 1 apart from it, and
+// the two fingers of a right or middle drag have the ids below zero.
 constexpr int kMouseTouchId = 0;
+constexpr int kFirstPairTouchId = -2;
+// How long the window waits for the size it asked for before it takes the
+// size it has as the user's.
+constexpr double kWindowSizeAnswerSeconds = 1.0;
 
 TouchReport WindowTouchReport(int id, TouchPhase phase, double x, double y)
 {
@@ -104,12 +111,62 @@ bool KeyCommandForSdlKey(int32_t keyCode, uint16_t keyModifiers, std::string* in
     return true;
 }
 
+double ScaleForDisplayDpi(double dpi)
+{
+    if (!(dpi > 0.0))
+        return 1.0;
+    return std::clamp(std::round(dpi / kStandardDisplayDpi), kMinimumScreenScale, kMaximumScreenScale);
+}
+
+MouseFingers MouseGestureFingers(bool pinch, const Point& press, const Point& pointer)
+{
+    if (!pinch)
+    {
+        const double half = kPanFingerSpacing / 2.0;
+        return {{pointer.x - half, pointer.y}, {pointer.x + half, pointer.y}};
+    }
+    const double spacing = std::max(kPinchSmallestSpacing, kPinchFingerSpacing + 2.0 * (press.y - pointer.y));
+    return {{press.x - spacing / 2.0, press.y}, {press.x + spacing / 2.0, press.y}};
+}
+
+Size ScreenPixelsInWindow(int width, int height, bool wide, double deviceShape)
+{
+    const double shape = deviceShape > 0.0 && deviceShape <= 1.0 ? deviceShape : 1.0;
+    if (wide && height > width)
+        return {static_cast<double>(width), std::max(1.0, std::round(width * shape))};
+    if (!wide && width > height)
+        return {std::max(1.0, std::round(height * shape)), static_cast<double>(height)};
+    return {static_cast<double>(width), static_cast<double>(height)};
+}
+
+ScreenSpec FitScreenToDesktop(const ScreenSpec& device, const Size& usable, double scale)
+{
+    ScreenSpec spec = device;
+    spec.scale = scale;
+    // The landscape interface's sides, the device's long side across.
+    const double longSide = std::max(device.width, device.height);
+    const double shortSide = std::min(device.width, device.height);
+    const double across = usable.width * (1.0 - 2.0 * kDesktopMarginShare);
+    const double down = usable.height * (1.0 - 2.0 * kDesktopMarginShare);
+    double width = across;
+    double height = across * shortSide / longSide;
+    if (height > down)
+    {
+        height = down;
+        width = down * longSide / shortSide;
+    }
+    // Whole points, at least one.
+    spec.height = std::max(1.0, std::floor(width / scale));
+    spec.width = std::max(1.0, std::floor(height / scale));
+    return spec;
+}
+
 WindowInput::~WindowInput()
 {
     Close();
 }
 
-bool WindowInput::Open(const ScreenSpec& spec, std::string* error)
+bool WindowInput::Open(ScreenSpec* spec, bool fitToDesktop, std::string* error)
 {
     if (m_Window != nullptr)
         return true;
@@ -120,10 +177,24 @@ bool WindowInput::Open(const ScreenSpec& spec, std::string* error)
         *error = std::string("no window system: ") + SDL_GetError();
         return false;
     }
-    m_Scale = spec.scale;
-    const int width = static_cast<int>(std::lround(spec.width * spec.scale));
-    const int height = static_cast<int>(std::lround(spec.height * spec.scale));
-    m_Window = SDL_CreateWindow("Velto", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
+    SDL_Rect usable = {0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        SDL_GetDisplayBounds(0, &usable);
+    m_Usable = {static_cast<double>(usable.x), static_cast<double>(usable.y), static_cast<double>(usable.w), static_cast<double>(usable.h)};
+    if (fitToDesktop)
+    {
+        float dpi = 0.0f;
+        const double scale = SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 ? ScaleForDisplayDpi(dpi) : 1.0;
+        *spec = FitScreenToDesktop(*spec, m_Usable.size, scale);
+    }
+    m_Scale = spec->scale;
+    m_DeviceShape = std::min(spec->width, spec->height) / std::max(spec->width, spec->height);
+    // Made upright, as the interface starts; it stays hidden until the first
+    // presented frame, by which the app has turned it.
+    const int width = static_cast<int>(std::lround(spec->width * spec->scale));
+    const int height = static_cast<int>(std::lround(spec->height * spec->scale));
+    m_Window = SDL_CreateWindow("Velto", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (m_Window == nullptr || !SDL_GetWindowWMInfo(m_Window, &info) || info.subsystem != SDL_SYSWM_X11)
@@ -144,6 +215,10 @@ bool WindowInput::Open(const ScreenSpec& spec, std::string* error)
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(m_Window), &mode) == 0 && mode.refresh_rate > 0)
         m_RefreshRate = mode.refresh_rate;
+    m_Landscape = false;
+    m_Shown = false;
+    m_KnownWidth = width;
+    m_KnownHeight = height;
     SDL_StartTextInput();
     AlertController::SetWindowPresenter(true);
     return true;
@@ -163,16 +238,132 @@ void WindowInput::Close()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void WindowInput::FollowMainScreen()
+void WindowInput::FollowMainScreen(double now)
 {
-    const Rect bounds = Screen::Main()->Bounds();
+    Screen* screen = Screen::Main();
+    const bool landscape = IsLandscape(screen->InterfaceOrientation());
+    const Rect bounds = screen->Bounds();
     const int width = static_cast<int>(std::lround(bounds.size.width * m_Scale));
     const int height = static_cast<int>(std::lround(bounds.size.height * m_Scale));
     int shownWidth = 0;
     int shownHeight = 0;
     SDL_GetWindowSize(m_Window, &shownWidth, &shownHeight);
-    if (shownWidth != width || shownHeight != height)
-        SDL_SetWindowSize(m_Window, width, height);
+    // The X server answers each size asked for in turn: sizes seen before the
+    // last one asked for arrives are old answers, not the user's.
+    if (m_AskedWidth > 0)
+    {
+        if ((shownWidth == m_AskedWidth && shownHeight == m_AskedHeight) || now - m_AskedAt > kWindowSizeAnswerSeconds)
+            m_AskedWidth = m_AskedHeight = 0;
+    }
+    if (landscape != m_Landscape)
+    {
+        // The interface turned between portrait and landscape: the window
+        // turns with it about its centre.
+        m_Landscape = landscape;
+        if (shownWidth != width || shownHeight != height)
+        {
+            int x = 0;
+            int y = 0;
+            SDL_GetWindowPosition(m_Window, &x, &y);
+            SDL_SetWindowSize(m_Window, width, height);
+            m_AskedWidth = width;
+            m_AskedHeight = height;
+            m_AskedAt = now;
+            if (m_Shown)
+                SDL_SetWindowPosition(m_Window, x + (shownWidth - width) / 2, y + (shownHeight - height) / 2);
+        }
+        m_KnownWidth = width;
+        m_KnownHeight = height;
+    }
+    else if (m_AskedWidth == 0 && (shownWidth != m_KnownWidth || shownHeight != m_KnownHeight))
+    {
+        // A size the window was given from outside (the user's resize, the
+        // window manager's) makes the screen anew.
+        m_KnownWidth = shownWidth;
+        m_KnownHeight = shownHeight;
+        FollowWindowSize(shownWidth, shownHeight);
+    }
+    if (!m_Shown && m_AskedWidth == 0 && FrameSink::Main().PresentCount() > 0)
+    {
+        // Shown once the app has drawn its first frame (and so has taken its
+        // orientation), centred on the desktop's usable area.
+        m_Shown = true;
+        const int x = static_cast<int>(m_Usable.origin.x + std::max(0.0, (m_Usable.size.width - shownWidth) / 2.0));
+        const int y = static_cast<int>(m_Usable.origin.y + std::max(0.0, (m_Usable.size.height - shownHeight) / 2.0));
+        SDL_SetWindowPosition(m_Window, x, y);
+        SDL_ShowWindow(m_Window);
+    }
+}
+
+void WindowInput::FollowWindowSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    Screen* screen = Screen::Main();
+    const Rect bounds = screen->Bounds();
+    const Size pixels = ScreenPixelsInWindow(width, height, bounds.size.width >= bounds.size.height, m_DeviceShape);
+    ScreenSpec spec = screen->Spec();
+    const double across = pixels.width / m_Scale;
+    const double down = pixels.height / m_Scale;
+    // The fixed space is the interface's turned back: in landscape the
+    // screen's width is the window's height.
+    spec.width = m_Landscape ? down : across;
+    spec.height = m_Landscape ? across : down;
+    if (spec.width == screen->Spec().width && spec.height == screen->Spec().height)
+        return;
+    screen->SetSpec(spec);
+    if (Ref<Application> application = Ref<Application>(Application::Shared()))
+        application->SetStatusBarOrientation(application->StatusBarOrientation());
+}
+
+Point WindowInput::ScreenPoint(double windowX, double windowY) const
+{
+    int shownWidth = 0;
+    int shownHeight = 0;
+    SDL_GetWindowSize(m_Window, &shownWidth, &shownHeight);
+    const Rect bounds = Screen::Main()->Bounds();
+    const int width = static_cast<int>(std::lround(bounds.size.width * m_Scale));
+    const int height = static_cast<int>(std::lround(bounds.size.height * m_Scale));
+    return {(windowX - (shownWidth - width) / 2) / m_Scale, (windowY - (shownHeight - height) / 2) / m_Scale};
+}
+
+void WindowInput::BeginMouseGesture(Application& application, int button, const Point& point)
+{
+    if (button == SDL_BUTTON_LEFT)
+        m_MouseGesture = MouseGesture::kFinger;
+    else if (button == SDL_BUTTON_RIGHT)
+        m_MouseGesture = MouseGesture::kTwoFingerPan;
+    else if (button == SDL_BUTTON_MIDDLE)
+        m_MouseGesture = MouseGesture::kPinch;
+    else
+        return;
+    m_MouseButton = button;
+    m_PressPoint = point;
+    DeliverMouseFingers(application, TouchPhase::kBegan, point);
+}
+
+void WindowInput::MoveMouseGesture(Application& application, TouchPhase phase, const Point& point)
+{
+    if (m_MouseGesture == MouseGesture::kNone)
+        return;
+    DeliverMouseFingers(application, phase, point);
+    if (phase == TouchPhase::kEnded)
+    {
+        m_MouseGesture = MouseGesture::kNone;
+        m_MouseButton = 0;
+    }
+}
+
+void WindowInput::DeliverMouseFingers(Application& application, TouchPhase phase, const Point& point)
+{
+    if (m_MouseGesture == MouseGesture::kFinger)
+    {
+        application.DeliverTouch(WindowTouchReport(kMouseTouchId, phase, point.x, point.y));
+        return;
+    }
+    const MouseFingers fingers = MouseGestureFingers(m_MouseGesture == MouseGesture::kPinch, m_PressPoint, point);
+    application.DeliverTouch(WindowTouchReport(kFirstPairTouchId, phase, fingers.first.x, fingers.first.y));
+    application.DeliverTouch(WindowTouchReport(kFirstPairTouchId + 1, phase, fingers.second.x, fingers.second.y));
 }
 
 uint32_t WindowInput::WindowId() const
@@ -198,7 +389,7 @@ int WindowInput::FingerId(int64_t sdlFingerId, bool forget)
     return id;
 }
 
-bool WindowInput::Poll(double)
+bool WindowInput::Poll(double now)
 {
     if (m_Window == nullptr)
         return false;
@@ -211,7 +402,7 @@ bool WindowInput::Poll(double)
         else
             SDL_EnableScreenSaver();
     }
-    FollowMainScreen();
+    FollowMainScreen(now);
     Ref<Application> application(Application::Shared());
     bool any = false;
     SDL_Event event;
@@ -230,25 +421,28 @@ bool WindowInput::Poll(double)
             if (event.type != SDL_WINDOWEVENT && event.type != SDL_QUIT)
                 continue;
         }
-        const Rect bounds = Screen::Main()->Bounds();
-        switch (event.type)
+            switch (event.type)
         {
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && !m_MouseDown)
-            {
-                m_MouseDown = true;
-                application->DeliverTouch(WindowTouchReport(kMouseTouchId, TouchPhase::kBegan, event.button.x / m_Scale, event.button.y / m_Scale));
-            }
+            if (event.button.which != SDL_TOUCH_MOUSEID && m_MouseGesture == MouseGesture::kNone)
+                BeginMouseGesture(*application, event.button.button, ScreenPoint(event.button.x, event.button.y));
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.which != SDL_TOUCH_MOUSEID && m_MouseDown)
-                application->DeliverTouch(WindowTouchReport(kMouseTouchId, TouchPhase::kMoved, event.motion.x / m_Scale, event.motion.y / m_Scale));
+            if (event.motion.which != SDL_TOUCH_MOUSEID)
+                MoveMouseGesture(*application, TouchPhase::kMoved, ScreenPoint(event.motion.x, event.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && m_MouseDown)
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == m_MouseButton)
+                MoveMouseGesture(*application, TouchPhase::kEnded, ScreenPoint(event.button.x, event.button.y));
+            break;
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.which != SDL_TOUCH_MOUSEID)
             {
-                m_MouseDown = false;
-                application->DeliverTouch(WindowTouchReport(kMouseTouchId, TouchPhase::kEnded, event.button.x / m_Scale, event.button.y / m_Scale));
+                const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+                int x = 0;
+                int y = 0;
+                SDL_GetMouseState(&x, &y);
+                application->DeliverScroll(ScreenPoint(x, y), flip * event.wheel.x, flip * event.wheel.y);
             }
             break;
         case SDL_FINGERDOWN:
@@ -258,7 +452,11 @@ bool WindowInput::Poll(double)
             const bool up = event.type == SDL_FINGERUP;
             const TouchPhase phase = event.type == SDL_FINGERDOWN ? TouchPhase::kBegan : up ? TouchPhase::kEnded : TouchPhase::kMoved;
             const int id = FingerId(event.tfinger.fingerId, up);
-            application->DeliverTouch(WindowTouchReport(id, phase, event.tfinger.x * bounds.size.width, event.tfinger.y * bounds.size.height));
+            int shownWidth = 0;
+            int shownHeight = 0;
+            SDL_GetWindowSize(m_Window, &shownWidth, &shownHeight);
+            const Point point = ScreenPoint(event.tfinger.x * shownWidth, event.tfinger.y * shownHeight);
+            application->DeliverTouch(WindowTouchReport(id, phase, point.x, point.y));
             break;
         }
         case SDL_KEYDOWN:

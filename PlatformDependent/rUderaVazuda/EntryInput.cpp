@@ -77,6 +77,11 @@ void VeltoPollInput()
         shell.pollGameControllers();
 }
 
+void VeltoSendScroll(const ios::View* view, double x, double y, double dx, double dy)
+{
+    QueueScroll(view, ios::Point{x, y}, static_cast<float>(dx), static_cast<float>(dy));
+}
+
 void VeltoSendTouchesBegin(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
 {
     SendTouches(touches, allTouches);

@@ -334,6 +334,33 @@ void ProcessTouchEvents(const ios::TouchSet& touches, const ios::TouchSet& allTo
     CancelVanishedTouches(allTouches);
 }
 
+namespace
+{
+struct PendingScroll
+{
+    bool any = false;
+    float dx = 0.0f;
+    float dy = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+PendingScroll& Scroll()
+{
+    static PendingScroll scroll;
+    return scroll;
+}
+} // namespace
+
+void QueueScroll(const ios::View* view, const ios::Point& point, float dx, float dy)
+{
+    PendingScroll& scroll = Scroll();
+    scroll.any = true;
+    scroll.dx += dx;
+    scroll.dy += dy;
+    ViewPointToScreenPixels(view, point, scroll.x, scroll.y);
+}
+
 void UpdateInputTouches()
 {
     TouchTable& table = Table();
@@ -386,6 +413,15 @@ void UpdateInputTouches()
         ScreenPixelSize(screenWidth, screenHeight);
         input->SetTouches(published, count);
         input->EmulateMouseFromTouches(published, count, screenHeight);
+        // The frame's scroll, after the emulation (which clears it).
+        PendingScroll& scroll = Scroll();
+        if (scroll.any)
+        {
+            input->SetScrollDelta(Vector2f(scroll.dx, scroll.dy));
+            if (input->GetActiveTouchCount() == 0)
+                input->SetMousePosition(Vector2f(scroll.x, scroll.y));
+        }
+        scroll = PendingScroll();
     }
 }
 

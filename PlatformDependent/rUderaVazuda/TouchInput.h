@@ -36,6 +36,10 @@ IOSInputBackend* GetIOSInputBackend();
 void ProcessTouchEvents(const ios::TouchSet& touches, const ios::TouchSet& allTouches);
 // The per-frame publication, then the mouse emulation from it.
 void UpdateInputTouches();
+// A scroll over the view at the point (its points): added to the scroll delta
+// the next UpdateInputTouches gives the input manager, which also puts the
+// mouse position there while no finger is down.
+void QueueScroll(const ios::View* view, const ios::Point& point, float dx, float dy);
 // Empties every slot without reporting a phase.
 void ResetInputTouches();
 // Mode 0 ignores the view's touches, 1 measures them in the engine view,

@@ -8,6 +8,11 @@
 #include "Host/iOS/Responder.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h" // device facts and folders
 
+namespace ios
+{
+class View;
+}
+
 // The engine entry functions: the flat layer through which the shell drives
 // the engine (start-up, frames, pause, focus, quit, displays, input) and reads
 // engine state back. Plain arguments, no engine types.
@@ -138,6 +143,10 @@ void VeltoSendTouchesBegin(const ios::TouchSet& touches, const ios::TouchSet& al
 void VeltoSendTouchesMoved(const ios::TouchSet& touches, const ios::TouchSet& allTouches);
 void VeltoSendTouchesEnded(const ios::TouchSet& touches, const ios::TouchSet& allTouches);
 void VeltoSendTouchesCancelled(const ios::TouchSet& touches, const ios::TouchSet& allTouches);
+// A pointer's scroll over the engine view (the view's points): the wheel's
+// steps reach the engine's scroll delta, and the pointer's place its mouse
+// position while no finger is down, in the next input frame.
+void VeltoSendScroll(const ios::View* view, double x, double y, double dx, double dy);
 // Mode 0: the view's touches are ignored; 1: measured in the engine view.
 void VeltoSetTouchViewMode(void* view, int mode);
 void VeltoReportAcceleration(float x, float y, float z, double timestamp);

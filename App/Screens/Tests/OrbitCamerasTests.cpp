@@ -232,6 +232,56 @@ TEST_F(OrbitCamerasTest, SpreadingFingersNarrowBothFieldsOfViewWithinTheModesRan
     }
 }
 
+// The desktop's wheel: each step away from the user (scroll delta +1, the
+// axis 0.1) brings the rig's camera 0.32 nearer the pivot, never nearer than
+// the mode's limit; towards the user it moves away without a bound; on the
+// bottom margin nothing but a picked part (and the wheel still zooms then).
+TEST_F(OrbitCamerasTest, TheWheelMovesTheCameraAlongItsRadiusToTheModesLimit)
+{
+    const auto distance = [this] { return Magnitude(MainPosition() - m_Pivot->GetTransform().GetPosition()); };
+    const auto wheel = [this](float steps, float x, float y)
+    {
+        m_Input->SetScrollDelta(Vector2f(0.0f, steps));
+        Frame({}, x, y);
+    };
+    StartRig(1);
+    Frame({}, 500, 400);
+    EXPECT_NEAR(distance(), 18.0f, 1e-3f);
+    wheel(1.0f, 500, 400);
+    EXPECT_NEAR(m_Rig->radius, -18.0f + 0.32f, 1e-4f);
+    EXPECT_NEAR(distance(), 18.0f - 0.32f, 1e-3f) << "the camera placed at the new radius in the same update";
+    for (int i = 0; i < 60; ++i)
+        wheel(1.0f, 500, 400);
+    EXPECT_EQ(m_Rig->radius, -4.5f) << "mode 1's limit";
+    EXPECT_NEAR(distance(), 4.5f, 1e-3f);
+    wheel(-10.0f, 500, 400);
+    EXPECT_NEAR(m_Rig->radius, -4.5f - 3.2f, 1e-4f) << "away from the limit";
+    // Below the bottom margin, or outside the active area, the wheel does
+    // nothing.
+    const float before = m_Rig->radius;
+    wheel(1.0f, 500, 100);
+    wheel(1.0f, 30, 400);
+    EXPECT_EQ(m_Rig->radius, before);
+    // A picked part stops the orbit, not the wheel.
+    m_Picker->hit = true;
+    wheel(1.0f, 500, 400);
+    EXPECT_NEAR(m_Rig->radius, before + 0.32f, 1e-4f);
+    m_Picker->hit = false;
+    const struct
+    {
+        int32_t mode;
+        float limit;
+    } modes[] = {{2, -2.5f}, {3, -2.5f}, {4, -2.5f}, {5, -0.9f}};
+    for (const auto& m : modes)
+    {
+        m_Rig->radius = -18.0f;
+        StartRig(m.mode);
+        for (int i = 0; i < 80; ++i)
+            wheel(1.0f, 500, 400);
+        EXPECT_EQ(m_Rig->radius, m.limit) << m.mode;
+    }
+}
+
 TEST_F(OrbitCamerasTest, ModeThreeStartsAtItsViewAndTheStoredViewIsPutBack)
 {
     m_MainCamera->set_fieldOfView(50.0f);

@@ -1,5 +1,6 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,9 +55,36 @@ public:
             types.push_back(touch->Type());
         }
     }
+    void TouchesMoved(const TouchSet& touches, Event*) override
+    {
+        for (const Ref<Touch>& touch : touches)
+            moved.push_back(touch->LocationInView(this));
+    }
+    void ScrollWheelMoved(const Point& location, double dx, double dy) override { scrolls.push_back({location, dx, dy}); }
+    struct Scroll
+    {
+        Point location;
+        double dx;
+        double dy;
+    };
     std::vector<Point> began;
+    std::vector<Point> moved;
     std::vector<TouchType> types;
+    std::vector<Scroll> scrolls;
 };
+
+// An SDL mouse button event for the window.
+SDL_Event MouseButton(uint32_t windowId, bool down, uint8_t button, int x, int y)
+{
+    SDL_Event event = {};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = windowId;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
 
 // In the copy under Xvfb: a 320×240 window clears and presents, and a mouse
 // press pushed into SDL's queue reaches the view as a direct touch.
@@ -71,7 +99,7 @@ void RunWindowedChecks()
     Screen::ResetScreens(spec);
     Ref<WindowInput> window = MakeRef<WindowInput>();
     std::string error;
-    ASSERT_TRUE(window->Open(spec, &error)) << error;
+    ASSERT_TRUE(window->Open(&spec, false, &error)) << error;
     ASSERT_TRUE(GLPlatform::Get().IsWindowed());
     EXPECT_EQ(GLPlatform::Get().WindowWidth(), 320);
     EXPECT_EQ(GLPlatform::Get().WindowHeight(), 240);
@@ -123,6 +151,45 @@ void RunWindowedChecks()
     ASSERT_EQ(view->began.size(), 1u);
     EXPECT_EQ(view->began[0], (Point{50, 30}));
     EXPECT_EQ(view->types[0], TouchType::kDirect);
+    SDL_Event release = MouseButton(window->WindowId(), false, SDL_BUTTON_LEFT, 100, 60);
+    ASSERT_EQ(SDL_PushEvent(&release), 1);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+
+    // A right press is two fingers 60 points apart beside the pointer, which
+    // move with it; the wheel reaches the view under the pointer.
+    view->began.clear();
+    view->SetMultipleTouchEnabled(true);
+    SDL_Event right = MouseButton(window->WindowId(), true, SDL_BUTTON_RIGHT, 160, 120);
+    ASSERT_EQ(SDL_PushEvent(&right), 1);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    ASSERT_EQ(view->began.size(), 2u);
+    EXPECT_EQ(view->began[0], (Point{50, 60}));
+    EXPECT_EQ(view->began[1], (Point{110, 60}));
+    view->moved.clear();
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = window->WindowId();
+    motion.motion.x = 180;
+    motion.motion.y = 100;
+    ASSERT_EQ(SDL_PushEvent(&motion), 1);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    ASSERT_EQ(view->moved.size(), 2u);
+    EXPECT_EQ(view->moved[0], (Point{60, 50}));
+    EXPECT_EQ(view->moved[1], (Point{120, 50}));
+    release = MouseButton(window->WindowId(), false, SDL_BUTTON_RIGHT, 180, 100);
+    ASSERT_EQ(SDL_PushEvent(&release), 1);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    SDL_WarpMouseInWindow(SDL_GetWindowFromID(window->WindowId()), 40, 20);
+    SDL_Event wheel = {};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = window->WindowId();
+    wheel.wheel.y = 2;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    ASSERT_EQ(SDL_PushEvent(&wheel), 1);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    ASSERT_EQ(view->scrolls.size(), 1u);
+    EXPECT_EQ(view->scrolls[0].dy, 2.0);
+    EXPECT_EQ(view->scrolls[0].dx, 0.0);
 
     // Typing, the clipboard and backspace reach a field being edited, whose
     // text the title shows; presenting then draws the keyboard's area over
@@ -160,6 +227,18 @@ void RunWindowedChecks()
     ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
     EXPECT_EQ(FrameSink::Main().LastFrame().pixels[1], 255);
     field->ResignFirstResponder();
+
+    // A size given to the window from outside is the screen's: 400 x 200
+    // pixels make a screen of 200 x 100 points, and the windows follow.
+    SDL_SetWindowSize(SDL_GetWindowFromID(window->WindowId()), 400, 200);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    EXPECT_EQ(Screen::Main()->Bounds().size, (Size{200, 100}));
+    EXPECT_EQ(uiWindow->Frame().size, (Size{200, 100}));
+    SDL_SetWindowSize(SDL_GetWindowFromID(window->WindowId()), 320, 240);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    EXPECT_EQ(Screen::Main()->Bounds().size, (Size{160, 120}));
 
     // The interface turned to landscape turns the window: 240 x 320 pixels,
     // and the window surface with it (the frames are not stretched into the
@@ -212,6 +291,75 @@ void RunWindowedChecks()
     RunLoop::Main().RemoveInputSource(window.Get());
     Application::Shutdown();
     window->Close();
+}
+
+// The default window's screen: the device turned to landscape, as large as
+// fits within 5 % margins of the usable area, in whole points.
+TEST(WindowFitTest, TheDefaultScreenIsTheDeviceInLandscapeWithinTheDesktopsMargins)
+{
+    const ScreenSpec device;
+    const struct
+    {
+        Size usable;
+        double scale;
+    } desktops[] = {{{1280, 800}, 1.0}, {{1920, 1080}, 1.0}, {{1280, 1024}, 1.0}, {{3840, 2160}, 2.0}, {{800, 1280}, 1.0}};
+    for (const auto& desktop : desktops)
+    {
+        SCOPED_TRACE(desktop.usable.width);
+        const ScreenSpec spec = FitScreenToDesktop(device, desktop.usable, desktop.scale);
+        EXPECT_EQ(spec.scale, desktop.scale);
+        // The landscape window is the fixed space turned.
+        const double across = spec.height * spec.scale;
+        const double down = spec.width * spec.scale;
+        EXPECT_GT(across, down);
+        EXPECT_LE(across, desktop.usable.width * 0.9);
+        EXPECT_LE(down, desktop.usable.height * 0.9);
+        // One side takes the margins' space (to a point).
+        EXPECT_TRUE(across > desktop.usable.width * 0.9 - 2 * spec.scale || down > desktop.usable.height * 0.9 - 2 * spec.scale);
+        EXPECT_NEAR(spec.height / spec.width, 667.0 / 375.0, 0.01);
+        EXPECT_EQ(spec.width, std::floor(spec.width));
+        EXPECT_EQ(spec.height, std::floor(spec.height));
+    }
+    EXPECT_EQ(FitScreenToDesktop(device, {1280, 800}, 1.0).height, 1152.0);
+    EXPECT_EQ(FitScreenToDesktop(device, {1920, 1080}, 1.0).height, 1728.0);
+}
+
+TEST(WindowFitTest, TheScaleIsTheDisplaysDotsPerInchInWholeStandardSteps)
+{
+    EXPECT_EQ(ScaleForDisplayDpi(96.0), 1.0);
+    EXPECT_EQ(ScaleForDisplayDpi(120.0), 1.0);
+    EXPECT_EQ(ScaleForDisplayDpi(192.0), 2.0);
+    EXPECT_EQ(ScaleForDisplayDpi(288.0), 3.0);
+    EXPECT_EQ(ScaleForDisplayDpi(2000.0), 4.0);
+    EXPECT_EQ(ScaleForDisplayDpi(30.0), 1.0);
+    EXPECT_EQ(ScaleForDisplayDpi(0.0), 1.0);
+}
+
+// A wide screen (a landscape interface) is never made taller than wide, nor
+// a tall one wider: such a window shows the device's shape across it.
+TEST(WindowFitTest, AWindowPastSquareKeepsTheInterfacesShape)
+{
+    const double shape = 375.0 / 667.0;
+    EXPECT_EQ(ScreenPixelsInWindow(1152, 647, true, shape), (Size{1152, 647}));
+    EXPECT_EQ(ScreenPixelsInWindow(700, 700, true, shape), (Size{700, 700}));
+    EXPECT_EQ(ScreenPixelsInWindow(576, 647, true, shape), (Size{576, 324}));
+    EXPECT_EQ(ScreenPixelsInWindow(647, 576, false, shape), (Size{324, 576}));
+    EXPECT_EQ(ScreenPixelsInWindow(400, 800, false, shape), (Size{400, 800}));
+}
+
+TEST(WindowFitTest, ARightDragIsTwoFingersTogetherAndAMiddleDragAPinch)
+{
+    const MouseFingers pan = MouseGestureFingers(false, Point{100, 100}, Point{140, 90});
+    EXPECT_EQ(pan.first, (Point{110, 90}));
+    EXPECT_EQ(pan.second, (Point{170, 90}));
+    // Up spreads the fingers about the press by twice the drag, down closes
+    // them, never nearer than 10 points.
+    const MouseFingers spread = MouseGestureFingers(true, Point{100, 100}, Point{130, 50});
+    EXPECT_EQ(spread.first, (Point{0, 100}));
+    EXPECT_EQ(spread.second, (Point{200, 100}));
+    const MouseFingers closed = MouseGestureFingers(true, Point{100, 100}, Point{100, 300});
+    EXPECT_EQ(closed.first, (Point{95, 100}));
+    EXPECT_EQ(closed.second, (Point{105, 100}));
 }
 
 TEST(WindowedTest, AWindowPresentsAndAMousePressIsADirectTouch)

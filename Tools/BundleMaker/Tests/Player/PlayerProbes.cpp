@@ -49,6 +49,7 @@
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Mesh.h"
+#include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
@@ -88,6 +89,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<FullScreenMovieProbe>();
     image.Register<TourProbe>();
     image.Register<PoseProbe>();
+    image.Register<ScreenProbe>();
     image.Register<WebcamRecordingProbe>();
 }
 
@@ -991,6 +993,35 @@ void TourProbe::Update()
             Log(kTourCoverLine + frame + now);
         }
     }
+}
+
+void ScreenProbe::Describe(managed::ClassBuilder<ScreenProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "ScreenProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&ScreenProbe::Update>("Update", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(ScreenProbe)
+
+void ScreenProbe::Update()
+{
+    const VeltoEngine::Rect safe = VeltoEngine::Screen::get_safeArea();
+    managed::Ref<VeltoEngine::Camera> camera = VeltoEngine::Camera::get_main();
+    const std::array<float, 7> now = {static_cast<float>(VeltoEngine::Screen::get_width()),
+                                      static_cast<float>(VeltoEngine::Screen::get_height()),
+                                      safe.get_x(),
+                                      safe.get_y(),
+                                      safe.get_width(),
+                                      safe.get_height(),
+                                      camera ? camera->get_fieldOfView() : 0.0f};
+    if (any && now == logged)
+        return;
+    any = true;
+    logged = now;
+    char text[256];
+    std::snprintf(text, sizeof(text), "%s%d %.3f %.0f %.0f %.1f %.1f %.1f %.1f %.4f", kScreenLine, VeltoEngine::Time::get_frameCount(),
+                  static_cast<double>(VeltoEngine::Time::get_realtimeSinceStartup()), now[0], now[1], now[2], now[3], now[4], now[5], now[6]);
+    Log(text);
 }
 
 void PoseProbe::Describe(managed::ClassBuilder<PoseProbe>& d)

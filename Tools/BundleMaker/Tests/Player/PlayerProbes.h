@@ -306,6 +306,24 @@ public:
     bool sceneLogged = false;
 };
 
+// The screen and the view as the scripts see them: on each "Update" when
+// any changed since the probe last logged, one kScreenLine:
+// "ScreenProbe: <frame> <seconds> <width> <height> <safe x> <safe y> <safe
+// width> <safe height> <field of view>", the screen's size and safe area in
+// pixels and the main camera's field of view (0 without a main camera).
+inline constexpr const char* kScreenLine = "ScreenProbe: ";
+class ScreenProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(ScreenProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    ScreenProbe() = default;
+    void Update();
+
+    std::array<float, 7> logged{};
+    bool any = false;
+};
+
 // Each "Update" logs the URLs the stand-in application opened since the
 // last, one kOpenedLine and the URL a line.
 inline constexpr const char* kOpenedLine = "URLProbe: opened ";
