@@ -384,10 +384,18 @@ void CameraRig::Update()
         return;
     // The desktop's wheel, above the bottom margin and before the other
     // gates, as the wheel camera has it: a step away from the user brings the
-    // camera nearer along its radius, which the next update that passes the
-    // gates places.
-    if (pointer.x >= -1.0f && pointer.x <= screenWidth && pointer.y >= bottomMargin && pointer.y <= screenHeight)
-        radius = std::fmin(radius + OrbitAxisValue(ContentNames::kScrollWheelAxis) * kOrbitWheelGain, wheelRadiusLimit);
+    // camera nearer the pivot along its radius, never nearer than the mode's
+    // limit, and a step towards the user takes it away without a bound; the
+    // next update that passes the gates places it. The radius keeps its sign
+    // (the side of the pivot the camera stands on).
+    if (const float wheel = OrbitAxisValue(ContentNames::kScrollWheelAxis);
+        wheel != 0.0f && pointer.x >= -1.0f && pointer.x <= screenWidth && pointer.y >= bottomMargin && pointer.y <= screenHeight)
+    {
+        const float side = radius < 0.0f ? -1.0f : 1.0f;
+        const float nearest = std::fabs(wheelRadiusLimit);
+        const float length = std::fabs(radius);
+        radius = side * (length > nearest ? std::fmax(length - wheel * kOrbitWheelGain, nearest) : length - std::fmin(wheel, 0.0f) * kOrbitWheelGain);
+    }
     const bool swiped = OrbitStripSwiped(editorObject.Get());
     if (OrbitPickerHolds(this) || swiped || !inputEnabled)
         return;

@@ -82,8 +82,9 @@ public:
     // The gesture whose line the log holds (see RigLog).
     int32_t loggedGesture = 0;
     // The desktop's wheel moves the camera along its radius, never nearer
-    // than this (the radii are negative); chosen by app mode at start-up as
-    // the wheel camera's (MouseZoomOrbitCamera).
+    // the pivot than this distance (its size; the radius keeps its sign);
+    // chosen by app mode at start-up as the wheel camera's
+    // (MouseZoomOrbitCamera).
     float wheelRadiusLimit = 0.0f;
 
 private:

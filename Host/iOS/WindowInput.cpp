@@ -34,6 +34,11 @@ namespace
 // the two fingers of a right or middle drag have the ids below zero.
 constexpr int kMouseTouchId = 0;
 constexpr int kFirstPairTouchId = -2;
+// The desktop system's mouse-event bits of the left button.
+constexpr int32_t kDesktopLeftDown = 2;
+constexpr int32_t kDesktopLeftUp = 4;
+// The open window, for the desktop's cursor calls.
+SDL_Window* g_OpenWindow = nullptr;
 // How long the window waits for the size it asked for before it takes the
 // size it has as the user's.
 constexpr double kWindowSizeAnswerSeconds = 1.0;
@@ -161,6 +166,49 @@ ScreenSpec FitScreenToDesktop(const ScreenSpec& device, const Size& usable, doub
     return spec;
 }
 
+bool DesktopCursorPosition(int32_t* x, int32_t* y)
+{
+    if (g_OpenWindow == nullptr)
+        return false;
+    int globalX = 0;
+    int globalY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    *x = globalX;
+    *y = globalY;
+    return true;
+}
+
+bool MoveDesktopCursor(int32_t x, int32_t y)
+{
+    return g_OpenWindow != nullptr && SDL_WarpMouseGlobal(x, y) == 0;
+}
+
+void SendDesktopMouseEvent(int32_t flags)
+{
+    if (g_OpenWindow == nullptr)
+        return;
+    int globalX = 0;
+    int globalY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    int windowX = 0;
+    int windowY = 0;
+    SDL_GetWindowPosition(g_OpenWindow, &windowX, &windowY);
+    for (const int32_t bit : {kDesktopLeftDown, kDesktopLeftUp})
+    {
+        if ((flags & bit) == 0)
+            continue;
+        SDL_Event event = {};
+        event.type = bit == kDesktopLeftDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = SDL_GetWindowID(g_OpenWindow);
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = bit == kDesktopLeftDown ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = globalX - windowX;
+        event.button.y = globalY - windowY;
+        SDL_PushEvent(&event);
+    }
+}
+
 WindowInput::~WindowInput()
 {
     Close();
@@ -215,6 +263,7 @@ bool WindowInput::Open(ScreenSpec* spec, bool fitToDesktop, std::string* error)
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(m_Window), &mode) == 0 && mode.refresh_rate > 0)
         m_RefreshRate = mode.refresh_rate;
+    g_OpenWindow = m_Window;
     m_Landscape = false;
     m_Shown = false;
     m_KnownWidth = width;
@@ -229,6 +278,8 @@ void WindowInput::Close()
     if (m_Window == nullptr)
         return;
     AlertController::SetWindowPresenter(false);
+    if (g_OpenWindow == m_Window)
+        g_OpenWindow = nullptr;
     SDL_StopTextInput();
     // The window surface goes before the window it draws into.
     if (GLPlatform::Get().IsWindowed())

@@ -141,6 +141,15 @@ MouseFingers MouseGestureFingers(bool pinch, const Point& press, const Point& po
 // interface's shape never meets the other.
 Size ScreenPixelsInWindow(int width, int height, bool wide, double deviceShape);
 
+// The desktop's cursor while a window is open (false, and nothing done,
+// without one): its position in the desktop's pixels, a move of it, and the
+// system's mouse event at it (flags: left button down 2, up 4), which the
+// window's next poll takes as the user's press and release where the cursor
+// is.
+bool DesktopCursorPosition(int32_t* x, int32_t* y);
+bool MoveDesktopCursor(int32_t x, int32_t y);
+void SendDesktopMouseEvent(int32_t flags);
+
 // The key command of an SDL key press; false for keys that have none
 // (modifier keys alone, function keys).
 bool KeyCommandForSdlKey(int32_t keyCode, uint16_t keyModifiers, std::string* input, int64_t* modifierFlags);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Manipulation/Menu/DesktopMouse.h"
 #include "App/Screens/ImmediateGUIAnswers.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "Host/Share/DocumentPicker.h"
@@ -14,6 +15,7 @@
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/NotificationCenter.h"
 #include "Host/iOS/RunLoop.h"
+#include "Host/iOS/WindowInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -185,6 +187,10 @@ int main(int argc, char** argv)
     // The app's own road to the system's URL opening is the shell's function.
     static const Screens::OpenUrlServices kOpenUrl{&OpenUrlNative};
     Seam<Screens::OpenUrlServices>::Install(&kOpenUrl);
+    // The desktop's cursor calls of the app (the Space key's click at the
+    // cursor) are the window's.
+    Seam<Manipulation::DesktopCursorServices>::Install(
+        Manipulation::DesktopCursorServices{&ios::DesktopCursorPosition, &ios::MoveDesktopCursor, &ios::SendDesktopMouseEvent});
     // The share bridge, the share sheet and the document picker write into
     // the home folder's outbox; the picker and the share sheet answer through
     // the engine's message queue.

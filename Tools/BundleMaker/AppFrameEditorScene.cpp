@@ -280,6 +280,9 @@ GameObjectDescription MakeSelectionHud()
             for (auto* parts : {&selection.partsB, &selection.pairedParts, &selection.visualsB, &selection.pairedVisuals})
                 *parts = GameObjectsAt(objects, {});
         }));
+    // The selection display's key handler: Space clicks at the desktop's
+    // cursor.
+    hud.components.push_back(Script("Manipulation.ClickOnSpaceKey"));
     RectTransformDescription frame;
     frame.anchorMin = Vector2f(0.45f, 0.45f);
     frame.anchorMax = Vector2f(0.55f, 0.55f);

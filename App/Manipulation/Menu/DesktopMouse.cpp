@@ -30,19 +30,30 @@ void DesktopMouse::Describe(managed::ClassBuilder<DesktopMouse>& d)
 }
 MANAGED_CLASS_DEFINE(DesktopMouse)
 
-bool DesktopMouse::SetCursorPos(int32_t, int32_t)
+bool DesktopMouse::SetCursorPos(int32_t x, int32_t y)
 {
-    managed::RaiseEntryPointNotFound("SetCursorPos", kCursorLibrary);
+    const DesktopCursorServices& desktop = GetDesktopCursorServices();
+    if (desktop.setCursor == nullptr)
+        managed::RaiseEntryPointNotFound("SetCursorPos", kCursorLibrary);
+    return desktop.setCursor(x, y);
 }
 
-bool DesktopMouse::GetCursorPos(CursorPoint*)
+bool DesktopMouse::GetCursorPos(CursorPoint* point)
 {
-    managed::RaiseEntryPointNotFound("GetCursorPos", kCursorLibrary);
+    const DesktopCursorServices& desktop = GetDesktopCursorServices();
+    if (desktop.getCursor == nullptr)
+        managed::RaiseEntryPointNotFound("GetCursorPos", kCursorLibrary);
+    return desktop.getCursor(&point->x, &point->y);
 }
 
-void DesktopMouse::mouse_event(int32_t, int32_t, int32_t, int32_t, int32_t)
+// The position goes with the call as the system's takes it; without the
+// move flag the event is at the cursor.
+void DesktopMouse::mouse_event(int32_t flags, int32_t, int32_t, int32_t, int32_t)
 {
-    managed::RaiseEntryPointNotFound("mouse_event", kCursorLibrary);
+    const DesktopCursorServices& desktop = GetDesktopCursorServices();
+    if (desktop.mouseEvent == nullptr)
+        managed::RaiseEntryPointNotFound("mouse_event", kCursorLibrary);
+    desktop.mouseEvent(flags);
 }
 
 bool DesktopMouse::SetCursorPosition(int32_t x, int32_t y)

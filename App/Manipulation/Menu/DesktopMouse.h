@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Object.h"
+#include "Runtime/Utilities/Seam.h"
 
 namespace Manipulation
 {
@@ -16,10 +17,12 @@ struct CursorPoint
     int32_t y;
 };
 
-// The desktop system's cursor calls in "user32.dll". This system has no such
-// library: each platform entry, resolved at its call, raises the runtime's
-// missing-entry error naming it, which the engine logs for the calling
-// message. Main thread only.
+// The desktop system's cursor calls in "user32.dll". Where the desktop's
+// player provides them (DesktopCursorServices: the window's X display) the
+// platform entries are its answers; elsewhere (a device, a headless run)
+// each entry, resolved at its call, raises the runtime's missing-entry error
+// naming it, which the engine logs for the calling message. Main thread
+// only.
 class DesktopMouse final : public managed::Object
 {
     MANAGED_CLASS(DesktopMouse, managed::Object)
@@ -42,4 +45,14 @@ public:
     static bool GetCursorPos(CursorPoint* point);
     static void mouse_event(int32_t flags, int32_t x, int32_t y, int32_t data, int32_t extraInfo);
 };
+// The desktop's cursor: its position in the desktop's pixels, a move of it,
+// and the system's mouse event at it (flags: left button down 2, up 4, as
+// the platform entry takes them). A null entry is a missing platform entry.
+struct DesktopCursorServices
+{
+    bool (*getCursor)(int32_t* x, int32_t* y) = nullptr;
+    bool (*setCursor)(int32_t x, int32_t y) = nullptr;
+    void (*mouseEvent)(int32_t flags) = nullptr;
+};
+VELTO_SEAM(DesktopCursorServices, GetDesktopCursorServices, "")
 } // namespace Manipulation

@@ -235,7 +235,8 @@ TEST_F(OrbitCamerasTest, SpreadingFingersNarrowBothFieldsOfViewWithinTheModesRan
 // The desktop's wheel: each step away from the user (scroll delta +1, the
 // axis 0.1) brings the rig's camera 0.32 nearer the pivot, never nearer than
 // the mode's limit; towards the user it moves away without a bound; on the
-// bottom margin nothing but a picked part (and the wheel still zooms then).
+// bottom margin or outside the active area it does nothing; a picked part
+// stops the orbit but not the wheel.
 TEST_F(OrbitCamerasTest, TheWheelMovesTheCameraAlongItsRadiusToTheModesLimit)
 {
     const auto distance = [this] { return Magnitude(MainPosition() - m_Pivot->GetTransform().GetPosition()); };
@@ -280,6 +281,24 @@ TEST_F(OrbitCamerasTest, TheWheelMovesTheCameraAlongItsRadiusToTheModesLimit)
             wheel(1.0f, 500, 400);
         EXPECT_EQ(m_Rig->radius, m.limit) << m.mode;
     }
+    // A camera on the pivot's other side (a positive radius, as the editor's
+    // scene places it) keeps its side: no wheel leaves it where it is, the
+    // wheel brings it nearer to the limit's distance, and a radius already
+    // nearer stays until the wheel turns back.
+    m_Rig->radius = 2.4f;
+    StartRig(5);
+    Frame({}, 500, 400);
+    EXPECT_EQ(m_Rig->radius, 2.4f);
+    wheel(1.0f, 500, 400);
+    EXPECT_NEAR(m_Rig->radius, 2.4f - 0.32f, 1e-4f);
+    for (int i = 0; i < 10; ++i)
+        wheel(1.0f, 500, 400);
+    EXPECT_EQ(m_Rig->radius, 0.9f);
+    m_Rig->radius = 0.5f;
+    wheel(1.0f, 500, 400);
+    EXPECT_EQ(m_Rig->radius, 0.5f);
+    wheel(-1.0f, 500, 400);
+    EXPECT_NEAR(m_Rig->radius, 0.82f, 1e-4f);
 }
 
 TEST_F(OrbitCamerasTest, ModeThreeStartsAtItsViewAndTheStoredViewIsPutBack)

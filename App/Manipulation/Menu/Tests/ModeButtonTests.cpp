@@ -242,5 +242,55 @@ TEST_F(PartDragTest, SpaceUnderClickOnSpaceKeyLogsTheMissingEntryAndNothingElse)
     Frame();
     EXPECT_EQ(log.Count(), 1u) << "held, not pressed again";
 }
+
+// Where the desktop provides its cursor, the entries are its answers: Space
+// reads the cursor and sends the click (down 2 and up 4) at it.
+struct DesktopCursorRecord
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    std::vector<int32_t> events;
+};
+DesktopCursorRecord& CursorRecord()
+{
+    static DesktopCursorRecord record;
+    return record;
+}
+
+TEST_F(PartDragTest, OnADesktopSpaceClicksAtTheCursorThroughTheDesktopsCalls)
+{
+    using Manipulation::DesktopMouse;
+    CursorRecord() = DesktopCursorRecord{120, 45, {}};
+    Seam<Manipulation::DesktopCursorServices>::ScopedOverride desktop(Manipulation::DesktopCursorServices{
+        [](int32_t* x, int32_t* y)
+        {
+            *x = CursorRecord().x;
+            *y = CursorRecord().y;
+            return true;
+        },
+        [](int32_t x, int32_t y)
+        {
+            CursorRecord().x = x;
+            CursorRecord().y = y;
+            return true;
+        },
+        [](int32_t flags) { CursorRecord().events.push_back(flags); }});
+    const Manipulation::CursorPoint point = DesktopMouse::GetCursorPosition();
+    EXPECT_EQ(point.x, 120);
+    EXPECT_EQ(point.y, 45);
+    EXPECT_TRUE(DesktopMouse::SetCursorPosition(7, 8));
+    EXPECT_EQ(DesktopMouse::GetCursorPosition().x, 7);
+
+    GameObject& object = MakeGameObject("Clicker");
+    AddScriptOf<Manipulation::ClickOnSpaceKey>(object);
+    LogCapture log;
+    SetKey(32, true, true);
+    Frame();
+    EXPECT_EQ(log.Count(), 0u) << "no missing entry";
+    EXPECT_EQ(CursorRecord().events, (std::vector<int32_t>{6}));
+    SetKey(32, false, true);
+    Frame();
+    EXPECT_EQ(CursorRecord().events.size(), 1u);
+}
 } // namespace
 } // namespace partdragtest

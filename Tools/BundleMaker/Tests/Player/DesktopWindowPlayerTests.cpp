@@ -38,7 +38,8 @@
 // mouse and keys. The default window lies wholly on a 1280 x 800 and on a
 // 1920 x 1080 screen, landscape and centred (its geometry read from the X
 // server). On the smaller screen the road: the menu's frame editor button,
-// a limb dragged (its turn read back by the pose probe), the export, a
+// a limb dragged (its turn read back by the pose probe), the next frame and
+// the export of the two, Space over the export button (a second export), a
 // resize to half the width (the engine's screen read back by the screen
 // probe; in the X screenshot the editor's button columns and the figure are
 // apart), the wheel (the camera nearer the figure), a right drag (the camera
@@ -104,7 +105,7 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, (log + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int spawned = posix_spawn(&m_Pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -199,6 +200,8 @@ public:
             commands += "sleep 0.15 click 4 ";
         Run(commands);
     }
+    // A key pressed on the window (given the keyboard first).
+    void Key(const std::string& name) const { Run("windowfocus " + m_Window + " sleep 0.2 key " + name); }
     void Resize(int width, int height) const
     {
         Run("windowsize " + m_Window + " " + std::to_string(width) + " " + std::to_string(height));
@@ -327,6 +330,16 @@ Vector3f CameraRight(const Quaternionf& rotation)
     return RotateVectorByQuat(rotation, Vector3f(1.0f, 0.0f, 0.0f));
 }
 
+size_t CountPngs(const std::filesystem::path& folder)
+{
+    size_t count = 0;
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+            count += entry.path().extension() == ".png" ? 1 : 0;
+    return count;
+}
+
 // The newest PNG the player's --screenshot-every wrote.
 std::filesystem::path NewestShot(const std::filesystem::path& folder)
 {
@@ -346,52 +359,57 @@ bool IsBackground(const uint8_t* p)
     return p[2] > p[0] + 40 && p[2] > 90;
 }
 
+// The buttons' dark slate (a little bluer than the figure's dark faces and
+// the floor, far less than the background).
 bool IsButton(const uint8_t* p)
 {
-    return p[0] >= 35 && p[0] <= 70 && p[1] >= 40 && p[1] <= 75 && p[2] >= 50 && p[2] <= 85 && p[2] - p[0] < 30;
+    const int blueOver = p[2] - p[0];
+    return p[0] >= 25 && p[0] <= 70 && p[1] >= 28 && p[1] <= 75 && p[2] >= 40 && p[2] <= 90 && blueOver >= 8 && blueOver <= 25;
 }
 
 // In the part of the X screenshot that shows the screen (left, top, width x
-// height), the two button columns (the dark buttons in the left and right
-// fifths) and the figure between them: the strips of `strip` pixels along the
-// columns' inner edges, over the columns' height, are background only, and
-// the figure shows between them. Answers why not, or empty.
+// height): the editor's button columns (the dark buttons in the left and
+// right fifths) and the figure between them are apart: in every row that
+// shows a button of a column, the strip of pixels along the button's inner
+// edge is background, and the figure shows between the columns. Answers why
+// not, or empty.
 std::string ColumnsAndFigureApart(const Picture& picture, int left, int top, int width, int height)
 {
     const auto pixel = [&](int x, int y) { return &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4]; };
-    int leftEdge = -1;
-    int rightEdge = width;
-    int columnTop = height;
-    int columnBottom = -1;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            if (!IsButton(pixel(left + x, top + y)))
-                continue;
-            if (x < width / 5)
-                leftEdge = std::max(leftEdge, x);
-            else if (x > width - width / 5)
-                rightEdge = std::min(rightEdge, x);
-            else
-                continue;
-            columnTop = std::min(columnTop, y);
-            columnBottom = std::max(columnBottom, y);
-        }
-    if (leftEdge < 0 || rightEdge >= width)
-        return "no two button columns in the window's picture";
     constexpr int strip = 4;
+    int leftRows = 0;
+    int rightRows = 0;
     size_t figure = 0;
-    for (int y = columnTop; y <= columnBottom; ++y)
+    for (int y = 0; y < height; ++y)
     {
-        for (int x = leftEdge + 1; x <= leftEdge + strip; ++x)
-            if (!IsBackground(pixel(left + x, top + y)))
-                return "the figure meets the left column at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-        for (int x = rightEdge - strip; x < rightEdge; ++x)
-            if (!IsBackground(pixel(left + x, top + y)))
-                return "the figure meets the right column at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-        for (int x = leftEdge + strip; x < rightEdge - strip; ++x)
+        int leftEdge = -1;
+        int rightEdge = width;
+        for (int x = 0; x < width / 5; ++x)
+            if (IsButton(pixel(left + x, top + y)))
+                leftEdge = x;
+        for (int x = width - 1; x > width - width / 5; --x)
+            if (IsButton(pixel(left + x, top + y)))
+                rightEdge = x;
+        if (leftEdge >= 0)
+        {
+            ++leftRows;
+            for (int x = leftEdge + 1; x <= leftEdge + strip; ++x)
+                if (!IsBackground(pixel(left + x, top + y)))
+                    return "the figure meets the left column at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+        if (rightEdge < width)
+        {
+            ++rightRows;
+            for (int x = rightEdge - strip; x < rightEdge; ++x)
+                if (!IsBackground(pixel(left + x, top + y)))
+                    return "the figure meets the right column at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+        for (int x = width / 5; x < width - width / 5; ++x)
             figure += IsBackground(pixel(left + x, top + y)) ? 0 : 1;
     }
+    // Ten buttons a column, each some rows high.
+    if (leftRows < 40 || rightRows < 40)
+        return "no two button columns in the window's picture (" + std::to_string(leftRows) + " and " + std::to_string(rightRows) + " rows)";
     if (figure < 2000)
         return "only " + std::to_string(figure) + " figure pixels between the columns";
     return std::string();
@@ -436,6 +454,12 @@ void CheckTheDefaultWindow(int screenWidth, int screenHeight, const std::filesys
     EXPECT_NEAR(window.y, (screenHeight - window.height) / 2, 2) << "centred down";
     // As large as the margins let it be.
     EXPECT_GE(std::max(window.width / (0.9 * screenWidth), window.height / (0.9 * screenHeight)), 0.98);
+    // Escape in the menu quits the app.
+    Pause(2.0);
+    player.Key("Escape");
+    int code = -1;
+    EXPECT_TRUE(player.Ended(20.0, &code)) << "Escape in the menu did not end the app";
+    EXPECT_EQ(code, 0);
     player.Stop();
 }
 
@@ -472,19 +496,32 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
         std::cout << "[ desktop ] left upper leg up: " << turn << " degrees\n";
     }
 
-    // The export writes the frame into the documents folder.
+    // The next frame, and the export of the two into the documents folder.
+    player.Click(EditorButton("GoToNextFrame", screen));
+    Pause(1.0);
     player.Click(EditorButton("BeginFrameExport", screen));
     size_t pngs = 0;
-    for (int waited = 0; waited < 100 && pngs == 0; ++waited)
+    for (int waited = 0; waited < 150 && pngs < 2; ++waited)
     {
         Pause(0.2);
-        std::error_code error;
-        if (std::filesystem::is_directory(home / "Documents", error))
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(home / "Documents", error))
-                pngs += entry.path().extension() == ".png" ? 1 : 0;
+        pngs = CountPngs(home / "Documents");
     }
-    EXPECT_GT(pngs, 0u) << "the export wrote no frame";
-    Pause(1.0);
+    EXPECT_GE(pngs, 2u) << "the export wrote no two frames";
+    Pause(2.0);
+    // Space clicks at the cursor: over the export button, a second export.
+    {
+        const size_t first = CountPngs(home / "Documents");
+        player.Run(player.MoveTo(EditorButton("BeginFrameExport", screen)));
+        player.Key("space");
+        size_t now = first;
+        for (int waited = 0; waited < 150 && now < 2 * first; ++waited)
+        {
+            Pause(0.2);
+            now = CountPngs(home / "Documents");
+        }
+        EXPECT_EQ(now, 2 * first) << "Space over the export button did not export again";
+        Pause(1.0);
+    }
 
     // Half the width: the window past square keeps the landscape screen at
     // the device's shape across it; the engine's screen, the player's frames
@@ -505,6 +542,9 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
         ASSERT_GT(x.width, 0u);
         const std::string apart = ColumnsAndFigureApart(x, resized.x, resized.y + (resized.height - expectedHeight) / 2, half, expectedHeight);
         EXPECT_TRUE(apart.empty()) << apart;
+        if (!apart.empty())
+            std::filesystem::copy_file(root / "x-half.png", std::filesystem::temp_directory_path() / "velto-desktop-window-half.png",
+                                       std::filesystem::copy_options::overwrite_existing);
         std::cout << "[ desktop ] half width: screen " << half << " x " << expectedHeight << " in a " << resized.width << " x "
                   << resized.height << " window\n";
         player.Resize(window.width, window.height);
@@ -521,14 +561,15 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
         return Magnitude(read.last.at("camera").position - read.last.at("Pelvis").position);
     };
 
-    // Five wheel steps away from the user bring the camera 5 x 0.32 nearer.
+    // Three wheel steps away from the user bring the camera 3 x 0.32 nearer
+    // (the editor's mode stops it 0.9 from the pivot).
     {
         const float before = distance();
-        player.Wheel(empty, 5);
+        player.Wheel(empty, 3);
         Pause(1.5);
         const float after = distance();
         std::cout << "[ desktop ] wheel: camera " << before << " -> " << after << " from the pelvis\n";
-        EXPECT_NEAR(before - after, 1.6f, 0.5f) << "the wheel's zoom";
+        EXPECT_NEAR(before - after, 0.96f, 0.3f) << "the wheel's zoom";
     }
 
     // A right drag is two fingers moving together: the view pans (the camera
@@ -569,8 +610,8 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(std::filesystem::exists(settings, error));
     EXPECT_GT(std::filesystem::last_write_time(settings, error), saved) << "the settings were not saved at the close";
+    EXPECT_NE(player_tests::ReadWholeFile(log + ".out").find("-> applicationWillTerminate()"), std::string::npos);
     const std::string text = player_tests::ReadWholeFile(log);
-    EXPECT_NE(text.find("applicationWillTerminate"), std::string::npos);
     const std::vector<std::string> faults = PlayerLogFaultLines(text);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
 }
