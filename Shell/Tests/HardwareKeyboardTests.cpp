@@ -126,6 +126,22 @@ TEST_F(HardwareKeyboardTest, NoCommandIsOfferedWhileTheOnScreenKeyboardEdits)
     EXPECT_EQ(m_View->KeyCommands().size(), 126u);
 }
 
+// A keyboard controller never asked to show edits nothing: the desktop's
+// keys reach the engine from the launch on (Escape for the menu and the
+// editors, Space for the click at the cursor).
+TEST_F(HardwareKeyboardTest, KeysReachTheEngineBeforeAnyTextWasEdited)
+{
+    KeyboardDelegate::DestroyForTests();
+    ASSERT_EQ(KeyboardDelegate::Instance()->Status(), kKeyboardStatusEditing) << "a new controller's status";
+    EXPECT_EQ(m_View->KeyCommands().size(), 126u);
+    EXPECT_TRUE(App().DeliverKey(ios::kKeyInputEscape, 0));
+    EXPECT_TRUE(App().DeliverKey(" ", 0));
+    const std::vector<ReportedKey> keys = Reported();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].name, "escape");
+    EXPECT_EQ(keys[1].name, "space");
+}
+
 TEST_F(HardwareKeyboardTest, EachCommandReportsItsKeyName)
 {
     using ios::KeyCommand;

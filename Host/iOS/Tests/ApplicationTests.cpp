@@ -2,6 +2,7 @@
 #include "Host/iOS/Device.h"
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
+#include "Host/iOS/UserDefaults.h"
 #include "Host/iOS/Window.h"
 
 namespace ios::test
@@ -128,6 +129,34 @@ TEST_F(ApplicationTest, LifecycleEventsKeepThePlatformsOrder)
               (std::vector<std::string>{"willResignActive", "didEnterBackground", "willEnterForeground", "didBecomeActive", "willResignActive",
                                         "didReceiveMemoryWarning", "didEnterBackground", "willTerminate"}));
     EXPECT_TRUE(application->IsTerminating());
+}
+
+// What the app set in the standard defaults is on disk once it enters the
+// background, and what it set in its last call (willTerminate) once it ends,
+// without the app writing them itself.
+class SettingOnTerminateDelegate : public ApplicationDelegate
+{
+public:
+    void WillTerminate(Application&) override { UserDefaults::Standard().SetObject("last", Value(int64_t{2})); }
+};
+
+TEST_F(ApplicationTest, TheDefaultsAreWrittenAtTheBackgroundAndAtTheEnd)
+{
+    UserDefaults::Standard().Reset();
+    const std::string file = UserDefaults::Standard().FilePath();
+    Ref<Application> application = Application::Launch(MakeRef<SettingOnTerminateDelegate>());
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, 0.0);
+    UserDefaults::Standard().SetObject("first", Value(int64_t{1}));
+    EXPECT_FALSE(std::filesystem::exists(file)) << "nothing written before";
+    application->EnterBackground();
+    UserDefaults::Standard().Reset();
+    EXPECT_EQ(UserDefaults::Standard().IntegerForKey("first"), 1) << "read back from the file";
+    application->EnterForeground();
+    application->Terminate();
+    UserDefaults::Standard().Reset();
+    EXPECT_EQ(UserDefaults::Standard().IntegerForKey("first"), 1);
+    EXPECT_EQ(UserDefaults::Standard().IntegerForKey("last"), 2) << "set in willTerminate";
+    UserDefaults::Standard().Reset();
 }
 
 TEST_F(ApplicationTest, OpenURLRecordsTheURLLaterOnTheMainQueue)

@@ -531,21 +531,26 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
         const int half = window.width / 2;
         player.Resize(half, window.height);
         const int expectedHeight = static_cast<int>(std::lround(half * 375.0 / 667.0));
-        ASSERT_TRUE(WaitForScreen(log, half, expectedHeight, 15.0)) << "the engine's screen did not follow the resize";
+        EXPECT_TRUE(WaitForScreen(log, half, expectedHeight, 15.0)) << "the engine's screen is not the device's shape across the window";
         Pause(2.0);
+        const ProbeLog read = ReadProbes(log);
+        ASSERT_FALSE(read.screens.empty());
+        const ScreenLine shown = read.screens.back();
+        ASSERT_EQ(shown.width, half) << "the engine's screen did not follow the resize";
         const Geometry resized = player.ReadGeometry();
         EXPECT_EQ(resized.width, half);
         const Picture shot = ReadPicture(NewestShot(shots));
-        EXPECT_EQ(shot.width, static_cast<uint32_t>(half)) << "the player's frame";
-        EXPECT_EQ(shot.height, static_cast<uint32_t>(expectedHeight));
+        EXPECT_EQ(shot.width, static_cast<uint32_t>(shown.width)) << "the player's frame";
+        EXPECT_EQ(shot.height, static_cast<uint32_t>(shown.height));
         const Picture x = player.Screenshot(root / "x-half.png");
         ASSERT_GT(x.width, 0u);
-        const std::string apart = ColumnsAndFigureApart(x, resized.x, resized.y + (resized.height - expectedHeight) / 2, half, expectedHeight);
+        const std::string apart =
+            ColumnsAndFigureApart(x, resized.x, resized.y + (resized.height - shown.height) / 2, shown.width, shown.height);
         EXPECT_TRUE(apart.empty()) << apart;
         if (!apart.empty())
             std::filesystem::copy_file(root / "x-half.png", std::filesystem::temp_directory_path() / "velto-desktop-window-half.png",
                                        std::filesystem::copy_options::overwrite_existing);
-        std::cout << "[ desktop ] half width: screen " << half << " x " << expectedHeight << " in a " << resized.width << " x "
+        std::cout << "[ desktop ] half width: screen " << shown.width << " x " << shown.height << " in a " << resized.width << " x "
                   << resized.height << " window\n";
         player.Resize(window.width, window.height);
         ASSERT_TRUE(WaitForScreen(log, window.width, window.height, 15.0)) << "the engine's screen did not follow the size back";
