@@ -321,6 +321,24 @@ TEST_F(TouchInputTest, ATouchThatVanishesFromTheEventIsPublishedCancelled)
     EXPECT_TRUE(checked);
 }
 
+// The desktop's wheel over the engine view: the frame's steps summed are the
+// input manager's scroll delta, and with no finger down the pointer's place
+// (screen pixels from the bottom left) is its mouse position; the next frame
+// without a scroll has none.
+TEST_F(TouchInputTest, AScrollOverTheViewIsTheFramesScrollDeltaAtThePointersPlace)
+{
+    VeltoReportViewResize(640, 960, 1);
+    ios::Ref<ios::View> view = ios::MakeRef<ios::View>(ios::Rect(0, 0, 320, 480));
+    VeltoSendScroll(view.Get(), 80, 120, 0, 2);
+    VeltoSendScroll(view.Get(), 80, 120, 0.5, 1);
+    UpdateInputTouches();
+    EXPECT_EQ(m_Input->GetScrollDelta(), Vector2f(0.5f, 3.0f));
+    EXPECT_EQ(m_Input->GetMousePosition(), Vector2f(160.0f, 720.0f));
+    m_Input->ClearFrameInput();
+    UpdateInputTouches();
+    EXPECT_EQ(m_Input->GetScrollDelta(), Vector2f(0.0f, 0.0f));
+}
+
 TEST_F(TouchInputTest, TwoFingersHoldTheFirstTwoEmulatedMouseButtons)
 {
     RunFeed("0.100 touch began id=1 x=200 y=300\n"

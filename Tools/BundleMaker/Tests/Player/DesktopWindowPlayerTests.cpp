@@ -95,8 +95,9 @@ class DesktopPlayer
 public:
     bool Start(const std::string& data, const std::string& home, const std::string& log, const std::string& shots)
     {
+        m_Log = log;
         const std::string program = VELTO_PLAYER_PROGRAM;
-        std::vector<std::string> arguments = {program, "--data", data, "--home", home, "--seconds", "300"};
+        std::vector<std::string> arguments = {program, "--data", data, "--home", home, "--seconds", "600"};
         if (!shots.empty())
             arguments.insert(arguments.end(), {"--screenshot-every", "15", "--out", shots});
         std::vector<char*> argv;
@@ -181,27 +182,75 @@ public:
         return "mousemove --window " + m_Window + " " + std::to_string(static_cast<int>(std::lround(point.x))) + " " +
                std::to_string(static_cast<int>(std::lround(point.y))) + " ";
     }
+    // A click where the player's frames cannot be counted (the menu has no
+    // probe): the press and the release a moment apart.
     void Click(const Vector2f& point) const { Run(MoveTo(point) + "sleep 0.2 mousedown 1 sleep 0.2 mouseup 1"); }
-    // A press of the button held a moment, 20 moves over `by` a thirtieth
-    // of a second apart, held again, the release.
+
+    // In the editor the player's own frames pace the mouse and the keys, so
+    // that the gestures are the same at any frame rate: the press, each move
+    // and the release have frames of their own.
+    void ClickInEditor(const Vector2f& point) const
+    {
+        Run(MoveTo(point));
+        WaitFrames(1);
+        Run("mousedown 1");
+        WaitFrames(2);
+        Run("mouseup 1");
+        WaitFrames(2);
+    }
+    // A press of the button, 20 moves over `by`, the release.
     void DragBy(int button, const Vector2f& from, const Vector2f& by) const
     {
         const std::string b = std::to_string(button);
-        std::string commands = MoveTo(from) + "mousedown " + b + " sleep 0.4 ";
+        Run(MoveTo(from));
+        WaitFrames(1);
+        Run("mousedown " + b);
+        WaitFrames(2);
         for (int tick = 1; tick <= kDragTicks; ++tick)
-            commands += "sleep 0.033 " + MoveTo(from + by * (static_cast<float>(tick) / kDragTicks));
-        Run(commands + "sleep 0.4 mouseup " + b);
+        {
+            Run(MoveTo(from + by * (static_cast<float>(tick) / kDragTicks)));
+            WaitFrames(1);
+        }
+        WaitFrames(1);
+        Run("mouseup " + b);
+        WaitFrames(2);
     }
-    // Wheel steps away from the user (button 4) at the point.
+    // Wheel steps away from the user (button 4) at the point, a frame apart.
     void Wheel(const Vector2f& at, int steps) const
     {
-        std::string commands = MoveTo(at);
+        Run(MoveTo(at));
+        WaitFrames(1);
         for (int i = 0; i < steps; ++i)
-            commands += "sleep 0.15 click 4 ";
-        Run(commands);
+        {
+            Run("click 4");
+            WaitFrames(1);
+        }
+        WaitFrames(2);
     }
     // A key pressed on the window (given the keyboard first).
-    void Key(const std::string& name) const { Run("windowfocus " + m_Window + " sleep 0.2 key " + name); }
+    void Key(const std::string& name) const
+    {
+        Run("windowfocus " + m_Window);
+        Pause(0.2);
+        Run("key " + name);
+    }
+    // Waits until the player has updated `frames` more frames (the frame
+    // statistics probe's lines in its log), at most a minute.
+    void WaitFrames(size_t frames) const
+    {
+        const size_t start = UpdatedFrames();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (UpdatedFrames() < start + frames && std::chrono::steady_clock::now() < end)
+            Pause(0.01);
+    }
+    size_t UpdatedFrames() const
+    {
+        const std::string text = player_tests::ReadWholeFile(m_Log);
+        size_t count = 0;
+        for (size_t at = text.find(PlayerProbes::kFrameStatsLine); at != std::string::npos; at = text.find(PlayerProbes::kFrameStatsLine, at + 1))
+            ++count;
+        return count;
+    }
     void Resize(int width, int height) const
     {
         Run("windowsize " + m_Window + " " + std::to_string(width) + " " + std::to_string(height));
@@ -239,6 +288,7 @@ public:
 private:
     pid_t m_Pid = -1;
     std::string m_Window;
+    std::string m_Log;
 };
 
 // The probes' lines read back.
@@ -483,23 +533,23 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
         inEditor = WaitFor(log, "LeftUpperLeg", 3.0);
     }
     ASSERT_TRUE(inEditor) << "the frame editor never showed\n" << player_tests::ReadWholeFile(log);
-    Pause(1.0);
+    player.WaitFrames(10);
     ASSERT_TRUE(WaitForScreen(log, window.width, window.height, 10.0)) << "the engine's screen is not the window";
 
     // A limb dragged up turns about its own x axis against the mouse.
     {
         const Pose before = ReadProbes(log).last["LeftUpperLeg"];
         player.DragBy(1, FrameEditorScreenPoint(PosableFigurePartCentre("LeftUpperLeg"), screen), Vector2f(0.0f, -90.0f));
-        Pause(1.5);
+        player.WaitFrames(3);
         const float turn = TurnAboutOwnX(before.rotation, ReadProbes(log).last["LeftUpperLeg"].rotation);
         EXPECT_LE(turn, -10.0f) << "turned " << turn << " degrees under the window's mouse";
         std::cout << "[ desktop ] left upper leg up: " << turn << " degrees\n";
     }
 
     // The next frame, and the export of the two into the documents folder.
-    player.Click(EditorButton("GoToNextFrame", screen));
-    Pause(1.0);
-    player.Click(EditorButton("BeginFrameExport", screen));
+    player.ClickInEditor(EditorButton("GoToNextFrame", screen));
+    player.WaitFrames(3);
+    player.ClickInEditor(EditorButton("BeginFrameExport", screen));
     size_t pngs = 0;
     for (int waited = 0; waited < 150 && pngs < 2; ++waited)
     {
@@ -512,6 +562,7 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
     {
         const size_t first = CountPngs(home / "Documents");
         player.Run(player.MoveTo(EditorButton("BeginFrameExport", screen)));
+        player.WaitFrames(2);
         player.Key("space");
         size_t now = first;
         for (int waited = 0; waited < 150 && now < 2 * first; ++waited)
@@ -531,8 +582,9 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
         const int half = window.width / 2;
         player.Resize(half, window.height);
         const int expectedHeight = static_cast<int>(std::lround(half * 375.0 / 667.0));
-        EXPECT_TRUE(WaitForScreen(log, half, expectedHeight, 15.0)) << "the engine's screen is not the device's shape across the window";
-        Pause(2.0);
+        EXPECT_TRUE(WaitForScreen(log, half, expectedHeight, 60.0)) << "the engine's screen is not the device's shape across the window";
+        // The player's --screenshot-every frame of the new size.
+        player.WaitFrames(20);
         const ProbeLog read = ReadProbes(log);
         ASSERT_FALSE(read.screens.empty());
         const ScreenLine shown = read.screens.back();
@@ -553,8 +605,8 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
         std::cout << "[ desktop ] half width: screen " << shown.width << " x " << shown.height << " in a " << resized.width << " x "
                   << resized.height << " window\n";
         player.Resize(window.width, window.height);
-        ASSERT_TRUE(WaitForScreen(log, window.width, window.height, 15.0)) << "the engine's screen did not follow the size back";
-        Pause(1.0);
+        ASSERT_TRUE(WaitForScreen(log, window.width, window.height, 60.0)) << "the engine's screen did not follow the size back";
+        player.WaitFrames(5);
     }
 
     // An empty place of the view, left of the figure and above the bottom
@@ -571,7 +623,7 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
     {
         const float before = distance();
         player.Wheel(empty, 3);
-        Pause(1.5);
+        player.WaitFrames(3);
         const float after = distance();
         std::cout << "[ desktop ] wheel: camera " << before << " -> " << after << " from the pelvis\n";
         EXPECT_NEAR(before - after, 0.96f, 0.3f) << "the wheel's zoom";
@@ -582,7 +634,7 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
     {
         const Pose before = ReadProbes(log).last["camera"];
         player.DragBy(3, empty, Vector2f(120.0f, 0.0f));
-        Pause(1.5);
+        player.WaitFrames(3);
         const Pose after = ReadProbes(log).last["camera"];
         const float along = Dot(after.position - before.position, CameraRight(before.rotation));
         const float turned = std::fabs(Dot(before.rotation, after.rotation));
@@ -596,7 +648,7 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
     {
         const float before = ReadProbes(log).screens.back().fieldOfView;
         player.DragBy(2, empty, Vector2f(0.0f, -60.0f));
-        Pause(1.5);
+        player.WaitFrames(3);
         const float after = ReadProbes(log).screens.back().fieldOfView;
         std::cout << "[ desktop ] middle drag up: field of view " << before << " -> " << after << "\n";
         EXPECT_LT(after, before - 2.0f) << "the pinch";
@@ -667,6 +719,10 @@ TEST_F(DesktopWindowPlayerTest, TheDefaultWindowFitsAndTheAppTakesTheMouseWheelA
             ComponentDescription screenProbe;
             screenProbe.script = "PlayerProbes.ScreenProbe";
             sceneRoot.components.push_back(screenProbe);
+            // Its lines count the frames that pace the mouse.
+            ComponentDescription frames;
+            frames.script = "PlayerProbes.FrameStatsProbe";
+            sceneRoot.components.push_back(frames);
         }
     std::string error;
     ASSERT_EQ(MakeDataFolder(description, "test", (root / "Data").string(), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
