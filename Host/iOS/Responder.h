@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Host/iOS/KeyCommand.h"
 #include "Host/iOS/Geometry.h"
+#include "Host/iOS/KeyCommand.h"
 #include "Host/iOS/Object.h"
 
 namespace ios

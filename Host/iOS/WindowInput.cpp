@@ -1,9 +1,9 @@
 #include "Host/iOS/WindowInput.h"
 
 #include <SDL.h>
-#include <algorithm>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <cmath>
 
 // Xlib's object-like macros would leak into whatever follows this file in a
