@@ -375,6 +375,18 @@ public:
     // The end of a save: close the side objects, or leave, or switch to the
     // target's mode.
     void FinishSave();
+    // Loads the scene through the editor's scene loader; when the engine
+    // refuses it (a scene the build lacks), gives the user the editor back
+    // (ReturnAfterRefusedSceneLoad) and answers false.
+    bool LoadSceneOrStay(managed::String* scene);
+    // After a refused leave or mode switch: the overlays and the side panel
+    // close, the mode switch is off, the app mode is the editor's again, the
+    // capture texture and the pose thumbnails the leave let go of are back,
+    // and the message names the scene.
+    void ReturnAfterRefusedSceneLoad(managed::String* scene);
+    // The texture the pose library's capture reads the screen into: 55 % of
+    // the screen's width by 85 % of its height.
+    void CreateCaptureTexture();
     bool IsQuitQuestionUp();
     // A second touch-opened panel waits for this to clear.
     bool touchOpened = false;

@@ -135,7 +135,7 @@ void FrameEditorA::LoadPendingModeScene()
     if (target < ContentNames::kFirstAppMode || target > ContentNames::kLastAppMode)
         return;
     VeltoEngine::PlayerPrefs::SetInt(String::Create(ContentNames::kAppModeKey).Get(), target);
-    GetEditorSceneLoader().LoadScene(String::Create(ContentNames::ModeSceneName(target)).Get());
+    LoadSceneOrStay(String::Create(ContentNames::ModeSceneName(target)).Get());
 }
 
 void FrameEditorA::RequestLeave()
@@ -659,12 +659,44 @@ void FrameEditorA::FinishSave()
         leavePending = true;
         return;
     }
-    // Targets 0 to 5 to the app modes their tours run in.
-    static constexpr int32_t kTargetModes[] = {1, 2, 4, 3, 5, 2};
-    if (switchTarget < 0 || switchTarget > 5)
+    const int32_t mode = ContentNames::ModeSwitchTargetMode(switchTarget);
+    if (mode == 0)
         return;
-    const int32_t mode = kTargetModes[switchTarget];
     VeltoEngine::PlayerPrefs::SetInt(String::Create(ContentNames::kAppModeKey).Get(), mode);
-    GetEditorSceneLoader().LoadScene(String::Create(ContentNames::ModeSceneName(mode)).Get());
+    LoadSceneOrStay(String::Create(ContentNames::ModeSceneName(mode)).Get());
+}
+
+bool FrameEditorA::LoadSceneOrStay(String* scene)
+{
+    if (GetEditorSceneLoader().LoadScene(scene))
+        return true;
+    ReturnAfterRefusedSceneLoad(scene);
+    return false;
+}
+
+void FrameEditorA::ReturnAfterRefusedSceneLoad(String* scene)
+{
+    if (leavingOverlay)
+        leavingOverlay->SetActive(false);
+    if (savingOverlay)
+        savingOverlay->SetActive(false);
+    // The switch that asked for the scene is over: the next save closes the
+    // side objects, the next leave leaves.
+    if (modeSwitchRecord)
+    {
+        modeSwitchRecord->pending = false;
+        modeSwitchRecord->openFrame = false;
+    }
+    switchAfterSave = false;
+    if (appMode >= ContentNames::kFirstAppMode && appMode <= ContentNames::kLastAppMode)
+        VeltoEngine::PlayerPrefs::SetInt(String::Create(ContentNames::kAppModeKey).Get(), appMode);
+    // The leave marked the side panel as opened by touch, which holds off
+    // every further leave.
+    SetSideObjects(false);
+    if (!captureTexture)
+        CreateCaptureTexture();
+    if (poseThumbnails && poseThumbnails->GetCount() == 0 && VeltoEngine::PlayerPrefs::HasKey(PoseCountKey().Get()))
+        StartCoroutine(LoadThumbnailsRoutine().Get());
+    ShowTableMessage(PTexts::kSceneRefusedKey, scene);
 }
 } // namespace Frames

@@ -4,13 +4,12 @@
 
 namespace Frames
 {
-namespace
+bool EditorSceneLoader::LoadScene(managed::String* name)
 {
-} // namespace
-
-void EditorSceneLoader::LoadScene(managed::String* name)
-{
+    // A load the engine took stays queued until the next frame integrates
+    // it; a refused one queues nothing.
     VeltoEngine::Application::LoadLevelByName(name);
+    return VeltoEngine::Application::get_isLoadingLevel();
 }
 
 } // namespace Frames

@@ -21,8 +21,11 @@ class EditorSceneLoader
 {
 public:
     virtual ~EditorSceneLoader() = default;
-    // VeltoEngine.Application::LoadLevel.
-    virtual void LoadScene(managed::String* name);
+    // VeltoEngine.Application::LoadLevel. True when the engine took the load
+    // (it is loading), false when it refused it: a scene the build settings
+    // lack, which the engine logs. A refused load leaves the editor on
+    // screen, so the caller must give the user the editor back.
+    virtual bool LoadScene(managed::String* name);
 };
 VELTO_SEAM(EditorSceneLoader, GetEditorSceneLoader, "(tests)")
 

@@ -312,8 +312,7 @@ void FrameEditorA::Start()
 
     // 18. The platform's frame rate; the capture texture.
     VeltoEngine::Application::set_targetFrameRate(-1);
-    captureTexture = managed::New<VeltoEngine::Texture2D>();
-    captureTexture->ConstructWithFormat(screenWidth * 55 / 100, screenHeight * 85 / 100, VeltoEngine::TextureFormat::RGB24, false);
+    CreateCaptureTexture();
 
     // 19. Timelines, popups, the library, the guide switch's group, the
     // handle modes' buttons and graphics, the project panel, the quit
@@ -376,6 +375,14 @@ void FrameEditorA::Start()
         // keeps it active so that it is found by name.
         sequenceHost->SetActive(false);
     }
+}
+
+void FrameEditorA::CreateCaptureTexture()
+{
+    const int32_t screenWidth = VeltoEngine::Screen::get_width();
+    const int32_t screenHeight = VeltoEngine::Screen::get_height();
+    captureTexture = managed::New<VeltoEngine::Texture2D>();
+    captureTexture->ConstructWithFormat(screenWidth * 55 / 100, screenHeight * 85 / 100, VeltoEngine::TextureFormat::RGB24, false);
 }
 
 void FrameEditorA::Update()

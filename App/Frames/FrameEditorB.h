@@ -194,6 +194,13 @@ public:
     void ResetProject(bool confirmed);
     void OpenModeSwitch(int32_t choice);
     void LoadPendingModeScene();
+    // Loads the scene through the editors' scene loader; when the engine
+    // refuses it (a scene the build lacks), gives the user the editor back
+    // and answers false: the busy object, the mode-switch panel and the modal
+    // flags go, the switch is off, the app mode is the editor's again, the
+    // capture texture and the library's thumbnails the cleanup let go of are
+    // back, and the message names the scene.
+    bool LoadSceneOrStay(managed::String* scene);
     void OpenRequestedFrame();
     void ToggleProjectList();
     void OpenSaveDialog(VeltoEngine::GameObject* panel);

@@ -25,6 +25,8 @@
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
+#include "ScriptingApi/Core/Screen.h"
+#include "ScriptingApi/Core/Texture.h"
 
 namespace Frames
 {
@@ -69,14 +71,13 @@ ProjectFilePanel& DialogOf(FrameEditorB& editor)
 // The mode the mode-switch buttons' choice visits; 0 for any other choice.
 int32_t VisitedMode(int32_t choice)
 {
-    static constexpr int32_t kModes[] = {1, 2, 4, 3, 5, 2};
-    return choice >= 0 && choice < 6 ? kModes[choice] : 0;
+    return ContentNames::ModeSwitchTargetMode(choice);
 }
 
-void StoreAppModeAndLoad(int32_t mode)
+void StoreAppModeAndLoad(FrameEditorB& editor, int32_t mode)
 {
     PlayerPrefs::SetInt(String::Create(ContentNames::kAppModeKey).Get(), mode);
-    GetEditorSceneLoader().LoadScene(String::Create(ContentNames::ModeSceneName(mode)).Get());
+    editor.LoadSceneOrStay(String::Create(ContentNames::ModeSceneName(mode)).Get());
 }
 
 std::string LocalTimeText()
@@ -181,7 +182,7 @@ void FrameEditorB::ExportProject(String* path)
         return;
     }
     if (const int32_t mode = VisitedMode(modeSwitchChoice))
-        StoreAppModeAndLoad(mode);
+        StoreAppModeAndLoad(*this, mode);
 }
 
 void FrameEditorB::ImportProjectText(String* content)
@@ -226,7 +227,36 @@ void FrameEditorB::LoadPendingModeScene()
     record.pending = false;
     record.openFrame = true;
     if (ContentNames::ModeSceneName(record.targetMode) != nullptr)
-        StoreAppModeAndLoad(record.targetMode);
+        StoreAppModeAndLoad(*this, record.targetMode);
+}
+
+bool FrameEditorB::LoadSceneOrStay(String* scene)
+{
+    if (GetEditorSceneLoader().LoadScene(scene))
+        return true;
+    if (busyObject)
+        busyObject->SetActive(false);
+    if (modeSwitchPanel)
+        modeSwitchPanel->SetActive(false);
+    if (modeSwitchRecord)
+    {
+        modeSwitchRecord->pending = false;
+        modeSwitchRecord->openFrame = false;
+    }
+    switchAfterExport = false;
+    if (appMode >= ContentNames::kFirstAppMode && appMode <= ContentNames::kLastAppMode)
+        PlayerPrefs::SetInt(String::Create(ContentNames::kAppModeKey).Get(), appMode);
+    SetModalFlags(false);
+    if (!captureTexture)
+    {
+        captureTexture = managed::New<VeltoEngine::Texture2D>();
+        captureTexture->ConstructWithFormat(VeltoEngine::Screen::get_width() * 11 / 20, VeltoEngine::Screen::get_height() * 17 / 20,
+                                            VeltoEngine::TextureFormat::RGB24, false);
+    }
+    if (thumbnails && thumbnails->GetCount() == 0)
+        StartLibraryLoad();
+    ShowMessage(managed::Strings::Concat(TableText(FrameEditorATexts::kSceneRefusedKey).Get(), scene).Get());
+    return false;
 }
 
 void FrameEditorB::OpenRequestedFrame()

@@ -9,7 +9,6 @@
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
-#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/UI/Text.h"
@@ -42,12 +41,11 @@ void RoutineSetBlockerActive(VeltoEngine::GameObject* blocker, int32_t openPanel
     blocker->SetActive(openPanelCount != 0);
 }
 
-void RoutineLoadDelayedScene(ModeSwitchRecord* record)
+void RoutineClearSketch(ModeSwitchRecord* record)
 {
     if (record == nullptr)
         managed::RaiseNullReferenceException("The mode-switch record is missing.");
     record->sketchActive = false;
-    VeltoEngine::Application::LoadLevelByName(String::Create(RoutineTexts::kDelayedSceneName).Get());
 }
 } // namespace
 
@@ -123,7 +121,8 @@ Ref<managed::IEnumerator> FrameEditorB::BlockerRefreshRoutine()
 Ref<managed::IEnumerator> FrameEditorB::DelayedSceneLoadRoutine()
 {
     co_yield RoutineWait(0.2f);
-    RoutineLoadDelayedScene(modeSwitchRecord.Get());
+    RoutineClearSketch(modeSwitchRecord.Get());
+    LoadSceneOrStay(String::Create(RoutineTexts::kDelayedSceneName).Get());
 }
 
 Ref<managed::IEnumerator> FrameEditorB::StaticPauseRoutine()
@@ -210,7 +209,8 @@ Ref<managed::IEnumerator> FrameEditorA::BlockerRefreshRoutine()
 Ref<managed::IEnumerator> FrameEditorA::DelayedSceneLoadRoutine()
 {
     co_yield RoutineWait(0.2f);
-    RoutineLoadDelayedScene(modeSwitchRecord.Get());
+    RoutineClearSketch(modeSwitchRecord.Get());
+    LoadSceneOrStay(String::Create(RoutineTexts::kDelayedSceneName).Get());
 }
 
 void FrameEditorA::UpdateBlocker()

@@ -182,16 +182,18 @@ inline constexpr const char* kSketchLightKeptSelectables[] = {"SketchButton", "S
 // box collider, the others their capsule collider.
 inline constexpr const char* kBoxHandleNameText = "Box";
 
-// The links and the scene the delayed scene load opens.
+// The links and the scene the delayed scene load opens: the editors leave
+// for the main menu.
 inline constexpr const char* kWebsiteAddress = "https://velto3d.example/";
 inline constexpr const char* kHelpAddress = "https://velto3d.example/help";
-inline constexpr const char* kDelayedSceneName = "Menu";
+inline constexpr const char* kDelayedSceneName = ContentNames::kMainMenuSceneName;
 
 // Coroutines started by name.
 inline constexpr const char* kMessageHideRoutine = "MessageHideRoutine";
 inline constexpr const char* kLimitWarningRoutine = "LimitWarningRoutine";
-inline constexpr const char* kCleanupRoutine = "CleanupRoutine";
 inline constexpr const char* kDelayedSceneLoadRoutine = "DelayedSceneLoadRoutine";
+// The cleanup before leaving ends in the leave's scene load.
+inline constexpr const char* kCleanupRoutine = kDelayedSceneLoadRoutine;
 inline constexpr const char* kStaticPauseRoutine = "StaticPauseRoutine";
 // The guided sequence begun after a pending mode switch (modes 1 to 5).
 inline constexpr int32_t kGuidedSequenceModes = 5;
@@ -252,8 +254,10 @@ inline constexpr const char* kGuidedProjectPath = "/Autosaves/Guided_Latest.vprj
 // The names of app modes 1 to 5 (the others keep the constructor's).
 inline constexpr const char* kModeNames[] = {"ModeOne", "ModeTwo", "ModeThree", "ModeFour", "ModeFive"};
 inline constexpr const char* kDefaultModeName = "Mode";
-// Text-table keys of the messages.
+// Text-table keys of the messages. The refused-scene message is followed by
+// the scene's name.
 inline constexpr const char* kWaitKey = "Wait";
+inline constexpr const char* kSceneRefusedKey = "SceneRefused";
 inline constexpr const char* kNothingToUndoKey = "NothingToUndo";
 inline constexpr const char* kSwitchOnKey = "SwitchOn";
 inline constexpr const char* kSwitchOffKey = "SwitchOff";

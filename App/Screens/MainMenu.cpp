@@ -139,8 +139,18 @@ void MainMenu::OpenMode(int32_t mode)
     VeltoEngine::Resources::UnloadUnusedAssets();
     managed::CollectGarbage();
     Frames::PrefsStore::TrySetInt(MenuText(ContentNames::kSampleProjectKey).Get(), false);
-    if (const char* scene = ContentNames::ModeSceneName(mode))
-        VeltoEngine::Application::LoadLevelByName(MenuText(scene).Get());
+    const char* scene = ContentNames::ModeSceneName(mode);
+    if (scene == nullptr)
+        return;
+    VeltoEngine::Application::LoadLevelByName(MenuText(scene).Get());
+    // A scene the build lacks is refused (the engine logs it) and nothing
+    // loads: the menu takes its indicators down again rather than stay
+    // dimmed under "Loading".
+    if (!VeltoEngine::Application::get_isLoadingLevel())
+    {
+        Present(loadingIndicatorA).SetActive(false);
+        Present(loadingIndicatorB).SetActive(false);
+    }
 }
 
 Ref<managed::IEnumerator> MainMenu::FlashButton(int32_t index)

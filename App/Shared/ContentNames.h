@@ -13,9 +13,10 @@ namespace ContentNames
 // The cube scene of the data maker's own tests.
 constexpr const char* kMainScenePath = "Assets/Scenes/Main.velto";
 // The app's scene 0: the main menu, whose mode buttons open the mode scenes
-// (kModeSceneNames below).
+// (kModeSceneNames below); the splash leads to it and the frame editors
+// leave for it. The data maker writes it under the scene folder as
+// "<name>.velto".
 constexpr const char* kMainMenuSceneName = "MainMenu";
-constexpr const char* kMainMenuScenePath = "Assets/Scenes/MainMenu.velto";
 
 // Objects of the main scene, found by their paths.
 constexpr const char* kRootObjectName = "Velto";
@@ -177,6 +178,16 @@ constexpr const char* kModeSceneNames[kLastAppMode + 1] = {
 constexpr const char* ModeSceneName(int mode)
 {
     return mode >= kFirstAppMode && mode <= kLastAppMode ? kModeSceneNames[mode] : nullptr;
+}
+
+// The frame editors' mode switch: target 0 to 5 (the tours' buttons) visits
+// the app mode of that entry, the mode the tour runs in.
+constexpr int kModeSwitchTargetModes[] = {1, 2, 4, 3, 5, 2};
+constexpr int kModeSwitchTargetCount = sizeof(kModeSwitchTargetModes) / sizeof(kModeSwitchTargetModes[0]);
+// The target's mode, or 0 for a target outside 0 to 5.
+constexpr int ModeSwitchTargetMode(int target)
+{
+    return target >= 0 && target < kModeSwitchTargetCount ? kModeSwitchTargetModes[target] : 0;
 }
 
 // The main menu's mode buttons: the button named for mode i (1 to 7; entry 0

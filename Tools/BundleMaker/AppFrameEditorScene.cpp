@@ -705,6 +705,7 @@ const char* FrameEditorTextTable()
             {Frames::FramesTexts::kPreviousFrameKey, "Previous frame"},
             {Frames::FramesTexts::kDeletingPoseKey, "Deleting the pose"},
             {ATexts::kWaitKey, "Please wait"},
+            {ATexts::kSceneRefusedKey, "Could not open "},
             {ATexts::kNothingToUndoKey, "Nothing to undo"},
             {ATexts::kSwitchOnKey, "Guide on"},
             {ATexts::kSwitchOffKey, "Guide off"},

@@ -125,7 +125,7 @@ GameObjectDescription MakeModeButton(int mode, float x)
 SceneDescription MakeMainMenuSceneDescription()
 {
     SceneDescription scene;
-    scene.path = Names::kMainMenuScenePath;
+    scene.path = ScenePathOf(Names::kMainMenuSceneName);
     scene.roots.push_back(MakeMenuCamera());
     const int count = static_cast<int>(std::size(kMenuModes));
     for (int i = 0; i < count; ++i)

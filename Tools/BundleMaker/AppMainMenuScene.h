@@ -2,7 +2,8 @@
 
 #include "Tools/BundleMaker/DataFolderDescription.h"
 
-// The app's main menu scene "MainMenu" (ContentNames::kMainMenuScenePath):
+// The app's main menu scene "MainMenu" (ContentNames::kMainMenuSceneName,
+// "Assets/Scenes/MainMenu.velto"):
 // the main camera with the menu behaviour (its button pictures and styles,
 // the movie screen) and the camera's safe-area viewport, an overlay canvas
 // fitted to the safe area holding the two loading indicators and the movie

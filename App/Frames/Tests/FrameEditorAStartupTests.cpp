@@ -66,7 +66,11 @@ public:
     void SetUpLater(FrameEditorA&) override { calls.push_back("set up later"); }
     void BeginPlayback(FrameEditorA&) override { calls.push_back("play"); }
     void RefreshTimelines(FrameEditorA&) override { calls.push_back("refresh"); }
-    void LoadScene(managed::String* name) override { calls.push_back("load " + Utf8(name)); }
+    bool LoadScene(managed::String* name) override
+    {
+        calls.push_back("load " + Utf8(name));
+        return !refuseLoads;
+    }
     size_t Count(const std::string& call) const
     {
         size_t n = 0;
@@ -75,6 +79,8 @@ public:
         return n;
     }
     std::vector<std::string> calls;
+    // Answers as the engine does for a scene the build lacks.
+    bool refuseLoads = false;
 };
 
 struct TagName
@@ -281,7 +287,8 @@ protected:
         editor->editorLink->editorHost = editorObject;
         Doubles().resourcesByPath[Frames::FramesTexts::kTextTableResource] = Wrapper(Asset(
             "Wait:Wait\nNothingToUndo:Nothing to undo\nSwitchOn:On\nSwitchOff:Off\nSketchOn:Sketch on\nSketchOff:Sketch off\n"
-            "CameraLocked:Locked\nCameraUnlocked:Unlocked\nNextFrame:Next\nPreviousFrame:Back\nNewFrame:New\n"));
+            "CameraLocked:Locked\nCameraUnlocked:Unlocked\nNextFrame:Next\nPreviousFrame:Back\nNewFrame:New\n"
+            "SceneRefused:No scene \n"));
     }
     std::string StartRaises()
     {
@@ -1139,6 +1146,63 @@ TEST_F(FrameEditorAModeSwitchTest, LeavingToTheMenuWithoutATourSetsLeavePending)
     Frames(10);
     EXPECT_TRUE(editor->leavePending);
     EXPECT_TRUE(asked.calls.empty() || asked.calls.back().rfind("load", 0) != 0);
+}
+
+// A scene the build lacks is refused: the leave and the mode switch each
+// give the editor back (no overlay over it, the capture texture there, the
+// message naming the scene, the mode the editor's again), and the next leave
+// goes ahead.
+TEST_F(FrameEditorAModeSwitchTest, ARefusedLeaveOrSwitchGivesTheEditorBack)
+{
+    struct Case
+    {
+        const char* name;
+        bool leave;
+        const char* load;
+    };
+    for (const Case& c : {Case{"leave", true, "load MainMenu"}, Case{"switch", false, "load PoseModeThree"}})
+    {
+        SCOPED_TRACE(c.name);
+        VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), 5);
+        StartWithFrames(2, 1);
+        asked.refuseLoads = true;
+        asked.calls.clear();
+        // The save, then (for the leave) the leave sequence of the next
+        // update, whose coroutine loads 0.2 s later.
+        if (c.leave)
+        {
+            editor->LeaveToMenu();
+            Frames(10);
+            ASSERT_TRUE(editor->leavePending);
+            editor->Update();
+            EXPECT_TRUE(editor->leavingOverlay->get_activeSelf());
+            EXPECT_FALSE(editor->captureTexture);
+        }
+        else
+            editor->SaveAndSwitchMode(3);
+        Frames(15);
+        ASSERT_FALSE(asked.calls.empty());
+        EXPECT_EQ(asked.calls.back(), c.load);
+        EXPECT_FALSE(editor->leavingOverlay->get_activeSelf());
+        EXPECT_FALSE(editor->savingOverlay->get_activeSelf());
+        EXPECT_FALSE(editor->touchOpened);
+        EXPECT_FALSE(record->pending);
+        EXPECT_TRUE(editor->captureTexture);
+        EXPECT_EQ(VeltoEngine::PlayerPrefs::GetInt(Text(Names::kAppModeKey).Get(), 0), 5);
+        EXPECT_TRUE(editor->messageLabel->get_activeSelf());
+        EXPECT_EQ(Utf8(editor->messageLabel->GetComponent<VeltoEngine::UI::Text>()->get_text().Get()),
+                  std::string("No scene ") + (c.leave ? "MainMenu" : "PoseModeThree"));
+
+        // The way back holds: the next leave saves and asks again.
+        asked.calls.clear();
+        editor->LeaveToMenu();
+        Frames(10);
+        EXPECT_TRUE(editor->leavePending);
+        editor->Update();
+        Frames(15);
+        EXPECT_EQ(asked.Count("load MainMenu"), 1u);
+        asked.refuseLoads = false;
+    }
 }
 
 TEST_F(FrameEditorAModeSwitchTest, BackFromTheTourTheGuidedProjectOpensAtTheRequestedFrame)

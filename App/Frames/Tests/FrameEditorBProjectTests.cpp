@@ -82,8 +82,14 @@ public:
 class SceneLoads final : public Frames::EditorSceneLoader
 {
 public:
-    void LoadScene(managed::String* name) override { loaded.push_back(Utf8(name)); }
+    bool LoadScene(managed::String* name) override
+    {
+        loaded.push_back(Utf8(name));
+        return !refuse;
+    }
     std::vector<std::string> loaded;
+    // Answers as the engine does for a scene the build lacks.
+    bool refuse = false;
 };
 
 // The timelines' set-value and reset calls; the strokes' clearing.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Frames/FrameEditorAServices.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
@@ -342,22 +343,32 @@ TEST_F(FrameEditorInputTest, TheFrameLabelIsEmptyWhilePlaying)
 // The mended fault: a cleanup request runs its steps once.
 TEST_F(FrameEditorInputTest, ACleanupRunsOncePerRequest)
 {
+    struct Loads final : Frames::EditorSceneLoader
+    {
+        bool LoadScene(managed::String* name) override
+        {
+            scenes.push_back(framestest::Utf8(name));
+            return true;
+        }
+        std::vector<std::string> scenes;
+    } loads;
+    Seam<Frames::EditorSceneLoader>::ScopedOverride loader;
+    loader.Install(&loads);
     editor->busyObject = MakeObject("Busy");
     editor->busyObject->SetActive(false);
     editor->RequestCleanup();
     EXPECT_TRUE(editor->cleanupRequested);
     const int unloads = Doubles().unloads;
-    framestest::LogCapture log;
     editor->Update();
     editor->Update();
     EXPECT_FALSE(editor->cleanupRequested);
     EXPECT_TRUE(editor->busyObject->get_activeSelf());
     EXPECT_EQ(Doubles().unloads, unloads + 1);
     EXPECT_EQ(TextOf(editor->messageLabel), "Cleanup");
-    size_t starts = 0;
-    for (const framestest::LoggedRecord& r : log.records)
-        starts += r.message.find("CleanupRoutine") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(starts, 1u) << "the cleanup coroutine is asked for once";
+    // The cleanup's coroutine is the leave's: 0.2 s later it loads the menu,
+    // once.
+    Frames(15);
+    EXPECT_EQ(loads.scenes, std::vector<std::string>{ContentNames::kMainMenuSceneName});
 
     // While a shrink runs the request waits for its end.
     editor->inputLockA = true;

@@ -99,7 +99,10 @@ TEST_F(ModeSwitchRecordSceneLoadTest, TheRecordIsFoundByNameAfterTheSceneChanges
     record->targetMode = 3;
     record->requestedFrame = 7;
 
-    Frames::GetEditorSceneLoader().LoadScene(framestest::Text("Tour").Get());
+    // The engine refuses a scene the build lacks and the loader says so; it
+    // takes the tour's.
+    EXPECT_FALSE(Frames::GetEditorSceneLoader().LoadScene(framestest::Text("Nowhere").Get()));
+    EXPECT_TRUE(Frames::GetEditorSceneLoader().LoadScene(framestest::Text("Tour").Get()));
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
 
     EXPECT_EQ(InstanceIDToObjectIfLoaded(plainID), nullptr) << "the editor's scene is gone";

@@ -176,7 +176,9 @@ TEST_F(MainMenuTest, OpenModeStoresTheValuesThenLoadsTheModesSceneAlone)
         m_IndicatorB->Deactivate();
         EngineDoubles().calls.clear();
         EngineDoubles().sceneLoads.clear();
-        // The scene manager knows no such scene here and says so.
+        // The scene manager knows no such scene here and says so; the
+        // double answers that a load runs, as after one the engine took.
+        EngineDoubles().loadingLevel = true;
         LogCapture refused;
         m_Menu->OpenMode(mode);
         EXPECT_EQ(refused.Count(), 1u) << mode;
@@ -187,6 +189,20 @@ TEST_F(MainMenuTest, OpenModeStoresTheValuesThenLoadsTheModesSceneAlone)
             << mode;
         EXPECT_EQ(EngineDoubles().sceneLoads, (std::vector<std::string>{std::string(scenes[mode - 1]) + "/0"})) << mode;
     }
+}
+
+// A scene the build lacks loads nothing: the indicators shown for the load
+// go again, so the menu does not stay dimmed under "Loading".
+TEST_F(MainMenuTest, ARefusedSceneTakesTheIndicatorsDownAgain)
+{
+    m_Menu->Start();
+    EngineDoubles().loadingLevel = false;
+    LogCapture refused;
+    m_Menu->OpenMode(2);
+    EXPECT_EQ(refused.Count(), 1u) << "the engine names the refused scene";
+    EXPECT_EQ(EngineDoubles().sceneLoads, (std::vector<std::string>{"PoseModeTwo/0"}));
+    EXPECT_FALSE(m_IndicatorA->IsActive());
+    EXPECT_FALSE(m_IndicatorB->IsActive());
 }
 
 TEST_F(MainMenuTest, ARefusingStoreStopsOpenModeAtItsFirstPlainWriteButNotStart)

@@ -123,7 +123,7 @@ TEST_F(BundleMakerAppTest, TheBuildListsTheMenuTheFrameEditorAndTheTourScenesAnd
     BuildSettings* settings = LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
     ASSERT_EQ(settings->GetSceneCount(), 6);
-    EXPECT_STREQ(settings->GetScenePathAt(0).c_str(), Names::kMainMenuScenePath);
+    EXPECT_EQ(settings->GetScenePathAt(0), std::string("Assets/Scenes/") + Names::kMainMenuSceneName + ".velto");
     // Each of the others in the order made, with the mode it is the scene of.
     const std::pair<const char*, int> modeScenes[] = {{FrameEditorScenePath(), 5},   {SecondEditorTourScenePath(), 2},
                                                       {ModeOneTourScenePath(), 1},   {ModeThreeTourScenePath(), 3},
