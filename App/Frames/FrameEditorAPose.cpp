@@ -178,8 +178,11 @@ void FrameEditorA::CaptureFigure(int32_t index)
         frameTexts->SetItem(l, carriedText);
     }
 
+    // The start pose's capture refreshes through the editor, which also asks
+    // for the deferred unload: the late update after start-up opens the
+    // autosave or, back from a tour, the guided project.
     if (index == 0)
-        GetFrameNavigationServices().RefreshTimelines(*this);
+        RefreshTimelines();
 }
 
 void FrameEditorA::PoseFigure(int32_t index, bool skipBoneRotations)

@@ -1215,10 +1215,11 @@ TEST_F(FrameEditorAModeSwitchTest, BackFromTheTourTheGuidedProjectOpensAtTheRequ
     record->targetMode = 5;
     editor->LoadPendingModeScene();
     EXPECT_TRUE(record->openFrame);
-    // Back in the first scene: a fresh start, then the late update loads.
+    // Back in the first scene: a fresh start, whose capture of the start
+    // pose asks for the deferred unload, then the late update loads.
     ASSERT_EQ(StartRaises(), "");
     ASSERT_EQ(editor->frameCount, 1);
-    editor->RefreshTimelines();
+    EXPECT_TRUE(editor->deferredUnload) << "the start-up asks for no deferred unload";
     ASSERT_EQ(managedtest::CatchManaged([&] { editor->RunDeferredUnload(); }), "");
     EXPECT_EQ(editor->frameCount, 6);
     EXPECT_EQ(editor->currentFrame, 4);
