@@ -466,6 +466,8 @@ protected:
             m_Run.captures.push_back(ReadPicture(shot));
     }
 
+    void ExpectTheProjectsFramesOnTheFigure(const std::string& project, int row, const char* differing);
+
     std::string Autosave() const { return player_tests::ReadWholeFile(m_Run.Path("home/Documents") + Frames::FrameEditorATexts::kAutosavePath); }
 
     SuiteRun m_Run;
@@ -586,37 +588,45 @@ TEST_F(RoundTripPlayerTest, BackFromATourTheEditorHoldsItsPoseAndLeavesForTheMen
     EXPECT_LT(DegreesBetween(saved[0][leg].rotation, posed.rotation), 0.1f);
 }
 
-// The built-in project "Wave" opened from the project list and stepped
-// through its four frames, then played: in each stepped frame every bone of
-// the figure stands at the frame's stored place with its stored turn; the
-// pictures of frames 1 and 3 (whose forearm differs) differ in the figure's
-// outline, the ghost of frame 2 in both; playback shows every stored frame
-// in order.
-TEST_F(RoundTripPlayerTest, ABuiltInProjectsFramesPoseTheFigureWhenSteppedAndWhenPlayed)
+// A project opened from the editor's project list (row `row`: the built-in
+// projects, then the mode folder's files) and stepped through its frames,
+// then played: in each stepped frame every bone of the figure stands at the
+// frame's stored place with its stored turn; the pictures of frames 1 and 3,
+// whose `differing` bone is turned apart, differ in the figure's outline (the
+// ghost of frame 2 shows in both); playback shows every stored frame in
+// order.
+void RoundTripPlayerTest::ExpectTheProjectsFramesOnTheFigure(const std::string& project, int row, const char* differing)
 {
-    MakeProbedAppFolder();
-    const std::vector<FrameEditorSampleProject> samples = MakeFrameEditorSampleProjects();
-    ASSERT_FALSE(samples.empty());
-    ASSERT_STREQ(samples[0].name, "Wave");
     int frameCount = 0;
-    const std::vector<std::vector<Pose>> stored = ProjectFrames(samples[0].text, frameCount);
-    ASSERT_EQ(frameCount, 4);
+    const std::vector<std::vector<Pose>> stored = ProjectFrames(project, frameCount);
+    ASSERT_GE(frameCount, 3) << project;
+    ASSERT_EQ(stored.size(), static_cast<size_t>(frameCount));
     const std::vector<std::string> bones = FigureBoneNames();
     ASSERT_EQ(std::set<std::string>(bones.begin(), bones.end()).size(), bones.size()) << "the figure's transforms are not named apart";
-    ASSERT_EQ(stored[0].size(), bones.size());
+    // A saved frame has room for more bones than the figure has; the rest
+    // stay zero.
+    ASSERT_GE(stored[0].size(), bones.size());
+    const size_t turned = static_cast<size_t>(std::find(bones.begin(), bones.end(), differing) - bones.begin());
+    ASSERT_LT(turned, bones.size());
+    EXPECT_GT(DegreesBetween(stored[0][turned].rotation, stored[2][turned].rotation), 10.0f)
+        << "frames 1 and 3 of the project turn " << differing << " alike";
 
+    // The list's rows stack from its top, one row pitch apart.
     const float scale = AppCanvasScale(kScreen);
-    const Vector2f firstRow(kScreen.x * 0.5f, kScreen.y * 0.5f + scale * (-160.0f + Frames::ProjectFilePanel::kRowHeight * 0.5f));
-    const float kSteps[] = {3.8f, 4.8f, 5.8f, 6.8f};
-    constexpr float kPlay = 7.0f, kStop = 9.0f;
-    std::string feed = Tap(0.5f, MenuModeFiveButton()) + Tap(2.5f, FrameEditorProjectsButtonCentre(kScreen)) + Tap(3.0f, firstRow);
-    for (size_t f = 0; f < std::size(kSteps); ++f)
+    const Vector2f rowCentre(kScreen.x * 0.5f, kScreen.y * 0.5f + scale * (-160.0f + Frames::ProjectFilePanel::kRowHeight *
+                                                                                          (static_cast<float>(row) + 0.5f)));
+    std::vector<float> steps;
+    for (int f = 0; f < frameCount; ++f)
+        steps.push_back(3.8f + static_cast<float>(f));
+    const float play = steps.back() + 0.2f, stop = play + 2.0f;
+    std::string feed = Tap(0.5f, MenuModeFiveButton()) + Tap(2.5f, FrameEditorProjectsButtonCentre(kScreen)) + Tap(3.0f, rowCentre);
+    for (size_t f = 0; f < steps.size(); ++f)
     {
-        feed += Capture(kSteps[f]);
-        if (f + 1 < std::size(kSteps))
-            feed += Tap(kSteps[f] + 0.2f, EditorButton("GoToNextFrame"));
+        feed += Capture(steps[f]);
+        if (f + 1 < steps.size())
+            feed += Tap(steps[f] + 0.2f, EditorButton("GoToNextFrame"));
     }
-    feed += Tap(kPlay, EditorButton("PlayAnimation")) + Tap(kStop, EditorButton("PlayAnimation")) + "9.500 quit\n";
+    feed += Tap(play, EditorButton("PlayAnimation")) + Tap(stop, EditorButton("PlayAnimation")) + Seconds(stop + 0.5f) + " quit\n";
     Run(feed, "gles3");
     ExpectCleanRun(m_Run.player);
     ASSERT_EQ(m_Run.log.Scenes(), (std::vector<std::string>{Names::kMainMenuSceneName, Names::kModeSceneNames[5]})) << m_Run.player.err;
@@ -626,31 +636,27 @@ TEST_F(RoundTripPlayerTest, ABuiltInProjectsFramesPoseTheFigureWhenSteppedAndWhe
 
     // Stepped.
     std::ostringstream table;
-    for (size_t f = 0; f < std::size(kSteps); ++f)
+    for (size_t f = 0; f < steps.size(); ++f)
     {
-        const Deviation d = DeviationFrom(editor, m_Run.log.FrameAt(kSteps[f]), bones, stored[f]);
+        const Deviation d = DeviationFrom(editor, m_Run.log.FrameAt(steps[f]), bones, stored[f]);
         table << "frame " << f + 1 << ": " << d.degrees << " degrees (" << d.worst << "), " << d.metres * 1000.0f << " mm\n";
         EXPECT_LT(d.degrees, 0.1f) << "frame " << f + 1 << ": " << d.worst << " stands " << d.degrees << " degrees off its stored turn";
         EXPECT_LT(d.metres, 0.001f) << "frame " << f + 1 << ": a bone stands " << d.metres << " m off its stored place";
     }
     std::cout << "Read back against the stored frames:\n" << table.str();
-    EXPECT_GT(DegreesBetween(stored[0][static_cast<size_t>(std::find(bones.begin(), bones.end(), "RightForearm") - bones.begin())].rotation,
-                             stored[2][static_cast<size_t>(std::find(bones.begin(), bones.end(), "RightForearm") - bones.begin())].rotation),
-              10.0f)
-        << "frames 1 and 3 of the project pose the forearm alike";
 
     // Frames 1 and 3 on the screen: the figure between the button columns.
-    ASSERT_EQ(m_Run.captures.size(), std::size(kSteps));
+    ASSERT_EQ(m_Run.captures.size(), steps.size());
     const Box view{120, 40, 800, static_cast<int>(kScreen.y * 0.86f)};
     const size_t outline = OutlineDifference(m_Run.captures[0], m_Run.captures[2], view);
     std::cout << "Outline pixels differing between frames 1 and 3: " << outline << "\n";
     EXPECT_GT(outline, 500u) << "the figure's outline in frames 1 and 3 differs in " << outline << " pixels only";
 
-    // Played: every stored frame shows, the first three in order.
+    // Played: every stored frame shows, in order.
     std::vector<int> shown(stored.size(), -1);
     for (const int frame : editor.Frames())
     {
-        if (frame <= m_Run.log.FrameAt(kPlay) || frame > m_Run.log.FrameAt(kStop))
+        if (frame <= m_Run.log.FrameAt(play) || frame > m_Run.log.FrameAt(stop))
             continue;
         for (size_t f = 0; f < stored.size(); ++f)
             if (shown[f] < 0 && (f == 0 || shown[f - 1] >= 0) && DeviationFrom(editor, frame, bones, stored[f]).degrees < 0.1f)
@@ -658,6 +664,37 @@ TEST_F(RoundTripPlayerTest, ABuiltInProjectsFramesPoseTheFigureWhenSteppedAndWhe
     }
     for (size_t f = 0; f < stored.size(); ++f)
         EXPECT_GE(shown[f], 0) << "playback never showed frame " << f + 1 << " (after the frames before it)";
+}
+
+// The built-in project "Wave", the list's first row: frames 1 and 3 turn the
+// forearm apart.
+TEST_F(RoundTripPlayerTest, ABuiltInProjectsFramesPoseTheFigureWhenSteppedAndWhenPlayed)
+{
+    MakeProbedAppFolder();
+    const std::vector<FrameEditorSampleProject> samples = MakeFrameEditorSampleProjects();
+    ASSERT_FALSE(samples.empty());
+    ASSERT_STREQ(samples[0].name, "Wave");
+    ExpectTheProjectsFramesOnTheFigure(samples[0].text, 0, "RightForearm");
+}
+
+// A project the editor saved: a first run poses the left leg in frame 1 and
+// the right forearm in frame 2, steps on to frame 3 and leaves, which writes
+// the autosave; put in the mode's folder it is the list's row after the
+// built-in projects, opened in a second run.
+TEST_F(RoundTripPlayerTest, ASavedProjectsFramesPoseTheFigureWhenSteppedAndWhenPlayed)
+{
+    MakeProbedAppFolder();
+    std::string feed = Tap(0.5f, MenuModeFiveButton()) + Drag(2.5f, FigurePart("LeftUpperLeg"), Vector2f(0.0f, -60.0f));
+    feed += Tap(3.5f, EditorButton("GoToNextFrame")) + Drag(4.0f, FigurePart("RightForearm"), Vector2f(0.0f, -60.0f));
+    feed += Tap(5.3f, EditorButton("GoToNextFrame")) + Tap(6.0f, EditorButton("LeaveToMenu")) + "8.000 quit\n";
+    Run(feed, "none");
+    ExpectCleanRun(m_Run.player);
+    const std::string saved = Autosave();
+    ASSERT_FALSE(saved.empty()) << "the leave wrote no autosave\n" << m_Run.player.err;
+    const std::filesystem::path folder = m_Run.Path("home/Documents") + "/" + Frames::ProjectPanelTexts::kAppFolders[4];
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / (std::string("Posed") + Frames::ProjectPanelTexts::kExtension)) << saved;
+    ExpectTheProjectsFramesOnTheFigure(saved, static_cast<int>(MakeFrameEditorSampleProjects().size()), "RightForearm");
 }
 
 // The app's folder with its menu under another name: the menu opens the
