@@ -40,12 +40,14 @@
 // - The same through a mode switch and a tour's return (no renderer): the
 //   editor back from the tour holds the pose posed before it and leaves for
 //   the menu.
-// - A built-in project stepped and played (OpenGL ES): the figure's bones
-//   take each frame's stored turns and places, read back, and two frames'
-//   pictures differ where the figure is.
-// - A build without the menu (OpenGL ES): the refused leave gives the editor
-//   back undimmed, with a message, and the next leave is tried again.
-// Each suite is one player run in one test: the run is what costs.
+// - A built-in project, and one the editor saved, stepped and played
+//   (OpenGL ES): the figure's bones take each frame's stored turns and
+//   places, read back, and two frames' pictures differ where the figure is.
+// - A build whose menu scene has another name (OpenGL ES): the refused leave
+//   gives the editor back undimmed, with a message, and the next leave is
+//   tried again.
+// Each test is one player run (the saved project's two): the run is what
+// costs.
 namespace
 {
 namespace Names = ContentNames;
@@ -498,6 +500,9 @@ TEST_F(RoundTripPlayerTest, TheEditorLeftForTheMenuOpensAgainFromItAndTheAutosav
     const Picture& secondMenu = m_Run.captures[2];
     const Picture& secondEditor = m_Run.captures[3];
     ASSERT_EQ(secondMenu.width, static_cast<uint32_t>(kScreen.x));
+    std::cout << "Pixels differing: menu before and after the editor " << DifferingShare(firstMenu, secondMenu) << ", first and second editor visit "
+              << DifferingShare(firstEditor, secondEditor) << ", menu and second editor visit " << DifferingShare(secondMenu, secondEditor)
+              << "\n";
 
     // The menu is back as it first showed, its button's face where the
     // button stands (not the editor dimmed under its wait message).
