@@ -324,7 +324,7 @@ void RegisterAudioModule(ModuleRegistration& registration)
     registration.FillSeamAtPlayerStart(&InstallPlayerAudio);
     registration.FillSeam(&InstallAudioManagerCalls);
     registration.FillSeam(&InstallAudioFilterSlots);
+    registration.AtShutdown(&AudioSampleProvider::ReleaseRegistry);
     registration.FillSeam(&InstallAudioOutputClock);
     registration.AtShutdown(&RemoveAudioOutputClock);
-    registration.AtShutdown(&AudioSampleProvider::ReleaseRegistry);
 }
