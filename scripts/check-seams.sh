@@ -41,6 +41,11 @@
 # CHECK_SEAMS_TABLE=1 also prints every seam with what fills it.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+# Another tree than this repository is not held to its list of promises not
+# kept.
+if [ "$(cd "$root" && pwd -P)" != "$(cd "$(dirname "$0")/.." && pwd -P)" ]; then
+    export CHECK_SEAMS_OTHER_TREE=1
+fi
 cd "$root"
 exec python3 - "$root" <<'PY'
 import os
@@ -472,8 +477,10 @@ if os.environ.get("CHECK_SEAMS_TABLE"):
     # The seams and what fills each (CHECK_SEAMS_TABLE=1).
     for short, header, waits, state in sorted(report, key=lambda r: (r[1], r[0])):
         print(f"| {short} | {header} | {waits or '-'} | {state} |")
+# The list is this repository's: another tree (the check's own test) is not
+# held to it (CHECK_SEAMS_OTHER_TREE, set by the wrapper).
 for short, name in sorted(unkept - kept_back):
-    if not any(short == r[0] and name in r[2].split() for r in report):
+    if os.environ.get("CHECK_SEAMS_OTHER_TREE") is None and not any(short == r[0] and name in r[2].split() for r in report):
         errors.append(f"scripts/check-seams.sh: no seam {short} waits for {name}: take ({short}, {name}) off the list of promises not kept")
 for short, name in sorted(kept_back):
     print(f"check-seams: pending: {name} is built and does not fill the seam {short}", file=sys.stderr)
