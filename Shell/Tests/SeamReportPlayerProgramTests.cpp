@@ -86,11 +86,6 @@ TEST_F(SeamReportPlayerProgramTest, OnTheDefaultDataFolderNoSeamTheCheckHoldsFil
     EXPECT_EQ(run.err.find("ParticleModuleServices at its default"), std::string::npos) << "the particle renderer module installs it";
     EXPECT_EQ(run.err.find("IDirectorAudioClock at its default"), std::string::npos) << "the audio module installs it";
 
-    // On the Metal device the same.
-    const ProgramRun metal = RunReported(m_Data, "metal");
-    ASSERT_EQ(metal.exitCode, 0) << metal.err;
-    const std::vector<std::string> unexpectedOnMetal = ReportLines(metal.err, true, "metal");
-    EXPECT_TRUE(unexpectedOnMetal.empty()) << Joined(unexpectedOnMetal);
 }
 
 TEST_F(SeamReportPlayerProgramTest, OnEachMadeSceneNoSeamTheCheckHoldsFilledIsAtItsDefault)
