@@ -63,7 +63,7 @@ struct DisplayEngineServices
 // The services with every empty slot filled with its default (the getter is
 // written by hand: it fills the slots first).
 VELTO_SEAM_FILLED(DisplayEngineServices, GetDisplayEngineServices,
-                  "the OpenGL ES device's engine surfaces, the quality settings' anti-aliasing, the camera code's detach")
+                  "(tests)")
 DisplayEngineServices& GetDisplayEngineServices();
 
 // The default engine surfaces: a record of the GL object and its

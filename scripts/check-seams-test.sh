@@ -12,7 +12,11 @@
 # installer hand-rolled around a function pointer (free or static, taking
 # an alias or a spelled-out pointer); the variants of the
 # declaration (DEFAULT, SHARED, SHARED_DEFAULT) are checked as the plain one
-# is.
+# is. A seam waits for modules by descriptor name: one of the check's unbuilt
+# modules passes; a built module that lists the seam in its SEAMS, runs a
+# start-up and installs it passes; prose, an unknown name, a built module
+# that does not list it, installs it nowhere or runs no start-up fail, and a
+# caller binding the getter or a store of null installs nothing.
 set -euo pipefail
 check="$(cd "$(dirname "$0")" && pwd)/check-seams.sh"
 tree="$(mktemp -d)"
@@ -32,7 +36,7 @@ struct WaitingServices
 {
     void (*tick)() = nullptr;
 };
-VELTO_SEAM(WaitingServices, GetWaitingServices, "particles")
+VELTO_SEAM(WaitingServices, GetWaitingServices, "VeltoOcclusion")
 HEADER
     printf 'void Draw() {}\nvoid InstallFrame() { GetFrameServices().draw = &Draw; }\n' > "$tree/High/Install.cpp"
     printf 'TEST(Frame, Draws)\n{\n    Seam<FrameServices>::ScopedOverride frame;\n    frame->draw = nullptr;\n}\n' \
@@ -193,4 +197,37 @@ printf 'velto_module_group(High\n    FOLDERS\n        High\n    SEAMS WaitingSer
 expect fail "High/CMakeLists.txt:1: High lists the seam WaitingServices, which its sources do not name"
 rm "$tree/High/CMakeLists.txt"
 
+
+# Waits by descriptor name.
+waiting_module() {
+    write_base
+    sed -i 's/"VeltoOcclusion"/"VeltoHigh"/' "$tree/Low/Frame.h"
+    printf 'velto_module_group(VeltoHigh\n    FOLDERS\n        High\n    STARTUP High/HighModule.h RegisterHigh\n    SEAMS %s)\n' "$1" \
+        > "$tree/High/CMakeLists.txt"
+    printf 'void Tick() {}\nvoid RegisterHigh() { %s }\n' "$2" > "$tree/High/Waiting.cpp"
+}
+waiting_module "WaitingServices FrameServices" "GetWaitingServices().tick = &Tick;"
+expect pass ""
+waiting_module "FrameServices" "GetWaitingServices().tick = &Tick;"
+expect fail "Low/Frame.h:11: the seam WaitingServices waits for VeltoHigh, which is built and does not list it in its SEAMS (High/CMakeLists.txt:1)"
+waiting_module "WaitingServices FrameServices" "GetWaitingServices().tick();"
+expect fail "Low/Frame.h:11: the seam WaitingServices waits for VeltoHigh, which is built and lists it (High/CMakeLists.txt:1) but installs it nowhere outside tests"
+waiting_module "WaitingServices FrameServices" "GetWaitingServices().tick = nullptr;"
+expect fail "but installs it nowhere outside tests"
+waiting_module "WaitingServices FrameServices" "GetWaitingServices().tick = &Tick;"
+sed -i '/STARTUP/d' "$tree/High/CMakeLists.txt"
+expect fail "Low/Frame.h:11: the seam WaitingServices waits for VeltoHigh, whose start-up the player does not run"
+write_base
+sed -i 's/"VeltoOcclusion"/"VeltoNowhere"/' "$tree/Low/Frame.h"
+expect fail "Low/Frame.h:11: the seam WaitingServices waits for VeltoNowhere, which no descriptor declares"
+write_base
+sed -i 's/"VeltoOcclusion"/"the particles"/' "$tree/Low/Frame.h"
+expect fail "Low/Frame.h:11: the seam WaitingServices waits for \"the particles\": name the modules by their descriptor names"
+# A caller that binds the getter to call it installs nothing.
+write_base
+printf 'void Call() { FrameServices& frame = GetFrameServices(); frame.draw(); }\n' > "$tree/High/Install.cpp"
+expect fail "Low/Frame.h:6: the seam FrameServices is installed only by its own files"
+write_base
+printf 'void Call() { FrameServices& frame = GetFrameServices(); frame.draw = &Call; }\n' > "$tree/High/Install.cpp"
+expect pass ""
 echo "check-seams-test: all cases behave"

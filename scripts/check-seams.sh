@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Checks the seams (Runtime/Utilities/Seam.h):
-#   - a seam that no file but its own (its header and the .cpp of the same
-#     name) installs names, in its VELTO_SEAM declaration, the module it
-#     waits for, or "(tests)" when its null default is the real work and only
-#     tests put doubles in (then some test must override it);
+#   - a seam's VELTO_SEAM declaration says what fills it: "" (an installer
+#     outside tests and outside its own files, its header and the .cpp of the
+#     same name), "(tests)" (its null default is the real work and only tests
+#     put doubles in: some test overrides it and nothing else installs it) or
+#     the modules that fill it in the player, by descriptor name
+#     (velto_module_group), separated by spaces. A named module that a
+#     descriptor declares lists the seam in its SEAMS, is composed into the
+#     player (STARTUP) and installs the seam in its own sources outside tests;
+#     a name no descriptor declares is on the check's list of unbuilt modules;
+#   - an installer is a Seam<T>::Install call or, for a table, an entry
+#     stored through the getter or through a mutable reference bound to it (a
+#     caller that binds one to call installs nothing; storing null neither);
+#   - the promises not kept yet (the list below) are named on every run;
+#     keeping one, or breaking one not on the list, fails;
 #   - a test (a file under a Tests/ folder) changes a seam only through
 #     Seam<T>::ScopedOverride: no Install, no write through the getter, no
 #     mutable reference bound to it, no saved copy put back;
@@ -28,8 +38,14 @@
 #     declared outside the module's folders and named by the module's sources.
 # Prints each violation with its file and line; exits 1 when there is one.
 # With a directory argument, checks that tree instead of this repository.
+# CHECK_SEAMS_TABLE=1 also prints every seam with what fills it.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+# Another tree than this repository is not held to its list of promises not
+# kept.
+if [ "$(cd "$root" && pwd -P)" != "$(cd "$(dirname "$0")/.." && pwd -P)" ]; then
+    export CHECK_SEAMS_OTHER_TREE=1
+fi
 cd "$root"
 exec python3 - "$root" <<'PY'
 import os
@@ -100,42 +116,212 @@ def line_of(text, index):
     return text.count("\n", 0, index) + 1
 
 
+# The module descriptors (velto_module_group, cmake/Velto.cmake): each
+# module's folders, the seams it lists (SEAMS) and whether the player's
+# composition runs its start-up (STARTUP or INTERNAL_CALLS).
+try:
+    descriptors = subprocess.check_output(["git", "-C", root, "ls-files", "-co", "--exclude-standard", "CMakeLists.txt", "*/CMakeLists.txt"],
+                                          text=True).split()
+except subprocess.CalledProcessError:
+    descriptors = [os.path.relpath(os.path.join(d, "CMakeLists.txt"), root) for d, _, fs in os.walk(root) if "CMakeLists.txt" in fs]
+descriptors = [f for f in descriptors if not f.startswith("build") and os.path.isfile(os.path.join(root, f))]
+keywords = {"FOLDERS", "DEPENDS", "PRIVATE_DEPENDS", "TEST_DEPENDS", "STARTUP", "INTERNAL_CALLS", "SEAMS", "BENCHMARKS"}
+modules = {}
+for descriptor in sorted(descriptors):
+    with open(os.path.join(root, descriptor), errors="replace") as handle:
+        # Comments out (they may hold parentheses), line numbers kept.
+        text = re.sub(r"#[^\n]*", " ", handle.read())
+    for call in re.finditer(r"velto_module_group\(\s*(\w+)([^)]*)\)", text):
+        words = call.group(2).split()
+        lists = {}
+        key = None
+        for word in words:
+            if word in keywords:
+                key = word
+                lists.setdefault(key, [])
+            elif key:
+                lists[key].append(word)
+        modules[call.group(1)] = {"descriptor": descriptor, "line": line_of(text, call.start()), "lists": lists,
+                                  "folders": lists.get("FOLDERS", []), "composed": "STARTUP" in lists or "INTERNAL_CALLS" in lists}
+
+
+def in_folders(path, folders):
+    return os.path.dirname(path) in folders
+
+
+# Modules that a seam may wait for although no descriptor builds them: the
+# seam's null default stands for a module this project does not build. A
+# module that lands takes its name off this list; from then on the check holds
+# it to its seams.
+unbuilt = {
+    "VeltoOcclusion": "occlusion culling (no occlusion data is made or read)",
+    "VeltoVRDevice": "a virtual-reality device",
+    "VeltoCrunch": "a crunch texture decoder library",
+    "VeltoAdvertising": "the advertising identifier framework",
+    "VeltoComputeShader": "compute shaders",
+    "VeltoTextureArrays": "cube-map, 3D and array texture bindings",
+    "VeltoForceField": "the particle force-field component",
+    "VeltoTexture3D": "3D textures",
+    "VeltoMeshStreaming": "streamed mesh upload from resource files",
+    "VeltoLensFlare": "the lens flare layer",
+    "VeltoGUILayer": "the legacy GUI layer component (its class is registered without a factory)",
+    "VeltoJoints": "joint components",
+    "VeltoManagedTls": "the class library's secure sockets",
+}
+
+# Promises not kept yet: seams whose module is built but does not fill them
+# in the player (the seam, the module). The check names each on every run and
+# fails when one is kept (take it off) or when a seam not on the list waits for
+# a built module that does not fill it. The list only shrinks.
+unkept = {
+    ("AnalyticsPlatformIdentifiers", "VeltoPlatformDependent"),
+    ("AnimationAssetReferenceServices", "VeltoStartup"),
+    ("AnimationEventStateServices", "VeltoAnimation"),
+    ("ConstantBufferServices", "VeltoGfxDevice"),
+    ("DemoGUI", "VeltoScriptingApiIMGUI"),
+    ("DestroyPermissionServices", "VeltoStartup"),
+    ("EditorSettingsBehaviour", "VeltoAppScreens"),
+    ("FrameNavigationServices", "VeltoAppManipulation"),
+    ("GestaloAnimation", "VeltoAnimation"),
+    ("GfxDeviceWorkerServices", "VeltoGfxMetal"),
+    ("GrabPassCameraServices", "VeltoCamera"),
+    ("LeaderLineRenderer", "VeltoScriptingApiCore"),
+    ("LightModules", "VeltoAnimationBinding"),
+    ("LightingDataServices", "VeltoGI"),
+    ("MaterialPassFilterServices", "VeltoRenderLoops"),
+    ("MovieAudioServices", "VeltoScriptingApiAudio"),
+    ("MovieDemoGUIServices", "VeltoScriptingApiIMGUI"),
+    ("MovieGUIServices", "VeltoScriptingApiIMGUI"),
+    ("PageMarkerAnimatorServices", "VeltoScriptingApiAnimation"),
+    ("ParticleLightsModules", "VeltoParticleSystemComponent"),
+    ("PendingAsyncUploadServices", "VeltoTexture"),
+    ("PlatformFolders", "VeltoPlatformDependent"),
+    ("ProjectFilePicker", "VeltoAppRecording"),
+    ("RenderCommandBufferServices", "VeltoExport"),
+    ("RendererQueryServices", "VeltoRenderer"),
+    ("ScenePhysicsHandleServices", "VeltoLoading"),
+    ("ScriptAudioClips", "VeltoScriptingApiAudio"),
+    ("ScriptClassNameServices", "VeltoScripting"),
+    ("ScriptComponentMatchServices", "VeltoScripting"),
+    ("SelectableAnimatorServices", "VeltoScriptingApiAnimation"),
+    ("ShapeBlendShapeServices", "VeltoMesh"),
+    ("SortingGroupLookupServices", "VeltoSpriteRenderer"),
+    ("SortingLayerValueServices", "VeltoExport"),
+    ("SpriteSortingServices", "VeltoExport"),
+    ("SpriteTilingOutlineServices", "VeltoSprites"),
+    ("SystemCopyBuffer", "VeltoPlatformDependent"),
+    ("TextureBindingServices", "VeltoTexture"),
+    ("TextureServices", "VeltoSprites"),
+    ("TriggerAnimationServices", "VeltoScriptingApiAnimation"),
+    ("UnusedAssetManagedServices", "VeltoScripting"),
+    ("XRFrameValueServices", "VeltoGfxDevice"),
+}
+
+# What a seam's declaration says of its null default ("waits"): "" (an
+# installer outside tests fills it), "(tests)" (only tests fill it; the null
+# default is the real work) or the modules, by descriptor name, that fill it
+# in the player, separated by spaces.
 errors = []
+report = []
+kept_back = set()
 for type_name, getter, waits, header, line in seams:
     short = type_name.split("::")[-1]
     seam_type = r"Seam<\s*(?:[\w:]*::)?" + short + r"\s*>"
     body = re.search(r"(?:class|struct)\s+" + short + r"\b[^;{]*\{(.*?)^\};", sources[header], re.S | re.M)
     interface = body is not None and "virtual" in body.group(1)
-    installs = [
-        re.compile(seam_type + r"::Install\s*\("),
-        re.compile(r"(?:\b" + getter + r"\(\)|" + seam_type + r"::Get\(\))\s*(?:\.\s*\w+\s*(?:\[[^\]]*\]\s*)*)?=(?!=)"),
-        re.compile(r"(?<!const )\b(?:auto|(?:[\w:]*::)?" + short + r")\s*&\s*\w+\s*=\s*(?:" + getter + r"\(\)|" + seam_type + r"::Get\(\))"),
-    ]
-    if interface:
-        # An interface seam changes only through Install; its getter's
-        # reference is the provider's, to call.
-        installs = installs[:1]
-    outside = False
+    install_call = re.compile(seam_type + r"::Install\s*\(")
+    # An entry stored through the getter (a table several modules fill entry
+    # by entry), or through a mutable reference bound to the getter.
+    entry_store = re.compile(r"(?:\b" + getter + r"\(\)|" + seam_type + r"::Get\(\))\s*(?:\.\s*\w+\s*(?:\[[^\]]*\]\s*)*)?=(?!=)")
+    bound = re.compile(r"(?<!const )\b(?:auto|(?:[\w:]*::)?" + short + r")\s*&\s*(\w+)\s*=\s*(?:" + getter + r"\(\)|" + seam_type + r"::Get\(\))")
+
+    def installs_in(text):
+        # Where the text installs the seam. An interface seam changes only
+        # through Install; a table also by storing an entry. A reference bound
+        # to the getter counts only when an entry is stored through it (a
+        # caller binds one to call).
+        hits = [m.start() for m in install_call.finditer(text)]
+        if interface:
+            return hits
+        # Storing null (a shut-down's reset) installs nothing.
+        hits += [m.start() for m in entry_store.finditer(text) if not re.match(r"\s*(?:nullptr|\{\s*\})\s*;", text[m.end():])]
+        for m in bound.finditer(text):
+            if re.search(r"\b" + m.group(1) + r"\s*(?:\.|->)\s*\w+\s*(?:\[[^\]]*\]\s*)*=(?!=)(?!\s*(?:nullptr|\{\s*\})\s*;)", text[m.end():]):
+                hits.append(m.start())
+        return hits
+
+    installers = []
     overridden = False
     for f, text in sources.items():
         if short not in text and getter not in text:
             continue
         if is_test(f) and re.search(seam_type + r"::ScopedOverride", text):
             overridden = True
-        hits = [m.start() for pattern in installs for m in pattern.finditer(text)]
-        if not hits:
-            continue
+        hits = installs_in(text)
+        changed_in_test = [m.start() for m in install_call.finditer(text)] + [m.start() for m in entry_store.finditer(text)] + \
+            [m.start() for m in bound.finditer(text)] if is_test(f) else []
         if is_test(f):
-            for hit in sorted(hits):
+            for hit in sorted(changed_in_test if not interface else [m.start() for m in install_call.finditer(text)]):
                 errors.append(f"{f}:{line_of(text, hit)}: a test changes the seam {short} without Seam<{short}>::ScopedOverride")
-        elif f not in own_files(header) and "/Fuzz/" not in f and not f.startswith("Benchmarks/"):
-            outside = True
+        elif hits and f not in own_files(header) and "/Fuzz/" not in f and not f.startswith("Benchmarks/"):
+            installers.append(f)
+    where = f"{header}:{line}"
     if waits == "(tests)":
         if not overridden:
-            errors.append(f"{header}:{line}: the seam {short} is declared for tests but no test overrides it: remove the seam and call directly")
-    elif not outside and not waits:
-        errors.append(f"{header}:{line}: the seam {short} is installed only by its own files: name the module it waits for in its "
-                      "VELTO_SEAM declaration, or remove the seam and call directly")
+            errors.append(f"{where}: the seam {short} is declared for tests but no test overrides it: remove the seam and call directly")
+        if installers:
+            errors.append(f"{where}: the seam {short} is marked for tests only but {installers[0]} installs it: name the module that does")
+        report.append((short, header, waits, "tests only"))
+        continue
+    if not waits:
+        if not installers:
+            errors.append(f"{where}: the seam {short} is installed only by its own files: name the module it waits for in its "
+                          "VELTO_SEAM declaration, mark it for tests, or remove the seam and call directly")
+        report.append((short, header, waits, "installed by " + (", ".join(sorted(installers)) if installers else "nothing")))
+        continue
+    names = waits.split()
+    states = []
+    reported = len(errors)
+    for name in names:
+        if not re.fullmatch(r"Velto\w+", name):
+            errors.append(f"{where}: the seam {short} waits for \"{waits}\": name the modules by their descriptor names (velto_module_group)")
+            states.append("unresolved")
+            break
+        module = modules.get(name)
+        if module is None:
+            if name not in unbuilt:
+                errors.append(f"{where}: the seam {short} waits for {name}, which no descriptor declares and no module is known to be unbuilt")
+                states.append("unresolved")
+            else:
+                states.append(f"{name} not built")
+            continue
+        at = f"{module['descriptor']}:{module['line']}"
+        if name in unbuilt:
+            errors.append(f"{at}: {name} is built: take it off the check's list of unbuilt modules")
+        if short not in module["lists"].get("SEAMS", []):
+            errors.append(f"{where}: the seam {short} waits for {name}, which is built and does not list it in its SEAMS ({at}): list it and install it at start-up"
+                          + (f" (installed by {', '.join(sorted(installers))})" if installers else ""))
+            states.append(f"{name} does not fill it")
+            continue
+        if not module["composed"]:
+            errors.append(f"{where}: the seam {short} waits for {name}, whose start-up the player does not run: {at} names its STARTUP")
+            states.append(f"{name} not in the player")
+            continue
+        filled = [f for f in installers if in_folders(f, module["folders"])]
+        if not filled:
+            errors.append(f"{where}: the seam {short} waits for {name}, which is built and lists it ({at}) but installs it nowhere outside tests")
+            states.append(f"{name} does not fill it")
+            continue
+        states.append(f"filled by {name}")
+    for name, state in zip(names, states):
+        if (short, name) in unkept:
+            if state.startswith("filled by"):
+                errors.append(f"{where}: {name} fills the seam {short}: take ({short}, {name}) off the check's list of promises not kept")
+            else:
+                kept_back.add((short, name))
+    # A listed promise reports as pending, not as a problem.
+    errors[reported:] = [e for e in errors[reported:] if not any(f"seam {short} waits for {n}," in e for s_, n in unkept if s_ == short)]
+    report.append((short, header, waits, "; ".join(states)))
 
 # A table of null function pointers with a getter, not declared as a seam.
 table = re.compile(r"^(?:struct|class) (\w+)\s*\n\{(.*?)^\};", re.S | re.M)
@@ -266,47 +452,38 @@ for f, text in sources.items():
     for m in put_back.finditer(text):
         errors.append(f"{f}:{line_of(text, m.start())}: a test puts its saved copy {m.group(1)} back through the guard: the guard restores "
                       "what it saved when its scope ends")
-# A descriptor's SEAMS (velto_module_group, cmake/Velto.cmake): each names a
-# seam declared outside the module's folders, and the module's own sources
-# (not its tests) name the seam or its getter.
-try:
-    descriptors = subprocess.check_output(["git", "-C", root, "ls-files", "-co", "--exclude-standard", "CMakeLists.txt", "*/CMakeLists.txt"],
-                                          text=True).split()
-except subprocess.CalledProcessError:
-    descriptors = [os.path.relpath(os.path.join(d, "CMakeLists.txt"), root) for d, _, fs in os.walk(root) if "CMakeLists.txt" in fs]
-descriptors = [f for f in descriptors if not f.startswith("build") and os.path.isfile(os.path.join(root, f))]
+# A descriptor's SEAMS: each names a seam declared outside the module's
+# folders, and the module's own sources (not its tests) name the seam or its
+# getter.
 getters = {t.split("::")[-1]: (g, h) for t, g, _, h, _ in seams}
-keywords = {"FOLDERS", "DEPENDS", "PRIVATE_DEPENDS", "TEST_DEPENDS", "STARTUP", "INTERNAL_CALLS", "SEAMS", "BENCHMARKS"}
-for descriptor in sorted(descriptors):
-    with open(os.path.join(root, descriptor), errors="replace") as handle:
-        text = handle.read()
-    for call in re.finditer(r"velto_module_group\(\s*(\w+)([^)]*)\)", text):
-        target = call.group(1)
-        words = re.sub(r"#[^\n]*", " ", call.group(2)).split()
-        lists = {}
-        key = None
-        for word in words:
-            if word in keywords:
-                key = word
-                lists.setdefault(key, [])
-            elif key:
-                lists[key].append(word)
-        folders = lists.get("FOLDERS", [])
-        line = line_of(text, call.start())
-        for seam in lists.get("SEAMS", []):
-            if seam not in getters:
-                errors.append(f"{descriptor}:{line}: {target} lists the seam {seam}, which no VELTO_SEAM declares")
-                continue
-            getter, header = getters[seam]
-            if any(header.startswith(folder + "/") and "/" not in header[len(folder) + 1 :] for folder in folders):
-                errors.append(f"{descriptor}:{line}: {target} lists its own seam {seam}: SEAMS names the seams of modules below it")
-                continue
-            named = any(
-                not is_test(f) and os.path.dirname(f) in folders and re.search(r"\b(?:" + seam + "|" + getter + r")\b", sources[f])
-                for f in sources
-            )
-            if not named:
-                errors.append(f"{descriptor}:{line}: {target} lists the seam {seam}, which its sources do not name")
+for target, module in sorted(modules.items()):
+    descriptor, line, folders = module["descriptor"], module["line"], module["folders"]
+    for seam in module["lists"].get("SEAMS", []):
+        if seam not in getters:
+            errors.append(f"{descriptor}:{line}: {target} lists the seam {seam}, which no VELTO_SEAM declares")
+            continue
+        getter, header = getters[seam]
+        if any(header.startswith(folder + "/") and "/" not in header[len(folder) + 1 :] for folder in folders):
+            errors.append(f"{descriptor}:{line}: {target} lists its own seam {seam}: SEAMS names the seams of modules below it")
+            continue
+        named = any(
+            not is_test(f) and os.path.dirname(f) in folders and re.search(r"\b(?:" + seam + "|" + getter + r")\b", sources[f])
+            for f in sources
+        )
+        if not named:
+            errors.append(f"{descriptor}:{line}: {target} lists the seam {seam}, which its sources do not name")
+
+if os.environ.get("CHECK_SEAMS_TABLE"):
+    # The seams and what fills each (CHECK_SEAMS_TABLE=1).
+    for short, header, waits, state in sorted(report, key=lambda r: (r[1], r[0])):
+        print(f"| {short} | {header} | {waits or '-'} | {state} |")
+# The list is this repository's: another tree (the check's own test) is not
+# held to it (CHECK_SEAMS_OTHER_TREE, set by the wrapper).
+for short, name in sorted(unkept - kept_back):
+    if os.environ.get("CHECK_SEAMS_OTHER_TREE") is None and not any(short == r[0] and name in r[2].split() for r in report):
+        errors.append(f"scripts/check-seams.sh: no seam {short} waits for {name}: take ({short}, {name}) off the list of promises not kept")
+for short, name in sorted(kept_back):
+    print(f"check-seams: pending: {name} is built and does not fill the seam {short}", file=sys.stderr)
 
 for error in errors:
     print(error)

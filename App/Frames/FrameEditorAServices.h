@@ -38,7 +38,7 @@ public:
     virtual ~ProjectFilePicker() = default;
     virtual void PickFile(managed::String*, FilePickedHandler*) {}
 };
-VELTO_SEAM(ProjectFilePicker, GetProjectFilePicker, "the platform's file picker")
+VELTO_SEAM(ProjectFilePicker, GetProjectFilePicker, "VeltoAppRecording")
 
 // The settings panel's behaviour on the settings object: enabled when the
 // panel opens, its closed flag cleared then and set by the close. The default
@@ -50,5 +50,5 @@ public:
     virtual void SetEnabled(VeltoEngine::GameObject*, bool) {}
     virtual void SetClosed(VeltoEngine::GameObject*, bool) {}
 };
-VELTO_SEAM(EditorSettingsBehaviour, GetEditorSettingsBehaviour, "the settings panel")
+VELTO_SEAM(EditorSettingsBehaviour, GetEditorSettingsBehaviour, "VeltoAppScreens")
 } // namespace Frames

@@ -133,5 +133,5 @@ public:
 
 // The hooks every editor uses from now on; null puts back the ones that do
 // nothing. The caller keeps the object alive while it is installed.
-VELTO_SEAM(FrameNavigationServices, GetFrameNavigationServices, "the part handles, playback and undo work")
+VELTO_SEAM(FrameNavigationServices, GetFrameNavigationServices, "VeltoAppManipulation")
 } // namespace Frames

@@ -80,7 +80,7 @@ public:
     virtual ~PageMarkerAnimatorServices() = default;
     virtual void SetBool(VeltoEngine::GameObject* /*marker*/, managed::String* /*parameter*/, bool /*value*/) {}
 };
-VELTO_SEAM(PageMarkerAnimatorServices, GetPageMarkerAnimatorServices, "the managed animator (VeltoEngine.Animator)")
+VELTO_SEAM(PageMarkerAnimatorServices, GetPageMarkerAnimatorServices, "VeltoScriptingApiAnimation")
 
 // The remote files' text: lines, fields and banner lines. A field past a
 // line's end raises the runtime's index error.

@@ -116,7 +116,7 @@ public:
     // Point `index` of the line renderer on the object.
     virtual void SetPosition(VeltoEngine::GameObject*, int32_t, VeltoEngine::Vector3) {}
 };
-VELTO_SEAM(LeaderLineRenderer, GetLeaderLineRenderer, "the managed line renderer (VeltoEngine.LineRenderer)")
+VELTO_SEAM(LeaderLineRenderer, GetLeaderLineRenderer, "VeltoScriptingApiCore")
 
 // Keeps its label at a distance from the target along the direction it
 // started in, turned away from the aim, with a line from the edge of its

@@ -129,4 +129,4 @@ struct SpriteTilingOutlineServices
     void (*generate)(JobFence& fence, const ColliderTilingProperty& property, const Vector2f& lowerLeft, const Vector2f& upperRight,
                      float tolerance, dynamic_array<Vector2f>& points, dynamic_array<int32_t>& counts) = nullptr;
 };
-VELTO_SEAM(SpriteTilingOutlineServices, GetSpriteTilingOutlineServices, "the sprite tiling outline job")
+VELTO_SEAM(SpriteTilingOutlineServices, GetSpriteTilingOutlineServices, "VeltoSprites")

@@ -199,7 +199,7 @@ struct ManagedTlsInstallation
 {
     void (*install)(const TlsInterface* table) = nullptr;
 };
-VELTO_SEAM(ManagedTlsInstallation, GetManagedTlsInstallation, "the class library's secure sockets")
+VELTO_SEAM(ManagedTlsInstallation, GetManagedTlsInstallation, "VeltoManagedTls")
 
 // At engine initialisation: hands the table to the managed runtime, once per
 // process (later calls do nothing while it is installed). At shut-down:

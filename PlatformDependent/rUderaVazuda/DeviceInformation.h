@@ -62,7 +62,7 @@ struct AdvertisingManagerServices
 {
     bool (*query)(std::string* identifier, bool* trackingEnabled) = nullptr;
 };
-VELTO_SEAM(AdvertisingManagerServices, GetAdvertisingManagerServices, "the advertising identifier framework")
+VELTO_SEAM(AdvertisingManagerServices, GetAdvertisingManagerServices, "VeltoAdvertising")
 // The processor-count query (sysconf by default); a negative answer is a
 // failure.
 using ProcessorCountQuery = int (*)();

@@ -91,7 +91,7 @@ public:
     virtual void DeleteTexture(TextureID /*id*/) {}
     virtual void DestroyRenderSurface(RenderSurfaceBase* /*surface*/) {}
 };
-VELTO_SEAM(IPlatformMetalDevice, GetPlatformMetalDevice, "the Metal device")
+VELTO_SEAM(IPlatformMetalDevice, GetPlatformMetalDevice, "")
 
 // The native plug-ins' Metal table, its ten entries in their fixed order.
 struct MetalPluginInterface

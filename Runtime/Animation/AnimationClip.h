@@ -29,7 +29,7 @@ struct AnimationClipLegacyServices
 {
     void (*clipChanged)(AnimationClip* clip, List<ListNode<AnimationState>>& states) = nullptr;
 };
-VELTO_SEAM(AnimationClipLegacyServices, GetAnimationClipLegacyServices, "the legacy animation")
+VELTO_SEAM(AnimationClipLegacyServices, GetAnimationClipLegacyServices, "")
 
 // A clip's playback settings, held in memory only (no transfer stores them):
 // copied into the muscle clip when it is generated.

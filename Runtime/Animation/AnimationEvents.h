@@ -81,4 +81,4 @@ struct AnimationEventStateServices
 {
     ScriptingObjectRef (*managedStateOf)(AnimationState& state) = nullptr;
 };
-VELTO_SEAM(AnimationEventStateServices, GetAnimationEventStateServices, "the legacy animation states")
+VELTO_SEAM(AnimationEventStateServices, GetAnimationEventStateServices, "VeltoAnimation")

@@ -39,7 +39,7 @@ public:
 };
 
 // The running module's interface; null while the module is absent.
-VELTO_SEAM_OPTIONAL(GestaloAnimation, GetGestaloAnimation, "the animation module")
+VELTO_SEAM_OPTIONAL(GestaloAnimation, GetGestaloAnimation, "VeltoAnimation")
 
 // Module start-up and clean-up: creates the interface under the animation
 // label and installs it; removes, destroys and frees it (nothing when none is

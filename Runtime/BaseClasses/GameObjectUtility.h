@@ -48,7 +48,7 @@ struct ScriptComponentMatchServices
 {
     ScriptComponentMatch matches = nullptr;
 };
-VELTO_SEAM(ScriptComponentMatchServices, GetScriptComponentMatchServices, "the scripting bridge's script class match")
+VELTO_SEAM(ScriptComponentMatchServices, GetScriptComponentMatchServices, "VeltoScripting")
 
 // For a type other than the script component's: QueryComponentByType. For the
 // script component type: the first script component matching the script (null

@@ -66,4 +66,4 @@ public:
         (void)jobCount;
     }
 };
-VELTO_SEAM_OPTIONAL(IOcclusion, GetOcclusionInterface, "the occlusion culling module")
+VELTO_SEAM_OPTIONAL(IOcclusion, GetOcclusionInterface, "VeltoOcclusion")

@@ -70,4 +70,4 @@ public:
     }
     virtual void ApplyParticleForces(const dynamic_array<ParticleForceRecord, 8>& /*forces*/) {}
 };
-VELTO_SEAM_OPTIONAL(IPhysics2D, GetPhysics2DInterface, "the 2D physics module")
+VELTO_SEAM_OPTIONAL(IPhysics2D, GetPhysics2DInterface, "VeltoPhysics2D")

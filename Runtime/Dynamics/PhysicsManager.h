@@ -207,7 +207,7 @@ struct ScenePhysicsHandleServices
 {
     ScenePhysicsHandleQuery query = nullptr;
 };
-VELTO_SEAM(ScenePhysicsHandleServices, GetScenePhysicsHandleServices, "scene loading's per-scene physics")
+VELTO_SEAM(ScenePhysicsHandleServices, GetScenePhysicsHandleServices, "VeltoLoading")
 
 // After a scene load that replaced the loaded scenes destroyed their objects:
 // every physics scene left empty gets a fresh kit scene with the current

@@ -20,7 +20,7 @@ struct RendererQueryServices
     RendererLocalBoundsQuery localBounds = nullptr;
     RendererStaticallyCombinedQuery staticallyCombined = nullptr;
 };
-VELTO_SEAM(RendererQueryServices, GetRendererQueryServices, "the renderer module")
+VELTO_SEAM(RendererQueryServices, GetRendererQueryServices, "VeltoRenderer")
 
 bool GetRendererLocalBounds(GameObject& gameObject, AABB& localBounds);
 bool IsRendererStaticallyCombined(GameObject& gameObject);

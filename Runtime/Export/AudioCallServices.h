@@ -192,4 +192,4 @@ public:
         (void)object;
     }
 };
-VELTO_SEAM(AudioCallServices, GetAudioCallServices, "the audio module's clips, sources, listeners, recording devices and sample providers (Modules/Audio)")
+VELTO_SEAM(AudioCallServices, GetAudioCallServices, "VeltoAudio")

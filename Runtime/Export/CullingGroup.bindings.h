@@ -25,7 +25,7 @@ struct CullingGroupDestroyServices
 {
     CullingGroupDestroyFunction destroy = nullptr;
 };
-VELTO_SEAM_SHARED(CullingGroupDestroyServices, GetCullingGroupDestroyServices, "the culling group module")
+VELTO_SEAM_SHARED(CullingGroupDestroyServices, GetCullingGroupDestroyServices, "")
 
 // Destroys the group at once; 0 is ignored.
 void DisposeNativeCullingGroup(intptr_t group);

@@ -21,7 +21,7 @@ struct MaterialPassFilterServices
 {
     MaterialPassFilter drawsPass = nullptr;
 };
-VELTO_SEAM(MaterialPassFilterServices, GetMaterialPassFilterServices, "the render loops' quality pass filter")
+VELTO_SEAM(MaterialPassFilterServices, GetMaterialPassFilterServices, "VeltoRenderLoops")
 
 // A new material for the shader bound to the managed object; a null or
 // destroyed shader raises System.ArgumentNullException for "shader".

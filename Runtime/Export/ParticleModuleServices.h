@@ -70,4 +70,4 @@ public:
         return 0;
     }
 };
-VELTO_SEAM(ParticleModuleServices, GetParticleModuleServices, "the native particle system (Runtime/ParticleSystem)")
+VELTO_SEAM(ParticleModuleServices, GetParticleModuleServices, "VeltoParticleSystemRenderer")

@@ -66,7 +66,7 @@ struct DestroyPermissionServices
 {
     CanDestroyObjectNowFunction canDestroyNow = nullptr;
 };
-VELTO_SEAM(DestroyPermissionServices, GetDestroyPermissionServices, "start-up's destroy-forbidden check")
+VELTO_SEAM(DestroyPermissionServices, GetDestroyPermissionServices, "VeltoStartup")
 
 bool CanDestroyObjectNow(Object* object);
 

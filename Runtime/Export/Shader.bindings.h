@@ -17,7 +17,7 @@ struct ComputeShaderKernelServices
 {
     ComputeShaderKernelFinder findKernel = nullptr;
 };
-VELTO_SEAM(ComputeShaderKernelServices, GetComputeShaderKernelServices, "the compute-shader module")
+VELTO_SEAM(ComputeShaderKernelServices, GetComputeShaderKernelServices, "VeltoComputeShader")
 
 // The shader of that name or, once, of the legacy table's current name;
 // null without a message when none has it.

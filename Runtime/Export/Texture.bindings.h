@@ -34,7 +34,7 @@ struct TextureBindingServices
     bool (*packTextures)(Texture2D& atlas, int32_t maximumAtlasSize, int32_t count, Texture2D** textures, Rectf* rects, int32_t padding,
                          bool upload, bool makeNoLongerReadable) = nullptr;
 };
-VELTO_SEAM(TextureBindingServices, GetTextureBindingServices, "cube-map, 3D and array textures")
+VELTO_SEAM(TextureBindingServices, GetTextureBindingServices, "VeltoTexture")
 
 int32_t Texture_GetDataWidth(ScriptingObjectPtr self);
 int32_t Texture_GetDataHeight(ScriptingObjectPtr self);

@@ -28,7 +28,7 @@ public:
     virtual bool SetExcludeFromBackup(const char* path, bool exclude);
 };
 // The shell's answers, installed by the shell; the object outlives its use.
-VELTO_SEAM_SHARED(PlatformFolders, GetPlatformFolders, "the platform shell's folders")
+VELTO_SEAM_SHARED(PlatformFolders, GetPlatformFolders, "VeltoPlatformDependent")
 
 // The home folder of the default answers. Until set, the user's data folder:
 // $XDG_DATA_HOME/velto3d, else $HOME/.local/share/velto3d; empty when neither

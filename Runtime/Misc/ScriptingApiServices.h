@@ -86,4 +86,4 @@ struct GUILayerServices
 {
     Object* (*hitTest)(Object& layer, const Vector2f& screenPosition) = nullptr;
 };
-VELTO_SEAM(GUILayerServices, GetGUILayerServices, "the GUI layer component")
+VELTO_SEAM(GUILayerServices, GetGUILayerServices, "VeltoGUILayer")

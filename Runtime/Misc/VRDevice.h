@@ -149,4 +149,4 @@ public:
         (void)camera;
     }
 };
-VELTO_SEAM_OPTIONAL(IVRDevice, GetVRDeviceInterface, "a virtual-reality device module")
+VELTO_SEAM_OPTIONAL(IVRDevice, GetVRDeviceInterface, "VeltoVRDevice")

@@ -145,4 +145,4 @@ struct PendingAsyncUploadServices
 {
     PendingAsyncUploadQuery pendingUpload = nullptr;
 };
-VELTO_SEAM_SHARED(PendingAsyncUploadServices, GetPendingAsyncUploadServices, "the graphics device's asynchronous upload")
+VELTO_SEAM_SHARED(PendingAsyncUploadServices, GetPendingAsyncUploadServices, "VeltoTexture")

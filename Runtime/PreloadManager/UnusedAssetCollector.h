@@ -55,4 +55,4 @@ struct UnusedAssetManagedServices
 };
 // Installed by pointer (the table outlives its installation); read by the
 // collection on whichever thread runs it.
-VELTO_SEAM_SHARED(UnusedAssetManagedServices, GetUnusedAssetManagedServices, "the scripting layer's managed heap walk")
+VELTO_SEAM_SHARED(UnusedAssetManagedServices, GetUnusedAssetManagedServices, "VeltoScripting")

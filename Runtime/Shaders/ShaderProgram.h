@@ -210,4 +210,4 @@ struct ConstantBufferServices
 {
     ConstantBufferRegistrar registerBuffer = nullptr;
 };
-VELTO_SEAM(ConstantBufferServices, GetConstantBufferServices, "the graphics back ends' constant buffer registry")
+VELTO_SEAM(ConstantBufferServices, GetConstantBufferServices, "VeltoGfxDevice")

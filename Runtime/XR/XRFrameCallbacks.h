@@ -45,4 +45,4 @@ struct XRFrameValueServices
 {
     uint64_t (*frameValue)() = nullptr;
 };
-VELTO_SEAM(XRFrameValueServices, GetXRFrameValueServices, "the graphics device's frame-value queries")
+VELTO_SEAM(XRFrameValueServices, GetXRFrameValueServices, "VeltoGfxDevice")

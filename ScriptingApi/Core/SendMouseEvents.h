@@ -92,5 +92,5 @@ public:
     virtual bool HitTest(Camera* camera, Vector3 position, managed::Ref<Behaviour>& element) = 0;
 };
 // The caller keeps an installed object alive meanwhile.
-VELTO_SEAM_DEFAULT(GUILayerHitTest, GetGUILayerHitTest, "the legacy GUI layer's native component")
+VELTO_SEAM_DEFAULT(GUILayerHitTest, GetGUILayerHitTest, "VeltoGUILayer")
 } // namespace VeltoEngine

@@ -56,5 +56,5 @@ public:
     virtual void Set(std::u16string_view text) = 0;
 };
 // The default is a buffer held in memory.
-VELTO_SEAM_DEFAULT(SystemCopyBuffer, GetSystemCopyBuffer, "the shell's clipboard")
+VELTO_SEAM_DEFAULT(SystemCopyBuffer, GetSystemCopyBuffer, "VeltoPlatformDependent")
 } // namespace VeltoEngine::UI

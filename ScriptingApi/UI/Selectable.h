@@ -288,7 +288,7 @@ struct SelectableAnimatorServices
 {
     SelectableAnimatorSource animator = nullptr;
 };
-VELTO_SEAM(SelectableAnimatorServices, GetSelectableAnimatorServices, "the managed Animator")
+VELTO_SEAM(SelectableAnimatorServices, GetSelectableAnimatorServices, "VeltoScriptingApiAnimation")
 
 class SelectableStatics final : public managed::Object
 {

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -22,6 +24,7 @@
 #include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/UI/ImmediateGUI.h"
 #include "Shell/Player/PlayerAssemblies.h"
+#include "Shell/Player/SeamReport.h"
 #include "Shell/PlayerCommandLine.h"
 #include "Shell/PlayerMetalRun.h"
 #include "Shell/PlayerScreenshots.h"
@@ -67,16 +70,24 @@ void TerminateSoon()
 // inactive or in the background); --seconds the clock's time, frames or not.
 // A headless run also ends when nothing can happen any more: the feed is used
 // up and the app draws no frame, so no count could ever be reached.
+//
+// With VELTO_SEAM_REPORT=1 in the environment (a debug report, off by
+// default), the first frame drawn lists on stderr the seams still at their
+// null defaults, once start-up and the first scene have filled theirs.
 void WatchRunLength(const PlayerOptions& options)
 {
     static const int kWatcher = 0;
     const long frames = options.frames;
     const double seconds = options.seconds;
-    if (frames > 0 || seconds > 0.0)
+    const char* report = std::getenv("VELTO_SEAM_REPORT");
+    const bool reportSeams = report != nullptr && std::strcmp(report, "1") == 0;
+    if (frames > 0 || seconds > 0.0 || reportSeams)
         SetShellFrameObserver(
-            [frames, seconds, count = 0L]() mutable
+            [frames, seconds, reportSeams, count = 0L]() mutable
             {
                 ++count;
+                if (count == 1 && reportSeams)
+                    WriteSeamsAtDefault(stderr);
                 if ((frames > 0 && count >= frames) || (seconds > 0.0 && ios::Clock::Main().Now() >= seconds))
                     TerminateSoon();
             });

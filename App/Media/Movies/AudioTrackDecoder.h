@@ -46,7 +46,7 @@ public:
 };
 
 // The installed clips (the null default when none); null installs the default.
-VELTO_SEAM_DEFAULT(ScriptAudioClips, GetScriptAudioClips, "the engine's audio module")
+VELTO_SEAM_DEFAULT(ScriptAudioClips, GetScriptAudioClips, "VeltoScriptingApiAudio")
 
 // Decodes a container's audio into the samples of an engine audio clip.
 class AudioTrackDecoder : public managed::Object

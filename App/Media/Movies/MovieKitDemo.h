@@ -76,7 +76,7 @@ public:
     virtual VeltoEngine::Vector2 BeginScrollView(VeltoEngine::Vector2 position) { return position; }
     virtual void EndScrollView() {}
 };
-VELTO_SEAM(MovieDemoGUIServices, GetMovieDemoGUIServices, "the managed immediate-mode GUI (VeltoEngine.GUI, VeltoEngine.GUILayout)")
+VELTO_SEAM(MovieDemoGUIServices, GetMovieDemoGUIServices, "VeltoScriptingApiIMGUI")
 
 // A work item as a background worker's do-work handler.
 class MovieKitWorkClosure final : public managed::Object

@@ -61,7 +61,7 @@ public:
     virtual bool GetMute(managed::Object*) { return false; }
     virtual void SetMute(managed::Object*, bool) {}
 };
-VELTO_SEAM(MovieAudioServices, GetMovieAudioServices, "the managed audio source (VeltoEngine.AudioSource)")
+VELTO_SEAM(MovieAudioServices, GetMovieAudioServices, "VeltoScriptingApiAudio")
 
 // What the views' GUI pass needs of the immediate-mode GUI: the depth, the
 // current event, the texture draws and the app player's image button. Waits
@@ -82,7 +82,7 @@ public:
     // whether it was pressed.
     virtual bool ImageButton(VeltoEngine::Rect, VeltoEngine::Texture*, managed::String*) { return false; }
 };
-VELTO_SEAM(MovieGUIServices, GetMovieGUIServices, "the managed immediate-mode GUI (VeltoEngine.GUI, Graphics.DrawTexture)")
+VELTO_SEAM(MovieGUIServices, GetMovieGUIServices, "VeltoScriptingApiIMGUI")
 
 namespace delegate_tags
 {

@@ -33,7 +33,7 @@ public:
     virtual ~TriggerAnimationServices() = default;
     virtual void PlayDefaultClip(VeltoEngine::GameObject*) {}
 };
-VELTO_SEAM(TriggerAnimationServices, GetTriggerAnimationServices, "the managed legacy animation component (VeltoEngine.Animation)")
+VELTO_SEAM(TriggerAnimationServices, GetTriggerAnimationServices, "VeltoScriptingApiAnimation")
 
 // Performs one configured action on a target when triggered: after
 // `triggerCount` activations, or on every one with `repeatTrigger`. Its

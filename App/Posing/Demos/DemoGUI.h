@@ -28,5 +28,5 @@ public:
 };
 
 // The caller keeps an installed object alive while it is installed.
-VELTO_SEAM(DemoGUI, GetDemoGUI, "the managed immediate-mode GUI's layout")
+VELTO_SEAM(DemoGUI, GetDemoGUI, "VeltoScriptingApiIMGUI")
 } // namespace Posing

@@ -24,7 +24,7 @@ public:
     virtual ~LinkageJoints() = default;
     virtual bool AddConnectedFixedJoint(VeltoEngine::GameObject*, VeltoEngine::Rigidbody*) { return false; }
 };
-VELTO_SEAM(LinkageJoints, GetLinkageJoints, "the fixed joint component and VeltoEngine.Joint::set_connectedBody")
+VELTO_SEAM(LinkageJoints, GetLinkageJoints, "VeltoJoints")
 
 // Rigs a figure to a mechanism: at set-up ("Start") it joins jointPart to
 // the handle's rigid body and records where it sits relative to the anchor

@@ -16,6 +16,7 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Logging/MainThread.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Misc/PlayerPauseServices.h"
@@ -227,6 +228,39 @@ void InstallPlayerAudio()
 {
     Seam<IPlayerAudio>::Install(&s_PlayerAudio);
 }
+
+// The clock of the audio output that playable graphs following the audio
+// clock read: the manager's kit output (0 while no kit is open).
+class AudioOutputClock final : public IDirectorAudioClock
+{
+public:
+    uint32_t GetOutputSampleRate() override
+    {
+        AudioManager* manager = GetAudioManager();
+        return manager != nullptr ? static_cast<uint32_t>(manager->GetOutputSampleRate()) : 0u;
+    }
+    uint32_t GetBufferLength() override
+    {
+        AudioManager* manager = GetAudioManager();
+        return manager != nullptr ? static_cast<uint32_t>(manager->GetDSPBufferLength()) : 0u;
+    }
+    uint64_t GetOutputClock() override
+    {
+        AudioManager* manager = GetAudioManager();
+        return manager != nullptr ? manager->GetDSPClock() : 0u;
+    }
+};
+AudioOutputClock s_AudioOutputClock;
+
+void InstallAudioOutputClock()
+{
+    Seam<IDirectorAudioClock>::Install(&s_AudioOutputClock);
+}
+
+void RemoveAudioOutputClock()
+{
+    Seam<IDirectorAudioClock>::Install(nullptr);
+}
 } // namespace
 
 IAudio* GetAudioInterface()
@@ -291,4 +325,6 @@ void RegisterAudioModule(ModuleRegistration& registration)
     registration.FillSeam(&InstallAudioManagerCalls);
     registration.FillSeam(&InstallAudioFilterSlots);
     registration.AtShutdown(&AudioSampleProvider::ReleaseRegistry);
+    registration.FillSeam(&InstallAudioOutputClock);
+    registration.AtShutdown(&RemoveAudioOutputClock);
 }

@@ -16,6 +16,9 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
+#include "Runtime/Export/AudioCallServices.h"
 #include "Runtime/Export/AudioSettings.bindings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -816,6 +819,7 @@ TEST_F(AudioManagerTest, TheAudioSettingsCallsAnswerTheManagersSettingAndItsKit)
     ModuleRegistration registration("Audio");
     RegisterAudioModule(registration);
     Seam<AudioCallServices>::ScopedOverride calls;
+    Seam<ScriptComponentModules>::ScopedOverride filterSlots;
     for (ModuleRegistration::Function fill : registration.GetSeamFills())
         fill();
     ASSERT_NE(dynamic_cast<AudioManagerCalls*>(&GetAudioCallServices()), nullptr) << "the module fills the seam";
@@ -866,4 +870,31 @@ TEST_F(AudioManagerTest, TheAudioSettingsCallsAnswerTheManagersSettingAndItsKit)
     AudioSettings_GetDSPBufferSize(&length, &count);
     EXPECT_EQ(length, -1);
     EXPECT_EQ(m_Log.Messages().size(), logged);
+}
+
+// The module's start-up gives the playable graphs the audio output's clock:
+// the kit's rate, block length and mixed samples.
+TEST_F(AudioManagerTest, TheModulesStartUpGivesTheDirectorTheOutputClockOfTheKit)
+{
+    Seam<IDirectorAudioClock>::ScopedOverride clockSeam(nullptr);
+    ModuleRegistration registration("Audio");
+    RegisterAudioModule(registration);
+    Seam<AudioCallServices>::ScopedOverride calls;
+    Seam<ScriptComponentModules>::ScopedOverride filterSlots;
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+    IDirectorAudioClock* clock = GetDirectorAudioClock();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->GetOutputSampleRate(), 0u) << "no kit open yet";
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    EXPECT_EQ(clock->GetOutputSampleRate(), 48000u);
+    EXPECT_EQ(clock->GetBufferLength(), static_cast<uint32_t>(m_Manager->GetDSPBufferLength()));
+    EXPECT_GT(clock->GetBufferLength(), 0u);
+    const uint64_t before = clock->GetOutputClock();
+    const uint64_t mixed = MixFrames(2);
+    EXPECT_EQ(clock->GetOutputClock(), mixed);
+    EXPECT_GT(mixed, before);
+    // The module's last shut-down step is the clock's.
+    registration.GetShutdowns().back()();
+    EXPECT_EQ(GetDirectorAudioClock(), nullptr) << "the clean-up takes it away";
 }

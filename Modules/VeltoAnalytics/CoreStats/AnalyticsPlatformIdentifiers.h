@@ -24,4 +24,4 @@ struct AnalyticsPlatformIdentifiers
     core::string (*deviceIdentifier)() = nullptr;
     void (*requestAdvertisingIdentifier)(IAdsIdListener* listener) = nullptr;
 };
-VELTO_SEAM(AnalyticsPlatformIdentifiers, GetAnalyticsPlatformIdentifiers, "the iOS platform layer's identifier providers")
+VELTO_SEAM(AnalyticsPlatformIdentifiers, GetAnalyticsPlatformIdentifiers, "VeltoPlatformDependent")

@@ -37,7 +37,7 @@ struct WebRequestRedirectResolution
 {
     bool (*resolve)(const char* currentUrl, const char* location, core::string& target) = nullptr;
 };
-VELTO_SEAM_SHARED(WebRequestRedirectResolution, GetWebRequestRedirectResolution, "the web request's managed bindings")
+VELTO_SEAM_SHARED(WebRequestRedirectResolution, GetWebRequestRedirectResolution, "")
 
 // The resolution without the managed class library: a "Location" with a
 // scheme as it is, false for any other.

@@ -54,7 +54,7 @@ struct SortingGroupLookupServices
 {
     FindSortingGroupInParents findInParents = nullptr;
 };
-VELTO_SEAM(SortingGroupLookupServices, GetSortingGroupLookupServices, "the sorting-group component")
+VELTO_SEAM(SortingGroupLookupServices, GetSortingGroupLookupServices, "VeltoSpriteRenderer")
 
 // The one list of sorting groups: marks groups dirty as renderers below them
 // change, updates the dirty ones once a frame and publishes the root groups'

@@ -69,6 +69,6 @@ struct SpriteRendererSourceServices
 {
     SpriteRendererSourceLookup lookup = nullptr;
 };
-VELTO_SEAM(SpriteRendererSourceServices, GetSpriteRendererSourceServices, "the sprite renderer component")
+VELTO_SEAM(SpriteRendererSourceServices, GetSpriteRendererSourceServices, "VeltoSpriteRenderer")
 
 SpriteRendererSource* GetSpriteRendererSource(const BaseRenderer& renderer);

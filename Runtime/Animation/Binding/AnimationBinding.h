@@ -84,7 +84,7 @@ public:
     virtual ~IAnimationInterface() = default;
     virtual void RegisterBinding(const Type* type, int32_t kind, IAnimationBinding* binding) = 0;
 };
-VELTO_SEAM_OPTIONAL(IAnimationInterface, GetAnimationInterface, "the animation module")
+VELTO_SEAM_OPTIONAL(IAnimationInterface, GetAnimationInterface, "VeltoAnimation")
 
 // The standard reflected CRC-32 of a name (initial value all ones, final
 // complement), the key of generic property bindings.

@@ -20,7 +20,7 @@ struct AnimationAssetReferenceServices
 {
     void (*release)(int32_t id) = nullptr;
 };
-VELTO_SEAM(AnimationAssetReferenceServices, GetAnimationAssetReferenceServices, "the engine start-up's asset reference storage")
+VELTO_SEAM(AnimationAssetReferenceServices, GetAnimationAssetReferenceServices, "VeltoStartup")
 
 // The base of every playable that produces animation. Adds to Playable the
 // allocator of its evaluation memory, the bytes that drive rebinding and the

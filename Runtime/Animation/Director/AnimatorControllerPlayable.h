@@ -40,7 +40,7 @@ struct StateMachineBehaviourServices
     // Delivers the sub-state machine entered (32) or left (64) message.
     void (*sendStateMachineMessage)(AnimatorControllerPlayable& playable, uint32_t fullPathID, int32_t layer, uint32_t bit) = nullptr;
 };
-VELTO_SEAM(StateMachineBehaviourServices, GetStateMachineBehaviourServices, "the state machine behaviour messages (Runtime/Animation)")
+VELTO_SEAM(StateMachineBehaviourServices, GetStateMachineBehaviourServices, "")
 
 // Status codes of the parameter operations.
 enum AnimatorParameterStatus : uint32_t

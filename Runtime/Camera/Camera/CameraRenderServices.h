@@ -110,7 +110,7 @@ struct CameraFlareServices
     bool (*hasEnabledFlareLayer)(Camera& camera) = nullptr;
     void (*renderFlares)(Camera& camera, const Matrix4x4f& worldToCamera) = nullptr;
 };
-VELTO_SEAM(CameraFlareServices, GetCameraFlareServices, "")
+VELTO_SEAM(CameraFlareServices, GetCameraFlareServices, "VeltoLensFlare")
 
 // The legacy GUI layer (null: the camera has none).
 struct CameraGUILayerServices
@@ -118,7 +118,7 @@ struct CameraGUILayerServices
     bool (*hasEnabledGUILayer)(Camera& camera) = nullptr;
     void (*renderGUILayer)(Camera& camera, uint32_t cullingMask, const Rectf& pixelRect) = nullptr;
 };
-VELTO_SEAM(CameraGUILayerServices, GetCameraGUILayerServices, "")
+VELTO_SEAM(CameraGUILayerServices, GetCameraGUILayerServices, "VeltoGUILayer")
 
 // The camera's 25 command-buffer lists (null: every list is empty).
 struct CameraCommandBufferServices
@@ -131,7 +131,7 @@ struct CameraCommandBufferServices
     // Frees a camera's lists (Camera::GetCommandBufferLists) when it goes.
     void (*destroyLists)(CameraCommandBufferLists* lists) = nullptr;
 };
-VELTO_SEAM(CameraCommandBufferServices, GetCameraCommandBufferServices, "command buffers")
+VELTO_SEAM(CameraCommandBufferServices, GetCameraCommandBufferServices, "VeltoCommandBuffer")
 
 // The billboard renderers' values for one camera: their face-camera-position
 // keyword and the billboard vectors, from the camera's view matrix and
@@ -141,7 +141,7 @@ struct CameraBillboardServices
     void (*setBillboardCameraParams)(ShaderPassContext& passContext, bool faceCameraPosition, const Matrix4x4f& worldToCamera,
                                      const Vector3f& position) = nullptr;
 };
-VELTO_SEAM(CameraBillboardServices, GetCameraBillboardServices, "billboard renderers")
+VELTO_SEAM(CameraBillboardServices, GetCameraBillboardServices, "VeltoBillboard")
 
 // The culling groups a camera cull evaluates (null: no group exists). The
 // reflection-probe anchors are brought up to date through the node
@@ -150,7 +150,7 @@ struct CameraCullingGroupServices
 {
     void (*evaluateCullingGroups)(const CullingParameters& parameters, InstanceID camera, CullResults& results) = nullptr;
 };
-VELTO_SEAM(CameraCullingGroupServices, GetCameraCullingGroupServices, "culling groups")
+VELTO_SEAM(CameraCullingGroupServices, GetCameraCullingGroupServices, "VeltoCullingGroup")
 
 // The LOD groups' levels for a camera's cull, at the current time: the
 // results' LOD data and the culling parameters' LOD tables (null: no LOD
@@ -159,7 +159,7 @@ struct CameraLODServices
 {
     void (*calculateCameraLODs)(InstanceID camera, const LODParameters& lod, CullResults& results) = nullptr;
 };
-VELTO_SEAM(CameraLODServices, GetCameraLODServices, "LOD groups")
+VELTO_SEAM(CameraLODServices, GetCameraLODServices, "VeltoLOD")
 
 // The occlusion query of a cull whose results use occlusion, as jobs into
 // the results' occlusion fence: one job when the job queue has fewer than 3

@@ -13,4 +13,4 @@ struct RenderCommandBufferServices
 {
     void (*releaseCallbackHandle)(int32_t gcHandle) = nullptr;
 };
-VELTO_SEAM(RenderCommandBufferServices, GetRenderCommandBufferServices, "managed handles")
+VELTO_SEAM(RenderCommandBufferServices, GetRenderCommandBufferServices, "VeltoExport")

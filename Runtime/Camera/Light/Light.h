@@ -52,7 +52,7 @@ struct LightModules
     void (*initializeAnimatedProperties)() = nullptr;
     void (*cleanupAnimatedProperties)() = nullptr;
 };
-VELTO_SEAM(LightModules, GetLightModules, "animation bindings")
+VELTO_SEAM(LightModules, GetLightModules, "VeltoAnimationBinding")
 
 // "m_Flare": a reference to a flare asset, stored as the flare class's
 // pointer type.

@@ -174,7 +174,7 @@ struct LightRenderDataModules
     // The runtime's table, or null while the runtime does not exist.
     VeltoInputLightFalloffTable* (*getSharedFalloffTable)() = nullptr;
 };
-VELTO_SEAM(LightRenderDataModules, GetLightRenderDataModules, "command buffers, real-time GI")
+VELTO_SEAM(LightRenderDataModules, GetLightRenderDataModules, "VeltoCommandBuffer VeltoGI")
 
 // The record's reference to the runtime's falloff table follows the runtime:
 // takes a reference to its table (when it exists) and releases the one held.

@@ -96,7 +96,7 @@ struct LightingDataServices
 {
     LightingDataSource source = nullptr;
 };
-VELTO_SEAM(LightingDataServices, GetLightingDataServices, "the lightmap settings module")
+VELTO_SEAM(LightingDataServices, GetLightingDataServices, "VeltoGI")
 
 // The scene's lighting data, or null.
 LightingData* GetLightingData();

@@ -53,4 +53,4 @@ struct LightmapRenderData
 
 // The settings the global illumination module installed, or the defaults;
 // the settings outlive their installation.
-VELTO_SEAM(LightmapRenderData, GetLightmapRenderData, "the lightmap settings")
+VELTO_SEAM(LightmapRenderData, GetLightmapRenderData, "VeltoGI")

@@ -141,7 +141,7 @@ struct SceneNodeLODFadeServices
 {
     SceneNodeLODFade lodFade = nullptr;
 };
-VELTO_SEAM(SceneNodeLODFadeServices, GetSceneNodeLODFadeServices, "the LOD group module")
+VELTO_SEAM(SceneNodeLODFadeServices, GetSceneNodeLODFadeServices, "VeltoLOD")
 
 // 0 for a node without a LOD group index or LOD mask.
 float CalculateSceneNodeLODFade(const PrepareRenderNodesData& data, const SceneNode& node);

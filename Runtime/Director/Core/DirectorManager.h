@@ -57,7 +57,7 @@ public:
     // Samples played out so far.
     virtual uint64_t GetOutputClock() = 0;
 };
-VELTO_SEAM_OPTIONAL(IDirectorAudioClock, GetDirectorAudioClock, "the audio module's output clock")
+VELTO_SEAM_OPTIONAL(IDirectorAudioClock, GetDirectorAudioClock, "VeltoAudio")
 
 enum DirectorCommandKind : int32_t
 {

@@ -32,7 +32,7 @@ struct GfxDeviceWorkerServices
     void* (*pushAutoreleasePool)() = nullptr;
     void (*popAutoreleasePool)(void* pool) = nullptr;
 };
-VELTO_SEAM(GfxDeviceWorkerServices, GetGfxDeviceWorkerServices, "the Metal back end's call wrapper")
+VELTO_SEAM(GfxDeviceWorkerServices, GetGfxDeviceWorkerServices, "VeltoGfxMetal")
 
 // A GPU program the main thread asks the render thread to build; the asking
 // thread waits on done.

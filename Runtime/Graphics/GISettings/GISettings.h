@@ -71,7 +71,7 @@ public:
     // The null default: no settings.
     virtual GISettings* GetWritableGISettings() { return nullptr; }
 };
-VELTO_SEAM(GISettingsSource, GetGISettingsSource, "the lightmap settings")
+VELTO_SEAM(GISettingsSource, GetGISettingsSource, "VeltoGI")
 // The current scene's settings, free to change; null without a source.
 GISettings* GetGISettings();
 

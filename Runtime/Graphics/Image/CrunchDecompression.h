@@ -48,7 +48,7 @@ public:
     virtual bool Close(void* /*context*/) { return false; }
 };
 // Read on the loading threads too.
-VELTO_SEAM_SHARED(CrunchDecoder, GetCrunchDecoder, "a crunch decoder library")
+VELTO_SEAM_SHARED(CrunchDecoder, GetCrunchDecoder, "VeltoCrunch")
 
 // Bytes of one block of a crunch format: 8 for formats 0, 9, 10 and 11, 16 for
 // the others.

@@ -61,5 +61,5 @@ struct MeshStreamedUploadServices
     // Completes a pending request on the main thread.
     void (*finish)(Mesh& mesh, void* request) = nullptr;
 };
-VELTO_SEAM(MeshStreamedUploadServices, GetMeshStreamedUploadServices, "streamed mesh upload from resource files")
+VELTO_SEAM(MeshStreamedUploadServices, GetMeshStreamedUploadServices, "VeltoMeshStreaming")
 

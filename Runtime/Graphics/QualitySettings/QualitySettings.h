@@ -76,7 +76,7 @@ struct QualitySettingsServices
     // frame.
     void (*applyStreamingSettings)(bool active, uint64_t memoryBudgetBytes, int renderersPerFrame) = nullptr;
 };
-VELTO_SEAM(QualitySettingsServices, GetQualitySettingsServices, "LOD groups, texture streaming")
+VELTO_SEAM(QualitySettingsServices, GetQualitySettingsServices, "VeltoLOD VeltoTextureStreaming")
 
 // Reads the saved quality level ("VeltoGraphicsQuality") from the preference
 // store; without a reader installed the default comes back.

@@ -73,7 +73,7 @@ struct AsyncUploadObjectServices
 {
     AsyncUploadHandle (*meshUploadHandle)(const Object& object) = nullptr;
 };
-VELTO_SEAM(AsyncUploadObjectServices, GetAsyncUploadObjectServices, "streamed mesh upload from resource files")
+VELTO_SEAM(AsyncUploadObjectServices, GetAsyncUploadObjectServices, "VeltoMeshStreaming")
 
 class AsyncUploadManager
 {

@@ -106,7 +106,7 @@ struct TextureServices
     void (*streamingTextureUploaded)(Texture& texture) = nullptr;
 };
 
-VELTO_SEAM(TextureServices, GetTextureServices, "sprites, texture streaming")
+VELTO_SEAM(TextureServices, GetTextureServices, "VeltoSprites VeltoQualitySettings VeltoTextureStreaming")
 
 // One upload of a 2D texture's levels from memory. Crunched data (a crunched
 // format, or upload flag 0x4) is unpacked first; top levels are skipped by the

@@ -338,4 +338,4 @@ struct ParticleRendererJobServices
     void (*writeMeshParticles)(const ParticleSystemGeometryJob& job, const ParticleGeometryWriterChoice& choice, uint8_t* vertexOutput,
                                uint8_t* indexOutput, const ParticleRenderArrays& arrays) = nullptr;
 };
-VELTO_SEAM(ParticleRendererJobServices, GetParticleRendererJobServices, "the particle renderer")
+VELTO_SEAM(ParticleRendererJobServices, GetParticleRendererJobServices, "VeltoParticleSystemRenderer")

@@ -35,7 +35,7 @@ public:
     virtual bool GetEnabled(ParticleSystemForceField&) { return false; }
     virtual ForceFieldParameters** GetParametersSlot(ParticleSystemForceField&) { return nullptr; }
 };
-VELTO_SEAM(ParticleForceFieldComponents, GetParticleForceFieldComponents, "the force-field component")
+VELTO_SEAM(ParticleForceFieldComponents, GetParticleForceFieldComponents, "VeltoForceField")
 
 // What a force field's vector field needs of a 3D texture: its size and its
 // float texels of mip 0 (x fastest, then y, then z). The null default knows no
@@ -49,7 +49,7 @@ public:
     // False (having logged why) when the texture cannot give its texels.
     virtual bool GetPixels(InstanceID, ColorRGBAf* /*out*/) { return false; }
 };
-VELTO_SEAM(ParticleVectorFieldTextures, GetParticleVectorFieldTextures, "the 3D texture")
+VELTO_SEAM(ParticleVectorFieldTextures, GetParticleVectorFieldTextures, "VeltoTexture3D")
 
 // A reference to a force-field component, stored as
 // "PPtr<ParticleSystemForceField>".

@@ -108,7 +108,7 @@ public:
     virtual ~ParticleLightsModules() = default;
     virtual void VisitVisibleLightsModules(void (*)(const LightsModule&, void*), void*) {}
 };
-VELTO_SEAM(ParticleLightsModules, GetParticleLightsModules, "the particle system component")
+VELTO_SEAM(ParticleLightsModules, GetParticleLightsModules, "VeltoParticleSystemComponent")
 
 // The hook in the engine's light-culling list: each visible system's module
 // submits its copies.

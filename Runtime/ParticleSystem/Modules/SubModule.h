@@ -48,7 +48,7 @@ public:
     virtual const ParticleSystemReadOnlyState& GetMainSettings(const ParticleSystem& system) = 0;
     virtual const EmissionModule& GetEmission(const ParticleSystem& system) = 0;
 };
-VELTO_SEAM_OPTIONAL(ParticleSubEmitterSystems, GetParticleSubEmitterSystems, "the particle system component")
+VELTO_SEAM_OPTIONAL(ParticleSubEmitterSystems, GetParticleSubEmitterSystems, "VeltoParticleSystemComponent")
 
 // A reference to a particle system, stored as "PPtr<ParticleSystem>".
 class ParticleSystemReference : public PPtr<Object>

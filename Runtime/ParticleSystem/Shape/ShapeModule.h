@@ -134,7 +134,7 @@ struct ShapeBlendShapeServices
 {
     void (*applyToSampledVertices)(const SkinPoseJob& skin, const uint32_t vertices[4], Vector3f positions[4], Vector3f normals[4]) = nullptr;
 };
-VELTO_SEAM_SHARED(ShapeBlendShapeServices, GetShapeBlendShapeServices, "the mesh module's blend shapes of sampled vertices")
+VELTO_SEAM_SHARED(ShapeBlendShapeServices, GetShapeBlendShapeServices, "VeltoMesh")
 
 inline constexpr ColorRGBA32 kShapeWhite(255, 255, 255, 255);
 

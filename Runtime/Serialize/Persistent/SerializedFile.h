@@ -200,7 +200,7 @@ struct ScriptClassNameServices
 {
     ScriptClassNameQuery query = nullptr;
 };
-VELTO_SEAM(ScriptClassNameServices, GetScriptClassNameServices, "the scripting bridge's script class names")
+VELTO_SEAM(ScriptClassNameServices, GetScriptClassNameServices, "VeltoScripting")
 
 // Former class ids: a stored class id a class used to have, mapped to its
 // current one. The lookup answers -1 for a negative id, the mapped id, or the

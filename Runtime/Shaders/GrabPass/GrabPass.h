@@ -42,7 +42,7 @@ struct GrabPassCameraServices
     // The camera's setting that allows dynamic scaling (description flag 0x400).
     bool (*allowsDynamicScale)(Camera& camera) = nullptr;
 };
-VELTO_SEAM(GrabPassCameraServices, GetGrabPassCameraServices, "the camera module's current-camera queries")
+VELTO_SEAM(GrabPassCameraServices, GetGrabPassCameraServices, "VeltoCamera")
 
 // Flags of a grab record.
 enum GrabRecordFlags : uint8_t

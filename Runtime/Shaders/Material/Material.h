@@ -188,7 +188,7 @@ struct MaterialServices
 };
 // Null restores the defaults (no streaming, no render pipeline, the device's
 // instancing).
-VELTO_SEAM(MaterialServices, GetMaterialServices, "texture streaming, render pipelines")
+VELTO_SEAM(MaterialServices, GetMaterialServices, "VeltoTextureStreaming")
 
 // Whether GPU instancing is available (MaterialServices::isInstancingSupported).
 bool IsGPUInstancingAvailable();

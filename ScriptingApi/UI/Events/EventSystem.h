@@ -105,7 +105,7 @@ struct SortingLayerValueServices
 {
     EventSystem::SortingLayerValueSource layerValue = nullptr;
 };
-VELTO_SEAM(SortingLayerValueServices, GetSortingLayerValueServices, "the engine's sorting layers")
+VELTO_SEAM(SortingLayerValueServices, GetSortingLayerValueServices, "VeltoExport")
 
 class EventSystemStatics final : public managed::Object
 {

@@ -73,5 +73,5 @@ struct SpriteSortingServices
 {
     Physics2DRaycaster::SpriteSortingSource sorting = nullptr;
 };
-VELTO_SEAM(SpriteSortingServices, GetSpriteSortingServices, "the sprite renderer's managed binding")
+VELTO_SEAM(SpriteSortingServices, GetSpriteSortingServices, "VeltoExport")
 } // namespace VeltoEngine::UIEvents

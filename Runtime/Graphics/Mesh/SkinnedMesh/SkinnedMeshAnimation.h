@@ -51,7 +51,7 @@ public:
         return false;
     }
 };
-VELTO_SEAM(SkinnedMeshAnimation, GetSkinnedMeshAnimation, "the animation module")
+VELTO_SEAM(SkinnedMeshAnimation, GetSkinnedMeshAnimation, "VeltoAnimation")
 
 // The installed animation module; null while it is not installed.
 inline SkinnedMeshAnimation* InstalledSkinnedMeshAnimation()

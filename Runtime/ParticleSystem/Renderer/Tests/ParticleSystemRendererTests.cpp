@@ -14,8 +14,12 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Export/ParticleModuleServices.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
@@ -571,4 +575,50 @@ TEST_F(ParticleSystemRendererTest, InstancedMeshParticlesNeedADeviceThatRunsComp
     renderer.SetMaterial(kInstanceIDNone, 0);
     Shader::ProcessPendingUnsupported();
     SetGfxDevice(nullptr);
+}
+
+// The module's start-up fills the particle modules' internal-call seam: a
+// script's Emit, start colour and mesh count reach the system and renderer
+// behind the managed objects.
+TEST_F(ParticleSystemRendererTest, TheModulesStartUpInstallsTheParticleModuleCallsThatEmitIntoTheSystem)
+{
+    Seam<ParticleModuleServices>::ScopedOverride guard;
+    guard.Install(nullptr);
+    ModuleRegistration registration("ParticleSystemRenderer");
+    RegisterParticleSystemRendererModule(registration);
+    Seam<ParticleSystemRendererServices>::ScopedOverride system;
+    Seam<ParticleRendererPreparationServices>::ScopedOverride preparation;
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+
+    GameObject& gameObject = MakeTestGameObject("Sparks", true);
+    m_GameObjects.push_back(&gameObject);
+    Component* component = AddComponentInternal(gameObject, TypeOf<ParticleSystem>(), nullptr);
+    ASSERT_NE(component, nullptr);
+    ParticleSystem& particles = *static_cast<ParticleSystem*>(component);
+    particles.ResetToDefaults();
+    particles.Stop(false);
+    ASSERT_EQ(particles.GetParticleCount(), 0u);
+
+    ParticleModuleServices& calls = GetParticleModuleServices();
+    calls.SyncJobs(&particles, true);
+    calls.Emit(&particles, 7);
+    EXPECT_EQ(particles.GetParticleCount(), 7u);
+    EXPECT_EQ(calls.StartColor(&particles), &particles.GetModules().initial.startColor);
+    EXPECT_EQ(calls.RateOverTime(&particles), &particles.GetModules().emission.EditData().rateOverTime);
+    EXPECT_EQ(calls.StartColor(&gameObject), nullptr) << "a game object is no particle system";
+    particles.GetState().invalidateProcedural = false;
+    calls.SetChangedByScript(&particles);
+    EXPECT_TRUE(particles.GetState().invalidateProcedural);
+
+    ParticleSystemRenderer* renderer = gameObject.QueryComponent<ParticleSystemRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    Mesh& mesh = NewMesh("Spark");
+    renderer->SetMesh(0, mesh.GetInstanceID());
+    EXPECT_EQ(calls.LoadedMeshCount(renderer), renderer->GetMeshCount());
+    EXPECT_EQ(calls.LoadedMeshCount(renderer), 1);
+
+    for (ModuleRegistration::Function shutdown : registration.GetShutdowns())
+        shutdown();
+    EXPECT_EQ(GetParticleModuleServices().LoadedMeshCount(renderer), 0) << "the clean-up puts the null default back";
 }

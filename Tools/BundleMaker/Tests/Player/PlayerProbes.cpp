@@ -56,6 +56,7 @@
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "ScriptingApi/IMGUI/GUI.h"
 #include "ScriptingApi/IMGUI/GUILayout.h"
+#include "ScriptingApi/ParticleSystem/ParticleSystem.h"
 #include "ScriptingApi/UI/Graphic.h"
 #include "Shell/ShellState.h"
 #include "Shell/VeltoAppController.h"
@@ -77,6 +78,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<InvertEffectProbe>();
     image.Register<MotionProbe>();
     image.Register<LightColourProbe>();
+    image.Register<EmitProbe>();
     image.Register<GIVisualisationProbe>();
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
@@ -609,6 +611,30 @@ void LightColourProbe::Update()
     }
     light->SetColor(ColorRGBAf(kLightColourAfter[0], kLightColourAfter[1], kLightColourAfter[2], 1.0f));
     Log(kLightColourLine);
+}
+
+MANAGED_CLASS_DEFINE(EmitProbe)
+
+void EmitProbe::Describe(managed::ClassBuilder<EmitProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "EmitProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("updates", &EmitProbe::updates, kFieldPrivate);
+    d.Method<&EmitProbe::Update>("Update", kMethodPrivate);
+}
+
+void EmitProbe::Update()
+{
+    if (++updates != kEmitUpdate)
+        return;
+    managed::Ref<VeltoEngine::ParticleSystem> system = GetComponent<VeltoEngine::ParticleSystem>();
+    if (!system)
+    {
+        Log("EmitProbe: no particle system");
+        return;
+    }
+    system->Emit(kEmitCount);
+    Log(kEmitLine);
 }
 
 MANAGED_CLASS_DEFINE(GIVisualisationProbe)

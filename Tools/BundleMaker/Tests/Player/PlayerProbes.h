@@ -433,6 +433,23 @@ public:
     int32_t updates = 0;
 };
 
+// On a game object whose particle system emits nothing of its own: its
+// update kEmitUpdate emits kEmitCount particles through the managed
+// ParticleSystem.Emit and logs kEmitLine.
+inline constexpr int32_t kEmitUpdate = 5;
+inline constexpr int32_t kEmitCount = 60;
+inline constexpr const char* kEmitLine = "EmitProbe: emitted";
+class EmitProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(EmitProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    EmitProbe() = default;
+    void Update();
+
+    int32_t updates = 0;
+};
+
 // On a mesh renderer of a GI system: its first "Update" turns the GI
 // system visualisation on for the renderer and its system with the texture
 // kind kGIVisualisationKind (the albedo) and logs kGIVisualisationLine.

@@ -1276,3 +1276,83 @@ TEST_F(ProbePlayerTest, ASixSidedSkysUpperPassLightsTheRealtimeGIFloor)
     EXPECT_GT(aside[0] - above[0], 20) << "red from above when the green is aside";
 }
 } // namespace probeplayer
+
+namespace probeplayer
+{
+// A script's ParticleSystem.Emit in the player: the particle scene's
+// fountain with its own emission off emits only what its probe script asks
+// for; the frames after the call show particles above the emitter where a
+// twin without the script shows the background alone.
+TEST_F(ProbePlayerTest, AScriptsEmitDrawsParticlesAboveTheEmitterWhereATwinWithoutItDrawsNone)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolderDescriptionJson(VELTO_PARTICLE_SCENE_DESCRIPTION, description, error)) << error;
+    GameObjectDescription* fountain = FindDescribedObject(description.scenes[0].roots, "Fountain");
+    ASSERT_NE(fountain, nullptr);
+    size_t silenced = 0;
+    for (ComponentDescription& component : fountain->components)
+        if (component.className == "ParticleSystem")
+        {
+            ASSERT_EQ(component.fields.front(), '{');
+            component.fields.insert(1, "\"EmissionModule\": {\"enabled\": false}, ");
+            ++silenced;
+        }
+    ASSERT_EQ(silenced, 1u);
+    DataFolderDescription silent = description;
+    ComponentDescription probe;
+    probe.script = "PlayerProbes.EmitProbe";
+    fountain->components.push_back(probe);
+
+    constexpr int kWidth = 150, kHeight = 267, kFrames = 40;
+    const auto run = [&](const DataFolderDescription& folder, const std::string& name, size_t emitLines)
+    {
+        const std::string data = Path(name + "-data");
+        const std::string shots = Path(name + "-shots");
+        std::filesystem::create_directories(shots);
+        std::string made;
+        EXPECT_EQ(MakeDataFolder(folder, "test", data, ArchiveMode::kNone, false, made), MakeFolderResult::kMade) << made;
+        const player_tests::ProgramRun ran = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + Path(name + "-home") + "' --data '" + data + "' --headless --api gles3 --frames " + std::to_string(kFrames) +
+                " --screen " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "@1 --screenshot-every 1 --out '" + shots + "'",
+            Path("."));
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_EQ(Count(ran.err + ran.out, PlayerProbes::kEmitLine), emitLines) << ran.err;
+        return shots;
+    };
+    const std::string emitted = run(description, "emit", 1);
+    const std::string none = run(silent, "silent", 0);
+    // The pixels of the frame that differ from the camera's clear colour
+    // (0.05, 0.06, 0.1) in the emitter's region: the view's middle third
+    // across, from a little below the emitter's row to the top.
+    const auto lit = [&](const std::string& shots, int frame)
+    {
+        char file[32];
+        std::snprintf(file, sizeof(file), "/frame_%06d.png", frame);
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(shots + file, pixels, width, height)) << shots + file;
+        const float ndcY = -2.5f / (8.0f * std::tan(30.0f * 3.14159265f / 180.0f));
+        const int emitterRow = static_cast<int>(std::lround((1.0f - ndcY) * 0.5f * height));
+        size_t count = 0;
+        for (int y = 0; y < std::min(height, emitterRow + 5); ++y)
+            for (int x = width / 3; x < 2 * width / 3; ++x)
+            {
+                const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+                if (at + 2 < pixels.size() &&
+                    (std::abs(pixels[at] - 13) > 3 || std::abs(pixels[at + 1] - 15) > 3 || std::abs(pixels[at + 2] - 26) > 3))
+                    ++count;
+            }
+        return count;
+    };
+    // Before the script's call nothing is drawn in either run.
+    EXPECT_EQ(lit(emitted, 2), 0u);
+    EXPECT_EQ(lit(none, 2), 0u);
+    for (int frame : {20, 30, 39})
+    {
+        EXPECT_GT(lit(emitted, frame), 40u) << "frame " << frame << ": the emitted particles are drawn";
+        EXPECT_EQ(lit(none, frame), 0u) << "frame " << frame << ": the fountain emits nothing of its own";
+    }
+}
+} // namespace probeplayer
