@@ -185,6 +185,17 @@ void FrameEditorB::ExportProject(String* path)
         StoreAppModeAndLoad(*this, mode);
 }
 
+void FrameEditorB::SaveFailed(String* message)
+{
+    const bool wasSwitching = switchAfterExport;
+    switchAfterExport = false;
+    if (wasSwitching && modeSwitchRecord)
+        modeSwitchRecord->pending = false;
+    SetModalFlags(false);
+    if (messageLabel)
+        ShowMessage(message);
+}
+
 void FrameEditorB::ImportProjectText(String* content)
 {
     ImportProject(*this, ProjectUtf8(content));

@@ -4,6 +4,7 @@
 // autosave name, with a bracketed number when the name is taken.
 #include "App/Frames/ProjectFilePanel.h"
 
+#include <charconv>
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -487,8 +488,12 @@ std::string ProjectFilePanel::NextCollisionName(const std::string& name)
         if (start != std::string::npos)
         {
             const std::string digits = name.substr(start + open.size(), stem - close.size() - start - open.size());
-            if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos)
-                return name.substr(0, start) + open + std::to_string(std::stoll(digits) + 1) + close + name.substr(stem);
+            // A number too large to count on is no collision number.
+            int64_t number = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos && error == std::errc() &&
+                end == digits.data() + digits.size() && number < INT64_MAX)
+                return name.substr(0, start) + open + std::to_string(number + 1) + close + name.substr(stem);
         }
     }
     return name.substr(0, stem) + open + "1" + close + name.substr(stem);
@@ -561,10 +566,28 @@ Ref<managed::IEnumerator> ProjectFilePanel::SaveProjectRoutine()
     PanelEditor editor = PanelEditorOf(editorHost.Get());
     if (!savingOverlay && editor.a)
         savingOverlay = editor.a->savingOverlay;
-    if (editor.a)
-        editor.a->SaveProjectFile(PanelText(root + PanelTexts::kSeparator + name).Get());
-    else
-        editor.b->ExportProject(PanelText(root + PanelTexts::kSeparator + name).Get());
+    // A save that fails (a full disk, a folder that cannot be written) keeps
+    // the file on disk as it was and the editor's frames as they are, and
+    // stays in the editor instead of leaving or switching, so that the user
+    // can try again.
+    const Ref<String> target = PanelText(root + PanelTexts::kSeparator + name);
+    try
+    {
+        if (editor.a)
+            editor.a->SaveProjectFile(target.Get());
+        else
+            editor.b->ExportProject(target.Get());
+    }
+    catch (const managed::ManagedException& exception)
+    {
+        Ref<managed::Exception> error = exception.GetException();
+        const std::string reason = error ? PanelUtf8(error->GetMessage().Get()) : std::string();
+        VeltoEngine::Debug::LogError(PanelText(PanelTexts::kSaveFailedLog + reason).Get());
+        if (editor.a)
+            editor.a->SaveFailed(PanelText(PanelTexts::kSaveFailedMessage + reason + PanelTexts::kSaveFailedKeptMessage).Get());
+        else
+            editor.b->SaveFailed(PanelText(PanelTexts::kSaveFailedMessage + reason + PanelTexts::kSaveFailedKeptMessage).Get());
+    }
     if (savingOverlay)
         savingOverlay->SetActive(false);
 }

@@ -35,6 +35,15 @@ public:
     // The system's error number of the step that failed (EIO when it gave none).
     int GetErrorNumber() const { return m_ErrorNumber; }
 
+    // Removes the temporary files that writers of the target path (resolved
+    // through the file system) left in its folder and whose process is gone:
+    // a process killed while it wrote leaves one behind. Answers how many
+    // went.
+    static int RemoveLeftovers(const char* path);
+    // Whether `name` is the name of a temporary file of the target file
+    // `targetName` (either without folders).
+    static bool IsTemporaryNameOf(const char* name, const char* targetName);
+
     // Tests: every writer's Write fails (with ENOSPC) once this many bytes in
     // total have been written by all writers from now on; UINT64_MAX lifts it.
     static void SetWriteLimitForTesting(uint64_t bytes);
