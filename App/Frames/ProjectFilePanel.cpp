@@ -18,6 +18,7 @@
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ClassLibrary/FileSystem.h"
 #include "Host/ManagedRuntime/ClassLibrary/Streams.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Describe.h"
@@ -573,6 +574,8 @@ Ref<managed::IEnumerator> ProjectFilePanel::SaveProjectRoutine()
     const Ref<String> target = PanelText(root + PanelTexts::kSeparator + name);
     try
     {
+        // What a save killed half-way left beside the file.
+        managed::File::RemoveLeftoverWrites(target.Get());
         if (editor.a)
             editor.a->SaveProjectFile(target.Get());
         else
