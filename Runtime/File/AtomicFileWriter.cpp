@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -52,6 +53,27 @@ long TemporaryNameProcess(const char* name, const char* targetName)
     return std::strtol(digits, nullptr, 10);
 }
 } // namespace
+
+core::string AtomicFileWriter::MakeTemporaryPath(const char* path)
+{
+    const core::string target = GetFileSystem().ResolvePath(path != nullptr ? path : "");
+    const core::string name = GetLastPathNameComponent(target);
+    const uint32_t number = s_AtomicWriterCounter.fetch_add(1, std::memory_order_relaxed);
+    return AppendPathName(ParentPath(target), Format(".%s.%d-%u.tmp", name.c_str(), static_cast<int>(getpid()), number));
+}
+
+bool AtomicFileWriter::CommitTemporaryFile(const char* temporaryPath, const char* path)
+{
+    const core::string target = GetFileSystem().ResolvePath(path != nullptr ? path : "");
+    if (temporaryPath == nullptr || !SyncLocalPath(temporaryPath, O_RDONLY) || rename(temporaryPath, target.c_str()) != 0)
+    {
+        if (temporaryPath != nullptr)
+            unlink(temporaryPath);
+        return false;
+    }
+    SyncLocalPath(ParentPath(target).c_str(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
 
 bool AtomicFileWriter::IsTemporaryNameOf(const char* name, const char* targetName)
 {
