@@ -384,12 +384,13 @@ inline constexpr const char* kNameReplacement = "_";
 inline constexpr const char* kSavingKey = "Saving";
 inline constexpr const char* kNameTakenLog = "ProjectFilePanel: the name is taken, trying ";
 inline constexpr const char* kLoadFailedLog = "ProjectFilePanel: the project did not open: ";
-// A save that failed: the log line (followed by the reason) and the message
-// on screen (the reason between the two parts); the old file and the
-// editor's frames are kept.
+// A save that failed: the log line (followed by the error, which names the
+// file) and the message on screen (the system's reason between the two
+// parts, short enough for the message line); the old file and the editor's
+// frames are kept.
 inline constexpr const char* kSaveFailedLog = "ProjectFilePanel: the project was not saved; the file on disk and the frames are kept: ";
 inline constexpr const char* kSaveFailedMessage = "Not saved: ";
-inline constexpr const char* kSaveFailedKeptMessage = " Your frames are kept; the old file is unchanged.";
+inline constexpr const char* kSaveFailedKeptMessage = ". Frames kept.";
 // The scene's objects, found by name: the list content, the row template,
 // the entry field.
 inline constexpr const char* kListContentName = "ProjectListContent";

@@ -586,10 +586,16 @@ Ref<managed::IEnumerator> ProjectFilePanel::SaveProjectRoutine()
         Ref<managed::Exception> error = exception.GetException();
         const std::string reason = error ? PanelUtf8(error->GetMessage().Get()) : std::string();
         VeltoEngine::Debug::LogError(PanelText(PanelTexts::kSaveFailedLog + reason).Get());
+        // On screen the system's reason alone: the text after the error's
+        // last ": " without its full stop.
+        std::string shortReason = reason.substr(reason.rfind(": ") == std::string::npos ? 0 : reason.rfind(": ") + 2);
+        while (!shortReason.empty() && shortReason.back() == '.')
+            shortReason.pop_back();
+        const Ref<String> shown = PanelText(PanelTexts::kSaveFailedMessage + shortReason + PanelTexts::kSaveFailedKeptMessage);
         if (editor.a)
-            editor.a->SaveFailed(PanelText(PanelTexts::kSaveFailedMessage + reason + PanelTexts::kSaveFailedKeptMessage).Get());
+            editor.a->SaveFailed(shown.Get());
         else
-            editor.b->SaveFailed(PanelText(PanelTexts::kSaveFailedMessage + reason + PanelTexts::kSaveFailedKeptMessage).Get());
+            editor.b->SaveFailed(shown.Get());
     }
     if (savingOverlay)
         savingOverlay->SetActive(false);
