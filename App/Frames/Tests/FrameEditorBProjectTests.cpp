@@ -242,6 +242,24 @@ TEST_F(FrameEditorBProjectTest, TheSoundLineNamesTheModesSoundOrRemovesIt)
     EXPECT_EQ(Utf8(PlayerPrefs::GetString(key.Get()).Get()), "Rain.ogg");
 }
 
+// Mended: a sound line that leads out of the app's folders is not taken.
+TEST_F(FrameEditorBProjectTest, ASoundLineOutsideTheAppFoldersIsNotTaken)
+{
+    const Ref<managed::String> key = Text("3Sound");
+    for (const char* sound : {"../../../../etc/passwd", "/etc/passwd", "a/../../b.ogg"})
+    {
+        SCOPED_TRACE(sound);
+        PlayerPrefs::SetString(key.Get(), Text("Waves.ogg").Get());
+        audio.calls.clear();
+        Import(std::string("1\n2\n") + sound + "\n1,2,3,0,90,0#0.5,1,1.5#0,0,0,1#0,0,0,1#1\n");
+        ASSERT_EQ(editor->frames->GetCount(), 2) << "the project opens";
+        EXPECT_FALSE(PlayerPrefs::HasKey(key.Get()));
+        EXPECT_EQ(audio.calls, std::vector<std::string>{"remove clip"});
+    }
+    Import("1\n2\nsounds/../Rain.ogg\n1,2,3,0,90,0#0.5,1,1.5#0,0,0,1#0,0,0,1#1\n");
+    EXPECT_EQ(Utf8(PlayerPrefs::GetString(key.Get()).Get()), "sounds/../Rain.ogg");
+}
+
 TEST_F(FrameEditorBProjectTest, AFifthSectionOfTwoLeavesTheEditedFlagAndWritesNoFlag)
 {
     Import("1\n2\nNoSound\n1,2,3,0,90,0#0.5,1,1.5#0,0,0,1#0,0,0,1#2\n");
