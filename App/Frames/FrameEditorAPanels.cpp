@@ -699,6 +699,7 @@ void FrameEditorA::ReturnAfterRefusedSceneLoad(String* scene)
         StartCoroutine(LoadThumbnailsRoutine().Get());
     ShowTableMessage(PTexts::kSceneRefusedKey, scene);
 }
+
 void FrameEditorA::SaveFailed(String* message)
 {
     const bool wasSwitching = switchAfterSave;

@@ -113,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (platform.empty() || platform[0] != "velto-player" || engine.empty() || engine[0] != "velto-player")
         Fail("the arguments do not start with the program's name");
     if (engine.size() < options.engineArguments.size() + 1 ||
-        !std::equal(options.engineArguments.begin(), options.engineArguments.end(), engine.end() - static_cast<std::ptrdiff_t>(options.engineArguments.size())))
+        !std::equal(options.engineArguments.begin(), options.engineArguments.end(),
+                    engine.end() - static_cast<std::ptrdiff_t>(options.engineArguments.size())))
         Fail("the engine's arguments lose what followed \"--\"");
     return 0;
 }

@@ -125,7 +125,8 @@ bool SameNumber(float a, float b)
 
 void ExpectSameFrames(const Opened& a, const Opened& b)
 {
-    if (a.header.frameCount != b.header.frameCount || a.header.entryCount != b.header.entryCount || a.frames->GetCount() != b.frames->GetCount())
+    if (a.header.frameCount != b.header.frameCount || a.header.entryCount != b.header.entryCount ||
+        a.frames->GetCount() != b.frames->GetCount())
         Fail("the counts changed");
     if (String::ToUTF8(a.header.sound.Get()) != String::ToUTF8(b.header.sound.Get()))
         Fail("the sound changed");
@@ -136,7 +137,8 @@ void ExpectSameFrames(const Opened& a, const Opened& b)
         if (x.edited != y.edited)
             Fail("an edited mark changed");
         for (int32_t k = 0; k < x.partPositions->GetLength(); ++k)
-            if (!SameNumber((*x.partPositions)[k].x, (*y.partPositions)[k].x) || !SameNumber((*x.partRotations)[k].w, (*y.partRotations)[k].w))
+            if (!SameNumber((*x.partPositions)[k].x, (*y.partPositions)[k].x) ||
+                !SameNumber((*x.partRotations)[k].w, (*y.partRotations)[k].w))
                 Fail("a part changed");
         for (int32_t k = 0; k < x.bonePositions->GetLength(); ++k)
         {
@@ -160,11 +162,13 @@ void ExpectSameFrames(const Opened& a, const Opened& b)
 void Save(const Opened& opened)
 {
     const Ref<String> path = String::Create(s_Path.c_str());
-    const Ref<String> written = Frames::WriteProjectText(opened.header.frameCount, opened.frames.Get(), opened.texts.Get(), opened.header.sound.Get());
+    const Ref<String> written =
+        Frames::WriteProjectText(opened.header.frameCount, opened.frames.Get(), opened.texts.Get(), opened.header.sound.Get());
     const core::string utf8 = String::ToUTF8(written.Get());
     managed::File::WriteAllBytesReplacing(path.Get(), utf8.c_str(), utf8.size());
     Ref<managed::Array<uint8_t>> onDisk = managed::File::ReadAllBytes(path.Get());
-    if (static_cast<size_t>(onDisk->GetLength()) != utf8.size() || std::string(reinterpret_cast<const char*>(onDisk->Data()), utf8.size()) != utf8.c_str())
+    if (static_cast<size_t>(onDisk->GetLength()) != utf8.size() ||
+        std::string(reinterpret_cast<const char*>(onDisk->Data()), utf8.size()) != utf8.c_str())
         Fail("the saved file is not the written text");
 }
 } // namespace
@@ -185,7 +189,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     s_Path = std::string(folder) + "/Autosave_Latest.vprj";
     return 0;
 }
-
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         if (next == name)
             Fail("the next name is the name", name);
-        if (next.size() < extension.size() || next.compare(next.size() - extension.size(), extension.size(), name, name.size() - extension.size(),
-                                                           extension.size()) != 0)
+        if (next.size() < extension.size() ||
+            next.compare(next.size() - extension.size(), extension.size(), name, name.size() - extension.size(), extension.size()) != 0)
             Fail("the next name lost the name's ending", name);
         if (name == safe + extension)
             for (const char c : next)

@@ -21,11 +21,13 @@ namespace
 void WriteSeeds(const char* folder)
 {
     const std::string seeds[] = {
-        "0 screen 600x900@1 rate=30\n0.5 touch began id=1 x=10 y=20\n0.6 touch moved id=1 x=12 y=20\n0.7 touch ended id=1 x=12 y=20\n1 quit\n",
+        "0 screen 600x900@1 rate=30\n0.5 touch began id=1 x=10 y=20\n0.6 touch moved id=1 x=12 y=20\n0.7 touch ended id=1 x=12 y=20\n1 "
+        "quit\n",
         "0.1 key a\n0.2 keyup a\n0.3 text \"h\\\"i\\n\"\n0.4 paste \"x\"\n0.5 select 0 1\n0.6 backspace\n0.7 keyboard done\n",
         "1 resign\n2 activate\n3 background\n4 foreground\n5 memory-warning\n6 rotate 3\n7 capture frame\n",
         "0 accelerometer 0 -1 0\n0.1 gyro 0.1 0 0\n0.2 motion gravity 0 -1 0\n0.3 motion attitude 0 0 0 1\n",
-        "0 controller-connect 1 extended \"Pad One\" wireless\n0.1 controller 1 buttonA 1\n0.2 controller 1 pause\n0.3 controller-disconnect 1\n",
+        "0 controller-connect 1 extended \"Pad One\" wireless\n0.1 controller 1 buttonA 1\n0.2 controller 1 pause\n0.3 "
+        "controller-disconnect 1\n",
         "0 screen-connect 1024x768@2\n1 screen-disconnect 1\n",
     };
     int index = 0;
@@ -59,7 +61,8 @@ void CheckRead(const std::vector<ios::FeedEvent>& events, int lines)
             const bool began = event.touch.phase == ios::TouchPhase::kBegan;
             if (!began && !down[event.touch.id])
                 Fail("a touch moves or ends before it began", event.line);
-            down[event.touch.id] = began || event.touch.phase == ios::TouchPhase::kMoved || event.touch.phase == ios::TouchPhase::kStationary;
+            down[event.touch.id] =
+                began || event.touch.phase == ios::TouchPhase::kMoved || event.touch.phase == ios::TouchPhase::kStationary;
             if (std::fabs(event.touch.location.x) > 1000000.0 || std::fabs(event.touch.location.y) > 1000000.0)
                 Fail("a location is out of range", event.line);
         }

@@ -21,12 +21,12 @@
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Shared/ContentNames.h"
-#include "Runtime/Math/MathConstants.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
 #include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerFeed.h"
 
 // The user's work through the built player when its saves are cut short: a
 // large project opened from the project list in the frame editor and saved
@@ -53,50 +53,23 @@ std::string SuitePath(const std::string& name)
     return (SuiteRoot() / name).string();
 }
 
-const GameObjectDescription* FindRoot(const SceneDescription& scene, const std::string& name)
-{
-    for (const GameObjectDescription& root : scene.roots)
-        if (root.name == name)
-            return &root;
-    return nullptr;
-}
-
-std::string TouchLine(float at, const char* phase, const Vector2f& point)
-{
-    char line[96];
-    std::snprintf(line, sizeof line, "%.3f touch %s id=1 x=%ld y=%ld\n", static_cast<double>(at), phase, std::lround(point.x),
-                  std::lround(point.y));
-    return line;
-}
-
-std::string Tap(float at, const Vector2f& point)
-{
-    return TouchLine(at, "began", point) + TouchLine(at + 0.1f, "ended", point);
-}
-
 std::string At(float at, const std::string& event)
 {
-    char time[32];
-    std::snprintf(time, sizeof time, "%.3f ", static_cast<double>(at));
-    return time + event + "\n";
+    return player_tests::Seconds(at) + " " + event + "\n";
 }
 
-// The menu's mode-5 button where the menu's camera (60 degrees of vertical
-// field, looking along +z) shows it.
+// The menu's mode-5 button where the menu's camera shows it.
 Vector2f ModeFiveButton()
 {
     const SceneDescription menu = MakeMainMenuSceneDescription();
-    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
-    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
+    const GameObjectDescription* camera = player_tests::FindRoot(menu, Names::kMainCameraObjectName);
+    const GameObjectDescription* button = player_tests::FindRoot(menu, Names::kModeButtonNames[5]);
     if (camera == nullptr || button == nullptr)
     {
         ADD_FAILURE() << "the menu has no main camera or no mode-5 button";
         return Vector2f(0.0f, 0.0f);
     }
-    const Vector3f local = button->localPosition - camera->localPosition;
-    const float halfHeight = local.z * std::tan(Deg2Rad(30.0f));
-    const float halfWidth = halfHeight * kScreen.x / kScreen.y;
-    return Vector2f(0.5f * kScreen.x * (1.0f + local.x / halfWidth), 0.5f * kScreen.y * (1.0f - local.y / halfHeight));
+    return player_tests::MenuScreenPoint(camera->localPosition, button->localPosition, kScreen);
 }
 
 Vector2f EditorButton(const char* handler)
@@ -113,7 +86,8 @@ Vector2f EditorButton(const char* handler)
 Vector2f ProjectRow(int index)
 {
     const float scale = AppCanvasScale(kScreen);
-    return Vector2f(kScreen.x * 0.5f, kScreen.y * 0.5f + scale * (-160.0f + Frames::ProjectFilePanel::kRowHeight * (static_cast<float>(index) + 0.5f)));
+    return Vector2f(kScreen.x * 0.5f,
+                    kScreen.y * 0.5f + scale * (-160.0f + Frames::ProjectFilePanel::kRowHeight * (static_cast<float>(index) + 0.5f)));
 }
 
 // A project text as the editor writes it: `frames` frames of 100 bone items,
@@ -123,7 +97,8 @@ std::string ProjectText(int frames, int salt)
 {
     std::string text = std::to_string(frames) + "\n" + std::to_string(frames + 1) + "\nNoSound\n";
     char number[32];
-    auto put = [&](float value, bool comma) {
+    auto put = [&](float value, bool comma)
+    {
         std::snprintf(number, sizeof number, "%.5f", static_cast<double>(value));
         text += number;
         if (comma)
@@ -179,13 +154,14 @@ void MakeHome(const std::string& home, const std::string& oldAutosave, const std
 // The editor from the menu, the listed project opened, then `then`.
 std::string FeedOpeningTheListedProject(const std::string& then)
 {
-    return Tap(0.5f, ModeFiveButton()) + Tap(2.5f, FrameEditorProjectsButtonCentre(kScreen)) + Tap(3.0f, ProjectRow(2)) + then;
+    return player_tests::Tap(0.5f, ModeFiveButton()) + player_tests::Tap(2.5f, FrameEditorProjectsButtonCentre(kScreen)) +
+           player_tests::Tap(3.0f, ProjectRow(2)) + then;
 }
 
 std::string PlayerArguments(const std::string& home, const std::string& feed, const std::string& shots)
 {
-    return "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" + feed + "' --home '" + home +
-           "'" + (shots.empty() ? std::string() : " --out '" + shots + "'");
+    return "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" + feed + "' --home '" +
+           home + "'" + (shots.empty() ? std::string() : " --out '" + shots + "'");
 }
 
 std::vector<std::string> Names_(const std::string& folder)
@@ -210,10 +186,7 @@ bool HasTemporaryFile(const std::string& folder)
 struct Spawned
 {
     pid_t pid = -1;
-    bool Exited(int* status)
-    {
-        return waitpid(pid, status, WNOHANG) == pid;
-    }
+    bool Exited(int* status) { return waitpid(pid, status, WNOHANG) == pid; }
 };
 
 Spawned Spawn(const std::string& arguments)
@@ -262,31 +235,9 @@ bool DecodesWhole(const std::filesystem::path& path)
     return read && image.warning_or_error == 0;
 }
 
-struct Picture
-{
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-Picture ReadPicture(const std::string& path)
-{
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return picture;
-    image.format = PNG_FORMAT_RGBA;
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr))
-        return Picture{};
-    picture.width = image.width;
-    picture.height = image.height;
-    return picture;
-}
-
 // Pixels of the rectangle whose colour differs between the two pictures by
 // more than 48 in a channel.
-size_t DifferingPixels(const Picture& a, const Picture& b, int left, int top, int right, int bottom)
+size_t DifferingPixels(const player_tests::Picture& a, const player_tests::Picture& b, int left, int top, int right, int bottom)
 {
     size_t differing = 0;
     for (int y = std::max(top, 0); y < std::min<int>(bottom, static_cast<int>(a.height)); ++y)
@@ -335,7 +286,7 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
     const std::string older = ProjectText(299, 1);
     const std::string listed = ProjectText(300, 2);
     const std::string feed = SuitePath("leave.txt");
-    std::ofstream(feed) << FeedOpeningTheListedProject(Tap(5.0f, EditorButton("LeaveToMenu")) + At(7.0f, "quit"));
+    std::ofstream(feed) << FeedOpeningTheListedProject(player_tests::Tap(5.0f, EditorButton("LeaveToMenu")) + At(7.0f, "quit"));
 
     // A run to its end: the new autosave as the editor writes it, and how
     // long its temporary file stood.
@@ -345,9 +296,12 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
     Spawned calibration = Spawn(PlayerArguments(home, feed, ""));
     int status = 0;
     bool exited = false;
-    ASSERT_TRUE(WaitFor(calibration, [&] { return HasTemporaryFile(folder); }, &status, &exited)) << "the save never began";
+    ASSERT_TRUE(WaitFor(
+        calibration, [&] { return HasTemporaryFile(folder); }, &status, &exited))
+        << "the save never began";
     const auto began = Clock::now();
-    ASSERT_TRUE(WaitFor(calibration, [&] { return !HasTemporaryFile(folder); }, &status, &exited));
+    ASSERT_TRUE(WaitFor(
+        calibration, [&] { return !HasTemporaryFile(folder); }, &status, &exited));
     const auto window = std::max<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began).count(), 1000);
     waitpid(calibration.pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -365,7 +319,9 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
         const std::string runFolder = std::filesystem::path(AutosavePath(runHome)).parent_path().string();
         Spawned player = Spawn(PlayerArguments(runHome, feed, ""));
         exited = false;
-        ASSERT_TRUE(WaitFor(player, [&] { return HasTemporaryFile(runFolder); }, &status, &exited)) << "the save never began";
+        ASSERT_TRUE(WaitFor(
+            player, [&] { return HasTemporaryFile(runFolder); }, &status, &exited))
+            << "the save never began";
         // Anywhere in the save and a little after it.
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, window * 3 / 2)(random)));
         kill(player.pid, SIGKILL);
@@ -383,7 +339,8 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
     // The next save of a home with a leftover removes it.
     MakeHome(home, older, listed);
     WriteWhole(folder + "/.Autosave_Latest.vprj.999999998-0.tmp", "left by a killed save");
-    const player_tests::ProgramRun after = player_tests::RunProgram(VELTO_PLAYER_PROGRAM, PlayerArguments(home, feed, ""), SuiteRoot().string());
+    const player_tests::ProgramRun after =
+        player_tests::RunProgram(VELTO_PLAYER_PROGRAM, PlayerArguments(home, feed, ""), SuiteRoot().string());
     EXPECT_EQ(after.exitCode, 0) << after.err;
     EXPECT_EQ(player_tests::ReadWholeFile(AutosavePath(home)), newer);
     EXPECT_EQ(Names_(folder), std::vector<std::string>{"Autosave_Latest.vprj"});
@@ -395,7 +352,7 @@ TEST_F(SavePlayerTest, AKilledExportLeavesOnlyWholeImages)
 {
     const std::string listed = ProjectText(40, 3);
     const std::string feed = SuitePath("export.txt");
-    std::ofstream(feed) << FeedOpeningTheListedProject(Tap(5.0f, EditorButton("BeginFrameExport")) + At(14.0f, "quit"));
+    std::ofstream(feed) << FeedOpeningTheListedProject(player_tests::Tap(5.0f, EditorButton("BeginFrameExport")) + At(14.0f, "quit"));
     std::mt19937 random(1234);
     int images = 0, killedDuring = 0;
     for (int run = 0; run < 10; ++run)
@@ -403,7 +360,8 @@ TEST_F(SavePlayerTest, AKilledExportLeavesOnlyWholeImages)
         SCOPED_TRACE(run);
         const std::string home = SuitePath("export" + std::to_string(run));
         MakeHome(home, ProjectText(1, 0), listed);
-        auto pngs = [&] {
+        auto pngs = [&]
+        {
             std::vector<std::filesystem::path> found;
             std::error_code ignored;
             for (auto it = std::filesystem::recursive_directory_iterator(Documents(home), ignored);
@@ -415,7 +373,9 @@ TEST_F(SavePlayerTest, AKilledExportLeavesOnlyWholeImages)
         Spawned player = Spawn(PlayerArguments(home, feed, ""));
         int status = 0;
         bool exited = false;
-        ASSERT_TRUE(WaitFor(player, [&] { return !pngs().empty(); }, &status, &exited)) << "the export never began";
+        ASSERT_TRUE(WaitFor(
+            player, [&] { return !pngs().empty(); }, &status, &exited))
+            << "the export never began";
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random)));
         killedDuring += !player.Exited(&status);
         kill(player.pid, SIGKILL);
@@ -459,10 +419,11 @@ TEST_F(SavePlayerTest, OnAFullDiskTheSaveFailsOnScreenAndKeepsTheOldProjectAndTh
             filler.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
     const std::string feed = SuitePath("full.txt");
-    std::ofstream(feed) << FeedOpeningTheListedProject(At(4.5f, "capture frame") + Tap(5.0f, EditorButton("LeaveToMenu")) +
+    std::ofstream(feed) << FeedOpeningTheListedProject(At(4.5f, "capture frame") + player_tests::Tap(5.0f, EditorButton("LeaveToMenu")) +
                                                        At(5.5f, "capture frame") + At(7.0f, "capture frame") + At(7.5f, "quit"));
     const std::string shots = SuitePath("full-shots");
-    const player_tests::ProgramRun run = player_tests::RunProgram(VELTO_PLAYER_PROGRAM, PlayerArguments(home, feed, shots), SuiteRoot().string());
+    const player_tests::ProgramRun run =
+        player_tests::RunProgram(VELTO_PLAYER_PROGRAM, PlayerArguments(home, feed, shots), SuiteRoot().string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find(PanelTexts::kSaveFailedLog), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
@@ -474,7 +435,8 @@ TEST_F(SavePlayerTest, OnAFullDiskTheSaveFailsOnScreenAndKeepsTheOldProjectAndTh
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
             captures.push_back(shots + "/" + name);
     ASSERT_EQ(captures.size(), 3u) << "three captures";
-    const Picture before = ReadPicture(captures[0]), failed = ReadPicture(captures[1]), later = ReadPicture(captures[2]);
+    const player_tests::Picture before = player_tests::ReadPicture(captures[0]), failed = player_tests::ReadPicture(captures[1]),
+                                later = player_tests::ReadPicture(captures[2]);
     ASSERT_EQ(before.width, static_cast<uint32_t>(kScreen.x));
     ASSERT_EQ(failed.rgba.size(), before.rgba.size());
     ASSERT_EQ(later.rgba.size(), before.rgba.size());

@@ -25,10 +25,10 @@
 
 namespace
 {
-constexpr const char* kClasses[] = {"GameObject",      "Transform",       "RectTransform", "Camera",         "MonoScript",    "BuildSettings",
-                                    "TagManager",      "QualitySettings", "TimeManager",   "AudioSource",    "AudioClip",     "MeshFilter",
-                                    "BoxCollider",     "SphereCollider",  "CapsuleCollider", "MeshCollider", "Rigidbody",     "Canvas",
-                                    "CanvasRenderer",  "TextAsset"};
+constexpr const char* kClasses[] = {"GameObject",    "Transform",  "RectTransform",   "Camera",         "MonoScript",
+                                    "BuildSettings", "TagManager", "QualitySettings", "TimeManager",    "AudioSource",
+                                    "AudioClip",     "MeshFilter", "BoxCollider",     "SphereCollider", "CapsuleCollider",
+                                    "MeshCollider",  "Rigidbody",  "Canvas",          "CanvasRenderer", "TextAsset"};
 constexpr int kClassCount = static_cast<int>(sizeof kClasses / sizeof kClasses[0]);
 constexpr int kVersions = 8;
 
