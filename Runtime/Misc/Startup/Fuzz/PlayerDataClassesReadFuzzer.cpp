@@ -22,6 +22,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
+#include "Runtime/Misc/Startup/RegisterClasses.h"
 
 namespace
 {
@@ -66,7 +67,9 @@ void WriteSeeds(const char* folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SetConsoleHook(&SilenceFuzzConsole, nullptr);
-    RegisterObjectModelClasses();
+    // As the engine's start registers them: the engine's class list, then
+    // the composed modules' classes.
+    RegisterAllClasses();
     RegisterComposedModuleClasses();
     InitializeTypeRegistry();
     RegisterDefaultSafeReadConverters();
