@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/Fuzz/ObjectFuzzSupport.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 
@@ -74,6 +75,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     InitializeTypeRegistry();
     RegisterDefaultSafeReadConverters();
     InitializeManagerContext();
+    // Build settings of a refused version end the player; here the read
+    // goes on, so that what follows the version is fuzzed too.
+    BuildSettingsVersionRefusal refusal;
+    refusal.refused = +[] {};
+    Seam<BuildSettingsVersionRefusal>::Install(refusal);
     for (int c = 0; c < kClassCount; ++c)
     {
         const Type* type = GetTypeRegistry().FindTypeByName(kClasses[c]);
