@@ -289,16 +289,28 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
     std::ofstream(feed) << FeedOpeningTheListedProject(player_tests::Tap(5.0f, EditorButton("LeaveToMenu")) + At(7.0f, "quit"));
 
     // A run to its end: the new autosave as the editor writes it, and how
-    // long its temporary file stood.
+    // long its temporary file stood. On a loaded machine the polls may miss
+    // a save's short life; a player that ends before its save was seen runs
+    // again.
     const std::string home = SuitePath("calibration");
-    MakeHome(home, older, listed);
     const std::string folder = std::filesystem::path(AutosavePath(home)).parent_path().string();
-    Spawned calibration = Spawn(PlayerArguments(home, feed, ""));
+    Spawned calibration;
     int status = 0;
-    bool exited = false;
-    ASSERT_TRUE(WaitFor(
-        calibration, [&] { return HasTemporaryFile(folder); }, &status, &exited))
-        << "the save never began";
+    bool exited = false, seen = false;
+    for (int attempt = 0; attempt < 5 && !seen; ++attempt)
+    {
+        MakeHome(home, older, listed);
+        calibration = Spawn(PlayerArguments(home, feed, ""));
+        exited = false;
+        seen = WaitFor(
+            calibration, [&] { return HasTemporaryFile(folder); }, &status, &exited);
+        if (!seen && !exited)
+            kill(calibration.pid, SIGKILL);
+        if (!seen)
+            waitpid(calibration.pid, &status, 0);
+        ASSERT_TRUE(seen || exited) << "the save never began";
+    }
+    ASSERT_TRUE(seen) << "no save was seen in five runs";
     const auto began = Clock::now();
     ASSERT_TRUE(WaitFor(
         calibration, [&] { return !HasTemporaryFile(folder); }, &status, &exited));
@@ -310,18 +322,34 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
     ASSERT_NE(newer, older);
 
     std::mt19937 random(4711);
-    int keptOld = 0, tookNew = 0, leftTemporary = 0;
+    int keptOld = 0, tookNew = 0, leftTemporary = 0, unseen = 0;
     for (int run = 0; run < 20; ++run)
     {
         SCOPED_TRACE(run);
         const std::string runHome = SuitePath("kill" + std::to_string(run));
-        MakeHome(runHome, older, listed);
         const std::string runFolder = std::filesystem::path(AutosavePath(runHome)).parent_path().string();
-        Spawned player = Spawn(PlayerArguments(runHome, feed, ""));
-        exited = false;
-        ASSERT_TRUE(WaitFor(
-            player, [&] { return HasTemporaryFile(runFolder); }, &status, &exited))
-            << "the save never began";
+        Spawned player;
+        seen = false;
+        for (int attempt = 0; attempt < 5 && !seen; ++attempt)
+        {
+            // A fresh home each time (the preferences of a run included).
+            MakeHome(runHome, older, listed);
+            player = Spawn(PlayerArguments(runHome, feed, ""));
+            exited = false;
+            seen = WaitFor(
+                player, [&] { return HasTemporaryFile(runFolder); }, &status, &exited);
+            if (seen)
+                break;
+            // A save that ended before a poll saw it: it saved whole, and
+            // the run starts again to be killed.
+            if (!exited)
+                kill(player.pid, SIGKILL);
+            waitpid(player.pid, &status, 0);
+            ASSERT_TRUE(exited) << "the save never began";
+            EXPECT_EQ(player_tests::ReadWholeFile(AutosavePath(runHome)), newer) << "a save that was not seen";
+            ++unseen;
+        }
+        ASSERT_TRUE(seen) << "no save was seen in five runs";
         // Anywhere in the save and a little after it.
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, window * 3 / 2)(random)));
         kill(player.pid, SIGKILL);
@@ -332,8 +360,9 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
         tookNew += onDisk == newer;
         leftTemporary += HasTemporaryFile(runFolder);
     }
-    std::printf("20 killed autosaves: %d kept the old project, %d held the new one, %d left a temporary file\n", keptOld, tookNew,
-                leftTemporary);
+    std::printf("20 killed autosaves: %d kept the old project, %d held the new one, %d left a temporary file (%d runs ended unseen "
+                "and ran again)\n",
+                keptOld, tookNew, leftTemporary, unseen);
     EXPECT_GT(keptOld, 0) << "some kills must fall inside the save";
 
     // The next save of a home with a leftover removes it.
