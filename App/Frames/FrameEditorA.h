@@ -387,6 +387,10 @@ public:
     // The texture the pose library's capture reads the screen into: 55 % of
     // the screen's width by 85 % of its height.
     void CreateCaptureTexture();
+    // A save that failed: no leave or mode switch follows (the frames stay
+    // in the editor to be saved again), the side objects close and the
+    // message shows.
+    void SaveFailed(managed::String* message);
     bool IsQuitQuestionUp();
     // A second touch-opened panel waits for this to clear.
     bool touchOpened = false;

@@ -699,4 +699,17 @@ void FrameEditorA::ReturnAfterRefusedSceneLoad(String* scene)
         StartCoroutine(LoadThumbnailsRoutine().Get());
     ShowTableMessage(PTexts::kSceneRefusedKey, scene);
 }
+
+void FrameEditorA::SaveFailed(String* message)
+{
+    const bool wasSwitching = switchAfterSave;
+    switchAfterSave = false;
+    if (wasSwitching && modeSwitchRecord)
+        modeSwitchRecord->pending = false;
+    if (savingOverlay)
+        savingOverlay->SetActive(false);
+    GetFrameNavigationServices().CloseSideObjects(*this);
+    if (messageLabel)
+        ShowMessage(message);
+}
 } // namespace Frames

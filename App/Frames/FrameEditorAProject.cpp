@@ -63,7 +63,15 @@ void FrameEditorA::LoadProject(String* text, bool builtIn)
 {
     const Ref<String> key = SoundKey(appMode);
     const ProjectTextHeader header = ReadProjectText(text, builtIn, frames.Get(), frameTexts.Get(), [&](const ProjectTextHeader& read) {
-        if (String::ToUTF8(read.sound.Get()) != FramesTexts::kNoSoundMarker)
+        const std::string sound = String::ToUTF8(read.sound.Get()).c_str();
+        // A sound line that leads out of the app's folders is not taken (nor
+        // stored for the next start): the project opens without a sound.
+        const bool refused = sound != FramesTexts::kNoSoundMarker &&
+                             !SoundNameStaysInAppFolders(sound, {String::ToUTF8(VeltoEngine::Application::get_persistentDataPath().Get()).c_str()});
+        if (refused)
+            VeltoEngine::Debug::LogWarning(
+                String::Create((std::string(FramesTexts::kSoundRefusedLog) + sound + FramesTexts::kSoundRefusedLogEnd).c_str()).Get());
+        if (!refused && sound != FramesTexts::kNoSoundMarker)
         {
             PlayerPrefs::SetString(key.Get(), read.sound.Get());
             GetFrameNavigationServices().PlayBackgroundSound(*this, read.sound.Get());

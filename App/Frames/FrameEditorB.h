@@ -190,6 +190,9 @@ public:
     // An import reads the whole text first and changes nothing when it
     // refuses it (logged with the line).
     void ExportProject(managed::String* path);
+    // An export that failed: no leave or mode switch follows, the modal
+    // flags clear and the message shows.
+    void SaveFailed(managed::String* message);
     void ImportProjectText(managed::String* content);
     void ResetProject(bool confirmed);
     void OpenModeSwitch(int32_t choice);

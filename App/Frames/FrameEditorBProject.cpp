@@ -16,6 +16,7 @@
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/ProjectFilePanel.h"
+#include "App/Frames/FrameProjectText.h"
 #include "App/Frames/SoundLoader.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
@@ -96,7 +97,14 @@ void ApplySoundLine(FrameEditorB& editor, String* sound)
 {
     const Ref<String> key = SoundKeyOf(editor.appMode);
     GameObject* service = editor.ServiceGameObject();
-    if (ProjectUtf8(sound) != Texts::kNoSoundMarker)
+    const std::string name = ProjectUtf8(sound);
+    // A sound line that leads out of the app's folders is not taken: the
+    // project opens without a sound.
+    const bool refused = name != Texts::kNoSoundMarker &&
+                         !SoundNameStaysInAppFolders(name, {ProjectUtf8(VeltoEngine::Application::get_persistentDataPath().Get())});
+    if (refused)
+        VeltoEngine::Debug::LogWarning(ProjectText(FramesTexts::kSoundRefusedLog + name + FramesTexts::kSoundRefusedLogEnd).Get());
+    if (!refused && name != Texts::kNoSoundMarker)
     {
         PlayerPrefs::SetString(key.Get(), sound);
         if (Ref<SoundLoader> loader = service->GetComponent<SoundLoader>())
@@ -183,6 +191,17 @@ void FrameEditorB::ExportProject(String* path)
     }
     if (const int32_t mode = VisitedMode(modeSwitchChoice))
         StoreAppModeAndLoad(*this, mode);
+}
+
+void FrameEditorB::SaveFailed(String* message)
+{
+    const bool wasSwitching = switchAfterExport;
+    switchAfterExport = false;
+    if (wasSwitching && modeSwitchRecord)
+        modeSwitchRecord->pending = false;
+    SetModalFlags(false);
+    if (messageLabel)
+        ShowMessage(message);
 }
 
 void FrameEditorB::ImportProjectText(String* content)

@@ -13,6 +13,7 @@
 
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/ProjectTextPieces.h"
+#include "Host/ManagedRuntime/ClassLibrary/FileSystem.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/ClassLibrary/Streams.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
@@ -279,46 +280,10 @@ ProjectTextB ReadProjectTextB(const std::string& text, FrameSnapshot* startPose,
     return result;
 }
 
-void ProjectFileWriteServices::WriteFile(String* path, const managed::Array<uint8_t>* bytes)
-{
-    Ref<managed::FileStream> file = managed::New<managed::FileStream>(path, managed::FileMode::Create);
-    try
-    {
-        file->Write(bytes, 0, bytes->GetLength());
-    }
-    catch (...)
-    {
-        file->Close();
-        throw;
-    }
-    file->Close();
-}
-
 void WriteProjectFileReplacing(String* path, const std::string& text)
 {
     if (path == nullptr)
         managed::RaiseArgumentNullException("path");
-    const std::string target = String::ToUTF8(path).c_str();
-    const std::string temporary = target + Texts::kTemporarySuffix;
-    Ref<managed::Array<uint8_t>> bytes = managed::NewArray<uint8_t>(static_cast<int32_t>(text.size()));
-    for (size_t i = 0; i < text.size(); ++i)
-        (*bytes)[static_cast<int32_t>(i)] = static_cast<uint8_t>(text[i]);
-    std::error_code ignored;
-    try
-    {
-        GetProjectFileWriteServices().WriteFile(String::Create(temporary).Get(), bytes.Get());
-    }
-    catch (...)
-    {
-        std::filesystem::remove(temporary, ignored);
-        throw;
-    }
-    std::error_code failure;
-    std::filesystem::rename(temporary, target, failure);
-    if (failure)
-    {
-        std::filesystem::remove(temporary, ignored);
-        managed::Raise<managed::IOException>(("The project could not replace " + target + ": " + failure.message()).c_str());
-    }
+    managed::File::WriteAllBytesReplacing(path, text.data(), text.size());
 }
 } // namespace Frames

@@ -8,7 +8,6 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
-#include "Runtime/Utilities/Seam.h"
 
 // The second editor's project text: the frame count, the number of frame
 // records (frame 0 included), the sound line, then one cleaned frame line per
@@ -44,20 +43,8 @@ managed::Ref<managed::String> CleanFrameLine(const managed::String* line);
 // `error`, and the caller's lists are untouched either way.
 ProjectTextB ReadProjectTextB(const std::string& text, FrameSnapshot* startPose, managed::String* startLine);
 
-// How a project file reaches the disk. The default writes the bytes as the
-// whole file at the path (created or replaced) through System.IO.FileStream,
-// raising System.IO.IOException when it cannot; tests put in a writer that
-// fails half-way.
-class ProjectFileWriteServices
-{
-public:
-    virtual ~ProjectFileWriteServices() = default;
-    virtual void WriteFile(managed::String* path, const managed::Array<uint8_t>* bytes);
-};
-VELTO_SEAM(ProjectFileWriteServices, GetProjectFileWriteServices, "(tests)")
-
-// Writes the text beside the path (its name with the temporary suffix), then
-// renames it over the path; a failure removes the temporary file, leaves the
-// file at the path as it was and raises System.IO.IOException.
+// Writes the text as the file at the path through the file module's atomic
+// write: a failure leaves the file at the path as it was, removes the
+// temporary file and raises System.IO.IOException.
 void WriteProjectFileReplacing(managed::String* path, const std::string& text);
 } // namespace Frames

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -80,6 +81,29 @@ std::string Utf8(const Ref<String>& text)
     return String::ToUTF8(text.Get()).c_str();
 }
 
+// The whole text as UTF-8, NULs included.
+std::string WholeUtf8(const String* text)
+{
+    const core::string utf8 = String::ToUTF8(text);
+    return std::string(utf8.c_str(), utf8.size());
+}
+
+// A project text holds printable text and line ends only: a NUL or another
+// control byte would be cut or taken apart by the writer and the next reader.
+void RefuseControlBytes(const std::string& text)
+{
+    int32_t line = 1;
+    for (const char c : text)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\n')
+            ++line;
+        else if ((u < 0x20 && c != '\r') || u == 0x7F)
+            managed::Raise<managed::FormatException>(
+                ("The project text holds the control byte " + std::to_string(u) + " in line " + std::to_string(line) + ".").c_str());
+    }
+}
+
 // The text's lines without their ends, as a line reader gives them: a final
 // line end starts no further line.
 class LineReader
@@ -98,6 +122,7 @@ public:
             start = end == std::string::npos ? text.size() : end + 1;
         }
     }
+    size_t Remaining() const { return m_Lines.size() - m_Next; }
     // The next line; a missing line is an index error.
     std::string_view Next()
     {
@@ -117,18 +142,19 @@ std::string ReadFrameLine(std::string_view line, bool turnReference, FrameSnapsh
     const Ref<String> format = String::Create(FramesTexts::kFrameTextNumberFormat);
     std::string text;
     const std::vector<std::string_view> sections = SplitProjectText(line, '#');
+    // The text holds as many sections as the line, so that writing it and
+    // reading it back gives the same text.
     for (size_t s = 0; s < sections.size() && s < 5; ++s)
     {
         const std::string_view section = sections[s];
+        if (s > 0)
+            text += '#';
         switch (s)
         {
         case 0:
         {
             if (section.empty())
-            {
-                text += '#';
                 break;
-            }
             const std::vector<std::string_view> items = SplitProjectText(section, '*');
             for (size_t k = 0; k < items.size(); ++k)
             {
@@ -142,7 +168,6 @@ std::string ReadFrameLine(std::string_view line, bool turnReference, FrameSnapsh
                 if (k + 1 < items.size())
                     text += '*';
             }
-            text += '#';
             break;
         }
         case 1:
@@ -154,7 +179,6 @@ std::string ReadFrameLine(std::string_view line, bool turnReference, FrameSnapsh
                 (*frame.partPositions)[static_cast<int32_t>(k / 3)] = position;
                 text += Utf8(position.ToString(format.Get()));
             }
-            text += '#';
             break;
         }
         case 2:
@@ -166,7 +190,6 @@ std::string ReadFrameLine(std::string_view line, bool turnReference, FrameSnapsh
                 (*frame.partRotations)[static_cast<int32_t>(k / 4)] = rotation;
                 text += Utf8(rotation.ToString(format.Get()));
             }
-            text += '#';
             break;
         }
         case 3:
@@ -180,11 +203,14 @@ std::string ReadFrameLine(std::string_view line, bool turnReference, FrameSnapsh
             }
             frame.referenceRotation = reference;
             text += Utf8(reference.ToString());
-            text += '#';
             break;
         }
         default:
         {
+            // An empty fifth section (a line whose flag was neither 1 nor 0
+            // when it was read) holds no flag.
+            if (TrimProjectBlanks(section).empty())
+                break;
             const int32_t edited = ParseInteger(section);
             if (edited == 1)
             {
@@ -242,11 +268,36 @@ ProjectTextHeader ReadProjectText(const String* text, bool turnReference, FrameE
 {
     if (text == nullptr)
         managed::RaiseArgumentNullException("text");
-    LineReader lines(String::ToUTF8(text).c_str());
+    const std::string whole = WholeUtf8(text);
+    RefuseControlBytes(whole);
+    LineReader lines(whole);
     ProjectTextHeader header;
     header.frameCount = ParseInteger(lines.Next());
     header.entryCount = ParseInteger(lines.Next());
     header.sound = String::Create(lines.Next());
+    // Entry 0 is the start pose; the editor never stores more entries than
+    // its frame limit and the start pose.
+    if (header.entryCount < 2 || header.entryCount > FrameEditorA::kFrameLimit + 1)
+        managed::Raise<managed::FormatException>(("The project text stores " + std::to_string(header.entryCount) +
+                                                  " frame entries; a project holds 2 to " + std::to_string(FrameEditorA::kFrameLimit + 1) + ".")
+                                                     .c_str());
+    if (header.frameCount < 1 || header.frameCount > header.entryCount - 1)
+        managed::Raise<managed::FormatException>(("The project's frame count " + std::to_string(header.frameCount) + " lies outside 1 to " +
+                                                  std::to_string(header.entryCount - 1) + ", the frames it stores.")
+                                                     .c_str());
+    if (lines.Remaining() < static_cast<size_t>(header.entryCount - 1))
+        managed::RaiseIndexOutOfRangeException();
+
+    // Read whole before anything in the lists changes.
+    std::vector<Ref<FrameSnapshot>> readFrames;
+    std::vector<Ref<String>> readTexts;
+    for (int32_t j = 1; j < header.entryCount; ++j)
+    {
+        Ref<FrameSnapshot> frame = managed::New<FrameSnapshot>();
+        const std::string frameText = ReadFrameLine(lines.Next(), turnReference, *frame.Get());
+        readFrames.push_back(frame);
+        readTexts.push_back(String::Create(frameText));
+    }
     if (onHeader)
         onHeader(header);
 
@@ -256,14 +307,57 @@ ProjectTextHeader ReadProjectText(const String* text, bool turnReference, FrameE
     texts->Clear();
     frames->Add(startPose);
     texts->Add(startText);
-    for (int32_t j = 1; j < header.entryCount; ++j)
+    for (size_t j = 0; j < readFrames.size(); ++j)
     {
-        Ref<FrameSnapshot> frame = managed::New<FrameSnapshot>();
-        frames->Add(frame);
-        texts->Add(String::Create(""));
-        const std::string frameText = ReadFrameLine(lines.Next(), turnReference, *frame.Get());
-        texts->SetItem(j, String::Create(frameText));
+        frames->Add(readFrames[j]);
+        texts->Add(readTexts[j]);
     }
     return header;
+}
+namespace
+{
+// The name's steps after folding "." and "..", or false when a ".." leads
+// above its start.
+bool FoldSteps(const std::string& name, std::vector<std::string>& steps)
+{
+    std::string step;
+    for (size_t i = 0; i <= name.size(); ++i)
+    {
+        if (i < name.size() && name[i] != '/' && name[i] != '\\')
+        {
+            step += name[i];
+            continue;
+        }
+        if (step == "..")
+        {
+            if (steps.empty())
+                return false;
+            steps.pop_back();
+        }
+        else if (!step.empty() && step != ".")
+            steps.push_back(step);
+        step.clear();
+    }
+    return true;
+}
+} // namespace
+
+bool SoundNameStaysInAppFolders(const std::string& name, const std::vector<std::string>& folders)
+{
+    std::vector<std::string> steps;
+    const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
+    if (!FoldSteps(name, steps))
+        return false;
+    if (!absolute)
+        return true;
+    for (const std::string& folder : folders)
+    {
+        std::vector<std::string> base;
+        if (folder.empty() || folder[0] != '/' || !FoldSteps(folder, base) || base.size() > steps.size())
+            continue;
+        if (std::equal(base.begin(), base.end(), steps.begin()))
+            return true;
+    }
+    return false;
 }
 } // namespace Frames

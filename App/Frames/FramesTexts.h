@@ -90,6 +90,10 @@ inline constexpr const char* kApplyLoadedPoseCoroutine = "ApplyLoadedPoseRoutine
 // the sound key after the app mode, and the save's log (followed by the
 // seconds it took).
 inline constexpr const char* kNoSoundMarker = "NoSound";
+// A project's sound line that leads out of the app's folders: the warning
+// around the line.
+inline constexpr const char* kSoundRefusedLog = "The project's sound \"";
+inline constexpr const char* kSoundRefusedLogEnd = "\" lies outside the app's folders and was not taken; the project opens without a sound.";
 inline constexpr const char* kSoundKeySuffix = "Sound";
 inline constexpr const char* kProjectSavedLog = "FrameEditorA: project saved in seconds ";
 
@@ -318,9 +322,6 @@ namespace Frames::FrameEditorBProjectTexts
 inline constexpr const char* kCleanSteps[4][2] = {{")(", ","}, {"(", ""}, {")", ""}, {" ", ""}};
 // The sound line of a project without a sound (the first editor's marker).
 inline constexpr const char* kNoSoundMarker = FramesTexts::kNoSoundMarker;
-// The export's file is written beside the target under its name with this
-// suffix, then renamed over it.
-inline constexpr const char* kTemporarySuffix = ".saving";
 // Logs: the export's seconds, an import's path and time, a frame line's
 // flag, a refused project (followed by the reason), the line it stopped at.
 inline constexpr const char* kExportedLog = "FrameEditorB: project written in seconds ";
@@ -383,6 +384,13 @@ inline constexpr const char* kNameReplacement = "_";
 inline constexpr const char* kSavingKey = "Saving";
 inline constexpr const char* kNameTakenLog = "ProjectFilePanel: the name is taken, trying ";
 inline constexpr const char* kLoadFailedLog = "ProjectFilePanel: the project did not open: ";
+// A save that failed: the log line (followed by the error, which names the
+// file) and the message on screen (the system's reason between the two
+// parts, short enough for the message line); the old file and the editor's
+// frames are kept.
+inline constexpr const char* kSaveFailedLog = "ProjectFilePanel: the project was not saved; the file on disk and the frames are kept: ";
+inline constexpr const char* kSaveFailedMessage = "Not saved: ";
+inline constexpr const char* kSaveFailedKeptMessage = ". Frames kept.";
 // The scene's objects, found by name: the list content, the row template,
 // the entry field.
 inline constexpr const char* kListContentName = "ProjectListContent";

@@ -4,6 +4,7 @@
 // autosave name, with a bracketed number when the name is taken.
 #include "App/Frames/ProjectFilePanel.h"
 
+#include <charconv>
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ClassLibrary/FileSystem.h"
 #include "Host/ManagedRuntime/ClassLibrary/Streams.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Describe.h"
@@ -487,8 +489,12 @@ std::string ProjectFilePanel::NextCollisionName(const std::string& name)
         if (start != std::string::npos)
         {
             const std::string digits = name.substr(start + open.size(), stem - close.size() - start - open.size());
-            if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos)
-                return name.substr(0, start) + open + std::to_string(std::stoll(digits) + 1) + close + name.substr(stem);
+            // A number too large to count on is no collision number.
+            int64_t number = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos && error == std::errc() &&
+                end == digits.data() + digits.size() && number < INT64_MAX)
+                return name.substr(0, start) + open + std::to_string(number + 1) + close + name.substr(stem);
         }
     }
     return name.substr(0, stem) + open + "1" + close + name.substr(stem);
@@ -561,10 +567,36 @@ Ref<managed::IEnumerator> ProjectFilePanel::SaveProjectRoutine()
     PanelEditor editor = PanelEditorOf(editorHost.Get());
     if (!savingOverlay && editor.a)
         savingOverlay = editor.a->savingOverlay;
-    if (editor.a)
-        editor.a->SaveProjectFile(PanelText(root + PanelTexts::kSeparator + name).Get());
-    else
-        editor.b->ExportProject(PanelText(root + PanelTexts::kSeparator + name).Get());
+    // A save that fails (a full disk, a folder that cannot be written) keeps
+    // the file on disk as it was and the editor's frames as they are, and
+    // stays in the editor instead of leaving or switching, so that the user
+    // can try again.
+    const Ref<String> target = PanelText(root + PanelTexts::kSeparator + name);
+    try
+    {
+        // What a save killed half-way left beside the file.
+        managed::File::RemoveLeftoverWrites(target.Get());
+        if (editor.a)
+            editor.a->SaveProjectFile(target.Get());
+        else
+            editor.b->ExportProject(target.Get());
+    }
+    catch (const managed::ManagedException& exception)
+    {
+        Ref<managed::Exception> error = exception.GetException();
+        const std::string reason = error ? PanelUtf8(error->GetMessage().Get()) : std::string();
+        VeltoEngine::Debug::LogError(PanelText(PanelTexts::kSaveFailedLog + reason).Get());
+        // On screen the system's reason alone: the text after the error's
+        // last ": " without its full stop.
+        std::string shortReason = reason.substr(reason.rfind(": ") == std::string::npos ? 0 : reason.rfind(": ") + 2);
+        while (!shortReason.empty() && shortReason.back() == '.')
+            shortReason.pop_back();
+        const Ref<String> shown = PanelText(PanelTexts::kSaveFailedMessage + shortReason + PanelTexts::kSaveFailedKeptMessage);
+        if (editor.a)
+            editor.a->SaveFailed(shown.Get());
+        else
+            editor.b->SaveFailed(shown.Get());
+    }
     if (savingOverlay)
         savingOverlay->SetActive(false);
 }

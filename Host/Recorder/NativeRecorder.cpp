@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +26,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "Runtime/File/AtomicFileWriter.h"
 #include "Runtime/Logging/LogAssert.h"
 
 // The native video recorder over ffmpeg: H.264 through x264 in an MPEG-4
@@ -89,6 +91,10 @@ private:
     void Fail(const char* what);
 
     std::string m_Path;
+    // The movie is written here, beside m_Path, and moved over it only once
+    // it is finished: a recording that fails or is cut off leaves no half
+    // movie (and an earlier movie of the name whole).
+    std::string m_WritingPath;
     int32_t m_Width, m_Height, m_Framerate, m_Bitrate, m_KeyframeInterval;
     bool m_Audio;
     int32_t m_SampleRate, m_SampleCount, m_ChannelCount;
@@ -288,7 +294,8 @@ bool RecordingSession::Open()
         m_AudioStream->time_base = m_AudioCodec->time_base;
     }
 
-    if (avio_open(&m_Format->pb, m_Path.c_str(), AVIO_FLAG_WRITE) < 0)
+    m_WritingPath = AtomicFileWriter::MakeTemporaryPath(m_Path.c_str()).c_str();
+    if (avio_open(&m_Format->pb, m_WritingPath.c_str(), AVIO_FLAG_WRITE) < 0)
         return Fail("create"), false;
     if (avformat_write_header(m_Format, nullptr) < 0)
         return Fail("write the header of"), false;
@@ -443,7 +450,8 @@ void RecordingSession::Drain(AVCodecContext* codec, AVStream* stream)
 
 void RecordingSession::Close(bool writeTrailer)
 {
-    if (writeTrailer && m_HeaderWritten && !m_Failed)
+    const bool finishing = writeTrailer && m_HeaderWritten && !m_Failed;
+    if (finishing)
     {
         avcodec_send_frame(m_Video, nullptr);
         Drain(m_Video, m_VideoStream);
@@ -458,6 +466,14 @@ void RecordingSession::Close(bool writeTrailer)
     m_HeaderWritten = false;
     if (m_Format != nullptr && m_Format->pb != nullptr)
         avio_closep(&m_Format->pb);
+    if (!m_WritingPath.empty())
+    {
+        if (finishing && !m_Failed && !AtomicFileWriter::CommitTemporaryFile(m_WritingPath.c_str(), m_Path.c_str()))
+            Fail("finish");
+        else if (!finishing || m_Failed)
+            unlink(m_WritingPath.c_str());
+        m_WritingPath.clear();
+    }
     avformat_free_context(m_Format);
     m_Format = nullptr;
     avcodec_free_context(&m_Video);

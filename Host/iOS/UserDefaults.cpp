@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <unistd.h>
 
 #include "Host/iOS/HostConfiguration.h"
@@ -22,24 +21,6 @@ namespace
 {
 const char kUserDefaultsFileName[] = "velto-user-defaults.json";
 
-// Temporary files of a save that never finished (the writer names them
-// "." + file name + "." + a number + ".tmp").
-void RemoveLeftoverDefaultsFiles(const std::string& folder)
-{
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr)
-        return;
-    const std::string prefix = std::string(".") + kUserDefaultsFileName + ".";
-    const std::string suffix = ".tmp";
-    while (const dirent* entry = readdir(directory))
-    {
-        const std::string name = entry->d_name;
-        if (name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            unlink(JoinPath(folder, name).c_str());
-    }
-    closedir(directory);
-}
 } // namespace
 
 UserDefaults& UserDefaults::Standard()
@@ -61,7 +42,7 @@ void UserDefaults::LoadLocked()
     m_WritesRefused = false;
     m_Values = MakeRef<Dictionary>();
     const std::string path = FilePath();
-    RemoveLeftoverDefaultsFiles(ParentFolder(path));
+    AtomicFileWriter::RemoveLeftovers(path.c_str());
     std::string text;
     if (IsFile(path))
     {

@@ -75,6 +75,17 @@ core::string& DataFolderOverride()
     std::exit(1);
 }
 
+// The first scene and its shared assets are core data too: a scene that a
+// read found damaged ends the start as the engine's start-up does.
+void RefuseDamagedFirstScene()
+{
+    const core::string damaged = DescribeDamagedCoreData();
+    if (damaged.empty())
+        return;
+    PrintConsole("PlayerLoadFirstScene: %s\n", damaged.c_str());
+    FailStartupStage("engine intialization failed");
+}
+
 bool StartScriptingRuntimeDefault(const char* managedFolder, const char* dataFolder)
 {
     return StartScriptingRuntime(managedFolder, dataFolder, 0, nullptr);
@@ -369,6 +380,7 @@ void VeltoLoadFirstScene()
     if (!splashShows || GetVRDeviceInterface() != nullptr)
     {
         PlayerLoadFirstSceneGuarded(false);
+        RefuseDamagedFirstScene();
         state.loaded = true;
     }
     else
@@ -407,6 +419,7 @@ bool FinishFirstSceneLoad(EntryLayerState& state)
         return false;
     state.pendingFirstSceneLoad = nullptr;
     load->Release();
+    RefuseDamagedFirstScene();
     return true;
 }
 

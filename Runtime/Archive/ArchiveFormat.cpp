@@ -1,9 +1,11 @@
 #include "Runtime/Archive/ArchiveFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Archive/Decompressor.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/SpookyHash.h"
 
 const char* const kArchiveEngineRevision = "1.0.0";
 
@@ -381,4 +383,53 @@ void BuildArchiveBlockOffsets(const dynamic_array<ArchiveBlock>& blocks, dynamic
         uncompressed[i + 1] = uncompressed[i] + blocks[i].uncompressedSize;
         compressed[i + 1] = compressed[i] + blocks[i].compressedSize;
     }
+}
+
+namespace
+{
+void StoreHashHalves(const SpookyHash& spooky, uint8_t hash[kArchiveBlockInfoPrefixSize])
+{
+    uint64_t halves[2] = {0, 0};
+    spooky.Final(&halves[0], &halves[1]);
+    for (int half = 0; half < 2; ++half)
+        for (int i = 0; i < 8; ++i)
+            hash[half * 8 + i] = static_cast<uint8_t>(halves[half] >> (56 - 8 * i));
+}
+} // namespace
+
+void ComputeArchiveDataHash(const void* stored, uint64_t size, uint8_t hash[kArchiveBlockInfoPrefixSize])
+{
+    SpookyHash spooky;
+    spooky.Init(0, 0);
+    spooky.Update(stored, static_cast<size_t>(size));
+    StoreHashHalves(spooky, hash);
+}
+
+bool ArchiveDataHashIsSet(const uint8_t prefix[kArchiveBlockInfoPrefixSize])
+{
+    for (size_t i = 0; i < kArchiveBlockInfoPrefixSize; ++i)
+        if (prefix[i] != 0)
+            return true;
+    return false;
+}
+
+bool ArchiveDataMatchesHash(ArchiveByteSource& source, uint64_t start, uint64_t size, const uint8_t hash[kArchiveBlockInfoPrefixSize])
+{
+    if (start > source.Size() || size > source.Size() - start)
+        return false;
+    SpookyHash spooky;
+    spooky.Init(0, 0);
+    uint8_t buffer[64 * 1024];
+    for (uint64_t done = 0; done < size;)
+    {
+        const uint64_t piece = std::min<uint64_t>(sizeof buffer, size - done);
+        uint64_t read = 0;
+        if (!source.ReadAt(start + done, piece, buffer, &read) || read != piece)
+            return false;
+        spooky.Update(buffer, static_cast<size_t>(piece));
+        done += piece;
+    }
+    uint8_t computed[kArchiveBlockInfoPrefixSize];
+    StoreHashHalves(spooky, computed);
+    return std::memcmp(computed, hash, kArchiveBlockInfoPrefixSize) == 0;
 }

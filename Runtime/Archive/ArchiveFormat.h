@@ -135,5 +135,14 @@ bool ReadLegacyDirectory(ArchiveByteSource& source, uint64_t position, std::vect
 // extension of its last component is empty, "assets" or "sharedAssets".
 uint32_t LegacyNodeFlagsForPath(const char* path);
 
+// The block-info prefix of archives this engine writes holds the data hash:
+// SpookyHash V2 (seeds 0, 0) of every block's stored bytes, its two 64-bit
+// halves big-endian. A prefix of zeros holds no hash.
+void ComputeArchiveDataHash(const void* stored, uint64_t size, uint8_t hash[kArchiveBlockInfoPrefixSize]);
+bool ArchiveDataHashIsSet(const uint8_t prefix[kArchiveBlockInfoPrefixSize]);
+// Whether the `size` stored bytes at `start` of the source hash to `hash`;
+// false too when the source ends before them.
+bool ArchiveDataMatchesHash(ArchiveByteSource& source, uint64_t start, uint64_t size, const uint8_t hash[kArchiveBlockInfoPrefixSize]);
+
 // Prefix sums of the block sizes: one more entry than blocks, entry 0 is 0.
 void BuildArchiveBlockOffsets(const dynamic_array<ArchiveBlock>& blocks, dynamic_array<int64_t>& uncompressed, dynamic_array<int64_t>& compressed);

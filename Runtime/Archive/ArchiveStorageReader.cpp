@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/File/DamagedFiles.h"
 #include "Runtime/File/FileObjects.h"
 #include "Runtime/File/MemoryFileData.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -108,6 +109,27 @@ int ArchiveStorageReader::Open(const FileEntry& entry, uint64_t startOffset, boo
         return result;
     }
     BuildArchiveBlockOffsets(m_Description.blocks, m_UncompressedOffsets, m_CompressedOffsets);
+    // An archive that carries the hash of its data is read only while its
+    // data is whole: a damaged block would be read as if it were sound.
+    if (ArchiveDataHashIsSet(m_Description.blockInfoPrefix))
+    {
+        bool whole;
+        {
+            Mutex::AutoUnlock lock(m_FileMutex);
+            AccessorByteSource source(m_File);
+            whole = m_Description.dataStart >= 0 &&
+                    ArchiveDataMatchesHash(source, static_cast<uint64_t>(m_Description.dataStart),
+                                           static_cast<uint64_t>(m_CompressedOffsets[m_CompressedOffsets.size() - 1]), m_Description.blockInfoPrefix);
+        }
+        if (!whole)
+        {
+            NoteDamagedFile(m_Entry.GetPath(), "does not match the hash of its data in its header (its data is damaged or cut short)");
+            if (logErrors)
+                ErrorString(Format("The archive file %s is damaged: its data does not match the hash in its header.", m_Entry.GetPath()).c_str());
+            ReleaseFile();
+            return kArchiveReadInvalid;
+        }
+    }
     return kArchiveReadOk;
 }
 

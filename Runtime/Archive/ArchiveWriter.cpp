@@ -193,7 +193,14 @@ bool ArchiveWriter::WriteStorage(const Options& options, dynamic_array<uint8_t>&
 
     dynamic_array<uint8_t> info(kMemTempAlloc);
     ArchiveBytes infoOut(info);
-    infoOut.Zeros(kArchiveBlockInfoPrefixSize);
+    if (options.withDataHash)
+    {
+        uint8_t hash[kArchiveBlockInfoPrefixSize];
+        ComputeArchiveDataHash(stored.data(), stored.size(), hash);
+        infoOut.Bytes(hash, sizeof hash);
+    }
+    else
+        infoOut.Zeros(kArchiveBlockInfoPrefixSize);
     infoOut.BigEndian(static_cast<uint32_t>(blocks.size()));
     for (const ArchiveBlock& block : blocks)
     {

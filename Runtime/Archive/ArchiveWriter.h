@@ -33,6 +33,9 @@ public:
         bool blockInfoAtEnd = false;
         bool withDirectory = true;
         bool headerLengthWithoutSignature = false;
+        // "VeltoFS": the block-info prefix holds the data hash
+        // (ComputeArchiveDataHash), which the reader checks.
+        bool withDataHash = false;
         // Version of the older single-stream forms (1 to 5).
         uint32_t legacyVersion = 3;
         core::string bundleVersion{"5.x.x"};

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "Runtime/File/FileSystem.h"
@@ -27,7 +32,78 @@ bool SyncLocalPath(const char* path, int flags)
     close(fd);
     return synced;
 }
+// The process id in a temporary file's name (".<target>.<pid>-<number>.tmp"),
+// or 0 when the name is not one of the target's.
+long TemporaryNameProcess(const char* name, const char* targetName)
+{
+    const size_t nameLength = std::strlen(name), targetLength = std::strlen(targetName);
+    if (targetLength == 0 || nameLength < targetLength + 8 || name[0] != '.' || std::strncmp(name + 1, targetName, targetLength) != 0 ||
+        name[targetLength + 1] != '.' || std::strcmp(name + nameLength - 4, ".tmp") != 0)
+        return 0;
+    const char* digits = name + targetLength + 2;
+    const char* end = name + nameLength - 4;
+    const char* dash = digits;
+    while (dash < end && *dash >= '0' && *dash <= '9')
+        ++dash;
+    if (dash == digits || dash - digits > 9 || dash == end || *dash != '-' || dash + 1 == end)
+        return 0;
+    for (const char* c = dash + 1; c < end; ++c)
+        if (*c < '0' || *c > '9')
+            return 0;
+    return std::strtol(digits, nullptr, 10);
+}
 } // namespace
+
+core::string AtomicFileWriter::MakeTemporaryPath(const char* path)
+{
+    const core::string target = GetFileSystem().ResolvePath(path != nullptr ? path : "");
+    const core::string name = GetLastPathNameComponent(target);
+    const uint32_t number = s_AtomicWriterCounter.fetch_add(1, std::memory_order_relaxed);
+    return AppendPathName(ParentPath(target), Format(".%s.%d-%u.tmp", name.c_str(), static_cast<int>(getpid()), number));
+}
+
+bool AtomicFileWriter::CommitTemporaryFile(const char* temporaryPath, const char* path)
+{
+    const core::string target = GetFileSystem().ResolvePath(path != nullptr ? path : "");
+    if (temporaryPath == nullptr || !SyncLocalPath(temporaryPath, O_RDONLY) || rename(temporaryPath, target.c_str()) != 0)
+    {
+        if (temporaryPath != nullptr)
+            unlink(temporaryPath);
+        return false;
+    }
+    SyncLocalPath(ParentPath(target).c_str(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+bool AtomicFileWriter::IsTemporaryNameOf(const char* name, const char* targetName)
+{
+    return name != nullptr && targetName != nullptr && TemporaryNameProcess(name, targetName) > 0;
+}
+
+int AtomicFileWriter::RemoveLeftovers(const char* path)
+{
+    const core::string target = GetFileSystem().ResolvePath(path != nullptr ? path : "");
+    const core::string name = GetLastPathNameComponent(target);
+    if (name.empty())
+        return 0;
+    const core::string folder = ParentPath(target);
+    DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
+    if (directory == nullptr)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(directory))
+    {
+        const long process = TemporaryNameProcess(entry->d_name, name.c_str());
+        // A writer of this process may be writing it now; another process's
+        // file stays while that process lives.
+        if (process <= 0 || process == static_cast<long>(getpid()) || kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH)
+            continue;
+        if (unlink(AppendPathName(folder, entry->d_name).c_str()) == 0)
+            ++removed;
+    }
+    closedir(directory);
+    return removed;
+}
 
 void AtomicFileWriter::SetWriteLimitForTesting(uint64_t bytes)
 {

@@ -35,6 +35,23 @@ public:
     // The system's error number of the step that failed (EIO when it gave none).
     int GetErrorNumber() const { return m_ErrorNumber; }
 
+    // For a file that another library writes by its path (the video
+    // recorder): the temporary path beside the target, named as this writer
+    // names its own, and the commit that flushes the finished temporary file,
+    // moves it over the target and flushes the folder. A commit that fails
+    // removes the temporary file and leaves the target as it was.
+    static core::string MakeTemporaryPath(const char* path);
+    static bool CommitTemporaryFile(const char* temporaryPath, const char* path);
+
+    // Removes the temporary files that writers of the target path (resolved
+    // through the file system) left in its folder and whose process is gone:
+    // a process killed while it wrote leaves one behind. Answers how many
+    // went.
+    static int RemoveLeftovers(const char* path);
+    // Whether `name` is the name of a temporary file of the target file
+    // `targetName` (either without folders).
+    static bool IsTemporaryNameOf(const char* name, const char* targetName);
+
     // Tests: every writer's Write fails (with ENOSPC) once this many bytes in
     // total have been written by all writers from now on; UINT64_MAX lifts it.
     static void SetWriteLimitForTesting(uint64_t bytes);

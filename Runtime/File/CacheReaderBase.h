@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +30,13 @@ public:
     virtual uint64_t GetFileLength() const = 0;
     // The whole data when it lies in one piece of memory, else null (logged).
     virtual const void* GetAddressOfMemory() = 0;
+
+    // True the first time only: the cursors over one open cache report its
+    // damage once, however many objects read past its end.
+    bool TakeFirstCorruptionReport() { return !m_CorruptionReported.exchange(true, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_CorruptionReported{false};
 };
 
 class CacheWriterBase

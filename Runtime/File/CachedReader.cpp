@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/File/DamagedFiles.h"
 #include "Runtime/Logging/LogAssert.h"
 
 CachedReader::~CachedReader()
@@ -63,7 +64,10 @@ uint64_t CachedReader::GetBytesLeft() const
 
 void CachedReader::LogCorruption()
 {
+    if (!m_Cacher->TakeFirstCorruptionReport())
+        return;
     const core::string path = m_Cacher->GetPathName();
+    NoteDamagedFile(path.c_str(), "is corrupted (a read went past its end)");
     core::string message("The file '");
     message += path;
     message += "' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]";

@@ -256,6 +256,77 @@ TEST_F(PlayerProgramTest, TruncatedOrGarbledGlobalGameManagersFailWithoutACrash)
     }
 }
 
+// The data maker's archive carries the hash of its data: any damage to it
+// refuses the start with one message that names the archive, then the
+// engine stage's text, and nothing of the archive is read.
+TEST_F(PlayerProgramTest, ADamagedDataArchiveIsRefusedWithOneMessageNamingIt)
+{
+    const std::string path = m_Data + "/data.velto3d";
+    const std::string original = player_tests::ReadWholeFile(path);
+    ASSERT_GT(original.size(), 100000u);
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    std::string flipped = original, zeroed = original;
+    flipped[original.size() / 2] = static_cast<char>(flipped[original.size() / 2] ^ 0x01);
+    std::fill(zeroed.begin() + 300000, zeroed.begin() + 304096, '\0');
+    const Case cases[] = {
+        {"one bit flipped", flipped},
+        {"a range zeroed", zeroed},
+        {"cut short", original.substr(0, original.size() * 9 / 10)},
+        {"the last byte gone", original.substr(0, original.size() - 1)},
+    };
+    const std::string refusal = "PlayerInitEngineNoGraphics: The player data archive " + path + " is damaged: ";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile("Data/data.velto3d", c.bytes);
+        const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 5");
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(CountOf(run.err, refusal), 1u) << run.err;
+        const size_t refused = run.err.find(refusal);
+        EXPECT_NE(run.err.find("   engine intialization failed", refused == std::string::npos ? 0 : refused), std::string::npos) << run.err;
+        EXPECT_EQ(CountOf(run.err, "is corrupted!"), 0u) << run.err;
+    }
+}
+
+// Loose files carry no hash: a core file that its reader finds damaged
+// refuses the start with one message that names it (its damage logged once),
+// where before the player ran on without its resources.
+TEST_F(PlayerProgramTest, ADamagedCoreFileIsRefusedAndNamedOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeLooseData());
+    for (const char* name : {"globalgamemanagers.assets", "velto default resources", "level0", "sharedassets0.assets"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = m_Data + "/" + name;
+        const std::string original = player_tests::ReadWholeFile(path);
+        WriteFile(std::string("Data/") + name, original.substr(0, original.size() / 2));
+        const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 5");
+        WriteFile(std::string("Data/") + name, original);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(CountOf(run.err, "is damaged: the file '" + std::string(name) + "' "), 1u) << run.err;
+        EXPECT_EQ(CountOf(run.err, "intialization failed"), 1u) << run.err;
+        EXPECT_LE(CountOf(run.err, "is corrupted!"), 1u) << run.err;
+    }
+}
+
+// A damaged file that is not core data is named once at the start and the
+// player runs on.
+TEST_F(PlayerProgramTest, ADamagedOptionalFileIsNamedOnceAndThePlayerRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeLooseData());
+    const std::string original = player_tests::ReadWholeFile(m_Data + "/level2");
+    ASSERT_FALSE(original.empty());
+    WriteFile("Data/level2", original.substr(0, 100));
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 5");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(CountOf(run.err, "Unknown error occurred while loading '" + m_Data + "/level2'."), 1u) << run.err;
+    EXPECT_EQ(CountOf(run.err, "is damaged"), 0u) << run.err;
+}
+
 TEST_F(PlayerProgramTest, WithoutBootConfigItWarnsAndRuns)
 {
     std::filesystem::remove(m_Data + "/boot.config");

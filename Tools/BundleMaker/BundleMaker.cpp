@@ -1168,6 +1168,8 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
         writer.AddFile(file.name.c_str(), file.bytes.data(), file.bytes.size(), resourceFile ? 0u : kArchiveNodeSerializedFile);
     }
     ArchiveWriter::Options options;
+    // The player checks the data against the hash before it reads from it.
+    options.withDataHash = true;
     switch (archive)
     {
     case ArchiveMode::kLz4:

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,7 +15,9 @@
 #include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameProjectText.h"
 #include "App/Frames/Tests/FramesTestSupport.h"
+#include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/File/AtomicFileWriter.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 
@@ -84,7 +91,7 @@ protected:
     // Loads the text as a built-in project; the class of what it raised.
     std::string Load(const std::string& text)
     {
-        return RaisedClass([&] { m_Editor->LoadProjectText(Text(text.c_str()).Get()); });
+        return RaisedClass([&] { m_Editor->LoadProjectText(managed::String::Create(text.data(), text.size()).Get()); });
     }
 
     ProjectHooks m_Hooks;
@@ -184,7 +191,7 @@ TEST_F(FrameEditorAProjectTest, BadProjectTextsEndTheLoadWithTheParseOrIndexErro
         const char* name;
         std::string text;
         const char* raised;
-        // List entries left afterwards.
+        // List entries left afterwards (a refused text changes none).
         int32_t entries;
     };
     const std::string good = "0,0,0,0,0,0#0,0,0#0,0,0,1#0,0,0,1#1\n";
@@ -196,7 +203,7 @@ TEST_F(FrameEditorAProjectTest, BadProjectTextsEndTheLoadWithTheParseOrIndexErro
         {"empty", "", "System.IndexOutOfRangeException", 2},
         {"count not a number", "x\n2\nNoSound\n" + good, "System.FormatException", 2},
         {"entries past 32 bits", "1\n2147483648\nNoSound\n", "System.OverflowException", 2},
-        {"a frame line missing", "2\n3\nNoSound\n" + good, "System.IndexOutOfRangeException", 3},
+        {"a frame line missing", "2\n3\nNoSound\n" + good, "System.IndexOutOfRangeException", 2},
         {"an item of five numbers", "1\n2\nNoSound\n0,0,0,0,0#\n", "System.IndexOutOfRangeException", 2},
         {"a reference of three numbers", "1\n2\nNoSound\n#0,0,0#0,0,0,1#0,0,1#1\n", "System.IndexOutOfRangeException", 2},
         {"a word among the numbers", "1\n2\nNoSound\n#0,zero,0#\n", "System.FormatException", 2},
@@ -219,5 +226,295 @@ TEST_F(FrameEditorAProjectTest, AMissingProjectFileIsAnInputOutputError)
 {
     EXPECT_EQ(RaisedClass([&] { m_Editor->LoadProjectFile(Text((m_Path + ".missing").c_str()).Get()); }), "System.IO.IOException");
     EXPECT_EQ(m_Editor->frames->GetCount(), 2);
+}
+
+// Mended: a text the editor cannot keep is refused whole, and the frames,
+// the counts and the sound stay as they were.
+TEST_F(FrameEditorAProjectTest, ATextTheEditorCannotKeepIsRefusedAndChangesNothing)
+{
+    const std::string good = "0,0,0,0,0,0#0,0,0#0,0,0,1#0,0,0,1#1\n";
+    std::string fiveFrames;
+    for (int i = 0; i < 5; ++i)
+        fiveFrames += good;
+    std::string thousandAndOne = "1\n1001\nNoSound\n";
+    for (int i = 0; i < 1000; ++i)
+        thousandAndOne += good;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a frame count past the stored frames", "2147483647\n6\nNoSound\n" + fiveFrames},
+        {"a frame count of one more than stored", "6\n6\nNoSound\n" + fiveFrames},
+        {"a frame count of 0", "0\n6\nNoSound\n" + fiveFrames},
+        {"a negative frame count", "-1\n6\nNoSound\n" + fiveFrames},
+        {"no stored frame", "1\n1\nNoSound\n"},
+        {"more entries than the editor keeps", thousandAndOne},
+        {"a NUL after a number", std::string("1\n2\nNoSound\n0,0,0,0,0,0#0,0,0#0,0,0,1#0,0,0,1#1\0junk\n", 49)},
+        {"a NUL in the count", std::string("1\0\n2\nNoSound\n", 13) + good},
+        {"a control byte in a frame line", "1\n2\nNoSound\n0,0,0,0,0,0#0,0\x01,0#0,0,0,1#0,0,0,1#1\n"},
+        {"an escape in the sound line", "1\n2\nWa\x1bves\n" + good},
+        {"a delete byte", "1\n2\nNoSound\n0,0,0,0,0,0#0,0,0#0,0,0,1#0,0,0,1#1\x7f\n"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(Load("3\n4\nWaves\n" + good + good + good), "");
+        (*FrameAt(2).partPositions)[0] = Vector3(7.0f, 0.0f, 0.0f);
+        s_ProjectAsked.clear();
+        EXPECT_EQ(Load(c.text), "System.FormatException") << c.name;
+        EXPECT_EQ(m_Editor->frames->GetCount(), 4) << c.name;
+        EXPECT_EQ(m_Editor->frameTexts->GetCount(), 4) << c.name;
+        EXPECT_EQ((*FrameAt(2).partPositions)[0].x, 7.0f) << c.name;
+        EXPECT_EQ(m_Editor->frameCount, 3) << c.name;
+        EXPECT_EQ(Utf8(PlayerPrefs::GetString(Text("4Sound").Get()).Get()), "Waves") << c.name;
+        EXPECT_TRUE(s_ProjectAsked.empty()) << c.name;
+    }
+    // The most the editor keeps still opens.
+    std::string thousand = "999\n1000\nNoSound\n";
+    for (int i = 0; i < 999; ++i)
+        thousand += good;
+    EXPECT_EQ(Load(thousand), "");
+    EXPECT_EQ(m_Editor->frameCount, 999);
+}
+
+// Mended: a frame line's text holds as many sections as the line, so saving
+// and opening again never grows it (a line without sections gained a "#" at
+// every save and open, and a four-section line became unreadable).
+TEST_F(FrameEditorAProjectTest, AFrameLineKeepsItsSectionsThroughSavesAndOpens)
+{
+    for (const char* line : {"", "0,0,0,0,0,0", "0,0,0,0,0,0#1,2,3#0,0,0,1#0,0,0,1", "0,0,0,0,0,0#1,2,3#0,0,0,1#0,0,0,1#2", "#1,2,3##0,0,0,1#0"})
+    {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(Load(std::string("1\n2\nNoSound\n") + line + "\n"), "");
+        m_Editor->SaveProjectFile(Text(m_Path.c_str()).Get());
+        const std::string first = ProjectFileText(m_Path);
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_EQ(RaisedClass([&] { m_Editor->LoadProjectFile(Text(m_Path.c_str()).Get()); }), "");
+            m_Editor->SaveProjectFile(Text(m_Path.c_str()).Get());
+            EXPECT_EQ(ProjectFileText(m_Path), first);
+        }
+        const size_t hashes = static_cast<size_t>(std::count(first.begin(), first.end(), '#'));
+        EXPECT_EQ(hashes, static_cast<size_t>(std::count(line, line + std::strlen(line), '#')));
+    }
+}
+
+TEST_F(FrameEditorAProjectTest, AFolderIsNoProjectFile)
+{
+    const std::string folder = m_Path + ".d";
+    std::filesystem::create_directory(folder);
+    std::string message;
+    EXPECT_EQ(RaisedClass([&] {
+                  try
+                  {
+                      m_Editor->LoadProjectFile(Text(folder.c_str()).Get());
+                  }
+                  catch (const managed::ManagedException& e)
+                  {
+                      message = Utf8(e.GetException()->GetMessage().Get());
+                      throw;
+                  }
+              }),
+              "System.IO.IOException");
+    EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
+    EXPECT_NE(message.find(folder), std::string::npos) << message;
+    EXPECT_EQ(m_Editor->frames->GetCount(), 2);
+}
+
+// Mended: a sound line that leads out of the app's folders is neither stored
+// nor played; the project opens without a sound.
+TEST_F(FrameEditorAProjectTest, ASoundOutsideTheAppFoldersIsNotTaken)
+{
+    const std::string persistent = Utf8(VeltoEngine::Application::get_persistentDataPath().Get());
+    struct Case
+    {
+        std::string sound;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"Waves", true},
+        {"sounds/../Waves.ogg", true},
+        {persistent + "/Sounds/Waves.ogg", true},
+        {"../../../../etc/passwd", false},
+        {"..", false},
+        {"sounds/../../Waves", false},
+        {"..\\..\\x", false},
+        {"/etc/passwd", false},
+        {persistent + "/../Library/x", false},
+        {persistent + "x/Waves", false},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerPrefs::SetString(Text("4Sound").Get(), Text("Old").Get());
+        s_ProjectAsked.clear();
+        framestest::LogCapture log;
+        ASSERT_EQ(Load("1\n2\n" + c.sound + "\n0,0,0,0,0,0#0,0,0#0,0,0,1#0,0,0,1#1\n"), "") << c.sound;
+        EXPECT_EQ(m_Editor->frameCount, 1);
+        if (c.taken)
+        {
+            EXPECT_EQ(Utf8(PlayerPrefs::GetString(Text("4Sound").Get()).Get()), c.sound);
+            EXPECT_EQ(s_ProjectAsked.front(), "play " + c.sound);
+        }
+        else
+        {
+            EXPECT_FALSE(PlayerPrefs::HasKey(Text("4Sound").Get())) << c.sound;
+            EXPECT_EQ(s_ProjectAsked.front(), "no clip") << c.sound;
+            bool warned = false;
+            for (const framestest::LoggedRecord& record : log.records)
+                warned = warned || (record.type == kLogTypeWarning && record.message.find(c.sound) != std::string::npos);
+            EXPECT_TRUE(warned) << c.sound;
+        }
+    }
+}
+
+// Mended: a save that fails keeps the earlier file whole and the frames as
+// they are, and raises the input-output error without finishing the save.
+TEST_F(FrameEditorAProjectTest, ASaveOnAFullDiskKeepsTheEarlierFile)
+{
+    m_Editor->frameTexts->SetItem(1, Text(kCapturedText));
+    m_Editor->SaveProjectFile(Text(m_Path.c_str()).Get());
+    const std::string earlier = ProjectFileText(m_Path);
+    m_Editor->frames->Add(managed::New<FrameSnapshot>());
+    m_Editor->frameTexts->Add(Text(kCapturedText));
+    m_Editor->frameCount = 2;
+    s_ProjectAsked.clear();
+    AtomicFileWriter::SetWriteLimitForTesting(earlier.size() - 1);
+    EXPECT_EQ(RaisedClass([&] { m_Editor->SaveProjectFile(Text(m_Path.c_str()).Get()); }), "System.IO.IOException");
+    AtomicFileWriter::SetWriteLimitForTesting(UINT64_MAX);
+    EXPECT_EQ(ProjectFileText(m_Path), earlier);
+    EXPECT_TRUE(s_ProjectAsked.empty()) << "the save does not finish";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(m_Path).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(m_Editor->frames->GetCount(), 3);
+}
+
+// A project as the editor holds it: frame texts in the captured form (bone
+// items, part positions, part rotations, the reference rotation, the flag),
+// entries past the frame count too, numbers of every size.
+struct GeneratedProject
+{
+    int32_t frameCount = 1;
+    std::vector<std::string> texts; // entries 1..
+    std::string sound;
+};
+
+std::string Fixed5(float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.5f", static_cast<double>(value));
+    return text;
+}
+
+GeneratedProject Generate(std::mt19937& random)
+{
+    auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    auto number = [&]() {
+        const float scales[] = {0.0f, 1e-4f, 1.0f, 360.0f, 1e4f};
+        return std::uniform_real_distribution<float>(-1.0f, 1.0f)(random) * scales[pick(0, 4)];
+    };
+    auto vector = [&](int count) {
+        std::string text = "(";
+        for (int i = 0; i < count; ++i)
+            text += (i > 0 ? ", " : "") + Fixed5(number());
+        return text + ")";
+    };
+    GeneratedProject project;
+    const int entries = pick(1, 12);
+    project.frameCount = pick(1, entries);
+    const char* sounds[] = {"NoSound", "Waves", "sounds/Rain.ogg"};
+    project.sound = sounds[pick(0, 2)];
+    for (int f = 0; f < entries; ++f)
+    {
+        std::string text;
+        const int sections = pick(0, 9) == 0 ? pick(0, 4) : 5;
+        for (int s = 0; s < sections; ++s)
+        {
+            if (s > 0)
+                text += '#';
+            const int items = s == 3 ? 1 : pick(0, s == 0 ? 100 : 50);
+            for (int k = 0; k < items; ++k)
+            {
+                if (s == 0)
+                    text += (k > 0 ? "*" : "") + vector(3) + vector(3);
+                else if (s == 1)
+                    text += vector(3);
+                else if (s == 2 || s == 3)
+                    text += vector(4);
+            }
+            if (s == 4)
+                text += std::to_string(pick(0, 2));
+        }
+        project.texts.push_back(text);
+    }
+    return project;
+}
+
+// Every project the writer writes opens again with the same frames, and
+// writing what was opened gives a text that opens with them again.
+TEST_F(FrameEditorAProjectTest, EveryWrittenProjectOpensAgainWithTheSameFrames)
+{
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 60; ++round)
+    {
+        SCOPED_TRACE(round);
+        const GeneratedProject project = Generate(random);
+        auto frames = managed::New<FrameEditorA::SnapshotList>();
+        auto texts = managed::New<FrameEditorA::TextList>();
+        frames->Add(managed::New<FrameSnapshot>());
+        texts->Add(Text("start"));
+        for (const std::string& text : project.texts)
+        {
+            frames->Add(managed::New<FrameSnapshot>());
+            texts->Add(Text(text.c_str()));
+        }
+        const Ref<managed::String> written = Frames::WriteProjectText(project.frameCount, frames.Get(), texts.Get(), Text(project.sound.c_str()).Get());
+
+        auto opened = [&](const Ref<managed::String>& text, Ref<FrameEditorA::SnapshotList>& into, Ref<FrameEditorA::TextList>& intoTexts) {
+            into = managed::New<FrameEditorA::SnapshotList>();
+            intoTexts = managed::New<FrameEditorA::TextList>();
+            into->Add(managed::New<FrameSnapshot>());
+            intoTexts->Add(Text("start"));
+            Frames::ProjectTextHeader header;
+            EXPECT_EQ(RaisedClass([&] { header = Frames::ReadProjectText(text.Get(), false, into.Get(), intoTexts.Get()); }), "");
+            EXPECT_EQ(header.frameCount, project.frameCount);
+            EXPECT_EQ(header.entryCount, static_cast<int32_t>(project.texts.size()) + 1);
+            EXPECT_EQ(Utf8(header.sound.Get()), project.sound);
+            EXPECT_EQ(into->GetCount(), static_cast<int32_t>(project.texts.size()) + 1);
+        };
+        Ref<FrameEditorA::SnapshotList> first, second;
+        Ref<FrameEditorA::TextList> firstTexts, secondTexts;
+        opened(written, first, firstTexts);
+        if (HasFailure())
+            return;
+        const Ref<managed::String> rewritten = Frames::WriteProjectText(project.frameCount, first.Get(), firstTexts.Get(), Text(project.sound.c_str()).Get());
+        opened(rewritten, second, secondTexts);
+        if (HasFailure())
+            return;
+        EXPECT_EQ(Utf8(firstTexts->GetItem(0).Get()), "start");
+        for (int32_t f = 1; f < first->GetCount(); ++f)
+        {
+            const FrameSnapshot& a = *first->GetItem(f).Get();
+            const FrameSnapshot& b = *second->GetItem(f).Get();
+            EXPECT_EQ(a.edited, b.edited) << f;
+            for (int32_t k = 0; k < a.bonePositions->GetLength(); ++k)
+            {
+                const Vector3 p = (*a.bonePositions)[k], q = (*b.bonePositions)[k];
+                EXPECT_NEAR(Vector3::Distance(p, q), 0.0f, 1e-5f * (1.0f + p.get_magnitude())) << f << " bone " << k;
+                const Quaternion r = (*a.boneRotations)[k], t = (*b.boneRotations)[k];
+                if (r.x != t.x || r.y != t.y || r.z != t.z || r.w != t.w)
+                    ExpectRotation(r, t, "bone rotation " + std::to_string(k));
+            }
+            for (int32_t k = 0; k < a.partPositions->GetLength(); ++k)
+            {
+                EXPECT_EQ((*a.partPositions)[k].x, (*b.partPositions)[k].x) << f << " part " << k;
+                EXPECT_EQ((*a.partRotations)[k].w, (*b.partRotations)[k].w) << f << " part " << k;
+            }
+            EXPECT_EQ(a.referenceRotation.y, b.referenceRotation.y) << f;
+            // The frame keeps its sections.
+            const std::string opened = Utf8(firstTexts->GetItem(f).Get());
+            EXPECT_EQ(std::count(opened.begin(), opened.end(), '#'), std::count(project.texts[f - 1].begin(), project.texts[f - 1].end(), '#')) << f;
+        }
+    }
 }
 } // namespace

@@ -30,6 +30,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/File/AtomicFileWriter.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -1205,6 +1206,41 @@ TEST_F(FrameEditorAModeSwitchTest, ARefusedLeaveOrSwitchGivesTheEditorBack)
     }
 }
 
+// Mended: a leave or a mode switch whose autosave fails (a full disk) stays
+// in the editor with its frames and says so, instead of leaving them behind.
+TEST_F(FrameEditorAModeSwitchTest, ALeaveOrSwitchWhoseSaveFailsStaysInTheEditorWithItsFrames)
+{
+    for (const bool leave : {true, false})
+    {
+        SCOPED_TRACE(leave ? "leave" : "switch");
+        StartWithFrames(3, 2);
+        asked.calls.clear();
+        AtomicFileWriter::SetWriteLimitForTesting(16);
+        if (leave)
+            editor->LeaveToMenu();
+        else
+            editor->SaveAndSwitchMode(4);
+        Frames(10);
+        AtomicFileWriter::SetWriteLimitForTesting(UINT64_MAX);
+        EXPECT_FALSE(editor->leavePending);
+        EXPECT_FALSE(editor->switchAfterSave);
+        EXPECT_FALSE(editor->touchOpened);
+        EXPECT_FALSE(record->pending);
+        EXPECT_TRUE(asked.calls.empty() || asked.calls.back().rfind("load", 0) != 0) << "no scene is loaded";
+        EXPECT_FALSE(editor->savingOverlay->get_activeSelf());
+        EXPECT_EQ(editor->frameCount, 3);
+        EXPECT_EQ(editor->currentFrame, 2);
+        EXPECT_TRUE(editor->messageLabel->get_activeSelf());
+        const std::string shown = Utf8(editor->messageLabel->GetComponent<VeltoEngine::UI::Text>()->get_text().Get());
+        EXPECT_EQ(shown.rfind(Frames::ProjectPanelTexts::kSaveFailedMessage, 0), 0u) << shown;
+        EXPECT_NE(shown.find("No space left on device"), std::string::npos) << shown;
+    }
+    // With room again, the same leave goes through.
+    editor->LeaveToMenu();
+    Frames(10);
+    EXPECT_TRUE(editor->leavePending);
+}
+
 TEST_F(FrameEditorAModeSwitchTest, BackFromTheTourTheGuidedProjectOpensAtTheRequestedFrame)
 {
     VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), 5);
@@ -1407,6 +1443,78 @@ TEST_F(ProjectFilePanelTest, InGuidedModeRowZeroOpensTheExtraBuiltInProject)
     panel->OpenListedProject(0);
     Frames(5);
     EXPECT_EQ(editor->frameCount, 3);
+}
+
+// Mended: a save on a full disk keeps the earlier file whole and the
+// editor's frames, leaves no temporary file, logs the reason and says so on
+// screen.
+TEST_F(ProjectFilePanelTest, ASaveOnAFullDiskKeepsTheOldFileAndTheFramesAndSaysSo)
+{
+    VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), 4);
+    StartWithFrames(2, 1);
+    panel->SetUp();
+    panel->SaveAutosave();
+    Frames(10);
+    const std::string path = Persistent() + ATexts::kAutosavePath;
+    std::ifstream earlierFile(path);
+    const std::string earlier((std::istreambuf_iterator<char>(earlierFile)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(earlier.substr(0, 2), "2\n");
+
+    StartWithFrames(5, 4);
+    framestest::LogCapture log;
+    AtomicFileWriter::SetWriteLimitForTesting(earlier.size() / 2);
+    panel->SaveAutosave();
+    Frames(10);
+    AtomicFileWriter::SetWriteLimitForTesting(UINT64_MAX);
+    std::ifstream afterFile(path);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(afterFile)), std::istreambuf_iterator<char>()), earlier);
+    for (const std::string& name : FilesIn(std::filesystem::path(path).parent_path().string()))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_EQ(editor->frameCount, 5);
+    EXPECT_EQ(editor->currentFrame, 4);
+    EXPECT_EQ(editor->frames->GetCount(), 7);
+    EXPECT_FALSE(editor->savingOverlay->get_activeSelf());
+    const std::string shown = Utf8(editor->messageLabel->GetComponent<VeltoEngine::UI::Text>()->get_text().Get());
+    EXPECT_NE(shown.find("No space left on device"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(Frames::ProjectPanelTexts::kSaveFailedKeptMessage), std::string::npos) << shown;
+    bool logged = false;
+    for (const framestest::LoggedRecord& record : log.records)
+        logged = logged || (record.type == kLogTypeError && record.message.find(Frames::ProjectPanelTexts::kSaveFailedLog) == 0 &&
+                            record.message.find(path) != std::string::npos);
+    EXPECT_TRUE(logged) << "the log names the file and the reason";
+
+    // With room again the frames are saved.
+    panel->SaveAutosave();
+    Frames(10);
+    std::ifstream savedFile(path);
+    std::string first;
+    std::getline(savedFile, first);
+    EXPECT_EQ(first, "5");
+}
+
+TEST_F(ProjectFilePanelTest, ACollisionNumberTooLargeToCountOnIsNoCollisionNumber)
+{
+    struct Case
+    {
+        const char* name;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"a.vprj", "a(1).vprj"},
+        {"a(1).vprj", "a(2).vprj"},
+        {"a(9223372036854775806).vprj", "a(9223372036854775807).vprj"},
+        {"a(9223372036854775807).vprj", "a(9223372036854775807)(1).vprj"},
+        {"a(99999999999999999999).vprj", "a(99999999999999999999)(1).vprj"},
+        {"a(0001).vprj", "a(2).vprj"},
+        {"a().vprj", "a()(1).vprj"},
+        {"a(-3).vprj", "a(-3)(1).vprj"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string next;
+        EXPECT_EQ(managedtest::CatchManaged([&] { next = Frames::ProjectFilePanel::NextCollisionName(c.name); }), "") << c.name;
+        EXPECT_EQ(next, c.next) << c.name;
+    }
 }
 
 TEST_F(ProjectFilePanelTest, AnAutosaveOutsideGuidedModeStoresTheAppMode)

@@ -14,6 +14,7 @@
 #include "App/Frames/EditorPartDragServices.h"
 #include "App/Frames/FrameEditorAServices.h"
 #include "App/Frames/FrameEditorBProjectText.h"
+#include "Runtime/File/AtomicFileWriter.h"
 #include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
@@ -118,19 +119,6 @@ class DraggingMarks final : public Frames::PartDragServices
 public:
     void MarkDragging(GameObjectShell* target) override { marked.push_back(Utf8(target->get_name().Get())); }
     std::vector<std::string> marked;
-};
-
-// Writes the first half of the bytes, then fails, as a full disk does.
-class HalfWriter final : public Frames::ProjectFileWriteServices
-{
-public:
-    void WriteFile(managed::String* path, const managed::Array<uint8_t>* bytes) override
-    {
-        std::ofstream file(Utf8(path), std::ios::binary);
-        file.write(reinterpret_cast<const char*>(bytes->Data()), bytes->GetLength() / 2);
-        file.close();
-        managed::Raise<managed::IOException>("The disk is full.");
-    }
 };
 
 class FrameEditorBProjectTest : public FrameEditorSceneTest
@@ -254,6 +242,24 @@ TEST_F(FrameEditorBProjectTest, TheSoundLineNamesTheModesSoundOrRemovesIt)
     EXPECT_EQ(Utf8(PlayerPrefs::GetString(key.Get()).Get()), "Rain.ogg");
 }
 
+// Mended: a sound line that leads out of the app's folders is not taken.
+TEST_F(FrameEditorBProjectTest, ASoundLineOutsideTheAppFoldersIsNotTaken)
+{
+    const Ref<managed::String> key = Text("3Sound");
+    for (const char* sound : {"../../../../etc/passwd", "/etc/passwd", "a/../../b.ogg"})
+    {
+        SCOPED_TRACE(sound);
+        PlayerPrefs::SetString(key.Get(), Text("Waves.ogg").Get());
+        audio.calls.clear();
+        Import(std::string("1\n2\n") + sound + "\n1,2,3,0,90,0#0.5,1,1.5#0,0,0,1#0,0,0,1#1\n");
+        ASSERT_EQ(editor->frames->GetCount(), 2) << "the project opens";
+        EXPECT_FALSE(PlayerPrefs::HasKey(key.Get()));
+        EXPECT_EQ(audio.calls, std::vector<std::string>{"remove clip"});
+    }
+    Import("1\n2\nsounds/../Rain.ogg\n1,2,3,0,90,0#0.5,1,1.5#0,0,0,1#0,0,0,1#1\n");
+    EXPECT_EQ(Utf8(PlayerPrefs::GetString(key.Get()).Get()), "sounds/../Rain.ogg");
+}
+
 TEST_F(FrameEditorBProjectTest, AFifthSectionOfTwoLeavesTheEditedFlagAndWritesNoFlag)
 {
     Import("1\n2\nNoSound\n1,2,3,0,90,0#0.5,1,1.5#0,0,0,1#0,0,0,1#2\n");
@@ -322,13 +328,13 @@ TEST_F(FrameEditorBProjectTest, AnInterruptedWriteLeavesTheEarlierFile)
     editor->ExportProject(Text(path.c_str()).Get());
     const std::string earlier = FileText(path);
     MakeDistinctFrames(3, 1);
-    {
-        HalfWriter writer;
-        Seam<Frames::ProjectFileWriteServices>::ScopedOverride guard(&writer);
-        EXPECT_EQ(RaisedClass([&] { editor->ExportProject(Text(path.c_str()).Get()); }), "System.IO.IOException");
-    }
+    // The disk fills half-way through the new text.
+    AtomicFileWriter::SetWriteLimitForTesting(earlier.size() / 2);
+    EXPECT_EQ(RaisedClass([&] { editor->ExportProject(Text(path.c_str()).Get()); }), "System.IO.IOException");
+    AtomicFileWriter::SetWriteLimitForTesting(UINT64_MAX);
     EXPECT_EQ(FileText(path), earlier);
-    EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path() << ": the temporary file goes";
     editor->ExportProject(Text(path.c_str()).Get());
     EXPECT_EQ(SplitText(FileText(path), '\n')[0], "3");
 }

@@ -11,6 +11,8 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/Streams.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Runtime/File/AtomicFileWriter.h"
 
 namespace managed
 {
@@ -123,5 +125,51 @@ Ref<String> Path::GetFileName(String* path)
 Ref<String> Path::GetFullPath(String* path)
 {
     return String::Create(FullPath(Utf8(path, "path")));
+}
+void File::WriteAllBytesReplacing(String* path, const Array<uint8_t>* bytes)
+{
+    if (bytes == nullptr)
+        RaiseArgumentNullException("bytes");
+    WriteAllBytesReplacing(path, bytes->Data(), static_cast<size_t>(bytes->GetLength()));
+}
+
+void File::WriteAllBytesReplacing(String* path, const void* data, size_t size)
+{
+    const std::string target = Utf8(path, "path");
+    if (target.empty())
+        RaiseArgumentException("The path is empty.");
+    AtomicFileWriter writer;
+    if (writer.Begin(target.c_str()) && writer.Write(data, size) && writer.Commit())
+        return;
+    const int error = writer.GetErrorNumber() != 0 ? writer.GetErrorNumber() : EIO;
+    Raise<IOException>(("Could not write the file \"" + target + "\": " + std::strerror(error) + ".").c_str());
+}
+
+Ref<Array<uint8_t>> File::ReadAllBytes(String* path)
+{
+    Ref<FileStream> file = New<FileStream>(path, FileMode::Open);
+    struct Closer
+    {
+        FileStream* stream;
+        ~Closer() { stream->Close(); }
+    } closer{file.Get()};
+    const int64_t length = file->GetLength();
+    if (length < 0 || length > 0x7FFFFFC7)
+        Raise<IOException>("The file is too large to read whole.");
+    Ref<Array<uint8_t>> bytes = NewArray<uint8_t>(static_cast<int32_t>(length));
+    int32_t read = 0;
+    while (read < bytes->GetLength())
+    {
+        const int32_t got = file->Read(bytes.Get(), read, bytes->GetLength() - read);
+        if (got <= 0)
+            Raise<IOException>("The file ended before its length.");
+        read += got;
+    }
+    return bytes;
+}
+
+int File::RemoveLeftoverWrites(String* path)
+{
+    return AtomicFileWriter::RemoveLeftovers(Utf8(path, "path").c_str());
 }
 } // namespace managed

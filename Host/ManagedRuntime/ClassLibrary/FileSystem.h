@@ -21,6 +21,22 @@ struct Directory
     static Ref<String> GetParentFullPath(String* path);
 };
 
+// Whole files. A write replaces the file only once every byte of the new one
+// is on the disk (the file module's AtomicFileWriter: a temporary file beside
+// it, flushed, then renamed over it, the folder flushed): when it fails the
+// old file stays whole, the temporary file goes and System.IO.IOException
+// names the path and the reason. A read raises System.IO.IOException for a
+// file that cannot be opened or read whole (a folder: "Is a directory").
+struct File
+{
+    static void WriteAllBytesReplacing(String* path, const Array<uint8_t>* bytes);
+    static void WriteAllBytesReplacing(String* path, const void* data, size_t size);
+    static Ref<Array<uint8_t>> ReadAllBytes(String* path);
+    // Removes what writes of the file left behind when their process was
+    // killed (RemoveLeftovers of the file module).
+    static int RemoveLeftoverWrites(String* path);
+};
+
 struct Path
 {
     static constexpr char16_t DirectorySeparatorChar = u'/';

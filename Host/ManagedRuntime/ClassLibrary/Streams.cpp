@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
@@ -255,6 +256,14 @@ FileStream::FileStream(String* path, FileMode mode)
     m_Descriptor = ::open(utf8.c_str(), flags, 0644);
     if (m_Descriptor < 0)
         RaiseIOException(Format("Could not open file \"%s\": %s.", utf8.c_str(), std::strerror(errno)).c_str());
+    // A folder opens for reading on this system; it is no file to read.
+    struct stat info;
+    if (::fstat(m_Descriptor, &info) == 0 && S_ISDIR(info.st_mode))
+    {
+        ::close(m_Descriptor);
+        m_Descriptor = -1;
+        RaiseIOException(Format("Could not open file \"%s\": %s.", utf8.c_str(), std::strerror(EISDIR)).c_str());
+    }
     m_Name = path;
 }
 

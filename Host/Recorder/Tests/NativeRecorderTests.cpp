@@ -164,6 +164,31 @@ TEST_F(NativeRecorderTest, WritesTheCommittedFramesAsH264AtTheirTimestamps)
     EXPECT_EQ(movie.audioCodec, AV_CODEC_ID_NONE);
 }
 
+// The movie is written beside its name and moved there only when finished:
+// while it records, the folder holds no movie of that name, only the
+// temporary file; afterwards the movie alone.
+TEST_F(NativeRecorderTest, AMovieAppearsUnderItsNameOnlyWhenFinished)
+{
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Folder))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    NativeRecorderStart(kWidth, kHeight, 30, 800000, 2, false, 0, 0, 0);
+    NativeRecorderEncodeFrame(1, kSecond);
+    NativeRecorderGetRenderEventFunction()(kEvent);
+    NativeRecorderEncodeFrame(2, kSecond + kSecond / 10);
+    NativeRecorderGetRenderEventFunction()(kEvent);
+    const std::vector<std::string> during = names();
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0].front(), '.') << during[0];
+    EXPECT_EQ(during[0].substr(during[0].size() - 4), ".tmp") << during[0];
+    const std::string path = StopAndFinish();
+    EXPECT_EQ(names(), std::vector<std::string>{std::filesystem::path(path).filename().string()});
+    EXPECT_TRUE(ReadMovie(path).opened);
+}
+
 TEST_F(NativeRecorderTest, AudioAfterTheFirstFrameGoesIntoAFloatTrack)
 {
     NativeRecorderStart(kWidth, kHeight, 30, 800000, 2, true, 48000, 480, 2);

@@ -230,8 +230,9 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndTheStoreStartsEmpty)
     {
         UserDefaults::Standard().Reset();
         ASSERT_TRUE(WriteFileReplacing(FilePath(), bad));
-        // A leftover of an interrupted save goes at load.
-        ASSERT_TRUE(WriteFileReplacing(Folder() + "/.velto-user-defaults.json.4242-7.tmp", good));
+        // A leftover of an interrupted save goes at load (its process, past
+        // the largest process id, is gone).
+        ASSERT_TRUE(WriteFileReplacing(Folder() + "/.velto-user-defaults.json.999999998-7.tmp", good));
         if (bad == randomBytes)
         {
             ASSERT_TRUE(WriteFileReplacing(FilePath() + ".bad", "an older bad copy"));

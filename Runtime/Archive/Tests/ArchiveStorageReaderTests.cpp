@@ -2,6 +2,7 @@
 
 #include "Runtime/Archive/Decompressor.h"
 #include "Runtime/Archive/Tests/ArchiveTestSupport.h"
+#include "Runtime/File/DamagedFiles.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
@@ -302,5 +303,59 @@ TEST(ArchiveDecompressors, NeverWritePastTheDestination)
         DestroyDecompressor(decompressor, kMemFile);
     }
     EXPECT_EQ(CreateDecompressor(0, kMemFile), nullptr);
+}
+} // namespace
+
+namespace
+{
+// An archive that carries the hash of its data opens only while the data is
+// whole; one that carries none (zeros) is read as before.
+TEST_F(ArchiveStorageReaderTest, AnArchiveWithADataHashOpensOnlyWhileItsDataIsWhole)
+{
+    const std::vector<uint8_t> bytes = RandomBytes(20000, 7);
+    ArchiveWriter writer;
+    writer.AddFile("level0", bytes.data(), bytes.size());
+    for (const uint32_t info : {kArchiveCompressionNone, kArchiveCompressionLz4})
+        for (const bool atEnd : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(info) + (atEnd ? " at the end" : " after the header"));
+            ArchiveWriter::Options options;
+            options.blockCompression = kArchiveCompressionLz4;
+            options.blockInfoCompression = info;
+            options.blockInfoAtEnd = atEnd;
+            options.blockSize = 4096;
+            options.withDataHash = true;
+            const std::vector<uint8_t> whole = WriteArchive(writer, options);
+            ArchiveStorageReader* reader = OpenReader(WriteArchiveFile("whole.velto3d", whole));
+            ASSERT_NE(reader, nullptr);
+            EXPECT_EQ(ReadStream(*reader, 0, bytes.size()), bytes);
+            reader->Release();
+
+            options.withDataHash = false;
+            const std::vector<uint8_t> unhashed = WriteArchive(writer, options);
+            // A stored byte in the middle of the data, changed.
+            const size_t middle = atEnd ? whole.size() / 3 : whole.size() * 2 / 3;
+            for (const bool hashed : {true, false})
+            {
+                std::vector<uint8_t> damaged = hashed ? whole : unhashed;
+                damaged[middle] = static_cast<uint8_t>(damaged[middle] ^ 0x10);
+                ForgetDamagedFiles();
+                LogCapture log;
+                const std::string path = WriteArchiveFile(hashed ? "flipped.velto3d" : "unhashed.velto3d", damaged);
+                ArchiveStorageReader* opened = OpenReader(path, hashed ? kArchiveReadInvalid : kArchiveReadOk);
+                if (opened != nullptr)
+                    opened->Release();
+                EXPECT_EQ(FindDamagedFileNamed(hashed ? "flipped.velto3d" : "unhashed.velto3d", nullptr), hashed);
+                EXPECT_EQ(log.Contains("is damaged: its data does not match the hash in its header."), hashed);
+            }
+        }
+    // Cut short by one byte.
+    ArchiveWriter::Options options;
+    options.withDataHash = true;
+    std::vector<uint8_t> cut = WriteArchive(writer, options);
+    cut.pop_back();
+    LogCapture log;
+    EXPECT_EQ(OpenReader(WriteArchiveFile("cut.velto3d", cut), kArchiveReadInvalid), nullptr);
+    ForgetDamagedFiles();
 }
 } // namespace

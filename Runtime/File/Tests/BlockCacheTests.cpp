@@ -8,6 +8,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/CachedReader.h"
 #include "Runtime/File/CachedWriter.h"
+#include "Runtime/File/DamagedFiles.h"
 #include "Runtime/File/FileCacherRead.h"
 #include "Runtime/File/MemoryCacher.h"
 #include "Runtime/File/Tests/FileTestSupport.h"
@@ -170,6 +171,36 @@ TEST(CachedCursors, WritesAcrossBlockEnds)
     EXPECT_EQ(out.substr(260), data.substr(260));
 }
 
+// The cursors of one open cache name its damage once, however many read
+// past its end, and the file stays listed as damaged.
+TEST(CachedCursors, ManyCursorsPastTheEndOfOneCacheNameItOnce)
+{
+    ForgetDamagedFiles();
+    LogCapture log;
+    const std::string data = PatternBytes(600);
+    MemoryBlocks blocks(data);
+    for (int object = 0; object < 78; ++object)
+    {
+        CachedReader reader;
+        reader.InitRead(*blocks.cache, 500, 200);
+        std::string out(150, '\x55');
+        reader.Read(out.data(), 150);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+    }
+    EXPECT_EQ(log.Messages(kLogTypeError), std::vector<std::string>{std::string("The file 'none") + kCorruption});
+    DamagedFile damaged;
+    ASSERT_TRUE(FindDamagedFileNamed("none", &damaged));
+    EXPECT_EQ(std::string(damaged.what.c_str()), "is corrupted (a read went past its end)");
+    // Another open cache of the same name is named again.
+    MemoryBlocks again(data);
+    CachedReader reader;
+    reader.InitRead(*again.cache, 500, 200);
+    std::string out(150, '\x55');
+    reader.Read(out.data(), 150);
+    EXPECT_EQ(log.Messages(kLogTypeError).size(), 2u);
+    ForgetDamagedFiles();
+}
+
 TEST(CachedCursors, OutOfBoundsReadsLogAndYieldZeros)
 {
     LogCapture log;
@@ -195,7 +226,8 @@ TEST(CachedCursors, OutOfBoundsReadsLogAndYieldZeros)
     both.InitRead(*blocks.cache, 500, 60);
     std::string tail(150, '\x55');
     both.Read(tail.data(), 150);
-    EXPECT_EQ(log.Count(), 3u) << "past the data and past the maximum: logged twice";
+    EXPECT_TRUE(both.IsOutOfBounds());
+    EXPECT_EQ(log.Count(), 1u) << "past the data and past the maximum of the same cache: named once for the cache";
     EXPECT_EQ(tail, std::string(150, '\0'));
 }
 

@@ -182,6 +182,29 @@ TEST_F(FileUtilitiesTest, AWriteThatFailsHalfWayLeavesTheOldFileIntact)
     GetFileSystem().Unmount(&faulty);
 }
 
+// A killed writer leaves its temporary file; the next clean-up removes those
+// of processes that are gone and keeps the others' and every other file.
+TEST_F(FileUtilitiesTest, LeftoversOfGoneWritersAreRemovedAndNothingElse)
+{
+    ASSERT_EQ(mkdir(Path("left").c_str(), 0755), 0);
+    const std::string own = ".project.vprj." + std::to_string(getpid()) + "-3.tmp";
+    const std::string parent = ".project.vprj." + std::to_string(getppid()) + "-0.tmp";
+    const std::string kept[] = {"project.vprj", own, parent, ".project.vprj.999999998.tmp", ".other.vprj.999999998-1.tmp",
+                                ".project.vprj.999999998-x.tmp", "project.vprj.999999998-1.tmp"};
+    for (const std::string& name : kept)
+        WriteText(Path(("left/" + name).c_str()), "k");
+    WriteText(Path("left/.project.vprj.999999998-1.tmp"), "gone");
+    WriteText(Path("left/.project.vprj.999999997-12.tmp"), "gone");
+
+    EXPECT_EQ(AtomicFileWriter::RemoveLeftovers(Path("left/project.vprj").c_str()), 2);
+    for (const std::string& name : kept)
+        EXPECT_TRUE(IsFile(Path(("left/" + name).c_str()).c_str())) << name;
+    EXPECT_FALSE(IsFile(Path("left/.project.vprj.999999998-1.tmp").c_str()));
+    EXPECT_TRUE(AtomicFileWriter::IsTemporaryNameOf(".a.12-0.tmp", "a"));
+    EXPECT_FALSE(AtomicFileWriter::IsTemporaryNameOf(".a.12-0.tmp", "b"));
+    EXPECT_FALSE(AtomicFileWriter::IsTemporaryNameOf("a.12-0.tmp", "a"));
+}
+
 TEST_F(FileUtilitiesTest, ListFolderContentsGivesThePathFormAsked)
 {
     ASSERT_EQ(mkdir(Path("list").c_str(), 0755), 0);

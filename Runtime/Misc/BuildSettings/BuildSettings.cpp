@@ -119,6 +119,8 @@ void BuildSettings::RefuseIncompatibleVersion() const
     if (!(VersionNumber(m_Version.c_str()) < VersionNumber(kOldestCompatibleVersion)))
         return;
     ErrorString("Incompatible build settings.");
+    if (GetBuildSettingsVersionRefusal().refused != nullptr)
+        return GetBuildSettingsVersionRefusal().refused();
     // Nothing else runs: the engine's threads may still be working, and no
     // part of these settings may be used.
     std::fflush(nullptr);

@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/Guid.h"
 #include "Runtime/Utilities/Hash128.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // What the player was built with (manager slot 10, read from
@@ -116,6 +117,15 @@ private:
     core::string m_Version{kDefaultVersion};
     dynamic_array<int32_t> m_GraphicsAPIs{kMemDynamicArray};
 };
+
+// Fuzz targets of the settings' reads only: `refused` runs in place of the
+// end of the process when a read version is refused (after its error), and
+// the read goes on.
+struct BuildSettingsVersionRefusal
+{
+    void (*refused)() = nullptr;
+};
+VELTO_SEAM(BuildSettingsVersionRefusal, GetBuildSettingsVersionRefusal, "(tests)")
 
 // The build settings of manager slot 10; null before the global managers are
 // loaded (both names).

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/Startup/PlayerStartup.h"
 
+#include <cstring>
+
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Archive/ArchiveFileSystem.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -7,6 +9,9 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/File/DamagedFiles.h"
+#include "Runtime/File/FileCacherRead.h"
+#include "Runtime/File/FileObjects.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -25,6 +30,7 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Utilities/InitCleanup.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -110,6 +116,78 @@ void PlayerRuntimeTeardown()
     GetMemoryManager().ReleaseAllocators();
 }
 
+namespace
+{
+// The files of the player's data without which it cannot run; a damaged
+// one refuses the start. Every other file of the data is optional: its
+// damage is named once and the part is skipped.
+const char* const kCoreDataFiles[] = {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources", "level0",
+                                      "sharedassets0.assets"};
+
+// Opens a serialized file of the data as the persistent manager will; a file
+// that does not open is named once (its damage listed).
+void CheckDataFileOpens(const core::string& path)
+{
+    SerializedFile* file = NewFileObject<SerializedFile>(kMemSerialization, kMemSerialization);
+    const int32_t result = file->Open(path.c_str(), FileCacherRead::kSerializedFileBlockSize, false, 0, -1, kNoTransferFlags);
+    if (result != kSerializedFileOpenSucceeded)
+    {
+        const uint64_t size = file->GetCache() != nullptr ? file->GetCache()->GetFileLength() : 0;
+        ReportSerializedFileOpenResult(result, path.c_str(), size);
+        NoteDamagedFile(path.c_str(), result == kSerializedFileInvalid ? "does not open as a serialized file" : "cannot be read by this player");
+    }
+    file->Release();
+}
+
+// Opens the data's serialized files before the engine reads from them: the
+// core files after the global managers, then the other scenes' files and the
+// resources, so that a damaged file is refused (a core one) or named once at
+// the start (another one, which is then skipped when it is asked for).
+void CheckDataFilesOpen(const char* dataFolder)
+{
+    for (const char* name : kCoreDataFiles)
+    {
+        const core::string path = AppendPathName(dataFolder, name);
+        if (std::strcmp(name, "globalgamemanagers") != 0 && IsFile(path.c_str()))
+            CheckDataFileOpens(path);
+    }
+    const core::string resources = AppendPathName(dataFolder, "resources.assets");
+    if (IsFile(resources.c_str()))
+        CheckDataFileOpens(resources);
+    for (int level = 1;; ++level)
+    {
+        const core::string scene = AppendPathName(dataFolder, Format("level%d", level).c_str());
+        const core::string shared = AppendPathName(dataFolder, Format("sharedassets%d.assets", level).c_str());
+        const bool sceneThere = IsFile(scene.c_str()), sharedThere = IsFile(shared.c_str());
+        if (!sceneThere && !sharedThere)
+            break;
+        if (sceneThere)
+            CheckDataFileOpens(scene);
+        if (sharedThere)
+            CheckDataFileOpens(shared);
+    }
+}
+} // namespace
+
+core::string DescribeDamagedCoreData()
+{
+    DamagedFile archive;
+    if (FindDamagedFileNamed("data.velto3d", &archive))
+        return Format("The player data archive %s is damaged: it %s.", archive.path.c_str(), archive.what.c_str());
+    for (const char* name : kCoreDataFiles)
+    {
+        DamagedFile damaged;
+        if (!FindDamagedFileNamed(name, &damaged))
+            continue;
+        const char* dataFolder = GetPlayerDataFolder();
+        const core::string archivePath = AppendPathName(dataFolder, "data.velto3d");
+        if (IsFile(archivePath.c_str()))
+            return Format("The player data archive %s is damaged: its file '%s' %s.", archivePath.c_str(), name, damaged.what.c_str());
+        return Format("The player data in %s is damaged: the file '%s' %s.", dataFolder, name, damaged.what.c_str());
+    }
+    return core::string();
+}
+
 bool PlayerInitEngineNoGraphics(const char* dataFolder)
 {
     WaitForNativeDebugger();
@@ -136,8 +214,17 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder)
     InstallArchiveFileSystemFactory();
     if (!IsFile(archivePath.c_str()))
         PrintConsole("Failed to install Player data archive: %s!\n", archivePath.c_str());
-    else
-        GetFileSystem().InstallPlayerDataArchive(dataFolder, archivePath.c_str());
+    else if (!GetFileSystem().InstallPlayerDataArchive(dataFolder, archivePath.c_str()))
+    {
+        // An archive that is there but fails its checks is no archive to do
+        // without: what the player would run is not the app.
+        const core::string damaged = DescribeDamagedCoreData();
+        if (!damaged.empty())
+        {
+            PrintConsole("PlayerInitEngineNoGraphics: %s\n", damaged.c_str());
+            return false;
+        }
+    }
 
     const core::string managersPath = AppendPathName(dataFolder, "globalgamemanagers");
     if (!IsFile(managersPath.c_str()))
@@ -150,6 +237,13 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder)
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    CheckDataFilesOpen(dataFolder);
+    const core::string damaged = DescribeDamagedCoreData();
+    if (!damaged.empty())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics: %s\n", damaged.c_str());
         return false;
     }
     GetGlobalCallbacks().globalManagersLoaded.Invoke();
@@ -177,9 +271,12 @@ bool PlayerInitEngineGraphics()
     WaitForManagedDebugger();
 
     const core::string error = LoadRemainingGlobalManagers("globalgamemanagers", "globalgamemanagers.assets");
-    if (!error.empty())
+    // A core file that a read found damaged on the way refuses the start,
+    // with the file named once, rather than a player without its resources.
+    const core::string damaged = DescribeDamagedCoreData();
+    if (!error.empty() || !damaged.empty())
     {
-        PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        PrintConsole("PlayerInitEngineGraphics: %s\n", damaged.empty() ? error.c_str() : damaged.c_str());
         return false;
     }
     // The script manager has loaded its assemblies; the scripts the loads

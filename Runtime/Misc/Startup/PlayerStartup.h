@@ -23,6 +23,11 @@ void PlayerRuntimeTeardown();
 // archive "data.velto3d" and the first global managers from
 // "globalgamemanagers". The failure messages are printed; false stops the
 // player.
+// When a core file of the player's data (the global managers and their
+// assets, the default resources, the first scene and its shared assets)
+// failed a reader's check, one line that names the archive (or the data
+// folder), the file and what failed; else empty.
+core::string DescribeDamagedCoreData();
 bool PlayerInitEngineNoGraphics(const char* dataFolder);
 // The data folder PlayerInitEngineNoGraphics was given ("" before it).
 const char* GetPlayerDataFolder();

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/BaseClasses/AttributeTypeSet.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/File/DamagedFiles.h"
 #include "Runtime/File/FileCacherRead.h"
 #include "Runtime/File/FileObjects.h"
 #include "Runtime/File/FileSystem.h"
@@ -14,6 +16,23 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/Word.h"
+
+namespace
+{
+// An engine class read to another length than its file gives: the file is
+// damaged (its reads are named once), while a script's layout may differ in
+// an undamaged file and keeps its own message each time.
+void ReportDamagedObjectLayout(SerializedFile& file, const Type* type, uint32_t expectedSize, uint64_t bytesRead, Object* object)
+{
+    if (type != nullptr && type->IsDerivedFrom(TypeOf<MonoBehaviour>()))
+    {
+        ReportLayoutMismatch(type, expectedSize, bytesRead, object);
+        return;
+    }
+    if (NoteDamagedFile(file.GetPathName().c_str(), "holds an object whose bytes do not match its class"))
+        ReportLayoutMismatch(type, expectedSize, bytesRead, object);
+}
+} // namespace
 
 namespace
 {
@@ -557,7 +576,7 @@ const TypeTree* PersistentManager::ReadObjectFromFile(SerializedFile& file, int6
         object.DispatchTransferSafeRead(reader);
         const uint64_t consumed = reader.GetCachedReader().End() - start;
         if (consumed > entry->byteSize)
-            ReportLayoutMismatch(record.type, entry->byteSize, consumed, &object);
+            ReportDamagedObjectLayout(file, record.type, entry->byteSize, consumed, &object);
         layoutChanged = true;
     }
     else if (!file.IsBigEndian())
@@ -568,7 +587,7 @@ const TypeTree* PersistentManager::ReadObjectFromFile(SerializedFile& file, int6
         object.DispatchTransferRead(reader);
         const uint64_t consumed = reader.GetCachedReader().End() - start;
         if (consumed != entry->byteSize)
-            ReportLayoutMismatch(record.type, entry->byteSize, consumed, &object);
+            ReportDamagedObjectLayout(file, record.type, entry->byteSize, consumed, &object);
     }
     if ((file.GetOptions() & kFileHidesObjects) != 0)
         object.SetHideFlags(0x3F);

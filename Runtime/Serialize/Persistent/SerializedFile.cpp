@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/AttributeTypeSet.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/File/DamagedFiles.h"
 #include "Runtime/File/FileCacherRead.h"
 #include "Runtime/File/FileObjects.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -349,6 +350,9 @@ void SerializedFile::PostLoad()
 
 void ReportSerializedFileOpenResult(int32_t result, const char* path, uint64_t fileSize)
 {
+    // A damaged file is named once, however often it is asked for.
+    if (result == kSerializedFileInvalid && !NoteDamagedFile(path, "does not open as a serialized file"))
+        return;
     if (result == kSerializedFileInvalid)
         ErrorString(Format("Unknown error occurred while loading '%s'.", path).c_str());
     else if (result == kSerializedFileNewerVersion)

@@ -60,6 +60,34 @@ TEST(BuildSettingsDeathTest, DataOlderThanTheOldestCompatibleEngineEndsTheProces
             << (entry.version != nullptr ? entry.version : "(default)");
 }
 
+int s_Refusals = 0;
+
+// With the refusal overridden (as a fuzz target has it) the refused version
+// is reported there and the read goes on to the fields after it.
+TEST(BuildSettingsDeathTest, AnOverriddenRefusalLetsTheReadGoOn)
+{
+    SetConsoleHook(BuildSettingsDeathStderrHook, nullptr);
+    SetStackTraceLogType(kLogTypeError, kStackTraceLogNone);
+    EnsureBuildSettingsClassesForTests();
+    InitializeManagerContext();
+    s_Refusals = 0;
+    Seam<BuildSettingsVersionRefusal>::ScopedOverride refusal(BuildSettingsVersionRefusal{+[] { ++s_Refusals; }});
+    BuildSettings* stored = CreateObjectFromCode<BuildSettings>(kMemManager);
+    stored->SetVersion("4.9.9f1");
+    dynamic_array<int32_t> apis(kMemManager);
+    apis.push_back(11);
+    apis.push_back(8);
+    stored->SetGraphicsAPIs(apis);
+    BuildSettings* loaded = CreateObjectFromCode<BuildSettings>(kMemManager);
+    ReadSettings(WriteSettings(*stored), *loaded);
+    EXPECT_EQ(s_Refusals, 1);
+    ASSERT_EQ(loaded->GetGraphicsAPIs().size(), 2u);
+    EXPECT_EQ(loaded->GetGraphicsAPIs()[0], 11);
+    EXPECT_EQ(loaded->GetGraphicsAPIs()[1], 8);
+    Object::DeleteInstance(loaded);
+    Object::DeleteInstance(stored);
+}
+
 // Build settings stored with their scenes alone.
 struct StoredScenesOnly
 {

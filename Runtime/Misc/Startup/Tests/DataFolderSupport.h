@@ -1,15 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
+#include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 // Small player data folders written with the engine's own writer.
 namespace startup_tests
@@ -18,7 +24,8 @@ struct StoredManager
 {
     int slot;
     int32_t classID;
-    // The stored fields, all floats; none for the managers kept empty.
+    // The stored fields, all floats; with no bytes either, a made object of
+    // the class is stored.
     std::vector<float> fields = {};
     // Or the stored bytes, for a manager whose fields are not all floats.
     std::vector<uint8_t> bytes = {};
@@ -39,8 +46,72 @@ inline std::vector<uint8_t> EmptyBuildSettingsBytes()
     return bytes;
 }
 
-// The managers as a file without type trees holds them: an empty object for
-// each manager this build keeps without fields.
+// The bytes of a made object of each class, as the engine's binary writer
+// stores them. They are written in a process of their own: the classes it
+// registers there (as the engine's start does) would clash with the start
+// the test runs.
+inline std::map<int32_t, std::vector<uint8_t>> MadeObjectBytes(const std::vector<int32_t>& classIDs)
+{
+    std::map<int32_t, std::vector<uint8_t>> made;
+    int ends[2];
+    if (classIDs.empty() || pipe(ends) != 0)
+        return made;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(ends[0]);
+        RegisterAllClasses();
+        RegisterComposedModuleClasses();
+        InitializeTypeRegistry();
+        InitializeManagerContext();
+        for (const int32_t classID : classIDs)
+        {
+            const Type* type = GetTypeRegistry().FindTypeByPersistentTypeID(classID);
+            std::vector<uint8_t> bytes;
+            if (type != nullptr && type->factory != nullptr)
+            {
+                Object* object = type->factory(kMemBaseObject, kCreateObjectDefault);
+                Object::AssignNewInstanceID(object);
+                object->Reset();
+                bytes = WriteBinaryWith([object](StreamBinaryWriter& writer) { object->DispatchTransferWrite(writer); });
+            }
+            const uint32_t size = static_cast<uint32_t>(bytes.size());
+            if (write(ends[1], &size, sizeof size) != sizeof size ||
+                (size != 0 && write(ends[1], bytes.data(), size) != static_cast<ssize_t>(size)))
+                _exit(1);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    auto readWhole = [&](void* into, size_t size)
+    {
+        for (size_t done = 0; done < size;)
+        {
+            const ssize_t got = read(ends[0], static_cast<char*>(into) + done, size - done);
+            if (got <= 0)
+                return false;
+            done += static_cast<size_t>(got);
+        }
+        return true;
+    };
+    for (const int32_t classID : classIDs)
+    {
+        uint32_t size = 0;
+        if (!readWhole(&size, sizeof size))
+            break;
+        std::vector<uint8_t> bytes(size);
+        if (!readWhole(bytes.data(), size))
+            break;
+        made[classID] = std::move(bytes);
+    }
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return made;
+}
+
+// The managers as a file without type trees holds them: a made object for
+// each manager given neither fields nor bytes.
 const StoredManager kPlayerSettings{kPlayerSettingsSlot, 129};
 const StoredManager kInputManager{kInputManagerSlot, 13};
 const StoredManager kBuildSettings{kBuildSettingsSlot, 141, {}, EmptyBuildSettingsBytes()};
@@ -79,14 +150,23 @@ private:
 // Each manager as the object with local id slot + 1.
 inline void WriteGlobalManagers(const std::string& folder, const std::vector<StoredManager>& managers)
 {
+    std::vector<int32_t> madeClasses;
+    for (const StoredManager& manager : managers)
+        if (manager.bytes.empty() && manager.fields.empty())
+            madeClasses.push_back(manager.classID);
+    const std::map<int32_t, std::vector<uint8_t>> made = MadeObjectBytes(madeClasses);
     SerializedFileWriter writer(kLatestSerializedFileVersion, false, false);
     writer.SetEngineVersion(kEngineVersionString);
     for (const StoredManager& manager : managers)
-        if (!manager.bytes.empty())
-            writer.AddObject(manager.slot + 1, writer.AddType(manager.classID, nullptr), manager.bytes.data(), manager.bytes.size());
+    {
+        const auto madeBytes = made.find(manager.classID);
+        const std::vector<uint8_t>& bytes = madeBytes != made.end() ? madeBytes->second : manager.bytes;
+        if (!bytes.empty())
+            writer.AddObject(manager.slot + 1, writer.AddType(manager.classID, nullptr), bytes.data(), bytes.size());
         else
             writer.AddObject(manager.slot + 1, writer.AddType(manager.classID, nullptr), manager.fields.data(),
                              manager.fields.size() * sizeof(float));
+    }
     ASSERT_TRUE(writer.WriteToFile((folder + "/globalgamemanagers").c_str()));
 }
 
