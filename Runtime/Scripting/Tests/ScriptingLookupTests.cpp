@@ -115,12 +115,14 @@ TEST_F(ScriptingLookupTest, CommonClassesFillInTheirSlotsAndMissingOnesStayNull)
     EXPECT_EQ(slots[31], table.iEnumeratorCurrent);
     EXPECT_EQ(slots[32], table.iDisposableDispose);
 
-    // The class library has no Hashtable: its slot stays null, with its report.
-    EXPECT_EQ(table.hashtable, nullptr);
-    bool reported = false;
+    // The class library's non-generic collections fill their slots; nothing
+    // of the table is reported missing.
+    EXPECT_STREQ(GetScriptingClassName(table.hashtable), "Hashtable");
+    EXPECT_STREQ(GetScriptingClassName(table.arrayList), "ArrayList");
+    EXPECT_STREQ(GetScriptingClassName(table.iList), "IList");
+    EXPECT_STREQ(GetScriptingClassName(table.iDictionary), "IDictionary");
     for (const LogCapture::Entry& entry : log.entries)
-        reported |= entry.message == "Unable to find corlib type System.Collections.Hashtable";
-    EXPECT_TRUE(reported);
+        EXPECT_EQ(entry.message.find("Unable to find"), std::string::npos) << entry.message;
 
     ClearCommonScriptingClasses(table);
     for (int i = 0; i < 33; ++i)
