@@ -475,6 +475,7 @@ private:
     const DeviceRasterStateGLES* DeriveRasterState(const DeviceRasterStateGLES* state);
     void BackSurfaceWithGL(RenderSurfaceGLES& surface, GraphicsFormat format, bool depth);
     RenderSurfaceGLES* ResetDisplaySurface(RenderSurfaceBase* existing, bool color, int width, int height);
+    void ReleaseDisplaySurfaceObjects(RenderSurfaceGLES& surface);
     void ReleaseAllContextObjects();
     uint32_t ActiveProgramChannelMask() const;
     // Logs the geometry-stage topology mismatch once when the current
