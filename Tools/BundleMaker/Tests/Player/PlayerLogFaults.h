@@ -5,8 +5,7 @@
 #include <vector>
 
 // The lines of a player run's log with an error, an exception or a missing
-// name. The device's extension list and the scripting binder's start-up lines
-// are no faults of the run.
+// name. The device's extension list is no fault of the run.
 inline std::vector<std::string> PlayerLogFaultLines(const std::string& log)
 {
     std::vector<std::string> found;
@@ -14,10 +13,9 @@ inline std::vector<std::string> PlayerLogFaultLines(const std::string& log)
     std::string line;
     while (std::getline(lines, line))
     {
-        if (line.find(" GL_") != std::string::npos || line.find("Unable to find method") != std::string::npos ||
-            line.find("Unable to find corlib type") != std::string::npos || line.find("Unable to find type") != std::string::npos)
+        if (line.find(" GL_") != std::string::npos)
             continue;
-        for (const char* mark : {"xception", "has no ", "rror"})
+        for (const char* mark : {"xception", "has no ", "rror", "Unable to find"})
             if (line.find(mark) != std::string::npos)
             {
                 found.push_back(line);
