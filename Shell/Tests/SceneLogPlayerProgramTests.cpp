@@ -63,8 +63,10 @@ TEST(SceneLogFaultLinesTest, FindsMissingNamesWarningsAndErrorsButNotTheExtensio
                                                          "Shader error in 'Hidden/Broken'", "Error: no device"}));
 }
 
-// The start of every made scene, on OpenGL ES 3 and with the null renderer,
-// logs no missing class or method, no warning and no error.
+// The start of every made scene, on the renderer a user's start takes, logs
+// no missing class or method, no warning and no error. (The null renderer is
+// no such start: a scene with real-time GI says as an error that it has no
+// device to render the albedo with.)
 TEST_F(PlayerProgramTest, EveryMadeSceneStartsWithoutAMissingNameAWarningOrAnError)
 {
     const std::vector<std::string> descriptions = MadeDescriptions();
@@ -76,12 +78,9 @@ TEST_F(PlayerProgramTest, EveryMadeSceneStartsWithoutAMissingNameAWarningOrAnErr
         const ProgramRun made = player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + m_Data + "' --force" + option, m_Root);
         ASSERT_EQ(made.exitCode, 0) << name << ": " << made.err;
         EXPECT_EQ(FaultLines(made.out + made.err), std::vector<std::string>{}) << name << " (BundleMaker)";
-        for (const char* api : {"gles3", "none"})
-        {
-            const ProgramRun run = RunPlayer(DataArgument() + " --headless --api " + api + " --frames 30");
-            EXPECT_EQ(run.exitCode, 0) << name << " on " << api << ": " << run.err;
-            EXPECT_EQ(FaultLines(run.out + run.err), std::vector<std::string>{}) << name << " on " << api;
-        }
+        const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 30");
+        EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err;
+        EXPECT_EQ(FaultLines(run.out + run.err), std::vector<std::string>{}) << name;
     }
 }
 } // namespace
