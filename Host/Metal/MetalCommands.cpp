@@ -803,7 +803,8 @@ void RenderCommandEncoder::setSamplersAt(const char* selector, SamplerState* con
     std::vector<Ref<Object>> resources;
     for (uint32_t i = 0; i < range.length; ++i)
     {
-        text += " " + Name(samplers[i]);
+        text += ' ';
+        text += Name(samplers[i]);
         resources.push_back(Ref<Object>::Retain(samplers[i]));
     }
     record(text, {}, std::move(resources));

@@ -173,7 +173,12 @@ void WriteConstantValues(GfxDeviceMetal& device, int record, uint32_t offset, in
             break;
         }
     }
+    // The loop above wrote each of the `bytes` bytes read here; gcc at -O3
+    // cannot see that through the switch on the data type.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     device.ConstantBuffers().WriteConstants(record, offset, buffer, static_cast<uint32_t>(bytes));
+#pragma GCC diagnostic pop
     if (buffer != stackBuffer)
         FreeMemory(buffer, kMemTempAlloc, __FILE__, __LINE__);
 }
