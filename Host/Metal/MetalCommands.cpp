@@ -1107,7 +1107,8 @@ void ComputeCommandEncoder::setSamplerStates(SamplerState* const* samplers, Rang
     std::vector<Ref<Object>> resources;
     for (uint32_t i = 0; i < range.length; ++i)
     {
-        text += " " + Name(samplers[i]);
+        text += ' ';
+        text += Name(samplers[i]);
         resources.push_back(Ref<Object>::Retain(samplers[i]));
     }
     record(text, {}, std::move(resources));
