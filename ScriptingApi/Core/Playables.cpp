@@ -279,7 +279,7 @@ MANAGED_CLASS_DEFINE(INotificationReceiver)
 
 void PlayableBehaviour::Describe(managed::ClassBuilder<PlayableBehaviour>& d)
 {
-    d.Name(kPlayablesNamespace, "PlayableBehaviour", kCoreModuleAssembly).Flags(managed::kTypeAbstract).Implements<IPlayableBehaviour>();
+    d.Name(kPlayablesNamespace, "PlayableBehaviour", kCoreModuleAssembly).Implements<IPlayableBehaviour>();
     d.Method<&PlayableBehaviour::PrepareData>("PrepareData", kVirtual).Params({"playable", "info"});
     d.Method<&PlayableBehaviour::PrepareFrame>("PrepareFrame", kVirtual).Params({"playable", "info"});
     d.Method<&PlayableBehaviour::ProcessFrame>("ProcessFrame", kVirtual).Params({"playable", "info", "playerData"});
