@@ -18,8 +18,10 @@ std::string Lowered(std::string text)
     return text;
 }
 
-// The lines of a run's output that name a missing class or method, a warning
-// or an error; the device's extension list (the GL_ names) is no fault.
+// The lines of a run's output that name a missing class or method, a warning,
+// an error or a leak (the memory manager's report of job memory older than
+// its frames names no error); the device's extension list (the GL_ names) is
+// no fault.
 std::vector<std::string> FaultLines(const std::string& log)
 {
     std::vector<std::string> faults;
@@ -31,7 +33,7 @@ std::vector<std::string> FaultLines(const std::string& log)
             continue;
         const std::string lowered = Lowered(line);
         if (line.find("Unable to find") != std::string::npos || lowered.find("warning") != std::string::npos ||
-            lowered.find("error") != std::string::npos)
+            lowered.find("error") != std::string::npos || lowered.find("leak") != std::string::npos)
             faults.push_back(line);
     }
     return faults;
@@ -49,7 +51,7 @@ std::vector<std::string> MadeDescriptions()
     return descriptions;
 }
 
-TEST(SceneLogFaultLinesTest, FindsMissingNamesWarningsAndErrorsButNotTheExtensionList)
+TEST(SceneLogFaultLinesTest, FindsMissingNamesWarningsErrorsAndLeaksButNotTheExtensionList)
 {
     const std::string log = "Renderer: llvmpipe\n"
                             "  GL_EXT_debug_label GL_KHR_no_error\n"
@@ -57,10 +59,13 @@ TEST(SceneLogFaultLinesTest, FindsMissingNamesWarningsAndErrorsButNotTheExtensio
                             "RenderTexture warning: Destroying active render texture.\n"
                             "Shader error in 'Hidden/Broken'\n"
                             "Error: no device\n"
+                            "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak\n"
                             "Loaded level0\n";
     EXPECT_EQ(FaultLines(log), (std::vector<std::string>{"Unable to find type [VeltoEngine.CoreModule.dll]VeltoEngine.Missing",
                                                          "RenderTexture warning: Destroying active render texture.",
-                                                         "Shader error in 'Hidden/Broken'", "Error: no device"}));
+                                                         "Shader error in 'Hidden/Broken'", "Error: no device",
+                                                         "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not "
+                                                         "allowed and likely a leak"}));
 }
 
 // The start of every made scene, on the renderer a user's start takes, logs
