@@ -45,7 +45,7 @@ int32_t ArrayList::Add(Object* value)
 void ArrayList::Describe(ClassBuilder<ArrayList>& d)
 {
     constexpr uint32_t kVirtual = kMethodPublic | kMethodVirtual;
-    d.Name("System.Collections", "ArrayList", kCorlibFileName).Serializable().Implements<IEnumerable>().Implements<IList>();
+    d.Name("System.Collections", "ArrayList", kCorlibFileName).Serializable().Implements<IList>();
     d.Field("m_Items", &ArrayList::m_Items, kFieldPrivate);
     d.Method<&ArrayList::GetEnumerator>("GetEnumerator", kVirtual);
     d.Property<&ArrayList::get_Count>("Count", kVirtual);
@@ -70,7 +70,7 @@ Ref<Object> Hashtable::get_Item(Object* key)
 void Hashtable::Describe(ClassBuilder<Hashtable>& d)
 {
     constexpr uint32_t kVirtual = kMethodPublic | kMethodVirtual;
-    d.Name("System.Collections", "Hashtable", kCorlibFileName).Serializable().Implements<IEnumerable>().Implements<IDictionary>();
+    d.Name("System.Collections", "Hashtable", kCorlibFileName).Serializable().Implements<IDictionary>();
     d.Field("m_Entries", &Hashtable::m_Entries, kFieldPrivate);
     d.Method<&Hashtable::GetEnumerator>("GetEnumerator", kVirtual);
     d.Property<&Hashtable::get_Count>("Count", kVirtual);
