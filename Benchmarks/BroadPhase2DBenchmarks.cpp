@@ -112,7 +112,16 @@ static void BM_BroadPhase2DMovingBoxesAgainstAllPairs(benchmark::State& state)
                     if (r2TestOverlap(boxes[i], boxes[j]))
                         overlapping.push_back(PairKey(i, j));
             bruteSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bruteStart).count();
+            // gcc 12 at -O3 takes this read of the live vector's size, after
+            // the growth of its push_back, for a use after free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
             overlappingPairs += int64_t(overlapping.size());
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
             // Untimed upkeep, as a contact manager does: pairs whose fat boxes
             // parted are dropped; every overlapping pair must be live.

@@ -53,7 +53,7 @@ float ReadNumber(std::string_view piece)
     float value = 0.0f;
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || failure != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        Refuse("\"" + std::string(piece) + "\" is not a number");
+        Refuse(std::string("\"").append(piece).append("\" is not a number"));
     return value;
 }
 

@@ -50,7 +50,14 @@ std::string PropNumber(float value)
 
 std::string PropVector(Vector3 v)
 {
-    return "(" + PropNumber(v.x) + ", " + PropNumber(v.y) + ", " + PropNumber(v.z) + ")";
+    std::string text = "(";
+    text += PropNumber(v.x);
+    text += ", ";
+    text += PropNumber(v.y);
+    text += ", ";
+    text += PropNumber(v.z);
+    text += ")";
+    return text;
 }
 
 template <class T> T* PropRequired(const Ref<T>& reference)

@@ -62,8 +62,9 @@ template <class I> I* InterfaceOf(const Object* object) noexcept
 {
     if (!object)
         return nullptr;
+    // The object's first word, its C++ table pointer, keys the cache.
     uintptr_t table;
-    std::memcpy(&table, object, sizeof(table));
+    std::memcpy(&table, static_cast<const void*>(object), sizeof(table));
     const uint64_t cached = interface_detail::CacheEntry(interface_detail::g_OffsetCache<I>, table).load(std::memory_order_relaxed);
     if ((cached >> 16) == table)
         return reinterpret_cast<I*>(reinterpret_cast<unsigned char*>(const_cast<Object*>(object)) + (cached & 0xFFFF));

@@ -748,7 +748,7 @@ void RenderCommandEncoder::setBuffersAt(int stage, const char* selector, const B
     {
         if (!checkBuffer(selector, buffers[i], offsets[i], range.location + i))
             return;
-        text += " " + Name(buffers[i]) + "@" + U(offsets[i]);
+        text.append(" ").append(Name(buffers[i])).append("@").append(U(offsets[i]));
     }
     for (uint32_t i = 0; i < range.length; ++i)
     {
@@ -784,7 +784,8 @@ void RenderCommandEncoder::setTexturesAt(const char* selector, Texture* const* t
     std::vector<Ref<Object>> resources;
     for (uint32_t i = 0; i < range.length; ++i)
     {
-        text += " " + Name(textures[i]);
+        text += ' ';
+        text += Name(textures[i]);
         resources.push_back(Ref<Object>::Retain(textures[i]));
     }
     record(text, {}, std::move(resources));
@@ -803,7 +804,8 @@ void RenderCommandEncoder::setSamplersAt(const char* selector, SamplerState* con
     std::vector<Ref<Object>> resources;
     for (uint32_t i = 0; i < range.length; ++i)
     {
-        text += " " + Name(samplers[i]);
+        text += ' ';
+        text += Name(samplers[i]);
         resources.push_back(Ref<Object>::Retain(samplers[i]));
     }
     record(text, {}, std::move(resources));
@@ -1087,7 +1089,8 @@ void ComputeCommandEncoder::setTextures(Texture* const* textures, Range range)
     for (uint32_t i = 0; i < range.length; ++i)
     {
         m_Textures[range.location + i] = Ref<Texture>::Retain(textures[i]);
-        text += " " + Name(textures[i]);
+        text += ' ';
+        text += Name(textures[i]);
         resources.push_back(Ref<Object>::Retain(textures[i]));
     }
     record(text, {}, std::move(resources));
@@ -1106,7 +1109,8 @@ void ComputeCommandEncoder::setSamplerStates(SamplerState* const* samplers, Rang
     std::vector<Ref<Object>> resources;
     for (uint32_t i = 0; i < range.length; ++i)
     {
-        text += " " + Name(samplers[i]);
+        text += ' ';
+        text += Name(samplers[i]);
         resources.push_back(Ref<Object>::Retain(samplers[i]));
     }
     record(text, {}, std::move(resources));

@@ -84,16 +84,16 @@ bool KeyCommandForSdlKey(int32_t keyCode, uint16_t keyModifiers, std::string* in
         *input = kKeyInputEscape;
         break;
     case SDLK_RETURN:
-        *input = "\r";
+        input->assign(1, '\r');
         break;
     case SDLK_BACKSPACE:
-        *input = "\b";
+        input->assign(1, '\b');
         break;
     case SDLK_TAB:
-        *input = "\t";
+        input->assign(1, '\t');
         break;
     case SDLK_KP_ENTER:
-        *input = "\r";
+        input->assign(1, '\r');
         flags |= kKeyModifierNumericPad;
         break;
     default:

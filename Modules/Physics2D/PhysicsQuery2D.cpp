@@ -389,7 +389,7 @@ int32_t GetRayIntersectionCapped(PhysicsScene2D* scene, const Vector3f& origin, 
     if (!Usable(scene))
         return 0;
     dynamic_array<RaycastHit2D> results(kMemTempAlloc);
-    const int32_t count = std::min(capacity, GetRayIntersection2D(scene, origin, direction, layerMask, ignored, results, distance));
+    const int32_t count = std::clamp(GetRayIntersection2D(scene, origin, direction, layerMask, ignored, results, distance), 0, capacity);
     std::copy(results.begin(), results.begin() + count, hits);
     return count;
 }

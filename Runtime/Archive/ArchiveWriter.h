@@ -42,7 +42,7 @@ public:
         core::string engineRevision{kArchiveEngineRevision};
     };
 
-    explicit ArchiveWriter(MemLabelId label = kMemFile) : m_Data(label), m_Label(label) {}
+    explicit ArchiveWriter(MemLabelId label = kMemFile) : m_Data(label) {}
 
     // Files are laid out in the data stream in the order they are added.
     void AddFile(const char* path, const void* data, uint64_t size, uint32_t flags = 0);
@@ -67,5 +67,4 @@ private:
 
     std::vector<ArchiveNode> m_Nodes;
     dynamic_array<uint8_t> m_Data;
-    MemLabelId m_Label;
 };

@@ -11,10 +11,19 @@ class GfxPlayerDevice : public IPlayerGfxDevice
 {
 public:
     bool Exists() override { return HasGfxDevice(); }
+    // A device driven through a render thread stays at most one frame behind:
+    // a frame begins once the render thread has carried out the previous
+    // frame's present, and with it every release the frame queued (the
+    // memory the frame's jobs hold must not outlive a few frames).
     void BeginFrame() override
     {
-        if (HasGfxDevice())
-            GetGfxDevice().BeginFrame();
+        if (!HasGfxDevice())
+            return;
+        GfxDevice& device = GetGfxDevice();
+        if (m_PresentFence != 0)
+            device.WaitOnCPUFence(m_PresentFence);
+        m_PresentFence = 0;
+        device.BeginFrame();
     }
     void EndFrame() override
     {
@@ -22,11 +31,17 @@ public:
             GetGfxDevice().EndFrame();
     }
     bool IsInsideFrame() override { return HasGfxDevice() && GetGfxDevice().IsInsideFrame(); }
+    // A device without a render thread answers no fence (0).
     void PresentFrame() override
     {
-        if (HasGfxDevice())
-            GetGfxDevice().PresentFrame();
+        if (!HasGfxDevice())
+            return;
+        GfxDevice& device = GetGfxDevice();
+        device.PresentFrame();
+        m_PresentFence = device.InsertCPUFence();
     }
+    // The fence belongs to the device it came from.
+    void ForgetPresentFence() { m_PresentFence = 0; }
     void SyncAtWaitPoint(int waitPoint) override { GfxDevice::SyncAtWaitPoint(waitPoint); }
     void ResetFrameStats() override
     {
@@ -60,6 +75,7 @@ public:
 
 private:
     core::string m_UnsupportedGpuReason;
+    uint32_t m_PresentFence = 0;
 };
 
 GfxPlayerDevice s_GfxPlayerDevice;
@@ -69,11 +85,15 @@ GfxPlayerDevice s_GfxPlayerDevice;
 void InstallPlayerGfxDeviceOverGfxDevice()
 {
     if (!IsPlayerGfxDeviceInstalled())
+    {
+        s_GfxPlayerDevice.ForgetPresentFence();
         Seam<IPlayerGfxDevice>::Install(&s_GfxPlayerDevice);
+    }
 }
 
 void RemovePlayerGfxDeviceOverGfxDevice()
 {
     if (&GetPlayerGfxDevice() == &s_GfxPlayerDevice)
         Seam<IPlayerGfxDevice>::Install(nullptr);
+    s_GfxPlayerDevice.ForgetPresentFence();
 }

@@ -146,7 +146,7 @@ void VariantCache::Rebuild(size_t bucketCount)
     VELTO_FREE(kMemShader, old);
 }
 
-Program::Program(int32_t stage, int32_t gpuProgramID) : m_MemLabel(static_cast<int32_t>(kMemShader.identifier)), m_GpuProgramID(gpuProgramID), m_Stage(stage)
+Program::Program(int32_t stage, int32_t gpuProgramID) : m_GpuProgramID(gpuProgramID), m_Stage(stage)
 {
 }
 

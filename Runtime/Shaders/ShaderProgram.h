@@ -163,7 +163,6 @@ private:
     ~Program();
     bool IsUnsupportedLocked(const ShaderKeywordSet& keywords) const;
 
-    int32_t m_MemLabel;
     std::atomic<int32_t> m_RefCount{1};
     dynamic_array<SubProgram*> m_Variants{kMemDynamicArray};
     dynamic_array<ShaderKeywordSet> m_VariantKeywords{kMemDynamicArray};

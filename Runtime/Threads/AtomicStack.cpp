@@ -24,8 +24,17 @@ void FreeAtomicNode(AtomicNode* node, MemLabelId label)
 AtomicStack::Head AtomicStack::LoadHead() const
 {
     // 16-byte atomics go through libatomic, which uses the processor's
-    // 16-byte compare-and-swap.
+    // 16-byte compare-and-swap. clang warns that such an access is not lock-free
+    // inline; the call is the point here, so the warning is off for these two
+    // accesses alone.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Watomic-alignment"
+#endif
     const unsigned __int128 raw = __atomic_load_n(&m_Head, __ATOMIC_ACQUIRE);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     Head head;
     memcpy(&head, &raw, sizeof(head));
     return head;
@@ -37,7 +46,15 @@ bool AtomicStack::ReplaceHead(Head& expected, const Head& desired)
     unsigned __int128 desiredRaw;
     memcpy(&expectedRaw, &expected, sizeof(expected));
     memcpy(&desiredRaw, &desired, sizeof(desired));
-    if (__atomic_compare_exchange_n(&m_Head, &expectedRaw, desiredRaw, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Watomic-alignment"
+#endif
+    const bool replaced = __atomic_compare_exchange_n(&m_Head, &expectedRaw, desiredRaw, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+    if (replaced)
         return true;
     memcpy(&expected, &expectedRaw, sizeof(expected));
     return false;

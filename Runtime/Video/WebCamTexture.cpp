@@ -37,7 +37,10 @@ void AddCaptureDevice(void* userData, const char* name, int frontFacing, int aut
     // The suffixes accumulate: a third "Camera" is "Camera 1 2".
     core::string unique = name != nullptr ? name : "";
     for (int suffix = 1; IsListed(list, unique); ++suffix)
-        unique += " " + std::to_string(suffix);
+    {
+        unique += " ";
+        unique += std::to_string(suffix);
+    }
     entry.name = unique;
     if (kind == 3)
         entry.depthCameraName = unique + " DepthData";

@@ -2,6 +2,7 @@
 #include "ScriptingApi/Audio/AudioClasses.h"
 #include "ScriptingApi/Audio/AudioExtensions.h"
 #include "ScriptingApi/Audio/AudioModule.h"
+#include "ScriptingApi/Audio/AudioPlayables.h"
 #include "ScriptingApi/Audio/AudioSampleProvider.h"
 #include "ScriptingApi/Audio/WebCamClasses.h"
 
@@ -33,6 +34,9 @@ void RegisterAudioModuleClasses(managed::Image& image)
     image.Register<WebCamKind>();
     image.Register<WebCamDevice>();
     image.Register<WebCamTexture>();
+    image.Register<Audio::AudioClipPlayable>();
+    image.Register<Audio::AudioMixerPlayable>();
+    image.Register<Audio::AudioPlayableOutput>();
 }
 } // namespace
 

@@ -15,8 +15,10 @@
 #include "ScriptingApi/Core/ScreenCapture.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/ManagedStreamHelpers.h"
+#include "ScriptingApi/Core/MemoryProfiler.h"
 #include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Notifications.h"
 #include "ScriptingApi/Core/PlayerConnection.h"
 #include "ScriptingApi/Core/PlayerLoopMarkers.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
@@ -259,6 +261,31 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<LowerResBlitTexture>();
     Velto::Collections::RegisterCollectionAttributes(image);
     Experimental::PlayerLoop::RegisterPlayerLoopMarkers(image);
+    image.Register<Playables::PlayableHandle>();
+    image.Register<Playables::Playable>();
+    image.Register<Playables::PlayableOutputHandle>();
+    image.Register<Playables::PlayableOutput>();
+    image.Register<Playables::ScriptPlayableOutput>();
+    image.Register<Playables::PlayableGraph>();
+    image.Register<Playables::FrameData>();
+    image.Register<Playables::PlayableBinding>();
+    image.Register<Playables::IPlayableBehaviour>();
+    image.Register<Playables::INotificationReceiver>();
+    image.Register<Playables::PlayableAsset>();
+    image.Register<Experimental::Playables::CameraPlayable>();
+    image.Register<Experimental::Playables::MaterialEffectPlayable>();
+    image.Register<Experimental::Playables::TextureMixerPlayable>();
+    image.Register<Experimental::Playables::TexturePlayableOutput>();
+    image.Register<ResourceRequest>();
+    image.Register<FailedToLoadScriptObject>();
+    image.Register<ReflectionProbe>();
+    image.Register<Experimental::U2D::SpriteBone>();
+    image.Register<Experimental::LowLevel::PlayerLoopSystemInternal>();
+    image.Register<iOS::LocalNotification>();
+    image.Register<iOS::RemoteNotification>();
+    image.Register<iOS::NotificationHelper>();
+    image.Register<MemoryProfilerMetadata>();
+    image.Register<Profiling::Memory::Experimental::MemoryProfiler>();
 }
 } // namespace
 

@@ -334,6 +334,26 @@ Ref<GameObject> GameObject::Find(managed::String* name)
 {
     return managed::As<GameObject>(s_GameObjectFind(name).Get());
 }
+void FailedToLoadScriptObject::Describe(managed::ClassBuilder<FailedToLoadScriptObject>& d)
+{
+    d.Name("VeltoEngine", "FailedToLoadScriptObject", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(FailedToLoadScriptObject)
+
+void ReflectionProbe::CallReflectionProbeEvent(ReflectionProbe*, int32_t) {}
+
+void ReflectionProbe::CallSetDefaultReflection(Texture*) {}
+
+void ReflectionProbe::Describe(managed::ClassBuilder<ReflectionProbe>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine", "ReflectionProbe", "VeltoEngine.CoreModule.dll").Flags(kTypeSealed);
+    d.Method<&ReflectionProbe::CallReflectionProbeEvent>("CallReflectionProbeEvent", kMethodPrivate | kMethodStatic).Params({"probe", "probeEvent"});
+    d.Method<&ReflectionProbe::CallSetDefaultReflection>("CallSetDefaultReflection", kMethodPrivate | kMethodStatic)
+        .Params({"defaultReflectionCubemap"});
+}
+MANAGED_CLASS_DEFINE(ReflectionProbe)
+
 } // namespace VeltoEngine
 
 void managed::ClassOf<VeltoEngine::SendMessageOptions>::Describe(ClassBuilder<VeltoEngine::SendMessageOptions>& d)

@@ -280,6 +280,26 @@ template <class T> void Component::GetComponentsInParent(bool includeInactive, L
 {
     get_gameObject()->template GetComponentsInParent<T>(includeInactive, results);
 }
+// What the engine puts in place of a script object whose class it could not
+// load, so that references to it stay references.
+class FailedToLoadScriptObject final : public Object
+{
+    MANAGED_CLASS(FailedToLoadScriptObject, Object)
+};
+
+class Texture;
+
+// The reflection probe component's shell. The engine tells the managed side
+// of probes added (0) and removed (1) and of a new default reflection; no
+// managed listener of either exists here, so both entries are quiet.
+class ReflectionProbe final : public Behaviour
+{
+    MANAGED_CLASS(ReflectionProbe, Behaviour)
+
+public:
+    static void CallReflectionProbeEvent(ReflectionProbe* probe, int32_t probeEvent);
+    static void CallSetDefaultReflection(Texture* defaultReflectionCubemap);
+};
 } // namespace VeltoEngine
 
 MANAGED_ENUM(VeltoEngine::SendMessageOptions)

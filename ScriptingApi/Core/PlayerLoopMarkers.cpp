@@ -39,3 +39,12 @@ void RegisterPlayerLoopMarkers(managed::Image& image)
 #undef VELTO_PLAYER_LOOP_REGISTER_SYSTEM
 }
 } // namespace VeltoEngine::Experimental::PlayerLoop
+
+namespace VeltoEngine::Experimental::LowLevel
+{
+void PlayerLoopSystemInternal::Describe(managed::ClassBuilder<PlayerLoopSystemInternal>& d)
+{
+    d.Name("VeltoEngine.Experimental.LowLevel", "PlayerLoopSystemInternal", kCoreModuleAssembly);
+}
+MANAGED_CLASS_DEFINE(PlayerLoopSystemInternal)
+} // namespace VeltoEngine::Experimental::LowLevel

@@ -189,3 +189,13 @@ VELTO_PLAYER_LOOP_MARKER_PHASES(VELTO_PLAYER_LOOP_DECLARE_PHASE)
 // Registers every phase, each followed by its systems.
 void RegisterPlayerLoopMarkers(managed::Image& image);
 } // namespace VeltoEngine::Experimental::PlayerLoop
+
+namespace VeltoEngine::Experimental::LowLevel
+{
+// The record through which scripts would hand the engine a loop of their
+// own; this player offers scripts no such entry, so it holds nothing.
+struct PlayerLoopSystemInternal
+{
+    MANAGED_STRUCT(PlayerLoopSystemInternal)
+};
+} // namespace VeltoEngine::Experimental::LowLevel

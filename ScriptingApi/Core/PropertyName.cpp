@@ -30,7 +30,7 @@ void PropertyName::Describe(managed::ClassBuilder<PropertyName>& d)
     d.Method<&PropertyName::op_Equality>("op_Equality", kStatic | kMethodSpecialName).Params({"lhs", "rhs"});
     d.Method<&PropertyName::op_Inequality>("op_Inequality", kStatic | kMethodSpecialName).Params({"lhs", "rhs"});
     d.Method<&PropertyName::GetHashCode>("GetHashCode", kMethodPublic | kMethodVirtual);
-    d.Method<bool(Object*) const, &PropertyName::Equals>("Equals", kMethodPublic | kMethodVirtual).Params({"other"});
+    d.Method<bool(managed::Object*) const, &PropertyName::Equals>("Equals", kMethodPublic | kMethodVirtual).Params({"other"});
     d.Method<bool(PropertyName) const, &PropertyName::Equals>("Equals").Params({"other"});
 }
 MANAGED_CLASS_DEFINE(PropertyName)

@@ -304,6 +304,12 @@ void AsyncOperation::Describe(managed::ClassBuilder<AsyncOperation>& d)
 }
 MANAGED_CLASS_DEFINE(AsyncOperation)
 
+void ResourceRequest::Describe(managed::ClassBuilder<ResourceRequest>& d)
+{
+    d.Name("VeltoEngine", "ResourceRequest", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(ResourceRequest)
+
 void AsyncOperation::Finalize()
 {
     const intptr_t handle = m_NativeHandle;

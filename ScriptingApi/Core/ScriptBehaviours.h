@@ -124,6 +124,12 @@ private:
     managed::Ref<CompletionCallback> m_completeCallback;
 };
 
+// The operation of an asset loaded in the background.
+class ResourceRequest final : public AsyncOperation
+{
+    MANAGED_CLASS(ResourceRequest, AsyncOperation)
+};
+
 // The managed face of the engine's boot configuration.
 class BootConfigData final : public managed::Object
 {

@@ -410,3 +410,18 @@ void managed::ClassOf<VeltoEngine::SpriteMeshType>::Describe(ClassBuilder<VeltoE
     d.Name("VeltoEngine", "SpriteMeshType", VeltoEngine::kCoreModuleAssembly).Defines(0, 1);
 }
 MANAGED_ENUM_DEFINE(VeltoEngine::SpriteMeshType)
+
+namespace VeltoEngine::Experimental::U2D
+{
+void SpriteBone::Describe(managed::ClassBuilder<SpriteBone>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine.Experimental.U2D", "SpriteBone", kCoreModuleAssembly);
+    d.Field("m_Name", &SpriteBone::m_Name, kFieldPrivate).SerializeField();
+    d.Field("m_Position", &SpriteBone::m_Position, kFieldPrivate).SerializeField();
+    d.Field("m_Rotation", &SpriteBone::m_Rotation, kFieldPrivate).SerializeField();
+    d.Field("m_Length", &SpriteBone::m_Length, kFieldPrivate).SerializeField();
+    d.Field("m_ParentId", &SpriteBone::m_ParentId, kFieldPrivate).SerializeField();
+}
+MANAGED_CLASS_DEFINE(SpriteBone)
+} // namespace VeltoEngine::Experimental::U2D

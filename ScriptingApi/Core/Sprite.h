@@ -10,6 +10,7 @@
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Object.h"
+#include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Vector.h"
 
@@ -148,6 +149,21 @@ public:
     managed::Ref<SpriteAtlasManager::RegisterCallback> registerCallback;
 };
 } // namespace U2D
+
+namespace Experimental::U2D
+{
+// One bone of a sprite's skeleton, as the sprite stores it.
+struct SpriteBone
+{
+    MANAGED_STRUCT(SpriteBone)
+
+    managed::Ref<managed::String> m_Name;
+    Vector3 m_Position{};
+    Quaternion m_Rotation{};
+    float m_Length = 0.0f;
+    int32_t m_ParentId = 0;
+};
+} // namespace Experimental::U2D
 } // namespace VeltoEngine
 
 MANAGED_ENUM(VeltoEngine::SpriteMeshType)

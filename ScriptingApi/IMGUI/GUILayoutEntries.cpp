@@ -402,7 +402,8 @@ Ref<managed::String> GUILayoutEntry::ToString()
         text += kGUITextLayoutNoStyle;
     text += " ";
     text += GetClass()->GetName();
-    text += " " + Number(rect.get_x()) + "-" + Number(rect.get_x() + rect.get_width()) + ", " + Number(rect.get_y()) + "-" + Number(rect.get_y() + rect.get_height());
+    text.append(" ").append(Number(rect.get_x())).append("-").append(Number(rect.get_x() + rect.get_width()));
+    text.append(", ").append(Number(rect.get_y())).append("-").append(Number(rect.get_y() + rect.get_height()));
     text += "   -   W: " + Number(minWidth) + "-" + Number(maxWidth) + (stretchWidth != 0 ? "+" : "");
     text += ", H: " + Number(minHeight) + "-" + Number(maxHeight) + (stretchHeight != 0 ? "+" : "");
     return managed::String::Create(text);

@@ -54,8 +54,16 @@ void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_v
 {
     if (from.empty())
         return;
-    for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    std::u16string replaced;
+    size_t start = 0;
+    for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, start))
+    {
+        replaced.append(text, start, at - start);
+        replaced.append(to);
+        start = at + from.size();
+    }
+    replaced.append(text, start);
+    text = std::move(replaced);
 }
 } // namespace
 

@@ -32,20 +32,9 @@ TEST_F(PlayerProgramTest, RunsTheMadeDataHeadlessWithTheNullRendererAndEndsThrou
     EXPECT_NE(run.err.find("Built from 'main' branch, Version '5.0.0f1', Build type 'Release', Scripting Backend 'kovrun'"),
               std::string::npos);
     EXPECT_EQ(run.err.find("no boot config"), std::string::npos);
-    // The engine's class records find the player loop's markers, the
-    // collection attributes, the assembly and class marks, the class-keeping
-    // methods and the class library's attribute-usage mark.
-    std::istringstream lines(run.err);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (line.find("Unable to find") == std::string::npos)
-            continue;
-        for (const char* declared :
-             {"]VeltoEngine.Experimental.PlayerLoop.", "]Velto.Collections.", "]VeltoEngine.AssemblyIsEditorAssembly",
-              "]VeltoEngine.PreferBinarySerialization", "DontStrip", "System.AttributeUsageAttribute"})
-            EXPECT_EQ(line.find(declared), std::string::npos) << line;
-    }
+    // The engine's class records and its table of class-library classes find
+    // every class and method they look up.
+    EXPECT_EQ(run.err.find("Unable to find"), std::string::npos) << run.err;
 }
 
 // The audio kit starts with the engine: a headless run takes no device, so

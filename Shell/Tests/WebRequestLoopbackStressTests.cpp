@@ -43,7 +43,7 @@ TEST(WebRequestLoopbackStressTests, TwoHundredRequestsWithRandomAbortsEachEndOnc
     {
         handlers.push_back(DownloadHandlerBuffer::Create());
         requests.push_back(VeltoWebRequest::Create());
-        requests.back()->SetUrl(server.Url("/" + std::to_string(i)).c_str());
+        requests.back()->SetUrl(server.Url(std::string("/").append(std::to_string(i))).c_str());
         requests.back()->SetDownloadHandler(handlers.back());
         ASSERT_EQ(requests.back()->Send(), 0);
     }

@@ -88,7 +88,7 @@ TEST(WebRequestTransportStressTests, AbortsAndTimeoutsRacingTheCallbacksComplete
             slots.push_back(std::make_unique<Slot>());
             Slot& slot = *slots.back();
             TransportRequestData data;
-            data.url = server.Url("/" + std::to_string(i));
+            data.url = server.Url(std::string("/").append(std::to_string(i)));
             data.downloadHandler = slot.handler;
             data.response = &slot.response;
             data.request = &slot;

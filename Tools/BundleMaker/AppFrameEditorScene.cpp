@@ -811,7 +811,11 @@ std::string Numbers(std::initializer_list<float> values)
 {
     std::string text;
     for (float value : values)
-        text += (text.empty() ? "" : ",") + Number(value);
+    {
+        if (!text.empty())
+            text += ',';
+        text += Number(value);
+    }
     return text;
 }
 

@@ -64,6 +64,7 @@ void PartDragController161::Describe(managed::ClassBuilder<PartDragController161
     d.Field("followerObjectB", &PartDragController161::followerObjectB, kFieldPublic);
     d.Field("lastForward", &PartDragController161::lastForward, kFieldPrivate | kFieldNotSerialized);
     d.Field("faceIndex", &PartDragController161::faceIndex, kFieldPrivate | kFieldNotSerialized);
+    d.Field("raiseLogged", &PartDragController161::raiseLogged, kFieldPrivate | kFieldNotSerialized);
     d.Method<&PartDragController161::PressBegan>("PressBegan");
     d.Method<&PartDragController161::PressMoved>("PressMoved");
     d.Method<&PartDragController161::PressEnded>("PressEnded");
@@ -123,6 +124,7 @@ void PartDragController161::PressBegan()
         return;
     const FrameEditorId editor = ChooseEditor(kCarryTurnEditor);
     dragging = true;
+    raiseLogged = false;
     SetCurrentFrameEdited(editor);
     TakeStarts();
     Subscribe(editor);
@@ -202,10 +204,14 @@ void PartDragController161::ApplyCameraDrag(float a, float b)
         }
         else if (after > kGroundHeight)
         {
-            LogTargetPosition("before", targetA.get_position());
+            const bool log = !raiseLogged;
+            raiseLogged = true;
+            if (log)
+                LogTargetPosition("before", targetA.get_position());
             RaiseTarget(targetA, diff);
             RaiseTarget(targetB, diff);
-            LogTargetPosition("after", targetA.get_position());
+            if (log)
+                LogTargetPosition("after", targetA.get_position());
         }
     }
     lastForward = forward;

@@ -57,6 +57,8 @@ public:
     managed::Ref<VeltoEngine::GameObject> followerObjectB;
     VeltoEngine::Vector3 lastForward{0.0f, 0.0f, 0.0f};
     int32_t faceIndex = 0;
+    // The carried target's raise is logged at its first step of a press only.
+    bool raiseLogged = false;
 
 private:
     void Start();

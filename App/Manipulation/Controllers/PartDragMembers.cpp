@@ -348,6 +348,7 @@ void PartDragController162::Describe(managed::ClassBuilder<PartDragController162
     d.Name(kManipulationNamespace, "PartDragController162", kAppAssembly).Flags(kTypeSealed);
     d.Field("undoRotations", &PartDragController162::undoRotations, kFieldPrivate | kFieldNotSerialized);
     d.Field("startRotation", &PartDragController162::startRotation, kFieldPrivate | kFieldNotSerialized);
+    d.Field("axesLogged", &PartDragController162::axesLogged, kFieldPrivate | kFieldNotSerialized);
     DescribePointerEntries(d);
     d.Method<&PartDragController162::RotateAboutCamera>("RotateAboutCamera").Params({"a", "b"});
     d.Method<&PartDragController162::Start>("Start", kMethodPrivate);
@@ -376,6 +377,7 @@ void PartDragController162::PressBegan()
     if (MoreThanOneTouch())
         return;
     dragging = true;
+    axesLogged = false;
     SetCurrentFrameEdited(FrameEditorId::B);
     Subscribe(FrameEditorId::B);
     startRotation = Posing::TransformOf(this)->get_rotation();
@@ -408,10 +410,14 @@ void PartDragController162::RotateAboutCamera(float a, float b)
     Ref<Transform> camera = Posing::TransformOf(viewCamera.Get());
     const Vector3 right = camera->get_right();
     const Vector3 forward = camera->get_forward();
-    char line[160];
-    std::snprintf(line, sizeof(line), "camera right (%.2f, %.2f, %.2f) up (%.2f, %.2f, %.2f)", right.x, right.y, right.z,
-                  camera->get_up().x, camera->get_up().y, camera->get_up().z);
-    VeltoEngine::Debug::Log(managed::String::Create(line).Get());
+    if (!axesLogged)
+    {
+        axesLogged = true;
+        char line[160];
+        std::snprintf(line, sizeof(line), "camera right (%.2f, %.2f, %.2f) up (%.2f, %.2f, %.2f)", right.x, right.y, right.z,
+                      camera->get_up().x, camera->get_up().y, camera->get_up().z);
+        VeltoEngine::Debug::Log(managed::String::Create(line).Get());
+    }
     Ref<Transform> own = Posing::TransformOf(this);
     own->RotateAxis(right, a, Space::Self);
     own->RotateAxis(forward, b, Space::Self);

@@ -137,6 +137,8 @@ public:
 
     managed::Ref<RotationStack> undoRotations;
     VeltoEngine::Quaternion startRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    // The camera's axes are logged at the first step of a press only.
+    bool axesLogged = false;
 
 private:
     void Start();

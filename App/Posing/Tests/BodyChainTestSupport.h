@@ -54,7 +54,7 @@ inline bool VectorsNear(VeltoEngine::Vector3 a, VeltoEngine::Vector3 b, float to
 
 inline std::string VectorText(VeltoEngine::Vector3 v)
 {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+    return std::string("(").append(std::to_string(v.x)).append(", ").append(std::to_string(v.y)).append(", ").append(std::to_string(v.z)).append(")");
 }
 
 #define EXPECT_VECTOR_NEAR(actual, expected)                                                                                               \

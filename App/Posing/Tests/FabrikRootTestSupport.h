@@ -109,6 +109,6 @@ inline bool NearlyAt(VeltoEngine::Vector3 a, VeltoEngine::Vector3 b, float toler
 
 inline std::string Show(VeltoEngine::Vector3 v)
 {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+    return std::string("(").append(std::to_string(v.x)).append(", ").append(std::to_string(v.y)).append(", ").append(std::to_string(v.z)).append(")");
 }
 } // namespace posingtest

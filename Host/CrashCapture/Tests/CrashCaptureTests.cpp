@@ -116,7 +116,11 @@ TEST_F(CrashCaptureTests, AFaultReportsItsCodeAndAddressAndTheRegisteredDataAsIt
         crashcapture::SetUserMetadata("level", "two");
         crashcapture::SetUserMetadata(std::string(300, 'k').c_str(), "long key");
         volatile int* address = reinterpret_cast<volatile int*>(0x10);
+        // The write to an address nothing owns is the fault under test.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
         *address = 1;
+#pragma GCC diagnostic pop
     });
     ASSERT_EQ(signal, SIGSEGV);
 

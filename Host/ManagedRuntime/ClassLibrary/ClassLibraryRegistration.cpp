@@ -26,6 +26,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/ClassLibrary/ManualResetEvent.h"
 #include "Host/ManagedRuntime/ClassLibrary/Monitor.h"
+#include "Host/ManagedRuntime/ClassLibrary/NonGenericCollections.h"
 #include "Host/ManagedRuntime/ClassLibrary/HashSet.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringBuilder.h"
@@ -142,5 +143,9 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<DateTime>();
     corlib.Register<AttributeUsageAttribute>();
     corlib.Register<ObsoleteAttribute>();
+    corlib.Register<IList>();
+    corlib.Register<IDictionary>();
+    corlib.Register<Collections::ArrayList>();
+    corlib.Register<Collections::Hashtable>();
 }
 } // namespace managed

@@ -270,7 +270,7 @@ TEST_F(UserDefaultsTest, ASaveKilledAtAnyMomentLeavesAWholeFile)
         {
             for (int i = 1;; ++i)
             {
-                UserDefaults::Standard().SetObject("frames", Value("v" + std::to_string(i) + large));
+                UserDefaults::Standard().SetObject("frames", Value(std::string("v").append(std::to_string(i)).append(large)));
                 UserDefaults::Standard().Synchronize();
             }
         }

@@ -188,7 +188,9 @@ AudioPluginDefinition::AudioPluginDefinition(const NativeAudioEffectDefinition& 
     if (definition.parameters != nullptr && definition.parameterCount > 0)
         m_Parameters.assign(definition.parameters, definition.parameters + definition.parameterCount);
     m_Definition.parameters = m_Parameters.empty() ? nullptr : m_Parameters.data();
-    std::strncpy(m_Description.name, m_Definition.name, sizeof(m_Description.name) - 1);
+    const size_t nameLength = strnlen(m_Definition.name, sizeof(m_Description.name) - 1);
+    std::memcpy(m_Description.name, m_Definition.name, nameLength);
+    m_Description.name[nameLength] = '\0';
     m_Description.create = &ForwardCreate;
     m_Description.release = &ForwardRelease;
     m_Description.reset = &ForwardReset;

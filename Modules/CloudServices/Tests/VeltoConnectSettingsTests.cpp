@@ -225,7 +225,7 @@ protected:
         {
             const size_t slash = folder.find('/', from);
             const size_t end = slash == std::string::npos ? folder.size() : slash;
-            path += "/" + folder.substr(from, end - from);
+            path.append("/").append(folder, from, end - from);
             mkdir(path.c_str(), 0755);
             from = end + 1;
         }

@@ -783,7 +783,7 @@ TEST_F(DataDispatcherTest, TheStatisticsHaveTheirNamesInOrderWithResponsesByCode
         {"last_response", "200"},
     };
     for (const auto& value : values)
-        EXPECT_NE(statistics.find("\"" + std::string(value.first) + "\":" + value.second), std::string::npos)
+        EXPECT_NE(statistics.find(std::string("\"").append(value.first).append("\":").append(value.second)), std::string::npos)
             << value.first << " in " << statistics;
 }
 

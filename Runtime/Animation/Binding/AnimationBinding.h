@@ -8,7 +8,7 @@
 #include "Runtime/Utilities/Seam.h"
 
 class Object;
-class Type;
+struct Type;
 
 // How engine classes let animation clips drive properties that are not
 // plain serialized fields. A clip's curve names an attribute; the animation

@@ -33,7 +33,6 @@ public:
 private:
     std::atomic<int> m_RefCount{1};
     float* m_Values = nullptr;
-    uint32_t m_Reserved = 0;
 };
 
 // Entries 0 and 1 are 0; 2 to 14 the engine's attenuation at the table's

@@ -93,15 +93,10 @@ TEST_F(InternalCallListTest, EngineManifestRunsFromAnimationToWebCamTexture)
     for (size_t i = 1; i < count; ++i)
         EXPECT_LE(ClassOf(entries[i - 1].name), ClassOf(entries[i].name)) << entries[i].name;
 
-    // A listed name that no binding implements yet stays unregistered.
-    ::RegisterAllNativeCalls();
-    const InternalCallManifestEntry* unimplemented = entries;
-    while (unimplemented != entries + count && unimplemented->registerCall != nullptr)
-        ++unimplemented;
-    ASSERT_NE(unimplemented, entries + count);
-    const std::string signature = std::string(unimplemented->name) + "()";
-    managed::InternalCallSlot<void()> slot(signature.c_str());
-    EXPECT_EQ(CallAndCatch([&] { slot(); }), "System.MissingMethodException: " + signature);
+    // Every listed name has its binding (a listed name without one stays
+    // unregistered: the test above).
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_NE(entries[i].registerCall, nullptr) << entries[i].name;
 }
 } // namespace
 } // namespace internalcalltest

@@ -45,7 +45,7 @@ TEST_F(AsyncReadManagerStress, ConcurrentRequestsAndCaches)
         contents[i] = static_cast<char>('a' + i % 26);
     for (int i = 0; i < kFiles; ++i)
     {
-        paths.push_back(Path("s" + std::to_string(i)));
+        paths.push_back(Path(std::string("s").append(std::to_string(i))));
         WriteText(paths.back(), contents);
     }
     AsyncReadManager& manager = *GetAsyncReadManagerPtr();

@@ -169,7 +169,7 @@ TEST_F(AsyncReadManagerTest, EleventhFileEvictsTheLeastRecentlyUsed)
     std::vector<std::string> paths;
     for (int i = 0; i < 11; ++i)
     {
-        paths.push_back(Path("f" + std::to_string(i)));
+        paths.push_back(Path(std::string("f").append(std::to_string(i))));
         WriteText(paths.back(), "x");
     }
     for (int i = 0; i < 10; ++i)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -436,9 +437,21 @@ private:
     int32_t m_PassFormatId = -1;
     std::unique_ptr<MetalRenderStateCaches> m_RenderStates;
     std::unique_ptr<MetalTextureState> m_TextureState;
-    std::map<std::vector<uint8_t>, uint16_t> m_PassFormatIds;
+    // Byte keys compared by length, then by bytes: an order of their own
+    // (the maps are only looked up and emptied), since gcc at -O3 reports a
+    // bound it cannot rule out in the standard order's byte comparison.
+    struct ByteKeyLess
+    {
+        bool operator()(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) const
+        {
+            if (a.size() != b.size())
+                return a.size() < b.size();
+            return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+        }
+    };
+    std::map<std::vector<uint8_t>, uint16_t, ByteKeyLess> m_PassFormatIds;
     std::vector<MetalPassFormatKey> m_PassFormats;
-    std::map<std::vector<uint8_t>, mtl::Ref<mtl::ComputePipelineState>> m_ComputePipelines;
+    std::map<std::vector<uint8_t>, mtl::Ref<mtl::ComputePipelineState>, ByteKeyLess> m_ComputePipelines;
     GfxDoubleCache<DepthStencilKey, mtl::DepthStencilState*> m_DepthStencilStates;
     Mutex m_DepthStencilCreatedMutex;
     std::vector<mtl::Ref<mtl::DepthStencilState>> m_DepthStencilCreated;

@@ -15,12 +15,12 @@ std::vector<std::string> s_BaseEvents;
 
 void CallbackA(GfxDevice&, int phase)
 {
-    s_BaseEvents.push_back("A" + std::to_string(phase));
+    s_BaseEvents.push_back(std::string("A").append(std::to_string(phase)));
 }
 
 void CallbackB(GfxDevice&, int phase)
 {
-    s_BaseEvents.push_back("B" + std::to_string(phase));
+    s_BaseEvents.push_back(std::string("B").append(std::to_string(phase)));
 }
 
 void PluginEvent(int eventID)

@@ -65,7 +65,6 @@ public:
     uint64_t writeSize = 0;
 
 private:
-    void* m_Reserved = nullptr;
     DataBufferGLES* m_DataBuffers[2] = {nullptr, nullptr};
     int m_UsageClass = 0;
     GLComputeBufferRecord* m_Compute = nullptr;

@@ -639,7 +639,7 @@ void FramebufferCacheGLES::RebindAfterChange(bool boundAffected, bool activeAffe
         ActivateTargets(m_BackBufferTargets);
 }
 
-void FramebufferCacheGLES::ReleaseRenderSurface(RenderSurfaceGLES* surface)
+void FramebufferCacheGLES::ReleaseRenderSurface(RenderSurfaceGLES* surface, SurfaceRelease release)
 {
     if (surface == nullptr)
         return;
@@ -662,7 +662,7 @@ void FramebufferCacheGLES::ReleaseRenderSurface(RenderSurfaceGLES* surface)
     const bool activeAffected = uses(m_ActiveTargets);
     DeleteFramebuffersWhere(texture, surface->renderbuffer, surface->stencilRenderbuffer);
     m_BoundFramebuffer = m_Api.GetBoundFramebuffer(0);
-    if (activeAffected)
+    if (activeAffected && release == SurfaceRelease::kRenderTexture)
         ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
     RebindAfterChange(boundAffected, activeAffected);
     m_Device.ReleaseSurfaceGLObjects(*surface);

@@ -91,7 +91,18 @@ public:
     // default framebuffer under its key and answers the two records.
     void ResetBackBuffer(RenderSurfaceGLES*& color, RenderSurfaceGLES*& depth);
     void ProcessDeferredDeletions();
-    void ReleaseRenderSurface(RenderSurfaceGLES* surface);
+    // Whose surface's GL objects go: a render texture's, or a display's (its
+    // surfaces refilled in place or dropped when the shell re-makes the
+    // display for a new size or orientation). Only a render texture destroyed
+    // while it is the active target is reported, as the mistake of whoever
+    // destroyed it; either way the active binding falls back to the back
+    // buffer.
+    enum class SurfaceRelease
+    {
+        kRenderTexture,
+        kDisplaySurface,
+    };
+    void ReleaseRenderSurface(RenderSurfaceGLES* surface, SurfaceRelease release = SurfaceRelease::kRenderTexture);
     // Deletes every framebuffer object of the cache (context loss, teardown).
     void ReleaseAllObjects();
     // Another context's surface went away: its GL objects are forgotten here

@@ -405,6 +405,9 @@ public:
     // Sets the combined buffer's two eye variants (the stereo constant data:
     // first eye, second eye, both eyes, size).
     void LinkObjectsByID(uint32_t idA, uint32_t idB, uint32_t idC, uint64_t size) override;
+    // The stereo implementation's per-slot upload shares its name with the
+    // device's two-eye vector operation, which stays callable here.
+    using GfxThreadableDevice::SetStereoConstants;
     void SetStereoConstants(int index, const void* data);
     void SetStereoMatrixConstant(int index, uint32_t offset, const Matrix4x4f& matrix);
     void SetStereoVectorConstant(int index, uint32_t offset, const Vector4f& vector);
@@ -475,6 +478,7 @@ private:
     const DeviceRasterStateGLES* DeriveRasterState(const DeviceRasterStateGLES* state);
     void BackSurfaceWithGL(RenderSurfaceGLES& surface, GraphicsFormat format, bool depth);
     RenderSurfaceGLES* ResetDisplaySurface(RenderSurfaceBase* existing, bool color, int width, int height);
+    void ReleaseDisplaySurfaceObjects(RenderSurfaceGLES& surface);
     void ReleaseAllContextObjects();
     uint32_t ActiveProgramChannelMask() const;
     // Logs the geometry-stage topology mismatch once when the current

@@ -348,7 +348,7 @@ RenderSurfaceGLES* GfxDeviceGLES::ResetDisplaySurface(RenderSurfaceBase* existin
 {
     RenderSurfaceGLES* surface = AsGLES(existing != nullptr ? existing : AllocRenderSurface(color));
     if (existing != nullptr && surface->refCount != nullptr)
-        DestroySurfaceResources(surface);
+        ReleaseDisplaySurfaceObjects(*surface);
     const TextureID kept = surface->textureID;
     std::memset(static_cast<void*>(surface), 0, sizeof(RenderSurfaceGLES));
     surface->textureID = kept;
@@ -415,12 +415,23 @@ void GfxDeviceGLES::RegisterDisplayTexture(RenderSurfaceBase* surface, GLuint te
         surface->flags |= kSurfaceGLExternalTexture;
 }
 
+// A display re-made (a new size, an orientation) refills its surfaces in place
+// or drops those it no longer needs, one of which the engine may be drawing
+// into: that destroys no render texture of the engine's.
+void GfxDeviceGLES::ReleaseDisplaySurfaceObjects(RenderSurfaceGLES& surface)
+{
+    if (FramebufferCacheGLES* cache = GetCurrentFramebufferCache())
+        cache->ReleaseRenderSurface(&surface, FramebufferCacheGLES::SurfaceRelease::kDisplaySurface);
+    else
+        ReleaseSurfaceGLObjects(surface);
+}
+
 void GfxDeviceGLES::DestroyDisplaySurface(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return;
     const TextureID id = surface->textureID;
-    DestroySurfaceResources(surface);
+    ReleaseDisplaySurfaceObjects(*AsGLES(surface));
     FreeTextureID(id);
     DeallocRenderSurface(surface);
 }

@@ -115,12 +115,17 @@ TEST_F(ScriptingLookupTest, CommonClassesFillInTheirSlotsAndMissingOnesStayNull)
     EXPECT_EQ(slots[31], table.iEnumeratorCurrent);
     EXPECT_EQ(slots[32], table.iDisposableDispose);
 
-    // The class library has no Hashtable: its slot stays null, with its report.
-    EXPECT_EQ(table.hashtable, nullptr);
-    bool reported = false;
+    // The class library's non-generic collections fill their slots; no class
+    // or method of the table is reported missing (records that other tests
+    // registered report the engine classes these tests do not load).
+    EXPECT_STREQ(GetScriptingClassName(table.hashtable), "Hashtable");
+    EXPECT_STREQ(GetScriptingClassName(table.arrayList), "ArrayList");
+    EXPECT_STREQ(GetScriptingClassName(table.iList), "IList");
+    EXPECT_STREQ(GetScriptingClassName(table.iDictionary), "IDictionary");
     for (const LogCapture::Entry& entry : log.entries)
-        reported |= entry.message == "Unable to find corlib type System.Collections.Hashtable";
-    EXPECT_TRUE(reported);
+        EXPECT_EQ(entry.message.find("in corlib"), std::string::npos) << entry.message;
+    for (const LogCapture::Entry& entry : log.entries)
+        EXPECT_EQ(entry.message.rfind("Unable to find corlib type", 0), std::string::npos) << entry.message;
 
     ClearCommonScriptingClasses(table);
     for (int i = 0; i < 33; ++i)

@@ -102,7 +102,9 @@ TEST_F(ScriptingMethodCallTest, ACopiedBlockPassesItsOwnValues)
     assigned = copy;
     copy.values[1] = 0;
     EXPECT_EQ(assigned.InvokeInt(), 6);
-    assigned = assigned;
+    // Assigned to itself through a second name.
+    const ScriptingMethodCall& same = assigned;
+    assigned = same;
     EXPECT_EQ(assigned.InvokeInt(), 6);
 }
 

@@ -8,7 +8,7 @@
 
 namespace
 {
-class CountingEndOfFrameCallback : public EndOfFrameCallback
+class CountingEndOfFrameCallback final : public EndOfFrameCallback
 {
 public:
     void Run() override { runs.fetch_add(1, std::memory_order_relaxed); }

@@ -115,4 +115,29 @@ TEST_F(CoreRecordTest, FindsEveryPlayerLoopMarkerAndDeclaredAttribute)
     // The class library's attribute-usage mark, which the common classes ask for.
     EXPECT_NE(FindCorlibClass("System", "AttributeUsageAttribute"), nullptr);
 }
+
+// Every required class and method of the record is in the core module: the
+// fill reports nothing missing and leaves no required entry null.
+TEST_F(CoreRecordTest, FindsEveryRequiredEntryAndReportsNothingMissing)
+{
+    std::vector<std::string> messages;
+    {
+        LogCapture log;
+        FillCoreScriptingClasses();
+        messages = log.Messages();
+    }
+    for (const std::string& message : messages)
+        EXPECT_EQ(message.find("Unable to find"), std::string::npos) << message;
+    const CoreScriptingClasses& record = GetCoreScriptingClasses();
+    size_t required = 0;
+    for (size_t i = 0; i < std::size(kCoreRecordEntries); ++i)
+    {
+        const CoreRecordEntry& entry = kCoreRecordEntries[i];
+        if (entry.kind == kScriptingRecordOptionalClass || entry.kind == kScriptingRecordOptionalMethod)
+            continue;
+        ++required;
+        EXPECT_NE(EntryHandle(record, i), nullptr) << MissMessage(entry);
+    }
+    EXPECT_EQ(required, 185u + 73u);
+}
 } // namespace

@@ -409,7 +409,7 @@ TEST_F(EventsTest, EngineNamesResolve)
             continue;
         std::string name = entry.className;
         if (entry.genericArity > 0)
-            name += "`" + std::to_string(entry.genericArity);
+            name.append("`").append(std::to_string(entry.genericArity));
         EXPECT_NE(nullptr, GetScriptingClassFromAssembly(entry.assemblyFileName, entry.nameSpace, name.c_str())) << name;
         ++resolved;
     }

@@ -380,7 +380,7 @@ MANAGED_CLASS_DEFINE(ScriptedModule)
 
 void ScriptedModule::Note(const char* kind)
 {
-    RecordingHandler::Events().push_back("m" + std::to_string(label) + ":" + kind);
+    RecordingHandler::Events().push_back(std::string("m").append(std::to_string(label)).append(":").append(kind));
 }
 
 std::vector<std::string>& RecordingHandler::Events()

@@ -36,7 +36,7 @@ bool ReadTextureSize(const rapidjson::Value& value, const char* name, int& out, 
 {
     if (!value.IsInt() || value.GetInt() < 1 || value.GetInt() > Texture2D::kMaxSize)
     {
-        error = "\"" + std::string(name) + "\" must be a whole number from 1 to " + std::to_string(Texture2D::kMaxSize);
+        error = std::string("\"").append(name).append("\" must be a whole number from 1 to ").append(std::to_string(Texture2D::kMaxSize));
         return false;
     }
     out = value.GetInt();

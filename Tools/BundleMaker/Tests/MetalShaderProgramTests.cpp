@@ -239,9 +239,9 @@ TEST_F(MetalShaderEntriesTest, EveryShippedVariantCompilesOnTheStandInAndReadsBa
                             EXPECT_TRUE(Contains(source, "struct " + std::string(buffer.m_Name.c_str()) + "_Type"))
                                 << buffer.m_Name.c_str();
                             for (const auto& value : buffer.m_VectorParams)
-                                EXPECT_TRUE(Contains(source, " " + std::string(value.m_Name.c_str()) + ";")) << value.m_Name.c_str();
+                                EXPECT_TRUE(Contains(source, std::string(" ").append(value.m_Name.c_str()).append(";"))) << value.m_Name.c_str();
                             for (const auto& value : buffer.m_MatrixParams)
-                                EXPECT_TRUE(Contains(source, " " + std::string(value.m_Name.c_str()) + ";")) << value.m_Name.c_str();
+                                EXPECT_TRUE(Contains(source, std::string(" ").append(value.m_Name.c_str()).append(";"))) << value.m_Name.c_str();
                         }
                         std::string compileError;
                         mtl::Ref<mtl::Library> library = device->newLibrary(source, &compileError);

@@ -11,6 +11,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
 namespace partdragtest
@@ -282,6 +283,27 @@ TEST_F(PartDragMemberTest, TheOwnTurnIsAboutTheCamerasAxesAndKeepsTheLocalYawAtZ
     EXPECT_FLOAT_EQ(member->ring->Data()[0], std::sqrt(0.625f) + 0.15f);
     m_Services.RunNewestUndo();
     ExpectSameRotation(Rotation(*m_Own), Quaternion::get_identity());
+}
+
+// The camera's axes are logged at the first step of a press, not at every
+// step of the drag.
+TEST_F(PartDragMemberTest, CameraRelativeTurnsLogTheCamerasAxesOnceAPress)
+{
+    Ref<PartDragController162> member = Make<PartDragController162>();
+    for (int press = 0; press < 2; ++press)
+    {
+        SCOPED_TRACE(press);
+        LogCapture log;
+        Press();
+        for (int step = 0; step < 3; ++step)
+            Move(1.0f, 0.0f);
+        Release();
+        int axesLines = 0;
+        for (const std::string& message : log.Messages())
+            axesLines += message.rfind("camera right (", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(axesLines, 1);
+    }
+    m_Services.Take();
 }
 
 TEST_F(PartDragMemberTest, TheTurnedObjectIsChosenByTheAppModeAtSetUp)

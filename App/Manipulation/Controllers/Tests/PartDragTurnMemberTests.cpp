@@ -14,6 +14,7 @@
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
 namespace partdragtest
@@ -721,6 +722,31 @@ TEST_F(CarryTurnTest, AVerticalStepRaisesTheTargetsWhileTheProbeStaysAboveTheFlo
         Release();
         member->set_enabled(false);
     }
+}
+
+// The raised target's position is logged before and after its first raise of
+// a press, not at every step of the drag.
+TEST_F(CarryTurnTest, TheRaiseIsLoggedOnceAPress)
+{
+    GameObject& pivot = MakeGameObject("Pelvis Pivot", nullptr, Vector3f(0.0f, 0.95f, 0.0f));
+    Ref<PartDragController161> member = MakeCarryTurn(Quaternion::AngleAxis(90.0f, Vector3(0, 1, 0)), TransformShell(pivot));
+    const auto raiseLines = [](const LogCapture& log) {
+        int count = 0;
+        for (const std::string& message : log.Messages())
+            count += message.rfind("carried target ", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    for (int press = 0; press < 2; ++press)
+    {
+        SCOPED_TRACE(press);
+        LogCapture log;
+        Press();
+        for (int step = 0; step < 3; ++step)
+            Move(0.0f, 1.0f);
+        Release();
+        EXPECT_EQ(raiseLines(log), 2);
+    }
+    member->set_enabled(false);
 }
 
 TEST_F(CarryTurnTest, InTheFirstEditorsScenesTheFollowersRecalibrateAfterEveryStepAndUndo)

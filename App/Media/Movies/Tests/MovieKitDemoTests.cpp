@@ -49,7 +49,8 @@ std::vector<uint8_t> FramePixels(int32_t i)
 {
     std::vector<uint8_t> frame;
     for (int32_t p = 0; p < 4; ++p)
-        frame.insert(frame.end(), {uint8_t(10 * i), uint8_t(20 + i), uint8_t(200 - i)});
+        for (uint8_t value : {uint8_t(10 * i), uint8_t(20 + i), uint8_t(200 - i)})
+            frame.push_back(value);
     return frame;
 }
 

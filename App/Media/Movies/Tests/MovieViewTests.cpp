@@ -77,7 +77,8 @@ std::vector<uint8_t> WriteMovie(int32_t frames, float rate, bool mjpeg, bool aud
             frame = SolidJpeg(8, 8, c.r, c.g, c.b);
         else
             for (int32_t p = 0; p < 4; ++p)
-                frame.insert(frame.end(), {c.b, c.g, c.r});
+                for (uint8_t value : {c.b, c.g, c.r})
+                    frame.push_back(value);
         writer->WriteVideoFrame(ToArray(frame).Get(), -1);
         if (audio)
             writer->WriteAudioSamples(ToArray(std::vector<uint8_t>(320, 0x40)).Get(), -1);

@@ -39,7 +39,7 @@ struct PickerDouble
     {
         std::string joined;
         for (int32_t i = 0; i < count; ++i)
-            joined += (i > 0 ? "," : "") + std::string(texts[i]);
+            joined.append(i > 0 ? "," : "").append(texts[i]);
         return texts[count] == nullptr ? joined : joined + " (not null-ended)";
     }
     static void PickFiles(const char* const* types, int32_t count) { calls.push_back("pick " + Join(types, count)); }
@@ -64,7 +64,7 @@ Strings s_Results;
 
 std::string Describe(managed::String* text)
 {
-    return text == nullptr ? "null" : "'" + std::string(managed::String::ToUTF8(text).c_str()) + "'";
+    return text == nullptr ? "null" : std::string("'").append(managed::String::ToUTF8(text).c_str()).append("'");
 }
 
 Ref<Sharing::FilePickedHandler> PickedHandler()
@@ -84,7 +84,7 @@ Ref<Sharing::MultipleFilesPickedHandler> MultipleHandler()
             }
             std::string joined = "multiple";
             for (int32_t i = 0; i < paths->GetLength(); ++i)
-                joined += " " + Describe(paths->Data()[i].Get());
+                joined.append(" ").append(Describe(paths->Data()[i].Get()));
             s_Results.push_back(joined);
         });
 }

@@ -29,7 +29,7 @@ void ShareDouble(const char* const* paths, int32_t count, const char* subject, c
 {
     std::string line = "files [";
     for (int32_t i = 0; i < count; ++i)
-        line += (i > 0 ? "," : "") + fs::path(paths[i]).filename().string();
+        line.append(i > 0 ? "," : "").append(fs::path(paths[i]).filename().string());
     line += paths[count] == nullptr ? "]" : "] not null-ended";
     s_Shares.push_back(line + " subject '" + subject + "' text '" + text + "' link '" + link + "'");
 }

@@ -5,6 +5,7 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
 #include "Host/ManagedRuntime/ClassLibrary/HashSet.h"
+#include "Host/ManagedRuntime/ClassLibrary/NonGenericCollections.h"
 #include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
@@ -340,6 +341,47 @@ std::vector<int32_t> ObjectItems(managed::IEnumerable* source)
     while (e->MoveNext())
         items.push_back(managed::Unbox<int32_t>(e->GetCurrent().Get()));
     return items;
+}
+
+// The non-generic list and table hold any object, as their generic stores
+// do, and are enumerables through the interfaces they name.
+TEST_F(CollectionsTest, ArrayListAndHashtableHoldObjectsAndEnumerateThem)
+{
+    using managed::Collections::ArrayList;
+    using managed::Collections::Hashtable;
+    const Ref<String> a = String::Create("a");
+    const Ref<String> b = String::Create("b");
+    Ref<ArrayList> list = New<ArrayList>();
+    EXPECT_EQ(list->Add(a.Get()), 0);
+    EXPECT_EQ(list->Add(nullptr), 1);
+    list->Insert(1, b.Get());
+    EXPECT_EQ(list->get_Count(), 3);
+    EXPECT_EQ(list->IndexOf(b.Get()), 1);
+    EXPECT_EQ(list->get_Item(2).Get(), nullptr);
+    list->Remove(a.Get());
+    EXPECT_FALSE(list->Contains(a.Get()));
+    EXPECT_EQ(list->get_Item(0).Get(), b.Get());
+    Ref<managed::IEnumerator> items = list->GetEnumerator();
+    int32_t seen = 0;
+    while (items->MoveNext())
+        ++seen;
+    EXPECT_EQ(seen, 2);
+
+    Ref<Hashtable> table = New<Hashtable>();
+    table->Add(a.Get(), b.Get());
+    EXPECT_EQ(table->get_Item(a.Get()).Get(), b.Get());
+    EXPECT_EQ(table->get_Item(b.Get()).Get(), nullptr) << "a missing key reads as null";
+    EXPECT_EQ(CatchManaged([&] { table->Add(a.Get(), nullptr); }), "System.ArgumentException: An item with the same key has already been added.");
+    table->set_Item(b.Get(), a.Get());
+    EXPECT_TRUE(table->Contains(b.Get()));
+    table->Remove(a.Get());
+    EXPECT_EQ(table->get_Count(), 1);
+
+    const managed::Class* enumerable = managed::IEnumerable::StaticClass();
+    EXPECT_TRUE(ArrayList::StaticClass()->Implements(managed::IList::StaticClass()));
+    EXPECT_TRUE(ArrayList::StaticClass()->Implements(enumerable));
+    EXPECT_TRUE(Hashtable::StaticClass()->Implements(managed::IDictionary::StaticClass()));
+    EXPECT_TRUE(Hashtable::StaticClass()->Implements(enumerable));
 }
 
 TEST_F(CollectionsTest, QueueIsFirstInFirstOut)

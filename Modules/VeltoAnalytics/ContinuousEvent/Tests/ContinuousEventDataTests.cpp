@@ -244,7 +244,7 @@ TEST(ContinuousEventData, ThresholdListsOfAnyLengthAndUnreadableTexts)
     // More values than fit the stack buffer.
     std::string many;
     for (int i = 1; i <= 600; ++i)
-        many += (i > 1 ? "," : "") + std::to_string(i);
+        many.append(i > 1 ? "," : "").append(std::to_string(i));
     auto wide = DataRef::Of(MakeData<double>({}, Config(1.0f, 10.0f, many.c_str())));
     ASSERT_EQ(wide->GetHistogramThresholds().size(), 601u);
     EXPECT_EQ(wide->GetHistogramThresholds()[600], 600.0);

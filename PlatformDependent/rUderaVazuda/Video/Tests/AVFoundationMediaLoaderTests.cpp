@@ -586,8 +586,11 @@ TEST_F(MediaLoaderByteRangeTest, DataReleasedAfterThePoolsCleanUpFreesItsBuffer)
     loader->Close();
     ios::AVURLAsset::WaitForLoads();
     ShutDownVideoReadBufferPool();
-    ASSERT_FALSE(before.expired()) << "the data holds its pool";
-    EXPECT_TRUE(before.lock()->IsShutDown());
+    {
+        const std::shared_ptr<VideoReadBufferPool> pool = before.lock();
+        ASSERT_NE(pool, nullptr) << "the data holds its pool";
+        EXPECT_TRUE(pool->IsShutDown());
+    }
     EXPECT_EQ(kept[0]->Bytes()[1], 7);
     kept.clear();
     EXPECT_TRUE(before.expired()) << "the last buffer's release let the pool go";

@@ -98,7 +98,7 @@ std::string DescribeOutlines(const SpriteOutlinePaths& outlines)
     {
         text += "[";
         for (const Vector2f& p : path)
-            text += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+            text.append("(").append(std::to_string(p.x)).append(",").append(std::to_string(p.y)).append(")");
         text += "]\n";
     }
     return text;

@@ -218,11 +218,11 @@ TEST_F(AnimationBlendTest, ThirtyThreeActiveStatesGiveTheSamePose)
 {
     for (int i = 0; i < 33; ++i)
     {
-        const std::string name = "S" + std::to_string(i);
+        const std::string name = std::string("S").append(std::to_string(i));
         AddPosition(Clip(name.c_str()), "Bone", float(i));
     }
     for (int i = 0; i < 33; ++i)
-        Playing(("S" + std::to_string(i)).c_str(), 1.0f);
+        Playing(std::string("S").append(std::to_string(i)).c_str(), 1.0f);
     m_Animation->SampleAndBlend();
     EXPECT_NEAR(BoneX(), 16.0f, 1e-4f);
     Playing("S0", 0.0f);

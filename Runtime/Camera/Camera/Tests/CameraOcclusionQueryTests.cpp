@@ -55,7 +55,7 @@ public:
         EXPECT_EQ(m_Data, data);
         std::string text = "combine";
         for (int32_t job = 0; job < jobCount; ++job)
-            text += " " + std::to_string(NumberOf(queries[job]));
+            text.append(" ").append(std::to_string(NumberOf(queries[job])));
         Note(text);
     }
 

@@ -125,7 +125,7 @@ protected:
     {
         std::vector<SerializedPass> passes;
         for (int32_t i = 0; i < passCount; ++i)
-            passes.push_back(MakePass(("P" + std::to_string(i)).c_str(), nullptr));
+            passes.push_back(MakePass(std::string("P").append(std::to_string(i)).c_str(), nullptr));
         Shader* shader = CreateObjectFromCode<Shader>();
         m_Created.push_back(shader);
         BuildShaderFromParsedForm(shader, MakeParsedShader("Draw test", {MakeSubShader(passes)}));

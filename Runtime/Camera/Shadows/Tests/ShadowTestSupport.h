@@ -199,7 +199,13 @@ protected:
     {
         std::string text;
         for (const RenderLoopTesting::BatcherCall& call : RenderLoopTesting::s_BatcherCalls)
-            text += std::string(1, call.kind) + std::to_string(call.nodeIndex) + (call.kind == 'M' ? "x" + std::to_string(call.count) : "") + " ";
+        {
+            text += call.kind;
+            text += std::to_string(call.nodeIndex);
+            if (call.kind == 'M')
+                text.append("x").append(std::to_string(call.count));
+            text += ' ';
+        }
         return text;
     }
 

@@ -128,7 +128,7 @@ protected:
     {
         std::vector<SerializedPass> passes;
         for (int i = 0; i < normalPasses; ++i)
-            passes.push_back(MakePass(("P" + std::to_string(i)).c_str(), nullptr));
+            passes.push_back(MakePass(std::string("P").append(std::to_string(i)).c_str(), nullptr));
         if (withGrabPass)
             passes.push_back(MakeGrabPass("G"));
         Shader* shader = CreateObjectFromCode<Shader>();

@@ -173,7 +173,16 @@ void WriteConstantValues(GfxDeviceMetal& device, int record, uint32_t offset, in
             break;
         }
     }
+    // The loop above wrote each of the `bytes` bytes read here; gcc at -O3
+    // cannot see that through the switch on the data type.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     device.ConstantBuffers().WriteConstants(record, offset, buffer, static_cast<uint32_t>(bytes));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     if (buffer != stackBuffer)
         FreeMemory(buffer, kMemTempAlloc, __FILE__, __LINE__);
 }

@@ -22,7 +22,17 @@ GpuProgram* const kFragmentProgram = reinterpret_cast<GpuProgram*>(&s_Programs[1
 struct FakePrograms
 {
     mtl::Ref<mtl::Library> library;
-    std::map<std::vector<uint8_t>, mtl::RenderPipelineState*> pipelines;
+    // Keys compared by length, then by bytes, as the device's own byte keys.
+    struct ByteKeyLess
+    {
+        bool operator()(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) const
+        {
+            if (a.size() != b.size())
+                return a.size() < b.size();
+            return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+        }
+    };
+    std::map<std::vector<uint8_t>, mtl::RenderPipelineState*, ByteKeyLess> pipelines;
     int creations = 0;
     bool failFragment = false;
 };

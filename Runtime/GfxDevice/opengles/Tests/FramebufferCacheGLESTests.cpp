@@ -92,6 +92,31 @@ TEST_F(FramebufferCacheGLESTest, DestroyingTheActiveTargetWarnsAndFallsBackToThe
     EXPECT_TRUE(device->GetActiveRenderColorSurface(0)->isBackBuffer);
 }
 
+// A display re-made (a new size, an orientation) refills the surface the
+// engine draws into in place and drops the system surfaces it no longer
+// needs, which the copy at present left as the active target: neither is a
+// render texture destroyed, so nothing is reported, and the active binding
+// falls back to the back buffer as when one is.
+TEST_F(FramebufferCacheGLESTest, RefillingOrDroppingTheActiveDisplaySurfaceReportsNoDestroyedTarget)
+{
+    RenderSurfaceBase* color = device->InitRenderSurfaceGLES(nullptr, true, 0, 7, kFormatRGBA8_UNorm, 8, 8, 1);
+    device->SetRenderTargets(Binding(color, nullptr));
+    ASSERT_EQ(device->GetActiveRenderColorSurface(0), color);
+    GLESLogCapture log;
+    EXPECT_EQ(device->InitRenderSurfaceGLES(color, true, 0, 9, kFormatRGBA8_UNorm, 16, 4, 1), color);
+    EXPECT_EQ(static_cast<RenderSurfaceGLES*>(color)->renderbuffer, 9u);
+    EXPECT_EQ(color->width, 16);
+    EXPECT_EQ(color->height, 4);
+    ASSERT_NE(device->GetActiveRenderColorSurface(0), color);
+
+    device->SetRenderTargets(Binding(color, nullptr));
+    ASSERT_EQ(device->GetActiveRenderColorSurface(0), color);
+    device->DestroyDisplaySurface(color);
+    EXPECT_FALSE(log.Contains("RenderTexture warning: Destroying active render texture. Switching to main context."));
+    ASSERT_NE(device->GetActiveRenderColorSurface(0), nullptr);
+    EXPECT_TRUE(device->GetActiveRenderColorSurface(0)->isBackBuffer);
+}
+
 TEST_F(FramebufferCacheGLESTest, ResolvesOfNonColourOrMissingSurfacesOnlyWarn)
 {
     RenderSurfaceBase* color = ColorSurface(8, 8);

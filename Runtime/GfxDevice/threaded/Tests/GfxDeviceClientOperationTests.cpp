@@ -861,7 +861,7 @@ void MakeConstantBuffers(void*, RecordingGfxDevice&, const GfxRecordedCall& call
     std::string seen = "create";
     for (int i = 0; i < count; ++i)
     {
-        seen += " " + std::to_string(sizes[i]);
+        seen.append(" ").append(std::to_string(sizes[i]));
         out[i] = reinterpret_cast<ConstantBufferHandle>(uintptr_t(0xCB000 + sizes[i]));
     }
     s_Seen.push_back(seen);
@@ -924,7 +924,7 @@ TEST_F(GfxDeviceWorkerTest, ComputeProgramsAndConstantBuffersAreBoxesTheBackEndF
     for (uint32_t i = 0; i < 20; ++i)
     {
         sizes[i] = 16 * (i + 1);
-        created += " " + std::to_string(sizes[i]);
+        created.append(" ").append(std::to_string(sizes[i]));
         used += Format(" %x", sizes[i]).c_str();
     }
     m_Client->CreateComputeConstantBuffers(20, sizes, buffers);

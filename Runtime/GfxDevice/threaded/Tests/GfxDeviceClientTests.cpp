@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -28,6 +29,7 @@
 #include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/Time.h"
 
@@ -894,3 +896,52 @@ TEST_F(GfxDeviceClientTest, SynchronousOperationsWhileAListIsRecordedAnswerAtOnc
         DestroyDevice();
     }
 }
+
+namespace
+{
+std::atomic<bool> s_PresentDone{false};
+
+// The render thread's present takes a while.
+void SlowPresent(void*, RecordingGfxDevice&, const GfxRecordedCall&, void*)
+{
+    Thread::Sleep(0.3);
+    s_PresentDone.store(true);
+}
+
+// The player's frames over a render thread: the next frame begins only once
+// the render thread has carried out the previous frame's present, so the main
+// thread never runs more than one frame ahead (and what a frame queued for
+// release on the render thread is gone a frame later).
+TEST_F(GfxDeviceClientTest, ThePlayersNextFrameWaitsForTheRenderThreadsPresent)
+{
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
+    GfxDeviceClient* client = CreateClient(2);
+    ASSERT_NE(client, nullptr);
+    SetGfxDevice(client);
+    InstallPlayerGfxDeviceOverGfxDevice();
+    s_Console.clear();
+    s_PresentDone.store(false);
+    s_Backend->SetHook(kGfxOpPresentFrame, &SlowPresent, nullptr);
+    IPlayerGfxDevice& player = GetPlayerGfxDevice();
+    {
+        HangGuard guard("the player's frames", 30);
+        player.BeginFrame();
+        player.EndFrame();
+        player.PresentFrame();
+        player.BeginFrame();
+        EXPECT_TRUE(s_PresentDone.load()) << "the frame began before the render thread presented the previous one";
+        player.EndFrame();
+        s_PresentDone.store(false);
+        player.PresentFrame();
+        player.BeginFrame();
+        EXPECT_TRUE(s_PresentDone.load()) << "the second frame began before the render thread presented the first";
+        player.EndFrame();
+        Drain(*client);
+    }
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpPresentFrame), 2);
+    EXPECT_EQ(s_Console, "") << "no fence error";
+    RemovePlayerGfxDeviceOverGfxDevice();
+    SetGfxDevice(nullptr);
+    DestroyDevice();
+}
+} // namespace

@@ -76,7 +76,7 @@ protected:
     {
         std::vector<SerializedPass> passes;
         for (int i = 0; i < passCount; ++i)
-            passes.push_back(MakePass(("P" + std::to_string(i)).c_str(), nullptr));
+            passes.push_back(MakePass(std::string("P").append(std::to_string(i)).c_str(), nullptr));
         SerializedShader parsed = MakeParsedShader(name, {MakeSubShader(passes)});
         parsed.m_Props.push_back(SerializedProperty());
         parsed.m_Props.back().m_Name = "_MainTex";

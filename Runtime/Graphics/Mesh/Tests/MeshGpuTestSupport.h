@@ -77,7 +77,7 @@ private:
         const GfxBufferDesc& desc = call.Get<const GfxBufferDesc&>(0);
         journal.buffers.push_back(std::make_unique<GfxBuffer>(desc));
         GfxBuffer* buffer = journal.buffers.back().get();
-        const std::string name = "b" + std::to_string(++journal.created);
+        const std::string name = std::string("b").append(std::to_string(++journal.created));
         journal.names[buffer] = name;
         journal.lines.push_back(Format("create %s size=%u target=0x%x stride=%u id=%u", name.c_str(), static_cast<unsigned>(desc.size),
                                        desc.target, desc.stride, desc.computeBufferID.m_ID)

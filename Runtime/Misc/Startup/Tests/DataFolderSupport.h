@@ -36,7 +36,8 @@ struct StoredManager
 inline std::vector<uint8_t> EmptyBuildSettingsBytes()
 {
     std::vector<uint8_t> bytes(16 + 16, 0); // four empty lists, the GUID
-    bytes.insert(bytes.end(), {1, 1, 1, 1, 1, 1, 0, 0});
+    for (uint8_t value : {1, 1, 1, 1, 1, 1, 0, 0})
+        bytes.push_back(value);
     const std::string version = kEngineVersionString;
     const uint32_t length = static_cast<uint32_t>(version.size());
     bytes.insert(bytes.end(), {static_cast<uint8_t>(length), 0, 0, 0});

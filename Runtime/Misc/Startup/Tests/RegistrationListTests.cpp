@@ -209,10 +209,10 @@ TEST(ClassListTest, FiguresOfThisBuild)
             realInternalCalls += entries[i].registerCall != nullptr ? 1 : 0;
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
-    // The engine's 761 calls (729 bound) and the five texture copy and
-    // convert calls.
+    // The engine's calls, the director's two playable-handle calls and the
+    // five texture copy and convert calls, every one bound.
     EXPECT_EQ(internalCallCount, 766u);
-    EXPECT_EQ(realInternalCalls, 762);
+    EXPECT_EQ(realInternalCalls, 766);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)

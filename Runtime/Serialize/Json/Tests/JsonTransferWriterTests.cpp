@@ -123,7 +123,7 @@ TEST(JsonTransferWriter, MatrixMembersAreRowThenColumn)
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
         {
-            const std::string name = "e" + std::to_string(row) + std::to_string(column);
+            const std::string name = std::string("e").append(std::to_string(row)).append(std::to_string(column));
             ASSERT_TRUE(m.HasMember(name.c_str())) << name;
             EXPECT_EQ(m[name.c_str()].GetDouble(), column * 4 + row) << name;
         }

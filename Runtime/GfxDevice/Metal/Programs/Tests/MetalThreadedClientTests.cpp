@@ -45,7 +45,8 @@ std::vector<uint8_t> Blob(const std::string& entry)
     std::vector<uint8_t> blob(4);
     const uint32_t sourceOffset = 4 + static_cast<uint32_t>(entry.size()) + 1;
     std::memcpy(blob.data(), &sourceOffset, 4);
-    blob.insert(blob.end(), entry.begin(), entry.end());
+    for (char c : entry)
+        blob.push_back(static_cast<uint8_t>(c));
     blob.push_back(0);
     blob.insert(blob.end(), kSource, kSource + sizeof(kSource) - 1);
     return blob;

@@ -373,7 +373,8 @@ TEST_F(GfxDeviceGLESMesaTest, ReadbackOfACornerKeepsTheRowOrder)
     // Row 0 is the texture's first row (bottom first, as uploaded).
     std::vector<uint8_t> expected;
     for (int row = 0; row < 2; ++row)
-        expected.insert(expected.end(), bytes.begin() + row * 16, bytes.begin() + row * 16 + 8);
+        for (int i = 0; i < 8; ++i)
+            expected.push_back(bytes[row * 16 + i]);
     EXPECT_EQ(corner, expected);
 
     // Into a wider image at (1, 1): the rest of the image stays as it was.

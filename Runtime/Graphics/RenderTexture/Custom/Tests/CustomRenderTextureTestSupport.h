@@ -98,7 +98,7 @@ protected:
     {
         std::vector<SerializedPass> passes;
         for (int i = 0; i < passCount; ++i)
-            passes.push_back(MakePass(("P" + std::to_string(i)).c_str(), nullptr));
+            passes.push_back(MakePass(std::string("P").append(std::to_string(i)).c_str(), nullptr));
         SerializedShader parsed = MakeParsedShader(name, {MakeSubShader(passes)});
         const char* const textures[] = {"_MainTex", "_Input", "_SelfTexture2D", "_SelfTexture3D", "_SelfTextureCube"};
         for (const char* texture : textures)
