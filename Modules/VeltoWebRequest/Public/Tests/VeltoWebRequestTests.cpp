@@ -36,6 +36,9 @@ struct Transmission
     std::vector<std::pair<std::string, std::string>> headers;
     bool hasBody = false;
     std::string body;
+    // Set by the start: a shell answers only a started transmission (the
+    // transport expects its completion from the start on).
+    bool started = false;
 };
 std::mutex s_Mutex;
 std::vector<Transmission> s_Transmissions;
@@ -43,7 +46,7 @@ std::vector<Transmission> s_Transmissions;
 void* RecordCreate(void* transport, const char* method, const WebConnectionHeader* headers, size_t count, const char* url)
 {
     std::lock_guard<std::mutex> lock(s_Mutex);
-    Transmission transmission{static_cast<TransportiPhone*>(transport), method, url, {}, false, {}};
+    Transmission transmission{static_cast<TransportiPhone*>(transport), method, url, {}, false, {}, false};
     for (size_t i = 0; i < count; ++i)
         transmission.headers.emplace_back(headers[i].name, headers[i].value);
     s_Transmissions.push_back(transmission);
@@ -55,6 +58,7 @@ void RecordStart(void*, const void* body, size_t length, void*, int64_t, bool)
     s_Transmissions.back().hasBody = length != 0;
     if (body != nullptr)
         s_Transmissions.back().body.assign(static_cast<const char*>(body), length);
+    s_Transmissions.back().started = true;
 }
 void Ignore(void*) {}
 
@@ -98,7 +102,7 @@ protected:
     {
         return WaitFor([count]() {
             std::lock_guard<std::mutex> lock(s_Mutex);
-            return s_Transmissions.size() >= count;
+            return s_Transmissions.size() >= count && s_Transmissions[count - 1].started;
         });
     }
     Transmission Sent(size_t index)
