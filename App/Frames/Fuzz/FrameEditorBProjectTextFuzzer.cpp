@@ -9,27 +9,13 @@
 #include <string>
 
 #include "App/Frames/FrameEditorBProjectText.h"
-#include "App/Frames/FramesKit.h"
-#include "App/Posing/PosingKit.h"
-#include "Host/ManagedRuntime/Image.h"
-#include "Host/ManagedRuntime/InternalCall.h"
+#include "App/Frames/Fuzz/ProjectTextFuzzRuntime.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Host/ManagedRuntime/Runtime.h"
-#include "Runtime/Export/Math.bindings.h"
 #include "Runtime/Utilities/Fuzz/FuzzSupport.h"
-#include "ScriptingApi/Core/CoreModule.h"
-#include "ScriptingApi/Core/Quaternion.h"
-#include "ScriptingApi/Core/Vector.h"
 
 namespace
 {
-void RegisterClasses(managed::Image& image)
-{
-    Posing::RegisterPosingKitClasses(image);
-    Frames::RegisterFramesClasses(image);
-}
-
 void WriteSeeds(const char* folder)
 {
     const std::string frame = "1.5,0,-2,10,20,30*0,0.95,0,0,90,0#0.5,1.5,2.5,3,4,5#0,0.70711,0,0.70711#0,0,0,1#1\n";
@@ -42,21 +28,12 @@ void WriteSeeds(const char* folder)
     for (const std::string& seed : seeds)
         WriteFuzzSeed(folder, "seed" + std::to_string(index++), reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
 }
-
-void FromEulerRad(VeltoEngine::Vector3* euler, VeltoEngine::Quaternion* result)
-{
-    Quaternion_Internal_FromEulerRad_Injected(reinterpret_cast<const Vector3f*>(euler), reinterpret_cast<Quaternionf*>(result));
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     WriteFuzzSeedsAndExitWhenAsked(&WriteSeeds);
-    managed::InitializeRuntime();
-    managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-    managed::LoadAssembly({Frames::kAppAssembly, &RegisterClasses});
-    managed::AddInternalCall("VeltoEngine.Quaternion::Internal_FromEulerRad_Injected(VeltoEngine.Vector3&,VeltoEngine.Quaternion&)",
-                             &FromEulerRad);
+    project_text_fuzz::StartRuntime();
     return 0;
 }
 

@@ -9,30 +9,14 @@
 #include <string>
 
 #include "App/Frames/FrameProjectText.h"
-#include "App/Frames/FramesKit.h"
-#include "App/Posing/PosingKit.h"
-#include "Host/ManagedRuntime/Cast.h"
-#include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
+#include "App/Frames/Fuzz/ProjectTextFuzzRuntime.h"
 #include "Host/ManagedRuntime/Exception.h"
-#include "Host/ManagedRuntime/Image.h"
-#include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Host/ManagedRuntime/Runtime.h"
-#include "Runtime/Export/Math.bindings.h"
 #include "Runtime/Utilities/Fuzz/FuzzSupport.h"
-#include "ScriptingApi/Core/CoreModule.h"
-#include "ScriptingApi/Core/Quaternion.h"
-#include "ScriptingApi/Core/Vector.h"
 
 namespace
 {
-void RegisterClasses(managed::Image& image)
-{
-    Posing::RegisterPosingKitClasses(image);
-    Frames::RegisterFramesClasses(image);
-}
-
 void WriteSeeds(const char* folder)
 {
     const std::string frame = "1.5,0,-2,10,20,30*0,0.95,0,0,90,0#0.5,1.5,2.5,3,4,5#0,0.70711,0,0.70711#0,0,0,1#1\n";
@@ -45,35 +29,12 @@ void WriteSeeds(const char* folder)
     for (const std::string& seed : seeds)
         WriteFuzzSeed(folder, "seed" + std::to_string(index++), reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
 }
-
-// The engine's Euler conversions under the managed call's own types.
-void FromEulerRad(VeltoEngine::Vector3* euler, VeltoEngine::Quaternion* result)
-{
-    Quaternion_Internal_FromEulerRad_Injected(reinterpret_cast<const Vector3f*>(euler), reinterpret_cast<Quaternionf*>(result));
-}
-
-void ToEulerRad(VeltoEngine::Quaternion* rotation, VeltoEngine::Vector3* result)
-{
-    Quaternion_Internal_ToEulerRad_Injected(reinterpret_cast<const Quaternionf*>(rotation), reinterpret_cast<Vector3f*>(result));
-}
-
-bool IsReaderError(managed::Object* error)
-{
-    return managed::As<managed::FormatException>(error) || managed::As<managed::OverflowException>(error) ||
-           managed::As<managed::IndexOutOfRangeException>(error);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     WriteFuzzSeedsAndExitWhenAsked(&WriteSeeds);
-    managed::InitializeRuntime();
-    managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-    managed::LoadAssembly({Frames::kAppAssembly, &RegisterClasses});
-    managed::AddInternalCall("VeltoEngine.Quaternion::Internal_FromEulerRad_Injected(VeltoEngine.Vector3&,VeltoEngine.Quaternion&)",
-                             &FromEulerRad);
-    managed::AddInternalCall("VeltoEngine.Quaternion::Internal_ToEulerRad_Injected(VeltoEngine.Quaternion&,VeltoEngine.Vector3&)",
-                             &ToEulerRad);
+    project_text_fuzz::StartRuntime();
     return 0;
 }
 
@@ -95,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     catch (const managed::ManagedException& e)
     {
-        if (!IsReaderError(e.GetException().Get()))
+        if (!project_text_fuzz::IsReaderError(e.GetException().Get()))
         {
             std::fprintf(stderr, "unexpected error: %s\n", managed::String::ToUTF8(e.GetException()->ToString().Get()).c_str());
             std::abort();

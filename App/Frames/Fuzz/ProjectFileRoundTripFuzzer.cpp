@@ -16,22 +16,12 @@
 #include <unistd.h>
 
 #include "App/Frames/FrameProjectText.h"
-#include "App/Frames/FramesKit.h"
-#include "App/Posing/PosingKit.h"
-#include "Host/ManagedRuntime/Cast.h"
-#include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
+#include "App/Frames/Fuzz/ProjectTextFuzzRuntime.h"
 #include "Host/ManagedRuntime/ClassLibrary/FileSystem.h"
 #include "Host/ManagedRuntime/Exception.h"
-#include "Host/ManagedRuntime/Image.h"
-#include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Host/ManagedRuntime/Runtime.h"
-#include "Runtime/Export/Math.bindings.h"
 #include "Runtime/Utilities/Fuzz/FuzzSupport.h"
-#include "ScriptingApi/Core/CoreModule.h"
-#include "ScriptingApi/Core/Quaternion.h"
-#include "ScriptingApi/Core/Vector.h"
 
 namespace
 {
@@ -40,12 +30,6 @@ using managed::Ref;
 using managed::String;
 
 std::string s_Path;
-
-void RegisterClasses(managed::Image& image)
-{
-    Posing::RegisterPosingKitClasses(image);
-    Frames::RegisterFramesClasses(image);
-}
 
 void WriteSeeds(const char* folder)
 {
@@ -61,21 +45,6 @@ void WriteSeeds(const char* folder)
         WriteFuzzSeed(folder, "seed" + std::to_string(index++), reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
 }
 
-void FromEulerRad(VeltoEngine::Vector3* euler, VeltoEngine::Quaternion* result)
-{
-    Quaternion_Internal_FromEulerRad_Injected(reinterpret_cast<const Vector3f*>(euler), reinterpret_cast<Quaternionf*>(result));
-}
-
-void ToEulerRad(VeltoEngine::Quaternion* rotation, VeltoEngine::Vector3* result)
-{
-    Quaternion_Internal_ToEulerRad_Injected(reinterpret_cast<const Quaternionf*>(rotation), reinterpret_cast<Vector3f*>(result));
-}
-
-bool IsReaderError(managed::Object* error)
-{
-    return managed::As<managed::FormatException>(error) || managed::As<managed::OverflowException>(error) ||
-           managed::As<managed::IndexOutOfRangeException>(error);
-}
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -106,7 +75,7 @@ bool Open(Opened& opened)
     }
     catch (const managed::ManagedException& e)
     {
-        if (!IsReaderError(e.GetException().Get()))
+        if (!project_text_fuzz::IsReaderError(e.GetException().Get()))
         {
             std::fprintf(stderr, "unexpected error: %s\n", String::ToUTF8(e.GetException()->ToString().Get()).c_str());
             std::abort();
@@ -176,13 +145,7 @@ void Save(const Opened& opened)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     WriteFuzzSeedsAndExitWhenAsked(&WriteSeeds);
-    managed::InitializeRuntime();
-    managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-    managed::LoadAssembly({Frames::kAppAssembly, &RegisterClasses});
-    managed::AddInternalCall("VeltoEngine.Quaternion::Internal_FromEulerRad_Injected(VeltoEngine.Vector3&,VeltoEngine.Quaternion&)",
-                             &FromEulerRad);
-    managed::AddInternalCall("VeltoEngine.Quaternion::Internal_ToEulerRad_Injected(VeltoEngine.Quaternion&,VeltoEngine.Vector3&)",
-                             &ToEulerRad);
+    project_text_fuzz::StartRuntime();
     char folder[] = "/tmp/velto-project-fuzz-XXXXXX";
     if (mkdtemp(folder) == nullptr)
         std::abort();
