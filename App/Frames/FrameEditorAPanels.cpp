@@ -683,10 +683,7 @@ void FrameEditorA::ReturnAfterRefusedSceneLoad(String* scene)
     // The switch that asked for the scene is over: the next save closes the
     // side objects, the next leave leaves.
     if (modeSwitchRecord)
-    {
-        modeSwitchRecord->pending = false;
-        modeSwitchRecord->openFrame = false;
-    }
+        modeSwitchRecord->Cancel();
     switchAfterSave = false;
     if (appMode >= ContentNames::kFirstAppMode && appMode <= ContentNames::kLastAppMode)
         VeltoEngine::PlayerPrefs::SetInt(String::Create(ContentNames::kAppModeKey).Get(), appMode);

@@ -258,10 +258,7 @@ bool FrameEditorB::LoadSceneOrStay(String* scene)
     if (modeSwitchPanel)
         modeSwitchPanel->SetActive(false);
     if (modeSwitchRecord)
-    {
-        modeSwitchRecord->pending = false;
-        modeSwitchRecord->openFrame = false;
-    }
+        modeSwitchRecord->Cancel();
     switchAfterExport = false;
     if (appMode >= ContentNames::kFirstAppMode && appMode <= ContentNames::kLastAppMode)
         PlayerPrefs::SetInt(String::Create(ContentNames::kAppModeKey).Get(), appMode);

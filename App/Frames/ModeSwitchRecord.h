@@ -23,6 +23,14 @@ public:
     int32_t requestedFrame = 0;
     bool sketchActive = false;
 
+    // The switch is over without a scene load (the load was refused): no
+    // tour runs, nothing is reopened.
+    void Cancel()
+    {
+        pending = false;
+        openFrame = false;
+    }
+
 private:
     // Keeps the record's object across scene loads.
     void Awake();
