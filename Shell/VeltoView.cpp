@@ -201,6 +201,10 @@ void VeltoView::RecreateRenderingSurface()
         RenderPluginDelegate* delegate = ShellRenderDelegate();
         if (delegate != nullptr && delegate->Answers(RenderPluginDelegate::kOnBeforeMainDisplaySurfaceRecreate))
             delegate->OnBeforeMainDisplaySurfaceRecreate(&params);
+        // The render thread may still be carrying out commands that draw
+        // into the old surfaces and their textures, which the remake
+        // releases: it finishes them first.
+        VeltoFinishRendering();
         main->RecreateSurface(params);
         if (const VeltoDisplaySurfaceBase* surface = main->Surface())
         {
