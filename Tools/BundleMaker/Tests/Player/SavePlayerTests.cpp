@@ -204,10 +204,12 @@ Spawned Spawn(const std::string& arguments)
 
 using Clock = std::chrono::steady_clock;
 
-// Polls until `ready` holds or the player ends (false) or 60 s pass.
+// Polls until `ready` holds or the player ends (false) or 180 s pass: a
+// bound for a player that hangs, not a pace (a sanitizer player on a machine
+// loaded a hundred times over took more than a minute to reach its save).
 template <class Ready> bool WaitFor(Spawned& player, Ready&& ready, int* status, bool* exited)
 {
-    const auto until = Clock::now() + std::chrono::seconds(60);
+    const auto until = Clock::now() + std::chrono::seconds(180);
     while (Clock::now() < until)
     {
         if (ready())
