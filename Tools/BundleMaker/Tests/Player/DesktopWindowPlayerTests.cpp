@@ -133,7 +133,9 @@ public:
         ::waitpid(m_Pid, &status, 0);
         m_Pid = -1;
     }
-    // Whether the player ended by itself within `seconds`, with its exit code.
+    // Whether the player ended by itself within `seconds`, with its exit code:
+    // a bound for a player that hangs (a sanitizer player's shut-down on a
+    // machine loaded a hundred times over took more than 20 s).
     bool Ended(double seconds, int* code)
     {
         for (double waited = 0.0; waited < seconds; waited += 0.1)
@@ -508,7 +510,7 @@ void CheckTheDefaultWindow(int screenWidth, int screenHeight, const std::filesys
     Pause(2.0);
     player.Key("Escape");
     int code = -1;
-    EXPECT_TRUE(player.Ended(20.0, &code)) << "Escape in the menu did not end the app";
+    EXPECT_TRUE(player.Ended(120.0, &code)) << "Escape in the menu did not end the app";
     EXPECT_EQ(code, 0);
     player.Stop();
 }
@@ -663,7 +665,7 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
     Pause(1.1);
     player.Close();
     int code = -1;
-    ASSERT_TRUE(player.Ended(20.0, &code)) << "the window's close did not end the app";
+    ASSERT_TRUE(player.Ended(120.0, &code)) << "the window's close did not end the app";
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(std::filesystem::exists(settings, error));
     EXPECT_GT(std::filesystem::last_write_time(settings, error), saved) << "the settings were not saved at the close";
