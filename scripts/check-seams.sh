@@ -193,7 +193,6 @@ unkept = {
     ("PageMarkerAnimatorServices", "VeltoScriptingApiAnimation"),
     ("ParticleLightsModules", "VeltoParticleSystemComponent"),
     ("PlatformFolders", "VeltoPlatformDependent"),
-    ("ProjectFilePicker", "VeltoAppRecording"),
     ("RendererQueryServices", "VeltoRenderer"),
     ("ScenePhysicsHandleServices", "VeltoLoading"),
     ("ScriptAudioClips", "VeltoScriptingApiAudio"),
