@@ -187,7 +187,6 @@ unkept = {
     ("LightModules", "VeltoAnimationBinding"),
     ("LightingDataServices", "VeltoGI"),
     ("MaterialPassFilterServices", "VeltoRenderLoops"),
-    ("MovieAudioServices", "VeltoScriptingApiAudio"),
     ("MovieDemoGUIServices", "VeltoScriptingApiIMGUI"),
     ("MovieGUIServices", "VeltoScriptingApiIMGUI"),
     ("PageMarkerAnimatorServices", "VeltoScriptingApiAnimation"),
