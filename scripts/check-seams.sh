@@ -194,7 +194,6 @@ unkept = {
     ("PlatformFolders", "VeltoPlatformDependent"),
     ("RendererQueryServices", "VeltoRenderer"),
     ("ScenePhysicsHandleServices", "VeltoLoading"),
-    ("ScriptAudioClips", "VeltoScriptingApiAudio"),
     ("ScriptClassNameServices", "VeltoScripting"),
     ("ScriptComponentMatchServices", "VeltoScripting"),
     ("SelectableAnimatorServices", "VeltoScriptingApiAnimation"),
