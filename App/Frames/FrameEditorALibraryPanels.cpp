@@ -10,6 +10,7 @@
 #include "App/Frames/FrameEditorAServices.h"
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FramesTexts.h"
+#include "App/Media/Sharing/FilePicker.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
@@ -270,11 +271,16 @@ void FrameEditorA::PickProjectFile(String* kind)
 {
     VeltoEngine::Debug::Log(managed::Strings::Concat(String::Create(FrameEditorATexts::kPickKindLog).Get(), kind).Get());
     pickedKind = Ref<String>(kind);
-    GetProjectFilePicker().PickFile(kind, FilePickedHandler::Create(this, &FrameEditorA::OnProjectFilePicked).Get());
+    Ref<Sharing::PathArray> types = Sharing::PathArray::Create(1);
+    (*types)[0] = Ref<String>(kind);
+    Sharing::FilePicker::PickFile(Sharing::FilePickedHandler::Create(this, &FrameEditorA::OnProjectFilePicked).Get(), types.Get());
 }
 
+// A cancelled pick hands over no path: nothing to open.
 void FrameEditorA::OnProjectFilePicked(String* path)
 {
+    if (path == nullptr)
+        return;
     LoadProjectFile(path);
 }
 } // namespace Frames

@@ -5,6 +5,7 @@
 // coroutines they start are the editors' shared copies
 // (FramePlaybackRoutines.cpp, FrameExportRoutine.cpp, FrameRecordRoutine.cpp,
 // FrameEditorInsertDelete.cpp). Main thread only.
+#include "App/Frames/EditorPartDragServices.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FramePlaybackOps.h"
@@ -256,7 +257,7 @@ void FrameEditorA::ResetProject(bool confirmed)
             const Ref<VeltoEngine::Transform> part = playback::ATransform((*resetObjects)[i].Get(), "An object start-over turns back is missing.");
             part->set_localEulerAngles(Vector3(0.0f, 180.0f, 0.0f));
             if (i < 2 && part->get_childCount() > 0)
-                GetFrameNavigationServices().MarkPartDragging(part->GetChild(0)->get_gameObject().Get());
+                GetPartDragServices().MarkDragging(part->GetChild(0)->get_gameObject().Get());
         }
     }
     GetFrameNavigationServices().ZeroOrientationHolder(*this);

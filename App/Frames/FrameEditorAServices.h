@@ -10,11 +10,10 @@ class GameObject;
 }
 
 // What the first frame editor asks of work beside it: loading a scene by name
-// (the engine's scene loader by default) and the platform's file picker
-// (waits for the file picker; the default never picks a file) and the
-// settings panel's behaviour. Each is a
-// plain interface; a null install puts the default back, and the installer
-// keeps the object alive meanwhile. Main thread only.
+// (the engine's scene loader by default) and the settings panel's behaviour.
+// Each is a plain interface; a null install puts the default back, and the
+// installer keeps the object alive meanwhile. Main thread only. (The project
+// file picker is the sharing kit's FilePicker, called directly.)
 namespace Frames
 {
 class EditorSceneLoader
@@ -28,17 +27,6 @@ public:
     virtual bool LoadScene(managed::String* name);
 };
 VELTO_SEAM(EditorSceneLoader, GetEditorSceneLoader, "(tests)")
-
-// The picked document's path goes to the handler; a picker that picks
-// nothing never calls it.
-using FilePickedHandler = managed::Action<managed::String*>;
-class ProjectFilePicker
-{
-public:
-    virtual ~ProjectFilePicker() = default;
-    virtual void PickFile(managed::String*, FilePickedHandler*) {}
-};
-VELTO_SEAM(ProjectFilePicker, GetProjectFilePicker, "VeltoAppRecording")
 
 // The settings panel's behaviour on the settings object: enabled when the
 // panel opens, its closed flag cleared then and set by the close. The default

@@ -4,6 +4,7 @@
 // playback entries of its seams. Main thread only.
 #include "App/Frames/FrameEditorAServices.h"
 #include "App/Frames/FramePlaybackOps.h"
+#include "App/Media/Sharing/FilePicker.h"
 #include "Host/ManagedRuntime/New.h"
 
 namespace Frames
@@ -126,7 +127,9 @@ void FrameEditorB::OpenFilePicker(String* kind)
 
 void FrameEditorB::PickFile()
 {
-    GetProjectFilePicker().PickFile(pickerKind.Get(), FilePickedHandler::Create(this, &FrameEditorB::OnFilePicked).Get());
+    Ref<Sharing::PathArray> types = Sharing::PathArray::Create(1);
+    (*types)[0] = pickerKind;
+    Sharing::FilePicker::PickFile(Sharing::FilePickedHandler::Create(this, &FrameEditorB::OnFilePicked).Get(), types.Get());
 }
 
 void FrameEditorB::OnFilePicked(String* path)

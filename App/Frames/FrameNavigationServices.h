@@ -111,11 +111,10 @@ public:
     // manipulation's figure rig, which sits above the editors; the default
     // does nothing.
     virtual void CaptureJointPoints(FrameEditorA&) {}
-    // Start-over's work on body-part manipulation: the part controller on the
-    // object marked dragging, the orientation holder's orientation vector
-    // zeroed. Wait for the controllers and the holder; the defaults do
-    // nothing.
-    virtual void MarkPartDragging(VeltoEngine::GameObject*) {}
+    // Start-over's work on body-part manipulation: the orientation holder's
+    // orientation vector zeroed. Waits for the holder; the default does
+    // nothing. (The part controllers it marks dragging are reached through
+    // PartDragServices, which body-part manipulation fills.)
     virtual void ZeroOrientationHolder(FrameEditorA&) {}
     // The animation handed to the hand-over component on the object: waits
     // for that component; the default does nothing.

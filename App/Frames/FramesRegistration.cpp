@@ -13,6 +13,7 @@
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/SpriteSwapButtons.h"
 #include "App/Frames/TextureResampler.h"
+#include "App/Media/Sharing/FilePicker.h"
 #include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Image.h"
 
@@ -22,11 +23,12 @@ void RegisterPoseStripHandler(managed::Image& image);
 void RegisterPoseEntryButtons(managed::Image& image);
 namespace
 {
-// The frame classes stand on the posing kit's: a program without the rest of
-// the app gets both.
+// The frame classes stand on the posing kit's and on the sharing kit's file
+// picker: a program without the rest of the app gets them all.
 void RegisterPosingAndFramesClasses(managed::Image& image)
 {
     Posing::RegisterPosingKitClasses(image);
+    Sharing::RegisterFilePickerClasses(image);
     RegisterFramesClasses(image);
 }
 } // namespace

@@ -320,7 +320,7 @@ void LeaderLineLabel::Start()
 {
     Ref<VeltoEngine::Transform> own = Posing::TransformOf(this);
     Ref<VeltoEngine::Transform> child = own->GetChild(0);
-    line = ScriptRequired(child)->get_gameObject();
+    line = ScriptRequired(child)->get_gameObject()->GetComponent<VeltoEngine::LineRenderer>();
     direction = Vector3::Normalize(Vector3::op_Subtraction(own->get_position(), ScriptRequired(target)->get_position()));
 }
 
@@ -353,9 +353,8 @@ void LeaderLineLabel::Update()
         if (!bounds.Contains(start))
             break;
     }
-    LeaderLineRenderer& renderer = GetLeaderLineRenderer();
-    renderer.SetPosition(ScriptRequired(line), 0, start);
-    renderer.SetPosition(line.Get(), 1, targetPosition);
+    ScriptRequired(line)->SetPosition(0, start);
+    line->SetPosition(1, targetPosition);
 }
 
 // ---- DpiFontScaler ----

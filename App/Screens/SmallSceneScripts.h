@@ -5,9 +5,9 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Enumerator.h"
 #include "Host/ManagedRuntime/Ref.h"
-#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Renderer.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
 
@@ -107,17 +107,6 @@ public:
     managed::Ref<NoticeArray> notices;
 };
 
-// The points of a label's leader line. Waits for the managed line renderer:
-// the null default draws nothing.
-class LeaderLineRenderer
-{
-public:
-    virtual ~LeaderLineRenderer() = default;
-    // Point `index` of the line renderer on the object.
-    virtual void SetPosition(VeltoEngine::GameObject*, int32_t, VeltoEngine::Vector3) {}
-};
-VELTO_SEAM(LeaderLineRenderer, GetLeaderLineRenderer, "VeltoScriptingApiCore")
-
 // Keeps its label at a distance from the target along the direction it
 // started in, turned away from the aim, with a line from the edge of its
 // sprite to the target.
@@ -133,8 +122,9 @@ public:
 
     managed::Ref<VeltoEngine::Transform> target;
     managed::Ref<VeltoEngine::Transform> aim;
-    // The first child, which carries the line renderer.
-    managed::Ref<VeltoEngine::GameObject> line;
+    // The line renderer of the first child (null when the child has none:
+    // the first frame then raises the null reference).
+    managed::Ref<VeltoEngine::LineRenderer> line;
     VeltoEngine::Vector3 direction{0.0f, 0.0f, 0.0f};
 };
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
+#include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
@@ -79,9 +80,8 @@ ScriptingObjectRef NewManagedAnimationEvent(ScriptingClass klass, const Animatio
     const int32_t source = state != nullptr      ? kAnimationEventSourceLegacy
                            : clipInfo != nullptr ? kAnimationEventSourceAnimator
                                                  : kAnimationEventSourceNone;
-    ScriptingObjectRef managedState;
-    if (state != nullptr && GetAnimationEventStateServices().managedStateOf != nullptr)
-        managedState = GetAnimationEventStateServices().managedStateOf(*state);
+    // A legacy state's sender is its managed AnimationState.
+    ScriptingObjectRef managedState = state != nullptr ? state->GetScriptingObject() : ScriptingObjectRef();
 
     managed::Object* target = object.Get();
     for (size_t i = 0; i < fields.size(); ++i)

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AnimationState;
@@ -75,10 +74,3 @@ using AnimationEventFire = bool (*)(AnimationEvent& event, void* userData);
 // kMaxAnimationEventPasses passes fires only its last passes.
 void SweepAnimationEvents(dynamic_array<AnimationEvent>& events, const AnimationEventStep& step, AnimationEventFire fire, void* userData);
 
-// The legacy animation states' managed objects, for the managed event's
-// sender; null until the legacy states land (the sender is then null).
-struct AnimationEventStateServices
-{
-    ScriptingObjectRef (*managedStateOf)(AnimationState& state) = nullptr;
-};
-VELTO_SEAM(AnimationEventStateServices, GetAnimationEventStateServices, "VeltoAnimation")

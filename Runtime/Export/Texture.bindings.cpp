@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureAtlas.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
@@ -27,7 +28,6 @@ namespace
 {
 
 constexpr int32_t kTextureDimension3D = 3;
-constexpr int32_t kTextureDimensionCube = 4;
 constexpr int32_t kTextureDimension2DArray = 5;
 constexpr int32_t kTextureDimensionCubeArray = 6;
 
@@ -334,7 +334,18 @@ ScriptingArrayRef Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArray
 bool Cubemap_Internal_CreateImpl(ScriptingObjectPtr managedTexture, int32_t faceSize, int32_t graphicsFormat, int32_t flags,
                                  void* nativeTexture)
 {
-    return TextureBindingsCreateOther(managedTexture, kTextureDimensionCube, faceSize, faceSize, 6, graphicsFormat, flags, nativeTexture);
+    const GraphicsFormat format = static_cast<GraphicsFormat>(graphicsFormat);
+    Cubemap* cubemap = static_cast<Cubemap*>(ProduceObject<Cubemap>(kMemBaseObject, kCreateObjectDefault));
+    Object::AssignNewInstanceID(cubemap);
+    cubemap->Reset();
+    if (!cubemap->InitTexture(faceSize, faceSize, GetTextureFormatOfGraphicsFormat(format), static_cast<uint32_t>(flags), Cubemap::kFaceCount,
+                              -1, nativeTexture, 0))
+    {
+        Object::DeleteInstance(cubemap);
+        return false;
+    }
+    TextureBindingsFinishCreation(*cubemap, managedTexture, format);
+    return true;
 }
 
 bool Cubemap_get_isReadable(ScriptingObjectPtr self)

@@ -20,13 +20,14 @@ class Texture2D;
 // whiteTexture reads GetBuiltinWhiteTextureForScripts
 // (Runtime/Misc/ScriptingWhiteTexture.h).
 
-// What the engine's texture classes do not offer yet, with null defaults.
+// What the engine's texture classes do not offer yet, with null defaults (a
+// cube map is made by the bindings themselves, as a 2D texture is).
 struct TextureBindingServices
 {
-    // Makes, initialises and binds the native texture of a managed cube map
-    // (dimension 4, depth 6), 3D texture (3), 2D array (5) or cube-map
-    // array (6, depth: the cube count); a texture made but not initialised is
-    // destroyed. Null: nothing is made, the creation fails.
+    // Makes, initialises and binds the native texture of a managed 3D
+    // texture (dimension 3), 2D array (5) or cube-map array (6, depth: the
+    // cube count); a texture made but not initialised is destroyed. Null:
+    // nothing is made, the creation fails.
     bool (*createTexture)(ScriptingObjectPtr managedTexture, int32_t dimension, int32_t width, int32_t height, int32_t depth,
                           int32_t graphicsFormat, uint32_t flags, void* nativeTexture) = nullptr;
     // Packs the textures (null entries are empty slots) into the atlas, one
@@ -34,7 +35,7 @@ struct TextureBindingServices
     bool (*packTextures)(Texture2D& atlas, int32_t maximumAtlasSize, int32_t count, Texture2D** textures, Rectf* rects, int32_t padding,
                          bool upload, bool makeNoLongerReadable) = nullptr;
 };
-VELTO_SEAM(TextureBindingServices, GetTextureBindingServices, "VeltoTexture")
+VELTO_SEAM(TextureBindingServices, GetTextureBindingServices, "VeltoTextureArrays")
 
 int32_t Texture_GetDataWidth(ScriptingObjectPtr self);
 int32_t Texture_GetDataHeight(ScriptingObjectPtr self);

@@ -63,7 +63,7 @@ void LoadOperation::ClassifyLoadedObject(Object& object, void* userData)
     if (PendingAsyncUploadQuery query = GetPendingAsyncUploadServices().pendingUpload)
     {
         uint32_t fence = 0;
-        if (const volatile uint32_t* word = query(object, fence))
+        if (const std::atomic<uint32_t>* word = query(object, fence))
         {
             if (fence != 0)
             {
@@ -115,7 +115,7 @@ bool LoadOperation::IntegrateTimeSliced(int budgetMs)
         const UploadWaitEntry* entry = m_UploadWaitQueue->Front();
         if (entry == nullptr)
             break;
-        if (*entry->uploadFence == entry->fence || !manager.TryLockIntegration())
+        if (entry->uploadFence->load(std::memory_order_acquire) == entry->fence || !manager.TryLockIntegration())
             return false;
         manager.IntegrateQueuedObject(entry->instanceID);
         m_UploadWaitQueue->Pop();

@@ -62,7 +62,7 @@ protected:
 // device before it is integrated.
 struct UploadWaitEntry
 {
-    const volatile uint32_t* uploadFence;
+    const std::atomic<uint32_t>* uploadFence;
     uint32_t fence;
     InstanceID instanceID;
 };
@@ -132,15 +132,13 @@ private:
 // every id that is not a MonoScript is dropped.
 void SortInstanceIDsForLoading(dynamic_array<InstanceID>& instanceIDs, bool scriptsOnly);
 
-// Seam filled by the graphics device's upload code; null until then.
-//
-// The fence word an object's pending upload to the graphics device will
-// change, and the value it holds now; null when nothing is pending (only
-// textures and meshes upload asynchronously).
-using PendingAsyncUploadQuery = const volatile uint32_t* (*)(Object& object, uint32_t& fence);
+// The counter an object's pending upload to the graphics device moves past
+// the value it holds now once the upload is done (`fence` gets that value);
+// null when nothing is pending (only textures and meshes upload
+// asynchronously). The texture module answers it from the upload manager.
+using PendingAsyncUploadQuery = const std::atomic<uint32_t>* (*)(Object& object, uint32_t& fence);
 
-// The seam the sources above are installed through (null: the default stated
-// there).
+// Null: nothing waits for an upload before it is integrated.
 struct PendingAsyncUploadServices
 {
     PendingAsyncUploadQuery pendingUpload = nullptr;

@@ -85,7 +85,7 @@ TEST_F(SeamReportPlayerProgramTest, OnTheDefaultDataFolderNoSeamTheCheckHoldsFil
     EXPECT_TRUE(unexpected.empty()) << Joined(unexpected);
     EXPECT_EQ(run.err.find("ParticleModuleServices at its default"), std::string::npos) << "the particle renderer module installs it";
     EXPECT_EQ(run.err.find("IDirectorAudioClock at its default"), std::string::npos) << "the audio module installs it";
-
+    EXPECT_EQ(run.err.find("PendingAsyncUploadServices at its default"), std::string::npos) << "the texture module installs it";
 }
 
 TEST_F(SeamReportPlayerProgramTest, OnEachMadeSceneNoSeamTheCheckHoldsFilledIsAtItsDefault)

@@ -19,6 +19,10 @@
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
+#include "App/Media/Sharing/FilePicker.h"
+#include "App/Media/Sharing/NativeSharingBridge.h"
+#include "App/Media/Sharing/SharingNames.h"
+#include "Host/ManagedRuntime/Statics.h"
 #include "App/Posing/Components/BipedFigureBuilder.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -911,25 +915,56 @@ TEST_F(FrameEditorAPanelsTest, LoadSelectedPoseLoadsTheNumberThePosePanelShows)
     EXPECT_EQ(services().UndoCount(), 1) << "the load leaves its undo entry";
 }
 
+// The native document picker, as the sharing kit's file picker drives it:
+// the kinds it was asked for.
+struct NativePickerDouble
+{
+    static inline std::vector<std::string> asked;
+    static void PickFiles(const char* const* types, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            asked.push_back(types[i]);
+    }
+    static void Ignore(const char* const*, int32_t) {}
+    static int32_t No() { return 0; }
+    static char* NoType(const char*) { return nullptr; }
+    static constexpr Sharing::NativePickerEntries kEntries = {&PickFiles, &Ignore, &Ignore, &No, &No, &NoType};
+};
+
+// The editor asks the sharing kit's file picker for one document of the
+// kind; the document the native picker hands back opens as a project, and a
+// pick the user cancels changes nothing.
 TEST_F(FrameEditorAPanelsTest, AProjectFilePickedOpensAsAProjectAndNoPickChangesNothing)
 {
     StartWithFrames(4, 2);
-    editor->PickProjectFile(Text("project").Get());
-    EXPECT_EQ(editor->frameCount, 4) << "the default picker never picks";
     const std::string path = Utf8(VeltoEngine::Application::get_persistentDataPath().Get()) + "/picked.vprj";
     editor->SaveProjectFile(Text(path.c_str()).Get());
-    struct Picker final : Frames::ProjectFilePicker
-    {
-        std::string path;
-        void PickFile(managed::String*, Frames::FilePickedHandler* handler) override { handler->Invoke(Text(path.c_str()).Get()); }
-    } picker;
-    picker.path = path;
-    std::optional<Seam<Frames::ProjectFilePicker>::ScopedOverride> projectFilePickerSeam(std::in_place, &picker);
+    Seam<Sharing::NativePickerEntries>::ScopedOverride nativePicker;
+    nativePicker.Install(&NativePickerDouble::kEntries);
+    NativePickerDouble::asked.clear();
     StartWithFrames(2, 1);
-    editor->PickProjectFile(Text("project").Get());
-    projectFilePickerSeam.reset();
-    EXPECT_EQ(editor->frameCount, 4);
+    // The persistent helper that receives the native picker's answer, as the
+    // first pick of a run makes it.
+    Sharing::FilePickerCallbackHelperStatics& pickerStatics = *managed::GetStatics<Sharing::FilePickerCallbackHelperStatics>();
+    pickerStatics.instance = AddComponent<Sharing::FilePickerCallbackHelper>(MakeGameObject(sharenames::kFilePickerHelperObject));
+    pickerStatics.isBusy = false;
+    ASSERT_EQ(managedtest::CatchManaged([&] { editor->PickProjectFile(Text("project").Get()); }), "");
+    EXPECT_EQ(NativePickerDouble::asked, std::vector<std::string>{"project"});
     EXPECT_EQ(Utf8(editor->pickedKind.Get()), "project");
+    EXPECT_EQ(editor->frameCount, 2) << "nothing is opened before the picker answers";
+    managed::Ref<Sharing::FilePickerCallbackHelper> helper = Sharing::FilePickerCallbackHelper::get_Instance();
+    ASSERT_EQ(helper, pickerStatics.instance);
+    EXPECT_TRUE(Sharing::FilePicker::IsFilePickerBusy());
+
+    helper->OnOperationCancelled();
+    EXPECT_FALSE(Sharing::FilePicker::IsFilePickerBusy());
+    EXPECT_EQ(editor->frameCount, 2) << "a cancelled pick opens nothing";
+
+    editor->PickProjectFile(Text("project").Get());
+    helper->OnFilePicked(Text(path.c_str()).Get());
+    EXPECT_EQ(editor->frameCount, 4) << "the picked document opened as the project";
+    EXPECT_EQ(NativePickerDouble::asked, (std::vector<std::string>{"project", "project"}));
+    pickerStatics.instance = nullptr;
 }
 
 TEST_F(FrameEditorAPanelsTest, ThePopupShareAndEntryHandlersKeepTheCountAndTheLinksOpen)

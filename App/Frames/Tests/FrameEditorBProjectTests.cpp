@@ -18,6 +18,10 @@
 #include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
+#include "App/Media/Sharing/FilePicker.h"
+#include "App/Media/Sharing/NativeSharingBridge.h"
+#include "App/Media/Sharing/SharingNames.h"
+#include "Host/ManagedRuntime/Statics.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/ClassLibrary/Streams.h"
@@ -220,6 +224,55 @@ TEST_F(FrameEditorBProjectTest, AnExportedProjectIsBareNumbersAndImportsBackAsSt
     EXPECT_FLOAT_EQ(PartX(), 1.0f) << "frame 1 applied";
     EXPECT_EQ(Lines(), stored) << "every imported line is the line StoreFrame wrote";
     EXPECT_FLOAT_EQ(MarkOf(3), 3.0f);
+}
+
+// The native document picker, as the sharing kit's file picker drives it:
+// the kinds it was asked for.
+struct NativePickerDouble
+{
+    static inline std::vector<std::string> asked;
+    static void PickFiles(const char* const* types, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            asked.push_back(types[i]);
+    }
+    static void Ignore(const char* const*, int32_t) {}
+    static int32_t No() { return 0; }
+    static char* NoType(const char*) { return nullptr; }
+    static constexpr Sharing::NativePickerEntries kEntries = {&PickFiles, &Ignore, &Ignore, &No, &No, &NoType};
+};
+
+// The picker's kind goes to the sharing kit's file picker; the document it
+// hands back is imported, and a cancelled pick (no path: the import's read
+// fails and is logged) imports nothing.
+TEST_F(FrameEditorBProjectTest, APickedFileOfThePickersKindIsImportedAndACancelledPickImportsNothing)
+{
+    MakeDistinctFrames(4, 2);
+    editor->frameCount = 3;
+    editor->ExportProject(Text(path.c_str()).Get());
+    editor->frameCount = 1;
+    Seam<Sharing::NativePickerEntries>::ScopedOverride nativePicker;
+    nativePicker.Install(&NativePickerDouble::kEntries);
+    NativePickerDouble::asked.clear();
+    // The persistent helper that receives the native picker's answer, as the
+    // first pick of a run makes it.
+    Sharing::FilePickerCallbackHelperStatics& pickerStatics = *managed::GetStatics<Sharing::FilePickerCallbackHelperStatics>();
+    pickerStatics.instance = AddTo<Sharing::FilePickerCallbackHelper>(MakeObject(sharenames::kFilePickerHelperObject));
+    pickerStatics.isBusy = false;
+
+    editor->OpenFilePicker(Text("project").Get());
+    EXPECT_TRUE(NativePickerDouble::asked.empty()) << "opening only keeps the kind";
+    editor->PickFile();
+    EXPECT_EQ(NativePickerDouble::asked, std::vector<std::string>{"project"});
+    pickerStatics.instance->OnOperationCancelled();
+    EXPECT_EQ(editor->frameCount, 1) << "a cancelled pick imports nothing";
+
+    editor->PickFile();
+    pickerStatics.instance->OnFilePicked(Text(path.c_str()).Get());
+    EXPECT_EQ(editor->frameCount, 3) << "the picked document was imported";
+    EXPECT_EQ(editor->frames->GetCount(), 5);
+    EXPECT_EQ(NativePickerDouble::asked, (std::vector<std::string>{"project", "project"}));
+    pickerStatics.instance = nullptr;
 }
 
 TEST_F(FrameEditorBProjectTest, TheSoundLineNamesTheModesSoundOrRemovesIt)

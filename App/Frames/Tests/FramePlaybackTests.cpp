@@ -18,6 +18,7 @@
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FramePlaybackOps.h"
 #include "App/Frames/ScreenshotSequence.h"
+#include "App/Frames/EditorPartDragServices.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -766,6 +767,32 @@ TEST_F(FramePlaybackTest, ResetPoseTurnsTheRootHandleTo270AndStartOverTo180WithA
     EXPECT_EQ((*first->frames->GetItem(0)->partPositions)[2].x, 0.0f) << "the start pose is kept";
     for (int32_t g = 0; g < 4; ++g)
         EXPECT_FALSE((*first->ghosts)[g]->figure->get_activeSelf());
+}
+
+// Start-over turns the reset objects back and marks the part controllers of
+// the first two (their first children) as dragging, through body-part
+// manipulation's answer.
+TEST_F(FramePlaybackTest, StartOverMarksTheFirstTwoResetObjectsPartsAsDragging)
+{
+    struct DraggingMarks final : Frames::PartDragServices
+    {
+        void MarkDragging(VeltoEngine::GameObject* target) override { marked.push_back(Utf8(target->get_name().Get())); }
+        std::vector<std::string> marked;
+    } marks;
+    Seam<Frames::PartDragServices>::ScopedOverride partDragServicesSeam(&marks);
+    MakeAnimations(2);
+    std::vector<Ref<VeltoEngine::GameObject>> objects;
+    for (const char* name : {"ArmReset", "LegReset", "HeadReset"})
+    {
+        Ref<VeltoEngine::GameObject> object = MakeObject(name);
+        MakeObject((std::string(name) + "Part").c_str(), TransformOf(object).Get());
+        objects.push_back(object);
+    }
+    first->resetObjects = ArrayOf({objects[0], objects[1], objects[2]});
+    first->ResetProject(true);
+    EXPECT_EQ(marks.marked, (std::vector<std::string>{"ArmResetPart", "LegResetPart"}));
+    for (const Ref<VeltoEngine::GameObject>& object : objects)
+        EXPECT_NEAR(TransformOf(object)->get_localEulerAngles().y, 180.0f, 1e-3f);
 }
 
 TEST_F(FramePlaybackTest, ExportWritesOneShotPerFrameIntoANewFolderAndPutsTheInterfaceBack)

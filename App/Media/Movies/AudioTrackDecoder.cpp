@@ -7,23 +7,42 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/New.h"
+#include "ScriptingApi/Audio/AudioClasses.h"
+#include "ScriptingApi/Core/Object.h"
 
 namespace MovieKit
 {
 namespace
 {
-class NullScriptAudioClips final : public ScriptAudioClips
+// The managed audio module's user clips.
+class EngineScriptAudioClips final : public ScriptAudioClips
 {
 public:
-    Ref<managed::Object> CreateClip(String*, int32_t, int32_t, int32_t, bool, PcmReaderCallback*, PcmSetPositionCallback*) override
+    Ref<managed::Object> CreateClip(String* name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream,
+                                    PcmReaderCallback* read, PcmSetPositionCallback* setPosition) override
     {
-        RaiseKitArgumentError("%s", Messages::kNoClipFactory);
+        if (name == nullptr)
+            managed::RaiseArgumentNullException("name");
+        Ref<PcmCallbackRelay> relay = managed::New<PcmCallbackRelay>();
+        relay->read = read;
+        relay->setPosition = setPosition;
+        using EngineClip = VeltoEngine::AudioClip;
+        Ref<EngineClip::SampleReadCallback> engineRead =
+            read != nullptr ? EngineClip::SampleReadCallback::Create(relay.Get(), &PcmCallbackRelay::Read) : nullptr;
+        Ref<EngineClip::SamplePositionCallback> engineSeek =
+            setPosition != nullptr ? EngineClip::SamplePositionCallback::Create(relay.Get(), &PcmCallbackRelay::SetPosition) : nullptr;
+        return Ref<managed::Object>(
+            EngineClip::CreateUserClip(name, lengthSamples, channels, frequency, stream, engineRead.Get(), engineSeek.Get()).Get());
     }
-    bool IsAlive(managed::Object*) override { return false; }
-    void DestroyWithoutDelay(managed::Object*) override {}
+    bool IsAlive(managed::Object* clip) override { return VeltoEngine::Object::op_Implicit(managed::As<VeltoEngine::Object>(clip).Get()); }
+    void DestroyWithoutDelay(managed::Object* clip) override
+    {
+        VeltoEngine::Object::DestroyWithoutDelay(managed::As<VeltoEngine::Object>(clip).Get());
+    }
 };
 
-NullScriptAudioClips s_NullScriptAudioClips;
+EngineScriptAudioClips s_EngineScriptAudioClips;
 
 int16_t ExpandALaw(uint8_t code)
 {
@@ -60,7 +79,29 @@ bool IsRunPastTheData(const managed::ManagedException& e)
 
 ScriptAudioClips& SeamDefault(const ScriptAudioClips*)
 {
-    return s_NullScriptAudioClips;
+    return s_EngineScriptAudioClips;
+}
+
+void PcmCallbackRelay::Describe(managed::ClassBuilder<PcmCallbackRelay>& d)
+{
+    d.Name(kNamespace, "PcmCallbackRelay", kAppAssemblyFileName).Flags(managed::kTypeSealed);
+    d.Field("read", &PcmCallbackRelay::read, managed::kFieldPublic);
+    d.Field("setPosition", &PcmCallbackRelay::setPosition, managed::kFieldPublic);
+    d.Method<&PcmCallbackRelay::Read>("Read").Params({"data"});
+    d.Method<&PcmCallbackRelay::SetPosition>("SetPosition").Params({"position"});
+}
+MANAGED_CLASS_DEFINE(PcmCallbackRelay)
+
+void PcmCallbackRelay::Read(Array<float>* data)
+{
+    if (read)
+        read->Invoke(data);
+}
+
+void PcmCallbackRelay::SetPosition(int32_t position)
+{
+    if (setPosition)
+        setPosition->Invoke(position);
 }
 
 void AudioTrackDecoder::Describe(managed::ClassBuilder<AudioTrackDecoder>& d)
@@ -217,6 +258,7 @@ void RegisterAudioDecoderClasses(managed::Image& image)
 {
     image.Register<PcmReaderCallback>();
     image.Register<PcmSetPositionCallback>();
+    image.Register<PcmCallbackRelay>();
     image.Register<AudioTrackDecoder>();
     image.Register<PcmTrackDecoder>();
 }

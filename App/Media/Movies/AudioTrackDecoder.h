@@ -28,9 +28,9 @@ using PcmReaderCallback = managed::DelegateOf<delegate_tags::PcmReaderCallbackTa
 // A script-fed clip moves its read position to a sample frame.
 using PcmSetPositionCallback = managed::DelegateOf<delegate_tags::PcmSetPositionCallbackTag, void(int32_t)>;
 
-// What the kit needs of the engine's script-fed audio clips. The engine's
-// audio module answers it; until one is installed, the null default refuses
-// to make clips (the argument error).
+// What the kit needs of the engine's script-fed audio clips. The default is
+// the managed audio module's AudioClip (a user clip whose reads and seeks
+// call the kit's callbacks); tests put doubles in.
 class ScriptAudioClips
 {
 public:
@@ -45,8 +45,22 @@ public:
     virtual void DestroyWithoutDelay(managed::Object* clip) = 0;
 };
 
-// The installed clips (the null default when none); null installs the default.
-VELTO_SEAM_DEFAULT(ScriptAudioClips, GetScriptAudioClips, "VeltoScriptingApiAudio")
+// The installed clips (the engine's when none); null installs the default.
+VELTO_SEAM_DEFAULT(ScriptAudioClips, GetScriptAudioClips, "(tests)")
+
+// Hands the engine clip's reads and seeks to the kit's callbacks (the
+// engine's callback types are the audio module's own).
+class PcmCallbackRelay final : public managed::Object
+{
+    MANAGED_CLASS(PcmCallbackRelay, managed::Object)
+
+public:
+    void Read(Array<float>* data);
+    void SetPosition(int32_t position);
+
+    Ref<PcmReaderCallback> read;
+    Ref<PcmSetPositionCallback> setPosition;
+};
 
 // Decodes a container's audio into the samples of an engine audio clip.
 class AudioTrackDecoder : public managed::Object

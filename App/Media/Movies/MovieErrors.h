@@ -71,7 +71,6 @@ inline constexpr const char* kBadFrameRate = "Frame rate %g is not a positive fi
 inline constexpr const char* kBadAudioTrack = "An audio track needs channels and bytes per sample frame above 0 (channels %d, bytes per sample frame %d).";
 inline constexpr const char* kNoAudioTrack = "The movie has no audio track.";
 inline constexpr const char* kWriterNotStarted = "The writer has not been started (Init).";
-inline constexpr const char* kNoClipFactory = "No audio clip factory is installed: script-fed clips cannot be made.";
 // The video decoders.
 inline constexpr const char* kNoVideoTrackForDecoder = "A video decoder needs a video track description.";
 inline constexpr const char* kBadFrameSize = "The video track's frame size %d x %d is not positive.";

@@ -35,9 +35,9 @@ constexpr const char* kDefaultTextureProperty = "_MainTex";
 } // namespace MovieViewTexts
 
 // What the views need of the engine's audio source component on their game
-// object and of its clips. Waits for the managed audio module; the null
-// default finds no source and adds none, so every audio step skips as it
-// does for a game object without a source.
+// object and of its clips. The default is the managed audio module's
+// AudioSource and AudioClip (MovieAudio.cpp); tests put doubles in. The
+// base's answers are those of a game object without a source.
 class MovieAudioServices
 {
 public:
@@ -61,7 +61,7 @@ public:
     virtual bool GetMute(managed::Object*) { return false; }
     virtual void SetMute(managed::Object*, bool) {}
 };
-VELTO_SEAM(MovieAudioServices, GetMovieAudioServices, "VeltoScriptingApiAudio")
+VELTO_SEAM_DEFAULT(MovieAudioServices, GetMovieAudioServices, "(tests)")
 
 // What the views' GUI pass needs of the immediate-mode GUI: the depth, the
 // current event, the texture draws and the app player's image button. Waits

@@ -11,6 +11,9 @@
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Modules/Audio/Public/AudioCalls.h"
+#include "App/Media/Movies/AudioTrackDecoder.h"
+#include "App/Media/Movies/MovieViews.h"
+#include "ScriptingApi/Audio/AudioClasses.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -546,5 +549,142 @@ TEST_F(ImageSequenceDefaultOutputsTest, TheDefaultOutputsPlayTheSoundThroughTheO
     Object::DeleteInstance(clip);
     Object::DeleteInstance(manager);
     std::remove(path);
+}
+// The movie views' audio (no double installed) is the engine's audio source
+// on the view's game object: found or added there, its clip, playing, time
+// and mute are the component's own, and the clip's length is the clip's.
+TEST_F(ImageSequenceDefaultOutputsTest, TheMovieViewsAudioIsTheObjectsEngineAudioSource)
+{
+    MemoryOutput output;
+    Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
+    AudioManagerCalls audioCalls;
+    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
+    AudioManager* manager = CreateObjectFromCode<AudioManager>();
+    manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    char path[] = "/tmp/velto-movie-audio-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    const std::vector<uint8_t> wav = ConstantWav(44100, 8000);
+    FILE* file = fdopen(descriptor, "wb");
+    std::fwrite(wav.data(), 1, wav.size(), file);
+    std::fclose(file);
+    AudioClip* clip = CreateObjectFromCode<AudioClip>();
+    SampleClip::Settings settings;
+    settings.frequency = 44100;
+    settings.channels = 2;
+    settings.bitsPerSample = 16;
+    settings.length = 1.0f;
+    settings.resource.m_Source = path;
+    settings.resource.m_Size = wav.size();
+    clip->SetSettings(settings);
+
+    MovieKit::MovieAudioServices& audio = MovieKit::GetMovieAudioServices();
+    GameObject& view = MakeGameObject("View");
+    VeltoEngine::GameObject* owner = ShellOf<VeltoEngine::GameObject>(&view).Get();
+    EXPECT_FALSE(audio.FindSource(owner)) << "no source yet";
+    EXPECT_FALSE(audio.FindSource(nullptr));
+    Ref<managed::Object> added = audio.AddSource(owner);
+    ASSERT_TRUE(added);
+    auto* source = view.QueryComponent<AudioSource>();
+    ASSERT_NE(source, nullptr) << "the view's game object has an engine audio source";
+    EXPECT_EQ(audio.FindSource(owner).Get(), added.Get());
+    EXPECT_EQ(added.Get(), ShellOf<VeltoEngine::Object>(source).Get());
+
+    Ref<VeltoEngine::Object> clipShell = ShellOf<VeltoEngine::Object>(clip);
+    audio.SetClip(added.Get(), clipShell.Get());
+    EXPECT_EQ(source->GetAudioClip(), clip);
+    EXPECT_EQ(audio.GetClip(added.Get()).Get(), clipShell.Get());
+    EXPECT_FLOAT_EQ(audio.ClipLength(clipShell.Get()), clip->GetLengthSec());
+    EXPECT_GT(audio.ClipLength(clipShell.Get()), 0.0f);
+    audio.SetPlayOnAwake(added.Get(), false);
+    EXPECT_FALSE(source->GetPlayOnAwake());
+    audio.SetPlayOnAwake(added.Get(), true);
+    EXPECT_TRUE(source->GetPlayOnAwake());
+    audio.SetPlayOnAwake(added.Get(), false);
+    EXPECT_TRUE(audio.IsEnabled(added.Get()));
+    source->SetEnabled(false);
+    EXPECT_FALSE(audio.IsEnabled(added.Get()));
+    source->SetEnabled(true);
+
+    EXPECT_FALSE(audio.IsPlaying(added.Get()));
+    audio.PlayImmediately(added.Get());
+    manager->Update();
+    EXPECT_TRUE(audio.IsPlaying(added.Get()));
+    EXPECT_TRUE(source->IsPlaying());
+    audio.SetMute(added.Get(), true);
+    EXPECT_TRUE(source->GetMute());
+    EXPECT_TRUE(audio.GetMute(added.Get()));
+    audio.SetTime(added.Get(), 0.5f);
+    EXPECT_NEAR(audio.GetTime(added.Get()), 0.5f, 0.01f);
+    audio.Stop(added.Get());
+    EXPECT_FALSE(audio.IsPlaying(added.Get()));
+    audio.SetClip(added.Get(), nullptr);
+    EXPECT_EQ(source->GetAudioClip(), nullptr);
+
+    DestroyObjectImmediate(&view);
+    Object::DeleteInstance(clip);
+    Object::DeleteInstance(manager);
+    std::remove(path);
+}
+// The kit's clip maker (no double installed) makes a user clip of the
+// managed audio module: an engine clip of the asked length and rate whose
+// reads and seeks reach the kit's callbacks; a null name and a length of 0
+// are refused first.
+struct KitCallbacks
+{
+    static inline int reads = 0;
+    static inline size_t lastLength = 0;
+    static inline std::vector<int32_t> seeks;
+};
+
+TEST_F(ImageSequenceDefaultOutputsTest, TheMovieKitsClipsAreUserClipsOfTheEngineThatPullThroughTheKitsCallbacks)
+{
+    MemoryOutput output;
+    Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
+    AudioManagerCalls audioCalls;
+    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
+    AudioManager* manager = CreateObjectFromCode<AudioManager>();
+    manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    KitCallbacks::reads = 0;
+    KitCallbacks::lastLength = 0;
+    KitCallbacks::seeks.clear();
+    Ref<MovieKit::PcmReaderCallback> read = MovieKit::PcmReaderCallback::Create(
+        [](managed::Array<float>* data)
+        {
+            ++KitCallbacks::reads;
+            KitCallbacks::lastLength = static_cast<size_t>(data->GetLength());
+            for (int32_t i = 0; i < data->GetLength(); ++i)
+                (*data)[i] = 0.25f;
+        });
+    Ref<MovieKit::PcmSetPositionCallback> seek =
+        MovieKit::PcmSetPositionCallback::Create([](int32_t position) { KitCallbacks::seeks.push_back(position); });
+
+    MovieKit::ScriptAudioClips& clips = MovieKit::GetScriptAudioClips();
+    const Ref<managed::String> name = managed::String::Create("movie audio");
+    Ref<managed::Object> made = clips.CreateClip(name.Get(), 8000, 2, 8000, false, read.Get(), seek.Get());
+    Ref<VeltoEngine::AudioClip> managedClip = managed::As<VeltoEngine::AudioClip>(made.Get());
+    ASSERT_TRUE(managedClip) << "an engine audio clip";
+    auto* native = static_cast<AudioClip*>(GetCachedNativePointer(managedClip.Get()));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->GetFrequency(), 8000);
+    EXPECT_NEAR(native->GetLengthSec(), 1.0f, 1e-3f);
+    EXPECT_GT(KitCallbacks::reads, 0) << "a clip that is not streamed pulls its samples through the kit's read";
+    EXPECT_GT(KitCallbacks::lastLength, 0u);
+    EXPECT_LE(KitCallbacks::lastLength, 16000u);
+    for (int32_t position : KitCallbacks::seeks)
+        EXPECT_EQ(position, 0) << "the clip reads from its start";
+    managedClip->InvokePCMSetPositionCallback_Internal(1234);
+    ASSERT_FALSE(KitCallbacks::seeks.empty());
+    EXPECT_EQ(KitCallbacks::seeks.back(), 1234) << "the engine's seek reaches the kit";
+    EXPECT_TRUE(clips.IsAlive(made.Get()));
+
+    EXPECT_EQ(RaisedClass([&] { clips.CreateClip(nullptr, 8000, 2, 8000, false, read.Get(), seek.Get()); }), "System.ArgumentNullException");
+    EXPECT_EQ(RaisedClass([&] { clips.CreateClip(name.Get(), 0, 2, 8000, false, read.Get(), seek.Get()); }), "System.ArgumentException");
+
+    Object::DeleteInstance(native);
+    EXPECT_FALSE(clips.IsAlive(made.Get())) << "a destroyed clip is no longer alive";
+    Object::DeleteInstance(manager);
 }
 } // namespace

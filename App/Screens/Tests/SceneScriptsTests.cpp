@@ -29,6 +29,7 @@
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -97,17 +98,6 @@ float DpiDouble()
 {
     return s_Dpi;
 }
-
-class LineDouble final : public Screens::LeaderLineRenderer
-{
-public:
-    void SetPosition(VeltoEngine::GameObject*, int32_t index, Vector3 point) override
-    {
-        points.push_back(std::to_string(index) + " " + screenstest::GLNumber(point.x) + " " + screenstest::GLNumber(point.y) + " " +
-                         screenstest::GLNumber(point.z));
-    }
-    std::vector<std::string> points;
-};
 
 class CountingUndo final : public Frames::EditorUndoManager
 {
@@ -901,33 +891,75 @@ TEST_F(SceneScriptsTest, NoticeFiveShowsNothingAndHidesNothing)
     EXPECT_TRUE(notices[2]->IsActive());
 }
 
+// The leader line is the child's own line renderer: its two points are the
+// ones the component draws.
+std::vector<std::string> LinePoints(const ::LineRenderer& line)
+{
+    std::vector<std::string> points;
+    const dynamic_array<Vector3f>& positions = line.GetPositions().points;
+    for (size_t i = 0; i < positions.size(); ++i)
+        points.push_back(std::to_string(i) + " " + screenstest::GLNumber(positions[i].x) + " " + screenstest::GLNumber(positions[i].y) + " " +
+                         screenstest::GLNumber(positions[i].z));
+    return points;
+}
+
+::LineRenderer& AddLine(GameObject& child)
+{
+    ::LineRenderer* line = static_cast<::LineRenderer*>(AddComponentInternal(child, TypeOf<::LineRenderer>(), nullptr));
+    line->SetMaterialCount(0);
+    return *line;
+}
+
 TEST_F(SceneScriptsTest, ALabelOnItsTargetStaysThereAndDrawsFromTheWorldOrigin)
 {
-    LineDouble lines;
-    Seam<Screens::LeaderLineRenderer>::ScopedOverride guard(&lines);
     GameObject& target = MakeGameObject("Target", nullptr, Vector3f(1, 2, 3));
     GameObject& aim = MakeGameObject("Aim", nullptr, Vector3f(1, 2, -10));
     GameObject& label = MakeGameObject("Label", nullptr, Vector3f(1, 2, 3));
     label.AddComponentInternal(CreateObjectFromCode<MeshRenderer>());
-    MakeGameObject("Line", &label);
+    ::LineRenderer& line = AddLine(MakeGameObject("Line", &label));
     Ref<Screens::LeaderLineLabel> leader = AddComponent<Screens::LeaderLineLabel>(label);
     leader->target = TransformShell(target);
     leader->aim = TransformShell(aim);
     leader->Start();
     leader->Update();
     EXPECT_EQ(label.GetTransform().GetPosition(), Vector3f(1, 2, 3));
-    EXPECT_EQ(lines.points, (std::vector<std::string>{"0 0 0 0", "1 1 2 3"}));
+    EXPECT_EQ(LinePoints(line), (std::vector<std::string>{"0 0 0 0", "1 1 2 3"}));
 
-    // Away from the target, three units along its first direction.
+    // Away from the target, three units along its first direction; the line
+    // starts at the first step outside the label's bounds.
     GameObject& far = MakeGameObject("FarLabel", nullptr, Vector3f(1, 4, 3));
     far.AddComponentInternal(CreateObjectFromCode<MeshRenderer>());
-    MakeGameObject("Line", &far);
+    ::LineRenderer& farLine = AddLine(MakeGameObject("Line", &far));
     Ref<Screens::LeaderLineLabel> farLeader = AddComponent<Screens::LeaderLineLabel>(far);
     farLeader->target = TransformShell(target);
     farLeader->aim = TransformShell(aim);
     farLeader->Start();
     farLeader->Update();
     EXPECT_TRUE(Near(far.GetTransform().GetPosition(), Vector3f(1, 5, 3)));
+    const dynamic_array<Vector3f>& points = farLine.GetPositions().points;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_TRUE(Near(points[1], Vector3f(1, 2, 3))) << "the line ends at the target";
+    EXPECT_FLOAT_EQ(points[0].x, 1.0f);
+    EXPECT_GT(points[0].y, 2.0f) << "the line starts between the target and the label";
+    EXPECT_LT(points[0].y, 5.0f);
+}
+
+// A first child without a line renderer has no line to draw: the frame
+// raises the null reference, as the script's own call on a missing
+// component does, and moves no point anywhere.
+TEST_F(SceneScriptsTest, ALabelWhoseChildHasNoLineRendererRaisesTheNullReference)
+{
+    GameObject& target = MakeGameObject("Target", nullptr, Vector3f(1, 2, 3));
+    GameObject& aim = MakeGameObject("Aim", nullptr, Vector3f(1, 2, -10));
+    GameObject& label = MakeGameObject("Label", nullptr, Vector3f(1, 4, 3));
+    label.AddComponentInternal(CreateObjectFromCode<MeshRenderer>());
+    MakeGameObject("Line", &label);
+    Ref<Screens::LeaderLineLabel> leader = AddComponent<Screens::LeaderLineLabel>(label);
+    leader->target = TransformShell(target);
+    leader->aim = TransformShell(aim);
+    leader->Start();
+    EXPECT_FALSE(leader->line);
+    EXPECT_EQ(RaisedClass([&] { leader->Update(); }), "System.NullReferenceException");
 }
 
 class DragMoveHighlightTest : public SceneScriptsTest

@@ -24,6 +24,7 @@
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -224,6 +225,8 @@ void EnsureScreensTestEnvironment()
         RegisterClass_MeshFilter("Core");
         RegisterClass_Renderer("Core");
         RegisterClass_MeshRenderer("Core");
+        // The leader line's points.
+        RegisterClass_LineRenderer("Core");
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
         // The remote banner's sprite.
@@ -247,6 +250,7 @@ void EnsureScreensTestEnvironment()
         Camera::InitializeClass();
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
+        LineRenderer::InitializeClass();
         TextMesh::InitializeClass();
         AudioSource::InitializeClass();
         AudioListener::InitializeClass();

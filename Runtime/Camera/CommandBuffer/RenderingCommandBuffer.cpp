@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Host/ManagedRuntime/GCHandle.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera/Camera.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Allocator/PagedBuffer.h"
-#include "Runtime/Camera/CommandBuffer/RenderCommandBufferServices.h"
 #include "Runtime/Camera/CommandBuffer/RenderingCommandHandlers.h"
 #include "Runtime/GfxDevice/GPUFencePool.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -244,8 +244,7 @@ void RenderingCommandBuffer::Clear()
     fences.clear_dealloc();
     for (RenderCommandCallbackHandle& handle : callbackHandles)
         if (handle.gcHandle != -1)
-            if (auto release = GetRenderCommandBufferServices().releaseCallbackHandle)
-                release(handle.gcHandle);
+            managed::FreeGCHandle(static_cast<managed::GCHandle>(handle.gcHandle));
     callbackHandles.clear_dealloc();
     cleared = 1;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
 
 namespace
 {
@@ -39,6 +40,30 @@ void RunTimeSlicedAsyncUpload()
     const AsyncUploadSettings settings = services.currentUploadSettings != nullptr ? services.currentUploadSettings() : kDefaultUploadSettings;
     GetGfxDevice().ConfigureAsyncUpload(timeSlice, settings);
 }
+
+// A loaded texture (or mesh) whose upload the manager has not finished: its
+// request's version, which moves on when the upload is done. A load waits
+// for it before integrating the object.
+const std::atomic<uint32_t>* PendingUploadOf(Object& object, uint32_t& fence)
+{
+    const AsyncUploadHandle handle = AsyncUploadManager::GetUploadHandle(&object);
+    if (AsyncUploadManager::IsUploadDone(handle))
+        return nullptr;
+    fence = handle.version;
+    return &handle.command->version;
+}
+
+const PendingAsyncUploadServices s_PendingUploads = {&PendingUploadOf};
+
+void InstallPendingUploads()
+{
+    Seam<PendingAsyncUploadServices>::Install(&s_PendingUploads);
+}
+
+void RemovePendingUploads()
+{
+    Seam<PendingAsyncUploadServices>::Install(static_cast<const PendingAsyncUploadServices*>(nullptr));
+}
 } // namespace
 
 void RegisterTextureModule(ModuleRegistration& registration)
@@ -49,4 +74,6 @@ void RegisterTextureModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_Texture2D);
     registration.AddClass(&RegisterClass_Cubemap);
     registration.AddClass(&RegisterClass_LowerResBlitTexture);
+    registration.FillSeam(&InstallPendingUploads);
+    registration.AtShutdown(&RemovePendingUploads);
 }

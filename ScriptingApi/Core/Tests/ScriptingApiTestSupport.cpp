@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
@@ -78,6 +79,7 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_Camera("Core");
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
+        RegisterClass_Cubemap("Core");
         RegisterClass_RenderTexture("Core");
         RegisterClass_Shader("Core");
         RegisterClass_ScriptMapper("Core");

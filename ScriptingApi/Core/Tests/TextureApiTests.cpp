@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -232,11 +233,17 @@ TEST_F(TextureApiTest, BaseSizeSettersAreNotImplemented)
     EXPECT_EQ(CallAndCatch([&] { texture->set_height(8); }), "System.NotImplementedException: The method or operation is not implemented.");
 }
 
-TEST_F(TextureApiTest, ShellsWithoutTheirEngineClassFailCreation)
+// A cube map is made as the engine's Cubemap; the array textures, whose
+// engine classes this build lacks, fail their creation.
+TEST_F(TextureApiTest, ACubeMapIsMadeAndShellsWithoutTheirEngineClassFailCreation)
 {
     Ref<ve::Cubemap> cube = Keep(managed::New<ve::Cubemap>());
-    EXPECT_EQ(CallAndCatch([&] { cube->Construct(16, ve::TextureFormat::RGBA32, true); }),
-              "VeltoEngine.VeltoException: Failed to create the texture: the engine refused its size or format.");
+    EXPECT_EQ(CallAndCatch([&] { cube->Construct(16, ve::TextureFormat::RGBA32, true); }), "");
+    Object* native = Native(cube.Get());
+    ASSERT_NE(native, nullptr);
+    ASSERT_TRUE(native->IsDerivedFrom<::Cubemap>());
+    EXPECT_EQ(static_cast<::Cubemap*>(native)->GetDataWidth(), 16);
+    EXPECT_EQ(static_cast<::Cubemap*>(native)->GetImageCount(), 6);
     Ref<ve::Texture2DArray> array = Keep(managed::New<ve::Texture2DArray>());
     EXPECT_EQ(CallAndCatch([&] { array->Construct(4, 4, 2, ve::TextureFormat::RGBA32, false); }),
               "VeltoEngine.VeltoException: Failed to create the 2D texture array: the engine refused its size, depth or format.");

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Misc/ScriptingWhiteTexture.h"
@@ -203,11 +204,49 @@ TEST_F(TextureBindingsTest, ARefusedSizeLeavesNoNativeTexture)
     EXPECT_EQ(GetRegisteredObjectCount(), before);
 }
 
-TEST_F(TextureBindingsTest, OtherDimensionsAreMadeByTheirServiceOnly)
+// A managed cube map is a native Cubemap of six square faces, bound to the
+// shell in the format's colour space; a size the texture refuses leaves
+// nothing behind.
+TEST_F(TextureBindingsTest, ACubeMapIsMadeAsANativeCubemapOfSixFaces)
+{
+    const struct
+    {
+        bool sRGB;
+        int32_t colorSpace;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const auto& c : cases)
+    {
+        ScriptingObjectRef shell = Shell(nullptr);
+        const int32_t format = GetGraphicsFormat(kTexFormatRGBA32, c.sRGB);
+        ASSERT_TRUE(Cubemap_Internal_CreateImpl(shell.Get(), 16, format, 0, nullptr));
+        Object* native = static_cast<Object*>(GetCachedNativePointer(shell.Get()));
+        ASSERT_NE(native, nullptr);
+        m_Textures.push_back(native->GetInstanceID());
+        ASSERT_TRUE(native->IsDerivedFrom<Cubemap>());
+        Cubemap& cubemap = *static_cast<Cubemap*>(native);
+        EXPECT_EQ(GetOrCreateScriptingWrapper(&cubemap).Get(), shell.Get()) << "the shell is the cube map's wrapper";
+        EXPECT_EQ(cubemap.GetDimension(), kTexDimCube);
+        EXPECT_EQ(cubemap.GetImageCount(), 6);
+        EXPECT_EQ(cubemap.GetDataWidth(), 16);
+        EXPECT_EQ(cubemap.GetDataHeight(), 16);
+        EXPECT_EQ(cubemap.GetDataFormat(), kTexFormatRGBA32);
+        EXPECT_EQ(cubemap.GetStoredColorSpace(), c.colorSpace);
+        EXPECT_TRUE(Cubemap_get_isReadable(shell.Get()));
+    }
+
+    const size_t before = GetRegisteredObjectCount();
+    ScriptingObjectRef refused = Shell(nullptr);
+    apitest::LoggedMessages logged;
+    EXPECT_FALSE(Cubemap_Internal_CreateImpl(refused.Get(), 20000, GetGraphicsFormat(kTexFormatRGBA32, false), 0, nullptr));
+    EXPECT_FALSE(logged.messages.empty()) << "the cube map reports the size it refused";
+    EXPECT_EQ(GetCachedNativePointer(refused.Get()), nullptr);
+    EXPECT_EQ(GetRegisteredObjectCount(), before);
+}
+
+TEST_F(TextureBindingsTest, VolumeAndArrayTexturesAreMadeByTheirServiceOnly)
 {
     ScriptingObjectRef shell = Shell(nullptr);
     const int32_t format = GetGraphicsFormat(kTexFormatRGBA32, false);
-    EXPECT_FALSE(Cubemap_Internal_CreateImpl(shell.Get(), 16, format, 1, nullptr));
     EXPECT_FALSE(Texture3D_Internal_CreateImpl(shell.Get(), 4, 4, 4, format, 0));
     EXPECT_FALSE(Texture2DArray_Internal_CreateImpl(shell.Get(), 4, 4, 3, format, 0));
     EXPECT_FALSE(CubemapArray_Internal_CreateImpl(shell.Get(), 8, 2, format, 0));
@@ -222,12 +261,10 @@ TEST_F(TextureBindingsTest, OtherDimensionsAreMadeByTheirServiceOnly)
         return true;
     };
     Seam<TextureBindingServices>::ScopedOverride textureBindingServicesSeam(services);
-    EXPECT_TRUE(Cubemap_Internal_CreateImpl(shell.Get(), 16, format, 1, nullptr));
     EXPECT_TRUE(Texture3D_Internal_CreateImpl(shell.Get(), 4, 5, 6, format, 0));
     EXPECT_TRUE(Texture2DArray_Internal_CreateImpl(shell.Get(), 4, 5, 3, format, 1));
     EXPECT_TRUE(CubemapArray_Internal_CreateImpl(shell.Get(), 8, 2, format, 0));
-    const std::vector<std::vector<int32_t>> expected = {
-        {4, 16, 16, 6, format, 1}, {3, 4, 5, 6, format, 0}, {5, 4, 5, 3, format, 1}, {6, 8, 8, 2, format, 0}};
+    const std::vector<std::vector<int32_t>> expected = {{3, 4, 5, 6, format, 0}, {5, 4, 5, 3, format, 1}, {6, 8, 8, 2, format, 0}};
     EXPECT_EQ(requests, expected);
 }
 

@@ -42,6 +42,8 @@
 #include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/Audio/AudioClasses.h"
+#include "ScriptingApi/Core/Generics.h"
 
 namespace movietest
 {
@@ -189,6 +191,8 @@ void StartMovieKitEngine()
     // Statics made on first use would count as left behind by that test.
     managed::Encoding::GetUTF8();
     WarmUpEngineStatics();
+    // The views' audio looks the engine's audio source up by its type.
+    (void)VeltoEngine::BorrowedTypeObjectOf<VeltoEngine::AudioSource>();
 }
 
 void SetAxis(const char* name, float value)

@@ -7,6 +7,7 @@
 #include "App/Media/Movies/Tests/MovieKitTestSupport.h"
 #include "App/Media/Movies/Tests/TestAudioClips.h"
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Exception.h"
 
 namespace
 {
@@ -176,14 +177,27 @@ TEST_F(PcmTrackDecoderTest, PreloadPullsTheWholeClipAtCreation)
     decoder->Shutdown();
 }
 
-TEST_F(PcmTrackDecoderTest, WithoutAnInstalledClipMakerInitIsRefused)
+// A clip maker that refuses the clip (the argument error of a bad length,
+// channel count or rate) fails the decoder's set-up, and no clip is handed
+// back.
+TEST_F(PcmTrackDecoderTest, AClipMakerThatRefusesTheClipFailsInit)
 {
-    std::optional<Seam<MovieKit::ScriptAudioClips>::ScopedOverride> noClips(std::in_place, nullptr);
+    struct RefusingClips final : MovieKit::ScriptAudioClips
+    {
+        Ref<managed::Object> CreateClip(managed::String*, int32_t, int32_t, int32_t, bool, MovieKit::PcmReaderCallback*,
+                                        MovieKit::PcmSetPositionCallback*) override
+        {
+            managed::RaiseArgumentException("Length of created clip must be larger than 0");
+        }
+        bool IsAlive(managed::Object*) override { return false; }
+        void DestroyWithoutDelay(managed::Object*) override {}
+    } refusing;
+    Seam<MovieKit::ScriptAudioClips>::ScopedOverride clipsSeam(&refusing);
     Ref<AviContainerReader> reader = MovieWithAudio(Track(1, 1, 1).Get(), {1, 2}, 2);
     Ref<PcmTrackDecoder> decoder = New<PcmTrackDecoder>(reader->GetAudioTrack().Get());
     Ref<managed::Object> clip;
     std::string error = CatchManaged([&] { decoder->Init(clip, reader.Get(), nullptr); });
-    noClips.reset();
     EXPECT_EQ(error.substr(0, error.find(':')), "System.ArgumentException");
+    EXPECT_FALSE(clip);
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -76,6 +78,15 @@ public:
     managed::Ref<managed::Object> m_StateSender;
     StateInfoLike m_StateInfo{};
     ClipInfoLike m_ClipInfo{};
+};
+
+// The managed legacy state as the engine's API declares it: the native
+// state's address in its first field.
+class AnimationStateLike : public managed::Object
+{
+    MANAGED_CLASS(AnimationStateLike, managed::Object)
+public:
+    intptr_t m_Ptr = 0;
 };
 
 // What the receivers saw of the native event during their call.
@@ -186,6 +197,13 @@ void AnimationEventLike::Describe(managed::ClassBuilder<AnimationEventLike>& d)
 }
 MANAGED_CLASS_DEFINE(AnimationEventLike)
 
+void AnimationStateLike::Describe(managed::ClassBuilder<AnimationStateLike>& d)
+{
+    d.Name("VeltoEngine", "AnimationState", kAnimationModule);
+    d.Field("m_Ptr", &AnimationStateLike::m_Ptr, managed::kFieldPrivate);
+}
+MANAGED_CLASS_DEFINE(AnimationStateLike)
+
 void EventReceiver::Describe(managed::ClassBuilder<EventReceiver>& d)
 {
     d.Name("Game", "EventReceiver", kScriptAssembly);
@@ -233,6 +251,7 @@ void RegisterAnimationModuleStandIns(managed::Image& image)
     image.Register<StateInfoLike>();
     image.Register<ClipInfoLike>();
     image.Register<AnimationEventLike>();
+    image.Register<AnimationStateLike>();
 }
 
 void RegisterScripts(managed::Image& image)
@@ -285,6 +304,7 @@ protected:
         }();
         (void)ready;
         GetAnimationScriptingClasses().animationEvent = AnimationEventLike::StaticClass();
+        GetAnimationScriptingClasses().animationState = AnimationStateLike::StaticClass();
         m_Figure = MakeGameObject("Figure");
         m_Receiver = AddScript(*m_Figure, EventReceiver::StaticClass());
         m_StateInfo.fullPathHash = 77;
@@ -413,12 +433,19 @@ TEST_F(AnimationEventScriptTest, TheManagedEventCarriesTheRecordAndItsSource)
     EXPECT_EQ(event.m_ClipInfo.weight, 0.75f);
     EXPECT_TRUE(RunTimeFieldsClear());
 
-    // A legacy state fires it with source 1 and no clip.
-    int legacyState = 0;
-    EXPECT_TRUE(Fire("TakeEvent", reinterpret_cast<AnimationState*>(&legacyState)));
+    // A legacy state fires it with source 1, no clip, and the state's own
+    // managed AnimationState as its sender, the same object every time.
+    AnimationState legacyState;
+    EXPECT_TRUE(Fire("TakeEvent", &legacyState));
     EXPECT_EQ(Seen::s_Event->m_Source, kAnimationEventSourceLegacy);
     EXPECT_EQ(Seen::s_Event->m_ClipInfo.clipInstanceID, 0);
+    ASSERT_TRUE(Seen::s_Event->m_StateSender);
+    EXPECT_EQ(Seen::s_Event->m_StateSender.Get(), legacyState.GetScriptingObject().Get());
+    EXPECT_EQ(ReadPointerHolderField(Seen::s_Event->m_StateSender.Get()), reinterpret_cast<intptr_t>(&legacyState));
     EXPECT_TRUE(RunTimeFieldsClear());
+    managed::Ref<managed::Object> firstSender = Seen::s_Event->m_StateSender;
+    EXPECT_TRUE(Fire("TakeEvent", &legacyState));
+    EXPECT_EQ(Seen::s_Event->m_StateSender, firstSender);
     DestroyObjectImmediate(asset);
 }
 

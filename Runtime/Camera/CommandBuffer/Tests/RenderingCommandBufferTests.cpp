@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Host/ManagedRuntime/GCHandle.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/String.h"
+
 #include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
@@ -80,6 +84,31 @@ protected:
     int32_t m_NameA = -1;
     int32_t m_NameB = -1;
 };
+
+// A readback's callback is kept alive by a strong handle the buffer holds;
+// clearing the buffer frees the handle, so the callback's object is no
+// longer kept, and a slot without a handle (-1) is skipped.
+TEST_F(CommandBufferTest, ClearingFreesTheHandlesThatKeepReadbackCallbacksAlive)
+{
+    const bool started = !managed::IsRuntimeInitialized();
+    managed::InitializeRuntime();
+    {
+        managed::Ref<managed::String> callback = managed::String::Create("readback done");
+        const size_t handlesBefore = managed::GetGCHandleCount();
+        const managed::GCHandle handle = managed::NewGCHandle(callback.Get(), managed::kGCHandleStrong);
+        ASSERT_NE(handle, managed::kNoGCHandle);
+        const int32_t referencesHeld = callback->GetRefCount();
+        m_Buffer->callbackHandles.push_back(RenderCommandCallbackHandle{static_cast<int32_t>(handle)});
+        m_Buffer->callbackHandles.push_back(RenderCommandCallbackHandle{});
+        m_Buffer->Clear();
+        EXPECT_TRUE(m_Buffer->callbackHandles.empty());
+        EXPECT_EQ(managed::GetGCHandleCount(), handlesBefore);
+        EXPECT_EQ(managed::GetGCHandleTarget(handle), nullptr);
+        EXPECT_EQ(callback->GetRefCount(), referencesHeld - 1) << "the handle's reference went with it";
+    }
+    if (started)
+        managed::ShutdownRuntime();
+}
 
 TEST_F(CommandBufferTest, AnEmptyStreamTouchesNeitherTheDeviceNorThePassContext)
 {

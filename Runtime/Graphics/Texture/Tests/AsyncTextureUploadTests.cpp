@@ -14,7 +14,10 @@
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Texture/AsyncTextureUpload.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
+#include "Runtime/Graphics/Texture/TextureModule.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
@@ -502,6 +505,49 @@ TEST_F(AsyncTextureUploadTest, TheReadMarksAKeptTextureAndTheManagerAnswersItsHa
     EXPECT_EQ(meshHandle.command, &s_MeshCommand);
     EXPECT_EQ(meshHandle.version, 4u);
     Object::DeleteInstance(notTexture);
+}
+
+// The module's start-up answers a load's question about a loaded object's
+// pending upload: a texture whose streamed upload is under way names its
+// request's version word and the value it holds until the upload is done;
+// once the upload is done, and for a texture with no upload, nothing waits.
+TEST_F(AsyncTextureUploadTest, TheModulesStartUpTellsALoadWhichTextureUploadToWaitFor)
+{
+    Seam<PendingAsyncUploadServices>::ScopedOverride guard;
+    guard.Install(static_cast<const PendingAsyncUploadServices*>(nullptr));
+    ModuleRegistration registration("Core");
+    RegisterTextureModule(registration);
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+    const PendingAsyncUploadQuery query = GetPendingAsyncUploadServices().pendingUpload;
+    ASSERT_NE(query, nullptr);
+
+    const std::string path = WriteFile("pending.resS", std::vector<uint8_t>(64, 3));
+    Texture2D& texture = NewTexture<Texture2D>("Pending");
+    ASSERT_TRUE(texture.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    texture.SetIsReadable(false);
+    texture.GetStreamData().path = path.c_str();
+    texture.GetStreamData().size = 64;
+    uint32_t fence = 0;
+    EXPECT_EQ(query(texture, fence), nullptr) << "no upload was started";
+
+    GetAsyncUploadManager()->ProcessUploads(m_Device, 0, kUploadSettings);
+    texture.AwakeFromLoadThreaded();
+    const TextureUploadHandle& handle = texture.GetUploadHandle();
+    ASSERT_NE(handle.command, nullptr);
+    const std::atomic<uint32_t>* word = query(texture, fence);
+    ASSERT_EQ(word, &handle.command->version);
+    EXPECT_EQ(fence, handle.version);
+    EXPECT_EQ(word->load(), fence) << "the word holds the fence while the upload is pending";
+
+    texture.AwakeAfterLoad(kAwakeLoadedFromDisk);
+    ASSERT_TRUE(texture.IsAsyncUploadFinished());
+    EXPECT_NE(word->load(), fence) << "the finished upload moved the word on";
+    EXPECT_EQ(query(texture, fence), nullptr);
+
+    for (ModuleRegistration::Function shutdown : registration.GetShutdowns())
+        shutdown();
+    EXPECT_EQ(GetPendingAsyncUploadServices().pendingUpload, nullptr) << "the shut-down puts the null default back";
 }
 
 // The volume, cube and array branches of the upload, as the manager hands
