@@ -170,7 +170,8 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
     canvas.children.push_back(panel);
 
     GameObjectDescription pointer = Pointer(Names::kSequenceHostName);
-    pointer.components.push_back(std::move(sequence));
+    if (!sequence.script.empty())
+        pointer.components.push_back(std::move(sequence));
     canvas.children.push_back(pointer);
 
     if (!demoButton)
@@ -853,4 +854,32 @@ SceneDescription MakeModeFourTourSceneDescription()
 DataFolderDescription MakeModeFourTourDataFolderDescription()
 {
     return TourDataFolderDescription(MakeModeFourTourSceneDescription());
+}
+
+const char* ModeWithoutTourScenePath(int mode)
+{
+    static const std::string paths[] = {ScenePathOf(Names::ModeSceneName(6)), ScenePathOf(Names::ModeSceneName(7))};
+    return mode == 6 || mode == 7 ? paths[mode - 6].c_str() : nullptr;
+}
+
+SceneDescription MakeModeWithoutTourSceneDescription(int mode)
+{
+    const char* path = ModeWithoutTourScenePath(mode);
+    if (path == nullptr)
+        return {};
+    // The pointer stays, carrying no member: the editor finds its sequence
+    // host and pending-switch object by name and hides them.
+    SceneDescription scene = MakeSecondEditorSceneBase(path);
+    scene.roots.push_back(MakeTourCanvas(0, ComponentDescription{}, false));
+    return scene;
+}
+
+DataFolderDescription MakeModeSixDataFolderDescription()
+{
+    return TourDataFolderDescription(MakeModeWithoutTourSceneDescription(6));
+}
+
+DataFolderDescription MakeModeSevenDataFolderDescription()
+{
+    return TourDataFolderDescription(MakeModeWithoutTourSceneDescription(7));
 }

@@ -101,8 +101,9 @@ std::string FrameEditorSteps()
 }
 
 // The tour scenes of modes 1, 3 and 4 are the mode-2 one with their own
-// sequence in place of sequence 2 (sequence 1 with its second pointer): they
-// are checked for the same names.
+// sequence in place of sequence 2 (sequence 1 with its second pointer), and
+// those of modes 6 and 7 the mode-2 one without a sequence: they are checked
+// for the same names.
 std::vector<SceneUnderCheck> WithModeOneTour(std::vector<SceneUnderCheck> scenes)
 {
     for (const SceneUnderCheck& scene : scenes)
@@ -121,9 +122,20 @@ std::vector<SceneUnderCheck> WithModeOneTour(std::vector<SceneUnderCheck> scenes
             four.title = "PoseModeFour";
             four.describe = &MakeModeFourTourDataFolderDescription;
             four.appMode = 4;
+            // The scenes of modes 6 and 7 carry no tour member.
+            SceneUnderCheck six = scene;
+            six.title = "PoseModeSix";
+            six.describe = &MakeModeSixDataFolderDescription;
+            six.appMode = 6;
+            SceneUnderCheck seven = scene;
+            seven.title = "PoseModeSeven";
+            seven.describe = &MakeModeSevenDataFolderDescription;
+            seven.appMode = 7;
             scenes.push_back(one);
             scenes.push_back(three);
             scenes.push_back(four);
+            scenes.push_back(six);
+            scenes.push_back(seven);
             break;
         }
     return scenes;
@@ -215,6 +227,7 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
         {"MainMenu",
          &MakeMainMenuDataFolderDescription,
          {Names::kLoadingIndicatorAName, Names::kLoadingIndicatorBName, Names::kMenuCanvasName, Names::kMovieScreenName,
+          Names::kModeButtonNames[1], Names::kModeButtonNames[2], Names::kModeButtonNames[3], Names::kModeButtonNames[4],
           Names::kModeButtonNames[5]},
          {Names::kMainCameraTag},
          {},

@@ -73,15 +73,7 @@ Vector2f FigurePart(const char* bone)
 
 Vector2f MenuModeFiveButton()
 {
-    const SceneDescription menu = MakeMainMenuSceneDescription();
-    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
-    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
-    if (camera == nullptr || button == nullptr)
-    {
-        ADD_FAILURE() << "the menu has no main camera or no mode-5 button";
-        return Vector2f(0.0f, 0.0f);
-    }
-    return MenuScreenPoint(camera->localPosition, button->localPosition, kScreen);
+    return MainMenuButtonCentre(kScreen, 5);
 }
 
 std::string Capture(float at)
