@@ -436,13 +436,28 @@ ComponentDescription SecondEditor()
                                             editor.menuPlayButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + Names::kPlayFrameButtonName);
                                         });
 }
-// The first editor's button listeners call the second editor.
+// The first editor's button listeners call the second editor, by the
+// second editor's names of the commands where they differ (the play,
+// export, recording, insert, delete and leave buttons).
 void RetargetListeners(GameObjectDescription& object)
 {
     static const std::string first = "Frames.FrameEditorA";
+    static const std::pair<const char*, const char*> renamed[] = {
+        {"PlayAnimation", "PlayCommand"},       {"BeginFrameExport", "ExportImagesCommand"}, {"BeginVideoRecording", "RecordCommand"},
+        {"InsertFrame", "InsertFrameCommand"}, {"DeleteCurrentFrame", "DeleteFrameCommand"}, {"LeaveToMenu", "SaveAndLeave"},
+    };
     for (ComponentDescription& component : object.components)
+    {
         for (size_t at = component.fields.find(first); at != std::string::npos; at = component.fields.find(first, at))
             component.fields.replace(at, first.size(), "Frames.FrameEditorB");
+        for (const auto& [ofFirst, ofSecond] : renamed)
+        {
+            const std::string from = std::string("\"m_TargetMethod\": \"") + ofFirst + "\"";
+            const std::string to = std::string("\"m_TargetMethod\": \"") + ofSecond + "\"";
+            for (size_t at = component.fields.find(from); at != std::string::npos; at = component.fields.find(from, at + to.size()))
+                component.fields.replace(at, from.size(), to);
+        }
+    }
     for (GameObjectDescription& child : object.children)
         RetargetListeners(child);
 }
