@@ -15,6 +15,7 @@
 
 #include "App/Assemblies/AppAssemblies.h"
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorBProjectText.h"
 #include "App/Frames/FrameProjectText.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/FramesTexts.h"
@@ -445,7 +446,7 @@ TEST_F(SampleProjectTest, TheEditorsProjectReaderTakesEveryBuiltInProjectWhole)
     ASSERT_LE(boneCount, static_cast<size_t>(Frames::FrameSnapshot::kBoneCapacity));
 
     const std::vector<FrameEditorSampleProject> samples = MakeFrameEditorSampleProjects();
-    ASSERT_EQ(samples.size(), 2u) << "the mode-5 scene's panel lists two built-in projects";
+    ASSERT_EQ(samples.size(), 8u) << "the mode-4 scene's panel lists eight built-in projects, the others' the first two";
     for (const FrameEditorSampleProject& sample : samples)
     {
         SCOPED_TRACE(sample.name);
@@ -478,6 +479,13 @@ TEST_F(SampleProjectTest, TheEditorsProjectReaderTakesEveryBuiltInProjectWhole)
             }
         }
         EXPECT_TRUE(turned) << "the frames pose the figure differently";
+
+        // The second editor (the scenes of modes 1 to 4) reads it whole too.
+        const Frames::ProjectTextB second = Frames::ReadProjectTextB(sample.text, managed::New<Frames::FrameSnapshot>().Get(),
+                                                                     managed::String::Create("").Get());
+        EXPECT_EQ(second.error, "") << "line " << second.errorLine;
+        EXPECT_EQ(second.frameCount, header.frameCount);
+        EXPECT_EQ(second.frames ? second.frames->GetCount() : 0, header.entryCount);
     }
 
     // The made folder holds them under the resources, beside the text table.

@@ -245,7 +245,9 @@ TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
     EXPECT_LT(log.sceneStarts.back(), c.Start() + kBeforeDrag - 1.0f) << "the mode's scene started at " << log.sceneStarts.back() << " s";
     RecordProperty("sceneStart", std::to_string(log.sceneStarts.back()));
     if (c.bySwitch)
+    {
         EXPECT_EQ(log.scenes, (std::vector<std::string>{Names::ModeSceneName(2), Names::ModeSceneName(c.mode)}));
+    }
 
     const std::string stored = ReadWholeFile(preferences);
     const std::string mode = "\"" + std::string(Names::kAppModeKey) + "\":{\"i\":" + std::to_string(c.mode) + "}";
@@ -278,4 +280,103 @@ TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(AppModes, ModePlayerTest, ::testing::Range<size_t>(0, std::size(kModeCases)), CaseName);
+
+// The built-in projects of the first editor's mode: each row of the mode-5
+// project list opened from the menu's mode, then the export of its frames.
+struct ProjectCase
+{
+    int mode;
+    size_t row;
+};
+
+std::vector<ProjectCase> ProjectCases()
+{
+    std::vector<ProjectCase> cases;
+    constexpr size_t kModeFiveRows = 2;
+    for (size_t row = 0; row < kModeFiveRows; ++row)
+        cases.push_back({5, row});
+    return cases;
+}
+
+constexpr float kProjectsAt = 2.0f;
+constexpr float kRowAt = 3.0f;
+constexpr float kProjectExportAt = 5.0f;
+constexpr float kProjectQuitAt = 8.0f;
+
+std::string ProjectFeed(const ProjectCase& c)
+{
+    std::string feed = Tap(kMenuTap, MainMenuButtonCentre(kScreen, c.mode));
+    feed += Tap(kProjectsAt, FrameEditorProjectsButtonCentre(kScreen));
+    feed += Tap(kRowAt, FrameEditorProjectRowCentre(c.row, kScreen));
+    feed += Tap(kProjectExportAt, EditorButton("BeginFrameExport"));
+    return feed + Seconds(kProjectQuitAt) + " quit\n";
+}
+
+// The pixels of the figure's part of the screen (between the editor's
+// button columns, below the message label and above the frame strip) that
+// differ by more than 8 levels.
+size_t FigureRegionDifference(const Picture& a, const Picture& b)
+{
+    if (a.width == 0 || a.rgba.size() != b.rgba.size())
+        return 0;
+    size_t differing = 0;
+    for (int y = 60; y < static_cast<int>(kScreen.y * 0.86f); ++y)
+        for (int x = 120; x < 800; ++x)
+        {
+            const size_t at = (static_cast<size_t>(y) * a.width + static_cast<size_t>(x)) * 4;
+            int most = 0;
+            for (int k = 0; k < 3; ++k)
+                most = std::max(most, std::abs(int(a.rgba[at + k]) - int(b.rgba[at + k])));
+            differing += most > 8 ? 1 : 0;
+        }
+    return differing;
+}
+
+class BuiltInProjectPlayerTest : public ModePlayerTest
+{
+};
+
+std::string ProjectCaseName(const ::testing::TestParamInfo<size_t>& info)
+{
+    const ProjectCase c = ProjectCases()[info.param];
+    return "Mode" + std::to_string(c.mode) + "Row" + std::to_string(c.row);
+}
+
+// The row opens a project of several frames: the export writes as many PNG
+// files, and the figure's part of the first and the last differs in more
+// than 0.5 % of its pixels (the animation moves). Nothing is logged amiss.
+TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
+{
+    const ProjectCase c = ProjectCases()[GetParam()];
+    const std::vector<FrameEditorSampleProject> samples = MakeFrameEditorSampleProjects();
+    ASSERT_LT(c.row, samples.size());
+    size_t frames = 0;
+    std::istringstream(samples[c.row].text) >> frames;
+    ASSERT_GE(frames, 2u);
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(MakeAppDataFolderDescription(), "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+        << error;
+    std::ofstream(At("feed.txt")) << ProjectFeed(c);
+    const ProgramRun run = RunProgram(VELTO_PLAYER_PROGRAM,
+                                      "--data '" + At("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                          At("feed.txt") + "' --home '" + At("home") + "'",
+                                      m_Root.string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
+
+    std::vector<std::filesystem::path> pngs;
+    if (std::filesystem::is_directory(At("home/Documents")))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(At("home/Documents")))
+            if (entry.path().extension() == ".png")
+                pngs.push_back(entry.path());
+    std::sort(pngs.begin(), pngs.end());
+    ASSERT_EQ(pngs.size(), frames) << samples[c.row].name << "'s frames exported\n" << run.err;
+    const size_t differing = FigureRegionDifference(ReadPicture(pngs.front()), ReadPicture(pngs.back()));
+    const size_t area = static_cast<size_t>(800 - 120) * static_cast<size_t>(kScreen.y * 0.86f - 60.0f);
+    EXPECT_GT(differing * 200, area) << differing << " of " << area << " pixels differ between the first and the last frame";
+    RecordProperty("differing", std::to_string(differing));
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltInProjects, BuiltInProjectPlayerTest, ::testing::Range<size_t>(0, ProjectCases().size()), ProjectCaseName);
 } // namespace
