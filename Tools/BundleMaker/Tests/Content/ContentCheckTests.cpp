@@ -19,6 +19,7 @@
 #include "App/Frames/FrameProjectText.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/FramesTexts.h"
+#include "App/Frames/ProjectFilePanel.h"
 #include "Host/ManagedRuntime/New.h"
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -446,7 +447,11 @@ TEST_F(SampleProjectTest, TheEditorsProjectReaderTakesEveryBuiltInProjectWhole)
     ASSERT_LE(boneCount, static_cast<size_t>(Frames::FrameSnapshot::kBoneCapacity));
 
     const std::vector<FrameEditorSampleProject> samples = MakeFrameEditorSampleProjects();
-    ASSERT_EQ(samples.size(), 8u) << "the mode-4 scene's panel lists eight built-in projects, the others' the first two";
+    // As many as the longest list shows (mode 4's).
+    int32_t rows = 0;
+    for (int mode = Names::kFirstAppMode; mode <= Names::kLastAppMode; ++mode)
+        rows = std::max(rows, Frames::ProjectFilePanel::BuiltInRowCount(mode));
+    ASSERT_EQ(samples.size(), static_cast<size_t>(rows)) << "every built-in row of every mode's list holds a project";
     for (const FrameEditorSampleProject& sample : samples)
     {
         SCOPED_TRACE(sample.name);
