@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <span>
 #include <sstream>
@@ -22,6 +23,9 @@
 #include "App/Frames/ProjectFilePanel.h"
 #include "Host/ManagedRuntime/New.h"
 #include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppFigure.h"
@@ -386,6 +390,50 @@ TEST_P(ContentCheckTest, EveryNameTheScenesScriptsLookUpIsInIt)
             resources.insert(asset.resourcePath);
     for (const char* resource : scene.resources)
         EXPECT_EQ(resources.count(resource), 1u) << scene.title << " has no resource " << resource;
+}
+
+// Every stored listener of the scene's buttons names a method its target's
+// class has: a listener whose method is missing calls nothing, silently.
+void CollectListeners(const std::vector<GameObjectDescription>& objects, std::vector<std::pair<std::string, std::string>>& listeners)
+{
+    static const std::regex stored(R"re("m_TargetObject": \{"gameObject": "[^"]*", "component": "([^"]*)"\}, "m_TargetMethod": "([^"]*)")re");
+    for (const GameObjectDescription& object : objects)
+    {
+        for (const ComponentDescription& component : object.components)
+            for (std::sregex_iterator at(component.fields.begin(), component.fields.end(), stored), end; at != end; ++at)
+                listeners.push_back({(*at)[1].str(), (*at)[2].str()});
+        CollectListeners(object.children, listeners);
+    }
+}
+
+TEST_P(ContentCheckTest, EveryButtonListenerCallsAMethodItsTargetsClassHas)
+{
+    const SceneUnderCheck& scene = ScenesUnderCheck()[GetParam()];
+    const DataFolderDescription description = scene.describe();
+    // The making registers the app's assemblies with the managed runtime.
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(description, "test", DataFolder(), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    std::vector<std::pair<std::string, std::string>> listeners;
+    for (const SceneDescription& made : description.scenes)
+        CollectListeners(made.roots, listeners);
+    // The editors' scenes have buttons; the menu's buttons are objects.
+    if (std::string(scene.title) != Names::kMainMenuSceneName)
+    {
+        EXPECT_FALSE(listeners.empty()) << scene.title << " has no button listener";
+    }
+    for (const auto& [className, method] : listeners)
+    {
+        const size_t dot = className.rfind('.');
+        if (dot == std::string::npos)
+            continue;
+        const managed::Class* klass = nullptr;
+        for (const managed::AssemblyRegistration& assembly : VeltoApp::GetPlayerAssemblies())
+            if (const managed::Image* image = managed::FindImage(assembly.fileName); image != nullptr && klass == nullptr)
+                klass = image->FindClass(className.substr(0, dot).c_str(), className.substr(dot + 1).c_str());
+        ASSERT_NE(klass, nullptr) << "no assembly holds " << className;
+        const bool found = klass->FindMethodInHierarchy(method.c_str()) != nullptr;
+        EXPECT_TRUE(found) << scene.title << ": a button's listener calls " << className << "." << method << ", which the class lacks";
+    }
 }
 
 TEST_P(ContentCheckTest, TwoMakingsOfTheSceneGiveTheSameBytes)
