@@ -47,8 +47,6 @@ namespace PanelTexts = ProjectPanelTexts;
 
 namespace
 {
-constexpr int32_t kBuiltInCounts[] = {2, 2, 2, 8, 2, 0, 0};
-
 Ref<String> PanelText(const std::string& text)
 {
     return String::Create(text.c_str());
@@ -234,7 +232,7 @@ void ProjectFilePanel::SetUp()
         entryField = GameObject::Find(String::Create(PanelTexts::kEntryFieldName).Get());
     appMode = VeltoEngine::PlayerPrefs::GetInt(String::Create(ContentNames::kAppModeKey).Get(), 0);
     const bool known = appMode >= 1 && appMode <= 7;
-    builtInCount = known ? kBuiltInCounts[appMode - 1] : 0;
+    builtInCount = BuiltInRowCount(appMode);
     if (known)
         modeFolder = String::Create(PanelTexts::kAppFolders[appMode - 1]);
     for (int32_t f = 0; f < flags->GetLength(); ++f)

@@ -30,6 +30,10 @@ public:
     using ObjectList = managed::Collections::Generic::List<managed::Ref<VeltoEngine::GameObject>>;
 
     // Rows of the list are this high.
+    // The built-in rows the list shows in app modes 1 to 7; none in any
+    // other mode.
+    static constexpr int32_t kBuiltInRowCounts[] = {2, 2, 2, 8, 2, 0, 0};
+    static constexpr int32_t BuiltInRowCount(int32_t mode) { return mode >= 1 && mode <= 7 ? kBuiltInRowCounts[mode - 1] : 0; }
     static constexpr float kRowHeight = 76.8f;
 
     ProjectFilePanel();

@@ -8,6 +8,7 @@
 #include "App/Screens/ImageSequencePlayer.h"
 #include "App/Screens/HelpScreens.h"
 #include "App/Screens/MainMenu.h"
+#include "App/Screens/MenuButtonLayout.h"
 #include "App/Screens/MoviePlayer.h"
 #include "App/Screens/MouseZoomOrbitCamera.h"
 #include "App/Screens/OpenUrlBridge.h"
@@ -91,6 +92,7 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<CameraOptionsPanel>();
     image.Register<OpenUrlBridge>();
     image.Register<MainMenu>();
+    image.Register<MenuButtonLayout>();
     image.Register<CameraViewport>();
     image.Register<SafeAreaPanel>();
     image.Register<ImageSequencePlayer>();

@@ -17,6 +17,8 @@ constexpr int kSecondEditorTourScene = 2;
 constexpr int kModeOneTourScene = 3;
 constexpr int kModeThreeTourScene = 4;
 constexpr int kModeFourTourScene = 5;
+constexpr int kModeSixScene = 6;
+constexpr int kModeSevenScene = 7;
 
 // A scene's files refer to its own shared assets and to those other scenes
 // share with it: the shared assets the defaults and the frame editor add
@@ -58,9 +60,11 @@ DataFolderDescription MakeAppDataFolderDescription()
     description.scenes.push_back(MakeModeOneTourSceneDescription());
     description.scenes.push_back(MakeModeThreeTourSceneDescription());
     description.scenes.push_back(MakeModeFourTourSceneDescription());
+    description.scenes.push_back(MakeModeWithoutTourSceneDescription(6));
+    description.scenes.push_back(MakeModeWithoutTourSceneDescription(7));
     AddDefaultDataFolderSettings(description);
     AddFrameEditorSceneAssets(description);
-    MoveSharedAssetsToScene(description, kFrameEditorScene, {kSecondEditorTourScene, kModeOneTourScene, kModeThreeTourScene, kModeFourTourScene});
+    MoveSharedAssetsToScene(description, kFrameEditorScene, {kSecondEditorTourScene, kModeOneTourScene, kModeThreeTourScene, kModeFourTourScene, kModeSixScene, kModeSevenScene});
     AddMainMenuSceneAssets(description, kMenuScene);
     AddAppPlayerSettings(description);
     return description;

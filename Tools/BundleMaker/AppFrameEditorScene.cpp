@@ -408,6 +408,8 @@ GameObjectDescription Label(const char* name, const RectTransformDescription& la
 constexpr const char* kProjectListName = "ProjectList";
 constexpr const char* kProjectRowLabelName = "ProjectRowLabel";
 constexpr float kProjectRowHeight = 72.0f;
+// The list of projects, centred on the canvas.
+const Vector2f kProjectListSize(420.0f, 320.0f);
 
 // The project file panel and the list its start-up finds: the list panel is
 // the list content's third ancestor, hidden at start.
@@ -430,7 +432,7 @@ GameObjectDescription MakeProjectPanel()
                     (*files.builtInProjects)[static_cast<int32_t>(i)] =
                         managed::As<VeltoEngine::TextAsset>(GetOrCreateScriptingWrapper(asset).Get());
         }));
-    GameObjectDescription list = Panel(kProjectListName, Placed(Vector2f(0.5f, 0.5f), Vector2f::zero, Vector2f(420.0f, 320.0f)),
+    GameObjectDescription list = Panel(kProjectListName, Placed(Vector2f(0.5f, 0.5f), Vector2f::zero, kProjectListSize),
                                        ColorRGBAf(0.12f, 0.13f, 0.16f, 0.92f));
     GameObjectDescription view = MakeUIObjectDescription("ProjectListView", WholeParent());
     GameObjectDescription viewport = MakeUIObjectDescription("ProjectListViewport", WholeParent());
@@ -510,6 +512,15 @@ Vector2f FrameEditorProjectsButtonCentre(const Vector2f& screen)
     const float scale = AppCanvasScale(screen);
     return Vector2f(scale * (kProjectsButtonOffset.x + 0.5f * kFrameEditorButtonSize.x),
                     scale * (-kProjectsButtonOffset.y + 0.5f * kFrameEditorButtonSize.y));
+}
+
+Vector2f FrameEditorProjectRowCentre(size_t row, const Vector2f& screen)
+{
+    const float scale = AppCanvasScale(screen);
+    // The rows stand from the list's top, one pitch apart.
+    const float top = 0.5f * screen.y / scale - 0.5f * kProjectListSize.y;
+    const float fromTop = static_cast<float>(row) * Frames::ProjectFilePanel::kRowHeight + 0.5f * kProjectRowHeight;
+    return Vector2f(0.5f * screen.x, scale * (top + fromTop));
 }
 
 namespace
@@ -881,7 +892,9 @@ std::string SampleProjectText(const std::vector<std::vector<PoseTurn>>& poses)
 
 std::vector<FrameEditorSampleProject> MakeFrameEditorSampleProjects()
 {
-    // A wave of the right arm, and a step forward with the left leg.
+    // A wave of the right arm, and a step forward with the left leg (the
+    // two rows of every mode's panel that lists any), then a reach of the
+    // left arm, a squat, a kick, a bow, a twist of the trunk and a nod.
     return {
         // The arm's bones run along their z axis; the right arm's x axis
         // points back, so a turn by a negative x raises it.
@@ -892,6 +905,27 @@ std::vector<FrameEditorSampleProject> MakeFrameEditorSampleProjects()
         {"Step", SampleProjectText({{},
                                     {{"LeftUpperLeg", Vector3f(-30.0f, 0.0f, 0.0f)}, {"LeftLowerLeg", Vector3f(30.0f, 0.0f, 0.0f)}},
                                     {{"LeftUpperLeg", Vector3f(-35.0f, 0.0f, 0.0f)}, {"RightUpperLeg", Vector3f(15.0f, 0.0f, 0.0f)}}})},
+        // The rest of the largest panel's rows (the mode-4 scene's eight).
+        {"Reach", SampleProjectText({{{"LeftUpperArm", Vector3f(-40.0f, 0.0f, 0.0f)}},
+                                     {{"LeftUpperArm", Vector3f(-80.0f, 0.0f, 0.0f)}, {"LeftForearm", Vector3f(-10.0f, 0.0f, 0.0f)}},
+                                     {{"LeftUpperArm", Vector3f(-110.0f, 0.0f, 0.0f)}, {"Chest", Vector3f(0.0f, 0.0f, 10.0f)}}})},
+        {"Squat", SampleProjectText({{},
+                                     {{"LeftUpperLeg", Vector3f(-40.0f, 0.0f, 0.0f)}, {"RightUpperLeg", Vector3f(-40.0f, 0.0f, 0.0f)},
+                                      {"LeftLowerLeg", Vector3f(60.0f, 0.0f, 0.0f)}, {"RightLowerLeg", Vector3f(60.0f, 0.0f, 0.0f)}},
+                                     {{"LeftUpperLeg", Vector3f(-70.0f, 0.0f, 0.0f)}, {"RightUpperLeg", Vector3f(-70.0f, 0.0f, 0.0f)},
+                                      {"LeftLowerLeg", Vector3f(100.0f, 0.0f, 0.0f)}, {"RightLowerLeg", Vector3f(100.0f, 0.0f, 0.0f)}}})},
+        {"Kick", SampleProjectText({{{"RightUpperLeg", Vector3f(20.0f, 0.0f, 0.0f)}, {"RightLowerLeg", Vector3f(40.0f, 0.0f, 0.0f)}},
+                                    {{"RightUpperLeg", Vector3f(-50.0f, 0.0f, 0.0f)}, {"RightLowerLeg", Vector3f(10.0f, 0.0f, 0.0f)}},
+                                    {{"RightUpperLeg", Vector3f(-80.0f, 0.0f, 0.0f)}}})},
+        {"Bow", SampleProjectText({{},
+                                   {{"Spine", Vector3f(20.0f, 0.0f, 0.0f)}, {"Chest", Vector3f(15.0f, 0.0f, 0.0f)}},
+                                   {{"Spine", Vector3f(35.0f, 0.0f, 0.0f)}, {"Chest", Vector3f(25.0f, 0.0f, 0.0f)}, {"Head", Vector3f(15.0f, 0.0f, 0.0f)}}})},
+        {"Twist", SampleProjectText({{{"Spine", Vector3f(0.0f, 20.0f, 0.0f)}},
+                                     {{"Spine", Vector3f(0.0f, 35.0f, 0.0f)}, {"Chest", Vector3f(0.0f, 20.0f, 0.0f)}},
+                                     {{"Spine", Vector3f(0.0f, -35.0f, 0.0f)}, {"Chest", Vector3f(0.0f, -20.0f, 0.0f)}}})},
+        {"Nod", SampleProjectText({{{"Head", Vector3f(20.0f, 0.0f, 0.0f)}},
+                                   {{"Head", Vector3f(-15.0f, 0.0f, 0.0f)}, {"Neck", Vector3f(-10.0f, 0.0f, 0.0f)}},
+                                   {{"Head", Vector3f(25.0f, 0.0f, 0.0f)}, {"Neck", Vector3f(10.0f, 0.0f, 0.0f)}}})},
     };
 }
 

@@ -45,6 +45,11 @@ Vector2f FrameEditorButtonCentre(size_t index, const Vector2f& screen);
 // canvas points under the frame-number label at the top left: its centre on
 // a screen of the size (points from the top left corner).
 Vector2f FrameEditorProjectsButtonCentre(const Vector2f& screen);
+// Where row `row` (from 0) of the open, unscrolled project list shows on a
+// screen of the size: the list (420 x 320 points at the canvas's middle)
+// holds the rows from its top, 72 points tall, one
+// ProjectFilePanel::kRowHeight apart.
+Vector2f FrameEditorProjectRowCentre(size_t row, const Vector2f& screen);
 
 // Where the view camera shows a point of the scene on a screen of the size
 // (points from the top left corner, as touches give them): it stands 2.4 m
@@ -73,8 +78,10 @@ DataFolderDescription MakeFrameEditorDataFolderDescription();
 // editor shows.
 const char* FrameEditorTextTable();
 
-// The project file panel's built-in projects of the first editor (the
-// mode-5 scene's two), each a name (the panel's row shows it) and the
+// The project file panel's built-in projects, in the panel's row order: as
+// many as the largest panel lists (the mode-4 scene's eight; the panel
+// shows the first two in modes 1, 2, 3 and 5 and none in 6 and 7, by the
+// mode it reads), each in every editor's scene. Each is a name (the panel's row shows it) and the
 // editor's project text: every frame holds the world place and turn of each
 // transform of the edited figure below it in the order the editor lists them
 // (the figure's first child and all below it, depth first), the positions of

@@ -30,16 +30,31 @@ const ColorRGBAf kPictureColours[kPictureCount] = {
 };
 
 // The camera stands 5 units before the origin and looks along +z; the mode
-// buttons stand in a row across the origin, each 2.4 x 1.2 x 0.2.
+// buttons stand on the plane z = 0, where the menu's layout places them at
+// run time over the menu's button rectangles (a fifth of the width each, side
+// by side, a quarter of the height down). Made, they stand in a row across
+// the origin at the size they take on the app's 4:3 reference screen.
 const Vector3f kCameraPosition(0.0f, 0.0f, -5.0f);
-const Vector3f kButtonSize(2.4f, 1.2f, 0.2f);
-constexpr float kButtonSpacing = 2.8f;
-constexpr float kButtonHeight = -0.4f;
+constexpr float kButtonPlaneDistance = 5.0f;
+constexpr float kButtonDepth = 0.02f;
+// The view's height at the plane: 2 x 5 x tan(30 degrees).
+constexpr float kViewHeightAtPlane = 5.7735027f;
+const Vector3f kButtonSize(kViewHeightAtPlane * 4.0f / 3.0f * 0.2f, kViewHeightAtPlane * 0.4f, kButtonDepth);
+constexpr float kButtonSpacing = kViewHeightAtPlane * 4.0f / 3.0f * 0.2f;
+// The rectangles' middle lies 0.45 of the height down: 0.05 of it above the
+// screen's middle.
+constexpr float kButtonHeight = kViewHeightAtPlane * 0.05f;
 
-// The label of each mode whose button the menu shows.
+// The label of each mode's button.
 const char* ModeLabel(int mode)
 {
-    return mode == 5 ? "Frame editor" : "";
+    static const char* const labels[] = {"", "Mode 1", "Mode 2", "Mode 3", "Mode 4", "Frame editor", "Mode 6", "Mode 7"};
+    return mode >= 0 && mode <= 7 ? labels[mode] : "";
+}
+
+std::string ButtonMaterialName(int mode)
+{
+    return std::string(kButtonMaterialName) + " " + std::to_string(mode);
 }
 
 std::string PictureName(int k)
@@ -70,6 +85,9 @@ GameObjectDescription MakeMenuCamera()
     viewport.fields = R"({"useSafeArea": true, "fullRect": true, "camera": {"gameObject": ")" + std::string(Names::kMainCameraObjectName) +
                       R"(", "component": "Camera"}})";
     camera.components.push_back(std::move(viewport));
+    ComponentDescription layout = Script("Screens.MenuButtonLayout");
+    layout.fields = "{\"planeDistance\": " + std::to_string(kButtonPlaneDistance) + ", \"depth\": " + std::to_string(kButtonDepth) + "}";
+    camera.components.push_back(std::move(layout));
     return camera;
 }
 
@@ -101,8 +119,9 @@ GameObjectDescription MakeMenuCanvas()
 }
 
 // The button's object carries the collider the touch picks and the press
-// behaviour, which scales the object uniformly: the face and the label are
-// its children.
+// behaviour, which scales the object uniformly: the face (its picture's
+// colour) and the label are its children, the face first (the layout scales
+// it).
 GameObjectDescription MakeModeButton(int mode, float x)
 {
     GameObjectDescription button = Described(Names::kModeButtonNames[mode], "", Vector3f(x, kButtonHeight, 0.0f));
@@ -113,10 +132,10 @@ GameObjectDescription MakeModeButton(int mode, float x)
     face.localScale = kButtonSize;
     face.components.push_back(Engine("MeshFilter", nullptr, R"({"m_Mesh": {"asset": "Cube.fbx"}})"));
     face.components.push_back(
-        Engine("MeshRenderer", nullptr, std::string(R"({"m_Materials": [{"asset": ")") + kButtonMaterialName + R"("}]})"));
+        Engine("MeshRenderer", nullptr, std::string(R"({"m_Materials": [{"asset": ")") + ButtonMaterialName(mode) + R"("}]})"));
 
     GameObjectDescription label = Described(kButtonLabelName, "", Vector3f(0.0f, 0.0f, -kButtonSize.z * 0.5f - 0.01f));
-    AddTextMesh(label, TextMeshSettings{ModeLabel(mode), 0.05f, 48, 4, 1, ColorRGBAf(0.1f, 0.1f, 0.15f, 1.0f)});
+    AddTextMesh(label, TextMeshSettings{ModeLabel(mode), 0.035f, 48, 4, 1, ColorRGBAf(0.1f, 0.1f, 0.15f, 1.0f)});
     button.children = {face, label};
     return button;
 }
@@ -135,6 +154,14 @@ SceneDescription MakeMainMenuSceneDescription()
     return scene;
 }
 
+Vector2f MainMenuButtonCentre(const Vector2f& screen, int mode)
+{
+    for (size_t i = 0; i < std::size(kMenuModes); ++i)
+        if (kMenuModes[i] == mode)
+            return Vector2f(screen.x * 0.2f * (static_cast<float>(i) + 0.5f), screen.y * (0.25f + 0.2f));
+    return Vector2f(-1.0f, -1.0f);
+}
+
 void AddMainMenuSceneAssets(DataFolderDescription& description, int scene)
 {
     for (int k = 1; k <= kPictureCount; ++k)
@@ -147,10 +174,16 @@ void AddMainMenuSceneAssets(DataFolderDescription& description, int scene)
         picture.parameters = "{\"generator\": \"solid\", \"width\": 64, \"height\": 64, \"color\": [" + std::to_string(c.r) + ", " +
                              std::to_string(c.g) + ", " + std::to_string(c.b) + ", " + std::to_string(c.a) + "]}";
     }
-    AssetDescription& material = description.assets.emplace_back();
-    material.kind = kMaterialAssetKind;
-    material.name = kButtonMaterialName;
-    material.parameters = R"({"shader": "Unlit/Color", "colors": {"_Color": [0.95, 0.8, 0.45, 1]}})";
+    // Each mode button's face in its picture's colour.
+    for (int mode : kMenuModes)
+    {
+        const ColorRGBAf& c = kPictureColours[mode - 1];
+        AssetDescription& material = description.assets.emplace_back();
+        material.kind = kMaterialAssetKind;
+        material.name = ButtonMaterialName(mode);
+        material.parameters = "{\"shader\": \"Unlit/Color\", \"colors\": {\"_Color\": [" + std::to_string(c.r) + ", " + std::to_string(c.g) +
+                              ", " + std::to_string(c.b) + ", 1]}}";
+    }
 }
 
 DataFolderDescription MakeMainMenuDataFolderDescription()

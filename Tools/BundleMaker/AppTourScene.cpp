@@ -170,7 +170,8 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
     canvas.children.push_back(panel);
 
     GameObjectDescription pointer = Pointer(Names::kSequenceHostName);
-    pointer.components.push_back(std::move(sequence));
+    if (!sequence.script.empty())
+        pointer.components.push_back(std::move(sequence));
     canvas.children.push_back(pointer);
 
     if (!demoButton)
@@ -435,13 +436,28 @@ ComponentDescription SecondEditor()
                                             editor.menuPlayButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + Names::kPlayFrameButtonName);
                                         });
 }
-// The first editor's button listeners call the second editor.
+// The first editor's button listeners call the second editor, by the
+// second editor's names of the commands where they differ (the play,
+// export, recording, insert, delete and leave buttons).
 void RetargetListeners(GameObjectDescription& object)
 {
     static const std::string first = "Frames.FrameEditorA";
+    static const std::pair<const char*, const char*> renamed[] = {
+        {"PlayAnimation", "PlayCommand"},       {"BeginFrameExport", "ExportImagesCommand"}, {"BeginVideoRecording", "RecordCommand"},
+        {"InsertFrame", "InsertFrameCommand"}, {"DeleteCurrentFrame", "DeleteFrameCommand"}, {"LeaveToMenu", "SaveAndLeave"},
+    };
     for (ComponentDescription& component : object.components)
+    {
         for (size_t at = component.fields.find(first); at != std::string::npos; at = component.fields.find(first, at))
             component.fields.replace(at, first.size(), "Frames.FrameEditorB");
+        for (const auto& [ofFirst, ofSecond] : renamed)
+        {
+            const std::string from = std::string("\"m_TargetMethod\": \"") + ofFirst + "\"";
+            const std::string to = std::string("\"m_TargetMethod\": \"") + ofSecond + "\"";
+            for (size_t at = component.fields.find(from); at != std::string::npos; at = component.fields.find(from, at + to.size()))
+                component.fields.replace(at, from.size(), to);
+        }
+    }
     for (GameObjectDescription& child : object.children)
         RetargetListeners(child);
 }
@@ -853,4 +869,32 @@ SceneDescription MakeModeFourTourSceneDescription()
 DataFolderDescription MakeModeFourTourDataFolderDescription()
 {
     return TourDataFolderDescription(MakeModeFourTourSceneDescription());
+}
+
+const char* ModeWithoutTourScenePath(int mode)
+{
+    static const std::string paths[] = {ScenePathOf(Names::ModeSceneName(6)), ScenePathOf(Names::ModeSceneName(7))};
+    return mode == 6 || mode == 7 ? paths[mode - 6].c_str() : nullptr;
+}
+
+SceneDescription MakeModeWithoutTourSceneDescription(int mode)
+{
+    const char* path = ModeWithoutTourScenePath(mode);
+    if (path == nullptr)
+        return {};
+    // The pointer stays, carrying no member: the editor finds its sequence
+    // host and pending-switch object by name and hides them.
+    SceneDescription scene = MakeSecondEditorSceneBase(path);
+    scene.roots.push_back(MakeTourCanvas(0, ComponentDescription{}, false));
+    return scene;
+}
+
+DataFolderDescription MakeModeSixDataFolderDescription()
+{
+    return TourDataFolderDescription(MakeModeWithoutTourSceneDescription(6));
+}
+
+DataFolderDescription MakeModeSevenDataFolderDescription()
+{
+    return TourDataFolderDescription(MakeModeWithoutTourSceneDescription(7));
 }

@@ -128,3 +128,19 @@ DataFolderDescription MakeModeThreeTourDataFolderDescription();
 const char* ModeFourTourScenePath();
 SceneDescription MakeModeFourTourSceneDescription();
 DataFolderDescription MakeModeFourTourDataFolderDescription();
+
+// The second editor's scenes of app modes 6 and 7, "PoseModeSix" and
+// "PoseModeSeven" (ContentNames::kModeSceneNames[6] and [7]): the scene of
+// "PoseModeTwo" with the tour canvas's pointer carrying no sequence (these
+// modes run no guided tour; the editor hides the pointer). The modes differ
+// from the others in the editor and the controllers themselves (the
+// selection display, the highlight left on a released part, the project
+// list of saved files only), by the app mode they read. They are reached
+// through the editors' mode switch: a switch asked from mode 6 or 7 returns
+// to its scene. Any other mode gives an empty scene.
+const char* ModeWithoutTourScenePath(int mode);
+SceneDescription MakeModeWithoutTourSceneDescription(int mode);
+// Each scene alone, as scene 0, with the default settings and the frame
+// editor's assets.
+DataFolderDescription MakeModeSixDataFolderDescription();
+DataFolderDescription MakeModeSevenDataFolderDescription();

@@ -113,21 +113,23 @@ TEST_F(BundleMakerAppTest, DefaultDescriptionIsByteIdenticalEachTime)
     }
 }
 
-// Scene 0 is the menu, scene 1 the mode-5 scene, scenes 2 to 5 the tour
-// scenes of modes 2, 1, 3 and 4; the menu has a button for mode 5 only (the
-// tour scenes are reached through the first editor's demos).
-TEST_F(BundleMakerAppTest, TheBuildListsTheMenuTheFrameEditorAndTheTourScenesAndTheMenuButtonsModeFive)
+// Scene 0 is the menu, scene 1 the mode-5 scene, scenes 2 to 5 those of
+// modes 2, 1, 3 and 4 (also the tours of the first editor's demos), scenes 6
+// and 7 those of modes 6 and 7; the menu has a button for each of modes 1 to
+// 5 (modes 6 and 7 are reached through the editors' mode switch).
+TEST_F(BundleMakerAppTest, TheBuildListsTheMenuAndTheSevenModeScenesAndTheMenuButtonsModesOneToFive)
 {
     Make(MakeDefaultDataFolderDescription());
     ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
     BuildSettings* settings = LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->GetSceneCount(), 6);
+    ASSERT_EQ(settings->GetSceneCount(), 8);
     EXPECT_EQ(settings->GetScenePathAt(0), std::string("Assets/Scenes/") + Names::kMainMenuSceneName + ".velto");
     // Each of the others in the order made, with the mode it is the scene of.
     const std::pair<const char*, int> modeScenes[] = {{FrameEditorScenePath(), 5},   {SecondEditorTourScenePath(), 2},
                                                       {ModeOneTourScenePath(), 1},   {ModeThreeTourScenePath(), 3},
-                                                      {ModeFourTourScenePath(), 4}};
+                                                      {ModeFourTourScenePath(), 4},  {ModeWithoutTourScenePath(6), 6},
+                                                      {ModeWithoutTourScenePath(7), 7}};
     for (size_t i = 0; i < std::size(modeScenes); ++i)
     {
         EXPECT_STREQ(settings->GetScenePathAt(static_cast<int>(i) + 1).c_str(), modeScenes[i].first);
@@ -137,32 +139,26 @@ TEST_F(BundleMakerAppTest, TheBuildListsTheMenuTheFrameEditorAndTheTourScenesAnd
     const SceneDescription menu = MakeMainMenuSceneDescription();
     for (int mode = Names::kFirstAppMode; mode <= Names::kLastAppMode; ++mode)
     {
-        const bool made = mode == 5;
+        const bool made = mode <= 5;
         EXPECT_EQ(FindRoot(menu, Names::kModeButtonNames[mode]) != nullptr, made) << mode;
     }
 }
 
-// The menu draws its mode-5 button where the scene's camera sees it; a touch
-// there (its position projected from the described camera and button) plays
-// the press and opens the frame editor, whose frame no longer shows the
-// button. Without the touch the menu stays, without an error.
+// The menu draws its mode-5 button where the menu lays it out; a touch there
+// plays the press and opens the frame editor, whose frame no longer shows the
+// button. Without the touch the menu stays, without an error, and its frame
+// shows the five mode buttons as the menu lays them out: five equal
+// rectangles side by side across the whole width, from a quarter of the
+// height down to 0.65 of it, each in its own colour.
 TEST_F(BundleMakerAppTest, ATouchOnTheModeFiveButtonLeavesTheMenuForTheFrameEditor)
 {
     Make(MakeDefaultDataFolderDescription());
-    const SceneDescription menu = MakeMainMenuSceneDescription();
-    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
-    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
-    ASSERT_NE(camera, nullptr);
-    ASSERT_NE(button, nullptr);
-    // The camera looks along +z with the engine's default 60-degree vertical
-    // field of view.
     constexpr int kWidth = 900;
     constexpr int kHeight = 600;
-    const float depth = button->localPosition.z - camera->localPosition.z;
-    const float halfHeight = depth * std::tan(Deg2Rad(30.0f));
-    const float halfWidth = halfHeight * kWidth / kHeight;
-    const int x = static_cast<int>(std::lround(kWidth * 0.5f * (1.0f + (button->localPosition.x - camera->localPosition.x) / halfWidth)));
-    const int y = static_cast<int>(std::lround(kHeight * 0.5f * (1.0f - (button->localPosition.y - camera->localPosition.y) / halfHeight)));
+    const Vector2f centre = MainMenuButtonCentre(Vector2f(kWidth, kHeight), 5);
+    const int x = static_cast<int>(std::lround(centre.x));
+    // Below the label, inside the face.
+    const int y = static_cast<int>(std::lround(centre.y)) + 40;
 
     // The device's screen stands upright, 600 x 900 points; the app turns to
     // landscape on it and shows 900 x 600 (re-making its surface once, with
@@ -195,6 +191,38 @@ TEST_F(BundleMakerAppTest, ATouchOnTheModeFiveButtonLeavesTheMenuForTheFrameEdit
     EXPECT_EQ(menuLog.find("Exception: "), std::string::npos) << menuLog;
     const std::vector<uint8_t> clear = pixel(atMenu, 5, 5);
     EXPECT_NE(pixel(atMenu, x, y + 20), clear) << "the button's face is drawn at the touch";
+
+    // Above the labels, the row crosses five faces: each colour runs a fifth
+    // of the width (within a pixel at its edges), the next differs.
+    const int row = kHeight * 3 / 10;
+    std::vector<int> edges;
+    for (int px = 1; px < kWidth; ++px)
+        if (pixel(atMenu, px, row) != pixel(atMenu, px - 1, row))
+            edges.push_back(px);
+    ASSERT_EQ(edges.size(), 4u) << "five faces side by side across the width";
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_NEAR(edges[k - 1], kWidth * k / 5, 1) << "the edge after button " << k;
+    EXPECT_NE(pixel(atMenu, 0, row), clear);
+    EXPECT_NE(pixel(atMenu, kWidth - 1, row), clear);
+    // Down the middle of each face: the clear colour, the face from a
+    // quarter of the height to 0.65 of it (within a pixel), the clear colour.
+    for (int k = 1; k <= 5; ++k)
+    {
+        const int column = kWidth * (2 * k - 1) / 10;
+        int top = -1;
+        int bottom = -1;
+        for (int py = 0; py < kHeight; ++py)
+            if (pixel(atMenu, column, py) == pixel(atMenu, column, row))
+            {
+                if (top < 0)
+                    top = py;
+                bottom = py;
+            }
+        EXPECT_NEAR(top, kHeight / 4, 1) << "button " << k;
+        EXPECT_NEAR(bottom + 1, kHeight * 65 / 100, 1) << "button " << k;
+        EXPECT_EQ(pixel(atMenu, column, 2), clear) << "button " << k;
+        EXPECT_EQ(pixel(atMenu, column, kHeight - 3), clear) << "button " << k;
+    }
 
     std::string editorLog;
     const ios::FrameImage atEditor = lastFrame(events, Path("editor"), editorLog);

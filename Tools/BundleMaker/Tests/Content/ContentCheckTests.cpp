@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <span>
 #include <sstream>
@@ -15,11 +16,16 @@
 
 #include "App/Assemblies/AppAssemblies.h"
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorBProjectText.h"
 #include "App/Frames/FrameProjectText.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/FramesTexts.h"
+#include "App/Frames/ProjectFilePanel.h"
 #include "Host/ManagedRuntime/New.h"
 #include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppFigure.h"
@@ -101,8 +107,9 @@ std::string FrameEditorSteps()
 }
 
 // The tour scenes of modes 1, 3 and 4 are the mode-2 one with their own
-// sequence in place of sequence 2 (sequence 1 with its second pointer): they
-// are checked for the same names.
+// sequence in place of sequence 2 (sequence 1 with its second pointer), and
+// those of modes 6 and 7 the mode-2 one without a sequence: they are checked
+// for the same names.
 std::vector<SceneUnderCheck> WithModeOneTour(std::vector<SceneUnderCheck> scenes)
 {
     for (const SceneUnderCheck& scene : scenes)
@@ -121,9 +128,20 @@ std::vector<SceneUnderCheck> WithModeOneTour(std::vector<SceneUnderCheck> scenes
             four.title = "PoseModeFour";
             four.describe = &MakeModeFourTourDataFolderDescription;
             four.appMode = 4;
+            // The scenes of modes 6 and 7 carry no tour member.
+            SceneUnderCheck six = scene;
+            six.title = "PoseModeSix";
+            six.describe = &MakeModeSixDataFolderDescription;
+            six.appMode = 6;
+            SceneUnderCheck seven = scene;
+            seven.title = "PoseModeSeven";
+            seven.describe = &MakeModeSevenDataFolderDescription;
+            seven.appMode = 7;
             scenes.push_back(one);
             scenes.push_back(three);
             scenes.push_back(four);
+            scenes.push_back(six);
+            scenes.push_back(seven);
             break;
         }
     return scenes;
@@ -215,6 +233,7 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
         {"MainMenu",
          &MakeMainMenuDataFolderDescription,
          {Names::kLoadingIndicatorAName, Names::kLoadingIndicatorBName, Names::kMenuCanvasName, Names::kMovieScreenName,
+          Names::kModeButtonNames[1], Names::kModeButtonNames[2], Names::kModeButtonNames[3], Names::kModeButtonNames[4],
           Names::kModeButtonNames[5]},
          {Names::kMainCameraTag},
          {},
@@ -373,6 +392,50 @@ TEST_P(ContentCheckTest, EveryNameTheScenesScriptsLookUpIsInIt)
         EXPECT_EQ(resources.count(resource), 1u) << scene.title << " has no resource " << resource;
 }
 
+// Every stored listener of the scene's buttons names a method its target's
+// class has: a listener whose method is missing calls nothing, silently.
+void CollectListeners(const std::vector<GameObjectDescription>& objects, std::vector<std::pair<std::string, std::string>>& listeners)
+{
+    static const std::regex stored(R"re("m_TargetObject": \{"gameObject": "[^"]*", "component": "([^"]*)"\}, "m_TargetMethod": "([^"]*)")re");
+    for (const GameObjectDescription& object : objects)
+    {
+        for (const ComponentDescription& component : object.components)
+            for (std::sregex_iterator at(component.fields.begin(), component.fields.end(), stored), end; at != end; ++at)
+                listeners.push_back({(*at)[1].str(), (*at)[2].str()});
+        CollectListeners(object.children, listeners);
+    }
+}
+
+TEST_P(ContentCheckTest, EveryButtonListenerCallsAMethodItsTargetsClassHas)
+{
+    const SceneUnderCheck& scene = ScenesUnderCheck()[GetParam()];
+    const DataFolderDescription description = scene.describe();
+    // The making registers the app's assemblies with the managed runtime.
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(description, "test", DataFolder(), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    std::vector<std::pair<std::string, std::string>> listeners;
+    for (const SceneDescription& made : description.scenes)
+        CollectListeners(made.roots, listeners);
+    // The editors' scenes have buttons; the menu's buttons are objects.
+    if (std::string(scene.title) != Names::kMainMenuSceneName)
+    {
+        EXPECT_FALSE(listeners.empty()) << scene.title << " has no button listener";
+    }
+    for (const auto& [className, method] : listeners)
+    {
+        const size_t dot = className.rfind('.');
+        if (dot == std::string::npos)
+            continue;
+        const managed::Class* klass = nullptr;
+        for (const managed::AssemblyRegistration& assembly : VeltoApp::GetPlayerAssemblies())
+            if (const managed::Image* image = managed::FindImage(assembly.fileName); image != nullptr && klass == nullptr)
+                klass = image->FindClass(className.substr(0, dot).c_str(), className.substr(dot + 1).c_str());
+        ASSERT_NE(klass, nullptr) << "no assembly holds " << className;
+        const bool found = klass->FindMethodInHierarchy(method.c_str()) != nullptr;
+        EXPECT_TRUE(found) << scene.title << ": a button's listener calls " << className << "." << method << ", which the class lacks";
+    }
+}
+
 TEST_P(ContentCheckTest, TwoMakingsOfTheSceneGiveTheSameBytes)
 {
     const SceneUnderCheck& scene = ScenesUnderCheck()[GetParam()];
@@ -432,7 +495,11 @@ TEST_F(SampleProjectTest, TheEditorsProjectReaderTakesEveryBuiltInProjectWhole)
     ASSERT_LE(boneCount, static_cast<size_t>(Frames::FrameSnapshot::kBoneCapacity));
 
     const std::vector<FrameEditorSampleProject> samples = MakeFrameEditorSampleProjects();
-    ASSERT_EQ(samples.size(), 2u) << "the mode-5 scene's panel lists two built-in projects";
+    // As many as the longest list shows (mode 4's).
+    int32_t rows = 0;
+    for (int mode = Names::kFirstAppMode; mode <= Names::kLastAppMode; ++mode)
+        rows = std::max(rows, Frames::ProjectFilePanel::BuiltInRowCount(mode));
+    ASSERT_EQ(samples.size(), static_cast<size_t>(rows)) << "every built-in row of every mode's list holds a project";
     for (const FrameEditorSampleProject& sample : samples)
     {
         SCOPED_TRACE(sample.name);
@@ -465,6 +532,13 @@ TEST_F(SampleProjectTest, TheEditorsProjectReaderTakesEveryBuiltInProjectWhole)
             }
         }
         EXPECT_TRUE(turned) << "the frames pose the figure differently";
+
+        // The second editor (the scenes of modes 1 to 4) reads it whole too.
+        const Frames::ProjectTextB second = Frames::ReadProjectTextB(sample.text, managed::New<Frames::FrameSnapshot>().Get(),
+                                                                     managed::String::Create("").Get());
+        EXPECT_EQ(second.error, "") << "line " << second.errorLine;
+        EXPECT_EQ(second.frameCount, header.frameCount);
+        EXPECT_EQ(second.frames ? second.frames->GetCount() : 0, header.entryCount);
     }
 
     // The made folder holds them under the resources, beside the text table.

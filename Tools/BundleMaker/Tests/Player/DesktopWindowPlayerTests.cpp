@@ -470,12 +470,7 @@ std::string ColumnsAndFigureApart(const Picture& picture, int left, int top, int
 // The frame editor's menu button on a screen of the size.
 Vector2f MenuButton(const Vector2f& screen)
 {
-    const SceneDescription menu = MakeMainMenuSceneDescription();
-    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
-    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
-    if (camera == nullptr || button == nullptr)
-        return Vector2f(0.0f, 0.0f);
-    return MenuScreenPoint(camera->localPosition, button->localPosition, screen);
+    return MainMenuButtonCentre(screen, 5);
 }
 
 Vector2f EditorButton(const char* handler, const Vector2f& screen)

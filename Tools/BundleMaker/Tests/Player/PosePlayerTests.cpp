@@ -372,13 +372,8 @@ size_t OutlineDifference(const Picture& a, const Picture& b, Box box)
 // it or its camera.
 bool FrameEditorMenuButton(Vector2f& point)
 {
-    const SceneDescription menu = MakeMainMenuSceneDescription();
-    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
-    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
-    if (camera == nullptr || button == nullptr)
-        return false;
-    point = MenuScreenPoint(camera->localPosition, button->localPosition, kScreen);
-    return true;
+    point = MainMenuButtonCentre(kScreen, 5);
+    return point.x >= 0.0f;
 }
 
 std::filesystem::path& SuiteRoot()

@@ -156,15 +156,7 @@ std::string SuitePath(const std::string& name)
 // The touches of the road, placed from the made descriptions.
 std::string RoadFeed()
 {
-    const SceneDescription menu = MakeMainMenuSceneDescription();
-    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
-    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
-    if (camera == nullptr || button == nullptr)
-    {
-        ADD_FAILURE() << "the menu has no main camera or no mode-5 button";
-        return "";
-    }
-    const Vector2f modeButton = MenuScreenPoint(camera->localPosition, button->localPosition, kScreen);
+    const Vector2f modeButton = MainMenuButtonCentre(kScreen, 5);
 
     // Frame 1 poses the left leg, frame 2 (which starts as frame 1) the
     // right forearm: two limb drags, nothing that moves the whole figure.
@@ -412,15 +404,7 @@ size_t FigureRegionDifference(const Picture& a, const Picture& b, size_t& area, 
 // The menu's mode-5 button, where the menu's camera shows it.
 Vector2f MenuModeFiveButton(const Vector2f& screen = kScreen)
 {
-    const SceneDescription menu = MakeMainMenuSceneDescription();
-    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
-    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
-    if (camera == nullptr || button == nullptr)
-    {
-        ADD_FAILURE() << "the menu has no main camera or no mode-5 button";
-        return Vector2f(0.0f, 0.0f);
-    }
-    return MenuScreenPoint(camera->localPosition, button->localPosition, screen);
+    return MainMenuButtonCentre(screen, 5);
 }
 
 // One player run of the feed on the made folder, with a screenshot every 60
@@ -585,13 +569,9 @@ TEST_F(RoadPlayerTest, TheTimelineKnobsStandInTheirFramesSlotsAndFollowADrag)
 // figure elsewhere than the one before it, and nothing is logged amiss.
 TEST_F(RoadPlayerTest, AFingerMovedBesideTheFigureOrbitsTheView)
 {
-    const SceneDescription menu = MakeMainMenuSceneDescription();
-    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
-    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
-    ASSERT_TRUE(camera != nullptr && button != nullptr);
     // Left of the figure, halfway up: 60 points to the right over 20 ticks.
     const Vector2f beside(150.0f, 250.0f);
-    std::string feed = Tap(0.5f, MenuScreenPoint(camera->localPosition, button->localPosition, kScreen)) + TouchLine(3.0f, "began", beside);
+    std::string feed = Tap(0.5f, MainMenuButtonCentre(kScreen, 5)) + TouchLine(3.0f, "began", beside);
     for (int tick = 1; tick <= 20; ++tick)
         feed += TouchLine(3.0f + static_cast<float>(tick) / 30.0f, "moved", Vector2f(beside.x + 3.0f * static_cast<float>(tick), beside.y));
     feed += TouchLine(3.0f + 21.0f / 30.0f, "ended", Vector2f(beside.x + 60.0f, beside.y)) + "4.500 quit\n";

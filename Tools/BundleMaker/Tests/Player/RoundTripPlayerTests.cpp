@@ -73,15 +73,7 @@ Vector2f FigurePart(const char* bone)
 
 Vector2f MenuModeFiveButton()
 {
-    const SceneDescription menu = MakeMainMenuSceneDescription();
-    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
-    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
-    if (camera == nullptr || button == nullptr)
-    {
-        ADD_FAILURE() << "the menu has no main camera or no mode-5 button";
-        return Vector2f(0.0f, 0.0f);
-    }
-    return MenuScreenPoint(camera->localPosition, button->localPosition, kScreen);
+    return MainMenuButtonCentre(kScreen, 5);
 }
 
 std::string Capture(float at)
@@ -509,9 +501,11 @@ TEST_F(RoundTripPlayerTest, TheEditorLeftForTheMenuOpensAgainFromItAndTheAutosav
     EXPECT_LT(DifferingShare(firstMenu, secondMenu), 0.01) << "the menu after the editor differs from the menu before it";
     const uint8_t* face = PixelAt(secondMenu, static_cast<int>(modeButton.x), static_cast<int>(modeButton.y) + 20);
     const uint8_t* beside = PixelAt(secondMenu, 5, 5);
-    EXPECT_GT(face[0], 200);
-    EXPECT_GT(face[1], 170);
-    EXPECT_GT(int(face[0]) - int(beside[0]), 100) << "the button's face does not show";
+    // The mode-5 button's face in its picture's colour (0.6, 0.45, 0.8).
+    EXPECT_NEAR(face[0], 153, 12);
+    EXPECT_NEAR(face[1], 115, 12);
+    EXPECT_NEAR(face[2], 204, 12);
+    EXPECT_GT(int(face[0]) - int(beside[0]), 80) << "the button's face does not show";
 
     // The second visit starts as the first did, untouched: its picture is
     // the first's, its figure's bones at their rest.
@@ -699,7 +693,7 @@ TEST_F(RoundTripPlayerTest, ASavedProjectsFramesPoseTheFigureWhenSteppedAndWhenP
     const std::filesystem::path folder = m_Run.Path("home/Documents") + "/" + Frames::ProjectPanelTexts::kAppFolders[4];
     std::filesystem::create_directories(folder);
     std::ofstream(folder / (std::string("Posed") + Frames::ProjectPanelTexts::kExtension)) << saved;
-    ExpectTheProjectsFramesOnTheFigure(saved, static_cast<int>(MakeFrameEditorSampleProjects().size()), "RightForearm");
+    ExpectTheProjectsFramesOnTheFigure(saved, Frames::ProjectFilePanel::BuiltInRowCount(5), "RightForearm");
 }
 
 // The app's folder with its menu under another name: the menu opens the

@@ -61,15 +61,7 @@ std::string At(float at, const std::string& event)
 // The menu's mode-5 button where the menu's camera shows it.
 Vector2f ModeFiveButton()
 {
-    const SceneDescription menu = MakeMainMenuSceneDescription();
-    const GameObjectDescription* camera = player_tests::FindRoot(menu, Names::kMainCameraObjectName);
-    const GameObjectDescription* button = player_tests::FindRoot(menu, Names::kModeButtonNames[5]);
-    if (camera == nullptr || button == nullptr)
-    {
-        ADD_FAILURE() << "the menu has no main camera or no mode-5 button";
-        return Vector2f(0.0f, 0.0f);
-    }
-    return player_tests::MenuScreenPoint(camera->localPosition, button->localPosition, kScreen);
+    return MainMenuButtonCentre(kScreen, 5);
 }
 
 Vector2f EditorButton(const char* handler)

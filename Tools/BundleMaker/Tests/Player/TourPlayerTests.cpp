@@ -13,6 +13,7 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/AppMainMenuScene.h"
 #include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
@@ -37,8 +38,8 @@ namespace
 // to landscape on it and shows 900 x 600.
 const Vector2f kScreen(900.0f, 600.0f);
 constexpr const char* kScreenOption = "600x900@1";
-// The menu's mode-5 button where its camera shows it (the road's tap).
-const Vector2f kModeButton(450.0f, 340.0f);
+// The menu's mode-5 button where the menu shows it (the road's tap).
+const Vector2f kModeButton = MainMenuButtonCentre(kScreen, 5);
 constexpr float kDemoTap = 3.0f;
 // Captures: the editor before the demo, the tour's scene under its cover,
 // and after the rig's preset and orbit with the first caption up.

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "App/Shared/ContentNames.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/AppFigure.h"
+#include "Tools/BundleMaker/AppFrameEditorScene.h"
+#include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/AppTourScene.h"
+#include "Tools/BundleMaker/BundleMaker.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerFeed.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
+
+// Each of the app's seven modes as a user enters it, through the probe
+// player with the OpenGL ES device on a 900 x 600 screen and the default
+// Data folder: modes 1 to 5 by their button on the main menu, modes 6 and 7
+// (which the menu has no button for) by the editors' mode switch, which
+// returns to the mode the switch was asked from: the mode-2 scene opened
+// from the menu with its mode-switch record as a switch asked in mode 6 (or
+// 7) leaves it (a tour pending, back to that mode), so that the second
+// editor runs the mode-2 tour and its hand-over stores the mode and loads
+// its scene. In the mode's scene a drag of the right forearm, the next frame
+// (a new frame 2) and the export. The pose probe beside the figure reads the
+// forearm back, so the drag is measured on the bone itself. The run is
+// bounded by the feed's quit on the player's virtual clock, not by wall
+// time.
+namespace
+{
+namespace Names = ContentNames;
+using namespace player_tests;
+
+const Vector2f kScreen(900.0f, 600.0f);
+constexpr const char* kScreenOption = "600x900@1";
+constexpr float kFrameRate = 30.0f;
+constexpr float kMenuTap = 0.5f;
+// In the mode's scene, from its start (the switch's hand-over comes after
+// the mode-2 tour, which ends about 22 s in).
+constexpr float kSwitchedSceneStart = 30.0f;
+constexpr float kDragAt = 3.0f;
+constexpr int kDragTicks = 20;
+// Before the drag, after its release.
+constexpr float kBeforeDrag = 2.9f;
+constexpr float kAfterDrag = 4.0f;
+constexpr float kNextFrameAt = 4.3f;
+constexpr float kExportAt = 5.0f;
+constexpr float kQuitAt = 7.0f;
+constexpr const char* kDraggedBone = "RightForearm";
+
+struct ModeCase
+{
+    int mode;
+    // Entered through the editors' mode switch from the mode-2 scene (else
+    // by the menu's button).
+    bool bySwitch;
+    float Start() const { return bySwitch ? kSwitchedSceneStart : 0.0f; }
+};
+
+const ModeCase kModeCases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {5, false}, {6, true}, {7, true}};
+
+std::string CaseName(const ::testing::TestParamInfo<size_t>& info)
+{
+    return "Mode" + std::to_string(kModeCases[info.param].mode);
+}
+
+Vector2f EditorButton(const char* handler)
+{
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        if (std::string(kFrameEditorButtons[i].handler) == handler)
+            return FrameEditorButtonCentre(i, kScreen);
+    ADD_FAILURE() << "no editor button calls " << handler;
+    return Vector2f(0.0f, 0.0f);
+}
+
+// The probe beside the figure of every scene that holds it.
+void ProbeFigures(DataFolderDescription& description)
+{
+    for (SceneDescription& scene : description.scenes)
+        for (GameObjectDescription& root : scene.roots)
+            if (root.name == Names::kOrientationHolderName)
+            {
+                ComponentDescription probe;
+                probe.script = "PlayerProbes.PoseProbe";
+                root.components.push_back(probe);
+            }
+}
+
+std::string ModeFeed(const ModeCase& c)
+{
+    std::string feed = Tap(kMenuTap, MainMenuButtonCentre(kScreen, c.bySwitch ? 2 : c.mode));
+    const float start = c.Start();
+    // 90 points up turns the part about its own x axis against the finger.
+    feed += Drag(start + kDragAt, FrameEditorScreenPoint(PosableFigurePartCentre(kDraggedBone), kScreen), Vector2f(0.0f, -90.0f),
+                 kDragTicks, kFrameRate);
+    feed += Tap(start + kNextFrameAt, EditorButton("GoToNextFrame"));
+    feed += Tap(start + kExportAt, EditorButton("BeginFrameExport"));
+    return feed + Seconds(start + kQuitAt) + " quit\n";
+}
+
+// The probe's last reading of a transform at or before a time, and its
+// scenes in the order they started.
+struct ProbeLog
+{
+    std::map<std::string, std::vector<std::pair<float, Quaternionf>>> rotations;
+    std::vector<std::string> scenes;
+    std::vector<float> sceneStarts;
+
+    bool RotationAt(const std::string& name, float seconds, Quaternionf& rotation) const
+    {
+        const auto found = rotations.find(name);
+        if (found == rotations.end())
+            return false;
+        bool any = false;
+        for (const auto& [at, sample] : found->second)
+            if (at <= seconds)
+            {
+                rotation = sample;
+                any = true;
+            }
+        return any;
+    }
+};
+
+ProbeLog ReadProbeLog(const std::string& log)
+{
+    ProbeLog read;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t at = line.find(PlayerProbes::kPoseLine);
+        if (at == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(at + std::string(PlayerProbes::kPoseLine).size()));
+        int frame = 0;
+        float seconds = 0.0f;
+        std::string name;
+        if (!(fields >> frame >> seconds >> name))
+            continue;
+        if (name == "scene")
+        {
+            std::string scene;
+            fields >> scene;
+            read.scenes.push_back(scene);
+            read.sceneStarts.push_back(seconds);
+            continue;
+        }
+        float position[3];
+        Quaternionf rotation;
+        if (fields >> position[0] >> position[1] >> position[2] >> rotation.x >> rotation.y >> rotation.z >> rotation.w)
+            read.rotations[name].push_back({seconds, rotation});
+    }
+    return read;
+}
+
+// The signed turn in degrees of `after` against `before` about an axis of
+// the part's own space.
+float OwnTurnAbout(const Quaternionf& before, const Quaternionf& after, const Vector3f& axis)
+{
+    const Quaternionf delta = Inverse(before) * after;
+    const float sign = delta.w < 0.0f ? -1.0f : 1.0f;
+    const float along = sign * (delta.x * axis.x + delta.y * axis.y + delta.z * axis.z);
+    return Rad2Deg(2.0f * std::atan2(along, sign * delta.w));
+}
+
+class ModePlayerTest : public BundleMakerTest, public ::testing::WithParamInterface<size_t>
+{
+protected:
+    void SetUp() override
+    {
+        const std::span<const managed::AssemblyRegistration> assemblies = PlayerProbes::GetProbePlayerAssemblies();
+        SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+        BundleMakerTest::SetUp();
+        m_Root = std::filesystem::temp_directory_path() / ("velto-mode-" + std::to_string(::getpid()) + "-" + std::to_string(GetParam()));
+        std::filesystem::remove_all(m_Root);
+        std::filesystem::create_directories(m_Root);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(m_Root);
+        BundleMakerTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+    }
+
+    std::string At(const std::string& name) const { return (m_Root / name).string(); }
+
+    std::filesystem::path m_Root;
+};
+
+// The mode's scene loads (the probe starts in it; through the switch after
+// the mode-2 scene), nothing is logged amiss,
+// the stored app mode is the mode, the drag turns the forearm about its own
+// x axis against the finger by at least 10 degrees, and the export writes
+// the two frames, the drag's and the next one, as PNG files of the screen's
+// size.
+TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
+{
+    const ModeCase& c = kModeCases[GetParam()];
+    DataFolderDescription description = MakeAppDataFolderDescription();
+    ProbeFigures(description);
+    if (c.bySwitch)
+    {
+        bool recorded = false;
+        for (SceneDescription& scene : description.scenes)
+            if (scene.path == SecondEditorTourScenePath())
+                for (GameObjectDescription& root : scene.roots)
+                    for (ComponentDescription& component : root.components)
+                        if (component.script == "Frames.ModeSwitchRecord")
+                        {
+                            component.fields = R"({"pending": true, "targetMode": )" + std::to_string(c.mode) + "}";
+                            recorded = true;
+                        }
+        ASSERT_TRUE(recorded) << "the mode-2 scene has no mode-switch record";
+    }
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    const std::string preferences = At("home/Library/Preferences/velto-user-defaults.json");
+    std::ofstream(At("feed.txt")) << ModeFeed(c);
+    const ProgramRun run = RunProgram(VELTO_PLAYER_PROGRAM,
+                                      "--data '" + At("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                          At("feed.txt") + "' --home '" + At("home") + "'",
+                                      m_Root.string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
+
+    const ProbeLog log = ReadProbeLog(run.err);
+    ASSERT_FALSE(log.scenes.empty()) << "no scene with the figure started\n" << run.err;
+    EXPECT_EQ(log.scenes.back(), Names::ModeSceneName(c.mode));
+    // The drag finds the mode's scene started.
+    EXPECT_LT(log.sceneStarts.back(), c.Start() + kBeforeDrag - 1.0f) << "the mode's scene started at " << log.sceneStarts.back() << " s";
+    RecordProperty("sceneStart", std::to_string(log.sceneStarts.back()));
+    if (c.bySwitch)
+    {
+        EXPECT_EQ(log.scenes, (std::vector<std::string>{Names::ModeSceneName(2), Names::ModeSceneName(c.mode)}));
+    }
+
+    const std::string stored = ReadWholeFile(preferences);
+    const std::string mode = "\"" + std::string(Names::kAppModeKey) + "\":{\"i\":" + std::to_string(c.mode) + "}";
+    std::string compact;
+    std::remove_copy_if(stored.begin(), stored.end(), std::back_inserter(compact), [](char ch) { return ch == ' ' || ch == '\n'; });
+    EXPECT_NE(compact.find(mode), std::string::npos) << stored;
+
+    Quaternionf before;
+    Quaternionf after;
+    ASSERT_TRUE(log.RotationAt(kDraggedBone, c.Start() + kBeforeDrag, before) && log.RotationAt(kDraggedBone, c.Start() + kAfterDrag, after))
+        << "the probe read back no " << kDraggedBone;
+    const float turn = OwnTurnAbout(before, after, Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_LE(turn, -10.0f) << "the forearm turned " << turn << " degrees about its own x axis";
+    RecordProperty("forearmTurn", std::to_string(turn));
+
+    std::vector<std::filesystem::path> pngs;
+    if (std::filesystem::is_directory(At("home/Documents")))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(At("home/Documents")))
+            if (entry.path().extension() == ".png")
+                pngs.push_back(entry.path());
+    std::sort(pngs.begin(), pngs.end());
+    ASSERT_EQ(pngs.size(), 2u) << "the export writes the two frames";
+    for (size_t i = 0; i < pngs.size(); ++i)
+    {
+        EXPECT_EQ(pngs[i].filename().string().substr(0, 5), "000" + std::to_string(i + 1) + "_") << pngs[i];
+        const Picture picture = ReadPicture(pngs[i]);
+        EXPECT_EQ(picture.width, static_cast<uint32_t>(kScreen.x)) << pngs[i];
+        EXPECT_EQ(picture.height, static_cast<uint32_t>(kScreen.y)) << pngs[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AppModes, ModePlayerTest, ::testing::Range<size_t>(0, std::size(kModeCases)), CaseName);
+
+// The built-in projects of the first editor's mode: each row of the mode-5
+// project list opened from the menu's mode, then the export of its frames.
+struct ProjectCase
+{
+    int mode;
+    size_t row;
+};
+
+std::vector<ProjectCase> ProjectCases()
+{
+    std::vector<ProjectCase> cases;
+    constexpr size_t kModeFiveRows = 2;
+    for (size_t row = 0; row < kModeFiveRows; ++row)
+        cases.push_back({5, row});
+    return cases;
+}
+
+constexpr float kProjectsAt = 2.0f;
+constexpr float kRowAt = 3.0f;
+constexpr float kProjectExportAt = 5.0f;
+constexpr float kProjectQuitAt = 8.0f;
+
+std::string ProjectFeed(const ProjectCase& c)
+{
+    std::string feed = Tap(kMenuTap, MainMenuButtonCentre(kScreen, c.mode));
+    feed += Tap(kProjectsAt, FrameEditorProjectsButtonCentre(kScreen));
+    feed += Tap(kRowAt, FrameEditorProjectRowCentre(c.row, kScreen));
+    feed += Tap(kProjectExportAt, EditorButton("BeginFrameExport"));
+    return feed + Seconds(kProjectQuitAt) + " quit\n";
+}
+
+// The pixels of the figure's part of the screen (between the editor's
+// button columns, below the message label and above the frame strip) that
+// differ by more than 8 levels.
+size_t FigureRegionDifference(const Picture& a, const Picture& b)
+{
+    if (a.width == 0 || a.rgba.size() != b.rgba.size())
+        return 0;
+    size_t differing = 0;
+    for (int y = 60; y < static_cast<int>(kScreen.y * 0.86f); ++y)
+        for (int x = 120; x < 800; ++x)
+        {
+            const size_t at = (static_cast<size_t>(y) * a.width + static_cast<size_t>(x)) * 4;
+            int most = 0;
+            for (int k = 0; k < 3; ++k)
+                most = std::max(most, std::abs(int(a.rgba[at + k]) - int(b.rgba[at + k])));
+            differing += most > 8 ? 1 : 0;
+        }
+    return differing;
+}
+
+class BuiltInProjectPlayerTest : public ModePlayerTest
+{
+};
+
+std::string ProjectCaseName(const ::testing::TestParamInfo<size_t>& info)
+{
+    const ProjectCase c = ProjectCases()[info.param];
+    return "Mode" + std::to_string(c.mode) + "Row" + std::to_string(c.row);
+}
+
+// The row opens a project of several frames: the export writes as many PNG
+// files, and the figure's part of the first and the last differs in more
+// than 0.5 % of its pixels (the animation moves). Nothing is logged amiss.
+TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
+{
+    const ProjectCase c = ProjectCases()[GetParam()];
+    const std::vector<FrameEditorSampleProject> samples = MakeFrameEditorSampleProjects();
+    ASSERT_LT(c.row, samples.size());
+    size_t frames = 0;
+    std::istringstream(samples[c.row].text) >> frames;
+    ASSERT_GE(frames, 2u);
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(MakeAppDataFolderDescription(), "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+        << error;
+    std::ofstream(At("feed.txt")) << ProjectFeed(c);
+    const ProgramRun run = RunProgram(VELTO_PLAYER_PROGRAM,
+                                      "--data '" + At("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                          At("feed.txt") + "' --home '" + At("home") + "'",
+                                      m_Root.string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
+
+    std::vector<std::filesystem::path> pngs;
+    if (std::filesystem::is_directory(At("home/Documents")))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(At("home/Documents")))
+            if (entry.path().extension() == ".png")
+                pngs.push_back(entry.path());
+    std::sort(pngs.begin(), pngs.end());
+    ASSERT_EQ(pngs.size(), frames) << samples[c.row].name << "'s frames exported\n" << run.err;
+    const size_t differing = FigureRegionDifference(ReadPicture(pngs.front()), ReadPicture(pngs.back()));
+    const size_t area = static_cast<size_t>(800 - 120) * static_cast<size_t>(kScreen.y * 0.86f - 60.0f);
+    EXPECT_GT(differing * 200, area) << differing << " of " << area << " pixels differ between the first and the last frame";
+    RecordProperty("differing", std::to_string(differing));
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltInProjects, BuiltInProjectPlayerTest, ::testing::Range<size_t>(0, ProjectCases().size()), ProjectCaseName);
+} // namespace
