@@ -58,13 +58,11 @@ struct BenchArchive
         }
         std::vector<uint8_t> info(kArchiveBlockInfoPrefixSize, 0);
         PutBenchBigEndian(info, kBenchBlockCount, 4);
-        uint64_t stored = 0;
         for (uint32_t i = 0; i < kBenchBlockCount; ++i)
         {
             PutBenchBigEndian(info, kBenchBlockSize, 4);
             PutBenchBigEndian(info, packed[i % kBenchDistinctBlocks].size(), 4);
             PutBenchBigEndian(info, type, 2);
-            stored += packed[i % kBenchDistinctBlocks].size();
         }
         PutBenchBigEndian(info, 1, 4);
         PutBenchBigEndian(info, 0, 8);

@@ -104,7 +104,7 @@ bool SortAnyOverlap(const dynamic_array<Vector4f>& lowerRects, const Vector4f& u
     const size_t count = lowerRects.size();
 #if defined(__SSE2__)
     const __m128 u = _mm_loadu_ps(&upper.x);
-    const auto overlaps = [&](size_t i) { return _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(&lower[i].x), u)) == 0xF; };
+    const auto overlaps = [&](size_t i) -> int { return _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(&lower[i].x), u)) == 0xF; };
     size_t i = 0;
     for (; i + 4 <= count; i += 4)
         if (overlaps(i) | overlaps(i + 1) | overlaps(i + 2) | overlaps(i + 3))

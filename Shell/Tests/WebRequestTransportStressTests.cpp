@@ -30,7 +30,7 @@ double SteppedNow()
     return s_Now.load();
 }
 
-struct Slot : TransportCompletion
+struct Slot final : TransportCompletion
 {
     void OnTransportComplete(int64_t result) override
     {

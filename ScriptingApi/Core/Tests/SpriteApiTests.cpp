@@ -139,8 +139,8 @@ TEST(SpriteInternalCallTest, EverySpriteAndAtlasCallResolvesByItsExactText)
         "VeltoEngine.Sprite::GetInnerUVs_Injected(VeltoEngine.Vector4&)",
         "VeltoEngine.Sprite::GetOuterUVs_Injected(VeltoEngine.Vector4&)",
         "VeltoEngine.Sprite::GetPadding_Injected(VeltoEngine.Vector4&)",
-        "VeltoEngine.Sprite::CreateSprite_Injected(VeltoEngine.Texture2D,VeltoEngine.Rect&,VeltoEngine.Vector2&,System.Single,"
-        "System.UInt32,VeltoEngine.SpriteMeshType,VeltoEngine.Vector4&,System.Boolean)",
+        ("VeltoEngine.Sprite::CreateSprite_Injected(VeltoEngine.Texture2D,VeltoEngine.Rect&,VeltoEngine.Vector2&,System.Single,"
+         "System.UInt32,VeltoEngine.SpriteMeshType,VeltoEngine.Vector4&,System.Boolean)"),
         "VeltoEngine.Sprite::get_bounds_Injected(VeltoEngine.Bounds&)",
         "VeltoEngine.Sprite::get_rect_Injected(VeltoEngine.Rect&)",
         "VeltoEngine.Sprite::get_border_Injected(VeltoEngine.Vector4&)",

@@ -474,7 +474,7 @@ TEST_F(DefaultControlsTest, ScrollViewBarsHideWhenTheContentFits)
 {
     Ref<ve::GameObject> scrollView = Build(&Controls::CreateScrollView, m_Full);
     // The bars are shown or hidden late in the frame, after the layout.
-    const auto lateFrame = [this]
+    const auto lateFrame = []
     {
         Frame();
         GetLateBehaviourManager().Update();

@@ -173,7 +173,7 @@ TEST_F(DelegateTest, StaticFunctionsLambdasAndResults)
     EXPECT_FALSE(IntAction::Remove(twice.Get(), Chain({s.Get(), s.Get()}).Get()));
     EXPECT_FALSE(s->GetTarget());
 
-    const int32_t offset = 100;
+    int32_t offset = 100;
     Ref<IntToInt> add = IntToInt::Create([offset](int32_t v) { return v + offset; });
     Ref<IntToInt> scale = IntToInt::Create(m_Listener.Get(), &Listener::Scale);
     EXPECT_EQ(add->Invoke(1), 101);
