@@ -55,7 +55,8 @@ TEST(ThreadedStreamBufferTest, CreateRefusesASecondCreationAndUnknownModes)
     LogCapture log;
     ThreadedStreamBuffer stream(kMemGfxThread);
     EXPECT_FALSE(stream.Create(ThreadedStreamBuffer::kModeFixed, 64));
-    EXPECT_FALSE(stream.Create(static_cast<ThreadedStreamBuffer::Mode>(7), 64));
+    // 3 is no mode but lies within the enumeration's values (7 would not).
+    EXPECT_FALSE(stream.Create(static_cast<ThreadedStreamBuffer::Mode>(3), 64));
     ASSERT_TRUE(stream.Create(ThreadedStreamBuffer::kModeRing, 64));
     EXPECT_FALSE(stream.Create(ThreadedStreamBuffer::kModeGrowable, 0));
     EXPECT_EQ(3u, log.Count(kLogTypeError));

@@ -232,9 +232,11 @@ TEST(SlotAllocator, BitSetsTakeDefaultsAndKeepCounts)
 
 TEST(SlotAllocator, ArraysGetDefaultAndReleaseValuesAndSurviveGrowth)
 {
-    SlotAllocator slots(kMemDefault, 0);
+    // The allocator writes null through the pointers it still holds when it
+    // goes, so they outlive it.
     int* links = nullptr;
     const void** renderers = nullptr;
+    SlotAllocator slots(kMemDefault, 0);
     slots.AttachArray(&links, 7, -1);
     slots.AttachArray<const void*>(&renderers, nullptr, nullptr);
     EXPECT_EQ(links, nullptr) << "no storage before the first slot";
@@ -268,12 +270,12 @@ TEST(SlotAllocator, ArraysGetDefaultAndReleaseValuesAndSurviveGrowth)
 
 TEST(SlotAllocator, LateAttachmentMatchesSlotsInUseAndReleased)
 {
+    short* values = nullptr; // outlives the allocator, which writes null there
     SlotAllocator slots(kMemDefault, 0);
     for (int i = 0; i < 3; ++i)
         slots.Allocate();
     slots.Release(1);
 
-    short* values = nullptr;
     slots.AttachArray<short>(&values, 5, 9);
     SlotBitSet dirty(slots, true);
     EXPECT_EQ(values[0], 5);
@@ -286,8 +288,8 @@ TEST(SlotAllocator, LateAttachmentMatchesSlotsInUseAndReleased)
 
 TEST(SlotAllocator, AttachmentsMayOutliveEachOther)
 {
+    int* values = nullptr; // outlives the allocator, which writes null there
     auto slots = std::make_unique<SlotAllocator>(kMemDefault, 0);
-    int* values = nullptr;
     slots->AttachArray(&values, 1, 0);
     {
         SlotBitSet shortLived(*slots, true);
