@@ -2,21 +2,23 @@
 # Installs what is missing, builds, and runs every test through CTest.
 # Exits non-zero on any failure.
 #
-# Three builds, so that nothing is compiled twice for the same purpose:
-#   build/check  Debug with warnings as errors, AddressSanitizer (with its leak
-#                checker) and UndefinedBehaviorSanitizer: every target, every
-#                test, stress and death tests included. Libraries at -O1, test
+# Two builds, so that nothing is compiled twice for the same purpose:
+#   build/check  clang, Debug with warnings as errors, AddressSanitizer (with
+#                its leak checker) and UndefinedBehaviorSanitizer: every
+#                target, every test, stress and death tests included, and the
+#                libFuzzer targets the modules declare (fuzz-targets.txt, with
+#                their memory limits), run a few seconds each on the seeds
+#                they write. The libraries carry the fuzzers' coverage
+#                (fuzzer-no-link) and are shared libraries, so each test
+#                executable links only its own code. Libraries at -O1, test
 #                code at -O0, line tables only (-g1).
-#   build/fuzz   clang with libFuzzer, AddressSanitizer and
-#                UndefinedBehaviorSanitizer: only the fuzz targets the modules
-#                declare (fuzz-targets.txt, with their memory limits), run a
-#                few seconds each on the seeds they write.
-#   build/tsan   ThreadSanitizer: only the stress test executables and the
-#                libraries they link, running the tests labelled "stress".
+#   build/tsan   gcc with ThreadSanitizer and warnings as errors: only the
+#                stress test executables and the libraries they link, running
+#                the tests labelled "stress".
 # Each test executable runs whole, in a few shards (VELTO_CTEST_PER_TEST=OFF).
 # Before building: the decisions page, the seams and the thread-sanitizer
 # guards of atomic fences are checked, and after the configure the includes
-# against the module graph it writes.
+# against the module graph it writes. Each phase prints its time.
 #
 # ./test.sh --release instead builds build/release, the Release build that
 # ./run.sh makes, with the tests and the benchmarks turned on (every target),
@@ -29,12 +31,18 @@ case "${1:-}" in
     *) echo "usage: ./test.sh [--release]" >&2; exit 2 ;;
 esac
 
+# Each phase's time, on standard error, so that a run's log shows where it
+# went (.ci/run prints its own phases the same way): the time it took and
+# the processor time its commands used, which a machine shared with other
+# work does not stretch (on a quiet machine a build takes about its
+# processor time over the number of cores).
+source scripts/phase-times.sh
+
 bash scripts/install-deps.sh
 bash scripts/check-decisions.sh
 bash scripts/check-seams.sh
 bash scripts/check-fences.sh
-# Before building: the decisions page and the seams are checked, and after
-# the configure the includes against the module graph it writes.
+phase "source checks"
 
 jobs="$(nproc)"
 fail() { echo "test.sh: $*" >&2; exit 1; }
@@ -45,7 +53,9 @@ if $release; then
         -DVELTO_CTEST_PER_TEST=OFF >/dev/null
     bash scripts/check-layers.sh . "$build/module-graph.txt"
     cmake --build "$build" --parallel "$jobs"
+    phase "release build"
     ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error
+    phase "release tests"
     exit 0
 fi
 
@@ -54,44 +64,67 @@ configure() {
         -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" "${@:2}" >/dev/null
 }
 
-# The ~240 test executables each link most of the engine, so their size is
-# the build's disk use: a position-dependent link with compressed debug
-# sections (no relative relocations; the address sanitizer does not need
-# position independence), functions and data in sections of their own that
-# the link drops when nothing reaches them, and undefined-behaviour checks
-# that trap (CMakeLists.txt: VELTO_SANITIZE_TRAP) keep them a fraction of
-# their plain size.
+# One build for the tests and the fuzz targets: clang, whose libFuzzer the
+# fuzz targets need, compiles every library once with the sanitizers and the
+# fuzzers' coverage. The module groups are shared libraries: each of the ~250
+# test executables links its own code against them instead of a copy of most
+# of the engine, which was most of the build's link time and disk. Functions
+# and data in sections of their own that the links drop when nothing reaches
+# them, and undefined-behaviour checks that trap (CMakeLists.txt:
+# VELTO_SANITIZE_TRAP), keep the files small.
 check=build/check
-configure "$check" -DVELTO_SANITIZE=address,undefined -DVELTO_SANITIZE_TRAP=ON \
+configure "$check" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBUILD_SHARED_LIBS=ON \
+    -DVELTO_SANITIZE=address,undefined -DVELTO_SANITIZE_TRAP=ON -DVELTO_BUILD_FUZZERS=ON \
     -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections" -DCMAKE_CXX_FLAGS="-ffunction-sections -fdata-sections" \
-    -DCMAKE_EXE_LINKER_FLAGS="-no-pie -Wl,--gc-sections -Wl,--compress-debug-sections=zlib"
+    -DCMAKE_EXE_LINKER_FLAGS="-no-pie -Wl,--gc-sections" -DCMAKE_SHARED_LINKER_FLAGS="-Wl,--gc-sections"
 # The include direction, against the module graph this configure wrote.
 bash scripts/check-layers.sh . "$check/module-graph.txt"
 cmake --build "$check" --parallel "$jobs"
+phase "check build"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$check" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error
+phase "check tests"
 
-# A crash, a sanitizer report or an allocation past the memory limit fails the
-# run.
-fuzz=build/fuzz
-configure "$fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELTO_BUILD_FUZZERS=ON -DVELTO_WERROR=OFF \
-    -DVELTO_SANITIZE=address,undefined -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF
 # The fuzz targets and their memory limits come from the modules'
 # descriptors (velto_fuzz_target, cmake/Velto.cmake), listed by the configure.
-mapfile -t fuzz_lines < <(grep -v '^$' "$fuzz/fuzz-targets.txt" || true)
-[ ${#fuzz_lines[@]} -gt 0 ] || fail "no fuzz targets listed in $fuzz/fuzz-targets.txt"
-fuzzers=()
-for line in "${fuzz_lines[@]}"; do fuzzers+=("${line%% *}"); done
-cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
+# Each writes its seeds, then runs 5 s on them; a crash, a sanitizer report
+# (a trapping undefined-behaviour check is a crash to libFuzzer) or an
+# allocation past the memory limit fails the run. A fuzzer is one thread, so
+# they run side by side, one a core, each as long as alone.
+mapfile -t fuzz_lines < <(grep -v '^$' "$check/fuzz-targets.txt" || true)
+[ ${#fuzz_lines[@]} -gt 0 ] || fail "no fuzz targets listed in $check/fuzz-targets.txt"
+run_fuzzer() {
+    local fuzzer="${1%% *}" limits corpus log
+    read -r -a limits <<< "${1#* }"
+    corpus="$check/corpus/${fuzzer##*/}"
+    log="$check/fuzz-logs/${fuzzer##*/}.log"
+    mkdir -p "$corpus" "$check/fuzz-logs"
+    if ! { VELTO_FUZZ_WRITE_SEEDS="$corpus" "$check/$fuzzer" &&
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+            "$check/$fuzzer" -max_total_time=5 "${limits[@]}" -timeout=10 -artifact_prefix="$check/" "$corpus"
+    } > "$log" 2>&1; then
+        cat "$log" >&2
+        echo "test.sh: the fuzz target $fuzzer failed (its log above)" >&2
+        return 1
+    fi
+}
+fuzz_failed=0
+running=0
 for line in "${fuzz_lines[@]}"; do
-    fuzzer="${line%% *}"
-    read -r -a limits <<< "${line#* }"
-    corpus="$fuzz/corpus/${fuzzer##*/}"
-    mkdir -p "$corpus"
-    VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"
-    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        "$fuzz/$fuzzer" -max_total_time=5 "${limits[@]}" -timeout=10 -artifact_prefix="$fuzz/" "$corpus"
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || fuzz_failed=1
+        running=$((running - 1))
+    fi
+    run_fuzzer "$line" &
+    running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+    wait -n || fuzz_failed=1
+    running=$((running - 1))
+done
+[ "$fuzz_failed" = 0 ] || fail "a fuzz target failed"
+echo "test.sh: ${#fuzz_lines[@]} fuzz targets ran" >&2
+phase "fuzz runs"
 
 tsan=build/tsan
 configure "$tsan" -DVELTO_SANITIZE=thread -DVELTO_BUILD_BENCHMARKS=OFF
@@ -108,7 +141,9 @@ while read -r target; do
         fail "$target is not labelled \"stress\": make it with velto_test_executable (cmake/Velto.cmake)"
 done < <(cmake --build "$tsan" --target help | sed -n 's/^\([A-Za-z0-9_]*StressTests\):.*/\1/p')
 cmake --build "$tsan" --parallel "$jobs" --target "${stress_targets[@]}"
+phase "tsan build"
 # Each stress executable runs twice in its process, so a test that keeps state
 # from an earlier run (and would hide a real race when repeated) fails here.
 GTEST_REPEAT=2 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error -L stress
+phase "tsan stress tests"

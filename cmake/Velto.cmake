@@ -119,7 +119,7 @@ function(velto_module_group target)
         target_link_libraries(${target} INTERFACE ${ARG_DEPENDS})
         return()
     endif()
-    add_library(${target} STATIC)
+    add_library(${target})
     velto_add_sources(${target} ${sources})
     target_include_directories(${target} PUBLIC ${VELTO_ROOT})
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
@@ -175,6 +175,11 @@ function(velto_test_executable name library)
     # optimiser spends most of its time on GoogleTest's expansions, and the
     # libraries under test keep their own level.
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    # Coverage for the fuzzers is the libraries' (CMakeLists.txt); the tests'
+    # own code needs none.
+    if(VELTO_BUILD_FUZZERS)
+        target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
     set_property(GLOBAL APPEND PROPERTY VELTO_UNIT_${library}.tests_TARGETS ${name})
     set(labels ${library})
     if(name MATCHES "StressTests$")

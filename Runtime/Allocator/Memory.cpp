@@ -523,111 +523,18 @@ void FreeMemoryNoThrow(void* ptr, MemLabelId, const char*, int) noexcept
 }
 
 // The global operators live here, beside the functions every module calls,
-// so that linking the library always brings them in. Running out of memory
-// stops the process with the out-of-memory report instead of throwing; the
-// nothrow forms answer null.
+// so that linking the library always brings them in (NewDeleteOperators.inl).
+// Running out of memory stops the process with the out-of-memory report
+// instead of throwing; the nothrow forms answer null.
 
-static void* NewDeleteAllocate(size_t size, size_t alignment, uint32_t options)
+void* NewDeleteAllocate(size_t size, size_t alignment, uint32_t options)
 {
     return AllocateBlock(size, alignment, kMemNewDelete, options, nullptr, 0);
 }
 
-void* operator new(std::size_t size)
-{
-    return NewDeleteAllocate(size, kDefaultMemoryAlignment, kAllocateOptionNone);
-}
-
-void* operator new[](std::size_t size)
-{
-    return NewDeleteAllocate(size, kDefaultMemoryAlignment, kAllocateOptionNone);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return NewDeleteAllocate(size, kDefaultMemoryAlignment, kAllocateOptionReturnNullIfOutOfMemory);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return NewDeleteAllocate(size, kDefaultMemoryAlignment, kAllocateOptionReturnNullIfOutOfMemory);
-}
-
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return NewDeleteAllocate(size, static_cast<size_t>(alignment), kAllocateOptionNone);
-}
-
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return NewDeleteAllocate(size, static_cast<size_t>(alignment), kAllocateOptionNone);
-}
-
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return NewDeleteAllocate(size, static_cast<size_t>(alignment), kAllocateOptionReturnNullIfOutOfMemory);
-}
-
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return NewDeleteAllocate(size, static_cast<size_t>(alignment), kAllocateOptionReturnNullIfOutOfMemory);
-}
-
-void operator delete(void* ptr) noexcept
+void NewDeleteFree(void* ptr) noexcept
 {
     FreeBlock(ptr);
 }
 
-void operator delete[](void* ptr) noexcept
-{
-    FreeBlock(ptr);
-}
-
-void operator delete(void* ptr, std::size_t) noexcept
-{
-    FreeBlock(ptr);
-}
-
-void operator delete[](void* ptr, std::size_t) noexcept
-{
-    FreeBlock(ptr);
-}
-
-void operator delete(void* ptr, const std::nothrow_t&) noexcept
-{
-    FreeBlock(ptr);
-}
-
-void operator delete[](void* ptr, const std::nothrow_t&) noexcept
-{
-    FreeBlock(ptr);
-}
-
-void operator delete(void* ptr, std::align_val_t) noexcept
-{
-    FreeBlock(ptr);
-}
-
-void operator delete[](void* ptr, std::align_val_t) noexcept
-{
-    FreeBlock(ptr);
-}
-
-void operator delete(void* ptr, std::size_t, std::align_val_t) noexcept
-{
-    FreeBlock(ptr);
-}
-
-void operator delete[](void* ptr, std::size_t, std::align_val_t) noexcept
-{
-    FreeBlock(ptr);
-}
-
-void operator delete(void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    FreeBlock(ptr);
-}
-
-void operator delete[](void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    FreeBlock(ptr);
-}
+#include "Runtime/Allocator/NewDeleteOperators.inl"
