@@ -123,6 +123,13 @@ function(velto_module_group target)
     velto_add_sources(${target} ${sources})
     target_include_directories(${target} PUBLIC ${VELTO_ROOT})
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+    if(BUILD_SHARED_LIBS AND ARG_PRIVATE_DEPENDS)
+        # What a static library links privately reaches the programs that
+        # link it, and tests use it so; a shared library's would not.
+        foreach(dependency IN LISTS ARG_PRIVATE_DEPENDS)
+            target_link_libraries(${target} INTERFACE $<LINK_ONLY:${dependency}>)
+        endforeach()
+    endif()
     if(ARG_INTERNAL_CALLS)
         # The module's own registration list, in its library: the player's
         # composition runs it after the engine's, a test of the module calls
