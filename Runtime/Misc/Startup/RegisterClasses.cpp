@@ -30,7 +30,8 @@ class GUITexture;
 
 namespace
 {
-int ManagerSlotOfClassName(const char* className)
+// Used by the empty managers' stand-in, while the list below holds one.
+[[maybe_unused]] int ManagerSlotOfClassName(const char* className)
 {
     for (int slot = 0; slot < kManagerCount; ++slot)
         if (std::strcmp(GetManagerSlotClassName(slot), className) == 0)
