@@ -117,13 +117,14 @@ struct ManagerFixture
 
 TEST(TextureStreamingManagerTest, TexturesWithoutStreamableMipsOnlyAddToTheOtherMemory)
 {
-    ManagerFixture f;
+    // The textures and renderers outlive the manager, which writes to them as it goes.
     FakeTexture streamed;
     FakeTexture oneMip;
-    oneMip.mipCount = 1;
     FakeTexture noData;
-    noData.hasImageData = false;
     FakeTexture notStreamed;
+    ManagerFixture f;
+    oneMip.mipCount = 1;
+    noData.hasImageData = false;
     notStreamed.streaming = false;
     for (FakeTexture* texture : {&streamed, &oneMip, &noData, &notStreamed})
         f.manager->AddTexture(*texture);
@@ -144,10 +145,12 @@ TEST(TextureStreamingManagerTest, TexturesWithoutStreamableMipsOnlyAddToTheOther
 
 TEST(TextureStreamingManagerTest, PrioritiesClampAndAFreedSlotIsReused)
 {
-    ManagerFixture f;
+    // The textures and renderers outlive the manager, which writes to them as it goes.
     FakeTexture high;
-    high.priority = 300;
     FakeTexture low;
+    FakeTexture next;
+    ManagerFixture f;
+    high.priority = 300;
     low.priority = -300;
     f.manager->AddTexture(high);
     f.manager->AddTexture(low);
@@ -157,7 +160,6 @@ TEST(TextureStreamingManagerTest, PrioritiesClampAndAFreedSlotIsReused)
     f.manager->RemoveTexture(high);
     EXPECT_FALSE(f.manager->GetData().textures[0].active);
     EXPECT_EQ(f.manager->GetData().textures[0].texelCount, -1.0f);
-    FakeTexture next;
     next.width = 256;
     next.height = 128;
     f.manager->AddTexture(next);
@@ -184,8 +186,9 @@ TEST(TextureStreamingManagerTest, MemoryByTopMipSumsTheUncrunchedLevels)
 
 TEST(TextureStreamingManagerTest, NothingRunsUntilActiveAndNoJobWithoutRenderers)
 {
-    ManagerFixture f;
+    // The textures and renderers outlive the manager, which writes to them as it goes.
     FakeTexture texture;
+    ManagerFixture f;
     Environment::loaded.push_back(&texture);
     f.manager->SetMemoryBudget(512.0f);
     f.manager->Update();
@@ -220,12 +223,13 @@ TEST(TextureStreamingManagerTest, NothingRunsUntilActiveAndNoJobWithoutRenderers
 
 TEST(TextureStreamingManagerTest, ANearRendererGetsItsTextureLoadedInFull)
 {
+    // The textures and renderers outlive the manager, which writes to them as it goes.
+    FakeTexture texture;
+    FakeRenderer renderer(&texture);
     ManagerFixture f;
     f.Enable();
-    FakeTexture texture;
     f.manager->AddTexture(texture);
     EXPECT_EQ(f.manager->GetData().textures[0].loadedMip, 2) << "loaded after streaming started: the maximum reduction";
-    FakeRenderer renderer(&texture);
     f.manager->AddRenderer(renderer);
     EXPECT_EQ(renderer.GetStreamingIndex(), 0);
 
@@ -257,15 +261,16 @@ TEST(TextureStreamingManagerTest, ANearRendererGetsItsTextureLoadedInFull)
 
 TEST(TextureStreamingManagerTest, RequestsPerFrameAreLimitedAndARefusalIsRetried)
 {
+    // The textures and renderers outlive the manager, which writes to them as it goes.
+    FakeTexture first;
+    FakeTexture second;
+    FakeRenderer renderer(&first);
     ManagerFixture f;
     Environment::maxRequests = 1;
     f.Enable();
-    FakeTexture first;
-    FakeTexture second;
     first.refuse = true;
     f.manager->AddTexture(first);
     f.manager->AddTexture(second);
-    FakeRenderer renderer(&first);
     renderer.textures.uses.push_back(StreamingTextureUse{&second, 0, 1.0f, 1.0f});
     f.manager->AddRenderer(renderer);
     f.manager->Update();
@@ -292,11 +297,12 @@ TEST(TextureStreamingManagerTest, RequestsPerFrameAreLimitedAndARefusalIsRetried
 
 TEST(TextureStreamingManagerTest, ABudgetOfZeroReturnsTexturesToFullResolutionAFewPerFrame)
 {
+    // The textures and renderers outlive the manager, which writes to them as it goes.
+    FakeTexture a;
+    FakeTexture b;
     ManagerFixture f;
     Environment::maxRequests = 1;
     f.Enable();
-    FakeTexture a;
-    FakeTexture b;
     f.manager->AddTexture(a);
     f.manager->AddTexture(b);
     ASSERT_EQ(f.manager->GetLoadedMip(0), 2);
@@ -325,15 +331,16 @@ TEST(TextureStreamingManagerTest, ABudgetOfZeroReturnsTexturesToFullResolutionAF
 
 TEST(TextureStreamingManagerTest, RendererReferencesFollowMeshMaterialsAndActivity)
 {
-    ManagerFixture f;
-    f.Enable();
+    // The textures and renderers outlive the manager, which writes to them as it goes.
     FakeTexture texture;
     FakeTexture unregistered;
     FakeTexture oneMip;
+    FakeRenderer renderer(&texture);
+    ManagerFixture f;
+    f.Enable();
     oneMip.mipCount = 1;
     f.manager->AddTexture(texture);
     f.manager->AddTexture(oneMip);
-    FakeRenderer renderer(&texture);
     renderer.textures.uses.push_back(StreamingTextureUse{&unregistered, 0, 1.0f, 1.0f});
     renderer.textures.uses.push_back(StreamingTextureUse{&oneMip, 0, 1.0f, 1.0f});
     renderer.textures.meshMetric[0] = 8.0f;
@@ -365,10 +372,12 @@ TEST(TextureStreamingManagerTest, RendererReferencesFollowMeshMaterialsAndActivi
 
 TEST(TextureStreamingManagerTest, RemovingRenderersMovesTheLastIntoThePlace)
 {
-    ManagerFixture f;
+    // The textures and renderers outlive the manager, which writes to them as it goes.
     FakeRenderer a;
     FakeRenderer b;
     FakeRenderer c;
+    FakeTexture texture;
+    ManagerFixture f;
     for (FakeRenderer* renderer : {&a, &b, &c})
         f.manager->AddRenderer(*renderer);
     f.manager->AddRenderer(a);
@@ -382,7 +391,6 @@ TEST(TextureStreamingManagerTest, RemovingRenderersMovesTheLastIntoThePlace)
     EXPECT_TRUE(f.manager->GetData().renderers.empty());
 
     // Destruction unregisters what is left.
-    FakeTexture texture;
     f.manager->AddTexture(texture);
     f.manager->AddRenderer(a);
     f.manager.reset();
@@ -392,15 +400,16 @@ TEST(TextureStreamingManagerTest, RemovingRenderersMovesTheLastIntoThePlace)
 
 TEST(TextureStreamingManagerTest, RenderersAreEvaluatedOneBatchAFrame)
 {
+    // The textures and renderers outlive the manager, which writes to them as it goes.
+    FakeTexture near;
+    FakeTexture far;
+    FakeRenderer first(&near);
+    FakeRenderer second(&far);
     ManagerFixture f;
     f.Enable();
     f.manager->SetRenderersPerFrame(1);
-    FakeTexture near;
-    FakeTexture far;
     f.manager->AddTexture(near);
     f.manager->AddTexture(far);
-    FakeRenderer first(&near);
-    FakeRenderer second(&far);
     second.bounds = AABB(Vector3f(0.0f, 0.0f, 500.0f), Vector3f(1.0f, 1.0f, 1.0f));
     f.manager->AddRenderer(first);
     f.manager->AddRenderer(second);
@@ -419,6 +428,7 @@ TEST(TextureStreamingManagerTest, RenderersAreEvaluatedOneBatchAFrame)
 
 TEST(TextureStreamingManagerTest, BadBudgetsAndRendererCountsReadAsOffAndOne)
 {
+    // The textures and renderers outlive the manager, which writes to them as it goes.
     ManagerFixture f;
     f.manager->SetMemoryBudget(-5.0f);
     EXPECT_EQ(f.manager->GetMemoryBudget(), 0u);

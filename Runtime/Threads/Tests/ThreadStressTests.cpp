@@ -61,12 +61,14 @@ TEST(ThreadStress, DestructorStopsARunningThread)
 {
     std::atomic<bool> ended{false};
     {
-        Thread thread;
+        // The context outlives the thread, which reads it until it stops.
         struct Context
         {
             Thread* thread;
             std::atomic<bool>* ended;
-        } context{&thread, &ended};
+        } context{nullptr, &ended};
+        Thread thread;
+        context.thread = &thread;
         thread.Run(
             [](void* data) -> void*
             {

@@ -478,10 +478,12 @@ TEST_F(CullResultsTest, DestructionWaitsAndReleasesWhatTheCullHolds)
     CullResultsTestProducer first(2, &log, "first");
     CullResultsTestProducer second(0, &log, "second");
     {
+        // The job outlives the results, whose destruction waits for it.
+        CullResultsWritingJob job{nullptr, &ran};
         CullResults results;
         const size_t sizes[kRendererCullListCount] = {8, 700, 0, 3, 0, 0};
         results.AllocateVisibilityLists(sizes);
-        CullResultsWritingJob job{&results.visibilityLists[1], &ran};
+        job.list = &results.visibilityLists[1];
         ScheduleJob(results.rendererCullingFence, CullResultsWriteList, &job);
         results.visibleLights.emplace_back();
         results.visibleLights[0].lightData = CullResultsLightHandle(m_Lights[0]);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -289,9 +290,15 @@ TEST(ImageFormatConversion, RunnerSplitsRowsByGroupAndMargin)
         entry.groupSize = static_cast<uint8_t>(c.group);
         entry.margin = static_cast<uint8_t>(c.margin);
         RowConversionJob job;
+        // The counting conversions touch no pixel, but the runner steps into
+        // the rows, which must be somewhere.
+        static uint8_t rows[2][1024];
+        job.source = rows[0];
+        job.destination = rows[1];
         job.sourceBytesPerPixel = static_cast<uint8_t>(c.sourceBpp);
         job.destinationBytesPerPixel = static_cast<uint8_t>(c.destinationBpp);
         job.count = c.count;
+        ASSERT_LE(uint64_t(c.count) * std::max(c.sourceBpp, c.destinationBpp), sizeof(rows[0]));
         g_RunnerCounts = {};
         RunVectorizedRowConversion(job, entry);
         EXPECT_EQ(g_RunnerCounts.vectorPixels, c.vector) << c.count;
