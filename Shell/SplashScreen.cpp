@@ -16,7 +16,7 @@ namespace
 {
 struct LaunchScreenObjects
 {
-    ios::Ref<SplashScreen> view;
+    ios::Ref<SplashScreenView> view;
     ios::Ref<SplashScreenController> splashController;
     ios::Ref<ios::ViewController> controller;
     ios::Ref<ActivityIndicator> indicator;
@@ -107,12 +107,12 @@ std::vector<std::string> LaunchImageNames(int idiom, int mask, const ios::Size& 
     return names;
 }
 
-SplashScreen* SplashScreen::Instance()
+SplashScreenView* SplashScreenView::Instance()
 {
     return LaunchObjects().view.Get();
 }
 
-void SplashScreen::UpdateOrientation(int orientation, const OrientationMask& mask)
+void SplashScreenView::UpdateOrientation(int orientation, const OrientationMask& mask)
 {
     const double scale = ScreenScaleFactor(ios::Screen::Main());
     VeltoReportViewResize(static_cast<int>(Bounds().size.width * scale), static_cast<int>(Bounds().size.height * scale), orientation);
@@ -156,7 +156,7 @@ void SplashScreen::UpdateOrientation(int orientation, const OrientationMask& mas
     }
 }
 
-void SplashScreen::LayoutSubviews()
+void SplashScreenView::LayoutSubviews()
 {
     if (m_XibView)
         m_XibView->SetFrame(Bounds());
@@ -164,7 +164,7 @@ void SplashScreen::LayoutSubviews()
         m_ImageView->SetFrame(Bounds());
 }
 
-void SplashScreen::FreeSubviews()
+void SplashScreenView::FreeSubviews()
 {
     if (m_ImageView)
         m_ImageView->RemoveFromSuperview();
@@ -206,7 +206,7 @@ void SplashScreenController::Create(ios::Window* window)
     settings.nib = storyboard != nullptr && std::strcmp(storyboard, pad ? "LaunchScreen-iPad" : "LaunchScreen-iPhone") == 0;
     settings.initialOrientation = settings.nib && !mask.portrait && !mask.portraitUpsideDown ? 3 : 1;
 
-    ios::Ref<SplashScreen> view = ios::MakeRef<SplashScreen>(screen->Bounds());
+    ios::Ref<SplashScreenView> view = ios::MakeRef<SplashScreenView>(screen->Bounds());
     view->SetContentScaleFactor(screen->Scale());
     LaunchObjects().view = view;
     if (settings.rotating)
@@ -246,7 +246,7 @@ void SplashScreenController::ViewWillTransitionToSize(const ios::Size& size, ios
     const int to = OrientationAfterTransform(from, transform);
     const LaunchScreenSettings& settings = GetLaunchScreenSettings();
     if (settings.rotating)
-        if (SplashScreen* view = SplashScreen::Instance())
+        if (SplashScreenView* view = SplashScreenView::Instance())
             view->UpdateOrientation(to, m_SupportedOrientations);
     if (coordinator != nullptr)
     {

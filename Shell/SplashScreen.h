@@ -10,7 +10,7 @@
 #include "Shell/VeltoViewControllers.h"
 
 // The launch screen shown from createUI until showGameUI: the bundle's
-// launch storyboard, else a SplashScreen (the launch nib or the best launch
+// launch storyboard, else a SplashScreenView (the launch nib or the best launch
 // image for the device) under a SplashScreenController that keeps it
 // oriented. Main thread.
 
@@ -24,11 +24,11 @@ struct OrientationMask
     bool landscapeRight = false;
 };
 
-class SplashScreen : public ios::View
+class SplashScreenView : public ios::View
 {
 public:
-    explicit SplashScreen(const ios::Rect& frame) : ios::View(frame) {}
-    static SplashScreen* Instance();
+    explicit SplashScreenView(const ios::Rect& frame) : ios::View(frame) {}
+    static SplashScreenView* Instance();
 
     // Reports the view's size to the engine, then shows the launch nib or the
     // first launch image found for the orientation.

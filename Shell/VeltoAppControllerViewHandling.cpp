@@ -103,7 +103,7 @@ void VeltoAppController::CreateUI()
     ShowLaunchScreen(m_Window.Get());
     UpdateAppOrientation(ClampOrientation(ViewControllerOrientation(m_Window->RootViewController())));
     const ios::Value& style = ios::Bundle::Main()->InfoValue("Velto_LoadingActivityIndicatorStyle");
-    ShowActivityIndicator(SplashScreen::Instance(), style.IsNull() ? -1 : static_cast<int>(style.AsInteger()));
+    ShowActivityIndicator(SplashScreenView::Instance(), style.IsNull() ? -1 : static_cast<int>(style.AsInteger()));
 
     const ios::Value& controllerBased = ios::Bundle::Main()->InfoValue("UIViewControllerBasedStatusBarAppearance");
     if (!controllerBased.IsNull() && !controllerBased.AsBool())

@@ -4,7 +4,9 @@
 #include <new>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "Runtime/Utilities/Sanitizers.h"
+
+#if VELTO_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define VELTO_POISON(address, size) ASAN_POISON_MEMORY_REGION((address), (size))
 #define VELTO_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION((address), (size))

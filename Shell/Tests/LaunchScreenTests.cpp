@@ -82,9 +82,9 @@ TEST_F(LaunchScreenTest, TheFirstLaunchImageFoundIsShownAndGarbledOnesAreSkipped
     WriteOrientations({"UIInterfaceOrientationPortrait"});
     ios::Ref<ios::Window> window = ShownWindow({375, 667, 2, 60});
     ShowLaunchScreen(window.Get());
-    ASSERT_NE(SplashScreen::Instance(), nullptr);
-    ASSERT_NE(SplashScreen::Instance()->ImageView(), nullptr);
-    EXPECT_EQ(SplashScreen::Instance()->ImageView()->GetImage()->Width(), 1);
+    ASSERT_NE(SplashScreenView::Instance(), nullptr);
+    ASSERT_NE(SplashScreenView::Instance()->ImageView(), nullptr);
+    EXPECT_EQ(SplashScreenView::Instance()->ImageView()->GetImage()->Width(), 1);
     int width = 0;
     int height = 0;
     VeltoViewSize(&width, &height);
@@ -95,8 +95,8 @@ TEST_F(LaunchScreenTest, TheFirstLaunchImageFoundIsShownAndGarbledOnesAreSkipped
 
     WriteBundleFile("LaunchImage~667h.png", "not a picture");
     ShowLaunchScreen(window.Get());
-    ASSERT_NE(SplashScreen::Instance(), nullptr);
-    EXPECT_EQ(SplashScreen::Instance()->ImageView(), nullptr);
+    ASSERT_NE(SplashScreenView::Instance(), nullptr);
+    EXPECT_EQ(SplashScreenView::Instance()->ImageView(), nullptr);
 }
 
 TEST_F(LaunchScreenTest, OrientationsAndRotationFollowTheInfoAndTheScreen)
@@ -121,10 +121,10 @@ TEST_F(LaunchScreenTest, AStoryboardReplacesTheSplashScreenAndTheIndicatorHasNoP
     ios::MakeDirectories(m_Bundle + "/LaunchScreen.storyboardc");
     ios::Ref<ios::Window> window = ShownWindow({375, 667, 2, 60});
     ShowLaunchScreen(window.Get());
-    EXPECT_EQ(SplashScreen::Instance(), nullptr);
+    EXPECT_EQ(SplashScreenView::Instance(), nullptr);
     ASSERT_NE(LaunchScreenController(), nullptr);
     EXPECT_EQ(window->RootViewController(), LaunchScreenController());
-    ShowActivityIndicator(SplashScreen::Instance(), 2);
+    ShowActivityIndicator(SplashScreenView::Instance(), 2);
     ASSERT_NE(ActivityIndicator::Instance(), nullptr);
     EXPECT_EQ(ActivityIndicator::Instance()->Parent(), nullptr);
     EXPECT_EQ(ActivityIndicator::Instance()->Superview(), nullptr);
@@ -134,12 +134,12 @@ TEST_F(LaunchScreenTest, TheIndicatorIsCentredOnTheLaunchScreenUntilHidden)
 {
     ios::Ref<ios::Window> window = ShownWindow({375, 667, 3, 60});
     ShowLaunchScreen(window.Get());
-    ShowActivityIndicator(SplashScreen::Instance(), -1);
+    ShowActivityIndicator(SplashScreenView::Instance(), -1);
     EXPECT_EQ(ActivityIndicator::Instance(), nullptr);
-    ShowActivityIndicator(SplashScreen::Instance(), 2);
+    ShowActivityIndicator(SplashScreenView::Instance(), 2);
     ActivityIndicator* indicator = ActivityIndicator::Instance();
     ASSERT_NE(indicator, nullptr);
-    EXPECT_EQ(indicator->Superview(), SplashScreen::Instance());
+    EXPECT_EQ(indicator->Superview(), SplashScreenView::Instance());
     EXPECT_EQ(indicator->ContentScaleFactor(), 3.0);
     EXPECT_TRUE(indicator->IsAnimating());
     indicator->LayoutIfNeeded();
@@ -148,7 +148,7 @@ TEST_F(LaunchScreenTest, TheIndicatorIsCentredOnTheLaunchScreenUntilHidden)
     HideActivityIndicator();
     RemoveLaunchScreen();
     EXPECT_EQ(ActivityIndicator::Instance(), nullptr);
-    EXPECT_EQ(SplashScreen::Instance(), nullptr);
+    EXPECT_EQ(SplashScreenView::Instance(), nullptr);
     EXPECT_EQ(SplashScreenController::Instance(), nullptr);
 }
 } // namespace

@@ -133,7 +133,7 @@ TEST_F(ShellScenarioTest, ARequestTurnsTheInterfaceThroughTheLockedController)
             LaunchShell(shell, m_Data, Home(), {});
             ASSERT_TRUE(RunPassesUntil(&GameUIShown));
             // The launch screen and its indicator are gone with the game view shown.
-            EXPECT_EQ(SplashScreen::Instance(), nullptr);
+            EXPECT_EQ(SplashScreenView::Instance(), nullptr);
             EXPECT_EQ(LaunchScreenController(), nullptr);
             EXPECT_EQ(ActivityIndicator::Instance(), nullptr);
             GetScreenManager()->RequestOrientation(1);

@@ -16,6 +16,7 @@
 #include "Host/iOS/TextField.h"
 #include "Host/iOS/Window.h"
 #include "Host/iOS/WindowInput.h"
+#include "Runtime/Utilities/Sanitizers.h"
 
 namespace ios::test
 {
@@ -378,7 +379,7 @@ TEST(WindowedTest, AWindowPresentsAndAMousePressIsADirectTouch)
     // The copy runs this one test: the shard variables of a sharded run would
     // otherwise leave it nothing to run in every shard but the first.
     std::string environment = std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ") + kWindowedChildVariable + "=1";
-#if defined(__SANITIZE_ADDRESS__)
+#if VELTO_ADDRESS_SANITIZER
     // SDL's X11 start-up opens the system message bus through libdbus, which
     // keeps its connection buffers for the life of the process (SDL 2.26 offers
     // no way to free them); the blocks they point to were allocated from code

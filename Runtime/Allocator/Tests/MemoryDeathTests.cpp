@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/BatchAllocator.h"
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Utilities/Sanitizers.h"
 
 class MemoryDeathTest : public testing::Test
 {
@@ -70,7 +71,7 @@ TEST_F(MemoryDeathTest, CustomLabelsRunOutWithAnError)
         testing::ExitedWithCode(0), "Could not create the memory label \"Area\": all 3946 custom label ids are taken");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VELTO_ADDRESS_SANITIZER
 // A freed small block that the thread keeps for its next request stays
 // poisoned until then.
 TEST_F(MemoryDeathTest, UseOfAFreedSmallBlockIsReportedUnderAddressSanitizer)

@@ -11,8 +11,9 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/Tests/LabelTotals.h"
+#include "Runtime/Utilities/Sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VELTO_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -206,7 +207,7 @@ TEST(Memory, SmallBlocksHoldTheWholeOfTheirSizeClassWhenMadeAgain)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VELTO_ADDRESS_SANITIZER
 // A leak check while a thread holds freed small blocks (as a fuzzer runs one
 // after each input) must find every one of them still held.
 TEST(Memory, CachedSmallBlocksAreNoLeaks)

@@ -18,8 +18,9 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VELTO_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -87,7 +88,7 @@ void RunPlayerFromStartToEnd(bool asynchronousFirstScene)
     EXPECT_EQ(GetRegisteredObjectCount(), 0u);
     EXPECT_EQ(EngineThreadNames(), (std::set<std::string>{"Main Thread"}));
     PlayerRuntimeTeardown();
-#if defined(__SANITIZE_ADDRESS__)
+#if VELTO_ADDRESS_SANITIZER
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
 }
