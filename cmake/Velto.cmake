@@ -137,6 +137,10 @@ function(velto_module_group target)
         # (Runtime/Export/RegisterInternalCalls.h).
         velto_generate_internal_calls(${target} ${manifest}
             ${CMAKE_CURRENT_BINARY_DIR}/ModuleInternalCalls/${target}.gen.cpp velto_module_calls_${target})
+        # The list registers each call with the scripting bridge, so the
+        # module links it whatever else it depends on (a shared library
+        # must find every function it calls).
+        target_link_libraries(${target} PRIVATE VeltoScripting)
     endif()
     set_property(TARGET ${target} PROPERTY VELTO_FOLDERS ${ARG_FOLDERS})
 
