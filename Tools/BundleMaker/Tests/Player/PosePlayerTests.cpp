@@ -25,6 +25,7 @@
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/Sanitizers.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
@@ -1160,7 +1161,7 @@ TEST_F(WindowRoadPlayerTest, AMouseInARealWindowTurnsTheLimbsItDrags)
     // run), on Mesa's software renderer.
     std::string environment = std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX LIBGL_ALWAYS_SOFTWARE=1 ") + kWindowChildVariable +
                               "='" + root.string() + "'";
-#if defined(__SANITIZE_ADDRESS__)
+#if VELTO_ADDRESS_SANITIZER
     // SDL's X11 start-up keeps the message bus connection libdbus opened for
     // the life of the process, in blocks allocated from code SDL has unloaded
     // by the end: leak checking is off for the windowed player only.
