@@ -97,7 +97,10 @@ public:
         m_RestReleased = true;
         m_Changed.notify_all();
     }
-    bool WaitForFinished(double seconds = 10.0)
+    // A bound for a transfer that never ends, not a pace: a loaded machine
+    // under the sanitizers has taken more than ten seconds for a loopback
+    // handshake.
+    bool WaitForFinished(double seconds = 60.0)
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
         return m_Changed.wait_for(lock, std::chrono::duration<double>(seconds), [this]() { return m_Finished; });
