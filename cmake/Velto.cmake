@@ -207,11 +207,18 @@ function(velto_test_executable name library)
         # no report), depending only on how the executable was laid out. It
         # only narrows what the checker scans, so it can add reports, never
         # hide one.
-        math(EXPR last "${VELTO_TEST_SHARDS} - 1")
+        # An executable whose tests take much longer than most may be given
+        # more shards by its descriptor: set(VELTO_TEST_SHARDS_<name> <count>)
+        # before the call that makes it.
+        set(shards ${VELTO_TEST_SHARDS})
+        if(DEFINED VELTO_TEST_SHARDS_${name})
+            set(shards ${VELTO_TEST_SHARDS_${name}})
+        endif()
+        math(EXPR last "${shards} - 1")
         foreach(shard RANGE ${last})
             add_test(NAME ${name}.shard${shard} COMMAND ${name})
             set_tests_properties(${name}.shard${shard} PROPERTIES LABELS "${labels}"
-                ENVIRONMENT "GTEST_TOTAL_SHARDS=${VELTO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};ASAN_OPTIONS=intercept_tls_get_addr=0:handle_sigill=1")
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};ASAN_OPTIONS=intercept_tls_get_addr=0:handle_sigill=1")
         endforeach()
         return()
     endif()
