@@ -23,6 +23,7 @@
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/Sanitizers.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
@@ -735,7 +736,7 @@ TEST_F(DesktopWindowPlayerTest, TheDefaultWindowFitsAndTheAppTakesTheMouseWheelA
         std::filesystem::remove_all(root / "home");
         std::string environment = std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX LIBGL_ALWAYS_SOFTWARE=1 ") + kChildVariable +
                                   "='" + root.string() + "' " + kScreenVariable + "=" + screen;
-#if defined(__SANITIZE_ADDRESS__)
+#if VELTO_ADDRESS_SANITIZER
         // SDL's X11 start-up keeps the message bus connection libdbus opened
         // for the life of the process (see the windowed road).
         environment += " LSAN_OPTIONS=detect_leaks=0";
