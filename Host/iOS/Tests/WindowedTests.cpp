@@ -13,6 +13,7 @@
 #include "Host/iOS/FrameSink.h"
 #include "Host/iOS/GLPlatform.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
+#include "Host/iOS/Tests/VirtualDisplay.h"
 #include "Host/iOS/TextField.h"
 #include "Host/iOS/Window.h"
 #include "Host/iOS/WindowInput.h"
@@ -370,8 +371,8 @@ TEST(WindowedTest, AWindowPresentsAndAMousePressIsADirectTouch)
         RunWindowedChecks();
         return;
     }
-    if (!ProgramOnPath("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb); the windowed test needs a virtual X server";
+    if (!ProgramOnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb); the windowed test needs a virtual X server";
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     ASSERT_GT(length, 0);
@@ -388,9 +389,9 @@ TEST(WindowedTest, AWindowPresentsAndAMousePressIsADirectTouch)
     // every other check of the sanitizers stays on.
     environment += " LSAN_OPTIONS=detect_leaks=0";
 #endif
-    const std::string command = environment + " xvfb-run -a -s '-screen 0 640x480x24' '" + self +
-                                "' --gtest_filter=WindowedTest.AWindowPresentsAndAMousePressIsADirectTouch";
-    const int status = std::system(command.c_str());
+    const int status = virtual_display::Run("640x480x24", environment,
+                                            "'" + std::string(self) + "' --gtest_filter=WindowedTest.AWindowPresentsAndAMousePressIsADirectTouch");
+    ASSERT_NE(status, -1) << "no virtual X server took clients within a minute";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the windowed checks failed under Xvfb (see the output above)";
 }

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "App/Shared/ContentNames.h"
+#include "Host/iOS/Tests/VirtualDisplay.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -35,7 +36,7 @@
 #include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
 
 // The app as a desktop user has it: the player without --screen in a real
-// window on a virtual X server (Xvfb, through xvfb-run), driven by xdotool's
+// window on a virtual X server (Xvfb, on a display of its own), driven by xdotool's
 // mouse and keys. The default window lies wholly on a 1280 x 800 and on a
 // 1920 x 1080 screen, landscape and centred (its geometry read from the X
 // server). On the smaller screen the road: the menu's frame editor button,
@@ -46,7 +47,7 @@
 // apart), the wheel (the camera nearer the figure), a right drag (the camera
 // moved sideways, not turned), a middle drag up (a narrower field of view),
 // and the window closed: the app ends by itself and its settings are saved.
-// Each screen runs a copy of this test under xvfb-run; the copy drives the
+// Each screen runs a copy of this test on such a server; the copy drives the
 // player.
 namespace
 {
@@ -700,7 +701,7 @@ TEST_F(DesktopWindowPlayerTest, TheDefaultWindowFitsAndTheAppTakesTheMouseWheelA
             DriveTheDesktopRoad(child);
         return;
     }
-    for (const char* program : {"xvfb-run", "xdotool", "import"})
+    for (const char* program : {"Xvfb", "xdotool", "import"})
         if (!OnPath(program))
             GTEST_SKIP() << program << " is not installed (Debian packages xvfb, xdotool and imagemagick); the desktop window needs them";
     const std::filesystem::path root = std::filesystem::temp_directory_path() / ("velto-desktop-window-" + std::to_string(::getpid()));
@@ -741,9 +742,10 @@ TEST_F(DesktopWindowPlayerTest, TheDefaultWindowFitsAndTheAppTakesTheMouseWheelA
         // for the life of the process (see the windowed road).
         environment += " LSAN_OPTIONS=detect_leaks=0";
 #endif
-        const std::string command = environment + " xvfb-run -a -s '-screen 0 " + screen + "x24' '" + self +
-                                    "' --gtest_filter=DesktopWindowPlayerTest.TheDefaultWindowFitsAndTheAppTakesTheMouseWheelAResizeAndTheClose";
-        const int status = std::system(command.c_str());
+        const int status = virtual_display::Run(
+            std::string(screen) + "x24", environment,
+            "'" + std::string(self) + "' --gtest_filter=DesktopWindowPlayerTest.TheDefaultWindowFitsAndTheAppTakesTheMouseWheelAResizeAndTheClose");
+        ASSERT_NE(status, -1) << "no virtual X server took clients within a minute";
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "the desktop window failed under Xvfb on " << screen << " (see the output above)";
     }

@@ -22,6 +22,7 @@
 
 #include "App/Shared/BipedFigure.h"
 #include "App/Shared/ContentNames.h"
+#include "Host/iOS/Tests/VirtualDisplay.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -877,12 +878,12 @@ TEST_F(DemoPosePlayerTest, EveryGuidedDemoPosesTheFigure)
 namespace
 {
 // The road in a real window: the default folder with the pose probe, the
-// player's window on a virtual X server (Xvfb, through xvfb-run), and the
+// player's window on a virtual X server (Xvfb, on a display of its own), and the
 // mouse driven by xdotool as a user's hand would: the menu's frame editor
 // button clicked, the left upper leg dragged up, the next frame, the right
 // forearm dragged up, the next frame and the export. The probe's read-back
 // shows each limb turned; the exported frames 1 and 2 differ about the
-// forearm. The test runs a copy of itself under xvfb-run; the copy drives the
+// forearm. The test runs a copy of itself on that server; the copy drives the
 // player.
 constexpr const char* kWindowChildVariable = "VELTO_WINDOW_ROAD_CHILD";
 
@@ -1131,7 +1132,7 @@ TEST_F(WindowRoadPlayerTest, AMouseInARealWindowTurnsTheLimbsItDrags)
         DriveTheWindowedRoad(child);
         return;
     }
-    for (const char* program : {"xvfb-run", "xdotool"})
+    for (const char* program : {"Xvfb", "xdotool"})
         if (!OnPath(program))
             GTEST_SKIP() << program << " is not installed (Debian packages xvfb and xdotool); the windowed road needs them";
     const std::filesystem::path root = std::filesystem::temp_directory_path() / ("velto-window-road-" + std::to_string(::getpid()));
@@ -1167,10 +1168,10 @@ TEST_F(WindowRoadPlayerTest, AMouseInARealWindowTurnsTheLimbsItDrags)
     // by the end: leak checking is off for the windowed player only.
     environment += " LSAN_OPTIONS=detect_leaks=0";
 #endif
-    const std::string command = environment + " xvfb-run -a -s '-screen 0 1280x1024x24' '" + self +
-                                "' --gtest_filter=WindowRoadPlayerTest.AMouseInARealWindowTurnsTheLimbsItDrags";
-    const int status = std::system(command.c_str());
+    const int status = virtual_display::Run("1280x1024x24", environment,
+                                            "'" + std::string(self) + "' --gtest_filter=WindowRoadPlayerTest.AMouseInARealWindowTurnsTheLimbsItDrags");
     std::filesystem::remove_all(root);
+    ASSERT_NE(status, -1) << "no virtual X server took clients within a minute";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the windowed road failed under Xvfb (see the output above)";
 }
