@@ -580,8 +580,9 @@ void ExpectEveryControllerPosesItsPart()
 
 // The pixels of the box lit in a highlight's colour: the selection display's
 // blue (0.2, 0.65, 1) or the press tint's orange (1, 0.55, 0.1), in their
-// lit shades; the background, the figure's grey and the selection frame's
-// faint blue are neither.
+// lit shades, in the key light or in the figure's own shadow; the sky's
+// blue, the ground's and the figure's greys and the selection frame's faint
+// blue are neither.
 struct HighlightPixels
 {
     size_t blue = 0;
@@ -602,7 +603,7 @@ HighlightPixels CountHighlight(const Picture& picture, Box box)
         {
             const uint8_t* at = &picture.rgba[(static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 4];
             const int r = at[0], g = at[1], b = at[2];
-            if (b >= 170 && b - r >= 100 && g >= 90)
+            if (b >= 120 && b - r >= 90 && g >= 60)
                 ++count.blue;
             else if (r >= 170 && r - b >= 100 && g >= 60)
                 ++count.orange;
