@@ -204,11 +204,15 @@ GameObjectDescription MakeFillLight()
 
 // The ground the figure stands on: a plane at the soles' height (the
 // figure's origin), the handles' plates lying on it; it takes the key
-// light's shadow and no touch, so a drag over it still turns the view.
+// light's shadow and no touch, so a drag over it still turns the view. It
+// casts no shadow: it would fill the key light's map and widen its bounds to
+// the whole plane, leaving the figure a few texels of it.
 GameObjectDescription MakeGround()
 {
     GameObjectDescription ground = Described(kPosingGroundName, Names::kUntaggedTag, Vector3f::zero);
-    ground.components = {MeshOf(kPosingGroundMeshName), RendererWith(kPosingGroundMaterialName)};
+    ComponentDescription renderer = RendererWith(kPosingGroundMaterialName);
+    renderer.fields = R"({"m_CastShadows": 0})";
+    ground.components = {MeshOf(kPosingGroundMeshName), std::move(renderer)};
     return ground;
 }
 
@@ -1025,10 +1029,15 @@ void AddFrameEditorSceneAssets(DataFolderDescription& description)
     description.assets.push_back(AssetDescription{kMaterialAssetKind, kFrameStripBarMaterialName, 0,
                                                   R"({"shader": "Unlit/Color", "colors": {"_Color": [0.36, 0.46, 0.62, 1]}})"});
 
+    // The key light's map is fitted to its casters (close fit: the figure,
+    // its handles and markers, the ground casting none), so its lowest
+    // resolution (512 texels a side at the editor's screen) gives the figure
+    // finer texels than a map over the whole shadow distance's sphere at
+    // twice the size, for a quarter of the texels to clear and fill.
     ManagerOverride quality;
     quality.className = "QualitySettings";
     quality.fields = R"({"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Posing", "pixelLightCount": 2, "shadows": 1,)"
-                     R"( "shadowResolution": 1, "shadowProjection": 1, "shadowCascades": 1, "shadowDistance": 12, "antiAliasing": )" +
+                     R"( "shadowResolution": 0, "shadowProjection": 0, "shadowCascades": 1, "shadowDistance": 12, "antiAliasing": )" +
                      std::to_string(kPosingAntiAliasing) + R"(, "lodBias": 1}]})";
     description.managers.push_back(std::move(quality));
 }

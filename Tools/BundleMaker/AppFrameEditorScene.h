@@ -28,8 +28,11 @@ inline constexpr const char* kFrameStripKnobMaterialName = "Frame Strip Knob Mat
 inline constexpr const char* kFrameStripBarMaterialName = "Frame Strip Bar Material";
 inline constexpr const char* kFrameStripBarMeshName = "Frame Strip Bar";
 // The quality level the app draws at: the key light's shadows within 12 m,
-// two per-pixel lights, and 4 samples a pixel at the edges.
-inline constexpr int kPosingAntiAliasing = 4;
+// two per-pixel lights, and its samples a pixel at the edges. One for now:
+// the display and its read-backs (screenshots, exports) take the level's
+// samples, but 4 samples a pixel cost about three times the editor's frame
+// on a software renderer, whatever the count.
+inline constexpr int kPosingAntiAliasing = 1;
 
 // The editor's overlay canvas: its object's name and its reference size in
 // points, the app's (the canvas scales with the screen's height,
