@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 
@@ -64,11 +65,15 @@ void DescribeDefaultSurface(DefaultDisplaySurface& surface, bool color, const Su
     surface.isColor = color;
 }
 
-// The engine's answer (GetDisplayAntiAliasingSamples) is not taken yet: a
-// multisampled back buffer is not resolved before the engine reads it back.
+// The current quality level's samples a pixel (1 to 4), or the given
+// default before the quality settings are loaded. The display resolves its
+// multisampled buffer before it presents, and the engine's read-backs of it
+// (screenshots, pixels read into textures) resolve it themselves.
 int DefaultQualityAntiAliasing(int defaultValue)
 {
-    return defaultValue;
+    if (GetQualitySettings() == nullptr)
+        return defaultValue;
+    return GetDisplayAntiAliasingSamples();
 }
 
 bool DefaultIsLinearColorSpace()

@@ -17,8 +17,8 @@
 // framebuffer is the device's back buffer.
 struct DisplayEngineServices
 {
-    // Default: the given default (the engine's read-back of a multisampled
-    // back buffer does not resolve it yet).
+    // Default: the current quality level's samples a pixel (the given
+    // default before the quality settings are loaded).
     int (*qualityAntiAliasing)(int defaultValue) = nullptr;
     // Defaults: the active colour space and the loaded player settings.
     bool (*isLinearColorSpace)() = nullptr;

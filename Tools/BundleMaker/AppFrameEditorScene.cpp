@@ -23,6 +23,8 @@
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppSceneParts.h"
 #include "Tools/BundleMaker/AppTourScene.h"
+#include "Tools/BundleMaker/Kinds/MaterialKind.h"
+#include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/TextAssetKind.h"
 #include "Tools/BundleMaker/SceneComponents.h"
 
@@ -41,6 +43,13 @@ int LayerNumber(const char* name)
             return layer.number;
     return 0;
 }
+
+// The posing screens' ambient: the trilight's sky term is the flat ambient
+// the made lit shader adds to every face, lifting the faces neither light
+// reaches to about a third of the brightest.
+constexpr const char* kPosingAmbient = R"({"m_AmbientMode": 1, "m_AmbientSkyColor": {"r": 0.62, "g": 0.64, "b": 0.68, "a": 1},)"
+                                       R"( "m_AmbientEquatorColor": {"r": 0.46, "g": 0.47, "b": 0.5, "a": 1},)"
+                                       R"( "m_AmbientGroundColor": {"r": 0.3, "g": 0.28, "b": 0.26, "a": 1}})";
 
 // The view camera stands 2.4 m before the figure (which faces +z) at the
 // height of its middle, 30 degrees to the figure's left, and looks at it:
@@ -159,12 +168,52 @@ GameObjectDescription MakeGoalBoxCamera()
     return goalCamera;
 }
 
+// The key light comes from the figure's front left and above, casting
+// shadows sampled from its map with depth comparison (its shadow falls on
+// the ground behind the figure and to its right; the soft shadows' pass over
+// the screen costs several times the whole frame on a software renderer); the fill comes from behind on the other side, shadowless and
+// weaker, so that the sides the key leaves dark read with the ambient
+// (kPosingAmbient) at every angle the view's rigs reach.
 GameObjectDescription MakeLight()
 {
+    // The interface's and the goal markers' cameras draw nothing it should
+    // light or shadow: it leaves their layers out, and they render no
+    // shadow of it.
+    const uint32_t layers = ~((1u << LayerNumber(Names::kUILayer)) | (1u << LayerNumber(Names::kIkGoalsLayer)));
     GameObjectDescription light = Described(Names::kDirectionalLightObjectName, Names::kUntaggedTag, Vector3f(0.0f, 3.0f, 3.0f));
     light.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(50.0f), Deg2Rad(150.0f), 0.0f), kOrderDefault);
-    light.components.push_back(Engine("Light", nullptr, R"({"m_Type": 1, "m_Shadows": {"m_Type": 0}})"));
+    light.components.push_back(Engine("Light", nullptr,
+                                      R"({"m_Type": 1, "m_Intensity": 0.8, "m_CullingMask": {"m_Bits": )" + std::to_string(layers) +
+                                          R"(}, "m_Shadows": {"m_Type": 1, "m_Strength": 0.7}})"));
     return light;
+}
+
+// The fill lights the figure and its markers alone: the ground lies in the
+// key light and the ambient, and is not drawn a second time for it.
+GameObjectDescription MakeFillLight()
+{
+    const uint32_t layers = (1u << LayerNumber(Names::kEditingLayer)) | (1u << LayerNumber(Names::kPlaybackLayer)) |
+                            (1u << LayerNumber(Names::kIkGoalsLayer));
+    GameObjectDescription fill = Described(kPosingFillLightName, Names::kUntaggedTag, Vector3f(0.0f, 3.0f, -3.0f));
+    fill.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(30.0f), Deg2Rad(-30.0f), 0.0f), kOrderDefault);
+    fill.components.push_back(Engine("Light", nullptr,
+                                     R"({"m_Type": 1, "m_Intensity": 0.35, "m_CullingMask": {"m_Bits": )" + std::to_string(layers) +
+                                         R"(}, "m_Shadows": {"m_Type": 0}})"));
+    return fill;
+}
+
+// The ground the figure stands on: a plane at the soles' height (the
+// figure's origin), the handles' plates lying on it; it takes the key
+// light's shadow and no touch, so a drag over it still turns the view. It
+// casts no shadow: it would fill the key light's map and widen its bounds to
+// the whole plane, leaving the figure a few texels of it.
+GameObjectDescription MakeGround()
+{
+    GameObjectDescription ground = Described(kPosingGroundName, Names::kUntaggedTag, Vector3f::zero);
+    ComponentDescription renderer = RendererWith(kPosingGroundMaterialName);
+    renderer.fields = R"({"m_CastShadows": 0})";
+    ground.components = {MeshOf(kPosingGroundMeshName), std::move(renderer)};
+    return ground;
 }
 
 // The editor's object: its frame link first (the editor takes it), then the
@@ -316,12 +365,26 @@ GameObjectDescription Labelled(GameObjectDescription object, const char* label)
     return object;
 }
 
+// The strip's pieces are drawn unlit, in the same shades whichever way the
+// scene's lights fall.
 GameObjectDescription StripQuad(const char* name, Vector3f position, Vector3f scale, int layer)
 {
     GameObjectDescription quad = Described(name, Names::kUntaggedTag, kStripOrigin + position, layer);
     quad.localScale = scale;
-    quad.components = {MeshOf("Cube.fbx"), RendererWith("Standard Material")};
+    quad.components = {MeshOf("Cube.fbx"), RendererWith(kFrameStripKnobMaterialName)};
     return quad;
+}
+
+// The bar between the knobs: the timeline stretches it across their gap and
+// gives it a height scale of 1.1 and a depth scale of 1 whenever it lays it
+// out, so it is a flat strip facing the strip's camera (a plane stood up,
+// its thin axis the scaled height), its height in its mesh.
+GameObjectDescription StripBar(int layer)
+{
+    GameObjectDescription bar = Described(Names::kRangeBarObjectName, Names::kUntaggedTag, kStripOrigin + Vector3f(0.0f, 0.0f, 0.05f), layer);
+    bar.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(-90.0f), 0.0f, 0.0f), kOrderDefault);
+    bar.components = {MeshOf(kFrameStripBarMeshName), RendererWith(kFrameStripBarMaterialName)};
+    return bar;
 }
 
 std::vector<GameObjectDescription> MakeFrameStrip()
@@ -357,7 +420,7 @@ std::vector<GameObjectDescription> MakeFrameStrip()
     startKnob.components.push_back(Script<Manipulation::FrameTimelineB>(
         "Manipulation.FrameTimelineB", [](Manipulation::FrameTimelineB& knob, const DescribedObjects& objects)
         { knob.endKnobObject = GameObjectAt(objects, Names::kFrameTimelineName); }));
-    return {camera, StripQuad(Names::kRangeBarObjectName, Vector3f(0.0f, 0.0f, 0.05f), Vector3f(1.0f, 0.2f, 0.02f), layer),
+    return {camera, StripBar(layer),
             StripQuad(Names::kRangeMarkerObjectName, Vector3f(0.0f, 0.35f, 0.0f), Vector3f(0.05f, 0.1f, 0.02f), layer), startKnob, endKnob};
 }
 
@@ -681,6 +744,8 @@ SceneDescription MakeFrameEditorSceneDescription()
     scene.roots.push_back(MakeViewCamera());
     scene.roots.push_back(MakeGoalBoxCamera());
     scene.roots.push_back(MakeLight());
+    scene.roots.push_back(MakeFillLight());
+    scene.roots.push_back(MakeGround());
     for (GameObjectDescription& object : MakePosableFigureObjects(editing))
         scene.roots.push_back(std::move(object));
     const float ghostOffsets[] = {-0.9f, 0.0f, 0.9f, 1.8f};
@@ -699,6 +764,10 @@ SceneDescription MakeFrameEditorSceneDescription()
     // Last: its start-up runs after its partners' (the knobs take the editor
     // object at theirs, which the editor's first capture asks them for).
     scene.roots.push_back(MakeEditorObject());
+    ManagerOverride ambient;
+    ambient.className = "RenderSettings";
+    ambient.fields = kPosingAmbient;
+    scene.managers.push_back(std::move(ambient));
     return scene;
 }
 
@@ -947,6 +1016,30 @@ void AddFrameEditorSceneAssets(DataFolderDescription& description)
     }
     AddFigureHighlightMaterials(description);
     AddFigureTetherLineAssets(description);
+
+    description.assets.push_back(AssetDescription{kMeshAssetKind, kPosingGroundMeshName, 0,
+                                                  R"({"generator": "plane", "width": 40, "depth": 40, "cellsX": 20, "cellsZ": 20})"});
+    description.assets.push_back(
+        AssetDescription{kMaterialAssetKind, kPosingGroundMaterialName, 0, R"({"shader": "Standard", "colors": {"_Color": [0.46, 0.5, 0.54, 1]}})"});
+    // The bar's plane: 1 m across (the timeline's unit width) and 0.2 m high.
+    description.assets.push_back(AssetDescription{kMeshAssetKind, kFrameStripBarMeshName, 0,
+                                                  R"({"generator": "plane", "width": 1, "depth": 0.2, "cellsX": 1, "cellsZ": 1})"});
+    description.assets.push_back(AssetDescription{kMaterialAssetKind, kFrameStripKnobMaterialName, 0,
+                                                  R"({"shader": "Unlit/Color", "colors": {"_Color": [0.86, 0.88, 0.92, 1]}})"});
+    description.assets.push_back(AssetDescription{kMaterialAssetKind, kFrameStripBarMaterialName, 0,
+                                                  R"({"shader": "Unlit/Color", "colors": {"_Color": [0.36, 0.46, 0.62, 1]}})"});
+
+    // The key light's map is fitted to its casters (close fit: the figure,
+    // its handles and markers, the ground casting none), so its lowest
+    // resolution (512 texels a side at the editor's screen) gives the figure
+    // finer texels than a map over the whole shadow distance's sphere at
+    // twice the size, for a quarter of the texels to clear and fill.
+    ManagerOverride quality;
+    quality.className = "QualitySettings";
+    quality.fields = R"({"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Posing", "pixelLightCount": 2, "shadows": 1,)"
+                     R"( "shadowResolution": 0, "shadowProjection": 0, "shadowCascades": 1, "shadowDistance": 12, "antiAliasing": )" +
+                     std::to_string(kPosingAntiAliasing) + R"(, "lodBias": 1}]})";
+    description.managers.push_back(std::move(quality));
 }
 
 DataFolderDescription MakeFrameEditorDataFolderDescription()

@@ -16,6 +16,24 @@
 // camera with the undo history, the ghosts, the editor's overlay objects and
 // buttons, and a light.
 
+// The posing scenes' ground (a 40 x 40 m plane at the figure's soles, of
+// its own mesh and material), the fill light beside the key light (the
+// scene's directional light), and the frame strip's unlit materials (the
+// knobs and the marker; the bar, of its own flat mesh).
+inline constexpr const char* kPosingGroundName = "Ground";
+inline constexpr const char* kPosingGroundMeshName = "Posing Ground";
+inline constexpr const char* kPosingGroundMaterialName = "Posing Ground Material";
+inline constexpr const char* kPosingFillLightName = "Fill Light";
+inline constexpr const char* kFrameStripKnobMaterialName = "Frame Strip Knob Material";
+inline constexpr const char* kFrameStripBarMaterialName = "Frame Strip Bar Material";
+inline constexpr const char* kFrameStripBarMeshName = "Frame Strip Bar";
+// The quality level the app draws at: the key light's shadows within 12 m,
+// two per-pixel lights, and its samples a pixel at the edges. One for now:
+// the display and its read-backs (screenshots, exports) take the level's
+// samples, but 4 samples a pixel cost about three times the editor's frame
+// on a software renderer, whatever the count.
+inline constexpr int kPosingAntiAliasing = 1;
+
 // The editor's overlay canvas: its object's name and its reference size in
 // points, the app's (the canvas scales with the screen's height,
 // SceneComponents.h).
@@ -66,8 +84,10 @@ std::string FrameEditorTextsAssetName();
 
 SceneDescription MakeFrameEditorSceneDescription();
 
-// What the scene's scripts load from the resources: the editor's text table
-// "Texts/FrameEditorTexts" and the highlight materials.
+// What the scene's scripts load from the resources (the editor's text table
+// "Texts/FrameEditorTexts" and the highlight materials), the ground's and
+// the frame strip's meshes and materials, and the quality level the posing
+// screens are drawn at.
 void AddFrameEditorSceneAssets(DataFolderDescription& description);
 
 // The frame editor's scene alone, as scene 0, with the default settings and

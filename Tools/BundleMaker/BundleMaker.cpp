@@ -525,9 +525,16 @@ bool DataFolderMaker::MakeGlobalManagers(FileLayout& layout)
         if (manager->IsDerivedFrom<PlayerSettings>())
             static_cast<PlayerSettings&>(*manager).GetSplashScreen().m_ShowVeltoSplashScreen = false;
         // The six built-in levels with the class's current one: a manager as
-        // made holds no level at all.
+        // made holds no level at all. Made data draws one sample a pixel
+        // unless its description asks for more (a quality level of its own):
+        // a multisampled display costs several times the frame on a
+        // software renderer.
         if (manager->IsDerivedFrom<QualitySettings>())
+        {
             manager->Reset();
+            for (QualitySetting& level : static_cast<QualitySettings&>(*manager).GetLevels())
+                level.antiAliasing = 0;
+        }
         if (manager->IsDerivedFrom<MonoManager>())
             FillScriptManagerAssemblies(static_cast<MonoManager&>(*manager));
         layout.Place(*manager, slot + 1);

@@ -473,6 +473,22 @@ private:
     // The same, issued at once.
     void IssueTextureBarrier(TextureRecordGLES& record, int barrierKind);
     GraphicsFormat BoundColorTargetFormat();
+    // While it lives, the read framebuffer is a single-sampled copy of the
+    // bound colour target when that target is multisampled (otherwise it
+    // does nothing); the copy goes and the read binding comes back with it.
+    class MultisampleReadResolve
+    {
+    public:
+        MultisampleReadResolve(GfxDeviceGLES& device, FramebufferCacheGLES& cache);
+        ~MultisampleReadResolve();
+        MultisampleReadResolve(const MultisampleReadResolve&) = delete;
+        MultisampleReadResolve& operator=(const MultisampleReadResolve&) = delete;
+
+    private:
+        GfxDeviceGLES& m_Device;
+        GLContextObject m_PreviousRead;
+        RenderSurfaceBase* m_Resolved = nullptr;
+    };
     void ForgetSparseTexture(TextureID texture);
     void ReapplyRasterState();
     const DeviceRasterStateGLES* DeriveRasterState(const DeviceRasterStateGLES* state);

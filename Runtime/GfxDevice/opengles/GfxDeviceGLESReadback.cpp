@@ -50,6 +50,42 @@ bool SourceBlockCovers(GraphicsFormat source, GraphicsFormat destination)
 }
 } // namespace
 
+GfxDeviceGLES::MultisampleReadResolve::MultisampleReadResolve(GfxDeviceGLES& device, FramebufferCacheGLES& cache)
+    : m_Device(device), m_PreviousRead(device.m_Api.GetBoundFramebuffer(1))
+{
+    const RenderTargetSetup& bound = cache.GetBoundTargets();
+    RenderSurfaceGLES* source = bound.colorCount > 0 ? static_cast<RenderSurfaceGLES*>(bound.color[0]) : nullptr;
+    // A display's buffers carry their samples in their records; a back
+    // buffer without one answers through the draw framebuffer's.
+    int samples = source != nullptr ? source->samples : 1;
+    if (source == nullptr || (source->isBackBuffer && samples <= 1))
+    {
+        GLint backBufferSamples = 0;
+        device.m_Api.glGetIntegerv(GL_SAMPLES, &backBufferSamples);
+        samples = std::max<int>(samples, backBufferSamples);
+    }
+    const GraphicsCaps& caps = device.m_Api.GetCaps();
+    if (samples <= 1 || source == nullptr || !caps.gles.hasFramebufferBlit || source->width <= 0 || source->height <= 0)
+        return;
+    GraphicsFormat format = source->format != kFormatNone ? source->format : static_cast<GraphicsFormat>(caps.defaultFormats[0]);
+    m_Resolved = device.CreateRenderColorSurface(device.CreateTextureID(), source->width, source->height, 1, 1, kTexDim2D, format, 0);
+    if (m_Resolved == nullptr)
+        return;
+    const GLContextObject resolved = cache.GetFramebufferForSurface(m_Resolved);
+    device.m_Api.BlitFramebufferIfSupported(cache.GetBoundFramebuffer(), kGLReadAttachmentColor0, resolved, source->width, source->height, 0);
+    device.m_Api.BindFramebuffer(1, resolved);
+}
+
+GfxDeviceGLES::MultisampleReadResolve::~MultisampleReadResolve()
+{
+    if (m_Resolved == nullptr)
+        return;
+    m_Device.m_Api.BindFramebuffer(1, m_PreviousRead);
+    const TextureID temporary = m_Resolved->textureID;
+    m_Device.DestroyRenderSurface(m_Resolved);
+    m_Device.FreeTextureID(temporary);
+}
+
 GraphicsFormat GfxDeviceGLES::BoundColorTargetFormat()
 {
     FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
@@ -75,6 +111,10 @@ bool GfxDeviceGLES::ReadPixels(ImageView* destination, int sourceX, int sourceY,
         return false;
     cache->ApplyPendingLoadActions(false);
     m_Api.BindFramebuffer(1, cache->GetBoundFramebuffer());
+    // A multisampled target (a display drawn with several samples a pixel)
+    // cannot be read as it is: it is resolved into a single-sampled surface
+    // of its size first, which is read in its place.
+    MultisampleReadResolve resolve(*this, *cache);
 
     const GraphicsFormat targetFormat = BoundColorTargetFormat();
     const bool hdr = IsHDRReadFormat(targetFormat);

@@ -409,8 +409,10 @@ std::filesystem::path NewestShot(const std::filesystem::path& folder)
 bool IsBackground(const uint8_t* p)
 {
     // The view's clear colour is a blue, well apart from the figure's greys
-    // and the buttons' dark grey.
-    return p[2] > p[0] + 40 && p[2] > 90;
+    // and the buttons' dark grey; the ground below it a bluish grey, lit or
+    // in the figure's shadow (the figure's faces are neutral greys).
+    const int blueOver = p[2] - p[0];
+    return (blueOver > 40 && p[2] > 90) || (blueOver >= 12 && blueOver <= 40 && p[0] >= 40 && p[2] <= 200);
 }
 
 // The buttons' dark slate (a little bluer than the figure's dark faces and

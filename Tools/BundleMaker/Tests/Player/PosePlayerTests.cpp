@@ -333,25 +333,34 @@ Box BoxAbout(const Vector2f& point, int half)
                static_cast<int>(point.y) + half};
 }
 
-// The figure's outline: a pixel is the figure's unless it shows the
-// background's blue, alone or under the selection display's frame (a light
-// blue at a quarter), so neither the highlight's colour nor the frame counts.
-bool IsFigurePixel(const Picture& picture, int x, int y, const std::array<int, 3>& background)
+// The figure's outline: a pixel is the figure's unless it shows one of the
+// backgrounds (the sky's blue, the ground's grey), alone or under the
+// selection display's frame (a light blue at a quarter), so neither the
+// highlight's colour nor the frame counts.
+using Backgrounds = std::array<std::array<int, 3>, 2>;
+
+bool IsFigurePixel(const Picture& picture, int x, int y, const Backgrounds& backgrounds)
 {
     const uint8_t* at = &picture.rgba[(static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 4];
     const std::array<float, 3> frame = {0.2f * 255.0f, 0.65f * 255.0f, 255.0f};
-    int plain = 0;
-    int framed = 0;
-    for (int c = 0; c < 3; ++c)
+    for (const std::array<int, 3>& background : backgrounds)
     {
-        plain = std::max(plain, std::abs(int(at[c]) - background[c]));
-        framed = std::max(framed, std::abs(int(at[c]) - static_cast<int>(std::lround(0.75f * background[c] + 0.25f * frame[c]))));
+        int plain = 0;
+        int framed = 0;
+        for (int c = 0; c < 3; ++c)
+        {
+            plain = std::max(plain, std::abs(int(at[c]) - background[c]));
+            framed = std::max(framed, std::abs(int(at[c]) - static_cast<int>(std::lround(0.75f * background[c] + 0.25f * frame[c]))));
+        }
+        if (plain <= 12 || framed <= 12)
+            return false;
     }
-    return plain > 12 && framed > 12;
+    return true;
 }
 
 // The pixels of the box whose figure-or-background class differs between
-// the two pictures.
+// the two pictures. The backgrounds: the sky at the top's middle and the
+// ground at the bottom right corner (beside the frame strip's pieces).
 size_t OutlineDifference(const Picture& a, const Picture& b, Box box)
 {
     if (a.width == 0 || a.rgba.size() != b.rgba.size())
@@ -360,12 +369,13 @@ size_t OutlineDifference(const Picture& a, const Picture& b, Box box)
     box.top = std::max(box.top, 0);
     box.right = std::min(box.right, static_cast<int>(a.width));
     box.bottom = std::min(box.bottom, static_cast<int>(a.height));
-    const uint8_t* corner = &a.rgba[(static_cast<size_t>(a.height - 3) * a.width + a.width - 3) * 4];
-    const std::array<int, 3> background = {corner[0], corner[1], corner[2]};
+    const uint8_t* sky = &a.rgba[(2 * static_cast<size_t>(a.width) + a.width / 2) * 4];
+    const uint8_t* ground = &a.rgba[(static_cast<size_t>(a.height - 3) * a.width + a.width - 3) * 4];
+    const Backgrounds backgrounds = {{{sky[0], sky[1], sky[2]}, {ground[0], ground[1], ground[2]}}};
     size_t differing = 0;
     for (int y = box.top; y < box.bottom; ++y)
         for (int x = box.left; x < box.right; ++x)
-            if (IsFigurePixel(a, x, y, background) != IsFigurePixel(b, x, y, background))
+            if (IsFigurePixel(a, x, y, backgrounds) != IsFigurePixel(b, x, y, backgrounds))
                 ++differing;
     return differing;
 }
@@ -571,8 +581,9 @@ void ExpectEveryControllerPosesItsPart()
 
 // The pixels of the box lit in a highlight's colour: the selection display's
 // blue (0.2, 0.65, 1) or the press tint's orange (1, 0.55, 0.1), in their
-// lit shades; the background, the figure's grey and the selection frame's
-// faint blue are neither.
+// lit shades, in the key light or in the figure's own shadow; the sky's
+// blue, the ground's and the figure's greys and the selection frame's faint
+// blue are neither.
 struct HighlightPixels
 {
     size_t blue = 0;
@@ -593,7 +604,7 @@ HighlightPixels CountHighlight(const Picture& picture, Box box)
         {
             const uint8_t* at = &picture.rgba[(static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 4];
             const int r = at[0], g = at[1], b = at[2];
-            if (b >= 170 && b - r >= 100 && g >= 90)
+            if (b >= 120 && b - r >= 90 && g >= 60)
                 ++count.blue;
             else if (r >= 170 && r - b >= 100 && g >= 60)
                 ++count.orange;

@@ -535,11 +535,13 @@ TEST_F(RoadPlayerTest, TheTimelineKnobsStandInTheirFramesSlotsAndFollowADrag)
     ASSERT_EQ(one.width, static_cast<uint32_t>(kScreen.x));
     ASSERT_EQ(four.rgba.size(), one.rgba.size());
     ASSERT_EQ(dragged.rgba.size(), one.rgba.size());
-    // The knobs and the bar are dark grey over the blue background.
+    // The knobs are drawn unlit in a light grey and the bar in a mid blue,
+    // over the ground's darker grey.
     const auto strip = [](const Picture& picture, float x)
     {
         const size_t at = (static_cast<size_t>(kScreen.y * (1.0f - 0.06f)) * picture.width + static_cast<size_t>(x)) * 4;
-        return picture.rgba[at + 2] < 70;
+        const int r = picture.rgba[at], g = picture.rgba[at + 1], b = picture.rgba[at + 2];
+        return std::min({r, g, b}) >= 200 || (b >= 140 && b - r >= 45);
     };
     struct Case
     {

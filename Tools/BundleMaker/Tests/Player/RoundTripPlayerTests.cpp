@@ -313,16 +313,22 @@ const uint8_t* PixelAt(const Picture& picture, int x, int y)
     return &picture.rgba[(static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 4];
 }
 
-// A pixel of the figure: neither the background's blue (the bottom right
-// corner's colour) nor near it.
+// A pixel of the figure: near neither background, the sky's blue (the top's
+// middle) nor the ground's grey (the bottom right corner's colour).
 bool IsFigurePixel(const Picture& picture, int x, int y)
 {
-    const uint8_t* corner = PixelAt(picture, static_cast<int>(picture.width) - 3, static_cast<int>(picture.height) - 3);
+    const uint8_t* sky = PixelAt(picture, static_cast<int>(picture.width) / 2, 2);
+    const uint8_t* ground = PixelAt(picture, static_cast<int>(picture.width) - 3, static_cast<int>(picture.height) - 3);
     const uint8_t* at = PixelAt(picture, x, y);
-    int most = 0;
-    for (int c = 0; c < 3; ++c)
-        most = std::max(most, std::abs(int(at[c]) - int(corner[c])));
-    return most > 12;
+    for (const uint8_t* background : {sky, ground})
+    {
+        int most = 0;
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int(at[c]) - int(background[c])));
+        if (most <= 12)
+            return false;
+    }
+    return true;
 }
 
 // The pixels of the box whose figure-or-background class differs.
