@@ -292,7 +292,9 @@ struct KeptPoseCase
     int mode;
 };
 
-const KeptPoseCase kKeptPoseCases[] = {{2}};
+// The second editor's scenes of modes 2, 1 and 4 (the mode-4 scene with its
+// own neck and shoulder controllers), and the first editor's of mode 5.
+const KeptPoseCase kKeptPoseCases[] = {{2}, {1}, {4}, {5}};
 
 // A part stays selected after its drag, and a press on it then goes to the
 // selection display: a tap on empty space, left of the figure, clears it.
