@@ -576,6 +576,31 @@ GameObjectDescription MakeGoals()
 }
 } // namespace
 
+bool IsSecondEditorRotationPart(const std::string& bone)
+{
+    return bone != kGoalReferenceBone && FindPartSetup(bone.c_str()) != nullptr;
+}
+
+namespace
+{
+void TagRotationPartsBelow(GameObjectDescription& object)
+{
+    if (IsSecondEditorRotationPart(object.name))
+        object.tag = ContentNames::kRotationPartTag;
+    for (GameObjectDescription& child : object.children)
+        TagRotationPartsBelow(child);
+}
+} // namespace
+
+void TagSecondEditorRotationParts(std::vector<GameObjectDescription>& roots)
+{
+    for (GameObjectDescription& root : roots)
+        if (root.name == ContentNames::kOrientationHolderName)
+            for (GameObjectDescription& child : root.children)
+                if (child.name == ContentNames::kFigureName)
+                    TagRotationPartsBelow(child);
+}
+
 std::string PosableFigurePath()
 {
     return std::string(ContentNames::kOrientationHolderName) + "/" + ContentNames::kFigureName;

@@ -93,6 +93,26 @@ std::string PosableFigureTetherHandlePath();
 // frame editor, so only that editor's scenes have it.
 void AddFigureTetheredHandle(std::vector<GameObjectDescription>& roots);
 
+// The figure's parts whose local turns the second frame editor's frames
+// hold: every body part that takes a touch but the pelvis, which carries
+// the goal reference's tag. That editor finds them by their tag
+// ("RotationPart") when it shows the figure at its start, so it lists them
+// in the order the figure's objects activate: each object before its
+// children, depth first.
+bool IsSecondEditorRotationPart(const std::string& bone);
+// Tags those parts of the posable figure among the roots (the second
+// editor's scenes; the first editor finds its parts otherwise).
+void TagSecondEditorRotationParts(std::vector<GameObjectDescription>& roots);
+// Calls `visit` on each of them below `object` (and on `object` itself), in
+// the second editor's order.
+template <typename Visit> void VisitSecondEditorRotationParts(const GameObjectDescription& object, Visit&& visit)
+{
+    if (IsSecondEditorRotationPart(object.name))
+        visit(object);
+    for (const GameObjectDescription& child : object.children)
+        VisitSecondEditorRotationParts(child, visit);
+}
+
 // The figure's root objects in scene order: the orientation holder with the
 // figure and the rig points under it, the handle root with the part
 // handles, the move and turn handles, the free part, the pivot reference and

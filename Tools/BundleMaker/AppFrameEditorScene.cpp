@@ -938,9 +938,21 @@ std::string SampleFrameLine(const std::vector<GameObjectDescription>& roots, con
         }
     if (const GameObjectDescription* part = ChildNamed(roots, Names::kFreePartName))
         line += "," + Numbers({part->localPosition.x, part->localPosition.y, part->localPosition.z});
-    // No turned parts; the reference turn 270 degrees of yaw short of the
-    // root's own, as a built-in project is read.
-    line += "##";
+    // The turned parts: the local turn of each part the second editor's
+    // frames hold, in the order it finds them (the first editor finds
+    // none and reads past them).
+    line += "#";
+    std::string turns;
+    VisitSecondEditorRotationParts(*figure,
+                                   [&pose, &turns](const GameObjectDescription& part)
+                                   {
+                                       const Quaternionf local = Normalize(part.localRotation * TurnOf(pose, part.name));
+                                       turns += (turns.empty() ? "" : ",") + Numbers({local.x, local.y, local.z, local.w});
+                                   });
+    line += turns;
+    // The reference turn 270 degrees of yaw short of the root's own, as a
+    // built-in project is read.
+    line += "#";
     Vector3f reference = QuaternionToEuler(root.localRotation, kOrderDefault);
     reference.y -= Deg2Rad(270.0f);
     const Quaternionf written = EulerToQuaternion(reference, kOrderDefault);

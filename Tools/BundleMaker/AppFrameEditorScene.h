@@ -105,7 +105,8 @@ const char* FrameEditorTextTable();
 // editor's project text: every frame holds the world place and turn of each
 // transform of the edited figure below it in the order the editor lists them
 // (the figure's first child and all below it, depth first), the positions of
-// the editor's positioned parts, no turned parts, the reference turn written
+// the editor's positioned parts, the local turns of the parts the second
+// editor's frames hold (IsSecondEditorRotationPart, in its order), the reference turn written
 // as the panel reads a built-in project (270 degrees of yaw short of the
 // figure's own) and the edited flag set.
 struct FrameEditorSampleProject

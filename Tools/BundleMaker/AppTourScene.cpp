@@ -507,6 +507,8 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
         editor->components.push_back(SecondEditor());
     }
     AddFigureTetheredHandle(scene.roots);
+    // The second editor's frames hold the figure's parts by their tag.
+    TagSecondEditorRotationParts(scene.roots);
     // The second editor's sequence swings the left upper leg about its
     // joint.
     ReplacePartController(scene, "LeftUpperLeg", MakePivotTurnController("LeftUpperLeg"));

@@ -472,6 +472,16 @@ size_t CountBelow(const GameObjectDescription& object)
     return count;
 }
 
+// The objects of a scene carrying a tag, each before its children, depth
+// first (the order in which they activate).
+void CollectTagged(const GameObjectDescription& object, const std::string& tag, std::vector<std::string>& names)
+{
+    if (object.tag == tag)
+        names.push_back(object.name);
+    for (const GameObjectDescription& child : object.children)
+        CollectTagged(child, tag, names);
+}
+
 TEST_F(SampleProjectTest, TheEditorsProjectReaderTakesEveryBuiltInProjectWhole)
 {
     // The making starts the managed runtime the reader runs on.
@@ -493,6 +503,16 @@ TEST_F(SampleProjectTest, TheEditorsProjectReaderTakesEveryBuiltInProjectWhole)
     ASSERT_EQ(figure->children.front().name, Frames::FramesTexts::kRootPartName);
     const size_t boneCount = CountBelow(figure->children.front());
     ASSERT_LE(boneCount, static_cast<size_t>(Frames::FrameSnapshot::kBoneCapacity));
+    // The parts whose turns the second editor's frames hold, all of them the
+    // figure's.
+    std::vector<std::string> rotationParts;
+    for (const GameObjectDescription& root : MakeSecondEditorTourSceneDescription().roots)
+        CollectTagged(root, Names::kRotationPartTag, rotationParts);
+    std::vector<std::string> figureParts;
+    CollectTagged(*figure, Names::kRotationPartTag, figureParts);
+    EXPECT_TRUE(figureParts.empty()) << "the first editor's scene tags " << figureParts.size() << " parts";
+    ASSERT_GE(rotationParts.size(), 10u);
+    ASSERT_LE(rotationParts.size(), static_cast<size_t>(Frames::FrameSnapshot::kPartCapacity));
 
     const std::vector<FrameEditorSampleProject> samples = MakeFrameEditorSampleProjects();
     // As many as the longest list shows (mode 4's).
@@ -539,6 +559,29 @@ TEST_F(SampleProjectTest, TheEditorsProjectReaderTakesEveryBuiltInProjectWhole)
         EXPECT_EQ(second.error, "") << "line " << second.errorLine;
         EXPECT_EQ(second.frameCount, header.frameCount);
         EXPECT_EQ(second.frames ? second.frames->GetCount() : 0, header.entryCount);
+        // Each frame line holds a turn for every one of its tagged parts,
+        // and the frames turn them differently.
+        // The text's fourth line is its first frame's.
+        std::istringstream textLines(sample.text);
+        std::string line;
+        for (int k = 0; k < 4; ++k)
+            std::getline(textLines, line);
+        std::vector<std::string> sections;
+        std::istringstream split(line);
+        for (std::string section; std::getline(split, section, '#');)
+            sections.push_back(section);
+        ASSERT_EQ(sections.size(), 5u) << line;
+        EXPECT_EQ(static_cast<size_t>(std::count(sections[2].begin(), sections[2].end(), ',')) + 1, 4 * rotationParts.size())
+            << sections[2];
+        bool partTurned = false;
+        for (int32_t f = 2; second.frames && f < second.frames->GetCount(); ++f)
+            for (size_t j = 0; j < rotationParts.size(); ++j)
+            {
+                const VeltoEngine::Quaternion a = (*second.frames->GetItem(1)->partRotations)[static_cast<int32_t>(j)];
+                const VeltoEngine::Quaternion c = (*second.frames->GetItem(f)->partRotations)[static_cast<int32_t>(j)];
+                partTurned = partTurned || std::fabs(a.x * c.x + a.y * c.y + a.z * c.z + a.w * c.w) < 0.999f;
+            }
+        EXPECT_TRUE(partTurned) << "the frames turn the second editor's parts differently";
     }
 
     // The made folder holds them under the resources, beside the text table.

@@ -281,8 +281,110 @@ TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
 
 INSTANTIATE_TEST_SUITE_P(AppModes, ModePlayerTest, ::testing::Range<size_t>(0, std::size(kModeCases)), CaseName);
 
-// The built-in projects of the first editor's mode: each row of the mode-5
-// project list opened from the menu's mode, then the export of its frames.
+// A frame keeps its pose: in the mode's scene (from the menu's button) the
+// forearm raised in frame 1, the next frame (a new frame 2), the forearm
+// lowered again there, the previous frame and the next once more (each drag
+// followed by a tap on empty space). Each
+// reading is taken well after its step, so a loaded machine's slow frames
+// only shift the readings within their second.
+struct KeptPoseCase
+{
+    int mode;
+};
+
+// The second editor's scenes of modes 2, 1 and 4 (the mode-4 scene with its
+// own neck and shoulder controllers), and the first editor's of mode 5.
+const KeptPoseCase kKeptPoseCases[] = {{2}, {1}, {4}, {5}};
+
+// A part stays selected after its drag, and a press on it then goes to the
+// selection display: a tap on empty space, left of the figure, clears it.
+const Vector2f kEmptySpace(150.0f, 250.0f);
+constexpr float kRaiseAt = 3.0f;
+constexpr float kClearAt = 3.9f;
+constexpr float kRaisedAt = 4.2f;
+constexpr float kAddAt = 4.3f;
+constexpr float kLowerAt = 5.0f;
+constexpr float kClearAgainAt = 5.9f;
+constexpr float kLoweredAt = 6.2f;
+constexpr float kBackAt = 6.3f;
+constexpr float kBackReadAt = 7.3f;
+constexpr float kForthAt = 7.6f;
+constexpr float kForthReadAt = 8.6f;
+constexpr float kKeptQuitAt = 9.0f;
+
+std::string KeptPoseFeed(const KeptPoseCase& c)
+{
+    // Both presses 7 cm along the forearm from the elbow (the bone runs
+    // along its z axis), which the raise lifts by 2 cm only: the press on
+    // the raised forearm still finds it.
+    const Vector2f forearm = FrameEditorScreenPoint(PosableFigureRestPoint(kDraggedBone, Vector3f(0.0f, 0.0f, 0.07f)), kScreen);
+    std::string feed = Tap(kMenuTap, MainMenuButtonCentre(kScreen, c.mode));
+    feed += Drag(kRaiseAt, forearm, Vector2f(0.0f, -90.0f), kDragTicks, kFrameRate);
+    feed += Tap(kClearAt, kEmptySpace);
+    feed += Tap(kAddAt, EditorButton("GoToNextFrame"));
+    feed += Drag(kLowerAt, forearm, Vector2f(0.0f, 90.0f), kDragTicks, kFrameRate);
+    feed += Tap(kClearAgainAt, kEmptySpace);
+    feed += Tap(kBackAt, EditorButton("GoToPreviousFrame"));
+    feed += Tap(kForthAt, EditorButton("GoToNextFrame"));
+    return feed + Seconds(kKeptQuitAt) + " quit\n";
+}
+
+class KeptPosePlayerTest : public ModePlayerTest
+{
+};
+
+std::string KeptPoseCaseName(const ::testing::TestParamInfo<size_t>& info)
+{
+    return "Mode" + std::to_string(kKeptPoseCases[info.param].mode);
+}
+
+// Frame 1 holds the raised forearm and frame 2 the lowered one: stepping
+// back shows the forearm as raised in frame 1 (within 3 degrees), stepping
+// forth as lowered in frame 2, and the two differ by at least 10 degrees.
+TEST_P(KeptPosePlayerTest, EachFrameShowsThePoseGivenInIt)
+{
+    const KeptPoseCase& c = kKeptPoseCases[GetParam()];
+    DataFolderDescription description = MakeAppDataFolderDescription();
+    ProbeFigures(description);
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    std::ofstream(At("feed.txt")) << KeptPoseFeed(c);
+    const ProgramRun run = RunProgram(VELTO_PLAYER_PROGRAM,
+                                      "--data '" + At("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                          At("feed.txt") + "' --home '" + At("home") + "'",
+                                      m_Root.string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
+    const ProbeLog log = ReadProbeLog(run.err);
+    ASSERT_FALSE(log.scenes.empty()) << "no scene with the figure started\n" << run.err;
+    EXPECT_EQ(log.scenes.back(), Names::ModeSceneName(c.mode));
+
+    Quaternionf rest, raised, lowered, back, forth;
+    ASSERT_TRUE(log.RotationAt(kDraggedBone, kRaiseAt - 0.1f, rest) && log.RotationAt(kDraggedBone, kRaisedAt, raised) &&
+                log.RotationAt(kDraggedBone, kLoweredAt, lowered) && log.RotationAt(kDraggedBone, kBackReadAt, back) &&
+                log.RotationAt(kDraggedBone, kForthReadAt, forth))
+        << "the probe read back no " << kDraggedBone;
+    const Vector3f x(1.0f, 0.0f, 0.0f);
+    const float raise = OwnTurnAbout(rest, raised, x);
+    const float lower = OwnTurnAbout(raised, lowered, x);
+    const float backOff = OwnTurnAbout(raised, back, x);
+    const float forthOff = OwnTurnAbout(lowered, forth, x);
+    EXPECT_LE(raise, -10.0f) << "frame 1's drag turned the forearm " << raise << " degrees";
+    EXPECT_GE(lower, 10.0f) << "frame 2's drag turned the forearm " << lower << " degrees";
+    EXPECT_LE(std::fabs(backOff), 3.0f) << "back in frame 1 the forearm stands " << backOff << " degrees off its pose there";
+    EXPECT_LE(std::fabs(forthOff), 3.0f) << "forth in frame 2 the forearm stands " << forthOff << " degrees off its pose there";
+    RecordProperty("raise", std::to_string(raise));
+    RecordProperty("lower", std::to_string(lower));
+    RecordProperty("backOff", std::to_string(backOff));
+    RecordProperty("forthOff", std::to_string(forthOff));
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptPoses, KeptPosePlayerTest, ::testing::Range<size_t>(0, std::size(kKeptPoseCases)), KeptPoseCaseName);
+
+// The built-in projects of both editors: each row of the mode-5 and the
+// mode-2 project lists opened from the menu's mode, then the export of its
+// frames.
 struct ProjectCase
 {
     int mode;
@@ -291,10 +393,13 @@ struct ProjectCase
 
 std::vector<ProjectCase> ProjectCases()
 {
+    // Both editors' first lists: mode 5's (the first editor) and mode 2's
+    // (the second), two rows each.
     std::vector<ProjectCase> cases;
-    constexpr size_t kModeFiveRows = 2;
-    for (size_t row = 0; row < kModeFiveRows; ++row)
-        cases.push_back({5, row});
+    constexpr size_t kRows = 2;
+    for (int mode : {5, 2})
+        for (size_t row = 0; row < kRows; ++row)
+            cases.push_back({mode, row});
     return cases;
 }
 
@@ -336,15 +441,60 @@ class BuiltInProjectPlayerTest : public ModePlayerTest
 {
 };
 
+void AppendPreorderNames(const GameObjectDescription& object, std::vector<std::string>& names)
+{
+    names.push_back(object.name);
+    for (const GameObjectDescription& child : object.children)
+        AppendPreorderNames(child, names);
+}
+
+// The world turn of each transform of the figure in a project text's first
+// frame: its bone items, one per transform below the figure in the editors'
+// order (each before its children, depth first), the Euler angles after the
+// place.
+std::map<std::string, Quaternionf> FirstFrameTurns(const std::string& text)
+{
+    std::vector<std::string> names;
+    for (const GameObjectDescription& root : MakePosableFigureObjects(0))
+        if (root.name == Names::kOrientationHolderName)
+            for (const GameObjectDescription& child : root.children)
+                if (child.name == Names::kFigureName && !child.children.empty())
+                    AppendPreorderNames(child.children.front(), names);
+    std::istringstream lines(text);
+    std::string line;
+    for (int k = 0; k < 4; ++k)
+        std::getline(lines, line);
+    std::map<std::string, Quaternionf> turns;
+    std::istringstream items(line.substr(0, line.find('#')));
+    std::string item;
+    for (size_t i = 0; i < names.size() && std::getline(items, item, '*'); ++i)
+    {
+        std::replace(item.begin(), item.end(), ',', ' ');
+        std::istringstream numbers(item);
+        float n[6];
+        for (float& value : n)
+            numbers >> value;
+        turns[names[i]] = EulerToQuaternion(Vector3f(Deg2Rad(n[3]), Deg2Rad(n[4]), Deg2Rad(n[5])), kOrderDefault);
+    }
+    return turns;
+}
+
+float DegreesApart(const Quaternionf& a, const Quaternionf& b)
+{
+    const float dot = std::min(1.0f, std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w));
+    return Rad2Deg(2.0f * std::acos(dot));
+}
+
 std::string ProjectCaseName(const ::testing::TestParamInfo<size_t>& info)
 {
     const ProjectCase c = ProjectCases()[info.param];
     return "Mode" + std::to_string(c.mode) + "Row" + std::to_string(c.row);
 }
 
-// The row opens a project of several frames: the export writes as many PNG
-// files, and the figure's part of the first and the last differs in more
-// than 0.5 % of its pixels (the animation moves). Nothing is logged amiss.
+// The row opens a project of several frames: the figure shows its first
+// frame's pose, the export writes as many PNG files, and the figure's part
+// of the first and the last differs in more than 0.5 % of its pixels (the
+// animation moves). Nothing is logged amiss.
 TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
 {
     const ProjectCase c = ProjectCases()[GetParam()];
@@ -354,8 +504,9 @@ TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
     std::istringstream(samples[c.row].text) >> frames;
     ASSERT_GE(frames, 2u);
     std::string error;
-    ASSERT_EQ(MakeDataFolder(MakeAppDataFolderDescription(), "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
-        << error;
+    DataFolderDescription description = MakeAppDataFolderDescription();
+    ProbeFigures(description);
+    ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
     std::ofstream(At("feed.txt")) << ProjectFeed(c);
     const ProgramRun run = RunProgram(VELTO_PLAYER_PROGRAM,
                                       "--data '" + At("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
@@ -364,6 +515,23 @@ TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
+
+    // Opened, the figure shows the first frame's pose: every part the
+    // probe reads stands within 2 degrees of the text's turn for it.
+    const ProbeLog log = ReadProbeLog(run.err);
+    size_t compared = 0;
+    float farthest = 0.0f;
+    for (const auto& [name, turn] : FirstFrameTurns(samples[c.row].text))
+    {
+        Quaternionf shown;
+        if (!log.RotationAt(name, kProjectExportAt - 0.2f, shown))
+            continue;
+        ++compared;
+        farthest = std::max(farthest, DegreesApart(shown, turn));
+        EXPECT_LE(DegreesApart(shown, turn), 2.0f) << name << " stands off the first frame's pose";
+    }
+    EXPECT_GE(compared, 15u) << "the probe read back too few of the figure's parts";
+    RecordProperty("farthestFromFirstFrame", std::to_string(farthest));
 
     std::vector<std::filesystem::path> pngs;
     if (std::filesystem::is_directory(At("home/Documents")))
