@@ -19,6 +19,7 @@
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
+#include "App/Frames/Tests/NativePickerDouble.h"
 #include "App/Media/Sharing/FilePicker.h"
 #include "App/Media/Sharing/NativeSharingBridge.h"
 #include "App/Media/Sharing/SharingNames.h"
@@ -914,22 +915,6 @@ TEST_F(FrameEditorAPanelsTest, LoadSelectedPoseLoadsTheNumberThePosePanelShows)
     EXPECT_EQ(editor->poseUndoCopies->GetCount(), 1);
     EXPECT_EQ(services().UndoCount(), 1) << "the load leaves its undo entry";
 }
-
-// The native document picker, as the sharing kit's file picker drives it:
-// the kinds it was asked for.
-struct NativePickerDouble
-{
-    static inline std::vector<std::string> asked;
-    static void PickFiles(const char* const* types, int32_t count)
-    {
-        for (int32_t i = 0; i < count; ++i)
-            asked.push_back(types[i]);
-    }
-    static void Ignore(const char* const*, int32_t) {}
-    static int32_t No() { return 0; }
-    static char* NoType(const char*) { return nullptr; }
-    static constexpr Sharing::NativePickerEntries kEntries = {&PickFiles, &Ignore, &Ignore, &No, &No, &NoType};
-};
 
 // The editor asks the sharing kit's file picker for one document of the
 // kind; the document the native picker hands back opens as a project, and a

@@ -14,6 +14,7 @@
 #include "App/Frames/EditorPartDragServices.h"
 #include "App/Frames/FrameEditorAServices.h"
 #include "App/Frames/FrameEditorBProjectText.h"
+#include "App/Frames/Tests/NativePickerDouble.h"
 #include "Runtime/File/AtomicFileWriter.h"
 #include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/ProjectFilePanel.h"
@@ -225,22 +226,6 @@ TEST_F(FrameEditorBProjectTest, AnExportedProjectIsBareNumbersAndImportsBackAsSt
     EXPECT_EQ(Lines(), stored) << "every imported line is the line StoreFrame wrote";
     EXPECT_FLOAT_EQ(MarkOf(3), 3.0f);
 }
-
-// The native document picker, as the sharing kit's file picker drives it:
-// the kinds it was asked for.
-struct NativePickerDouble
-{
-    static inline std::vector<std::string> asked;
-    static void PickFiles(const char* const* types, int32_t count)
-    {
-        for (int32_t i = 0; i < count; ++i)
-            asked.push_back(types[i]);
-    }
-    static void Ignore(const char* const*, int32_t) {}
-    static int32_t No() { return 0; }
-    static char* NoType(const char*) { return nullptr; }
-    static constexpr Sharing::NativePickerEntries kEntries = {&PickFiles, &Ignore, &Ignore, &No, &No, &NoType};
-};
 
 // The picker's kind goes to the sharing kit's file picker; the document it
 // hands back is imported, and a cancelled pick (no path: the import's read
