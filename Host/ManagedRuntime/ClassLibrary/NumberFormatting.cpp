@@ -1,8 +1,10 @@
 #include "Host/ManagedRuntime/ClassLibrary/NumberFormatting.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace managed
@@ -78,11 +80,38 @@ void ReadScientific(const char* first, const char* last, DecimalNumber& number)
     TrimTrailingZeros(number);
 }
 
+// How many significant digits a finite value's exact decimal expansion can
+// have, at most. A double is m * 2^e with m odd: below 1 in the last place
+// (e < 0) it ends exactly -e places after the point, and it starts at the
+// place of its first digit (10^d); so it has d - e + 1 digits, one more here
+// for a first place the logarithm may put one too low.
+int ExactDigitCountBound(double magnitude)
+{
+    if (magnitude == 0.0)
+        return 1;
+    int binaryExponent = 0;
+    const double fraction = std::frexp(magnitude, &binaryExponent);
+    uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    int exponent = binaryExponent - 53;
+    while ((mantissa & 1) == 0)
+    {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    const int firstPlace = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+    return exponent >= 0 ? firstPlace + 1 : firstPlace - exponent + 1;
+}
+
+// Every digit of the value's exact expansion: printed to as many places as it
+// has, so that nothing is rounded, and no further (a value of a few digits is
+// not printed to hundreds of zeros).
 void ExactDigits(double value, DecimalNumber& number)
 {
     number.negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+    const int places = std::clamp(ExactDigitCountBound(magnitude), 1, 780);
     char text[kMaxDigits + 32];
-    const auto result = std::to_chars(text, text + sizeof(text), std::fabs(value), std::chars_format::scientific, 780);
+    const auto result = std::to_chars(text, text + sizeof(text), magnitude, std::chars_format::scientific, places);
     ReadScientific(text, result.ptr, number);
 }
 

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "Host/ManagedRuntime/ClassLibrary/Base64.h"
 #include "Host/ManagedRuntime/ClassLibrary/CompositeFormat.h"
@@ -116,6 +124,64 @@ TEST(NumberFormatting, StandardFormatsOfFloatingPoint)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Double(c.value, c.format), c.expected) << c.value << " " << c.format;
+}
+
+// The digits a format rounds are the value's exact expansion, however long:
+// "E99" shows 100 of them, rounded half away from zero at the 101st, as the
+// standard library's exact print (780 places) gives them. Doubles of every
+// size (the smallest denormal has 751 digits), floats, and random bits.
+TEST(NumberFormatting, HundredDigitsOfTheExactExpansionRoundedHalfAwayFromZero)
+{
+    auto expected = [](double value)
+    {
+        char exact[800];
+        const auto printed = std::to_chars(exact, exact + sizeof(exact), std::fabs(value), std::chars_format::scientific, 780);
+        const char* e = std::find(exact, printed.ptr, 'e');
+        std::string digits(1, exact[0]);
+        digits.append(exact + 2, static_cast<size_t>(e - (exact + 2)));
+        int exponent = 0;
+        std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), printed.ptr, exponent);
+        const bool up = digits[100] >= '5';
+        digits.resize(100);
+        if (up)
+        {
+            int i = 99;
+            while (i >= 0 && digits[i] == '9')
+                digits[i--] = '0';
+            if (i < 0)
+            {
+                digits.insert(digits.begin(), '1');
+                digits.pop_back();
+                ++exponent;
+            }
+            else
+                ++digits[i];
+        }
+        if (value == 0.0)
+            exponent = 0;
+        char tail[16];
+        std::snprintf(tail, sizeof(tail), "E%c%03d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+        return std::string(value < 0.0 && digits != std::string(100, '0') ? "-" : "") + digits.substr(0, 1) + "." + digits.substr(1) + tail;
+    };
+    std::vector<double> values = {0.1, 1.0 / 3.0, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 1e308, 123456789.125,
+                                  static_cast<double>(0.70710678f), static_cast<double>(1e-7f), static_cast<double>(std::numeric_limits<float>::denorm_min()),
+                                  0.5, 1.0, 0.0, 9.999999999999999e22, -0.1, 4503599627370497.0};
+    std::mt19937_64 random(99);
+    while (values.size() < 3000)
+    {
+        const uint64_t bits = random();
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof(value));
+        if (std::isfinite(value))
+            values.push_back(value);
+        uint32_t singleBits = static_cast<uint32_t>(random());
+        float single = 0.0f;
+        std::memcpy(&single, &singleBits, sizeof(single));
+        if (std::isfinite(single))
+            values.push_back(single);
+    }
+    for (double value : values)
+        ASSERT_EQ(Double(value, "E99"), expected(value)) << value;
 }
 
 TEST(NumberFormatting, StandardFormatsOfIntegers)
