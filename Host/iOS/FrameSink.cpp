@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <png.h>
 
 #include "Host/iOS/HostConfiguration.h"
@@ -72,7 +73,10 @@ FrameSink& FrameSink::Main()
     return *sink;
 }
 
-bool FrameSink::ReadRenderbuffer(uint32_t renderbuffer, int width, int height, FrameImage* image)
+namespace
+{
+// glReadPixels into the image: rows from the bottom, alpha as drawn.
+bool ReadRenderbufferAsDrawn(uint32_t renderbuffer, int width, int height, FrameImage* image)
 {
     if (width <= 0 || height <= 0)
         return false;
@@ -89,9 +93,8 @@ bool FrameSink::ReadRenderbuffer(uint32_t renderbuffer, int width, int height, F
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // Straight into the image: its storage is reused frame to frame.
     const size_t rowBytes = static_cast<size_t>(width) * 4;
-    // Read straight into the image (its storage is reused frame to frame), then
-    // turn the rows over in place.
     image->pixels.resize(rowBytes * static_cast<size_t>(height));
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels.data());
     const bool ok = glGetError() == GL_NO_ERROR;
@@ -107,30 +110,78 @@ bool FrameSink::ReadRenderbuffer(uint32_t renderbuffer, int width, int height, F
     }
     image->width = width;
     image->height = height;
-    uint8_t* pixels = image->pixels.data();
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(pixels + static_cast<size_t>(top) * rowBytes, pixels + static_cast<size_t>(top + 1) * rowBytes, pixels + static_cast<size_t>(bottom) * rowBytes);
     return true;
+}
+
+// Turns the rows over in place, a whole row at a time.
+void TurnRowsOver(FrameImage* image)
+{
+    const size_t rowBytes = static_cast<size_t>(image->width) * 4;
+    std::vector<uint8_t> row(rowBytes);
+    uint8_t* pixels = image->pixels.data();
+    for (int top = 0, bottom = image->height - 1; top < bottom; ++top, --bottom)
+    {
+        uint8_t* upper = pixels + static_cast<size_t>(top) * rowBytes;
+        uint8_t* lower = pixels + static_cast<size_t>(bottom) * rowBytes;
+        std::memcpy(row.data(), upper, rowBytes);
+        std::memcpy(upper, lower, rowBytes);
+        std::memcpy(lower, row.data(), rowBytes);
+    }
+}
+} // namespace
+
+bool FrameSink::ReadRenderbuffer(uint32_t renderbuffer, int width, int height, FrameImage* image)
+{
+    if (!ReadRenderbufferAsDrawn(renderbuffer, width, height, image))
+        return false;
+    TurnRowsOver(image);
+    return true;
+}
+
+bool FrameSink::HasFrame() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Frame.width > 0;
+}
+
+const FrameImage& FrameSink::LastFrame()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    FinishFrame();
+    return m_Frame;
+}
+
+void FrameSink::FinishFrame()
+{
+    if (!m_FrameUnfinished)
+        return;
+    m_FrameUnfinished = false;
+    TurnRowsOver(&m_Frame);
+    // The screen shows the colours alone: a back buffer's alpha (the camera's
+    // clear alpha, often 0) is no part of the picture presented.
+    for (size_t at = 3; at < m_Frame.pixels.size(); at += 4)
+        m_Frame.pixels[at] = 255;
 }
 
 void FrameSink::FramePresented(uint32_t renderbuffer, int width, int height)
 {
+    std::lock_guard<std::mutex> lock(m_Lock);
     ++m_PresentCount;
     if (!m_KeepsEveryFrame && !m_CapturePending && !m_PresentObserver)
         return;
     // Read into the spare image so that a failed read keeps the last frame.
-    if (!ReadRenderbuffer(renderbuffer, width, height, &m_Spare))
+    if (!ReadRenderbufferAsDrawn(renderbuffer, width, height, &m_Spare))
     {
         Log("FrameSink: the presented frame could not be read back");
         return;
     }
-    // The screen shows the colours alone: a back buffer's alpha (the camera's
-    // clear alpha, often 0) is no part of the picture presented.
-    for (size_t at = 3; at < m_Spare.pixels.size(); at += 4)
-        m_Spare.pixels[at] = 255;
     std::swap(m_Frame, m_Spare);
+    m_FrameUnfinished = true;
     if (m_PresentObserver)
+    {
+        FinishFrame();
         m_PresentObserver(m_Frame, m_PresentCount);
+    }
     if (m_CapturePending)
     {
         m_CapturePending = false;
@@ -140,7 +191,8 @@ void FrameSink::FramePresented(uint32_t renderbuffer, int width, int height)
 
 std::string FrameSink::CaptureFrame()
 {
-    if (m_KeepsEveryFrame && HasFrame())
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_KeepsEveryFrame && m_Frame.width > 0)
         return WriteCapture();
     m_CapturePending = true;
     return "";
@@ -153,6 +205,7 @@ std::string FrameSink::WriteCapture()
     char name[32];
     std::snprintf(name, sizeof(name), "frame-%05zu.png", m_Captured.size());
     const std::string path = JoinPath(folder, name);
+    FinishFrame();
     if (!MakeDirectories(folder) || !WritePng(path, m_Frame))
     {
         Log("FrameSink: could not write %s", path.c_str());
@@ -164,6 +217,8 @@ std::string FrameSink::WriteCapture()
 
 void FrameSink::Reset()
 {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_FrameUnfinished = false;
     m_Frame = FrameImage();
     m_Spare = FrameImage();
     m_KeepsEveryFrame = true;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,11 @@ struct FrameImage
 // The last presented frame, read back with glReadPixels and turned to rows
 // from the top, opaque as the screen shows it (alpha 255), and the pictures
 // written from it. Headless it keeps every
-// presented frame; windowed only when a capture asks for one.
+// presented frame; windowed only when a capture asks for one. A kept frame is
+// only read at its present; its rows are turned and its alpha set when someone
+// looks at it, so that a run nobody captures from pays for the read alone.
+// The present may come from the graphics thread while captures are asked for
+// on the main thread: the frame is guarded.
 class FrameSink
 {
 public:
@@ -39,8 +45,10 @@ public:
     using PresentObserver = std::function<void(const FrameImage& frame, uint64_t number)>;
     void SetPresentObserver(PresentObserver observer) { m_PresentObserver = std::move(observer); }
 
-    bool HasFrame() const { return m_Frame.width > 0; }
-    const FrameImage& LastFrame() const { return m_Frame; }
+    bool HasFrame() const;
+    // Once the next present may come, the reference may change under the
+    // caller: read it when no frame is being presented.
+    const FrameImage& LastFrame();
     uint64_t PresentCount() const { return m_PresentCount; }
 
     // Writes the last frame as "frame-NNNNN.png" into the capture folder (the
@@ -53,13 +61,18 @@ public:
 
 private:
     FrameSink() = default;
+    // The caller holds m_Lock.
     std::string WriteCapture();
+    void FinishFrame();
 
+    mutable std::mutex m_Lock;
     FrameImage m_Frame;
     FrameImage m_Spare;
+    // The frame's rows still bottom first and its alpha as drawn.
+    bool m_FrameUnfinished = false;
     bool m_KeepsEveryFrame = true;
     bool m_CapturePending = false;
-    uint64_t m_PresentCount = 0;
+    std::atomic<uint64_t> m_PresentCount{0};
     std::vector<std::string> m_Captured;
     PresentObserver m_PresentObserver;
 };

@@ -193,6 +193,54 @@ TEST_F(GLTest, APresentedFrameIsOpaqueWhateverTheBackBuffersAlpha)
     glDeleteRenderbuffers(1, &renderbuffer);
 }
 
+// A kept frame is turned and made opaque once, when first looked at: a capture
+// written before anyone read the frame shows it the right way up, and a later
+// look finds the same pixels (not turned twice).
+TEST_F(GLTest, ACaptureWrittenBeforeAnyLookShowsTheFrameUprightAndOpaque)
+{
+    Ref<EAGLContext> context = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(EAGLContext::SetCurrent(context.Get()));
+    Ref<EAGLLayer> layer = MakeRef<EAGLLayer>();
+    layer->SetBounds(Rect(0, 0, 6, 4));
+    GLuint renderbuffer = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, layer.Get()));
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glViewport(0, 0, 6, 4);
+    glClearColor(1.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // GL's bottom row blue: the picture's last row.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 6, 1);
+    glClearColor(0.0f, 0.0f, 1.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+
+    const std::string path = FrameSink::Main().CaptureFrame();
+    FrameImage written;
+    ASSERT_TRUE(ReadPng(path, &written)) << path;
+    ASSERT_EQ(written.pixels.size(), 6u * 4u * 4u);
+    const std::vector<uint8_t> red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 6; ++column)
+        {
+            const auto at = written.pixels.begin() + (row * 6 + column) * 4;
+            ASSERT_EQ(std::vector<uint8_t>(at, at + 4), row == 3 ? blue : red) << "row " << row << ", column " << column;
+        }
+    EXPECT_TRUE(FrameSink::Main().LastFrame().pixels == written.pixels);
+    EXPECT_TRUE(FrameSink::Main().LastFrame().pixels == written.pixels);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &renderbuffer);
+}
+
 TEST_F(GLTest, PresentingWithoutKeepingFramesWaitsForACapture)
 {
     Ref<EAGLContext> context = EAGLContext::Create(kEAGLRenderingAPIOpenGLES2);
