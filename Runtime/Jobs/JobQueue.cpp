@@ -4,6 +4,9 @@
 #include <atomic>
 #include <initializer_list>
 #include <thread>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/JobBatch.h"
@@ -70,12 +73,26 @@ int CalculateJobWorkerThreadCount(int processorCount)
     return std::clamp(processorCount - 1, 1, kMaxJobWorkerThreads);
 }
 
+int AvailableProcessorCount()
+{
+#if defined(__linux__)
+    // The processors this process may run on: a container's or a pinned
+    // process's share, which can be far fewer than the machine has. Workers
+    // beyond it only take turns on the same processors.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+#endif
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
+
 void CreateJobQueues(int workerThreadCount)
 {
     if (g_JobQueue.load() != nullptr)
         return;
     if (workerThreadCount < 0)
-        workerThreadCount = CalculateJobWorkerThreadCount(static_cast<int>(std::thread::hardware_concurrency()));
+        workerThreadCount = CalculateJobWorkerThreadCount(AvailableProcessorCount());
     g_JobQueue.store(new JobQueue(workerThreadCount, kTempAllocatorSizeJobWorker, kNormalPriority, "Job", "Worker"));
     g_BackgroundJobQueue.store(new BackgroundJobQueue(kBackgroundJobWorkerThreads, kTempAllocatorSizeBackgroundJobWorker,
                                                       kBelowNormalPriority, "Background Job", "Worker"));

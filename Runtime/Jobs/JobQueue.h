@@ -88,7 +88,8 @@ class JobBatch;
 
 // The job system. Engine start-up creates the worker queue "Job"/"Worker"
 // (workerThreadCount workers of 256 KB temporary allocators; the default is
-// the processor count minus one, held to 1..128), the background queue
+// the count of processors the process may run on minus one, held to
+// 1..128), the background queue
 // "Background Job"/"Worker" (16 workers of 32 KB) and the global job batch.
 constexpr int kJobWorkerCountFromProcessors = -1;
 void CreateJobQueues(int workerThreadCount = kJobWorkerCountFromProcessors);
@@ -101,6 +102,9 @@ void DestroyJobQueues();
 
 // processorCount - 1 held to 1..128.
 int CalculateJobWorkerThreadCount(int processorCount);
+// The processors the calling process may run on (its affinity), at least 1;
+// the machine's count where the system cannot tell.
+int AvailableProcessorCount();
 
 // Null when the job system does not exist.
 JobQueue* GetJobQueue();

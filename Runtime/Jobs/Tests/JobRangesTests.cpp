@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "Runtime/Jobs/Jobs.h"
 
@@ -70,6 +74,35 @@ TEST(JobWorkerCount, IsTheProcessorCountMinusOneHeldToOneAndOneHundredTwentyEigh
     for (const auto& c : cases)
         EXPECT_EQ(c[1], CalculateJobWorkerThreadCount(c[0])) << c[0] << " processors";
 }
+
+#if defined(__linux__)
+// A pinned thread (as a container's share or `taskset` gives a process) counts
+// only its processors, not the machine's.
+TEST(JobWorkerCount, CountsOnlyTheProcessorsTheProcessMayRunOn)
+{
+    int counted = 0, one = 0, all = 0;
+    std::thread pinned(
+        [&]
+        {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+            all = CPU_COUNT(&allowed);
+            counted = AvailableProcessorCount();
+            int first = 0;
+            while (!CPU_ISSET(first, &allowed))
+                ++first;
+            cpu_set_t single;
+            CPU_ZERO(&single);
+            CPU_SET(first, &single);
+            ASSERT_EQ(0, sched_setaffinity(0, sizeof(single), &single));
+            one = AvailableProcessorCount();
+        });
+    pinned.join();
+    EXPECT_EQ(counted, all);
+    EXPECT_EQ(one, 1);
+}
+#endif
 
 TEST(JobRangesWithoutWorkers, EverythingIsOneJob)
 {
