@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
@@ -196,11 +198,60 @@ Spawned Spawn(const std::string& arguments)
 
 using Clock = std::chrono::steady_clock;
 
-// Polls until `ready` holds or the player ends (false) or 180 s pass: a
+// Looks again whenever an entry of the watched folder is made, renamed or
+// removed (and at least every few milliseconds): the test sleeps in between,
+// so that on a small machine the player, not the test's polling, has the
+// processors. Without a folder to watch, it looks every millisecond.
+class FolderChanges
+{
+public:
+    explicit FolderChanges(const std::string& folder)
+    {
+        if (folder.empty())
+            return;
+        m_Fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_Fd >= 0 && inotify_add_watch(m_Fd, folder.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0)
+        {
+            close(m_Fd);
+            m_Fd = -1;
+        }
+    }
+    ~FolderChanges()
+    {
+        if (m_Fd >= 0)
+            close(m_Fd);
+    }
+    FolderChanges(const FolderChanges&) = delete;
+    FolderChanges& operator=(const FolderChanges&) = delete;
+
+    void Wait()
+    {
+        if (m_Fd < 0)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return;
+        }
+        pollfd watched{m_Fd, POLLIN, 0};
+        if (poll(&watched, 1, 5) > 0)
+        {
+            alignas(inotify_event) char events[4096];
+            while (read(m_Fd, events, sizeof(events)) > 0)
+            {
+            }
+        }
+    }
+
+private:
+    int m_Fd = -1;
+};
+
+// Waits until `ready` holds or the player ends (false) or 180 s pass: a
 // bound for a player that hangs, not a pace (a sanitizer player on a machine
 // loaded a hundred times over took more than a minute to reach its save).
-template <class Ready> bool WaitFor(Spawned& player, Ready&& ready, int* status, bool* exited)
+// `ready` is asked again on each change of the watched folder.
+template <class Ready> bool WaitFor(Spawned& player, Ready&& ready, int* status, bool* exited, const std::string& watched = std::string())
 {
+    FolderChanges changes(watched);
     const auto until = Clock::now() + std::chrono::seconds(180);
     while (Clock::now() < until)
     {
@@ -211,7 +262,7 @@ template <class Ready> bool WaitFor(Spawned& player, Ready&& ready, int* status,
             *exited = true;
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        changes.Wait();
     }
     return false;
 }
@@ -297,7 +348,7 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
         calibration = Spawn(PlayerArguments(home, feed, ""));
         exited = false;
         seen = WaitFor(
-            calibration, [&] { return HasTemporaryFile(folder); }, &status, &exited);
+            calibration, [&] { return HasTemporaryFile(folder); }, &status, &exited, folder);
         if (!seen && !exited)
             kill(calibration.pid, SIGKILL);
         if (!seen)
@@ -307,7 +358,7 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
     ASSERT_TRUE(seen) << "no save was seen in five runs";
     const auto began = Clock::now();
     ASSERT_TRUE(WaitFor(
-        calibration, [&] { return !HasTemporaryFile(folder); }, &status, &exited));
+        calibration, [&] { return !HasTemporaryFile(folder); }, &status, &exited, folder));
     const auto window = std::max<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began).count(), 1000);
     waitpid(calibration.pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -331,7 +382,7 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
             player = Spawn(PlayerArguments(runHome, feed, ""));
             exited = false;
             seen = WaitFor(
-                player, [&] { return HasTemporaryFile(runFolder); }, &status, &exited);
+                player, [&] { return HasTemporaryFile(runFolder); }, &status, &exited, runFolder);
             if (seen)
                 break;
             // A save that ended before a poll saw it: it saved whole, and
