@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sched.h>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -38,6 +39,18 @@
 #include "Runtime/Threads/ThreadRegistry.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/InitCleanup.h"
+
+namespace
+{
+// The processors the test may run on (a pinned or container-limited run has
+// fewer than the machine), from the system, not from the code under test.
+int ProcessorsThisProcessMayRunOn()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+}
+} // namespace
 
 namespace
 {
@@ -144,7 +157,7 @@ TEST(EngineLifecycleDeathTest, InitializesInOrderAndCleansUpInReverse)
             EXPECT_EQ(GetMainThreadID(), GetCurrentThreadID());
             ASSERT_NE(GetJobQueue(), nullptr);
             EXPECT_EQ(GetJobQueue()->GetWorkerThreadCount(),
-                      CalculateJobWorkerThreadCount(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))));
+                      CalculateJobWorkerThreadCount(ProcessorsThisProcessMayRunOn()));
             const std::set<std::string> threads = EngineThreadNamesOnceRunning({"BatchDeleteObjects", "AsyncReadManager"});
             EXPECT_EQ(threads.count("BatchDeleteObjects"), 1u);
             EXPECT_EQ(threads.count("AsyncReadManager"), 1u);
