@@ -24,8 +24,9 @@ struct FrameImage
 // presented frame; windowed only when a capture asks for one. A kept frame is
 // only read at its present; its rows are turned and its alpha set when someone
 // looks at it, so that a run nobody captures from pays for the read alone.
-// The present may come from the graphics thread while captures are asked for
-// on the main thread: the frame is guarded.
+// The player presents OpenGL ES on the main thread, but a device client (a
+// test's or a benchmark's) presents from its render thread while captures are
+// asked for on the main thread: the frame is guarded.
 class FrameSink
 {
 public:
