@@ -184,6 +184,7 @@ unbuilt = {
     "VeltoGUILayer": "the legacy GUI layer component (its class is registered without a factory)",
     "VeltoJoints": "joint components",
     "VeltoManagedTls": "the class library's secure sockets",
+    "VeltoAppSettingsPanel": "the first editor's settings panel behaviour (no component of the app is named for it)",
 }
 
 # Promises not kept yet: seams whose module is built but does not fill them
@@ -196,7 +197,6 @@ unkept = {
     ("ConstantBufferServices", "VeltoGfxDevice"),
     ("DemoGUI", "VeltoScriptingApiIMGUI"),
     ("DestroyPermissionServices", "VeltoStartup"),
-    ("EditorSettingsBehaviour", "VeltoAppScreens"),
     ("GestaloAnimation", "VeltoAnimation"),
     ("GfxDeviceWorkerServices", "VeltoGfxMetal"),
     ("GrabPassCameraServices", "VeltoCamera"),
