@@ -220,7 +220,6 @@ unkept = {
     ("SpriteTilingOutlineServices", "VeltoSprites"),
     ("SystemCopyBuffer", "VeltoPlatformDependent"),
     ("TextureServices", "VeltoSprites"),
-    ("TriggerAnimationServices", "VeltoScriptingApiAnimation"),
     ("UnusedAssetManagedServices", "VeltoScripting"),
     ("XRFrameValueServices", "VeltoGfxDevice"),
 }
