@@ -208,7 +208,6 @@ unkept = {
     ("PageMarkerAnimatorServices", "VeltoScriptingApiAnimation"),
     ("ParticleLightsModules", "VeltoParticleSystemComponent"),
     ("PlatformFolders", "VeltoPlatformDependent"),
-    ("RendererQueryServices", "VeltoRenderer"),
     ("ScenePhysicsHandleServices", "VeltoLoading"),
     ("ScriptClassNameServices", "VeltoScripting"),
     ("ScriptComponentMatchServices", "VeltoScripting"),

@@ -13,6 +13,8 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -28,9 +30,14 @@ inline void EnsurePhysicsClassesForTests()
         EnsureObjectModelForTests();
         RegisterClass_Mesh("Core");
         RegisterClass_MeshFilter("Core");
+        // The fit-to-renderer resets read a mesh renderer's bounds.
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
         RegisterPhysicsClasses();
         InitializeTypeRegistry();
         InitializeObjectSerialization();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
         return true;
     }();
     (void)registered;
