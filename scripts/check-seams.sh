@@ -195,7 +195,6 @@ unkept = {
     ("AnalyticsPlatformIdentifiers", "VeltoPlatformDependent"),
     ("AnimationAssetReferenceServices", "VeltoStartup"),
     ("ConstantBufferServices", "VeltoGfxDevice"),
-    ("DemoGUI", "VeltoScriptingApiIMGUI"),
     ("DestroyPermissionServices", "VeltoStartup"),
     ("GestaloAnimation", "VeltoAnimation"),
     ("GfxDeviceWorkerServices", "VeltoGfxMetal"),
