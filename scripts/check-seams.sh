@@ -203,7 +203,6 @@ unkept = {
     ("LightingDataServices", "VeltoGI"),
     ("MaterialPassFilterServices", "VeltoRenderLoops"),
     ("MovieDemoGUIServices", "VeltoScriptingApiIMGUI"),
-    ("MovieGUIServices", "VeltoScriptingApiIMGUI"),
     ("PageMarkerAnimatorServices", "VeltoScriptingApiAnimation"),
     ("ParticleLightsModules", "VeltoParticleSystemComponent"),
     ("PlatformFolders", "VeltoPlatformDependent"),
