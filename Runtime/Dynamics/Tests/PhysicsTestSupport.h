@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -30,14 +31,22 @@ inline void EnsurePhysicsClassesForTests()
         EnsureObjectModelForTests();
         RegisterClass_Mesh("Core");
         RegisterClass_MeshFilter("Core");
-        // The fit-to-renderer resets read a mesh renderer's bounds.
-        RegisterClass_Renderer("Core");
-        RegisterClass_MeshRenderer("Core");
+        // The fit-to-renderer resets read a mesh renderer's bounds; a test
+        // program that registered the renderer classes already keeps its
+        // own.
+        const bool renderer = FindTypeByName("Renderer") == nullptr;
+        const bool meshRenderer = FindTypeByPersistentTypeID(MeshRenderer::kPersistentTypeID) == nullptr;
+        if (renderer)
+            RegisterClass_Renderer("Core");
+        if (meshRenderer)
+            RegisterClass_MeshRenderer("Core");
         RegisterPhysicsClasses();
         InitializeTypeRegistry();
         InitializeObjectSerialization();
-        Renderer::InitializeClass();
-        MeshRenderer::InitializeClass();
+        if (renderer)
+            Renderer::InitializeClass();
+        if (meshRenderer)
+            MeshRenderer::InitializeClass();
         return true;
     }();
     (void)registered;
