@@ -15,7 +15,8 @@
 # is. A seam waits for modules by descriptor name: one of the check's unbuilt
 # modules passes; a built module that lists the seam in its SEAMS, runs a
 # start-up and installs it passes; prose, an unknown name, a built module
-# that does not list it, installs it nowhere or runs no start-up fail, and a
+# that does not list it, installs it nowhere or runs no start-up fail (an
+# app module registered by the app's assembly list runs from there), and a
 # caller binding the getter or a store of null installs nothing.
 set -euo pipefail
 check="$(cd "$(dirname "$0")" && pwd)/check-seams.sh"
@@ -217,6 +218,23 @@ expect fail "but installs it nowhere outside tests"
 waiting_module "WaitingServices FrameServices" "GetWaitingServices().tick = &Tick;"
 sed -i '/STARTUP/d' "$tree/High/CMakeLists.txt"
 expect fail "Low/Frame.h:11: the seam WaitingServices waits for VeltoHigh, whose start-up the player does not run"
+# An app module has no start-up: the app's assembly list registers its
+# classes, and it installs its answers from there. It counts as composed when
+# that list depends on it and includes its header, not otherwise.
+app_module() {
+    waiting_module "WaitingServices FrameServices" "GetWaitingServices().tick = &Tick;"
+    sed -i '/STARTUP/d' "$tree/High/CMakeLists.txt"
+    mkdir -p "$tree/App/Assemblies"
+    printf 'velto_module_group(VeltoAppAssemblies\n    FOLDERS\n        App/Assemblies\n    DEPENDS %s)\n' "$1" > "$tree/App/Assemblies/CMakeLists.txt"
+    printf '#include "%s"\nvoid RegisterAppClasses() { RegisterHigh(); }\n' "$2" > "$tree/App/Assemblies/AppAssemblies.cpp"
+}
+app_module "VeltoHigh" "High/HighKit.h"
+expect pass ""
+app_module "VeltoHigh" "Low/Frame.h"
+expect fail "Low/Frame.h:11: the seam WaitingServices waits for VeltoHigh, whose start-up the player does not run"
+app_module "VeltoLow" "High/HighKit.h"
+expect fail "Low/Frame.h:11: the seam WaitingServices waits for VeltoHigh, whose start-up the player does not run"
+rm -rf "$tree/App"
 write_base
 sed -i 's/"VeltoOcclusion"/"VeltoNowhere"/' "$tree/Low/Frame.h"
 expect fail "Low/Frame.h:11: the seam WaitingServices waits for VeltoNowhere, which no descriptor declares"

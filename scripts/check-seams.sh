@@ -7,7 +7,9 @@
 #     the modules that fill it in the player, by descriptor name
 #     (velto_module_group), separated by spaces. A named module that a
 #     descriptor declares lists the seam in its SEAMS, is composed into the
-#     player (STARTUP) and installs the seam in its own sources outside tests;
+#     player (STARTUP; an app module, by the app's assembly list in
+#     App/Assemblies depending on it and including its header) and installs
+#     the seam in its own sources outside tests;
 #     a name no descriptor declares is on the check's list of unbuilt modules;
 #   - an installer is a Seam<T>::Install call or, for a table, an entry
 #     stored through the getter or through a mutable reference bound to it (a
@@ -149,6 +151,21 @@ def in_folders(path, folders):
     return os.path.dirname(path) in folders
 
 
+# The app's modules have no start-up of their own: the app's assembly list
+# (the module of the App/Assemblies folder) registers their classes, and each
+# installs its answers from its class registration. A module that list
+# depends on and whose header its sources include is composed into the
+# player as a module with a STARTUP is.
+include_line = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+for assemblies in [m for m in modules.values() if "App/Assemblies" in m["folders"]]:
+    included = {os.path.dirname(path) for f, text in sources.items() if in_folders(f, assemblies["folders"]) and not is_test(f)
+                for path in include_line.findall(text)}
+    for name in assemblies["lists"].get("DEPENDS", []):
+        module = modules.get(name)
+        if module is not None and not module["composed"] and included & set(module["folders"]):
+            module["composed"] = True
+
+
 # Modules that a seam may wait for although no descriptor builds them: the
 # seam's null default stands for a module this project does not build. A
 # module that lands takes its name off this list; from then on the check holds
@@ -167,6 +184,7 @@ unbuilt = {
     "VeltoGUILayer": "the legacy GUI layer component (its class is registered without a factory)",
     "VeltoJoints": "joint components",
     "VeltoManagedTls": "the class library's secure sockets",
+    "VeltoAppSettingsPanel": "the first editor's settings panel behaviour (no component of the app is named for it)",
 }
 
 # Promises not kept yet: seams whose module is built but does not fill them
@@ -177,10 +195,7 @@ unkept = {
     ("AnalyticsPlatformIdentifiers", "VeltoPlatformDependent"),
     ("AnimationAssetReferenceServices", "VeltoStartup"),
     ("ConstantBufferServices", "VeltoGfxDevice"),
-    ("DemoGUI", "VeltoScriptingApiIMGUI"),
     ("DestroyPermissionServices", "VeltoStartup"),
-    ("EditorSettingsBehaviour", "VeltoAppScreens"),
-    ("FrameNavigationServices", "VeltoAppManipulation"),
     ("GestaloAnimation", "VeltoAnimation"),
     ("GfxDeviceWorkerServices", "VeltoGfxMetal"),
     ("GrabPassCameraServices", "VeltoCamera"),
@@ -188,11 +203,9 @@ unkept = {
     ("LightingDataServices", "VeltoGI"),
     ("MaterialPassFilterServices", "VeltoRenderLoops"),
     ("MovieDemoGUIServices", "VeltoScriptingApiIMGUI"),
-    ("MovieGUIServices", "VeltoScriptingApiIMGUI"),
     ("PageMarkerAnimatorServices", "VeltoScriptingApiAnimation"),
     ("ParticleLightsModules", "VeltoParticleSystemComponent"),
     ("PlatformFolders", "VeltoPlatformDependent"),
-    ("RendererQueryServices", "VeltoRenderer"),
     ("ScenePhysicsHandleServices", "VeltoLoading"),
     ("ScriptClassNameServices", "VeltoScripting"),
     ("ScriptComponentMatchServices", "VeltoScripting"),
@@ -204,7 +217,6 @@ unkept = {
     ("SpriteTilingOutlineServices", "VeltoSprites"),
     ("SystemCopyBuffer", "VeltoPlatformDependent"),
     ("TextureServices", "VeltoSprites"),
-    ("TriggerAnimationServices", "VeltoScriptingApiAnimation"),
     ("UnusedAssetManagedServices", "VeltoScripting"),
     ("XRFrameValueServices", "VeltoGfxDevice"),
 }
@@ -296,7 +308,8 @@ for type_name, getter, waits, header, line in seams:
             states.append(f"{name} does not fill it")
             continue
         if not module["composed"]:
-            errors.append(f"{where}: the seam {short} waits for {name}, whose start-up the player does not run: {at} names its STARTUP")
+            errors.append(f"{where}: the seam {short} waits for {name}, whose start-up the player does not run: {at} names its STARTUP "
+                          "(or the app's assembly list, App/Assemblies, depends on it and registers its classes)")
             states.append(f"{name} not in the player")
             continue
         filled = [f for f in installers if in_folders(f, module["folders"])]

@@ -29,8 +29,9 @@ public:
 VELTO_SEAM(EditorSceneLoader, GetEditorSceneLoader, "(tests)")
 
 // The settings panel's behaviour on the settings object: enabled when the
-// panel opens, its closed flag cleared then and set by the close. The default
-// has no behaviour and does nothing.
+// panel opens, its closed flag cleared then and set by the close. No
+// component of the app is that behaviour (the settings object carries none),
+// so the default does nothing until one is built.
 class EditorSettingsBehaviour
 {
 public:
@@ -38,5 +39,5 @@ public:
     virtual void SetEnabled(VeltoEngine::GameObject*, bool) {}
     virtual void SetClosed(VeltoEngine::GameObject*, bool) {}
 };
-VELTO_SEAM(EditorSettingsBehaviour, GetEditorSettingsBehaviour, "VeltoAppScreens")
+VELTO_SEAM(EditorSettingsBehaviour, GetEditorSettingsBehaviour, "VeltoAppSettingsPanel")
 } // namespace Frames

@@ -48,10 +48,13 @@ enum class FrameStepUndo : int32_t
 // the figure's pose into a frame and back, the part handles, ending playback
 // and the undo entries its steps leave, and what the pose work asks of
 // parts of the app that are not built yet. The pose work's answers and the
-// free part's fade are the editor's own (FrameEditorAPose.cpp); the others
-// do nothing until the work that owns them installs its own
-// (Seam<FrameNavigationServices>::Install). Tests of the navigation install hooks that
-// record what it asked for.
+// free part's fade are the editor's own (FrameEditorAPose.cpp); body-part
+// manipulation installs a subclass that has the figure rig capture its joint
+// points. The orientation holder's hooks, the later set-up and the hand-over
+// do nothing: no component of the app is an orientation holder or takes the
+// hand-over, no work of the app runs after the start-up, and the editor's own
+// scenes turn their root-orientation object instead. Tests of the navigation install hooks that record what it asked
+// for.
 class FrameNavigationServices
 {
 public:
@@ -107,9 +110,9 @@ public:
     // Playback's start from the play input button (FrameEditorA::BeginPlayback).
     virtual void BeginPlayback(FrameEditorA& editor);
     // The figure rig's copy of the joint points after playback applied its
-    // first frame and after every exported frame: waits for body-part
-    // manipulation's figure rig, which sits above the editors; the default
-    // does nothing.
+    // first frame and after every exported frame: body-part manipulation's
+    // figure rig, which sits above the editors, answers it; the default does
+    // nothing.
     virtual void CaptureJointPoints(FrameEditorA&) {}
     // Start-over's work on body-part manipulation: the orientation holder's
     // orientation vector zeroed. Waits for the holder; the default does
@@ -132,5 +135,5 @@ public:
 
 // The hooks every editor uses from now on; null puts back the ones that do
 // nothing. The caller keeps the object alive while it is installed.
-VELTO_SEAM(FrameNavigationServices, GetFrameNavigationServices, "VeltoAppManipulation")
+VELTO_SEAM(FrameNavigationServices, GetFrameNavigationServices, "VeltoAppPartControllers")
 } // namespace Frames

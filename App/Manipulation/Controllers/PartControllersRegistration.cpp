@@ -25,6 +25,7 @@
 #include "App/Manipulation/Menu/DesktopMouse.h"
 #include "App/Manipulation/Menu/ModeButton.h"
 #include "App/Manipulation/Rig/FigureRig.h"
+#include "App/Manipulation/Rig/RigNavigationAnswer.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
@@ -54,6 +55,9 @@ void RegisterPartControllerClasses(managed::Image& image)
     // The guided sequences of the screens below drive the rig, the
     // controllers and the selection display through their targets.
     InstallSequenceAnswers();
+    // The first editor's playback and export have the figure rig recapture
+    // its joint points.
+    InstallRigNavigationAnswer();
     image.Register<SegmentFollower>();
     image.Register<TransformFollower>();
     image.Register<FigureRig>();

@@ -64,9 +64,9 @@ public:
 VELTO_SEAM_DEFAULT(MovieAudioServices, GetMovieAudioServices, "(tests)")
 
 // What the views' GUI pass needs of the immediate-mode GUI: the depth, the
-// current event, the texture draws and the app player's image button. Waits
-// for the managed immediate-mode GUI's answer; the null default has no
-// current event, draws nothing and reports no press.
+// current event, the texture draws and the app player's image button. The
+// default is the managed immediate-mode GUI and the engine's texture draws
+// (MovieGUI.cpp); tests put doubles in.
 class MovieGUIServices
 {
 public:
@@ -82,7 +82,7 @@ public:
     // whether it was pressed.
     virtual bool ImageButton(VeltoEngine::Rect, VeltoEngine::Texture*, managed::String*) { return false; }
 };
-VELTO_SEAM(MovieGUIServices, GetMovieGUIServices, "VeltoScriptingApiIMGUI")
+VELTO_SEAM_DEFAULT(MovieGUIServices, GetMovieGUIServices, "(tests)")
 
 namespace delegate_tags
 {

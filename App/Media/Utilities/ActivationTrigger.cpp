@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/String.h"
+#include "ScriptingApi/Animation/Animation.h"
 #include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/Core/Transform.h"
 
@@ -67,8 +68,15 @@ void ActivationTrigger::Activate()
             behaviour->set_enabled(true);
         break;
     case ActivationAction::Animate:
-        GetTriggerAnimationServices().PlayDefaultClip(&Need(gameObject.Get()));
+    {
+        // The legacy animation component's default clip; without one, the
+        // null-reference error.
+        Ref<VeltoEngine::Animation> animation = Need(gameObject.Get()).GetComponent<VeltoEngine::Animation>();
+        if (!VeltoEngine::Object::op_Implicit(animation.Get()))
+            managed::RaiseNullReferenceException("The trigger's target has no animation.");
+        animation->Play();
         break;
+    }
     case ActivationAction::Deactivate:
         Need(gameObject.Get()).set_active(false);
         break;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Physics/PhysicsComponents.h"
 
@@ -24,17 +23,6 @@ MANAGED_ENUM(Media::ActivationAction)
 
 namespace Media
 {
-// What the trigger's animate action needs of the legacy animation
-// component: play the game object's default clip (play mode 0). Waits for
-// the managed animation module; the null default plays nothing.
-class TriggerAnimationServices
-{
-public:
-    virtual ~TriggerAnimationServices() = default;
-    virtual void PlayDefaultClip(VeltoEngine::GameObject*) {}
-};
-VELTO_SEAM(TriggerAnimationServices, GetTriggerAnimationServices, "VeltoScriptingApiAnimation")
-
 // Performs one configured action on a target when triggered: after
 // `triggerCount` activations, or on every one with `repeatTrigger`. Its
 // collider's "OnTriggerEnter" triggers it.

@@ -1,10 +1,10 @@
 #pragma once
 
 // The immediate-mode layout calls the kit's demo controls make: laid-out
-// buttons, toggles and labels, spaces and horizontal groups. It waits for the
-// managed immediate-mode GUI's layout (ScriptingApi/IMGUI), which installs
-// its answers; until then the base draws nothing, presses no button and
-// gives every toggle its value back. A test installs its double through
+// buttons, toggles and labels, spaces and horizontal groups. The base is the
+// managed immediate-mode GUI's layout (ScriptingApi/IMGUI), called as a
+// script's OnGUI calls it: outside a GUI call it raises the GUI's argument
+// error, as a script's call would. A test installs its double through
 // Seam<DemoGUI>::ScopedOverride. Main thread only.
 #include "Runtime/Utilities/Seam.h"
 
@@ -28,5 +28,5 @@ public:
 };
 
 // The caller keeps an installed object alive while it is installed.
-VELTO_SEAM(DemoGUI, GetDemoGUI, "VeltoScriptingApiIMGUI")
+VELTO_SEAM(DemoGUI, GetDemoGUI, "(tests)")
 } // namespace Posing

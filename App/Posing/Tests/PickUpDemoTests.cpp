@@ -293,11 +293,14 @@ TEST_F(PickUpDemoTest, TheButtonPicksUpWithBothHandsWithoutInterruptingAndDropsW
     EXPECT_FALSE(TransformShell(*m_Crate)->get_parent()) << "let loose";
 }
 
-TEST_F(PickUpDemoTest, WithoutAnInstalledGUITheDemoDrawsAndPressesNothing)
+// The demo's controls are the immediate-mode GUI's: called outside a GUI
+// pass (and here without the GUI module), they raise before any button can
+// start a pick-up.
+TEST_F(PickUpDemoTest, OutsideAGUIPassTheDemosControlsRaiseAndPickNothingUp)
 {
     Ref<Posing::PickUpPivotFacing> demo = MakeDemo<Posing::PickUpPivotFacing>(Vector3f(0.0f, 1.0f, 0.6f));
     Frame();
-    demo->OnGui();
+    EXPECT_ANY_THROW(demo->OnGui());
     EXPECT_FALSE(m_System->IsInteracting());
 }
 

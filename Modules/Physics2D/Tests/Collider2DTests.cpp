@@ -7,7 +7,6 @@
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
-#include "Runtime/Dynamics/RendererQueries.h"
 
 using namespace physics2dtests;
 
@@ -509,25 +508,29 @@ TEST_F(SpriteBox2DTest, TheBoxTakesItsSpriteRenderersTilingAndBuildsTheTiledOutl
 
 TEST_F(SpriteBox2DTest, ASmartResetFitsTheBoxToTheRendererBounds)
 {
-    struct RendererBounds
-    {
-        static bool Answer(GameObject&, AABB& out)
-        {
-            out = AABB(Vector3f(1.0f, 2.0f, 0.5f), Vector3f(1.5f, 0.5f, 3.0f));
-            return true;
-        }
-    };
     BoxCollider2D& plain = MakeBox("Plain");
     plain.SetSize(Vector2f(5.0f, 5.0f));
     // No renderer: nothing to fit.
     plain.SmartReset();
     EXPECT_EQ(plain.GetSize(), Vector2f(5.0f, 5.0f));
 
-    Seam<RendererQueryServices>::ScopedOverride rendered;
-    rendered->localBounds = &RendererBounds::Answer;
+    // A mesh renderer (no sprite) whose one triangle spans the bounds centre
+    // (1, 2, 0.5), extents (1.5, 0.5, 3).
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    const Vector3f positions[3] = {Vector3f(-0.5f, 1.5f, -2.5f), Vector3f(2.5f, 2.5f, 3.5f), Vector3f(1.0f, 2.0f, 0.5f)};
+    mesh->SetVertices(positions, 3);
+    mesh->SetSubMeshCount(1, false);
+    const uint32_t indices[3] = {0, 1, 2};
+    EXPECT_TRUE(mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, true, 0));
+    mesh->RecalculateBounds();
+    MeshFilter& filter = AddTestComponent<MeshFilter>(plain.GetGameObject());
+    AddTestComponent<MeshRenderer>(plain.GetGameObject());
+    filter.SetMesh(mesh);
     plain.SmartReset();
     EXPECT_EQ(plain.GetOffset(), Vector2f(1.0f, 2.0f));
     EXPECT_EQ(plain.GetSize(), Vector2f(3.0f, 1.0f));
     EXPECT_EQ(plain.GetFixtures().size(), 1u);
+    DestroyObjectImmediate(&plain.GetGameObject());
+    Object::DeleteInstance(mesh);
 }
 } // namespace

@@ -8,6 +8,9 @@
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Runtime/2D/Common/Tests/SpriteTestSupport.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -70,6 +73,11 @@ inline void EnsurePhysics2DClassesForTests()
         // Sprite renderers beside boxes, before the registry is built.
         EnsureSpriteClassesForTests();
         RegisterClass_SpriteRenderer("Core");
+        // A mesh renderer for the boxes fitted to a renderer that draws no
+        // sprite.
+        RegisterClass_Mesh("Core");
+        RegisterClass_MeshFilter("Core");
+        RegisterClass_MeshRenderer("Core");
         RegisterPhysics2DClasses();
         RegisterObjectClass<TestManyBoxCollider2D>(900100, "TestManyBoxCollider2D", "", "Tests");
         InitializeTypeRegistry();
@@ -156,6 +164,7 @@ inline void EnsureMessageListeners()
         BoxCollider2D::InitializeClass();
         Renderer::InitializeClass();
         SpriteRenderer::InitializeClass();
+        MeshRenderer::InitializeClass();
         handler.BuildSupportTable();
         return true;
     }();

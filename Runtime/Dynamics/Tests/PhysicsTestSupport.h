@@ -7,12 +7,15 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -28,9 +31,22 @@ inline void EnsurePhysicsClassesForTests()
         EnsureObjectModelForTests();
         RegisterClass_Mesh("Core");
         RegisterClass_MeshFilter("Core");
+        // The fit-to-renderer resets read a mesh renderer's bounds; a test
+        // program that registered the renderer classes already keeps its
+        // own.
+        const bool renderer = FindTypeByName("Renderer") == nullptr;
+        const bool meshRenderer = FindTypeByPersistentTypeID(MeshRenderer::kPersistentTypeID) == nullptr;
+        if (renderer)
+            RegisterClass_Renderer("Core");
+        if (meshRenderer)
+            RegisterClass_MeshRenderer("Core");
         RegisterPhysicsClasses();
         InitializeTypeRegistry();
         InitializeObjectSerialization();
+        if (renderer)
+            Renderer::InitializeClass();
+        if (meshRenderer)
+            MeshRenderer::InitializeClass();
         return true;
     }();
     (void)registered;

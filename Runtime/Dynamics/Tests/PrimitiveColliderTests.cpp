@@ -1,35 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Dynamics/RendererQueries.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Dynamics/Tests/PhysicsTestSupport.h"
 
 using namespace physicstests;
 
 namespace
 {
-
-// Renderer bounds for the fit-to-renderer resets, while alive.
-class FakeRendererBounds
-{
-public:
-    explicit FakeRendererBounds(const AABB& bounds, bool staticallyCombined = false)
-    {
-        s_Bounds = bounds;
-        s_Combined = staticallyCombined;
-        m_RendererQueryServicesSeam->localBounds = [](GameObject&, AABB& out)
-        {
-            out = s_Bounds;
-            return true;
-        };
-        m_RendererQueryServicesSeam->staticallyCombined = [](GameObject&) { return s_Combined; };
-    }
-    ~FakeRendererBounds() {}
-
-private:
-    static inline AABB s_Bounds;
-    static inline bool s_Combined = false;
-    Seam<RendererQueryServices>::ScopedOverride m_RendererQueryServicesSeam;
-};
 
 // A box as version 1 stored it.
 struct StoredBoxVersion1
@@ -164,7 +145,46 @@ TEST_F(ColliderFixture, BoxAwakeAppliesLoadedValuesToASurvivingShape)
     ExpectVectorNear(box.GetShape()->GetActor()->GetGlobalPose().p, Vector3f(0.0f, 5.0f, 0.0f));
 }
 
-TEST_F(ColliderFixture, BoxAndSphereFitTheRenderer)
+namespace
+{
+// A mesh renderer on the game object drawing one triangle whose bounds are
+// the box (its corners and a third point inside), in the renderer's own
+// space; a statically combined one keeps its geometry in world space.
+class RenderedColliderFixture : public ColliderFixture
+{
+protected:
+    void TearDown() override
+    {
+        ColliderFixture::TearDown();
+        for (Mesh* mesh : m_Meshes)
+            Object::DeleteInstance(mesh);
+        m_Meshes.clear();
+    }
+    MeshRenderer& AddRenderer(GameObject& gameObject, const AABB* bounds, bool staticallyCombined = false)
+    {
+        MeshFilter& filter = AddTestComponent<MeshFilter>(gameObject);
+        MeshRenderer& renderer = AddTestComponent<MeshRenderer>(gameObject);
+        if (bounds != nullptr)
+        {
+            Mesh* mesh = CreateObjectFromCode<Mesh>();
+            m_Meshes.push_back(mesh);
+            const Vector3f positions[3] = {bounds->GetMin(), bounds->GetMax(), bounds->GetCenter()};
+            mesh->SetVertices(positions, 3);
+            mesh->SetSubMeshCount(1, false);
+            const uint32_t indices[3] = {0, 1, 2};
+            EXPECT_TRUE(mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, true, 0));
+            mesh->RecalculateBounds();
+            filter.SetMesh(mesh);
+        }
+        if (staticallyCombined)
+            renderer.GetRendererData().staticBatchInfo = StaticBatchInfo{0, 1};
+        return renderer;
+    }
+    std::vector<Mesh*> m_Meshes;
+};
+} // namespace
+
+TEST_F(RenderedColliderFixture, BoxAndSphereFitTheRenderer)
 {
     BoxCollider& unfitted = MakeCollider<BoxCollider>("NoRenderer");
     unfitted.SetSize(Vector3f(4.0f, 4.0f, 4.0f));
@@ -173,28 +193,73 @@ TEST_F(ColliderFixture, BoxAndSphereFitTheRenderer)
     ExpectVectorNear(unfitted.GetSize(), Vector3f::one);
     ExpectVectorNear(unfitted.GetCenter(), Vector3f::zero);
 
-    FakeRendererBounds renderer(AABB(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.5f, 1.0f, 0.25f)), true);
-    BoxCollider& box = MakeCollider<BoxCollider>("Rendered");
+    const AABB bounds(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.5f, 1.0f, 0.25f));
+    GameObject& rendered = MakeGameObject("Rendered");
+    AddRenderer(rendered, &bounds);
+    BoxCollider& box = AddCollider<BoxCollider>(rendered);
     box.ResetForGameObject();
     ExpectVectorNear(box.GetSize(), Vector3f(1.0f, 2.0f, 0.5f));
     ExpectVectorNear(box.GetCenter(), Vector3f(0.0f, 1.0f, 0.0f));
-    EXPECT_TRUE(box.IsStaticBatchWarningPending());
+    EXPECT_FALSE(box.IsStaticBatchWarningPending());
     ExpectVectorNear(box.GetShape()->GetGeometry().halfExtents, Vector3f(0.5f, 1.0f, 0.25f));
 
-    SphereCollider& sphere = MakeCollider<SphereCollider>("RenderedSphere");
+    GameObject& renderedSphere = MakeGameObject("RenderedSphere");
+    AddRenderer(renderedSphere, &bounds);
+    SphereCollider& sphere = AddCollider<SphereCollider>(renderedSphere);
     sphere.SetIsTrigger(true);
     sphere.ResetForGameObject();
     EXPECT_FLOAT_EQ(sphere.GetRadius(), 1.0f);
     ExpectVectorNear(sphere.GetCenter(), Vector3f(0.0f, 1.0f, 0.0f));
     EXPECT_FALSE(sphere.GetIsTrigger());
 
-    CapsuleCollider& capsule = MakeCollider<CapsuleCollider>("RenderedCapsule");
+    GameObject& renderedCapsule = MakeGameObject("RenderedCapsule");
+    AddRenderer(renderedCapsule, &bounds);
+    CapsuleCollider& capsule = AddCollider<CapsuleCollider>(renderedCapsule);
     capsule.SetDirection(0);
     capsule.ResetForGameObject();
     EXPECT_FLOAT_EQ(capsule.GetRadius(), 0.5f);
     EXPECT_FLOAT_EQ(capsule.GetHeight(), 2.0f);
     EXPECT_EQ(capsule.GetDirection(), 1);
     ExpectVectorNear(capsule.GetCenter(), Vector3f(0.0f, 1.0f, 0.0f));
+}
+
+// The renderer's bounds come back into the game object's space whatever its
+// pose, and a statically combined renderer's world-space geometry fits the
+// same and posts the static-batch warning; a renderer without geometry has
+// no bounds to fit.
+TEST_F(RenderedColliderFixture, TheBoxFitsTheRendererInItsObjectsSpace)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        float yawDegrees;
+        bool geometry;
+        bool staticallyCombined;
+        Vector3f size;
+        Vector3f center;
+    };
+    const AABB local(Vector3f(1.0f, 0.0f, 0.0f), Vector3f(1.0f, 0.5f, 0.25f));
+    const Case cases[] = {
+        {"moved and turned", Vector3f(0.0f, 5.0f, 0.0f), 90.0f, true, false, Vector3f(2.0f, 1.0f, 0.5f), Vector3f(1.0f, 0.0f, 0.0f)},
+        {"statically combined", Vector3f(0.0f, 5.0f, 0.0f), 0.0f, true, true, Vector3f(2.0f, 1.0f, 0.5f), Vector3f(1.0f, 0.0f, 0.0f)},
+        {"no geometry", Vector3f(3.0f, 0.0f, 0.0f), 0.0f, false, false, Vector3f::one, Vector3f::zero},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& gameObject = MakeGameObject(c.name, c.position);
+        gameObject.GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(0.0f, c.yawDegrees * kPI / 180.0f, 0.0f), 0));
+        // The combined mesh holds the geometry where the world sees it.
+        const AABB geometry = c.staticallyCombined ? AABB(local.GetCenter() + c.position, local.GetExtent()) : local;
+        AddRenderer(gameObject, c.geometry ? &geometry : nullptr, c.staticallyCombined);
+        BoxCollider& box = AddCollider<BoxCollider>(gameObject);
+        box.SetSize(Vector3f(4.0f, 4.0f, 4.0f));
+        box.ResetForGameObject();
+        ExpectVectorNear(box.GetSize(), c.size);
+        ExpectVectorNear(box.GetCenter(), c.center);
+        EXPECT_EQ(box.IsStaticBatchWarningPending(), c.staticallyCombined);
+    }
 }
 
 TEST_F(ColliderFixture, SphereRadiusFollowsTheLargestScaledAxis)

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <vector>
 
+#include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Screens/ControlPointCurve.h"
@@ -9,6 +11,8 @@
 #include "App/Shared/ContentNames.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ManagedException.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
 namespace partdragtest
@@ -232,6 +236,43 @@ TEST_F(FigureRigTest, SetUpAndCaptureFailures)
         Frame();
         EXPECT_TRUE(rig->busy);
         EXPECT_EQ(RaisedClass([&] { rig->busy = false; rig->CaptureJointPoints(); }), "System.NullReferenceException");
+    }
+}
+// The first editor's playback start and every exported frame ask the
+// navigation hooks to have the figure rig capture its joint points: body-part
+// manipulation's registration answers with the rig on the object with the rig
+// tag; a scene without it raises the null reference.
+TEST_F(FigureRigTest, TheEditorsNavigationHasTheTaggedRigCaptureItsJointPoints)
+{
+    constexpr int kRigTagNumber = 20003;
+    for (const bool tagged : {true, false})
+    {
+        SCOPED_TRACE(tagged ? "tagged rig" : "no tagged rig");
+        SetSceneName("Elsewhere");
+        GetTagManager()->SetTag(kRigTagNumber, ContentNames::kFigureRigTag);
+        MakeRig(5, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f});
+        if (tagged)
+            m_RigObject->SetTag(kRigTagNumber);
+        Frame();
+        // Outside the editor-A scenes the rig refreshes only when asked.
+        TransformShell(*m_Joints[0])->set_position(Vector3(0, -2, 1));
+        Frame();
+        ExpectDrivenAt(0, 0, 0, 1);
+        Ref<Frames::FrameEditorA> editor = AddScriptOf<Frames::FrameEditorA>(MakeGameObject("Editor A"));
+        bool raised = false;
+        try
+        {
+            Frames::GetFrameNavigationServices().CaptureJointPoints(*editor);
+        }
+        catch (const managed::ManagedException&)
+        {
+            raised = true;
+        }
+        EXPECT_EQ(raised, !tagged);
+        EXPECT_EQ(Point(0).y, tagged ? -2.0f : 0.0f);
+        ExpectDrivenAt(0, 0, tagged ? -2.0f : 0.0f, 1);
+        TearDown();
+        SetUp();
     }
 }
 } // namespace

@@ -34,6 +34,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
+#include "ScriptingApi/Animation/Animation.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/Debug.h"
@@ -193,6 +194,9 @@ void StartMovieKitEngine()
     WarmUpEngineStatics();
     // The views' audio looks the engine's audio source up by its type.
     (void)VeltoEngine::BorrowedTypeObjectOf<VeltoEngine::AudioSource>();
+    // The activation trigger's animate action looks the legacy animation up
+    // by its type.
+    (void)VeltoEngine::BorrowedTypeObjectOf<VeltoEngine::Animation>();
 }
 
 void SetAxis(const char* name, float value)

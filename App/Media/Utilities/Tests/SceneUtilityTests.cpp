@@ -500,22 +500,17 @@ TEST_F(SceneUtilityTest, ReplaceWithoutAReplacementDoesNothingAndWithOneSwapsThe
     EXPECT_EQ(TransformOf(copy.Get())->get_position().z, 3.0f);
 }
 
-TEST_F(SceneUtilityTest, AnimateGoesThroughTheAnimationServicesAndAPlainComponentTargetIsTheNullError)
+// The animate action's play of a legacy animation is tested on a native one
+// (Tests/Legacy).
+TEST_F(SceneUtilityTest, AnimateWithoutALegacyAnimationAndAPlainComponentTargetAreTheNullError)
 {
-    struct Animations : Media::TriggerAnimationServices
-    {
-        void PlayDefaultClip(VeltoEngine::GameObject* gameObject) override { played.push_back(gameObject); }
-        std::vector<VeltoEngine::GameObject*> played;
-    } animations;
-    Seam<Media::TriggerAnimationServices>::ScopedOverride seam(&animations);
     Ref<ManagedGameObject> figure = MakeObject("Figure");
     Ref<ActivationTrigger> trigger = AddScript<ActivationTrigger>(figure.Get());
+    trigger->repeatTrigger = true;
     trigger->action = ActivationAction::Animate;
-    trigger->Activate();
-    EXPECT_EQ(animations.played, (std::vector<VeltoEngine::GameObject*>{figure.Get()}));
+    EXPECT_EQ(managedtest::CatchManagedClass([&] { trigger->Activate(); }), "System.NullReferenceException");
 
     trigger->target = figure->get_transform().Get();
-    trigger->repeatTrigger = true;
     trigger->action = ActivationAction::Activate;
     EXPECT_EQ(managedtest::CatchManagedClass([&] { trigger->Activate(); }), "System.NullReferenceException");
 }

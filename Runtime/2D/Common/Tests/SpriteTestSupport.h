@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -38,7 +39,10 @@ inline void EnsureSpriteClassesForTests()
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
         RegisterSpriteClasses();
-        RegisterClass_Renderer("Core");
+        // A test program whose physics tests registered the renderer first
+        // keeps that registration.
+        if (FindTypeByName("Renderer") == nullptr)
+            RegisterClass_Renderer("Core");
         RegisterObjectClass<SortingTestRenderer>(900951, "SortingTestRenderer", "", "Tests");
         InitializeTypeRegistry();
         return true;

@@ -454,7 +454,10 @@ std::string JsonBytes(const std::string& bytes)
 // carries the app's movie player under the help movie tag; a switcher with
 // one page plays a small uncompressed AVI stored as a text asset (the probe
 // starts it as a page's movie button would). The frames read back early and
-// late show the movie's first frame and a later one on the cube.
+// late show the movie's first frame and a later one at the screen's centre,
+// where the player's GUI pass draws the frame into its screen rectangle over
+// the cube (through the GUI's texture draw, whose half-grey colour tints it:
+// a frame is told by its channels relative to the brightest).
 TEST_F(ProbePlayerTest, AHelpMovieStoredAsTextPlaysOnTheCubeThroughTheSwitchersPlayer)
 {
     DataFolderDescription description = MakeCubeDataFolderDescription();
@@ -534,10 +537,19 @@ TEST_F(ProbePlayerTest, AHelpMovieStoredAsTextPlaysOnTheCubeThroughTheSwitchersP
     };
     auto frameShown = [&](const std::vector<int>& pixel)
     {
+        if (pixel.empty())
+            return -1;
+        const int brightest = std::max({pixel[0], pixel[1], pixel[2]});
+        if (brightest < 96)
+            return -1;
         for (int f = 0; f < 4; ++f)
-            if (!pixel.empty() && std::abs(pixel[0] - kHelpMovieColours[f][0]) < 12 && std::abs(pixel[1] - kHelpMovieColours[f][1]) < 12 &&
-                std::abs(pixel[2] - kHelpMovieColours[f][2]) < 12)
+        {
+            bool same = true;
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(pixel[c] * 255 / brightest - kHelpMovieColours[f][c]) < 16;
+            if (same)
                 return f;
+        }
         return -1;
     };
     auto text = [](const std::vector<int>& pixel)
