@@ -28,10 +28,17 @@ bool CubemapArraysSupported()
     return (GetGraphicsCaps().shaderCaps & kShaderCapsCubeArrays) != 0;
 }
 
-uint8_t* CubemapArrayAllocate(uint64_t size)
+// A block of size bytes and one pixel past them, which the bilinear mip
+// rebuild reads beside the last pixel of a level (32-byte aligned,
+// "Texture"), or null.
+uint8_t* CubemapArrayAllocate(uint64_t size, TextureFormat format)
 {
-    return static_cast<uint8_t*>(
-        AllocateMemory(static_cast<size_t>(size), 32, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    const uint64_t total = size + static_cast<uint64_t>(std::max(GetTextureFormatBytesPerPixel(format), 16));
+    uint8_t* block = static_cast<uint8_t*>(
+        AllocateMemory(static_cast<size_t>(total), 32, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (block != nullptr)
+        std::memset(block + size, 0, static_cast<size_t>(total - size));
+    return block;
 }
 
 bool IsCrunched(TextureFormat format)
@@ -40,9 +47,11 @@ bool IsCrunched(TextureFormat format)
 }
 
 // Why a stored cube array cannot be held by its bytes; null when it can.
-const char* CubemapArrayStoredProblem(int width, int cubemapCount, TextureFormat format, int mipCount, uint64_t faceSize, uint64_t byteCount,
-                                      bool mayBeEmpty)
+const char* CubemapArrayStoredProblem(int width, int cubemapCount, TextureFormat format, int mipCount, uint64_t faceSize,
+                                      uint64_t byteCount, bool mayBeEmpty)
 {
+    if (mipCount < 1 || mipCount > 32)
+        return "invalid mip count";
     if (width < 0 || cubemapCount < 0 || width > (1 << 16) || cubemapCount > (1 << 20))
         return "size out of range";
     if (byteCount == 0 && faceSize == 0)
@@ -209,7 +218,7 @@ bool CubemapArray::InitTexture(int width, int height, int cubemapCount, TextureF
         ErrorStringObject("TextureCubeArray is too large; only support up to 2GB sizes", GetInstanceID());
         return false;
     }
-    uint8_t* data = CubemapArrayAllocate(size);
+    uint8_t* data = CubemapArrayAllocate(size, format);
     if (data == nullptr)
         return false;
     std::memset(data, 0xFF, static_cast<size_t>(size));
@@ -259,6 +268,11 @@ void CubemapArray::RebuildMipMap()
         ErrorStringObject("Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
         return;
     }
+    // The rebuild writes the whole chain: a stored record of fewer levels keeps
+    // them as they are.
+    if (m_MipCount != CalculateMipMapCount(m_Width, m_Width, 1) || m_FaceDataSize == 0 ||
+        m_FaceDataSize * static_cast<uint64_t>(GetImageCount()) > m_DataSize)
+        return;
     for (int face = 0; face < GetImageCount(); ++face)
         BuildMipChain(m_Data + m_FaceDataSize * static_cast<uint64_t>(face), m_Width, m_Width, 1, m_Format);
 }
@@ -317,7 +331,7 @@ template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& 
         {
             if (!(byteCount == 0 && mayBeEmpty))
             {
-                m_Data = CubemapArrayAllocate(std::max<uint32_t>(byteCount, 1));
+                m_Data = CubemapArrayAllocate(byteCount, m_Format);
                 if (m_Data == nullptr)
                     ErrorStringObject(
                         Format("CubemapArray '%s': %u bytes of pixel data could not be allocated", GetName(), byteCount).c_str(),

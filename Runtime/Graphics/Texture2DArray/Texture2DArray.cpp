@@ -31,16 +31,25 @@ bool Texture2DArraysSupported()
     return (GetGraphicsCaps().shaderCaps & kShaderCaps2DArrays) != 0;
 }
 
-uint8_t* Texture2DArrayAllocate(uint64_t size)
+// A block of size bytes and one pixel past them, which the bilinear mip
+// rebuild reads beside the last pixel of a level (32-byte aligned,
+// "Texture"), or null.
+uint8_t* Texture2DArrayAllocate(uint64_t size, TextureFormat format)
 {
-    return static_cast<uint8_t*>(
-        AllocateMemory(static_cast<size_t>(size), 32, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    const uint64_t total = size + static_cast<uint64_t>(std::max(GetTextureFormatBytesPerPixel(format), 16));
+    uint8_t* block = static_cast<uint8_t*>(
+        AllocateMemory(static_cast<size_t>(total), 32, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (block != nullptr)
+        std::memset(block + size, 0, static_cast<size_t>(total - size));
+    return block;
 }
 
 // Why a stored array cannot be held by its bytes; null when it can.
 const char* Texture2DArrayStoredProblem(int width, int height, int depth, TextureFormat format, int mipCount, uint64_t sliceSize,
                                         uint64_t byteCount, bool mayBeEmpty)
 {
+    if (mipCount < 1 || mipCount > 32)
+        return "invalid mip count";
     if (width < 0 || height < 0 || depth < 0 || width > (1 << 16) || height > (1 << 16))
         return "size out of range";
     if (byteCount == 0 && sliceSize == 0)
@@ -128,9 +137,10 @@ void Texture2DArray::AddToUploadRequest(TextureUploadRequest& request, int mipCo
     request.path = ResolvePathThroughFileSystem(m_StreamData.path.c_str());
     request.offset = m_StreamData.offset;
     request.imageCount = m_Depth;
-    request.dataSize = GetUncrunchedTextureFormat(m_Format) != m_Format
-                           ? m_StreamData.size
-                           : CalculateMipChainDataSize(request.width, request.height, m_Format, request.mipCount) * static_cast<uint64_t>(m_Depth);
+    request.dataSize =
+        GetUncrunchedTextureFormat(m_Format) != m_Format
+            ? m_StreamData.size
+            : CalculateMipChainDataSize(request.width, request.height, m_Format, request.mipCount) * static_cast<uint64_t>(m_Depth);
     request.uploadBits = HasMipMap() ? static_cast<uint32_t>(kTextureUploadHasMips) : 0u;
     m_Uploaded = true;
 }
@@ -208,7 +218,7 @@ bool Texture2DArray::InitTexture(int width, int height, int depth, TextureFormat
         ErrorStringObject("Texture2DArray is too large; only support up to 2GB sizes", GetInstanceID());
         return false;
     }
-    uint8_t* data = Texture2DArrayAllocate(size);
+    uint8_t* data = Texture2DArrayAllocate(size, format);
     if (data == nullptr)
         return false;
     std::memset(data, 0xFF, static_cast<size_t>(size));
@@ -259,6 +269,11 @@ void Texture2DArray::RebuildMipMap()
         ErrorStringObject("Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
         return;
     }
+    // The rebuild writes the whole chain: a stored record of fewer levels keeps
+    // them as they are.
+    if (m_MipCount != CalculateMipMapCount(m_Width, m_Height, 1) || m_SliceDataSize == 0 ||
+        m_SliceDataSize * static_cast<uint64_t>(m_Depth) > m_DataSize)
+        return;
     for (int slice = 0; slice < m_Depth; ++slice)
         BuildMipChain(m_Data + m_SliceDataSize * static_cast<uint64_t>(slice), m_Width, m_Height, 1, m_Format);
 }
@@ -319,7 +334,7 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
         {
             if (!(byteCount == 0 && mayBeEmpty))
             {
-                m_Data = Texture2DArrayAllocate(std::max<uint32_t>(byteCount, 1));
+                m_Data = Texture2DArrayAllocate(byteCount, m_Format);
                 if (m_Data == nullptr)
                     ErrorStringObject(
                         Format("Texture2DArray '%s': %u bytes of pixel data could not be allocated", GetName(), byteCount).c_str(),

@@ -122,10 +122,17 @@ bool CreateTextureForScripts(ScriptingObjectPtr managedTexture, int32_t dimensio
     Texture* texture = nullptr;
     switch (dimension)
     {
-        case kScriptTexture3D: texture = InitializeScriptTexture<Texture3D>(width, height, depth, textureFormat, mips); break;
-        case kScriptTexture2DArray: texture = InitializeScriptTexture<Texture2DArray>(width, height, depth, textureFormat, mips); break;
-        case kScriptCubemapArray: texture = InitializeScriptTexture<CubemapArray>(width, width, depth, textureFormat, mips); break;
-        default: return false;
+    case kScriptTexture3D:
+        texture = InitializeScriptTexture<Texture3D>(width, height, depth, textureFormat, mips);
+        break;
+    case kScriptTexture2DArray:
+        texture = InitializeScriptTexture<Texture2DArray>(width, height, depth, textureFormat, mips);
+        break;
+    case kScriptCubemapArray:
+        texture = InitializeScriptTexture<CubemapArray>(width, width, depth, textureFormat, mips);
+        break;
+    default:
+        return false;
     }
     if (texture == nullptr)
         return false;

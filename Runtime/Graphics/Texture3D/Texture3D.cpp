@@ -39,14 +39,16 @@ int Texture3DLevelSize(int size, int mip)
 uint8_t* Texture3DAllocate(uint64_t size, TextureFormat format)
 {
     const uint64_t total = size + static_cast<uint64_t>(GetTextureFormatBytesPerPixel(format));
-    return static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(total), 32, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory,
-                                                __FILE__, __LINE__));
+    return static_cast<uint8_t*>(
+        AllocateMemory(static_cast<size_t>(total), 32, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
 }
 
 // Why a stored volume cannot be held by its bytes; null when it can.
 const char* Texture3DStoredProblem(int width, int height, int depth, TextureFormat format, int mipCount, uint64_t byteCount,
                                    bool mayBeEmpty)
 {
+    if (mipCount < 1 || mipCount > 32)
+        return "invalid mip count";
     if (width == 0 && height == 0 && depth == 0 && byteCount == 0)
         return nullptr;
     if (width < 1 || height < 1 || depth < 1 || width > Texture3D::kMaxSize || height > Texture3D::kMaxSize || depth > Texture3D::kMaxSize)
@@ -74,8 +76,8 @@ uint64_t Texture3D::CalculateDataSize(int mipCount, int width, int height, int d
     const uint64_t bytesPerPixel = static_cast<uint64_t>(GetTextureFormatBytesPerPixel(format));
     uint64_t size = 0;
     for (int mip = 0; mip < mipCount; ++mip)
-        size += bytesPerPixel * static_cast<uint64_t>(Texture3DLevelSize(width, mip)) * static_cast<uint64_t>(Texture3DLevelSize(height, mip)) *
-                static_cast<uint64_t>(Texture3DLevelSize(depth, mip));
+        size += bytesPerPixel * static_cast<uint64_t>(Texture3DLevelSize(width, mip)) *
+                static_cast<uint64_t>(Texture3DLevelSize(height, mip)) * static_cast<uint64_t>(Texture3DLevelSize(depth, mip));
     return size;
 }
 
@@ -145,8 +147,9 @@ void Texture3D::AddToUploadRequest(TextureUploadRequest& request, int mipCount)
     request.path = ResolvePathThroughFileSystem(m_StreamData.path.c_str());
     request.offset = m_StreamData.offset;
     request.imageCount = GetImageCount();
-    request.dataSize = GetUncrunchedTextureFormat(m_Format) != m_Format ? m_StreamData.size
-                                                  : CalculateDataSize(request.mipCount, request.width, request.height, m_Depth, m_Format);
+    request.dataSize = GetUncrunchedTextureFormat(m_Format) != m_Format
+                           ? m_StreamData.size
+                           : CalculateDataSize(request.mipCount, request.width, request.height, m_Depth, m_Format);
     request.uploadBits = HasMipMap() ? static_cast<uint32_t>(kTextureUploadHasMips) : 0u;
     m_Uploaded = true;
 }
@@ -233,8 +236,8 @@ void Texture3D::UploadTexture()
     if (!HasGfxDevice() || !GetGraphicsCaps().has3DTextures || m_Data == nullptr || m_DataSize == 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    device.UploadTexture3D(m_TexID, m_Data, static_cast<uint32_t>(m_DataSize), m_Width, m_Height, m_Depth, GetGraphicsFormat(m_Format, false),
-                           m_MipCount, 0);
+    device.UploadTexture3D(m_TexID, m_Data, static_cast<uint32_t>(m_DataSize), m_Width, m_Height, m_Depth,
+                           GetGraphicsFormat(m_Format, false), m_MipCount, 0);
     InsertIntoTextureIdMap(m_TexID, this);
     ApplySettings();
     device.SetTextureName(m_TexID, GetName());
@@ -259,6 +262,11 @@ void Texture3D::RebuildMipMap()
         ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
         return;
     }
+    // The rebuild writes the whole chain: a stored record of fewer levels keeps
+    // them as they are.
+    if (m_MipCount != CalculateMipMapCount(m_Width, m_Height, m_Depth) ||
+        CalculateDataSize(m_MipCount, m_Width, m_Height, m_Depth, m_Format) > m_DataSize)
+        return;
     BuildMipChain(m_Data, m_Width, m_Height, m_Depth, m_Format);
 }
 

@@ -161,7 +161,7 @@ TEST_F(Texture2DArrayTest, TheUploadFormatFollowsTheStoredColourSpaceOnlyInLinea
         const size_t before = Uploads().size();
         array.UploadTexture();
         ASSERT_EQ(Uploads().size(), before + 1);
-        const GfxRecordedCall& upload = Uploads().back();
+        const GfxRecordedCall upload = Uploads().back();
         EXPECT_EQ(upload.Get<GraphicsFormat>(6), c.expected);
         EXPECT_EQ(upload.Get<uint64_t>(2), array.GetSliceDataSize());
         EXPECT_EQ(upload.Get<int>(5), 3);
@@ -240,11 +240,11 @@ TEST_F(Texture2DArrayTest, ARecordWhoseBytesCannotHoldItsSlicesLoadsEmpty)
         size_t bytes;
     };
     const Case cases[] = {
-        {4, 4, 2, kTexFormatRGBA32, 1, 128, 64},  // fewer bytes than the slices
-        {4, 4, 2, kTexFormatRGBA32, 1, 64, 64},   // slices smaller than a level
+        {4, 4, 2, kTexFormatRGBA32, 1, 128, 64},    // fewer bytes than the slices
+        {4, 4, 2, kTexFormatRGBA32, 1, 64, 64},     // slices smaller than a level
         {4, 4, 2, kTexFormatRGBA32, 9, 4096, 4096}, // more mips than the chain
-        {4, 4, 2, 200, 1, 128, 128},              // no format
-        {-4, 4, 2, kTexFormatRGBA32, 1, 128, 128}, // a negative side
+        {4, 4, 2, 200, 1, 128, 128},                // no format
+        {-4, 4, 2, kTexFormatRGBA32, 1, 128, 128},  // a negative side
     };
     for (const Case& c : cases)
     {

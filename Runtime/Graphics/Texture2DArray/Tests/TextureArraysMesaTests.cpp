@@ -120,17 +120,18 @@ TEST_F(TextureArraysMesaTest, EveryFaceOfACubeArrayReadsBackAndAShaderSamplesEac
     // Six pixels per row, one per face direction (+X, -X, +Y, -Y, +Z, -Z);
     // the layer uniform names the cube. Cube array samplers need GLSL ES 3.1
     // with the extension.
-    ASSERT_TRUE(probe.Create(device, "#extension GL_EXT_texture_cube_map_array : require\n"
-                                     "precision highp float;\n"
-                                     "uniform highp samplerCubeArray t;\n"
-                                     "uniform int layer;\n"
-                                     "out vec4 color;\n"
-                                     "void main() {\n"
-                                     "  int face = int(gl_FragCoord.x);\n"
-                                     "  vec3 axis = face < 2 ? vec3(1, 0, 0) : face < 4 ? vec3(0, 1, 0) : vec3(0, 0, 1);\n"
-                                     "  vec3 direction = (face % 2 == 0 ? 1.0 : -1.0) * axis;\n"
-                                     "  color = textureLod(t, vec4(direction, float(layer)), 0.0);\n"
-                                     "}\n",
+    ASSERT_TRUE(probe.Create(device,
+                             "#extension GL_EXT_texture_cube_map_array : require\n"
+                             "precision highp float;\n"
+                             "uniform highp samplerCubeArray t;\n"
+                             "uniform int layer;\n"
+                             "out vec4 color;\n"
+                             "void main() {\n"
+                             "  int face = int(gl_FragCoord.x);\n"
+                             "  vec3 axis = face < 2 ? vec3(1, 0, 0) : face < 4 ? vec3(0, 1, 0) : vec3(0, 0, 1);\n"
+                             "  vec3 direction = (face % 2 == 0 ? 1.0 : -1.0) * axis;\n"
+                             "  color = textureLod(t, vec4(direction, float(layer)), 0.0);\n"
+                             "}\n",
                              "310 es"));
     for (int cube = 0; cube < 2; ++cube)
     {

@@ -264,12 +264,12 @@ TEST_F(Texture3DTest, ARecordWhoseBytesCannotHoldItsVolumeLoadsEmpty)
         size_t bytes;
     };
     const Case cases[] = {
-        {4, 4, 4, kTexFormatRGBA32, 1, 32},     // too few bytes for the top level
-        {2, 2, 2, kTexFormatRGBA32, 3, 32},     // the mips are missing
-        {2, 2, 2, kTexFormatRGBA32, 9, 4096},   // more mips than the chain
-        {2, 2, 2, kTexFormatDXT1, 1, 4096},     // compressed
+        {4, 4, 4, kTexFormatRGBA32, 1, 32},      // too few bytes for the top level
+        {2, 2, 2, kTexFormatRGBA32, 3, 32},      // the mips are missing
+        {2, 2, 2, kTexFormatRGBA32, 9, 4096},    // more mips than the chain
+        {2, 2, 2, kTexFormatDXT1, 1, 4096},      // compressed
         {4096, 1, 1, kTexFormatAlpha8, 1, 4096}, // out of range
-        {2, 2, 2, 200, 1, 4096},                // no format
+        {2, 2, 2, 200, 1, 4096},                 // no format
     };
     for (const Case& c : cases)
     {

@@ -21,7 +21,8 @@ public:
     {
         m_Api = &device.GetApi();
         GLApi& api = *m_Api;
-        const std::string vertex = "#version " + version + "\n"
+        const std::string vertex = "#version " + version +
+                                   "\n"
                                    "void main() {\n"
                                    "  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
                                    "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
