@@ -109,12 +109,14 @@ void GfxDeviceGLES::RequestAsyncReadback(GfxAsyncReadbackData* data, const Async
     {
         const GLint slice = static_cast<GLint>(desc.z + layer);
         if (texture->target == GL_TEXTURE_2D)
-            m_Api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName, static_cast<GLint>(desc.mip));
+            m_Api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName,
+                                         static_cast<GLint>(desc.mip));
         else if (texture->target == GL_TEXTURE_CUBE_MAP)
             m_Api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + slice, texture->glName,
                                          static_cast<GLint>(desc.mip));
         else
-            m_Api.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture->glName, static_cast<GLint>(desc.mip), slice);
+            m_Api.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture->glName, static_cast<GLint>(desc.mip),
+                                            slice);
         complete = m_Api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (complete)
             m_Api.glReadPixels(static_cast<GLint>(desc.x), static_cast<GLint>(desc.y), static_cast<GLsizei>(desc.width),

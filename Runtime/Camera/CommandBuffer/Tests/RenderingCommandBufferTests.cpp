@@ -12,7 +12,10 @@
 #include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/AsyncReadback/AsyncReadbackRequests.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
 #include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
@@ -108,6 +111,47 @@ TEST_F(CommandBufferTest, ClearingFreesTheHandlesThatKeepReadbackCallbacksAlive)
     }
     if (started)
         managed::ShutdownRuntime();
+}
+
+// Readback commands go to the engine's request list: a texture region is
+// requested from the device (which, recording, has no readback and says so)
+// and waits in the list for the next update; a refused one (no texture) logs
+// its message and takes nothing.
+TEST_F(CommandBufferTest, ReadbackCommandsIssueRequestsThroughTheEnginesList)
+{
+    AsyncReadbackRequests::Create();
+    Texture2D& texture = NewTexture<Texture2D>("Read");
+    ASSERT_TRUE(texture.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    texture.UploadTexture(false);
+    RenderCommandWriter writer(*m_Buffer);
+    for (const Texture* source : {static_cast<const Texture*>(&texture), static_cast<const Texture*>(nullptr)})
+    {
+        uint8_t* a = writer.Begin(kRenderCommandRequestAsyncReadbackTexture);
+        RenderCommandWriter::Put(a, 0, source);
+        RenderCommandWriter::Put(a, 12, uint32_t{1});
+        RenderCommandWriter::Put(a, 24, uint32_t{3});
+        RenderCommandWriter::Put(a, 28, uint32_t{2});
+        RenderCommandWriter::Put(a, 32, uint32_t{1});
+        RenderCommandWriter::Put(a, 36, static_cast<int32_t>(kFormatRGBA8_UNorm));
+    }
+    LogCapture log;
+    Execute();
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"This GfxDevice does not support asynchronous readback", "AsyncGPUReadback - Texture is NULL"}));
+    EXPECT_EQ(AsyncReadbackRequests::Get()->CountInFlight(), 1u);
+    AsyncReadbackRequests::Get()->Update();
+    EXPECT_EQ(AsyncReadbackRequests::Get()->CountCompleted(), 1u);
+    std::vector<AsyncReadbackRequestDesc> requests;
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+        if (call.GetOperation() == kGfxOpRequestAsyncReadback)
+            requests.push_back(*call.Get<const AsyncReadbackRequestDesc*>(1));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].sourceID, texture.GetTextureID().m_ID);
+    EXPECT_EQ(requests[0].kind, static_cast<uint32_t>(kAsyncReadbackTexture2D));
+    EXPECT_EQ(requests[0].x, 1u);
+    EXPECT_EQ(requests[0].width, 3u);
+    EXPECT_EQ(requests[0].height, 2u);
+    AsyncReadbackRequests::Destroy();
 }
 
 TEST_F(CommandBufferTest, AnEmptyStreamTouchesNeitherTheDeviceNorThePassContext)

@@ -95,22 +95,27 @@ TEST_F(GfxDeviceGLESAsyncReadbackMesaTest, ARegionOfEachLayeredKindArrivesOnlyAt
         AsyncReadbackKind kind;
         int layers;
     };
-    const Row rows[] = {{"3D", kAsyncReadbackTexture3D, 3}, {"2D array", kAsyncReadbackTexture2DArray, 3},
-                        {"cube array", kAsyncReadbackCubeArray, 6}, {"cube", kAsyncReadbackCube, 6}};
+    const Row rows[] = {{"3D", kAsyncReadbackTexture3D, 3},
+                        {"2D array", kAsyncReadbackTexture2DArray, 3},
+                        {"cube array", kAsyncReadbackCubeArray, 6},
+                        {"cube", kAsyncReadbackCube, 6}};
     for (const Row& row : rows)
     {
         const std::vector<uint8_t> texels = LayeredTexels(row.layers);
         const TextureID texture = device->CreateTextureID();
         switch (row.kind)
         {
-            case kAsyncReadbackTexture3D:
-                device->UploadTexture3D(texture, texels.data(), static_cast<uint32_t>(texels.size()), 4, 4, 3, kFormatRGBA8_UNorm, 1, 0);
-                break;
-            case kAsyncReadbackTexture2DArray:
-                device->UploadTexture2DArray(texture, texels.data(), 64, 4, 4, 3, kFormatRGBA8_UNorm, 1, 0);
-                break;
-            case kAsyncReadbackCubeArray: device->UploadTextureCubeArray(texture, texels.data(), 64, 4, 1, kFormatRGBA8_UNorm, 1, 0); break;
-            default: device->UploadTextureCube(texture, texels.data(), static_cast<uint32_t>(texels.size()), 64, 4, kFormatRGBA8_UNorm, 1, 0);
+        case kAsyncReadbackTexture3D:
+            device->UploadTexture3D(texture, texels.data(), static_cast<uint32_t>(texels.size()), 4, 4, 3, kFormatRGBA8_UNorm, 1, 0);
+            break;
+        case kAsyncReadbackTexture2DArray:
+            device->UploadTexture2DArray(texture, texels.data(), 64, 4, 4, 3, kFormatRGBA8_UNorm, 1, 0);
+            break;
+        case kAsyncReadbackCubeArray:
+            device->UploadTextureCubeArray(texture, texels.data(), 64, 4, 1, kFormatRGBA8_UNorm, 1, 0);
+            break;
+        default:
+            device->UploadTextureCube(texture, texels.data(), static_cast<uint32_t>(texels.size()), 64, 4, kFormatRGBA8_UNorm, 1, 0);
         }
         std::vector<uint8_t> destination(3 * 2 * 2 * 4, 0xAB);
         AsyncReadbackRequestDesc desc;
