@@ -27,17 +27,14 @@ public:
         depth = texture->GetDepth();
         return true;
     }
+    // A volume without pixels says so ("Texture has no data").
     bool GetPixels(InstanceID id, ColorRGBAf* out) override
     {
         Texture3D* texture = Texture3DOfID(id);
-        if (texture == nullptr || texture->GetImageData() == nullptr)
-        {
-            if (texture != nullptr)
-                texture->GetPixels(out, 0);
+        if (texture == nullptr)
             return false;
-        }
         texture->GetPixels(out, 0);
-        return true;
+        return texture->GetImageData() != nullptr;
     }
 };
 

@@ -15,10 +15,10 @@
 #include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/AsyncReadback/AsyncReadbackRequests.h"
-#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
 #include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -179,7 +179,8 @@ TEST_F(CommandBufferTest, AnUnknownIdStopsTheBufferKeepsEarlierEffectsAndRestore
     EXPECT_TRUE(std::isnan(GlobalFloat(m_NameB)));
     EXPECT_EQ((std::vector<std::string>{"5.000000,6.000000", "1.000000,2.000000"}), DepthBiasCalls());
     EXPECT_EQ(0, m_Context.applyStencil);
-    EXPECT_EQ((std::vector<std::string>{"Unknown RenderingCommandBuffer command: 50 (previous command: 35) in Test buffer"}), log.Messages());
+    EXPECT_EQ((std::vector<std::string>{"Unknown RenderingCommandBuffer command: 50 (previous command: 35) in Test buffer"}),
+              log.Messages());
 
     // Reported once.
     Execute();
@@ -260,7 +261,8 @@ TEST_F(CommandBufferTest, ARandomWriteTargetWithoutRandomWriteIsReportedOnceAndB
     ASSERT_EQ(1u, outer.size());
     RenderTexture* texture = outer[0].texture;
 
-    auto bound = [this] {
+    auto bound = [this]
+    {
         std::vector<std::string> calls;
         for (const GfxRecordedCall& call : m_Device.GetLog())
             if (call.GetOperation() == kGfxOpSetRandomWriteTargetTexture)
@@ -372,11 +374,12 @@ TEST_F(CommandBufferTest, NonAsyncCommandsOnAnotherQueueAreReportedOnceAndStillR
     writer.SetGlobalFloat(m_NameA, 2.0f);
     Execute(0, nullptr, 1);
     EXPECT_EQ(2.0f, GlobalFloat(m_NameA));
-    EXPECT_EQ((std::vector<std::string>{"Command buffer Test buffer contains at least one command (command type: 25) that is not suitable to be "
-                                        "executed in async compute: (previous command: 50)",
-                                        "Command buffer Test buffer contains at least one command (command type: 25) that is not suitable to be "
-                                        "executed in async compute: (previous command: 38)"}),
-              log.Messages());
+    EXPECT_EQ(
+        (std::vector<std::string>{"Command buffer Test buffer contains at least one command (command type: 25) that is not suitable to be "
+                                  "executed in async compute: (previous command: 50)",
+                                  "Command buffer Test buffer contains at least one command (command type: 25) that is not suitable to be "
+                                  "executed in async compute: (previous command: 38)"}),
+        log.Messages());
 }
 
 TEST_F(CommandBufferTest, ArraysGoToTheGlobalSheet)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Graphics/Texture2DArray/TextureArraysModule.h"
 #include "Runtime/Graphics/Texture3D/Tests/TextureLayersMesaSupport.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 
 // The kinds other than 2D as the player makes them on Mesa: the built-in
 // cubes, volume and arrays of graphics start-up, and textures scripts create.
@@ -17,12 +19,24 @@ class TextureKindsMesaTest : public GLESDeviceSuite<TextureKindsMesaTest>
 {
 protected:
     void BeforeDevice() override { EnsureTextureArrayClassesForTests(); }
+    void SetUp() override
+    {
+        GLESDeviceSuite::SetUp();
+        if (Stopped())
+            return;
+        ResetBuiltinTextures();
+        Object::FindAllObjectsOfType(TypeOf<Texture>(), before);
+    }
+    // Every texture made here goes while the device lives.
     void TearDown() override
     {
         ResetBuiltinTextures();
         RemoveTextureKindClasses();
-        for (Object* object : objects)
-            Object::DeleteInstance(object);
+        dynamic_array<Object*> now;
+        Object::FindAllObjectsOfType(TypeOf<Texture>(), now);
+        for (Object* object : now)
+            if (std::find(before.begin(), before.end(), object) == before.end())
+                Object::DeleteInstance(object);
         probe.Release();
         GLESDeviceSuite::TearDown();
     }
@@ -39,7 +53,9 @@ protected:
     }
 
     std::vector<Object*> objects;
+    dynamic_array<Object*> before;
     LayerProbe probe;
+    Seam<DefaultTextureIDServices>::ScopedOverride m_DefaultTextureIDServicesSeam;
 };
 
 std::vector<uint8_t> ReadCubeFace(GfxDeviceGLES& device, TextureID id, int face, int size)

@@ -8,8 +8,11 @@
 #include "Runtime/Graphics/Image/ImagePixelBlocks.h"
 #include "Runtime/Graphics/Image/TexturePixelAccess.h"
 #include "Runtime/Graphics/Texture3D/Tests/Texture3DTestSupport.h"
+#include "Runtime/Graphics/Texture3D/Texture3DModule.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
@@ -290,5 +293,43 @@ TEST_F(Texture3DTest, ARecordWhoseBytesCannotHoldItsVolumeLoadsEmpty)
         volume.AwakeAfterLoad(kAwakeLoadedFromDisk);
         EXPECT_TRUE(Uploads().empty());
     }
+}
+} // namespace
+
+namespace
+{
+// The module's start-up gives the force fields' vector fields the size and
+// the top level's texels of a 3D texture by its id; other ids and volumes
+// without pixels give nothing.
+TEST_F(Texture3DTest, TheModulesStartUpLetsVectorFieldsReadAVolumesTexels)
+{
+    Seam<ParticleVectorFieldTextures>::ScopedOverride guard;
+    ModuleRegistration registration("Core");
+    RegisterTexture3DModule(registration);
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+    Seam<ImagePixelBlockServices>::ScopedOverride pixels;
+    pixels->getPixelBlock = &GetTexturePixels;
+
+    Texture3D& volume = NewVolume();
+    ASSERT_TRUE(volume.InitTexture(2, 1, 2, kTexFormatRGBAFloat, false));
+    const float texels[4][4] = {{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 2, 0}, {0.5f, 0.5f, 0, 0}};
+    std::memcpy(volume.GetImageData(), texels, sizeof(texels));
+    ParticleVectorFieldTextures& textures = GetParticleVectorFieldTextures();
+    int32_t width = 0, height = 0, depth = 0;
+    ASSERT_TRUE(textures.GetSize(volume.GetInstanceID(), width, height, depth));
+    EXPECT_EQ(std::vector<int32_t>({width, height, depth}), std::vector<int32_t>({2, 1, 2}));
+    std::vector<ColorRGBAf> field(4);
+    ASSERT_TRUE(textures.GetPixels(volume.GetInstanceID(), field.data()));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(field[i], ColorRGBAf(texels[i][0], texels[i][1], texels[i][2], texels[i][3])) << i;
+
+    Texture2D& flat = NewTexture<Texture2D>("Flat");
+    EXPECT_FALSE(textures.GetSize(flat.GetInstanceID(), width, height, depth));
+    volume.SetIsReadable(false);
+    volume.UploadTexture();
+    LogCapture log;
+    EXPECT_FALSE(textures.GetPixels(volume.GetInstanceID(), field.data()));
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Texture has no data"});
 }
 } // namespace
