@@ -28,17 +28,12 @@ bool CubemapArraysSupported()
     return (GetGraphicsCaps().shaderCaps & kShaderCapsCubeArrays) != 0;
 }
 
-// A block of size bytes and one pixel past them, which the bilinear mip
-// rebuild reads beside the last pixel of a level (32-byte aligned,
-// "Texture"), or null.
-uint8_t* CubemapArrayAllocate(uint64_t size, TextureFormat format)
+// A block of exactly size bytes (at least one), 32-byte aligned, "Texture",
+// or null.
+uint8_t* CubemapArrayAllocate(uint64_t size, TextureFormat)
 {
-    const uint64_t total = size + static_cast<uint64_t>(std::max(GetTextureFormatBytesPerPixel(format), 16));
-    uint8_t* block = static_cast<uint8_t*>(
-        AllocateMemory(static_cast<size_t>(total), 32, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-    if (block != nullptr)
-        std::memset(block + size, 0, static_cast<size_t>(total - size));
-    return block;
+    return static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(std::max<uint64_t>(size, 1)), 32, kMemTexture,
+                                                kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
 }
 
 bool IsCrunched(TextureFormat format)

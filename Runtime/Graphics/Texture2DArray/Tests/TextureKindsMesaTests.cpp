@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "Runtime/Export/Texture.bindings.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture2DArray/Tests/TextureArraysTestSupport.h"
 #include "Runtime/Graphics/Texture2DArray/TextureArraysModule.h"
 #include "Runtime/Graphics/Texture3D/Tests/TextureLayersMesaSupport.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 
 // The kinds other than 2D as the player makes them on Mesa: the built-in
@@ -119,9 +121,16 @@ TEST_F(TextureKindsMesaTest, ScriptCreatedVolumesAndArraysReachTheDeviceAndRefus
         Object::FindAllObjectsOfType(TypeOf<Texture>(), all);
         return all.size();
     }();
-    EXPECT_FALSE(CreateTextureForScripts(nullptr, 3, 4, 4, 3000, kFormatRGBA8_UNorm, 0, nullptr));
-    EXPECT_FALSE(CreateTextureForScripts(nullptr, 5, 4, 4, 0, kFormatRGBA8_UNorm, 0, nullptr));
-    EXPECT_FALSE(CreateTextureForScripts(nullptr, 6, 4, 4, 0, kFormatRGBA8_UNorm, 0, nullptr));
+    // The bindings reach the creation through what the module's start-up
+    // installs.
+    Seam<TextureBindingServices>::ScopedOverride bindings;
+    ModuleRegistration registration("Core");
+    RegisterTextureArraysModule(registration);
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+    EXPECT_FALSE(Texture3D_Internal_CreateImpl(nullptr, 4, 4, 3000, kFormatRGBA8_UNorm, 0));
+    EXPECT_FALSE(Texture2DArray_Internal_CreateImpl(nullptr, 4, 4, 0, kFormatRGBA8_UNorm, 0));
+    EXPECT_FALSE(CubemapArray_Internal_CreateImpl(nullptr, 4, 0, kFormatRGBA8_UNorm, 0));
     EXPECT_FALSE(CreateTextureForScripts(nullptr, 4, 4, 4, 1, kFormatRGBA8_UNorm, 0, nullptr));
     dynamic_array<Object*> all;
     Object::FindAllObjectsOfType(TypeOf<Texture>(), all);
@@ -135,7 +144,10 @@ TEST_F(TextureKindsMesaTest, ScriptCreatedVolumesAndArraysReachTheDeviceAndRefus
     };
     for (const Row& row : {Row{3, GL_TEXTURE_3D, 2}, Row{5, GL_TEXTURE_2D_ARRAY, 2}, Row{6, GL_TEXTURE_CUBE_MAP_ARRAY, 12}})
     {
-        ASSERT_TRUE(CreateTextureForScripts(nullptr, row.dimension, 2, 2, 2, kFormatRGBA8_SRGB, 1, nullptr)) << row.dimension;
+        const bool created = row.dimension == 3   ? Texture3D_Internal_CreateImpl(nullptr, 2, 2, 2, kFormatRGBA8_SRGB, 1)
+                             : row.dimension == 5 ? Texture2DArray_Internal_CreateImpl(nullptr, 2, 2, 2, kFormatRGBA8_SRGB, 1)
+                                                  : CubemapArray_Internal_CreateImpl(nullptr, 2, 2, kFormatRGBA8_SRGB, 1);
+        ASSERT_TRUE(created) << row.dimension;
         dynamic_array<Object*> now;
         Object::FindAllObjectsOfType(TypeOf<Texture>(), now);
         Texture* made = nullptr;
