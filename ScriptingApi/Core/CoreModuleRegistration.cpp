@@ -11,6 +11,7 @@
 #include "ScriptingApi/Core/Events.h"
 #include "ScriptingApi/Core/Graphics.h"
 #include "ScriptingApi/Core/GraphicsFormatUtility.h"
+#include "ScriptingApi/Core/AsyncGPUReadback.h"
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/ScreenCapture.h"
 #include "ScriptingApi/Core/Input.h"
@@ -200,6 +201,8 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<RenderTextureDescriptor>();
     image.Register<Texture>();
     image.Register<Texture2D>();
+    image.Register<Rendering::AsyncGPUReadbackRequest>();
+    image.Register<Rendering::AsyncGPUReadback>();
     image.Register<Cubemap>();
     image.Register<Texture3D>();
     image.Register<Texture2DArray>();

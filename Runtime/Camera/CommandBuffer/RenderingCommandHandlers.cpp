@@ -7,6 +7,8 @@
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Camera/RenderLoops/InstancingState.h"
+#include "Runtime/Graphics/AsyncReadback/AsyncReadbackRequests.h"
+#include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Shaders/InstancedPropertyFillFromSheet.h"
 #include "Runtime/Shaders/InstancedProperties.h"
@@ -673,6 +675,39 @@ void ResolveAntiAliasedSurface(const uint8_t* a)
     else if (source->GetResolvedColorSurface() != nullptr)
         source->ResolveIfNeeded();
 }
+// Readback commands: the request goes to the engine's request list; the
+// callback object rides on a valid request and is called at once with an
+// invalid one (no list: invalid too).
+void AttachReadbackCallback(const AsyncGPUReadbackRequest& request, ScriptingObjectPtr callback)
+{
+    AsyncReadbackRequests* requests = AsyncReadbackRequests::Get();
+    if (requests != nullptr && request.IsValid())
+        requests->SetCallback(request.node, callback);
+    else
+        InvokeReadbackCallback(request, callback);
+}
+
+void RequestAsyncReadbackBuffer(const uint8_t* a)
+{
+    AsyncReadbackRequests* requests = AsyncReadbackRequests::Get();
+    const AsyncReadbackBufferSource* buffer = Read<const AsyncReadbackBufferSource*>(a, 0);
+    const AsyncGPUReadbackRequest request =
+        requests != nullptr ? requests->RequestBuffer(buffer, Read<uint32_t>(a, 8), Read<uint32_t>(a, 12)) : AsyncGPUReadbackRequest();
+    AttachReadbackCallback(request, Read<ScriptingObjectPtr>(a, 16));
+}
+
+void RequestAsyncReadbackTexture(const uint8_t* a)
+{
+    AsyncReadbackRequests* requests = AsyncReadbackRequests::Get();
+    const Texture* texture = Read<const Texture*>(a, 0);
+    const GraphicsFormat format = static_cast<GraphicsFormat>(Read<int32_t>(a, 36));
+    AsyncGPUReadbackRequest request;
+    if (requests != nullptr && static_cast<uint32_t>(format) < static_cast<uint32_t>(kGraphicsFormatCount))
+        request = requests->RequestTexture(texture, Read<uint32_t>(a, 8), Read<uint32_t>(a, 12), Read<uint32_t>(a, 24), Read<uint32_t>(a, 16),
+                                           Read<uint32_t>(a, 28), Read<uint32_t>(a, 20), Read<uint32_t>(a, 32),
+                                           GetTextureFormatOfGraphicsFormat(format));
+    AttachReadbackCallback(request, Read<ScriptingObjectPtr>(a, 40));
+}
 } // namespace
 
 void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* a)
@@ -811,11 +846,17 @@ void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* 
     case kRenderCommandSetInvertCulling:
         device.SetProjectionFlipped(a[0] != 0);
         break;
+    case kRenderCommandRequestAsyncReadbackBuffer:
+        RequestAsyncReadbackBuffer(a);
+        break;
+    case kRenderCommandRequestAsyncReadbackTexture:
+        RequestAsyncReadbackTexture(a);
+        break;
     case kRenderCommandReserved38:
     case kRenderCommandReserved39:
     default:
-        // Compute, random-write buffers, custom plug-in blits and readbacks
-        // wait for their handlers; the stream still advances past them.
+        // Compute, random-write buffers and custom plug-in blits wait for
+        // their handlers; the stream still advances past them.
         break;
     }
 }

@@ -386,6 +386,13 @@ public:
     // does not fit the destination image is refused (false, an error).
     bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels) override;
     bool ReadPixels(ImageView* destination, int sourceX, int sourceY, int width, int height, int destinationX, int destinationY) override;
+    // Asynchronous texture readback: the region is read into a pixel buffer
+    // behind a fence; the data arrives when an update finds the fence
+    // passed. Buffers have no GPU copy here: such requests fail.
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc* request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
     // Copies the rectangle of the colour target bound for drawing into level 0
     // of the surface's texture at (0, 0).
     void GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width, int height) override;

@@ -122,8 +122,8 @@ uint64_t ValidateTextureReadback(const Texture* texture, uint32_t mip, uint32_t 
         texture->GetDimension() == kTexDim3D ? LevelSize(texture->GetImageCount(), mip) : static_cast<uint64_t>(texture->GetImageCount());
     if (uint64_t{x} + width > levelWidth || uint64_t{y} + height > levelHeight || uint64_t{z} + depth > levelDepth)
     {
-        ReadbackError(Format("AsyncGPUReadback - Out of bounds arguments - src offset:(%u,%u,%u) dst dim:(%u,%u,%u) src dim:(%u,%u,%u)", x, y, z,
-                             width, height, depth, static_cast<unsigned>(levelWidth), static_cast<unsigned>(levelHeight),
+        ReadbackError(Format("AsyncGPUReadback - Out of bounds arguments - src offset:(%u,%u,%u) dst dim:(%u,%u,%u) src dim:(%u,%u,%u)", x,
+                             y, z, width, height, depth, static_cast<unsigned>(levelWidth), static_cast<unsigned>(levelHeight),
                              static_cast<unsigned>(levelDepth)));
         return 0;
     }
@@ -211,19 +211,29 @@ int32_t AsyncReadbackRequest::RequestTexture(const Texture* texture, uint32_t mi
     uint32_t kind;
     switch (texture->GetDimension())
     {
-    case kTexDim2D: kind = kAsyncReadbackTexture2D; break;
-    case kTexDim3D: kind = kAsyncReadbackTexture3D; break;
-    case kTexDimCube: kind = kAsyncReadbackCube; break;
-    case kTexDim2DArray: kind = kAsyncReadbackTexture2DArray; break;
-    case kTexDimCubeArray: kind = kAsyncReadbackCubeArray; break;
+    case kTexDim2D:
+        kind = kAsyncReadbackTexture2D;
+        break;
+    case kTexDim3D:
+        kind = kAsyncReadbackTexture3D;
+        break;
+    case kTexDimCube:
+        kind = kAsyncReadbackCube;
+        break;
+    case kTexDim2DArray:
+        kind = kAsyncReadbackTexture2DArray;
+        break;
+    case kTexDimCubeArray:
+        kind = kAsyncReadbackCubeArray;
+        break;
     default:
         ReadbackError(Format("AsyncGPUReadback - Invalid texture dimension: %d", static_cast<int>(texture->GetDimension())));
         return kStatusFailed;
     }
     if (m_StorageSize < bytes)
     {
-        ReadbackError(Format("AsyncGPUReadback - Not enough space in the destination buffer: %llu/%u", static_cast<unsigned long long>(bytes),
-                             m_StorageSize));
+        ReadbackError(Format("AsyncGPUReadback - Not enough space in the destination buffer: %llu/%u",
+                             static_cast<unsigned long long>(bytes), m_StorageSize));
         return kStatusFailed;
     }
     const bool sRGB = GetActiveColorSpace() == kLinearColorSpace && ReadsAsSRGB(*texture);
@@ -239,10 +249,9 @@ int32_t AsyncReadbackRequest::RequestTexture(const Texture* texture, uint32_t mi
     desc.height = height;
     desc.depth = depth;
     desc.mip = mip;
-    if (!ValidateAsyncReadbackDesc(desc, static_cast<uint32_t>(std::max(texture->GetGPUWidth(), 0)),
-                                   static_cast<uint32_t>(std::max(texture->GetGPUHeight(), 0)),
-                                   static_cast<uint32_t>(std::max(texture->GetImageCount(), 0)),
-                                   static_cast<uint32_t>(std::max(texture->CountMipmaps(), 0))))
+    if (!ValidateAsyncReadbackDesc(
+            desc, static_cast<uint32_t>(std::max(texture->GetGPUWidth(), 0)), static_cast<uint32_t>(std::max(texture->GetGPUHeight(), 0)),
+            static_cast<uint32_t>(std::max(texture->GetImageCount(), 0)), static_cast<uint32_t>(std::max(texture->CountMipmaps(), 0))))
         return kStatusFailed;
     // bytes fits the storage size, so 32 bits.
     return Issue(desc, static_cast<uint32_t>(bytes / depth));

@@ -19,9 +19,6 @@
 // classes (TypeOf names the same record the class will use once built).
 class GUILayer;
 class ComputeShader;
-class Texture3D;
-class Texture2DArray;
-class CubemapArray;
 // The base of a class below, registered by its module.
 class Motion;
 class FlareLayer;
@@ -92,9 +89,6 @@ public:
 const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(GUILayer, 92, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ComputeShader, 72, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(Texture3D, 117, "Core", Texture, ""),
-    VELTO_CLASS_NO_FACTORY(Texture2DArray, 187, "Core", Texture, ""),
-    VELTO_CLASS_NO_FACTORY(CubemapArray, 188, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),

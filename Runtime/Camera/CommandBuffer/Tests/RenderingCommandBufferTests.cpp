@@ -12,10 +12,13 @@
 #include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/AsyncReadback/AsyncReadbackRequests.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
 #include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -110,6 +113,47 @@ TEST_F(CommandBufferTest, ClearingFreesTheHandlesThatKeepReadbackCallbacksAlive)
         managed::ShutdownRuntime();
 }
 
+// Readback commands go to the engine's request list: a texture region is
+// requested from the device (which, recording, has no readback and says so)
+// and waits in the list for the next update; a refused one (no texture) logs
+// its message and takes nothing.
+TEST_F(CommandBufferTest, ReadbackCommandsIssueRequestsThroughTheEnginesList)
+{
+    AsyncReadbackRequests::Create();
+    Texture2D& texture = NewTexture<Texture2D>("Read");
+    ASSERT_TRUE(texture.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    texture.UploadTexture(false);
+    RenderCommandWriter writer(*m_Buffer);
+    for (const Texture* source : {static_cast<const Texture*>(&texture), static_cast<const Texture*>(nullptr)})
+    {
+        uint8_t* a = writer.Begin(kRenderCommandRequestAsyncReadbackTexture);
+        RenderCommandWriter::Put(a, 0, source);
+        RenderCommandWriter::Put(a, 12, uint32_t{1});
+        RenderCommandWriter::Put(a, 24, uint32_t{3});
+        RenderCommandWriter::Put(a, 28, uint32_t{2});
+        RenderCommandWriter::Put(a, 32, uint32_t{1});
+        RenderCommandWriter::Put(a, 36, static_cast<int32_t>(kFormatRGBA8_UNorm));
+    }
+    LogCapture log;
+    Execute();
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"This GfxDevice does not support asynchronous readback", "AsyncGPUReadback - Texture is NULL"}));
+    EXPECT_EQ(AsyncReadbackRequests::Get()->CountInFlight(), 1u);
+    AsyncReadbackRequests::Get()->Update();
+    EXPECT_EQ(AsyncReadbackRequests::Get()->CountCompleted(), 1u);
+    std::vector<AsyncReadbackRequestDesc> requests;
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+        if (call.GetOperation() == kGfxOpRequestAsyncReadback)
+            requests.push_back(*call.Get<const AsyncReadbackRequestDesc*>(1));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].sourceID, texture.GetTextureID().m_ID);
+    EXPECT_EQ(requests[0].kind, static_cast<uint32_t>(kAsyncReadbackTexture2D));
+    EXPECT_EQ(requests[0].x, 1u);
+    EXPECT_EQ(requests[0].width, 3u);
+    EXPECT_EQ(requests[0].height, 2u);
+    AsyncReadbackRequests::Destroy();
+}
+
 TEST_F(CommandBufferTest, AnEmptyStreamTouchesNeitherTheDeviceNorThePassContext)
 {
     m_Context.applyStencil = 0;
@@ -135,7 +179,8 @@ TEST_F(CommandBufferTest, AnUnknownIdStopsTheBufferKeepsEarlierEffectsAndRestore
     EXPECT_TRUE(std::isnan(GlobalFloat(m_NameB)));
     EXPECT_EQ((std::vector<std::string>{"5.000000,6.000000", "1.000000,2.000000"}), DepthBiasCalls());
     EXPECT_EQ(0, m_Context.applyStencil);
-    EXPECT_EQ((std::vector<std::string>{"Unknown RenderingCommandBuffer command: 50 (previous command: 35) in Test buffer"}), log.Messages());
+    EXPECT_EQ((std::vector<std::string>{"Unknown RenderingCommandBuffer command: 50 (previous command: 35) in Test buffer"}),
+              log.Messages());
 
     // Reported once.
     Execute();
@@ -216,7 +261,8 @@ TEST_F(CommandBufferTest, ARandomWriteTargetWithoutRandomWriteIsReportedOnceAndB
     ASSERT_EQ(1u, outer.size());
     RenderTexture* texture = outer[0].texture;
 
-    auto bound = [this] {
+    auto bound = [this]
+    {
         std::vector<std::string> calls;
         for (const GfxRecordedCall& call : m_Device.GetLog())
             if (call.GetOperation() == kGfxOpSetRandomWriteTargetTexture)
@@ -328,11 +374,12 @@ TEST_F(CommandBufferTest, NonAsyncCommandsOnAnotherQueueAreReportedOnceAndStillR
     writer.SetGlobalFloat(m_NameA, 2.0f);
     Execute(0, nullptr, 1);
     EXPECT_EQ(2.0f, GlobalFloat(m_NameA));
-    EXPECT_EQ((std::vector<std::string>{"Command buffer Test buffer contains at least one command (command type: 25) that is not suitable to be "
-                                        "executed in async compute: (previous command: 50)",
-                                        "Command buffer Test buffer contains at least one command (command type: 25) that is not suitable to be "
-                                        "executed in async compute: (previous command: 38)"}),
-              log.Messages());
+    EXPECT_EQ(
+        (std::vector<std::string>{"Command buffer Test buffer contains at least one command (command type: 25) that is not suitable to be "
+                                  "executed in async compute: (previous command: 50)",
+                                  "Command buffer Test buffer contains at least one command (command type: 25) that is not suitable to be "
+                                  "executed in async compute: (previous command: 38)"}),
+        log.Messages());
 }
 
 TEST_F(CommandBufferTest, ArraysGoToTheGlobalSheet)

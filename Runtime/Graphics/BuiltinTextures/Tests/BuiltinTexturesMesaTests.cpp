@@ -81,7 +81,7 @@ TEST_F(BuiltinTexturesMesaTest, EveryRGBA32TextureHoldsItsBytesOnTheGPU)
     EXPECT_EQ(m_Session.device->GetApi().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(BuiltinTexturesMesaTest, ReadbackRequestsReachTheDeviceWhichHasNoReadback)
+TEST_F(BuiltinTexturesMesaTest, ReadbackRequestsOfTheBuiltInTexturesArriveFromTheDevice)
 {
     const Texture* textures[] = {GetBuiltinWhiteTexture(), GetBuiltinBlackTexture(), GetBuiltinHaloTexture(), GetBuiltinAttenuationTexture()};
     for (const Texture* texture : textures)
@@ -92,10 +92,18 @@ TEST_F(BuiltinTexturesMesaTest, ReadbackRequestsReachTheDeviceWhichHasNoReadback
         const uint64_t bytes = ValidateTextureReadback(texture, 0, 0, 4, 0, 1, 0, 1, kTexFormatRGBA32);
         EXPECT_EQ(bytes, 16u) << texture->GetName();
         LogCapture log;
-        EXPECT_EQ(request.RequestTexture(texture, 0, 0, 4, 0, 1, 0, 1, kTexFormatRGBA32), AsyncReadbackRequest::kStatusFailed);
-        EXPECT_EQ(log.Messages(), std::vector<std::string>{"This GfxDevice does not support asynchronous readback"}) << texture->GetName();
-        EXPECT_EQ(request.GetStatus(), AsyncReadbackRequest::kStatusFailed);
-        EXPECT_EQ(request.Update(true), AsyncReadbackRequest::kStatusFailed);
+        EXPECT_EQ(request.RequestTexture(texture, 0, 0, 4, 0, 1, 0, 1, kTexFormatRGBA32), AsyncReadbackRequest::kStatusInFlight)
+            << texture->GetName();
+        EXPECT_EQ(request.Update(true), AsyncReadbackRequest::kStatusDone) << texture->GetName();
+        EXPECT_TRUE(log.Messages().empty()) << texture->GetName();
+        // The RGBA textures' first row, as the CPU holds it.
+        const Texture2D* rgba = static_cast<const Texture2D*>(texture);
+        if (rgba->GetDataFormat() == kTexFormatRGBA32)
+        {
+            const uint8_t* cpu = rgba->GetSharedTextureData()->GetData();
+            EXPECT_EQ(std::vector<uint8_t>(request.GetData(), request.GetData() + 16), std::vector<uint8_t>(cpu, cpu + 16))
+                << texture->GetName();
+        }
         request.Release();
         EXPECT_EQ(request.GetReadbackData(), nullptr);
         EXPECT_EQ(request.GetData(), nullptr);

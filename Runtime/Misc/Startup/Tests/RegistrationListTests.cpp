@@ -85,12 +85,12 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list (the classes not built) and the classes the composed
     // modules register.
-    ASSERT_EQ(count, 8u);
+    ASSERT_EQ(count, 5u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 91u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 91u);
+    ASSERT_EQ(composedClasses, 94u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 94u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -196,8 +196,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 91);
-    EXPECT_EQ(withFactory, 79);
+    EXPECT_EQ(built, 94);
+    EXPECT_EQ(withFactory, 82);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
@@ -209,10 +209,11 @@ TEST(ClassListTest, FiguresOfThisBuild)
             realInternalCalls += entries[i].registerCall != nullptr ? 1 : 0;
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
-    // The engine's calls, the director's two playable-handle calls and the
-    // five texture copy and convert calls, every one bound.
-    EXPECT_EQ(internalCallCount, 766u);
-    EXPECT_EQ(realInternalCalls, 766);
+    // The engine's calls, the director's two playable-handle calls, the
+    // five texture copy and convert calls and the four readback calls, every
+    // one bound.
+    EXPECT_EQ(internalCallCount, 770u);
+    EXPECT_EQ(realInternalCalls, 770);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
