@@ -170,11 +170,11 @@ GameObjectDescription MakeGoalBoxCamera()
 
 // The key light comes from the figure's front left and above, casting soft
 // shadows (its shadow falls on the ground behind the figure and to its
-// right): the lit shader reads its map four times half a texel apart, with
-// depth comparison, in the pass that draws the light, and no pass over the
-// screen resolves them (cascades are off). The fill comes from behind on the
-// other side, shadowless and weaker, so that the sides the key leaves dark read with the ambient
-// (kPosingAmbient) at every angle the view's rigs reach.
+// right): the lit shader compares the 2 x 2 texels about each point of its
+// map in the pass that draws the light, and no pass over the screen
+// resolves them (cascades are off). The fill comes from behind on the other
+// side, shadowless and weaker, so that the sides the key leaves dark read
+// with the ambient (kPosingAmbient) at every angle the view's rigs reach.
 GameObjectDescription MakeLight()
 {
     // The interface's and the goal markers' cameras draw nothing it should

@@ -6,8 +6,9 @@
 // depth comparison at the world position through "velto_WorldToShadow0";
 // "_LightShadowData".x is the shadow's darkness (1 - strength); with
 // SHADOWS_SOFT as well the map is read four times, half a texel apart each
-// way ("_ShadowOffsets0" to "_ShadowOffsets3"), and the four filtered
-// comparisons averaged, which softens the shadow's edge over about two texels. With
+// way ("_ShadowOffsets0" to "_ShadowOffsets3"), and the four comparisons of
+// the 2 x 2 texels about the point averaged, which softens the shadow's edge
+// over a texel. With
 // SHADOWS_SCREEN the light's shadow was resolved into a screen-sized texture
 // ("_ShadowMapTexture" then holds the attenuation), read at the pixel.
 // With INSTANCING_ON the object's two matrices come per instance from the
@@ -127,10 +128,14 @@ void main()
 #ifdef SHADOWS_DEPTH
     highp vec3 coord = vs_TEXCOORD1.xyz / vs_TEXCOORD1.w;
 #ifdef SHADOWS_SOFT
-    mediump float lit = texture(_ShadowMapTexture, vec3(coord.xy + _ShadowOffsets0.xy, coord.z));
-    lit += texture(_ShadowMapTexture, vec3(coord.xy + _ShadowOffsets1.xy, coord.z));
-    lit += texture(_ShadowMapTexture, vec3(coord.xy + _ShadowOffsets2.xy, coord.z));
-    lit += texture(_ShadowMapTexture, vec3(coord.xy + _ShadowOffsets3.xy, coord.z));
+    // Each read at its texel's centre, so that the four comparisons are
+    // those of the 2 x 2 texels about the point: a map placed a hair apart
+    // (the fit to its casters) gives the same shade.
+    highp vec2 texels = vec2(textureSize(_ShadowMapTexture, 0));
+    mediump float lit = texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets0.xy) * texels) + 0.5) / texels, coord.z));
+    lit += texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets1.xy) * texels) + 0.5) / texels, coord.z));
+    lit += texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets2.xy) * texels) + 0.5) / texels, coord.z));
+    lit += texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets3.xy) * texels) + 0.5) / texels, coord.z));
     attenuation = mix(_LightShadowData.x, 1.0, lit * 0.25);
 #else
     attenuation = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord));

@@ -489,7 +489,7 @@ TEST_F(LookPlayerTest, TheFigureReadsFromEveryAngleNothingStrayShowsAndItsSoftSh
         // the way (a fifth to four fifths of the shadow's full darkening,
         // which most of its pixels take) over about two texels of the map,
         // where a hard shadow steps from lit to shadowed between two pixels
-        // (about 160 such pixels from the front, against over 400 soft).
+        // (about 160 such pixels from the front, against about 400 soft).
         std::vector<float> darkening(pixels, 0.0f);
         std::vector<float> full;
         for (size_t i = 0; i < pixels; ++i)
