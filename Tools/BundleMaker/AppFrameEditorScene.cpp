@@ -168,12 +168,13 @@ GameObjectDescription MakeGoalBoxCamera()
     return goalCamera;
 }
 
-// The key light comes from the figure's front left and above, casting
-// shadows sampled from its map with depth comparison (its shadow falls on
-// the ground behind the figure and to its right; the soft shadows' pass over
-// the screen costs several times the whole frame on a software renderer); the fill comes from behind on the other side, shadowless and
-// weaker, so that the sides the key leaves dark read with the ambient
-// (kPosingAmbient) at every angle the view's rigs reach.
+// The key light comes from the figure's front left and above, casting soft
+// shadows (its shadow falls on the ground behind the figure and to its
+// right): the lit shader compares the 2 x 2 texels about each point of its
+// map in the pass that draws the light, and no pass over the screen
+// resolves them (cascades are off). The fill comes from behind on the other
+// side, shadowless and weaker, so that the sides the key leaves dark read
+// with the ambient (kPosingAmbient) at every angle the view's rigs reach.
 GameObjectDescription MakeLight()
 {
     // The interface's and the goal markers' cameras draw nothing it should
@@ -184,7 +185,7 @@ GameObjectDescription MakeLight()
     light.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(50.0f), Deg2Rad(150.0f), 0.0f), kOrderDefault);
     light.components.push_back(Engine("Light", nullptr,
                                       R"({"m_Type": 1, "m_Intensity": 0.8, "m_CullingMask": {"m_Bits": )" + std::to_string(layers) +
-                                          R"(}, "m_Shadows": {"m_Type": 1, "m_Strength": 0.7}})"));
+                                          R"(}, "m_Shadows": {"m_Type": 2, "m_Strength": 0.7}})"));
     return light;
 }
 
@@ -1048,7 +1049,7 @@ void AddFrameEditorSceneAssets(DataFolderDescription& description)
     // twice the size, for a quarter of the texels to clear and fill.
     ManagerOverride quality;
     quality.className = "QualitySettings";
-    quality.fields = R"({"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Posing", "pixelLightCount": 2, "shadows": 1,)"
+    quality.fields = R"({"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Posing", "pixelLightCount": 2, "shadows": 2,)"
                      R"( "shadowResolution": 0, "shadowProjection": 0, "shadowCascades": 1, "shadowDistance": 12, "antiAliasing": )" +
                      std::to_string(kPosingAntiAliasing) + R"(, "lodBias": 1}]})";
     description.managers.push_back(std::move(quality));

@@ -27,11 +27,12 @@ inline constexpr const char* kPosingFillLightName = "Fill Light";
 inline constexpr const char* kFrameStripKnobMaterialName = "Frame Strip Knob Material";
 inline constexpr const char* kFrameStripBarMaterialName = "Frame Strip Bar Material";
 inline constexpr const char* kFrameStripBarMeshName = "Frame Strip Bar";
-// The quality level the app draws at: the key light's shadows within 12 m,
-// two per-pixel lights, and its samples a pixel at the edges. One for now:
-// the display and its read-backs (screenshots, exports) take the level's
-// samples, but 4 samples a pixel cost about three times the editor's frame
-// on a software renderer, whatever the count.
+// The quality level the app draws at: the key light's soft shadows within
+// 12 m, two per-pixel lights, and its samples a pixel at the edges. One for
+// now: the display, its read-backs (screenshots, exports) and the recorder
+// take the level's samples, but Mesa's software renderer multisamples with 4
+// samples whatever the count asked, and 4 cost about twice the editor's
+// plain frame on their own (clears and depth tests of every sample).
 inline constexpr int kPosingAntiAliasing = 1;
 
 // The editor's overlay canvas: its object's name and its reference size in

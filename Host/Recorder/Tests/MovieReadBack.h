@@ -119,6 +119,74 @@ inline MovieContents ReadMovie(const std::string& path)
     return contents;
 }
 
+// One decoded picture of a written movie, as RGB rows of 3 bytes a pixel.
+struct MovieFrame
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// The movie's picture at the given index in decoding order (none when the
+// movie is shorter or cannot be read).
+inline MovieFrame ReadMovieFrame(const std::string& path, size_t index)
+{
+    MovieFrame picture;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return picture;
+    avformat_find_stream_info(format, nullptr);
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0)
+    {
+        avformat_close_input(&format);
+        return picture;
+    }
+    const AVCodecParameters* parameters = format->streams[video]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, parameters);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    size_t decoded = 0;
+    auto take = [&]
+    {
+        while (picture.rgb.empty() && avcodec_receive_frame(decoder, frame) >= 0)
+        {
+            if (decoded++ != index)
+                continue;
+            picture.width = frame->width;
+            picture.height = frame->height;
+            picture.rgb.resize(static_cast<size_t>(frame->width) * frame->height * 3);
+            SwsContext* toRgb = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+                                               frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+            uint8_t* rows[1] = {picture.rgb.data()};
+            const int strides[1] = {frame->width * 3};
+            sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, rows, strides);
+            sws_freeContext(toRgb);
+        }
+    };
+    while (picture.rgb.empty() && av_read_frame(format, packet) >= 0)
+    {
+        if (packet->stream_index == video)
+        {
+            avcodec_send_packet(decoder, packet);
+            take();
+        }
+        av_packet_unref(packet);
+    }
+    if (picture.rgb.empty())
+    {
+        avcodec_send_packet(decoder, nullptr);
+        take();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return picture;
+}
+
 inline bool Near(Colour a, Colour b)
 {
     return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12;

@@ -117,10 +117,12 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     forward.variants = {{},
                         {"DIRECTIONAL"},
                         {"DIRECTIONAL", "SHADOWS_DEPTH"},
+                        {"DIRECTIONAL", "SHADOWS_DEPTH", "SHADOWS_SOFT"},
                         {"DIRECTIONAL", "SHADOWS_SCREEN"},
                         {"INSTANCING_ON"},
                         {"DIRECTIONAL", "INSTANCING_ON"},
                         {"DIRECTIONAL", "SHADOWS_DEPTH", "INSTANCING_ON"},
+                        {"DIRECTIONAL", "SHADOWS_DEPTH", "SHADOWS_SOFT", "INSTANCING_ON"},
                         {"DIRECTIONAL", "SHADOWS_SCREEN", "INSTANCING_ON"},
                         // Renderers with a realtime lightmap.
                         {"DYNAMICLIGHTMAP_ON"},

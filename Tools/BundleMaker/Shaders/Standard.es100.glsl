@@ -3,7 +3,7 @@
 // ambient light, and with the DIRECTIONAL keyword one directional light
 // (Lambert). Position, normal and one UV, as static and skinned meshes give.
 // OpenGL ES 2.0 has no depth-comparison sampler, so the SHADOWS_DEPTH variant
-// draws the light unshadowed here, and so does SHADOWS_SCREEN (the resolved
+// (with SHADOWS_SOFT too) draws the light unshadowed here, and so does SHADOWS_SCREEN (the resolved
 // texture is never shadowed on this platform). OpenGL ES 2.0 draws no
 // instances: INSTANCING_ON changes nothing here. With DYNAMICLIGHTMAP_ON the
 // realtime lightmap ("velto_DynamicLightmap", RGBM decoded by

@@ -4,7 +4,11 @@
 // (Lambert). Position, normal and one UV, as static and skinned meshes give.
 // With SHADOWS_DEPTH the light is shadowed by its shadow map, sampled with
 // depth comparison at the world position through "velto_WorldToShadow0";
-// "_LightShadowData".x is the shadow's darkness (1 - strength). With
+// "_LightShadowData".x is the shadow's darkness (1 - strength); with
+// SHADOWS_SOFT as well the map is read four times, half a texel apart each
+// way ("_ShadowOffsets0" to "_ShadowOffsets3"), and the four comparisons of
+// the 2 x 2 texels about the point averaged, which softens the shadow's edge
+// over a texel. With
 // SHADOWS_SCREEN the light's shadow was resolved into a screen-sized texture
 // ("_ShadowMapTexture" then holds the attenuation), read at the pixel.
 // With INSTANCING_ON the object's two matrices come per instance from the
@@ -89,6 +93,12 @@ uniform mediump vec4 _LightColor0;
 #ifdef SHADOWS_DEPTH
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform mediump vec4 _LightShadowData;
+#ifdef SHADOWS_SOFT
+uniform highp vec4 _ShadowOffsets0;
+uniform highp vec4 _ShadowOffsets1;
+uniform highp vec4 _ShadowOffsets2;
+uniform highp vec4 _ShadowOffsets3;
+#endif
 in highp vec4 vs_TEXCOORD1;
 #endif
 #ifdef SHADOWS_SCREEN
@@ -117,7 +127,19 @@ void main()
     mediump float attenuation = 1.0;
 #ifdef SHADOWS_DEPTH
     highp vec3 coord = vs_TEXCOORD1.xyz / vs_TEXCOORD1.w;
+#ifdef SHADOWS_SOFT
+    // Each read at its texel's centre, so that the four comparisons are
+    // those of the 2 x 2 texels about the point: a map placed a hair apart
+    // (the fit to its casters) gives the same shade.
+    highp vec2 texels = vec2(textureSize(_ShadowMapTexture, 0));
+    mediump float lit = texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets0.xy) * texels) + 0.5) / texels, coord.z));
+    lit += texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets1.xy) * texels) + 0.5) / texels, coord.z));
+    lit += texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets2.xy) * texels) + 0.5) / texels, coord.z));
+    lit += texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets3.xy) * texels) + 0.5) / texels, coord.z));
+    attenuation = mix(_LightShadowData.x, 1.0, lit * 0.25);
+#else
     attenuation = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord));
+#endif
 #endif
 #ifdef SHADOWS_SCREEN
     attenuation = texture(_ShadowMapTexture, vs_TEXCOORD1.xy / vs_TEXCOORD1.w * 0.5 + 0.5).r;

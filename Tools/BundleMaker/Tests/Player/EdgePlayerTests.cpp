@@ -12,6 +12,7 @@
 
 #include "App/Assemblies/AppAssemblies.h"
 #include "App/Shared/ContentNames.h"
+#include "Host/Recorder/Tests/MovieReadBack.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
@@ -23,9 +24,11 @@
 
 // The figure's edges in the frame editor as a user sees them: the default
 // Data folder run by velto-player with the OpenGL ES device on a 900 x 600
-// screen, the menu's button into the editor, a frame captured as presented
-// and the editor's own export of its two frames, once with the posing screens' quality
-// level at 4 samples a pixel and once with the same level at 1. Along the
+// screen, the menu's button into the editor, a frame captured as presented,
+// the editor's own export of its two frames and its movie of them (which the
+// recorder copies from the view camera's image through its own path), once
+// with the posing screens' quality level at 4 samples a pixel and once with
+// the same level at 1. Along the
 // figure's outline against the sky every pixel of a single-sampled frame is
 // the sky or a face; a multisampled one blends the two where a face covers
 // part of a pixel. The test counts those blended pixels in the middle of the
@@ -93,7 +96,21 @@ struct EdgeRun
     Picture presented;
     Picture exported;
     bool hasExport = false;
+    Picture recorded;
 };
+
+// The movie's first picture, with an opaque alpha.
+Picture FirstMoviePicture(const std::filesystem::path& path)
+{
+    const recordertest::MovieFrame frame = recordertest::ReadMovieFrame(path.string(), 0);
+    Picture picture;
+    picture.width = static_cast<uint32_t>(frame.width);
+    picture.height = static_cast<uint32_t>(frame.height);
+    picture.rgba.reserve(frame.rgb.size() / 3 * 4);
+    for (size_t i = 0; i + 2 < frame.rgb.size(); i += 3)
+        picture.rgba.insert(picture.rgba.end(), {frame.rgb[i], frame.rgb[i + 1], frame.rgb[i + 2], 255});
+    return picture;
+}
 
 EdgeRun RunEditor(int samples)
 {
@@ -105,10 +122,11 @@ EdgeRun RunEditor(int samples)
         << error;
     Vector2f modeButton;
     EXPECT_TRUE(FrameEditorMenuButton(modeButton)) << "the menu has no frame editor button";
-    // A second frame (the export takes two or more), the capture, the export.
+    // A second frame (the export takes two or more), the capture, the
+    // export, the movie.
     std::ofstream(SuitePath(name + "-feed.txt")) << Tap(0.5f, modeButton) + Tap(3.0f, EditorButton("GoToNextFrame")) + Seconds(4.0f) +
                                                          " capture frame\n" + Tap(4.5f, EditorButton("BeginFrameExport")) +
-                                                         Seconds(6.5f) + " quit\n";
+                                                         Tap(6.5f, EditorButton("BeginVideoRecording")) + Seconds(9.0f) + " quit\n";
     run.player = RunProgram(VELTO_PLAYER_PROGRAM,
                             "--data '" + SuitePath(name + "-data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
                                 SuitePath(name + "-feed.txt") + "' --home '" + SuitePath(name + "-home") + "' --out '" + SuitePath(name + "-shots") +
@@ -130,6 +148,10 @@ EdgeRun RunEditor(int samples)
                 run.exported = ReadPicture(entry.path());
                 run.hasExport = true;
             }
+    if (std::filesystem::is_directory(documents))
+        for (const auto& entry : std::filesystem::directory_iterator(documents))
+            if (entry.path().extension() == ".mov" && run.recorded.rgba.empty())
+                run.recorded = FirstMoviePicture(entry.path());
     return run;
 }
 
@@ -236,7 +258,7 @@ size_t BlendedEdgePixels(const Picture& picture)
     return blended;
 }
 
-TEST_F(EdgePlayerTest, TheFigureHasSmoothEdgesInThePresentedFrameAndTheExportWithSamplesAndStepsWithout)
+TEST_F(EdgePlayerTest, TheFigureHasSmoothEdgesInThePresentedFrameTheExportAndTheMovieWithSamplesAndStepsWithout)
 {
     ASSERT_NE(s_Multisampled, nullptr);
     ASSERT_NE(s_SingleSampled, nullptr);
@@ -247,11 +269,15 @@ TEST_F(EdgePlayerTest, TheFigureHasSmoothEdgesInThePresentedFrameAndTheExportWit
         EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
         ASSERT_EQ(run->presented.width * run->presented.height, static_cast<uint32_t>(kScreen.x * kScreen.y)) << "no frame captured";
         ASSERT_TRUE(run->hasExport) << "the export wrote no picture: " << run->player.err;
+        ASSERT_EQ(run->recorded.width * run->recorded.height, static_cast<uint32_t>(kScreen.x * kScreen.y))
+            << "no movie of the screen's size: " << run->player.err;
     }
     const size_t presented[2] = {BlendedEdgePixels(s_Multisampled->presented), BlendedEdgePixels(s_SingleSampled->presented)};
     const size_t exported[2] = {BlendedEdgePixels(s_Multisampled->exported), BlendedEdgePixels(s_SingleSampled->exported)};
+    const size_t recorded[2] = {BlendedEdgePixels(s_Multisampled->recorded), BlendedEdgePixels(s_SingleSampled->recorded)};
     std::cout << "[ edges ] blended edge pixels, 4 samples against 1: presented " << presented[0] << " against " << presented[1]
-              << ", exported " << exported[0] << " against " << exported[1] << "\n";
+              << ", exported " << exported[0] << " against " << exported[1] << ", recorded " << recorded[0] << " against " << recorded[1]
+              << "\n";
     // The figure's outline over the sky runs several hundred pixels, blended
     // with samples; without them only the few where a sphere's shading meets
     // the sky pass for blends.
@@ -259,5 +285,9 @@ TEST_F(EdgePlayerTest, TheFigureHasSmoothEdgesInThePresentedFrameAndTheExportWit
     EXPECT_GT(exported[0], 300u);
     EXPECT_LT(presented[1], 60u);
     EXPECT_LT(exported[1], 60u);
+    // The movie's pictures keep their colour at half the resolution, which
+    // leaves fewer of its blends within both colours' range.
+    EXPECT_GT(recorded[0], 100u);
+    EXPECT_LT(recorded[1], 60u);
 }
 } // namespace

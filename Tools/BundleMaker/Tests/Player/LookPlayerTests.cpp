@@ -40,7 +40,8 @@
 // green), and the key light's shadows off. The mask's green tells
 // the figure's pixels (their luminance in the real frames), its magenta the
 // pixels a stray object covers, and the ground darker in the real frame than
-// in the mask is the figure's shadow. The probe reads the camera back, so
+// in the mask is the figure's shadow (darker part of the way along its soft
+// edge). The probe reads the camera back, so
 // each capture is known to show the angle it stands for; the front, back,
 // left and top views are held against the reference images beside this file.
 namespace
@@ -405,7 +406,7 @@ void ExpectTheRunsAndTheirAngles(const LookRun& run)
     }
 }
 
-TEST_F(LookPlayerTest, TheFigureReadsFromEveryAngleNothingStrayShowsAndItsShadowLiesOnTheGround)
+TEST_F(LookPlayerTest, TheFigureReadsFromEveryAngleNothingStrayShowsAndItsSoftShadowLiesOnTheGround)
 {
     ASSERT_NE(s_Look, nullptr);
     ASSERT_NE(s_Mask, nullptr);
@@ -483,6 +484,32 @@ TEST_F(LookPlayerTest, TheFigureReadsFromEveryAngleNothingStrayShowsAndItsShadow
         }
         std::cout << "[ look ] the front view's shadow darkens " << shadowed << " pixels\n";
         EXPECT_GT(shadowed, 3000u) << "no shadow on the ground";
+
+        // The shadow is soft: along its edge the ground is darkened part of
+        // the way (a fifth to four fifths of the shadow's full darkening,
+        // which most of its pixels take) over about two texels of the map,
+        // where a hard shadow steps from lit to shadowed between two pixels
+        // (about 160 such pixels from the front, against about 400 soft).
+        std::vector<float> darkening(pixels, 0.0f);
+        std::vector<float> full;
+        for (size_t i = 0; i < pixels; ++i)
+        {
+            const uint8_t* lit = PixelAt(mask, i);
+            if (int(lit[1]) - std::max(int(lit[0]), int(lit[2])) > 25 || IsStrayMask(lit))
+                continue;
+            darkening[i] = Luminance(lit) - Luminance(PixelAt(look, i));
+            if (darkening[i] >= 20.0f)
+                full.push_back(darkening[i]);
+        }
+        ASSERT_FALSE(full.empty());
+        std::sort(full.begin(), full.end());
+        const float shadowDepth = full[full.size() / 2];
+        size_t penumbra = 0;
+        for (float d : darkening)
+            penumbra += d >= 0.2f * shadowDepth && d <= 0.8f * shadowDepth ? 1 : 0;
+        std::cout << "[ look ] the front view's shadow is " << shadowDepth << " levels deep, its edge darkens " << penumbra
+                  << " pixels part of the way\n";
+        EXPECT_GT(penumbra, 300u) << "the shadow's edge is hard";
     }
 
     // The frame strip shows the knobs and a thin bar in light shades: with
