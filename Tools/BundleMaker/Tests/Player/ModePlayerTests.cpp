@@ -210,7 +210,7 @@ protected:
 TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
 {
     const ModeCase& c = kModeCases[GetParam()];
-    DataFolderDescription description = MakeAppDataFolderDescription();
+    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
     ProbeFigures(description);
     if (c.bySwitch)
     {
@@ -344,7 +344,7 @@ std::string KeptPoseCaseName(const ::testing::TestParamInfo<size_t>& info)
 TEST_P(KeptPosePlayerTest, EachFrameShowsThePoseGivenInIt)
 {
     const KeptPoseCase& c = kKeptPoseCases[GetParam()];
-    DataFolderDescription description = MakeAppDataFolderDescription();
+    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
     ProbeFigures(description);
     std::string error;
     ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
@@ -504,7 +504,7 @@ TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
     std::istringstream(samples[c.row].text) >> frames;
     ASSERT_GE(frames, 2u);
     std::string error;
-    DataFolderDescription description = MakeAppDataFolderDescription();
+    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
     ProbeFigures(description);
     ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
     std::ofstream(At("feed.txt")) << ProjectFeed(c);
