@@ -390,6 +390,8 @@ constexpr const char* kInsertFrameButtonName = "InsertFrameButton";
 constexpr const char* kDeleteFrameButtonName = "DeleteFrameButton";
 constexpr const char* kResetPoseButtonName = "ResetPoseButton";
 constexpr const char* kEditorMenuButtonName = "MenuButton";
+// Opens the menu panel, which holds the help screens.
+constexpr const char* kHelpButtonName = "HelpButton";
 constexpr const char* kProjectsButtonName = "ProjectsButton";
 // The main menu's overlay canvas and the movie screen on it (the menu's
 // field).

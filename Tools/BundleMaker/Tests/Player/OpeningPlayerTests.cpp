@@ -13,6 +13,7 @@
 
 #include "App/Shared/ContentNames.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
 #include "Tools/BundleMaker/AppSplashScene.h"
 #include "Tools/BundleMaker/SceneComponents.h"
@@ -260,5 +261,77 @@ TEST_F(OpeningPlayerTest, TheMenusBannerShowsItsPictureAndATapOpensItsLink)
     const ProgramRun missed = Run("banner-missed", ShiftedFeed(Tap(1.0f, beside) + "2.000 quit\n", menu));
     ASSERT_EQ(missed.exitCode, 0) << missed.err;
     EXPECT_EQ(OpenedCount(missed.err, kMenuBannerLink), 0u);
+}
+
+Vector2f HelpButton()
+{
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        if (std::string(kFrameEditorButtons[i].name) == Names::kHelpButtonName)
+            return FrameEditorButtonCentre(i, Vector2f(kWidth, kHeight));
+    ADD_FAILURE() << "the editor's column has no Help button";
+    return Vector2f(0.0f, 0.0f);
+}
+
+// The help screens of the frame editor (mode 5, from the menu): hidden until
+// the Help button; then the first page; a page tab shows its page alone; the
+// last page's sub-page tabs show its sub pages; the close button hides the
+// screens, and the Help button shows them again at the page left open. Each
+// step is read at a point of the page (left of the sub pages) and one of
+// the sub pages, in the pages' own colours.
+TEST_F(OpeningPlayerTest, TheFrameEditorsHelpScreensShowOnePageAtATime)
+{
+    const Vector2f screen(kWidth, kHeight);
+    std::string feed = Tap(0.5f, MainMenuButtonCentre(screen, 5));
+    feed += Tap(3.0f, HelpButton());
+    feed += Tap(4.0f, FrameEditorHelpTabCentre(2, screen));
+    feed += Tap(5.0f, FrameEditorHelpTabCentre(3, screen));
+    feed += Tap(6.0f, FrameEditorHelpSubTabCentre(1, screen));
+    feed += Tap(7.0f, FrameEditorHelpCloseCentre(screen));
+    feed += Tap(8.0f, HelpButton());
+    const float menu = kSplashSeconds;
+    const ProgramRun run = Run("help", ShiftedFeed(feed + "9.000 quit\n", menu));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+
+    const Vector2f pagePoint = FrameEditorHelpPagePoint(screen);
+    const Vector2f subPoint = FrameEditorHelpSubPagePoint(screen);
+    // The page (-1 none) and the sub page (-1 none) each reading shows.
+    struct Step
+    {
+        float at;
+        const char* what;
+        int page;
+        int sub;
+    };
+    const Step steps[] = {{2.5f, "before the Help button", -1, -1}, {3.5f, "after the Help button", 0, 0},
+                          {4.5f, "after the third tab", 2, -1},        {5.5f, "after the fourth tab", 3, 0},
+                          {6.5f, "after the second sub tab", 3, 1},  {7.5f, "after the close button", -1, -1},
+                          {8.5f, "after the Help button again", 3, 1}};
+    for (const Step& step : steps)
+    {
+        const Picture shot = Shot("help", menu + step.at);
+        ASSERT_EQ(shot.width, uint32_t(kWidth)) << step.what;
+        const int px = static_cast<int>(pagePoint.x);
+        const int py = static_cast<int>(pagePoint.y);
+        const int sx = static_cast<int>(subPoint.x);
+        const int sy = static_cast<int>(subPoint.y);
+        for (int page = 0; page < kFrameEditorHelpPageCount; ++page)
+        {
+            EXPECT_EQ(Shows(shot, px, py, kFrameEditorHelpPageColours[page]), page == step.page)
+                << step.what << ": page " << page << ", " << Describe(shot, px, py);
+        }
+        // Where the sub pages stand the page itself shows, but for page 3.
+        for (int sub = 0; sub < kFrameEditorHelpSubPageCount; ++sub)
+        {
+            const bool shown = step.page == 3 && sub == step.sub;
+            EXPECT_EQ(Shows(shot, sx, sy, kFrameEditorHelpSubPageColours[sub]), shown)
+                << step.what << ": sub page " << sub << ", " << Describe(shot, sx, sy);
+        }
+        if (step.page >= 0 && step.page != 3)
+        {
+            EXPECT_TRUE(Shows(shot, sx, sy, kFrameEditorHelpPageColours[step.page])) << step.what << ": " << Describe(shot, sx, sy);
+        }
+    }
 }
 } // namespace
