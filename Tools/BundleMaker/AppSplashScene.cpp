@@ -26,11 +26,7 @@ std::string ScreenPath(const char* screen)
 GameObjectDescription MakeSplashCamera()
 {
     GameObjectDescription camera = Described(Names::kMainCameraObjectName, Names::kMainCameraTag, Vector3f(0.0f, 0.0f, -5.0f));
-    const ColorRGBAf& ground = kSplashScreenAColour;
-    camera.components.push_back(Engine("Camera", nullptr,
-                                       "{\"m_ClearFlags\": 2, \"m_BackGroundColor\": {\"r\": " + std::to_string(ground.r) +
-                                           ", \"g\": " + std::to_string(ground.g) + ", \"b\": " + std::to_string(ground.b) +
-                                           ", \"a\": 1}}"));
+    camera.components.push_back(Engine("Camera"));
     camera.components.push_back(Script<Screens::SplashSequence>("Screens.SplashSequence",
                                                                 [](Screens::SplashSequence& splash, const DescribedObjects& objects)
                                                                 {
