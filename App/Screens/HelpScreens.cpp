@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "App/Frames/EditorSceneServices.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Screens/MoviePlayer.h"
 #include "App/Screens/OpenUrlBridge.h"
@@ -126,6 +127,45 @@ bool HelpIsWebOrMailAddress(const String* url)
     return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
+// The frame editors' help overlay: the switcher on the overlay's object
+// shows its pages, marks the current one and hides the movie; the blink the
+// editors restart is the banner's refresh. An object without a switcher is
+// left alone.
+class EditorSwitcherAnswer final : public Frames::EditorSceneSwitcher
+{
+public:
+    void RestartBlinkCoroutine(GameObject*) override
+    {
+        Ref<RemoteBanner> banner = RemoteBanner::get_Instance();
+        if (VeltoEngine::Object::op_Implicit(banner.Get()))
+            banner->RestartRefresh();
+    }
+    void HighlightCurrent(GameObject* overlay) override
+    {
+        if (Ref<SceneSwitcher> switcher = SwitcherOn(overlay))
+            switcher->HighlightCurrent();
+    }
+    void ShowPanel(GameObject* overlay, int32_t index) override
+    {
+        if (Ref<SceneSwitcher> switcher = SwitcherOn(overlay))
+            switcher->ShowPanel(index);
+    }
+    void Hide(GameObject* overlay) override
+    {
+        if (Ref<SceneSwitcher> switcher = SwitcherOn(overlay))
+            switcher->Hide();
+    }
+
+private:
+    static Ref<SceneSwitcher> SwitcherOn(GameObject* overlay)
+    {
+        if (!Posing::IsPresent(overlay))
+            return {};
+        return overlay->GetComponent<SceneSwitcher>();
+    }
+};
+
+EditorSwitcherAnswer s_EditorSwitcher;
 } // namespace
 
 // A download by the engine's WWW.
@@ -462,6 +502,7 @@ MANAGED_CLASS_DEFINE(HelpScreenMarker)
 
 void RegisterHelpScreenClasses(managed::Image& image)
 {
+    Frames::InstallEditorService<Frames::EditorSceneSwitcher>(&s_EditorSwitcher);
     image.Register<WebDownload>();
     image.Register<EngineDownload>();
     image.Register<RemoteText>();

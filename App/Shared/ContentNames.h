@@ -12,9 +12,16 @@ namespace ContentNames
 // loads by its name, the file name of its path without the extension.
 // The cube scene of the data maker's own tests.
 constexpr const char* kMainScenePath = "Assets/Scenes/Main.velto";
-// The app's scene 0: the main menu, whose mode buttons open the mode scenes
+// The app's scene 0: the splash, whose sequence shows its screens A, then B
+// and C, and then loads the main menu; the objects under its canvas.
+constexpr const char* kSplashSceneName = "Splash";
+constexpr const char* kSplashCanvasName = "SplashCanvas";
+constexpr const char* kSplashScreenAName = "SplashScreenA";
+constexpr const char* kSplashScreenBName = "SplashScreenB";
+constexpr const char* kSplashScreenCName = "SplashScreenC";
+// The app's scene 1: the main menu, whose mode buttons open the mode scenes
 // (kModeSceneNames below); the splash leads to it and the frame editors
-// leave for it. The data maker writes it under the scene folder as
+// leave for it. The data maker writes a scene under the scene folder as
 // "<name>.velto".
 constexpr const char* kMainMenuSceneName = "MainMenu";
 
@@ -221,6 +228,10 @@ constexpr const char* kRangeLowHandleTag = "RangeLowHandle";
 // of its index address (a string preference; unset, the banner's no-address
 // text, so that nothing is fetched).
 constexpr const char* kHelpMovieTag = "HelpMovie";
+// The menu's remote banner (its picture and link, the banner behaviour) and
+// its offline notice, a child shown when the device has no network.
+constexpr const char* kRemoteBannerObjectName = "RemoteBanner";
+constexpr const char* kOfflineNoticeObjectName = "OfflineNotice";
 constexpr const char* kBannerListAddressKey = "RemoteBannerListAddress";
 constexpr const char* kBannerIndexAddressKey = "RemoteBannerIndexAddress";
 // The posing screens' cameras: the tag of the pivot they orbit, the tags the
@@ -379,6 +390,8 @@ constexpr const char* kInsertFrameButtonName = "InsertFrameButton";
 constexpr const char* kDeleteFrameButtonName = "DeleteFrameButton";
 constexpr const char* kResetPoseButtonName = "ResetPoseButton";
 constexpr const char* kEditorMenuButtonName = "MenuButton";
+// Opens the menu panel, which holds the help screens.
+constexpr const char* kHelpButtonName = "HelpButton";
 constexpr const char* kProjectsButtonName = "ProjectsButton";
 // The main menu's overlay canvas and the movie screen on it (the menu's
 // field).

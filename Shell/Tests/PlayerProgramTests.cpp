@@ -175,8 +175,10 @@ TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote
     EXPECT_EQ(FirstTransparentPixel(screenshot), -1);
 }
 
-// Every presented frame, opaque: the default scene's camera clears to its
-// background colour, (0.192, 0.302, 0.475, 0), where nothing is drawn.
+// Every presented frame, opaque: the default folder's first scene, the
+// splash, shows its first screen over the whole screen in its camera's
+// background colour, (0.192, 0.302, 0.475, 0), which the camera clears to
+// where nothing is drawn.
 TEST_F(PlayerProgramTest, DumpedFramesAreOpaqueAndShowTheCamerasClearColourAroundTheScene)
 {
     const std::string out = m_Root + "/dumped";

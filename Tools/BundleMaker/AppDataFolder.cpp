@@ -3,6 +3,7 @@
 
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/AppSplashScene.h"
 #include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
@@ -11,15 +12,6 @@
 
 namespace
 {
-constexpr int kMenuScene = 0;
-constexpr int kFrameEditorScene = 1;
-constexpr int kSecondEditorTourScene = 2;
-constexpr int kModeOneTourScene = 3;
-constexpr int kModeThreeTourScene = 4;
-constexpr int kModeFourTourScene = 5;
-constexpr int kModeSixScene = 6;
-constexpr int kModeSevenScene = 7;
-
 // A scene's files refer to its own shared assets and to those other scenes
 // share with it: the shared assets the defaults and the frame editor add
 // (the figure's meshes among them) go with the frame editor, which draws
@@ -51,10 +43,14 @@ void AddAppPlayerSettings(DataFolderDescription& description)
     description.managers.push_back(std::move(player));
 }
 
-DataFolderDescription MakeAppDataFolderDescription()
+DataFolderDescription MakeAppDataFolderDescription(AppOpening opening)
 {
     DataFolderDescription description;
+    if (opening == AppOpening::kSplash)
+        description.scenes.push_back(MakeSplashSceneDescription());
+    const int menuScene = static_cast<int>(description.scenes.size());
     description.scenes.push_back(MakeMainMenuSceneDescription());
+    const int frameEditorScene = static_cast<int>(description.scenes.size());
     description.scenes.push_back(MakeFrameEditorSceneDescription());
     description.scenes.push_back(MakeSecondEditorTourSceneDescription());
     description.scenes.push_back(MakeModeOneTourSceneDescription());
@@ -62,10 +58,13 @@ DataFolderDescription MakeAppDataFolderDescription()
     description.scenes.push_back(MakeModeFourTourSceneDescription());
     description.scenes.push_back(MakeModeWithoutTourSceneDescription(6));
     description.scenes.push_back(MakeModeWithoutTourSceneDescription(7));
+    std::vector<int> secondEditorScenes;
+    for (int scene = frameEditorScene + 1; scene < static_cast<int>(description.scenes.size()); ++scene)
+        secondEditorScenes.push_back(scene);
     AddDefaultDataFolderSettings(description);
     AddFrameEditorSceneAssets(description);
-    MoveSharedAssetsToScene(description, kFrameEditorScene, {kSecondEditorTourScene, kModeOneTourScene, kModeThreeTourScene, kModeFourTourScene, kModeSixScene, kModeSevenScene});
-    AddMainMenuSceneAssets(description, kMenuScene);
+    MoveSharedAssetsToScene(description, frameEditorScene, secondEditorScenes);
+    AddMainMenuSceneAssets(description, menuScene);
     AddAppPlayerSettings(description);
     return description;
 }

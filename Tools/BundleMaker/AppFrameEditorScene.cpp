@@ -12,6 +12,7 @@
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/Timeline/FrameTimeline.h"
 #include "App/Manipulation/UndoAndSelectionTexts.h"
+#include "App/Screens/HelpScreens.h"
 #include "App/Screens/OrbitCameras.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
@@ -532,6 +533,131 @@ GameObjectDescription WithCaption(GameObjectDescription panel, const std::string
     return panel;
 }
 
+// The help screens' places, in canvas points from the panel's middle (y
+// up): the page tabs' row along the top, the pages under it, the sub-page
+// tabs and the sub pages inside page 3, the close button at the bottom.
+const Vector2f kHelpTabSize(120.0f, 40.0f);
+constexpr float kHelpTabPitch = 130.0f;
+constexpr float kHelpTabRowY = 170.0f;
+const Vector2f kHelpPageOffset(0.0f, -10.0f);
+const Vector2f kHelpPageSize(540.0f, 280.0f);
+// In the page, from its middle.
+const Vector2f kHelpSubTabSize(120.0f, 36.0f);
+constexpr float kHelpSubTabPitch = 140.0f;
+constexpr float kHelpSubTabRowY = 70.0f;
+const Vector2f kHelpSubPageOffset(0.0f, -50.0f);
+const Vector2f kHelpSubPageSize(400.0f, 140.0f);
+const Vector2f kHelpCloseOffset(0.0f, -175.0f);
+const Vector2f kHelpCloseSize(100.0f, 36.0f);
+
+Vector2f HelpTabOffset(int page)
+{
+    return Vector2f((static_cast<float>(page) - 0.5f * static_cast<float>(kFrameEditorHelpPageCount - 1)) * kHelpTabPitch, kHelpTabRowY);
+}
+
+Vector2f HelpSubTabOffset(int sub)
+{
+    return Vector2f((static_cast<float>(sub) - 0.5f * static_cast<float>(kFrameEditorHelpSubPageCount - 1)) * kHelpSubTabPitch,
+                    kHelpSubTabRowY);
+}
+
+std::string HelpName(const char* what, int index)
+{
+    return std::string(what) + std::to_string(index + 1);
+}
+
+// A tab: a button calling the switcher's method with its index.
+GameObjectDescription HelpTab(const std::string& name, const RectTransformDescription& layout, const std::string& path,
+                              const char* method, int index, const std::string& caption)
+{
+    GameObjectDescription tab = Panel(name.c_str(), layout, ColorRGBAf(0.2f, 0.22f, 0.26f, 1.0f));
+    PersistentListenerDescription show;
+    show.targetObject = std::string(kFrameEditorCanvasName) + "/" + Names::kMenuPanelObjectName;
+    show.targetComponent = "Screens.SceneSwitcher";
+    show.method = method;
+    show.argument = PersistentListenerDescription::Argument::kInt;
+    show.intValue = index;
+    AddButton(tab, {show}, path);
+    tab.children.push_back(Label((name + "Label").c_str(), WholeParent(), caption, 18));
+    return tab;
+}
+
+// The menu panel as the help screens: the page switcher over the pages and
+// their tabs (each tab its page's marker), hidden until the Help button
+// shows it; its close button hands the panel back to the editor.
+GameObjectDescription MakeHelpScreens(const ColorRGBAf& ground)
+{
+    const Vector2f middle(0.5f, 0.5f);
+    const std::string panelPath = std::string(kFrameEditorCanvasName) + "/" + Names::kMenuPanelObjectName;
+    GameObjectDescription help = Panel(Names::kMenuPanelObjectName, Placed(middle, Vector2f::zero, kFrameEditorHelpPanelSize), ground);
+    help.active = false;
+    static const char* const kPageTitles[kFrameEditorHelpPageCount] = {"Posing", "Frames", "Playback", "Export"};
+    static const char* const kSubPageTitles[kFrameEditorHelpSubPageCount] = {"Images", "Movie"};
+    std::vector<std::string> pages;
+    std::vector<std::string> tabs;
+    std::vector<std::string> subPages;
+    std::vector<std::string> subTabs;
+    for (int page = 0; page < kFrameEditorHelpPageCount; ++page)
+    {
+        const std::string tabName = HelpName("HelpTab", page);
+        tabs.push_back(panelPath + "/" + tabName);
+        help.children.push_back(HelpTab(tabName, Placed(middle, HelpTabOffset(page), kHelpTabSize), tabs.back(), "ShowPanel", page,
+                                        kPageTitles[page]));
+    }
+    for (int page = 0; page < kFrameEditorHelpPageCount; ++page)
+    {
+        const std::string pageName = HelpName("HelpPage", page);
+        pages.push_back(panelPath + "/" + pageName);
+        GameObjectDescription shown =
+            Panel(pageName.c_str(), Placed(middle, kHelpPageOffset, kHelpPageSize), kFrameEditorHelpPageColours[page], false);
+        shown.active = page == 0;
+        shown.children.push_back(
+            Label((pageName + "Title").c_str(), Placed(Vector2f(0.5f, 1.0f), Vector2f(0.0f, -8.0f), Vector2f(400.0f, 36.0f)),
+                  kPageTitles[page], 24));
+        if (page == 3)
+            for (int sub = 0; sub < kFrameEditorHelpSubPageCount; ++sub)
+            {
+                const std::string subTabName = HelpName("HelpSubTab", sub);
+                subTabs.push_back(pages.back() + "/" + subTabName);
+                shown.children.push_back(HelpTab(subTabName, Placed(middle, HelpSubTabOffset(sub), kHelpSubTabSize), subTabs.back(),
+                                                 "ShowSubPanel", sub, kSubPageTitles[sub]));
+            }
+        if (page == 3)
+            for (int sub = 0; sub < kFrameEditorHelpSubPageCount; ++sub)
+            {
+                const std::string subPageName = HelpName("HelpSubPage", sub);
+                subPages.push_back(pages.back() + "/" + subPageName);
+                GameObjectDescription subPage = Panel(subPageName.c_str(), Placed(middle, kHelpSubPageOffset, kHelpSubPageSize),
+                                                      kFrameEditorHelpSubPageColours[sub], false);
+                subPage.active = sub == 0;
+                subPage.children.push_back(Label((subPageName + "Title").c_str(), WholeParent(), kSubPageTitles[sub], 22));
+                shown.children.push_back(subPage);
+            }
+        help.children.push_back(shown);
+    }
+    GameObjectDescription close = Panel("HelpClose", Placed(middle, kHelpCloseOffset, kHelpCloseSize), ColorRGBAf(0.2f, 0.22f, 0.26f, 1.0f));
+    PersistentListenerDescription closing;
+    closing.targetObject = Names::kFrameEditorObjectName;
+    closing.targetComponent = "Frames.FrameEditorA";
+    closing.method = "ClosePanel";
+    closing.argument = PersistentListenerDescription::Argument::kObject;
+    closing.objectPath = panelPath;
+    AddButton(close, {closing}, panelPath + "/HelpClose");
+    close.children.push_back(Label("HelpCloseLabel", WholeParent(), "Close", 18));
+    help.children.push_back(close);
+    help.components.push_back(Script<Screens::SceneSwitcher>("Screens.SceneSwitcher",
+                                                             [pages, tabs, subPages, subTabs](Screens::SceneSwitcher& switcher,
+                                                                                              const DescribedObjects& objects)
+                                                             {
+                                                                 switcher.mainPages = GameObjectsAt(objects, pages);
+                                                                 switcher.mainMarkers = GameObjectsAt(objects, tabs);
+                                                                 switcher.subPages = GameObjectsAt(objects, subPages);
+                                                                 switcher.subMarkers = GameObjectsAt(objects, subTabs);
+                                                                 switcher.helpMovies = managed::NewArray<managed::Ref<VeltoEngine::TextAsset>>(0);
+                                                             }));
+    return help;
+}
+
 } // namespace
 
 // The editor's buttons, top to bottom in the column at the canvas's right
@@ -547,6 +673,7 @@ const FrameEditorButton kFrameEditorButtons[] = {
     {ContentNames::kDeleteFrameButtonName, "Delete", "DeleteCurrentFrame", false},
     {ContentNames::kResetPoseButtonName, "Reset", "ResetCurrentPose", true},
     {ContentNames::kEditorMenuButtonName, "Menu", "LeaveToMenu", false},
+    {ContentNames::kHelpButtonName, "Help", "ToggleMenuPanel", false, ContentNames::kMenuPanelObjectName},
 };
 const size_t kFrameEditorButtonCount = sizeof(kFrameEditorButtons) / sizeof(kFrameEditorButtons[0]);
 
@@ -589,6 +716,44 @@ Vector2f FrameEditorProjectRowCentre(size_t row, const Vector2f& screen)
 
 namespace
 {
+// A point at the offset from the help panel's middle (canvas points, y up)
+// on the screen.
+Vector2f HelpScreenPoint(const Vector2f& offset, const Vector2f& screen)
+{
+    const float scale = AppCanvasScale(screen);
+    return Vector2f(0.5f * screen.x + scale * offset.x, 0.5f * screen.y - scale * offset.y);
+}
+} // namespace
+
+Vector2f FrameEditorHelpTabCentre(int page, const Vector2f& screen)
+{
+    return HelpScreenPoint(HelpTabOffset(page), screen);
+}
+
+Vector2f FrameEditorHelpSubTabCentre(int sub, const Vector2f& screen)
+{
+    return HelpScreenPoint(kHelpPageOffset + HelpSubTabOffset(sub), screen);
+}
+
+Vector2f FrameEditorHelpCloseCentre(const Vector2f& screen)
+{
+    return HelpScreenPoint(kHelpCloseOffset, screen);
+}
+
+Vector2f FrameEditorHelpPagePoint(const Vector2f& screen)
+{
+    // Left of the sub pages, below the sub-page tabs.
+    return HelpScreenPoint(kHelpPageOffset + Vector2f(-0.5f * kHelpPageSize.x + 30.0f, -90.0f), screen);
+}
+
+Vector2f FrameEditorHelpSubPagePoint(const Vector2f& screen)
+{
+    // Near the sub page's left edge, below its title.
+    return HelpScreenPoint(kHelpPageOffset + kHelpSubPageOffset + Vector2f(-0.5f * kHelpSubPageSize.x + 40.0f, -45.0f), screen);
+}
+
+namespace
+{
 GameObjectDescription MakeButtonColumn()
 {
     GameObjectDescription column = MakeUIObjectDescription(Names::kButtonParentName, WholeParent());
@@ -607,6 +772,11 @@ GameObjectDescription MakeButtonColumn()
         {
             listener.argument = PersistentListenerDescription::Argument::kBool;
             listener.boolValue = true;
+        }
+        if (entry.panel != nullptr)
+        {
+            listener.argument = PersistentListenerDescription::Argument::kObject;
+            listener.objectPath = std::string(kFrameEditorCanvasName) + "/" + entry.panel;
         }
         AddButton(button, {listener}, columnPath + "/" + entry.name);
         button.children.push_back(Label((std::string(entry.name) + "Label").c_str(), WholeParent(), entry.caption, 18));
@@ -694,13 +864,7 @@ GameObjectDescription MakeEditorCanvas()
             indicator.active = false;
             return indicator;
         }(),
-        [&]
-        {
-            GameObjectDescription menuPanel =
-                WithCaption(Panel(Names::kMenuPanelObjectName, Placed(centre, Vector2f::zero, Vector2f(300.0f, 200.0f)), panel), "Menu");
-            menuPanel.active = false;
-            return menuPanel;
-        }(),
+        MakeHelpScreens(panel),
         WithCaption(Panel(Names::kLoadingOverlayName, WholeParent(), shade), "Loading", 28),
         WithCaption(Panel(Names::kSavingOverlayName, WholeParent(), shade), "Saving", 28),
         WithCaption(Panel(Names::kLeavingOverlayName, WholeParent(), shade), "Please wait", 28),

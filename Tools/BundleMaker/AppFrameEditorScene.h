@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "App/Shared/ContentNames.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
@@ -50,6 +51,8 @@ struct FrameEditorButton
     const char* caption;
     const char* handler;
     bool confirmed;
+    // The panel under the canvas the handler is given, null for none.
+    const char* panel = nullptr;
 };
 extern const FrameEditorButton kFrameEditorButtons[];
 extern const size_t kFrameEditorButtonCount;
@@ -75,6 +78,30 @@ Vector2f FrameEditorProjectRowCentre(size_t row, const Vector2f& screen);
 // before the figure, 30 degrees to its left, at the height of its middle,
 // looking at it with a vertical field of view of 60 degrees.
 Vector2f FrameEditorScreenPoint(const Vector3f& world, const Vector2f& screen);
+
+// The help screens on the menu panel, which the "Help" button of the column
+// opens: kFrameEditorHelpPanelSize canvas points at the canvas's middle, a
+// row of kFrameEditorHelpPageCount page tabs along its top, the page under
+// them (each its own colour, kFrameEditorHelpPageColours), page 3 (from 0)
+// holding two sub-page tabs and its sub pages (kFrameEditorHelpSubPageColours),
+// and the close button at its bottom. The page switcher on the panel shows
+// one page at a time; a tab shows its page.
+inline constexpr int kFrameEditorHelpPageCount = 4;
+inline constexpr int kFrameEditorHelpSubPageCount = 2;
+inline const Vector2f kFrameEditorHelpPanelSize(560.0f, 400.0f);
+inline const ColorRGBAf kFrameEditorHelpPageColours[kFrameEditorHelpPageCount] = {
+    {0.85f, 0.55f, 0.20f, 1.0f}, {0.25f, 0.60f, 0.35f, 1.0f}, {0.55f, 0.30f, 0.70f, 1.0f}, {0.20f, 0.45f, 0.80f, 1.0f}};
+inline const ColorRGBAf kFrameEditorHelpSubPageColours[kFrameEditorHelpSubPageCount] = {{0.90f, 0.85f, 0.30f, 1.0f},
+                                                                                         {0.35f, 0.80f, 0.85f, 1.0f}};
+// On a screen of the size (points from the top left corner): the centre of
+// page tab `page`, of sub-page tab `sub`, of the close button; a point of
+// the page left of the sub pages and clear of its title, and a point of a
+// sub page clear of its title.
+Vector2f FrameEditorHelpTabCentre(int page, const Vector2f& screen);
+Vector2f FrameEditorHelpSubTabCentre(int sub, const Vector2f& screen);
+Vector2f FrameEditorHelpCloseCentre(const Vector2f& screen);
+Vector2f FrameEditorHelpPagePoint(const Vector2f& screen);
+Vector2f FrameEditorHelpSubPagePoint(const Vector2f& screen);
 
 // The scene's project path ("Assets/Scenes/FrameEditor.velto": its loaded
 // name is the mode-5 scene's).

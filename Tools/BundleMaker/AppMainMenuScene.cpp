@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "App/Screens/HelpScreens.h"
 #include "App/Screens/MainMenu.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/IMGUI/GUIStyle.h"
 #include "Tools/BundleMaker/AppSceneParts.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
+#include "Tools/BundleMaker/Kinds/SpriteKind.h"
 #include "Tools/BundleMaker/Kinds/TextureKind.h"
 #include "Tools/BundleMaker/SceneComponents.h"
 
@@ -22,6 +24,8 @@ constexpr const char* kMovieScreenName = Names::kMovieScreenName;
 constexpr const char* kButtonFaceName = "Face";
 constexpr const char* kButtonLabelName = "Label";
 constexpr const char* kButtonMaterialName = "Mode Button Material";
+constexpr const char* kBannerTextureName = "Menu Banner Picture";
+constexpr const char* kBannerSpriteName = "Menu Banner";
 // The menu's button pictures, entries 1 to 5 of the menu's arrays.
 constexpr int kPictureCount = Screens::MainMenu::kButtonCount - 1;
 const ColorRGBAf kPictureColours[kPictureCount] = {
@@ -96,6 +100,40 @@ RectTransformDescription Stretched()
     return {Vector2f(0.0f, 0.0f), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f), Vector2f(0.5f, 0.5f)};
 }
 
+// The banner: its picture (an image over the shipped banner sprite), the
+// button that opens its link, the banner behaviour over them, and the
+// offline notice, hidden. The shipped index address is none, so the banner
+// fetches nothing and shows the shipped picture.
+GameObjectDescription MakeRemoteBanner()
+{
+    const std::string path = std::string(kCanvasName) + "/" + Names::kRemoteBannerObjectName;
+    GameObjectDescription banner = MakeUIObjectDescription(
+        Names::kRemoteBannerObjectName,
+        {Vector2f(0.5f, 0.0f), Vector2f(0.5f, 0.0f), Vector2f(0.0f, kMenuBannerLift), kMenuBannerSize, Vector2f(0.5f, 0.0f)});
+    AddImage(banner, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), kBannerSpriteName);
+    PersistentListenerDescription open;
+    open.targetObject = path;
+    open.targetComponent = "Screens.RemoteBanner";
+    open.method = "OpenBannerLink";
+    AddButton(banner, {open}, path);
+    banner.components.push_back(Script<Screens::RemoteBanner>("Screens.RemoteBanner",
+                                                              [path](Screens::RemoteBanner& remote, const DescribedObjects& objects)
+                                                              {
+                                                                  remote.bannerImage = ScriptAt<VeltoEngine::UI::Image>(objects, path);
+                                                                  remote.offlineNotice =
+                                                                      GameObjectAt(objects, path + "/" + Names::kOfflineNoticeObjectName);
+                                                                  remote.linkAddress = managed::String::Create(kMenuBannerLink);
+                                                              }));
+    GameObjectDescription notice = MakeUIObjectDescription(Names::kOfflineNoticeObjectName, Stretched());
+    notice.active = false;
+    AddImage(notice, ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f), {}, false);
+    GameObjectDescription noticeText = MakeUIObjectDescription("Caption", Stretched());
+    AddText(noticeText, TextSettings{"Offline", 28, 4, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)});
+    notice.children = {noticeText};
+    banner.children = {notice};
+    return banner;
+}
+
 // The overlay over the safe area: the dimming indicator, the "Loading"
 // caption and the movie screen (hidden until the menu shows it).
 GameObjectDescription MakeMenuCanvas()
@@ -114,7 +152,7 @@ GameObjectDescription MakeMenuCanvas()
     GameObjectDescription screen = MakeUIObjectDescription(kMovieScreenName, Stretched());
     screen.active = false;
     AddRawImage(screen, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    canvas.children = {dim, caption, screen};
+    canvas.children = {dim, caption, MakeRemoteBanner(), screen};
     return canvas;
 }
 
@@ -151,6 +189,8 @@ SceneDescription MakeMainMenuSceneDescription()
         scene.roots.push_back(
             MakeModeButton(kMenuModes[i], (static_cast<float>(i) - static_cast<float>(count - 1) * 0.5f) * kButtonSpacing));
     scene.roots.push_back(MakeMenuCanvas());
+    // Turns touches into the canvas's events (the banner's tap).
+    scene.roots.push_back(MakeEventSystemObjectDescription("EventSystem"));
     return scene;
 }
 
@@ -173,6 +213,22 @@ void AddMainMenuSceneAssets(DataFolderDescription& description, int scene)
         picture.scene = scene;
         picture.parameters = "{\"generator\": \"solid\", \"width\": 64, \"height\": 64, \"color\": [" + std::to_string(c.r) + ", " +
                              std::to_string(c.g) + ", " + std::to_string(c.b) + ", " + std::to_string(c.a) + "]}";
+    }
+    // The shipped banner picture, as large as a banner server's.
+    {
+        const ColorRGBAf& c = kMenuBannerColour;
+        AssetDescription& picture = description.assets.emplace_back();
+        picture.kind = kTextureAssetKind;
+        picture.name = kBannerTextureName;
+        picture.scene = scene;
+        picture.parameters = "{\"generator\": \"solid\", \"width\": " + std::to_string(Screens::RemoteBanner::kBannerWidth) +
+                             ", \"height\": " + std::to_string(Screens::RemoteBanner::kBannerHeight) + ", \"color\": [" +
+                             std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", 1]}";
+        AssetDescription& sprite = description.assets.emplace_back();
+        sprite.kind = kSpriteAssetKind;
+        sprite.name = kBannerSpriteName;
+        sprite.scene = scene;
+        sprite.parameters = std::string("{\"texture\": \"") + kBannerTextureName + "\", \"meshType\": 0}";
     }
     // Each mode button's face in its picture's colour.
     for (int mode : kMenuModes)

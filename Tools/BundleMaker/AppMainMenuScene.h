@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
 
@@ -12,6 +13,15 @@
 // behaviour and its face and label), which the camera's MenuButtonLayout
 // places over the menu's button rectangles; modes 6 and 7 are reached from
 // the frame editors' mode switch.
+
+// The menu's remote banner: its picture (the one the app ships, shown until
+// a banner server's replaces it) anchored at the bottom middle of the menu's
+// canvas, kMenuBannerSize reference points at kMenuBannerLift above the
+// bottom edge, in kMenuBannerColour; a tap opens kMenuBannerLink.
+inline constexpr const char* kMenuBannerLink = "https://velto3d.example/banner";
+inline const Vector2f kMenuBannerSize(300.0f, 150.0f);
+inline constexpr float kMenuBannerLift = 40.0f;
+inline const ColorRGBAf kMenuBannerColour(0.15f, 0.70f, 0.65f, 1.0f);
 
 // The mode buttons the menu shows, left to right.
 inline constexpr int kMenuModes[] = {1, 2, 3, 4, 5};

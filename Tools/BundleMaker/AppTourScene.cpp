@@ -520,6 +520,20 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
         // editor's waiting overlays, which it hides at start, stay hidden.
         for (GameObjectDescription& child : canvas->children)
         {
+            // The first editor's help screens stand on its menu panel; the
+            // second editor's is a plain panel, and its column has no Help
+            // button to open them.
+            if (child.name == Names::kMenuPanelObjectName)
+            {
+                child.components.erase(std::remove_if(child.components.begin(), child.components.end(),
+                                                      [](const ComponentDescription& component) { return component.script == "Screens.SceneSwitcher"; }),
+                                       child.components.end());
+                child.children.clear();
+            }
+            if (child.name == Names::kButtonParentName)
+                child.children.erase(std::remove_if(child.children.begin(), child.children.end(),
+                                                    [](const GameObjectDescription& button) { return button.name == Names::kHelpButtonName; }),
+                                     child.children.end());
             if (child.name == Names::kModalOverlayName || child.name == Names::kMenuPanelObjectName)
                 child.active = true;
             if (child.name == Names::kLoadingOverlayName || child.name == Names::kSavingOverlayName ||

@@ -154,13 +154,22 @@ SceneDescription MakeCubeSceneDescription();
 void AddDefaultDataFolderSettings(DataFolderDescription& description);
 // The cube scene alone with the default settings and assets.
 DataFolderDescription MakeCubeDataFolderDescription();
-// The app: scene 0 the main menu (AppMainMenuScene.h), scene 1 the mode-5
-// scene "FrameEditor" (AppFrameEditorScene.h), scene 2 the mode-2 tour scene
-// "PoseModeTwo" and scene 3 that of mode 1, "PoseModeOne" (AppTourScene.h), with the default settings and assets,
-// the app's player settings and what the scenes use (the frame editor's shared assets shared with the
-// tour scene). Making it needs the app's assemblies
-// in the process's list (VeltoApp::GetPlayerAssemblies).
-DataFolderDescription MakeAppDataFolderDescription();
+// Where the app's scenes begin: at the splash (the app as it ships), or at
+// the main menu, for the tests of what follows it.
+enum class AppOpening
+{
+    kSplash,
+    kMenu,
+};
+// The app: the splash (AppSplashScene.h, left out for AppOpening::kMenu),
+// the main menu (AppMainMenuScene.h), the mode-5 scene "FrameEditor"
+// (AppFrameEditorScene.h), the scenes of modes 2, 1, 3 and 4 (also the tours
+// of the first editor's demos) and of modes 6 and 7 (AppTourScene.h), with
+// the default settings and assets, the app's player settings and what the
+// scenes use (the frame editor's shared assets shared with the second
+// editor's scenes). Making it needs the app's assemblies in the process's
+// list (VeltoApp::GetPlayerAssemblies).
+DataFolderDescription MakeAppDataFolderDescription(AppOpening opening = AppOpening::kSplash);
 // The app's player settings: it starts in a landscape orientation and turns
 // between the two landscape ones only (its screens are laid out for wide
 // screens, AppSceneParts.h).

@@ -94,7 +94,12 @@ int UILayer()
 
 std::string ListenerFields(const PersistentListenerDescription& listener)
 {
-    const std::string arguments = "{\"m_ObjectValueTypeName\": \"\", \"m_IntValue\": " + std::to_string(listener.intValue) +
+    const bool object = listener.argument == PersistentListenerDescription::Argument::kObject;
+    const std::string objectValue =
+        object ? "\"m_ObjectValue\": {\"gameObject\": " + Text(listener.objectPath) + "}, \"m_ObjectValueTypeName\": " +
+                     Text("VeltoEngine.GameObject, VeltoEngine.CoreModule")
+               : std::string("\"m_ObjectValueTypeName\": \"\"");
+    const std::string arguments = "{" + objectValue + ", \"m_IntValue\": " + std::to_string(listener.intValue) +
                                   ", \"m_FloatValue\": " + Number(listener.floatValue) +
                                   ", \"m_StringValue\": " + Text(listener.stringValue) + ", \"m_BoolValue\": " + Flag(listener.boolValue) +
                                   "}";

@@ -89,6 +89,8 @@ struct PersistentListenerDescription
     enum class Argument
     {
         kNone = 1,
+        // The game object at objectPath.
+        kObject = 2,
         kInt = 3,
         kFloat = 4,
         kString = 5,
@@ -103,6 +105,7 @@ struct PersistentListenerDescription
     float floatValue = 0.0f;
     std::string stringValue = {};
     bool boolValue = false;
+    std::string objectPath = {};
 };
 
 // The toolkit's Button: a tap calls its listeners in order. Its target

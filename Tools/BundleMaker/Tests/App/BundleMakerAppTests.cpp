@@ -113,18 +113,20 @@ TEST_F(BundleMakerAppTest, DefaultDescriptionIsByteIdenticalEachTime)
     }
 }
 
-// Scene 0 is the menu, scene 1 the mode-5 scene, scenes 2 to 5 those of
-// modes 2, 1, 3 and 4 (also the tours of the first editor's demos), scenes 6
-// and 7 those of modes 6 and 7; the menu has a button for each of modes 1 to
-// 5 (modes 6 and 7 are reached through the editors' mode switch).
-TEST_F(BundleMakerAppTest, TheBuildListsTheMenuAndTheSevenModeScenesAndTheMenuButtonsModesOneToFive)
+// Scene 0 is the splash, scene 1 the menu, scene 2 the mode-5 scene, scenes
+// 3 to 6 those of modes 2, 1, 3 and 4 (also the tours of the first editor's
+// demos), scenes 7 and 8 those of modes 6 and 7; the menu has a button for
+// each of modes 1 to 5 (modes 6 and 7 are reached through the editors' mode
+// switch).
+TEST_F(BundleMakerAppTest, TheBuildListsTheSplashTheMenuAndTheSevenModeScenesAndTheMenuButtonsModesOneToFive)
 {
     Make(MakeDefaultDataFolderDescription());
     ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
     BuildSettings* settings = LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->GetSceneCount(), 8);
-    EXPECT_EQ(settings->GetScenePathAt(0), std::string("Assets/Scenes/") + Names::kMainMenuSceneName + ".velto");
+    ASSERT_EQ(settings->GetSceneCount(), 9);
+    EXPECT_EQ(settings->GetScenePathAt(0), std::string("Assets/Scenes/") + Names::kSplashSceneName + ".velto");
+    EXPECT_EQ(settings->GetScenePathAt(1), std::string("Assets/Scenes/") + Names::kMainMenuSceneName + ".velto");
     // Each of the others in the order made, with the mode it is the scene of.
     const std::pair<const char*, int> modeScenes[] = {{FrameEditorScenePath(), 5},   {SecondEditorTourScenePath(), 2},
                                                       {ModeOneTourScenePath(), 1},   {ModeThreeTourScenePath(), 3},
@@ -132,7 +134,7 @@ TEST_F(BundleMakerAppTest, TheBuildListsTheMenuAndTheSevenModeScenesAndTheMenuBu
                                                       {ModeWithoutTourScenePath(7), 7}};
     for (size_t i = 0; i < std::size(modeScenes); ++i)
     {
-        EXPECT_STREQ(settings->GetScenePathAt(static_cast<int>(i) + 1).c_str(), modeScenes[i].first);
+        EXPECT_STREQ(settings->GetScenePathAt(static_cast<int>(i) + 2).c_str(), modeScenes[i].first);
         EXPECT_EQ(std::string(modeScenes[i].first), std::string("Assets/Scenes/") + Names::kModeSceneNames[modeScenes[i].second] + ".velto");
     }
 
@@ -162,20 +164,21 @@ TEST_F(BundleMakerAppTest, ATouchOnTheModeFiveButtonLeavesTheMenuForTheFrameEdit
 
     // The device's screen stands upright, 600 x 900 points; the app turns to
     // landscape on it and shows 900 x 600 (re-making its surface once, with
-    // a frame drawn and not shown: the run's 100 frames show 99).
+    // a frame drawn and not shown: the run's 200 frames show 199). The
+    // splash shows for 3 s before the menu.
     const std::string events = Path("tap.events");
-    WriteText(events, "0 screen 600x900@1\n1.0 touch began id=1 x=" + std::to_string(x) + " y=" + std::to_string(y) +
-                          "\n1.1 touch ended id=1 x=" + std::to_string(x) + " y=" + std::to_string(y) + "\n");
+    WriteText(events, "0 screen 600x900@1\n4.0 touch began id=1 x=" + std::to_string(x) + " y=" + std::to_string(y) +
+                          "\n4.1 touch ended id=1 x=" + std::to_string(x) + " y=" + std::to_string(y) + "\n");
     const std::string still = Path("still.events");
     WriteText(still, "0 screen 600x900@1\n");
     const auto lastFrame = [&](const std::string& feed, const std::string& out, std::string& log)
     {
         const player_tests::ProgramRun run =
-            RunPlayer("--headless --api gles3 --frames 100 --events '" + feed + "' --screenshot-every 90 --out '" + out + "'");
+            RunPlayer("--headless --api gles3 --frames 200 --events '" + feed + "' --screenshot-every 190 --out '" + out + "'");
         EXPECT_EQ(run.exitCode, 0) << run.err;
         log = run.err;
         ios::FrameImage frame;
-        EXPECT_TRUE(ios::ReadPng(out + "/frame_000090.png", &frame)) << run.err;
+        EXPECT_TRUE(ios::ReadPng(out + "/frame_000190.png", &frame)) << run.err;
         return frame;
     };
     const auto pixel = [](const ios::FrameImage& frame, int px, int py)

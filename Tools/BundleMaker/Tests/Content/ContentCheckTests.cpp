@@ -31,6 +31,7 @@
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/AppSplashScene.h"
 #include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
@@ -239,6 +240,13 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
          {},
          0,
          nullptr},
+        {"Splash",
+         &MakeSplashDataFolderDescription,
+         {Names::kSplashCanvasName, Names::kSplashScreenAName, Names::kSplashScreenBName, Names::kSplashScreenCName},
+         {Names::kMainCameraTag},
+         {},
+         0,
+         nullptr},
     });
     return scenes;
 }
@@ -416,8 +424,9 @@ TEST_P(ContentCheckTest, EveryButtonListenerCallsAMethodItsTargetsClassHas)
     std::vector<std::pair<std::string, std::string>> listeners;
     for (const SceneDescription& made : description.scenes)
         CollectListeners(made.roots, listeners);
-    // The editors' scenes have buttons; the menu's buttons are objects.
-    if (std::string(scene.title) != Names::kMainMenuSceneName)
+    // The editors' scenes have buttons; the menu's buttons are objects, the
+    // splash has none.
+    if (std::string(scene.title) != Names::kMainMenuSceneName && std::string(scene.title) != Names::kSplashSceneName)
     {
         EXPECT_FALSE(listeners.empty()) << scene.title << " has no button listener";
     }

@@ -709,7 +709,7 @@ TEST_F(DesktopWindowPlayerTest, TheDefaultWindowFitsAndTheAppTakesTheMouseWheelA
     const std::filesystem::path root = std::filesystem::temp_directory_path() / ("velto-desktop-window-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
-    DataFolderDescription description = MakeAppDataFolderDescription();
+    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
     ASSERT_GT(description.scenes.size(), 1u);
     for (GameObjectDescription& sceneRoot : description.scenes[1].roots)
         if (sceneRoot.name == Names::kOrientationHolderName)

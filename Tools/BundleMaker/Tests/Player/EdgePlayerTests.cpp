@@ -75,7 +75,7 @@ bool FrameEditorMenuButton(Vector2f& point)
 // The app's folder with its quality level asking for the given samples.
 DataFolderDescription EditorAtSamples(int samples)
 {
-    DataFolderDescription description = MakeAppDataFolderDescription();
+    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
     const std::string asked = "\"antiAliasing\": " + std::to_string(kPosingAntiAliasing);
     bool found = false;
     for (ManagerOverride& manager : description.managers)

@@ -318,7 +318,7 @@ protected:
         SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-look-" + std::to_string(::getpid()));
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
-        DataFolderDescription description = MakeAppDataFolderDescription();
+        DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
         ASSERT_GT(description.scenes.size(), 1u);
         for (GameObjectDescription& root : description.scenes[1].roots)
             if (root.name == Names::kOrientationHolderName)

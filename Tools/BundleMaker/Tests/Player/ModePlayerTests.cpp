@@ -177,6 +177,24 @@ float OwnTurnAbout(const Quaternionf& before, const Quaternionf& after, const Ve
     return Rad2Deg(2.0f * std::atan2(along, sign * delta.w));
 }
 
+// The mode-2 scene's mode-switch record made as a switch asked in `mode`
+// leaves it: a tour pending, back to that mode. False when the scene has no
+// record.
+bool RecordSwitchTo(DataFolderDescription& description, int mode)
+{
+    bool recorded = false;
+    for (SceneDescription& scene : description.scenes)
+        if (scene.path == SecondEditorTourScenePath())
+            for (GameObjectDescription& root : scene.roots)
+                for (ComponentDescription& component : root.components)
+                    if (component.script == "Frames.ModeSwitchRecord")
+                    {
+                        component.fields = R"({"pending": true, "targetMode": )" + std::to_string(mode) + "}";
+                        recorded = true;
+                    }
+    return recorded;
+}
+
 class ModePlayerTest : public BundleMakerTest, public ::testing::WithParamInterface<size_t>
 {
 protected:
@@ -210,21 +228,11 @@ protected:
 TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
 {
     const ModeCase& c = kModeCases[GetParam()];
-    DataFolderDescription description = MakeAppDataFolderDescription();
+    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
     ProbeFigures(description);
     if (c.bySwitch)
     {
-        bool recorded = false;
-        for (SceneDescription& scene : description.scenes)
-            if (scene.path == SecondEditorTourScenePath())
-                for (GameObjectDescription& root : scene.roots)
-                    for (ComponentDescription& component : root.components)
-                        if (component.script == "Frames.ModeSwitchRecord")
-                        {
-                            component.fields = R"({"pending": true, "targetMode": )" + std::to_string(c.mode) + "}";
-                            recorded = true;
-                        }
-        ASSERT_TRUE(recorded) << "the mode-2 scene has no mode-switch record";
+        ASSERT_TRUE(RecordSwitchTo(description, c.mode)) << "the mode-2 scene has no mode-switch record";
     }
     std::string error;
     ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
@@ -290,11 +298,16 @@ INSTANTIATE_TEST_SUITE_P(AppModes, ModePlayerTest, ::testing::Range<size_t>(0, s
 struct KeptPoseCase
 {
     int mode;
+    // Entered through the editors' mode switch from the mode-2 scene (else
+    // by the menu's button), as in the table above.
+    bool bySwitch = false;
+    float Start() const { return bySwitch ? kSwitchedSceneStart : 0.0f; }
 };
 
-// The second editor's scenes of modes 2, 1 and 4 (the mode-4 scene with its
-// own neck and shoulder controllers), and the first editor's of mode 5.
-const KeptPoseCase kKeptPoseCases[] = {{2}, {1}, {4}, {5}};
+// The second editor's scenes of modes 2, 1, 3 and 4 (the mode-4 scene with
+// its own neck and shoulder controllers) and of modes 6 and 7 (through the
+// switch), and the first editor's of mode 5.
+const KeptPoseCase kKeptPoseCases[] = {{2}, {1}, {4}, {5}, {3}, {6, true}, {7, true}};
 
 // A part stays selected after its drag, and a press on it then goes to the
 // selection display: a tap on empty space, left of the figure, clears it.
@@ -318,15 +331,16 @@ std::string KeptPoseFeed(const KeptPoseCase& c)
     // along its z axis), which the raise lifts by 2 cm only: the press on
     // the raised forearm still finds it.
     const Vector2f forearm = FrameEditorScreenPoint(PosableFigureRestPoint(kDraggedBone, Vector3f(0.0f, 0.0f, 0.07f)), kScreen);
-    std::string feed = Tap(kMenuTap, MainMenuButtonCentre(kScreen, c.mode));
-    feed += Drag(kRaiseAt, forearm, Vector2f(0.0f, -90.0f), kDragTicks, kFrameRate);
+    std::string feed = Drag(kRaiseAt, forearm, Vector2f(0.0f, -90.0f), kDragTicks, kFrameRate);
     feed += Tap(kClearAt, kEmptySpace);
     feed += Tap(kAddAt, EditorButton("GoToNextFrame"));
     feed += Drag(kLowerAt, forearm, Vector2f(0.0f, 90.0f), kDragTicks, kFrameRate);
     feed += Tap(kClearAgainAt, kEmptySpace);
     feed += Tap(kBackAt, EditorButton("GoToPreviousFrame"));
     feed += Tap(kForthAt, EditorButton("GoToNextFrame"));
-    return feed + Seconds(kKeptQuitAt) + " quit\n";
+    // The steps from the mode's scene's start.
+    return Tap(kMenuTap, MainMenuButtonCentre(kScreen, c.bySwitch ? 2 : c.mode)) + ShiftedFeed(feed, c.Start()) +
+           Seconds(c.Start() + kKeptQuitAt) + " quit\n";
 }
 
 class KeptPosePlayerTest : public ModePlayerTest
@@ -344,8 +358,12 @@ std::string KeptPoseCaseName(const ::testing::TestParamInfo<size_t>& info)
 TEST_P(KeptPosePlayerTest, EachFrameShowsThePoseGivenInIt)
 {
     const KeptPoseCase& c = kKeptPoseCases[GetParam()];
-    DataFolderDescription description = MakeAppDataFolderDescription();
+    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
     ProbeFigures(description);
+    if (c.bySwitch)
+    {
+        ASSERT_TRUE(RecordSwitchTo(description, c.mode)) << "the mode-2 scene has no mode-switch record";
+    }
     std::string error;
     ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
     std::ofstream(At("feed.txt")) << KeptPoseFeed(c);
@@ -361,9 +379,10 @@ TEST_P(KeptPosePlayerTest, EachFrameShowsThePoseGivenInIt)
     EXPECT_EQ(log.scenes.back(), Names::ModeSceneName(c.mode));
 
     Quaternionf rest, raised, lowered, back, forth;
-    ASSERT_TRUE(log.RotationAt(kDraggedBone, kRaiseAt - 0.1f, rest) && log.RotationAt(kDraggedBone, kRaisedAt, raised) &&
-                log.RotationAt(kDraggedBone, kLoweredAt, lowered) && log.RotationAt(kDraggedBone, kBackReadAt, back) &&
-                log.RotationAt(kDraggedBone, kForthReadAt, forth))
+    const float start = c.Start();
+    ASSERT_TRUE(log.RotationAt(kDraggedBone, start + kRaiseAt - 0.1f, rest) && log.RotationAt(kDraggedBone, start + kRaisedAt, raised) &&
+                log.RotationAt(kDraggedBone, start + kLoweredAt, lowered) && log.RotationAt(kDraggedBone, start + kBackReadAt, back) &&
+                log.RotationAt(kDraggedBone, start + kForthReadAt, forth))
         << "the probe read back no " << kDraggedBone;
     const Vector3f x(1.0f, 0.0f, 0.0f);
     const float raise = OwnTurnAbout(rest, raised, x);
@@ -393,11 +412,12 @@ struct ProjectCase
 
 std::vector<ProjectCase> ProjectCases()
 {
-    // Both editors' first lists: mode 5's (the first editor) and mode 2's
-    // (the second), two rows each.
+    // Both editors' first lists: mode 5's (the first editor) and those of
+    // modes 2, 1, 3 and 4 (the second), two rows each (the rows every list
+    // of these modes holds).
     std::vector<ProjectCase> cases;
     constexpr size_t kRows = 2;
-    for (int mode : {5, 2})
+    for (int mode : {5, 2, 1, 3, 4})
         for (size_t row = 0; row < kRows; ++row)
             cases.push_back({mode, row});
     return cases;
@@ -504,7 +524,7 @@ TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
     std::istringstream(samples[c.row].text) >> frames;
     ASSERT_GE(frames, 2u);
     std::string error;
-    DataFolderDescription description = MakeAppDataFolderDescription();
+    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
     ProbeFigures(description);
     ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
     std::ofstream(At("feed.txt")) << ProjectFeed(c);

@@ -35,6 +35,26 @@ inline std::string TouchLine(float at, const char* phase, const Vector2f& point)
            " y=" + std::to_string(static_cast<int>(std::lround(point.y))) + "\n";
 }
 
+// The app as made opens on its splash, which loads the menu this long after
+// the start.
+constexpr float kSplashSeconds = 3.0f;
+
+// The feed with every line's time `by` seconds later.
+inline std::string ShiftedFeed(const std::string& feed, float by)
+{
+    std::istringstream lines(feed);
+    std::string shifted;
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        shifted += Seconds(std::stof(line.substr(0, space)) + by) + line.substr(space) + "\n";
+    }
+    return shifted;
+}
+
 // A press and its release a tenth of a second later.
 inline std::string Tap(float at, const Vector2f& point)
 {

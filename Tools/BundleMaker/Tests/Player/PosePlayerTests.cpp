@@ -424,7 +424,7 @@ protected:
         SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-pose-" + std::to_string(::getpid()));
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
-        DataFolderDescription description = MakeAppDataFolderDescription();
+        DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
         ASSERT_GT(description.scenes.size(), 1u);
         bool probed = false;
         for (GameObjectDescription& root : description.scenes[1].roots)
@@ -802,7 +802,7 @@ protected:
         SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-demo-pose-" + std::to_string(::getpid()));
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
-        DataFolderDescription description = MakeAppDataFolderDescription();
+        DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
         for (size_t scene = 1; scene < description.scenes.size(); ++scene)
             for (GameObjectDescription& root : description.scenes[scene].roots)
                 if (root.name == Names::kOrientationHolderName)
@@ -1149,7 +1149,7 @@ TEST_F(WindowRoadPlayerTest, AMouseInARealWindowTurnsTheLimbsItDrags)
     const std::filesystem::path root = std::filesystem::temp_directory_path() / ("velto-window-road-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
-    DataFolderDescription description = MakeAppDataFolderDescription();
+    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
     ASSERT_GT(description.scenes.size(), 1u);
     for (GameObjectDescription& sceneRoot : description.scenes[1].roots)
         if (sceneRoot.name == Names::kOrientationHolderName)

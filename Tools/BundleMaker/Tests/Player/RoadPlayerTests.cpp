@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,7 +135,8 @@ void ExpectColumnDrawn(const Picture& shot, const Vector2f& screen, float scale)
 struct RoadRun
 {
     player_tests::ProgramRun player;
-    // The player's screenshot of frame 60 (2 s in): the frame editor open,
+    // The player's screenshot 60 frames (2 s) after the menu's first: the
+    // frame editor open,
     // nothing touched yet.
     std::filesystem::path editorShot;
     std::vector<std::filesystem::path> exportFolders;
@@ -151,6 +153,24 @@ std::filesystem::path& SuiteRoot()
 std::string SuitePath(const std::string& name)
 {
     return (SuiteRoot() / name).string();
+}
+
+// The app opens on its splash, which leads to the menu 3 s (90 frames) in:
+// the feeds below are written from the menu's first moment and shifted by
+// the splash, and the screenshots (every 30 frames) are named from it too.
+constexpr int kSplashFrames = 90;
+
+std::string AfterSplash(const std::string& feed)
+{
+    return ShiftedFeed(feed, kSplashSeconds);
+}
+
+// The screenshot `frames` frames after the menu's first, under the folder.
+std::string ShotAfterSplash(const std::string& folder, int frames)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame_%06d.png", frames + kSplashFrames);
+    return SuitePath(folder + "/" + name);
 }
 
 // The touches of the road, placed from the made descriptions.
@@ -184,9 +204,9 @@ RoadRun RunRoad(const std::string& home)
     road.player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
                                            "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption +
                                                " --events '" + SuitePath("feed.txt") + "' --home '" + SuitePath(home) +
-                                               "' --screenshot-every 60 --out '" + SuitePath(home + "-shots") + "'",
+                                               "' --screenshot-every 30 --out '" + SuitePath(home + "-shots") + "'",
                                            SuiteRoot().string());
-    road.editorShot = SuitePath(home + "-shots/frame_000060.png");
+    road.editorShot = ShotAfterSplash(home + "-shots", 60);
     const std::filesystem::path documents = SuitePath(home + "/Documents");
     if (!std::filesystem::is_directory(documents))
         return road;
@@ -216,7 +236,7 @@ protected:
             player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + SuitePath("Data") + "'", SuiteRoot().string());
         s_MadeExitCode = made.exitCode;
         s_MadeErrors = made.err;
-        std::ofstream(SuitePath("feed.txt")) << RoadFeed();
+        std::ofstream(SuitePath("feed.txt")) << AfterSplash(RoadFeed());
         if (made.exitCode == 0)
             s_First = new RoadRun(RunRoad("home"));
     }
@@ -255,7 +275,7 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
     size_t sceneLoads = 0;
     for (size_t at = road.player.err.find("UnloadTime: "); at != std::string::npos; at = road.player.err.find("UnloadTime: ", at + 1))
         ++sceneLoads;
-    EXPECT_EQ(sceneLoads, 2u) << "the menu's load, then the frame editor's\n" << road.player.err;
+    EXPECT_EQ(sceneLoads, 3u) << "the splash's load, the menu's, then the frame editor's\n" << road.player.err;
     const std::string preferences = player_tests::ReadWholeFile(SuitePath("home/Library/Preferences/velto-user-defaults.json"));
     EXPECT_NE(preferences.find("\"PoseCount5\""), std::string::npos) << preferences;
 
@@ -412,12 +432,12 @@ Vector2f MenuModeFiveButton(const Vector2f& screen = kScreen)
 // default screen).
 player_tests::ProgramRun RunFeed(const std::string& name, const std::string& feed, const std::string& screenOption = kScreenOption)
 {
-    std::ofstream(SuitePath(name + ".txt")) << feed;
+    std::ofstream(SuitePath(name + ".txt")) << AfterSplash(feed);
     return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
                                     "--data '" + SuitePath("Data") + "' --headless --api gles3" +
                                         (screenOption.empty() ? std::string() : " --screen " + screenOption) + " --events '" +
                                         SuitePath(name + ".txt") + "' --home '" + SuitePath(name + "-home") +
-                                        "' --screenshot-every 60 --out '" + SuitePath(name + "-shots") + "'",
+                                        "' --screenshot-every 30 --out '" + SuitePath(name + "-shots") + "'",
                                     SuiteRoot().string());
 }
 
@@ -436,7 +456,7 @@ TEST_F(RoadPlayerTest, OnTheDefaultScreenTheAppTurnsToLandscapeAndTheWholeColumn
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
-    const Picture shot = ReadPicture(SuitePath("default-screen-shots/frame_000060.png"));
+    const Picture shot = ReadPicture(ShotAfterSplash("default-screen-shots", 60));
     ExpectColumnDrawn(shot, screen, scale);
 
     // Rectangles as centre and half size, in screen points.
@@ -490,8 +510,8 @@ TEST_F(RoadPlayerTest, ABuiltInProjectOpensFromTheProjectListAndPosesTheFigure)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
-    const Picture before = ReadPicture(SuitePath("projects-shots/frame_000060.png"));
-    const Picture after = ReadPicture(SuitePath("projects-shots/frame_000180.png"));
+    const Picture before = ReadPicture(ShotAfterSplash("projects-shots", 60));
+    const Picture after = ReadPicture(ShotAfterSplash("projects-shots", 180));
     ASSERT_EQ(before.width, static_cast<uint32_t>(kScreen.x));
     ASSERT_EQ(after.rgba.size(), before.rgba.size());
     size_t area = 0;
@@ -529,9 +549,9 @@ TEST_F(RoadPlayerTest, TheTimelineKnobsStandInTheirFramesSlotsAndFollowADrag)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
-    const Picture one = ReadPicture(SuitePath("knobs-shots/frame_000060.png"));
-    const Picture four = ReadPicture(SuitePath("knobs-shots/frame_000120.png"));
-    const Picture dragged = ReadPicture(SuitePath("knobs-shots/frame_000180.png"));
+    const Picture one = ReadPicture(ShotAfterSplash("knobs-shots", 60));
+    const Picture four = ReadPicture(ShotAfterSplash("knobs-shots", 120));
+    const Picture dragged = ReadPicture(ShotAfterSplash("knobs-shots", 180));
     ASSERT_EQ(one.width, static_cast<uint32_t>(kScreen.x));
     ASSERT_EQ(four.rgba.size(), one.rgba.size());
     ASSERT_EQ(dragged.rgba.size(), one.rgba.size());
@@ -577,18 +597,18 @@ TEST_F(RoadPlayerTest, AFingerMovedBesideTheFigureOrbitsTheView)
     for (int tick = 1; tick <= 20; ++tick)
         feed += TouchLine(3.0f + static_cast<float>(tick) / 30.0f, "moved", Vector2f(beside.x + 3.0f * static_cast<float>(tick), beside.y));
     feed += TouchLine(3.0f + 21.0f / 30.0f, "ended", Vector2f(beside.x + 60.0f, beside.y)) + "4.500 quit\n";
-    std::ofstream(SuitePath("orbit.txt")) << feed;
+    std::ofstream(SuitePath("orbit.txt")) << AfterSplash(feed);
     const player_tests::ProgramRun run = player_tests::RunProgram(
         VELTO_PLAYER_PROGRAM,
         "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" + SuitePath("orbit.txt") +
-            "' --home '" + SuitePath("orbit-home") + "' --screenshot-every 60 --out '" + SuitePath("orbit-shots") + "'",
+            "' --home '" + SuitePath("orbit-home") + "' --screenshot-every 30 --out '" + SuitePath("orbit-shots") + "'",
         SuiteRoot().string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
     // Frame 60 (2 s in) before the finger, frame 120 (4 s) after it.
-    const Picture before = ReadPicture(SuitePath("orbit-shots/frame_000060.png"));
-    const Picture after = ReadPicture(SuitePath("orbit-shots/frame_000120.png"));
+    const Picture before = ReadPicture(ShotAfterSplash("orbit-shots", 60));
+    const Picture after = ReadPicture(ShotAfterSplash("orbit-shots", 120));
     ASSERT_EQ(before.width, static_cast<uint32_t>(kScreen.x));
     ASSERT_EQ(after.width, before.width);
     ASSERT_EQ(after.rgba.size(), before.rgba.size());
@@ -633,13 +653,13 @@ TEST_F(RoadPlayerTest, DuringATourAFingerBesideTheFigureLeavesTheViewToTheTour)
     }
     // Frames 60 (2 s: the editor), 120 (4 s: the finger moving over the
     // tour's scene) and 180 (6 s: after it, the tour's first chapter done).
-    const Picture editor = ReadPicture(SuitePath("tour-still-shots/frame_000060.png"));
-    const Picture toured = ReadPicture(SuitePath("tour-still-shots/frame_000180.png"));
+    const Picture editor = ReadPicture(ShotAfterSplash("tour-still-shots", 60));
+    const Picture toured = ReadPicture(ShotAfterSplash("tour-still-shots", 180));
     ASSERT_EQ(editor.width, static_cast<uint32_t>(kScreen.x));
     ASSERT_EQ(toured.rgba.size(), editor.rgba.size());
     size_t area = 0;
     EXPECT_GT(FigureRegionDifference(editor, toured, area, 0, static_cast<int>(kScreen.y)) * 20, area) << "the tour's rig turned the view";
-    for (const char* frame : {"frame_000120.png", "frame_000180.png"})
+    for (const char* frame : {"frame_000210.png", "frame_000270.png"})
     {
         const std::string touchedShot = player_tests::ReadWholeFile(SuitePath(std::string("tour-touched-shots/") + frame));
         EXPECT_FALSE(touchedShot.empty()) << frame;

@@ -413,7 +413,7 @@ protected:
     // editor's figure holder and the mode-3 tour scene.
     void MakeProbedAppFolder()
     {
-        DataFolderDescription description = MakeAppDataFolderDescription();
+        DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
         const struct
         {
             std::string scene;
@@ -708,7 +708,7 @@ TEST_F(RoundTripPlayerTest, ASavedProjectsFramesPoseTheFigureWhenSteppedAndWhenP
 // a message at the top, and the next press saves and asks again.
 TEST_F(RoundTripPlayerTest, ARefusedLeaveGivesTheEditorBackWithAMessageAndTheNextLeaveTriesAgain)
 {
-    DataFolderDescription description = MakeAppDataFolderDescription();
+    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
     const std::string menu = std::string("Assets/Scenes/") + Names::kMainMenuSceneName + ".velto";
     bool renamed = false;
     for (SceneDescription& scene : description.scenes)

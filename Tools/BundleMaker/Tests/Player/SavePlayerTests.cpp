@@ -145,11 +145,14 @@ void MakeHome(const std::string& home, const std::string& oldAutosave, const std
     WriteWhole(Documents(home) + "/" + PanelTexts::kAppFolders[4] + "/big" + PanelTexts::kExtension, listed);
 }
 
-// The editor from the menu, the listed project opened, then `then`.
+// The editor from the menu, the listed project opened, then `then` (its
+// times, as the others, from the menu's first moment after the splash).
 std::string FeedOpeningTheListedProject(const std::string& then)
 {
-    return player_tests::Tap(0.5f, ModeFiveButton()) + player_tests::Tap(2.5f, FrameEditorProjectsButtonCentre(kScreen)) +
-           player_tests::Tap(3.0f, ProjectRow(2)) + then;
+    return player_tests::ShiftedFeed(player_tests::Tap(0.5f, ModeFiveButton()) +
+                                         player_tests::Tap(2.5f, FrameEditorProjectsButtonCentre(kScreen)) +
+                                         player_tests::Tap(3.0f, ProjectRow(2)) + then,
+                                     player_tests::kSplashSeconds);
 }
 
 std::string PlayerArguments(const std::string& home, const std::string& feed, const std::string& shots)

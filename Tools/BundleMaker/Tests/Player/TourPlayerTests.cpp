@@ -268,7 +268,7 @@ protected:
         SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-tour-" + std::to_string(::getpid()));
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
-        DataFolderDescription description = MakeAppDataFolderDescription();
+        DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
         // The frame editor's scene and the second editor's tour scenes.
         for (size_t scene : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}})
         {

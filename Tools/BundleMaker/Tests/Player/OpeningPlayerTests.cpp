@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "App/Shared/ContentNames.h"
+#include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/AppFrameEditorScene.h"
+#include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/AppSplashScene.h"
+#include "Tools/BundleMaker/SceneComponents.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerFeed.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
+
+// The app's opening as a user meets it, through the built programs: the
+// default Data folder made by the BundleMaker program, then velto-player on it
+// with the OpenGL ES device on an upright 600 x 900 screen, which the app
+// turns to 900 x 600, screenshots every 15 frames (half a second of the
+// player's virtual clock) read back as pixels.
+namespace
+{
+namespace Names = ContentNames;
+using namespace player_tests;
+
+constexpr int kWidth = 900;
+constexpr int kHeight = 600;
+constexpr const char* kScreenOption = "600x900@1";
+constexpr int kShotEvery = 15;
+
+std::filesystem::path& SuiteRoot()
+{
+    static std::filesystem::path root;
+    return root;
+}
+
+std::string SuitePath(const std::string& name)
+{
+    return (SuiteRoot() / name).string();
+}
+
+std::array<int, 3> PixelAt(const Picture& picture, int x, int y)
+{
+    const size_t at = (static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 4;
+    return {picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]};
+}
+
+// Whether the pixel shows the colour, within two levels a channel.
+bool Shows(const Picture& picture, int x, int y, const ColorRGBAf& colour)
+{
+    const std::array<int, 3> pixel = PixelAt(picture, x, y);
+    const float channels[3] = {colour.r, colour.g, colour.b};
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(pixel[c] - static_cast<int>(channels[c] * 255.0f + 0.5f)) > 2)
+            return false;
+    return true;
+}
+
+std::string Describe(const Picture& picture, int x, int y)
+{
+    const std::array<int, 3> pixel = PixelAt(picture, x, y);
+    return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ") at " +
+           std::to_string(x) + ", " + std::to_string(y);
+}
+
+// How many times the log says the platform was asked to open the address.
+size_t OpenedCount(const std::string& log, const std::string& address)
+{
+    const std::string line = "OpenURL " + address + "\n";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        ++count;
+    return count;
+}
+
+// The preference's stored integer in the player's preferences file, or -1.
+int StoredInteger(const std::string& home, const char* key)
+{
+    const std::string stored = ReadWholeFile(home + "/Library/Preferences/velto-user-defaults.json");
+    std::string compact;
+    std::remove_copy_if(stored.begin(), stored.end(), std::back_inserter(compact), [](char ch) { return ch == ' ' || ch == '\n'; });
+    const std::string mark = "\"" + std::string(key) + "\":{\"i\":";
+    const size_t at = compact.find(mark);
+    return at == std::string::npos ? -1 : std::atoi(compact.c_str() + at + mark.size());
+}
+
+class OpeningPlayerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-opening-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(SuiteRoot());
+        std::filesystem::create_directories(SuiteRoot());
+        const ProgramRun made = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + SuitePath("Data") + "'", SuiteRoot().string());
+        s_MadeExitCode = made.exitCode;
+        s_MadeErrors = made.err;
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(SuiteRoot()); }
+    void SetUp() override { ASSERT_EQ(s_MadeExitCode, 0) << s_MadeErrors; }
+
+    // One run of the feed, its home and screenshots under `name`.
+    static ProgramRun Run(const std::string& name, const std::string& feed)
+    {
+        std::ofstream(SuitePath(name + ".txt")) << feed;
+        return RunProgram(VELTO_PLAYER_PROGRAM,
+                          "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                              SuitePath(name + ".txt") + "' --home '" + SuitePath(name + "-home") + "' --screenshot-every " +
+                              std::to_string(kShotEvery) + " --out '" + SuitePath(name + "-shots") + "'",
+                          SuiteRoot().string());
+    }
+    // The screenshot taken `seconds` into the run.
+    static Picture Shot(const std::string& name, float seconds)
+    {
+        char file[32];
+        std::snprintf(file, sizeof(file), "frame_%06d.png", static_cast<int>(seconds * 30.0f + 0.5f));
+        return ReadPicture(SuitePath(name + "-shots/" + file));
+    }
+
+    static int s_MadeExitCode;
+    static std::string s_MadeErrors;
+};
+
+int OpeningPlayerTest::s_MadeExitCode = -1;
+std::string OpeningPlayerTest::s_MadeErrors;
+
+// The splash: screen A over the whole screen first; from 1.5 s screen B over
+// the whole screen with screen C's white panel in the middle (a half of the
+// width, 0.3 of the height), screen A gone; from 3 s the main menu's five
+// mode buttons. The menu-visited flag is 1 while the splash shows, 0 once
+// the menu has started.
+TEST_F(OpeningPlayerTest, TheSplashShowsScreenAThenBAndCThenTheMenu)
+{
+    const ProgramRun run = Run("splash", "4.500 quit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+
+    const int row = kHeight / 2 - static_cast<int>(kHeight * kSplashPanelHeight * 0.4f);
+    for (float at : {0.5f, 1.0f})
+    {
+        const Picture a = Shot("splash", at);
+        ASSERT_EQ(std::make_pair(a.width, a.height), std::make_pair(uint32_t(kWidth), uint32_t(kHeight))) << at;
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{5, 5}, {kWidth / 2, row}, {kWidth - 5, kHeight - 5}})
+            EXPECT_TRUE(Shows(a, x, y, kSplashScreenAColour)) << at << " s: " << Describe(a, x, y);
+    }
+
+    for (float at : {2.0f, 2.5f})
+    {
+        const Picture bc = Shot("splash", at);
+        ASSERT_EQ(bc.width, uint32_t(kWidth)) << at;
+        EXPECT_TRUE(Shows(bc, 5, 5, kSplashScreenBColour)) << at << " s: " << Describe(bc, 5, 5);
+        EXPECT_TRUE(Shows(bc, kWidth - 5, kHeight - 5, kSplashScreenBColour)) << at << " s: " << Describe(bc, kWidth - 5, kHeight - 5);
+        // Across the panel's upper part, above the title: white from a
+        // quarter of the width to three quarters (within a pixel).
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < kWidth; ++x)
+            if (Shows(bc, x, row, kSplashScreenCColour))
+            {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        EXPECT_NEAR(left, kWidth * (1.0f - kSplashPanelWidth) * 0.5f, 1.0f) << at << " s";
+        EXPECT_NEAR(right + 1, kWidth * (1.0f + kSplashPanelWidth) * 0.5f, 1.0f) << at << " s";
+        // Down the middle column, above the title: white from 0.35 of the
+        // height to 0.65 of it.
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < kHeight; ++y)
+            if (Shows(bc, kWidth / 4 + 10, y, kSplashScreenCColour))
+            {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        EXPECT_NEAR(top, kHeight * (1.0f - kSplashPanelHeight) * 0.5f, 1.0f) << at << " s";
+        EXPECT_NEAR(bottom + 1, kHeight * (1.0f + kSplashPanelHeight) * 0.5f, 1.0f) << at << " s";
+    }
+
+    // The menu: each mode button's face (below its label) in none of the
+    // splash's colours, and five different faces.
+    const Picture menu = Shot("splash", 4.0f);
+    ASSERT_EQ(menu.width, uint32_t(kWidth));
+    std::vector<std::array<int, 3>> faces;
+    for (int mode : kMenuModes)
+    {
+        const Vector2f centre = MainMenuButtonCentre(Vector2f(kWidth, kHeight), mode);
+        const int x = static_cast<int>(centre.x);
+        const int y = static_cast<int>(centre.y) + 60;
+        for (const ColorRGBAf& splash : {kSplashScreenAColour, kSplashScreenBColour, kSplashScreenCColour})
+            EXPECT_FALSE(Shows(menu, x, y, splash)) << "mode " << mode << ": " << Describe(menu, x, y);
+        faces.push_back(PixelAt(menu, x, y));
+    }
+    std::sort(faces.begin(), faces.end());
+    EXPECT_EQ(std::unique(faces.begin(), faces.end()) - faces.begin(), 5) << "five faces of their own colours";
+    EXPECT_EQ(StoredInteger(SuitePath("splash-home"), Names::kMenuVisitedKey), 0) << "the menu clears the flag";
+
+    const ProgramRun during = Run("during", "2.000 quit\n");
+    ASSERT_EQ(during.exitCode, 0) << during.err;
+    EXPECT_EQ(StoredInteger(SuitePath("during-home"), Names::kMenuVisitedKey), 1) << "the splash sets the flag";
+}
+
+// The menu's banner shows the shipped picture where the menu lays it out (a
+// 300 x 150 reference-point rectangle at the bottom middle, 40 points up, at
+// the canvas's scale), and a tap on it asks the platform to open its link,
+// through the engine and through the app's bridge (headless, the player
+// records the request); a tap beside it opens nothing.
+TEST_F(OpeningPlayerTest, TheMenusBannerShowsItsPictureAndATapOpensItsLink)
+{
+    const float scale = AppCanvasScale(Vector2f(kWidth, kHeight));
+    const float left = kWidth * 0.5f - kMenuBannerSize.x * scale * 0.5f;
+    const float right = kWidth * 0.5f + kMenuBannerSize.x * scale * 0.5f;
+    const float bottom = kHeight - kMenuBannerLift * scale;
+    const float top = bottom - kMenuBannerSize.y * scale;
+    const Vector2f middle(kWidth * 0.5f, (top + bottom) * 0.5f);
+    const Vector2f beside(right + 60.0f, middle.y);
+
+    const float menu = kSplashSeconds;
+    const ProgramRun run = Run("banner", ShiftedFeed(Tap(1.0f, beside) + Tap(2.0f, middle) + "3.000 quit\n", menu));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    EXPECT_EQ(OpenedCount(run.err, kMenuBannerLink), 2u) << run.err;
+
+    // Before the taps: across the banner's middle row and down its middle
+    // column, the picture's colour runs from edge to edge (within a pixel).
+    const Picture shot = Shot("banner", menu + 0.5f);
+    ASSERT_EQ(shot.width, uint32_t(kWidth));
+    int from = -1;
+    int to = -1;
+    for (int x = 0; x < kWidth; ++x)
+        if (Shows(shot, x, static_cast<int>(middle.y), kMenuBannerColour))
+        {
+            if (from < 0)
+                from = x;
+            to = x;
+        }
+    EXPECT_NEAR(from, left, 1.0f);
+    EXPECT_NEAR(to + 1, right, 1.0f);
+    from = to = -1;
+    for (int y = 0; y < kHeight; ++y)
+        if (Shows(shot, static_cast<int>(middle.x), y, kMenuBannerColour))
+        {
+            if (from < 0)
+                from = y;
+            to = y;
+        }
+    EXPECT_NEAR(from, top, 1.0f);
+    EXPECT_NEAR(to + 1, bottom, 1.0f);
+
+    // The tap beside it alone opens nothing.
+    const ProgramRun missed = Run("banner-missed", ShiftedFeed(Tap(1.0f, beside) + "2.000 quit\n", menu));
+    ASSERT_EQ(missed.exitCode, 0) << missed.err;
+    EXPECT_EQ(OpenedCount(missed.err, kMenuBannerLink), 0u);
+}
+
+Vector2f HelpButton()
+{
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        if (std::string(kFrameEditorButtons[i].name) == Names::kHelpButtonName)
+            return FrameEditorButtonCentre(i, Vector2f(kWidth, kHeight));
+    ADD_FAILURE() << "the editor's column has no Help button";
+    return Vector2f(0.0f, 0.0f);
+}
+
+// The help screens of the frame editor (mode 5, from the menu): hidden until
+// the Help button; then the first page; a page tab shows its page alone; the
+// last page's sub-page tabs show its sub pages; the close button hides the
+// screens, and the Help button shows them again at the page left open. Each
+// step is read at a point of the page (left of the sub pages) and one of
+// the sub pages, in the pages' own colours.
+TEST_F(OpeningPlayerTest, TheFrameEditorsHelpScreensShowOnePageAtATime)
+{
+    const Vector2f screen(kWidth, kHeight);
+    std::string feed = Tap(0.5f, MainMenuButtonCentre(screen, 5));
+    feed += Tap(3.0f, HelpButton());
+    feed += Tap(4.0f, FrameEditorHelpTabCentre(2, screen));
+    feed += Tap(5.0f, FrameEditorHelpTabCentre(3, screen));
+    feed += Tap(6.0f, FrameEditorHelpSubTabCentre(1, screen));
+    feed += Tap(7.0f, FrameEditorHelpCloseCentre(screen));
+    feed += Tap(8.0f, HelpButton());
+    const float menu = kSplashSeconds;
+    const ProgramRun run = Run("help", ShiftedFeed(feed + "9.000 quit\n", menu));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+
+    const Vector2f pagePoint = FrameEditorHelpPagePoint(screen);
+    const Vector2f subPoint = FrameEditorHelpSubPagePoint(screen);
+    // The page (-1 none) and the sub page (-1 none) each reading shows.
+    struct Step
+    {
+        float at;
+        const char* what;
+        int page;
+        int sub;
+    };
+    const Step steps[] = {{2.5f, "before the Help button", -1, -1}, {3.5f, "after the Help button", 0, 0},
+                          {4.5f, "after the third tab", 2, -1},        {5.5f, "after the fourth tab", 3, 0},
+                          {6.5f, "after the second sub tab", 3, 1},  {7.5f, "after the close button", -1, -1},
+                          {8.5f, "after the Help button again", 3, 1}};
+    for (const Step& step : steps)
+    {
+        const Picture shot = Shot("help", menu + step.at);
+        ASSERT_EQ(shot.width, uint32_t(kWidth)) << step.what;
+        const int px = static_cast<int>(pagePoint.x);
+        const int py = static_cast<int>(pagePoint.y);
+        const int sx = static_cast<int>(subPoint.x);
+        const int sy = static_cast<int>(subPoint.y);
+        for (int page = 0; page < kFrameEditorHelpPageCount; ++page)
+        {
+            EXPECT_EQ(Shows(shot, px, py, kFrameEditorHelpPageColours[page]), page == step.page)
+                << step.what << ": page " << page << ", " << Describe(shot, px, py);
+        }
+        // Where the sub pages stand the page itself shows, but for page 3.
+        for (int sub = 0; sub < kFrameEditorHelpSubPageCount; ++sub)
+        {
+            const bool shown = step.page == 3 && sub == step.sub;
+            EXPECT_EQ(Shows(shot, sx, sy, kFrameEditorHelpSubPageColours[sub]), shown)
+                << step.what << ": sub page " << sub << ", " << Describe(shot, sx, sy);
+        }
+        if (step.page >= 0 && step.page != 3)
+        {
+            EXPECT_TRUE(Shows(shot, sx, sy, kFrameEditorHelpPageColours[step.page])) << step.what << ": " << Describe(shot, sx, sy);
+        }
+    }
+}
+} // namespace
