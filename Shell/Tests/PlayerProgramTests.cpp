@@ -98,6 +98,16 @@ TEST_F(PlayerProgramTest, RunsWithOpenGLES3OnLlvmpipe)
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
+// Started without an API, the player takes the made data's list: an OpenGL
+// ES 3 device, not the ES 2 fallback of a data folder that lists none.
+TEST_F(PlayerProgramTest, WithoutAnApiTheMadeDataGivesAnOpenGLES3Device)
+{
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --frames 3");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("OPENGL LOG: Creating OpenGL ES 3."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Context level  <OpenGL ES 3."), std::string::npos) << run.err;
+}
+
 // The PNG's width and height, from its header.
 std::pair<uint32_t, uint32_t> PngSize(const std::string& path)
 {

@@ -22,6 +22,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
@@ -554,6 +555,14 @@ void DataFolderMaker::FillBuildSettings(BuildSettings& settings) const
         scenes.push_back(core::string(scene.path.c_str()));
     settings.SetScenes(scenes);
     settings.SetVersion(GetEngineVersionString());
+    // The graphics APIs a player started without one tries, in order:
+    // OpenGL ES 3, then 2 (without a list the shell falls back to 2 alone).
+    // Not the Metal device: here it is the memory-backed stand-in, which
+    // draws no pixel on the screen.
+    dynamic_array<int32_t> apis(kMemTempAlloc);
+    apis.push_back(kGfxRendererOpenGLES3x);
+    apis.push_back(kGfxRendererOpenGLES20);
+    settings.SetGraphicsAPIs(apis);
 }
 
 // "VeltoEngine.dll" first, then the process's assemblies in their load order:

@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
@@ -202,6 +203,18 @@ TEST_F(BundleMakerTest, InputManagerComesBackWithTheDefaultAxes)
     EXPECT_EQ(axes[10].m_Type, InputAxis::kJoystickAxis);
     EXPECT_TRUE(axes[10].m_Invert);
     EXPECT_EQ(axes[10].m_Dead, 0.19f);
+}
+
+// A player started without a graphics API tries the made list in order:
+// OpenGL ES 3, then 2 (without a list it would fall back to 2 alone).
+TEST_F(BundleMakerTest, TheMadeBuildSettingsListOpenGLES3ThenOpenGLES2)
+{
+    Make(MakeCubeDataFolderDescription());
+    ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
+    BuildSettings* settings = LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
+    ASSERT_NE(settings, nullptr);
+    const dynamic_array<int32_t>& apis = settings->GetGraphicsAPIs();
+    EXPECT_EQ(std::vector<int32_t>(apis.begin(), apis.end()), (std::vector<int32_t>{kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20}));
 }
 
 // An asset of the first scene's shared assets that the second scene uses
