@@ -1,5 +1,8 @@
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,9 @@
 #include "Runtime/Camera/Shadows/Tests/ShadowTestSupport.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 
 using namespace ShadowTesting;
 
@@ -190,4 +196,80 @@ TEST_F(ShadowMapPrepareTest, APointLightTakesACubeOfTheComparisonFormat)
     EXPECT_TRUE(header->cube);
     EXPECT_EQ(header->format, kShadowMapFormatShadowmap);
     EXPECT_EQ(header->width, header->height);
+}
+
+namespace
+{
+// The same, on a job system of two workers that the test can keep busy.
+class ShadowMapPrepareOnWorkersTest : public ShadowMapPrepareTest
+{
+protected:
+    static constexpr int kWorkers = 2;
+
+    void SetUp() override
+    {
+        CreateJobQueues(kWorkers);
+        ShadowMapPrepareTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ReleaseWorkers();
+        ShadowMapPrepareTest::TearDown();
+        ShutdownJobQueues();
+        DestroyJobQueues();
+    }
+
+    // Every worker runs a job that holds it until ReleaseWorkers: what is
+    // scheduled meanwhile runs only where a thread waits for it.
+    bool HoldWorkers()
+    {
+        for (JobFence& fence : m_Holds)
+            ScheduleJob(fence, &Hold, this);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_Held.load() != kWorkers)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    void ReleaseWorkers()
+    {
+        m_Holding.store(false);
+        for (JobFence& fence : m_Holds)
+            SyncFence(fence);
+    }
+
+private:
+    static void Hold(void* data)
+    {
+        ShadowMapPrepareOnWorkersTest& test = *static_cast<ShadowMapPrepareOnWorkersTest*>(data);
+        test.m_Held.fetch_add(1);
+        while (test.m_Holding.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    std::atomic<int> m_Held{0};
+    std::atomic<bool> m_Holding{true};
+    JobFence m_Holds[kWorkers];
+};
+} // namespace
+
+// The render loop's release is the header's end whatever the workers are
+// doing: its job memory (one frame's) is back when the release returns, even
+// when no worker got to the jobs the preparation scheduled.
+TEST_F(ShadowMapPrepareOnWorkersTest, TheLoopsReleaseFreesTheHeaderWhileEveryWorkerIsBusy)
+{
+    ASSERT_EQ(GetJobWorkerThreadCount(), kWorkers);
+    MakeCull(kLightDirectional, 3);
+    ASSERT_TRUE(HoldWorkers()) << "the workers never took the holding jobs";
+    const int64_t blocksBefore = GetMemoryManager().GetAllocationCount(kMemTempJobAlloc);
+    ShadowMapJobHeader* header = PrepareShadowMapJob(*results, m_Visible, MinMaxAABB(Vector3f(-5, -5, -10), Vector3f(5, 5, 0)));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(m_Light->GetRefCount(), 2) << "the header holds the light";
+    EXPECT_GT(GetMemoryManager().GetAllocationCount(kMemTempJobAlloc), blocksBefore);
+    ReleaseShadowMapJob(header);
+    EXPECT_EQ(m_Light->GetRefCount(), 1) << "the header still holds the light after the loop's release";
+    EXPECT_EQ(GetMemoryManager().GetAllocationCount(kMemTempJobAlloc), blocksBefore) << "job memory of the header is still held";
 }
