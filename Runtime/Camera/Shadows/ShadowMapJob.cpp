@@ -243,8 +243,7 @@ void ScheduleShadowMapCullJob(ShadowMapJobHeader& header)
 {
     header.AddRef();
     ScheduleJob(header.cullFence, &CullJob, &header);
-    JobFence releaseFence;
-    ScheduleJobDepends(releaseFence, &ReleaseJob, &header, header.cullFence);
+    ScheduleJobDepends(header.releaseFence, &ReleaseJob, &header, header.cullFence);
 }
 
 void ReleaseShadowMapJob(ShadowMapJobHeader* header)
@@ -252,6 +251,7 @@ void ReleaseShadowMapJob(ShadowMapJobHeader* header)
     if (header == nullptr)
         return;
     SyncFence(header->cullFence);
+    SyncFence(header->releaseFence);
     if (header->renderedMap != nullptr && !header->mapKeptByCache)
         if (RenderBufferManager* pool = GetRenderBufferManager())
             pool->ReleaseTempBuffer(header->renderedMap);

@@ -195,6 +195,10 @@ public:
     float qualityShadowDistance = 0.0f;
 
     JobFence cullFence;
+    // The release job's, waited for by the render loop's release: a job
+    // nobody waits for may run frames later on a busy machine, and the
+    // header's job memory must not outlive the camera's frame.
+    JobFence releaseFence;
     // The map the render loop had rendered from this header, returned to the
     // pool with the header unless a camera's shadow cache keeps it.
     RenderTexture* renderedMap = nullptr;
@@ -231,8 +235,10 @@ void ShadowMapCullJob(ShadowMapJobHeader* header);
 // count is raised for the pair).
 void ScheduleShadowMapCullJob(ShadowMapJobHeader& header);
 
-// The render loop's release: waits for the culling job, returns a rendered
-// map the cache does not keep to the pool, and drops the loop's reference.
+// The render loop's release: waits for the culling job and the release job
+// (runs them here when no worker has), returns a rendered map the cache does
+// not keep to the pool, and drops the loop's reference, the last one unless
+// a device command still holds the header.
 void ReleaseShadowMapJob(ShadowMapJobHeader* header);
 
 // The texture matrix: clip [-1, 1] to [0, 1] on three axes.
