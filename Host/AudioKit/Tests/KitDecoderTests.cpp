@@ -208,6 +208,36 @@ TEST_F(KitDecoderTest, AStreamIsDecodedWhileItPlaysAndSoundsAsTheWholeSound)
     }
 }
 
+// A file that opens with no frames streams nothing: played once or looping,
+// its channel mixes silence and ends, and the stream thread, which keeps
+// running beside the mixes, has nothing to read for it.
+TEST_F(KitDecoderTest, AStreamOfNoFramesPlaysNothingAndEnds)
+{
+    for (const uint32_t loop : {0u, static_cast<uint32_t>(kModeLoopNormal)})
+    {
+        SCOPED_TRACE(loop != 0 ? "looping" : "once");
+        Sound* stream = nullptr;
+        ASSERT_EQ(kOk, Open(MakeWav(0), &stream, kSoundUnknown, kModeCreateStream | loop));
+        uint32_t length = 1;
+        ASSERT_EQ(kOk, stream->GetLength(&length, kTimePCM));
+        ASSERT_EQ(length, 0u);
+        Channel* channel = Play(stream);
+        ASSERT_NE(channel, nullptr);
+        bool playing = true;
+        for (int block = 0; block < 20 && playing; ++block)
+        {
+            // Time for the stream thread's passes over the playing streams.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (float value : Mix())
+                ASSERT_EQ(value, 0.0f);
+            ASSERT_EQ(kOk, channel->IsPlaying(&playing));
+        }
+        EXPECT_FALSE(playing) << "the channel of a sound of no frames ends";
+        EXPECT_EQ(kOk, system->Update());
+        EXPECT_EQ(kOk, stream->Release());
+    }
+}
+
 TEST_F(KitDecoderTest, AFileOnDiskOpensThroughItsPathAndOffset)
 {
     const Bytes wav = MakeWav(300);
