@@ -877,6 +877,9 @@ void SystemImpl::FeedStreams()
             const uint32_t space = sound->ringCapacity - sound->ringCount;
             if (space < sound->chunkFrames || sound->readFrame != readEnd)
                 continue;
+            // A sound of no frames has nothing to read (the mixer ends its channel).
+            if (sound->frames == 0)
+                continue;
             const bool loop = (sound->streamChannel->mode & kModeLoopNormal) != 0;
             uint32_t frames = sound->chunkFrames;
             const uint64_t inFile = sound->readFrame % sound->frames;
@@ -1329,6 +1332,10 @@ void SystemImpl::MixBlock()
                         mix[f * outputs + c] += dsp.scratch.Data()[f * made + (made == 1 ? 0 : c % made)] * gain;
             }
         }
+        else if (channel->sound != nullptr && channel->sound->frames == 0)
+        {
+            endsHere = true; // nothing to play (a bank's container, a stream of no frames), looping or not
+        }
         else if (channel->sound != nullptr && channel->sound->streaming)
         {
             SoundImpl& sound = *channel->sound;
@@ -1376,10 +1383,6 @@ void SystemImpl::MixBlock()
                 sound.ringCount -= static_cast<uint32_t>(consumed - sound.ringStart);
                 sound.ringStart = consumed;
             }
-        }
-        else if (channel->sound != nullptr && channel->sound->frames == 0)
-        {
-            endsHere = true; // nothing to play (a bank's container)
         }
         else if (channel->sound != nullptr)
         {
