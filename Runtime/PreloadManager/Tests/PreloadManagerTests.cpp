@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,21 @@
 
 namespace
 {
+// Waits for the condition for at most a minute and answers whether it came:
+// a state the test missed fails it instead of holding it for ever.
+template <class Condition>
+bool WaitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Thread::Sleep(0.001);
+    }
+    return true;
+}
+
 // An operation whose steps the test drives and records.
 class ScriptedOperation : public PreloadManagerOperation
 {
@@ -25,8 +41,7 @@ public:
     void Perform() override
     {
         entered.store(true);
-        while (holdPerform.load())
-            Thread::Sleep(0.001);
+        EXPECT_TRUE(WaitFor([this] { return !holdPerform.load(); })) << "Perform held for a minute";
         performed.store(true);
         std::lock_guard<std::mutex> lock(s_LogMutex);
         m_Log->push_back(std::string("perform ") + m_Name);
@@ -38,8 +53,7 @@ public:
         if (waitForPerformWhileIntegrating)
         {
             holdPerform.store(false);
-            while (GetState() != kPerformed)
-                Thread::Sleep(0.001);
+            EXPECT_TRUE(WaitFor([this] { return GetState() == kPerformed; })) << "Perform never ended";
         }
         return integrated;
     }
@@ -73,10 +87,10 @@ ScriptedOperation* NewScripted(std::vector<std::string>& log, const char* name)
     return NewAsyncOperation<ScriptedOperation>(kMemDefault, &log, name);
 }
 
-void WaitUntilPerformed(ScriptedOperation& operation)
+// Performed and not yet integrated.
+bool WaitUntilPerformed(ScriptedOperation& operation)
 {
-    while (operation.GetState() != PreloadManagerOperation::kPerformed)
-        Thread::Sleep(0.001);
+    return WaitFor([&operation] { return operation.GetState() == PreloadManagerOperation::kPerformed; });
 }
 
 TEST(PreloadManager, ThreadSettingsAndBudgets)
@@ -141,8 +155,7 @@ TEST(PreloadManager, CompletesAtTheEarliestInTheStepAfterPerformFinished)
     operation->holdPerform = true;
     manager.AddToQueue(operation);
     EXPECT_FALSE(manager.UpdatePreloadingSingleStep(0, 4)); // starts the thread
-    while (!operation->entered.load())
-        Thread::Sleep(0.001);
+    ASSERT_TRUE(WaitFor([operation] { return operation->entered.load(); })) << "Perform never began";
     // This step reads the state before Perform ends, inside its integration.
     operation->waitForPerformWhileIntegrating = true;
     EXPECT_FALSE(manager.UpdatePreloadingSingleStep(0, 4));
@@ -163,7 +176,7 @@ TEST(PreloadManager, HeldActivationWaitsUntilFinishingEverything)
     operation->allowActivation = false;
     manager.AddToQueue(operation);
     manager.UpdatePreloadingSingleStep(0, 4);
-    WaitUntilPerformed(*operation);
+    ASSERT_TRUE(WaitUntilPerformed(*operation));
     for (int frame = 0; frame < 3; ++frame)
         manager.UpdatePreloading();
     EXPECT_FALSE(operation->IsDone());
@@ -213,17 +226,22 @@ TEST(PreloadManager, TheThreadWaitsForItsWorkAndForTheIntegrationOutsideTheManag
         made.endNativeWait = [] { s_WaitsInside.fetch_sub(1); };
         return made;
     }();
+    s_WaitsInside.store(0);
+    s_WaitsBegun.store(0);
     std::vector<std::string> log;
     {
         Seam<PreloadManagerServices>::ScopedOverride seam(hooks);
         PreloadManager manager;
         ScriptedOperation* operation = NewScripted(log, "a");
+        // Held until the first step is over: a Perform that ends before the
+        // step reads the state is integrated by that step.
+        operation->holdPerform = true;
         manager.AddToQueue(operation);
         EXPECT_FALSE(manager.UpdatePreloadingSingleStep(0, 4)); // starts the thread
-        WaitUntilPerformed(*operation);
+        operation->holdPerform = false;
+        ASSERT_TRUE(WaitUntilPerformed(*operation));
         // Performed, not yet integrated: the thread waits for the main thread.
-        while (s_WaitsInside.load() != 1)
-            Thread::Sleep(0.001);
+        ASSERT_TRUE(WaitFor([] { return s_WaitsInside.load() == 1; })) << "the thread never waited for the integration";
         EXPECT_EQ(s_WaitsBegun.load(), 2) << "the wait for work, then the wait for the integration";
         EXPECT_TRUE(manager.UpdatePreloadingSingleStep(0, 4));
         operation->Release();
@@ -274,7 +292,7 @@ TEST(PreloadManager, StopCompletesStartedOperationsRegardlessOfActivation)
     operation->allowActivation = false;
     manager.AddToQueue(operation);
     manager.UpdatePreloadingSingleStep(0, 4);
-    WaitUntilPerformed(*operation);
+    ASSERT_TRUE(WaitUntilPerformed(*operation));
     manager.Stop();
     EXPECT_TRUE(operation->IsDone());
     operation->Release();
@@ -295,10 +313,13 @@ TEST(PreloadManager, NonOverlappingOperationHoldsTheThreadUntilItsFinalStep)
     PreloadManager manager;
     ScriptedOperation* blocker = NewAsyncOperation<NonOverlappingOperation>(kMemDefault, &log, "unload");
     ScriptedOperation* next = NewScripted(log, "next");
+    // Held until the first step is over, which then cannot integrate it.
+    blocker->holdPerform = true;
     manager.AddToQueue(blocker);
     manager.AddToQueue(next);
     manager.UpdatePreloadingSingleStep(0, 4);
-    WaitUntilPerformed(*blocker);
+    blocker->holdPerform = false;
+    ASSERT_TRUE(WaitUntilPerformed(*blocker));
     Thread::Sleep(0.02);
     EXPECT_FALSE(next->performed.load());
     EXPECT_TRUE(manager.UpdatePreloadingSingleStep(0, 4));
