@@ -128,3 +128,23 @@ TEST(PlayableGraphTest, AJobEvaluationStopsBelowANonNativePlayableAndClearsJobSa
     EXPECT_EQ(below.frames, 1);
 }
 } // namespace
+
+namespace
+{
+// A graph that goes while playables are still linked into it leaves them in
+// no graph: what they do afterwards (a connection marks the graph's
+// topology) reaches no released graph.
+TEST(PlayableGraphTest, AGraphDestroyedBeforeItsPlayablesLeavesThemInNoGraph)
+{
+    Playable a, b;
+    PlayableGraph* graph = new PlayableGraph("Gone");
+    graph->AdoptPlayable(a);
+    graph->AdoptPlayable(b);
+    ASSERT_EQ(a.GetGraph(), graph);
+    delete graph;
+    EXPECT_EQ(a.GetGraph(), nullptr);
+    EXPECT_EQ(b.GetGraph(), nullptr);
+    EXPECT_FALSE(a.IsInList());
+    EXPECT_TRUE(ConnectPlayables(&a, &b, -1, -1));
+}
+} // namespace
