@@ -8,6 +8,14 @@ PlayableGraph::PlayableGraph(const char* name) : m_Name(name != nullptr ? name :
 
 PlayableGraph::~PlayableGraph()
 {
+    // Playables still linked outlive the graph in no graph.
+    while (!m_Playables.empty())
+    {
+        Playable& playable = m_Playables.front();
+        playable.m_Graph = nullptr;
+        playable.RemoveFromList();
+    }
+    m_PlayableCount = 0;
     GetPlayablePools().graphNodes.Release(m_HandleNode);
     m_HandleNode = nullptr;
 }

@@ -46,7 +46,8 @@ public:
     static constexpr uint64_t kInitialFrameCounter = 0xDEADBEEFu;
 
     explicit PlayableGraph(const char* name = nullptr);
-    // Returns the handle node, invalidating every handle still held.
+    // Returns the handle node, invalidating every handle still held; the
+    // playables still linked are left in no graph.
     ~PlayableGraph();
     PlayableGraph(const PlayableGraph&) = delete;
     PlayableGraph& operator=(const PlayableGraph&) = delete;
