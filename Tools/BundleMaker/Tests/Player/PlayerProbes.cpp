@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -1107,6 +1108,26 @@ void PoseProbe::Update()
     }
     if (managed::Ref<VeltoEngine::Camera> camera = VeltoEngine::Camera::get_main())
         report(*managed::Cast<VeltoEngine::Transform>(camera->get_transform().Get()), "camera");
+    if (managed::Ref<VeltoEngine::GameObject> second =
+            VeltoEngine::GameObject::FindWithTag(managed::String::Create(ContentNames::kSecondCameraTag).Get()))
+        report(*managed::Cast<VeltoEngine::Transform>(second->get_transform().Get()), "second");
+    // The tour's drag holders and what they carry, by their paths below
+    // the drags' root.
+    if (managed::Ref<VeltoEngine::GameObject> drags = VeltoEngine::GameObject::Find(managed::String::Create(kTourDragsRoot).Get()))
+    {
+        const std::function<void(VeltoEngine::Transform&, const std::string&)> visit = [&](VeltoEngine::Transform& holder,
+                                                                                          const std::string& prefix)
+        {
+            for (int32_t i = 0; i < holder.get_childCount(); ++i)
+            {
+                VeltoEngine::Transform& child = *holder.GetChild(i).Get();
+                const std::string name = prefix + managed::String::ToUTF8(child.get_name().Get()).c_str();
+                report(child, name);
+                visit(child, name + "/");
+            }
+        };
+        visit(*managed::Cast<VeltoEngine::Transform>(drags->get_transform().Get()), "");
+    }
 }
 } // namespace PlayerProbes
 

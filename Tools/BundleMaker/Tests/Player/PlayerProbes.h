@@ -290,9 +290,12 @@ public:
 // "PoseProbe: <frame> <seconds> <name> <px> <py> <pz> <qx> <qy> <qz> <qw>",
 // the frame count and the time since start-up (three decimals), then the
 // world position and rotation with six decimals, the camera named
-// "camera". Its first "Update" in a scene logs
+// "camera"; the same for the second camera (tagged "SecondCamera", named
+// "second") and for every transform below "TourDrags", named by its path
+// below it ("LeftHandDrag/Chain1"). Its first "Update" in a scene logs
 // "PoseProbe: <frame> <seconds> scene <name>" first.
 inline constexpr const char* kPoseLine = "PoseProbe: ";
+inline constexpr const char* kTourDragsRoot = "TourDrags";
 class PoseProbe final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(PoseProbe, VeltoEngine::MonoBehaviour)
