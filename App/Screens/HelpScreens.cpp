@@ -152,7 +152,11 @@ public:
     }
     void Hide(GameObject* overlay) override
     {
-        if (Ref<SceneSwitcher> switcher = SwitcherOn(overlay))
+        if (!Posing::IsPresent(overlay))
+            return;
+        if (Ref<HelpOverlay> help = overlay->GetComponent<HelpOverlay>())
+            help->Hide();
+        else if (Ref<SceneSwitcher> switcher = SwitcherOn(overlay))
             switcher->Hide();
     }
 
@@ -494,6 +498,19 @@ void PersistentObject::Start()
     HelpPresent(label).set_text(HelpText(HelpScreenTexts::kPersistentLabel).Get());
 }
 
+void HelpOverlay::Describe(managed::ClassBuilder<HelpOverlay>& d)
+{
+    d.Name(kScreensNamespace, "HelpOverlay", kAppAssembly).Flags(managed::kTypeSealed);
+    d.Method<&HelpOverlay::Hide>("Hide", managed::kMethodPublic);
+}
+MANAGED_CLASS_DEFINE(HelpOverlay)
+
+void HelpOverlay::Hide()
+{
+    if (Ref<SceneSwitcher> switcher = GetComponent<SceneSwitcher>())
+        switcher->Hide();
+}
+
 void HelpScreenMarker::Describe(managed::ClassBuilder<HelpScreenMarker>& d)
 {
     d.Name(kScreensNamespace, "HelpScreenMarker", kAppAssembly).Flags(managed::kTypeSealed);
@@ -509,6 +526,7 @@ void RegisterHelpScreenClasses(managed::Image& image)
     image.Register<SceneSwitcher>();
     image.Register<RemoteBanner>();
     image.Register<PersistentObject>();
+    image.Register<HelpOverlay>();
     image.Register<HelpScreenMarker>();
 }
 } // namespace Screens

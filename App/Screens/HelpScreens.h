@@ -196,6 +196,19 @@ public:
     void Start();
 };
 
+// The frame editors' help overlay, on the help screens' object beside its
+// SceneSwitcher: the editors show its pages through the switcher, and its
+// `Hide` (a help movie closed) stops the movie and hides the movie screen
+// through the same switcher. An object without a switcher is left alone.
+class HelpOverlay final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(HelpOverlay, VeltoEngine::MonoBehaviour)
+
+public:
+    HelpOverlay() = default;
+    void Hide();
+};
+
 // A marker scenes may carry; no behaviour.
 class HelpScreenMarker final : public VeltoEngine::MonoBehaviour
 {

@@ -18,6 +18,7 @@
 #include "App/Manipulation/Controllers/PositionDragMembers.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Manipulation/SelectionHud.h"
+#include "App/Screens/HelpScreens.h"
 #include "App/Screens/ScreensTexts.h"
 #include "App/Screens/Sequences/ScriptedSequence1.h"
 #include "App/Screens/Sequences/ScriptedSequence2.h"
@@ -434,17 +435,21 @@ ComponentDescription SecondEditor()
                                             // playback takes their object).
                                             editor.playButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + Names::kPlayFrameButtonName);
                                             editor.menuPlayButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + Names::kPlayFrameButtonName);
+                                            editor.helpOverlay = managed::As<VeltoEngine::Component>(
+                                                ScriptAt<Screens::HelpOverlay>(objects, EditorCanvasPath(Names::kMenuPanelObjectName)).Get());
                                         });
 }
 // The first editor's button listeners call the second editor, by the
 // second editor's names of the commands where they differ (the play,
-// export, recording, insert, delete and leave buttons).
+// export, recording, insert, delete, leave and help buttons, the help
+// screens' close).
 void RetargetListeners(GameObjectDescription& object)
 {
     static const std::string first = "Frames.FrameEditorA";
     static const std::pair<const char*, const char*> renamed[] = {
         {"PlayAnimation", "PlayCommand"},       {"BeginFrameExport", "ExportImagesCommand"}, {"BeginVideoRecording", "RecordCommand"},
         {"InsertFrame", "InsertFrameCommand"}, {"DeleteCurrentFrame", "DeleteFrameCommand"}, {"LeaveToMenu", "SaveAndLeave"},
+        {"ToggleMenuPanel", "ToggleModalPanel"}, {"ClosePanel", "ClosePanelObject"},
     };
     for (ComponentDescription& component : object.components)
     {
@@ -520,20 +525,11 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
         // editor's waiting overlays, which it hides at start, stay hidden.
         for (GameObjectDescription& child : canvas->children)
         {
-            // The first editor's help screens stand on its menu panel; the
-            // second editor's is a plain panel, and its column has no Help
-            // button to open them.
+            // The help screens on the menu panel are the second editor's
+            // help overlay too: its modal panels restart and mark them, a
+            // closed help movie hides through them.
             if (child.name == Names::kMenuPanelObjectName)
-            {
-                child.components.erase(std::remove_if(child.components.begin(), child.components.end(),
-                                                      [](const ComponentDescription& component) { return component.script == "Screens.SceneSwitcher"; }),
-                                       child.components.end());
-                child.children.clear();
-            }
-            if (child.name == Names::kButtonParentName)
-                child.children.erase(std::remove_if(child.children.begin(), child.children.end(),
-                                                    [](const GameObjectDescription& button) { return button.name == Names::kHelpButtonName; }),
-                                     child.children.end());
+                child.components.push_back(Script("Screens.HelpOverlay"));
             if (child.name == Names::kModalOverlayName || child.name == Names::kMenuPanelObjectName)
                 child.active = true;
             if (child.name == Names::kLoadingOverlayName || child.name == Names::kSavingOverlayName ||

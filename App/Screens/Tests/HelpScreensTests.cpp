@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "App/Frames/EditorSceneServices.h"
 #include "App/Screens/HelpScreens.h"
 #include "App/Screens/MoviePlayer.h"
 #include "App/Screens/OpenUrlBridge.h"
@@ -476,6 +477,39 @@ TEST_F(HelpScreensTest, AHelpMoviePlaysFromItsFirstFrameAndHidingStopsIt)
     EXPECT_FALSE(player->drawToScreen);
     EXPECT_FALSE(m_Switcher->movieScreen->get_activeSelf());
     EXPECT_EQ(RaisedClass([&] { m_Switcher->PlayHelpMovie(1); }), "System.IndexOutOfRangeException");
+}
+
+// The frame editors close a help movie through the help overlay on the help
+// screens' object: its Hide stops the movie and hides the movie screen
+// through the switcher beside it, whether called itself or through the
+// editors' switcher service; an overlay without a switcher is left alone.
+TEST_F(HelpScreensTest, TheHelpOverlayHidesThePlayingMovieThroughItsSwitcher)
+{
+    GameObject& movieObject = MakeGameObject("HelpMovie");
+    Ref<Screens::MoviePlayer> player = AddComponent<Screens::MoviePlayer>(movieObject);
+    GameObject& host = MakeGameObject("HelpScreens");
+    Ref<SceneSwitcher> switcher = AddComponent<SceneSwitcher>(host);
+    switcher->movieObject = Shell(movieObject);
+    switcher->movieScreen = Shell(MakeGameObject("MovieScreen"));
+    switcher->helpMovies = managed::NewArray<Ref<VeltoEngine::TextAsset>>(1);
+    Ref<Screens::HelpOverlay> overlay = AddComponent<Screens::HelpOverlay>(host);
+    LogCapture quiet;
+    for (const bool throughTheService : {false, true})
+    {
+        SCOPED_TRACE(throughTheService ? "through the editors' service" : "called itself");
+        switcher->PlayHelpMovie(0);
+        ASSERT_TRUE(player->play);
+        ASSERT_TRUE(switcher->movieScreen->get_activeSelf());
+        if (throughTheService)
+            Frames::GetEditorService<Frames::EditorSceneSwitcher>().Hide(Shell(host).Get());
+        else
+            overlay->Hide();
+        EXPECT_FALSE(player->play);
+        EXPECT_FALSE(player->drawToScreen);
+        EXPECT_FALSE(switcher->movieScreen->get_activeSelf());
+    }
+    Ref<Screens::HelpOverlay> alone = AddComponent<Screens::HelpOverlay>(MakeGameObject("NoSwitcher"));
+    EXPECT_EQ(RaisedClass([&] { alone->Hide(); }), "");
 }
 
 TEST_F(HelpScreensTest, ThePersistentObjectSurvivesLoadsAndLabelsItsFirstChild)

@@ -124,6 +124,8 @@ protected:
         return ReadPicture(SuitePath(name + "-shots/" + file));
     }
 
+    static void ExpectHelpScreensShowOnePageAtATime(int mode);
+
     static int s_MadeExitCode;
     static std::string s_MadeErrors;
 };
@@ -272,16 +274,12 @@ Vector2f HelpButton()
     return Vector2f(0.0f, 0.0f);
 }
 
-// The help screens of the frame editor (mode 5, from the menu): hidden until
-// the Help button; then the first page; a page tab shows its page alone; the
-// last page's sub-page tabs show its sub pages; the close button hides the
-// screens, and the Help button shows them again at the page left open. Each
-// step is read at a point of the page (left of the sub pages) and one of
-// the sub pages, in the pages' own colours.
-TEST_F(OpeningPlayerTest, TheFrameEditorsHelpScreensShowOnePageAtATime)
+// The help screens of the mode's editor, step by step (see below).
+void OpeningPlayerTest::ExpectHelpScreensShowOnePageAtATime(int mode)
 {
     const Vector2f screen(kWidth, kHeight);
-    std::string feed = Tap(0.5f, MainMenuButtonCentre(screen, 5));
+    const std::string name = "help-" + std::to_string(mode);
+    std::string feed = Tap(0.5f, MainMenuButtonCentre(screen, mode));
     feed += Tap(3.0f, HelpButton());
     feed += Tap(4.0f, FrameEditorHelpTabCentre(2, screen));
     feed += Tap(5.0f, FrameEditorHelpTabCentre(3, screen));
@@ -289,7 +287,7 @@ TEST_F(OpeningPlayerTest, TheFrameEditorsHelpScreensShowOnePageAtATime)
     feed += Tap(7.0f, FrameEditorHelpCloseCentre(screen));
     feed += Tap(8.0f, HelpButton());
     const float menu = kSplashSeconds;
-    const ProgramRun run = Run("help", ShiftedFeed(feed + "9.000 quit\n", menu));
+    const ProgramRun run = Run(name, ShiftedFeed(feed + "9.000 quit\n", menu));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
@@ -310,7 +308,7 @@ TEST_F(OpeningPlayerTest, TheFrameEditorsHelpScreensShowOnePageAtATime)
                           {8.5f, "after the Help button again", 3, 1}};
     for (const Step& step : steps)
     {
-        const Picture shot = Shot("help", menu + step.at);
+        const Picture shot = Shot(name, menu + step.at);
         ASSERT_EQ(shot.width, uint32_t(kWidth)) << step.what;
         const int px = static_cast<int>(pagePoint.x);
         const int py = static_cast<int>(pagePoint.y);
@@ -332,6 +330,23 @@ TEST_F(OpeningPlayerTest, TheFrameEditorsHelpScreensShowOnePageAtATime)
         {
             EXPECT_TRUE(Shows(shot, sx, sy, kFrameEditorHelpPageColours[step.page])) << step.what << ": " << Describe(shot, sx, sy);
         }
+    }
+}
+
+// The help screens of both frame editors (mode 5's first editor and mode
+// 2's second, each from the menu; the second editor's are its help overlay,
+// which its modal panels restart and mark): hidden until the Help button;
+// then the first page; a page tab shows its page alone; the last page's
+// sub-page tabs show its sub pages; the close button hides the screens, and
+// the Help button shows them again at the page left open. Each step is read
+// at a point of the page (left of the sub pages) and one of the sub pages,
+// in the pages' own colours.
+TEST_F(OpeningPlayerTest, TheFrameEditorsHelpScreensShowOnePageAtATime)
+{
+    for (const int mode : {5, 2})
+    {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        ExpectHelpScreensShowOnePageAtATime(mode);
     }
 }
 } // namespace
