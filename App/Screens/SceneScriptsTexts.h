@@ -55,6 +55,10 @@ inline constexpr const char* kFontScalerDpi = " inches at dpi ";
 // Splash and sample frames.
 inline constexpr const char* kSampleFramesCount = "Sample frames: frame count ";
 inline constexpr const char* kSampleFramesApplied = "Sample frames applied: frame count ";
+// A sample project text the second editor's reader refuses: the reason, then
+// the line it stopped at.
+inline constexpr const char* kSampleProjectRefused = "Sample frames: the project is refused: ";
+inline constexpr const char* kSampleProjectLine = ", line ";
 
 // Highlights, the drag with undo.
 inline constexpr const char* kTouchHighlightMaterialPath = "Materials/TouchHighlight";

@@ -3,6 +3,7 @@
 #include <string>
 #include <type_traits>
 
+#include "App/Frames/FrameEditorBProjectText.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Posing/Kit/Hierarchy.h"
@@ -173,6 +174,24 @@ Ref<managed::IEnumerator> SplashSequence::FadeScreens()
 
 // ---- SampleFramesLoader ----
 
+Ref<Frames::SnapshotList> SampleFramesOfProject(VeltoEngine::TextAsset* project)
+{
+    SplashRequired(Ref<VeltoEngine::TextAsset>(project));
+    Ref<Frames::FrameSnapshot> start = managed::New<Frames::FrameSnapshot>();
+    const Frames::ProjectTextB read = Frames::ReadProjectTextB(managed::String::ToUTF8(project->get_text().Get()).c_str(), start.Get(),
+                                                               managed::String::Create("").Get());
+    if (!read.error.empty() || !read.frames)
+    {
+        VeltoEngine::Debug::LogError(SplashText((std::string(Texts::kSampleProjectRefused) + read.error + Texts::kSampleProjectLine +
+                                                 std::to_string(read.errorLine))
+                                                    .c_str())
+                                         .Get());
+        return managed::New<Frames::SnapshotList>();
+    }
+    start->frameCount = read.frameCount;
+    return read.frames;
+}
+
 SampleFramesLoader::SampleFramesLoader() : frames(managed::New<Frames::SnapshotList>()) {}
 
 void SampleFramesLoader::Describe(managed::ClassBuilder<SampleFramesLoader>& d)
@@ -181,6 +200,7 @@ void SampleFramesLoader::Describe(managed::ClassBuilder<SampleFramesLoader>& d)
     d.Name(kScreensNamespace, "SampleFramesLoader", kAppAssembly).Flags(kTypeSealed);
     d.Field("frames", &SampleFramesLoader::frames, kFieldPublic);
     d.Field("editorObject", &SampleFramesLoader::editorObject, kFieldPrivate);
+    d.Field("project", &SampleFramesLoader::project, kFieldPublic);
     d.Method<&SampleFramesLoader::Start>("Start", kMethodPrivate);
     d.Method<&SampleFramesLoader::Load>("Load");
 }
@@ -190,6 +210,8 @@ void SampleFramesLoader::Start()
 {
     editorObject = GameObject::FindWithTag(SplashText(ContentNames::kFrameEditorTag).Get());
     SplashRequired(editorObject);
+    if (project)
+        frames = SampleFramesOfProject(project.Get());
 }
 
 void SampleFramesLoader::Load()
@@ -221,9 +243,24 @@ void SampleFramesApplier::Describe(managed::ClassBuilder<SampleFramesApplier>& d
     d.Name(kScreensNamespace, "SampleFramesApplier", kAppAssembly).Flags(kTypeSealed);
     d.Field("frames", &SampleFramesApplier::frames, kFieldPublic);
     d.Field("editorObject", &SampleFramesApplier::editorObject, kFieldPublic);
+    d.Field("project", &SampleFramesApplier::project, kFieldPublic);
+    d.Method<&SampleFramesApplier::Start>("Start", kMethodPrivate);
     d.Method<&SampleFramesApplier::Apply>("Apply");
 }
 MANAGED_CLASS_DEFINE(SampleFramesApplier)
+
+// The project's snapshots in the array's first entries (as many as it
+// holds), the rest left as they are.
+void SampleFramesApplier::Start()
+{
+    if (!project)
+        return;
+    if (!frames)
+        managed::RaiseNullReferenceException();
+    Ref<Frames::SnapshotList> read = SampleFramesOfProject(project.Get());
+    for (int32_t i = 0; i < read->GetCount() && i < frames->GetLength(); ++i)
+        (*frames)[i] = read->GetItem(i);
+}
 
 void SampleFramesApplier::Apply()
 {

@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/Enumerator.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/ResourcesAndScenes.h"
 
 // The opening scene: screen A, after 1.5 s screens B and C, after 1.5 s more
 // the main menu's scene; the menu-visited flag is set at the start. A fading
@@ -35,9 +36,17 @@ private:
     float FadeAlpha(float from, float to);
 };
 
+// The frames of a project text in the second editor's form, as its own
+// reader reads a saved project: entry 0 a start pose holding the project's
+// frame count in its integer field, then one snapshot per frame. A text the
+// reader refuses gives an empty list and logs the refusal as an error.
+managed::Ref<Frames::SnapshotList> SampleFramesOfProject(VeltoEngine::TextAsset* project);
+
 // Hands the scene's prepared frames to the second frame editor: the count
 // from frame 0's integer field, a copy of the list (the snapshots shared),
-// frame 1 current and shown.
+// frame 1 current and shown. The scene holds them as a project text
+// (`project`, the app's own saved-project form), read into `frames` at the
+// start.
 class SampleFramesLoader final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(SampleFramesLoader, VeltoEngine::MonoBehaviour)
@@ -50,10 +59,11 @@ public:
 
     managed::Ref<Frames::SnapshotList> frames;
     managed::Ref<VeltoEngine::GameObject> editorObject;
+    managed::Ref<VeltoEngine::TextAsset> project;
 };
 
 // As the loader, from an array of 100 snapshots, without replacing the
-// editor's list.
+// editor's list; its entries are read from `project` at the start.
 class SampleFramesApplier final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(SampleFramesApplier, VeltoEngine::MonoBehaviour)
@@ -61,9 +71,11 @@ class SampleFramesApplier final : public VeltoEngine::MonoBehaviour
 public:
     SampleFramesApplier();
 
+    void Start();
     void Apply();
 
     managed::Ref<Frames::SnapshotArray> frames;
     managed::Ref<VeltoEngine::GameObject> editorObject;
+    managed::Ref<VeltoEngine::TextAsset> project;
 };
 } // namespace Screens

@@ -261,6 +261,8 @@ constexpr const char* kMessageLabelName = "MessageLabel";
 constexpr const char* kBusyObjectName = "BusyIndicator";
 constexpr const char* kSketchModeObjectName = "SketchModeIndicator";
 constexpr const char* kMenuPanelObjectName = "MenuPanel";
+// The second editor's sample frame loaders (a scene's ready-made frames).
+constexpr const char* kSampleFramesObjectName = "SampleFrames";
 constexpr const char* kFigurePivotName = "Pivot";
 constexpr const char* kSelectablesRootName = "Selectables";
 constexpr const char* kHeaderTag = "EditorHeader";

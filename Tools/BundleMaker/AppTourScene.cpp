@@ -20,6 +20,7 @@
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Screens/HelpScreens.h"
 #include "App/Screens/ScreensTexts.h"
+#include "App/Screens/SplashSequence.h"
 #include "App/Screens/Sequences/ScriptedSequence1.h"
 #include "App/Screens/Sequences/ScriptedSequence2.h"
 #include "App/Screens/Sequences/ScriptedSequence3.h"
@@ -650,6 +651,29 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
                       Described("MarkerB")};
     scene.roots.push_back(drags);
     scene.roots.push_back(Described(Names::kBodyDragFollowerName, "", Vector3f(0.0f, kFigureMiddleHeight, 0.0f)));
+
+    // The sample frame loaders: the scene's ready-made frames are the first
+    // built-in project, held as its project text (the editor's saved form)
+    // and read by the editor's own reader at their start.
+    GameObjectDescription samples = Described(Names::kSampleFramesObjectName);
+    const std::string sample = MakeFrameEditorSampleProjects().front().name;
+    const auto projectOf = [sample](const DescribedObjects& objects)
+    {
+        ::Object* text = objects.FindAsset(sample.c_str());
+        return text != nullptr ? managed::As<VeltoEngine::TextAsset>(GetOrCreateScriptingWrapper(text).Get())
+                               : managed::Ref<VeltoEngine::TextAsset>();
+    };
+    samples.components.push_back(Script<Screens::SampleFramesLoader>(
+        "Screens.SampleFramesLoader",
+        [projectOf](Screens::SampleFramesLoader& loader, const DescribedObjects& objects) { loader.project = projectOf(objects); }));
+    samples.components.push_back(Script<Screens::SampleFramesApplier>("Screens.SampleFramesApplier",
+                                                                      [projectOf](Screens::SampleFramesApplier& applier, const DescribedObjects& objects)
+                                                                      {
+                                                                          applier.project = projectOf(objects);
+                                                                          applier.editorObject =
+                                                                              GameObjectAt(objects, Names::kFrameEditorObjectName);
+                                                                      }));
+    scene.roots.push_back(samples);
     return scene;
 }
 
@@ -897,6 +921,8 @@ SceneDescription MakeModeWithoutTourSceneDescription(int mode)
     // The pointer stays, carrying no member: the editor finds its sequence
     // host and pending-switch object by name and hides them.
     SceneDescription scene = MakeSecondEditorSceneBase(path);
+    // Modes 6 and 7 open saved files only: no sample frames.
+    std::erase_if(scene.roots, [](const GameObjectDescription& root) { return root.name == Names::kSampleFramesObjectName; });
     scene.roots.push_back(MakeTourCanvas(0, ComponentDescription{}, false));
     return scene;
 }

@@ -32,10 +32,12 @@
 #include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Input.h"
@@ -1190,6 +1192,54 @@ TEST_F(SampleFramesTest, FewerThanTwoFramesFailOnlyInTheFinalLogStep)
     m_Loader->frames->GetItem(1)->partPositions = managed::NewArray<Vector3>(1);
     EXPECT_EQ(RaisedClass([&] { m_Loader->Load(); }), "System.IndexOutOfRangeException");
     EXPECT_EQ(m_Editor->frameCount, 3);
+}
+
+// The loaders' frames come from a project text in the second editor's saved
+// form, read at their start by the editor's own reader: frame 0 carries the
+// project's frame count, each frame line one snapshot with its part
+// positions; loading hands them to the editor as the scene's list. A text
+// the reader refuses gives no frames and logs why.
+TEST_F(SampleFramesTest, TheLoadersReadTheirFramesFromTheScenesProjectText)
+{
+    const std::string frame = "1.5,0,-2,10,20,30*0,0.95,0,0,90,0#0.5,1.5,2.5,3,4,5#0,0.70711,0,0.70711#0,0,0,1#1\n";
+    const std::string text = "2\n3\nNoSound\n" + frame + "0,0,0,0,0,0*###0,0,0,1#2\n";
+    ::TextAsset* asset = CreateObjectFromCode<::TextAsset>();
+    asset->SetText(text.data(), text.size());
+    const Ref<VeltoEngine::TextAsset> project = managed::Cast<VeltoEngine::TextAsset>(GetOrCreateScriptingWrapper(asset).Get());
+
+    m_Loader->project = project;
+    m_Loader->Start();
+    ASSERT_EQ(m_Loader->frames->GetCount(), 3);
+    EXPECT_EQ(m_Loader->frames->GetItem(0)->frameCount, 2);
+    const Frames::FrameSnapshot& first = *m_Loader->frames->GetItem(1);
+    ASSERT_GE(first.partPositions->GetLength(), 2);
+    EXPECT_FLOAT_EQ((*first.partPositions)[0].x, 0.5f);
+    EXPECT_FLOAT_EQ((*first.partPositions)[1].z, 5.0f);
+    EXPECT_TRUE(first.edited);
+    {
+        LogCapture quiet;
+        m_Loader->Load();
+    }
+    EXPECT_EQ(m_Editor->frameCount, 2);
+    EXPECT_EQ(m_Editor->currentFrame, 1);
+    ASSERT_EQ(m_Editor->frames->GetCount(), 3);
+    EXPECT_EQ(m_Editor->frames->GetItem(1).Get(), m_Loader->frames->GetItem(1).Get());
+
+    Ref<Screens::SampleFramesApplier> applier = AddComponent<Screens::SampleFramesApplier>(MakeGameObject("Applier"));
+    applier->project = project;
+    applier->Start();
+    ASSERT_TRUE((*applier->frames)[2]);
+    EXPECT_EQ((*applier->frames)[0]->frameCount, 2);
+    EXPECT_FALSE((*applier->frames)[3]) << "the entries past the project's are left as they are";
+
+    const std::string refused = "2\n3\nNoSound\n" + frame;
+    asset->SetText(refused.data(), refused.size());
+    LogCapture log;
+    m_Loader->Start();
+    EXPECT_EQ(m_Loader->frames->GetCount(), 0);
+    ASSERT_EQ(log.Messages(kLogTypeError).size(), 1u);
+    EXPECT_EQ(log.Messages(kLogTypeError)[0].rfind(Screens::SceneScriptsTexts::kSampleProjectRefused, 0), 0u) << log.Messages(kLogTypeError)[0];
+    DestroyObjectImmediate(asset);
 }
 
 TEST_F(SceneScriptsTest, TheMenuVisitedFlagIsOneAfterTheSplashAndZeroOnceTheMenuStarted)

@@ -34,7 +34,8 @@
 // the body's goal with the coupled lift; the probe logs every goal marker
 // and every object the drags carry, so each drag is read back step by step.
 // A finger moved at the screen's left edge, where the view camera's rig
-// takes no input, turns the second camera alone.
+// takes no input, turns the second camera alone. The mode-2 scene's sample
+// frame loaders are read back by the sample frames probe.
 namespace
 {
 namespace Names = ContentNames;
@@ -228,18 +229,25 @@ protected:
         DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
         bool probed = false;
         for (SceneDescription& scene : description.scenes)
-            if (scene.path.find("FrameEditor") != std::string::npos)
-                for (GameObjectDescription& root : scene.roots)
-                    if (root.name == Names::kOrientationHolderName)
+        {
+            const bool first = scene.path.find(Names::kModeSceneNames[5]) != std::string::npos;
+            const bool second = scene.path.find(Names::kModeSceneNames[2]) != std::string::npos;
+            if (!first && !second)
+                continue;
+            for (GameObjectDescription& root : scene.roots)
+                if (root.name == Names::kOrientationHolderName)
+                {
+                    for (const char* script : {"PlayerProbes.PoseProbe", "PlayerProbes.ScreenProbe", "PlayerProbes.SampleFramesProbe"})
                     {
-                        for (const char* script : {"PlayerProbes.PoseProbe", "PlayerProbes.ScreenProbe"})
-                        {
-                            ComponentDescription probe;
-                            probe.script = script;
-                            root.components.push_back(probe);
-                        }
-                        probed = true;
+                        if (first && std::string(script) == "PlayerProbes.SampleFramesProbe")
+                            continue;
+                        ComponentDescription probe;
+                        probe.script = script;
+                        root.components.push_back(probe);
                     }
+                    probed = true;
+                }
+        }
         ASSERT_TRUE(probed) << "no frame editor's figure to probe";
         std::string error;
         ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
@@ -388,5 +396,39 @@ TEST_F(DragPlayerTest, AFingerAtTheLeftEdgeTurnsTheSecondCameraAloneAboutThePivo
     const Vector3f forward = RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, 1.0f));
     const Vector3f toPivot = Normalize(pivot->localPosition - editor.At("second", after));
     EXPECT_GT(Dot(forward, toPivot), 0.9999f) << "the second camera does not look at the pivot";
+}
+
+// The mode-2 scene's sample frames: its loader and applier hold the first
+// built-in project ("Wave", four frames) as the editor's saved project text
+// and read it at their start with the editor's own reader: the loader's list
+// and the applier's first entries are frame 0 with the count 4 and the four
+// frames, frame 1's second part position the move handle's written place.
+TEST_F(DragPlayerTest, TheSecondEditorsSampleFramesAreTheShippedProjectsFrames)
+{
+    const ProgramRun run = RunFeed("samples", Tap(0.5f, MainMenuButtonCentre(kScreen, 2)) + "3.000 quit\n");
+    ExpectCleanRun(run);
+    const size_t at = run.err.find(PlayerProbes::kSampleFramesLine);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    std::istringstream fields(run.err.substr(at + std::string(PlayerProbes::kSampleFramesLine).size()));
+    std::string loaderWord, applierWord, secondWord, pointWord;
+    int entries = 0, count = 0, filled = 0, appliedCount = 0;
+    Vector3f second;
+    ASSERT_TRUE(fields >> loaderWord >> entries >> count >> applierWord >> filled >> appliedCount >> secondWord >> pointWord >> second.x >>
+                second.y >> second.z)
+        << run.err.substr(at, 200);
+    EXPECT_EQ(entries, 5);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(filled, 5);
+    EXPECT_EQ(appliedCount, 4);
+    // The move handle's place: its holder's under the figure's feet plus
+    // its own, as the project text writes it.
+    const SceneDescription scene = MakeFrameEditorSceneDescription();
+    Vector3f handle = Vector3f::zero;
+    for (const GameObjectDescription& root : scene.roots)
+        if (root.name == Names::kMoveHandleHolderName)
+            for (const GameObjectDescription& child : root.children)
+                if (child.name == Names::kMoveHandleName)
+                    handle = root.localPosition + child.localPosition;
+    EXPECT_LE(Magnitude(second - handle), 1e-3f) << Text(second) << " for " << Text(handle);
 }
 } // namespace

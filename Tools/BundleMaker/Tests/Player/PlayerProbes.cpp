@@ -25,6 +25,7 @@
 #include "App/Screens/CameraOptionsPanel.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
 #include "App/Screens/HelpScreens.h"
+#include "App/Screens/SplashSequence.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -83,6 +84,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<GIVisualisationProbe>();
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
+    image.Register<SampleFramesProbe>();
     image.Register<JoystickProbe>();
     image.Register<FrameStatsProbe>();
     image.Register<CommandBufferProbe>();
@@ -173,6 +175,42 @@ void GUIProbe::OnGUI()
 }
 
 MANAGED_CLASS_DEFINE(URLProbe)
+
+void SampleFramesProbe::Describe(managed::ClassBuilder<SampleFramesProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "SampleFramesProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("updates", &SampleFramesProbe::updates, kFieldPrivate);
+    d.Method<&SampleFramesProbe::Update>("Update", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(SampleFramesProbe)
+
+void SampleFramesProbe::Update()
+{
+    if (++updates != kSampleLoadUpdate)
+        return;
+    managed::Ref<VeltoEngine::GameObject> samples =
+        VeltoEngine::GameObject::Find(managed::String::Create(ContentNames::kSampleFramesObjectName).Get());
+    if (!samples)
+        return;
+    managed::Ref<Screens::SampleFramesLoader> loader = samples->GetComponent<Screens::SampleFramesLoader>();
+    managed::Ref<Screens::SampleFramesApplier> applier = samples->GetComponent<Screens::SampleFramesApplier>();
+    if (!loader || !loader->frames || !applier || !applier->frames)
+        return;
+    const int32_t entries = loader->frames->GetCount();
+    int32_t filled = 0;
+    for (int32_t i = 0; i < applier->frames->GetLength(); ++i)
+        filled += (*applier->frames)[i] ? 1 : 0;
+    VeltoEngine::Vector3 second{};
+    if (entries > 1 && loader->frames->GetItem(1)->partPositions && loader->frames->GetItem(1)->partPositions->GetLength() > 1)
+        second = (*loader->frames->GetItem(1)->partPositions)[1];
+    char text[256];
+    std::snprintf(text, sizeof(text), "%sloader %d %d applier %d %d second point %.4f %.4f %.4f", kSampleFramesLine, entries,
+                  entries > 0 ? loader->frames->GetItem(0)->frameCount : -1, filled,
+                  (*applier->frames)[0] ? (*applier->frames)[0]->frameCount : -1, static_cast<double>(second.x),
+                  static_cast<double>(second.y), static_cast<double>(second.z));
+    Log(text);
+}
 
 void URLProbe::Describe(managed::ClassBuilder<URLProbe>& d)
 {

@@ -327,6 +327,21 @@ public:
     bool any = false;
 };
 
+// On its kSampleLoadUpdate-th "Update" in a scene: logs what the sample
+// frame loader and applier on the object named "SampleFrames" hold,
+// kSampleFramesLine "loader <entries> <frame 0's integer> applier <filled
+// entries> <entry 0's integer> second point <x> <y> <z>" (frame 1's second
+// part position, four decimals).
+inline constexpr int kSampleLoadUpdate = 30;
+inline constexpr const char* kSampleFramesLine = "SampleFramesProbe: ";
+class SampleFramesProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(SampleFramesProbe, VeltoEngine::MonoBehaviour)
+public:
+    SampleFramesProbe() = default;
+    void Update();
+    int32_t updates = 0;
+};
 // Each "Update" logs the URLs the stand-in application opened since the
 // last, one kOpenedLine and the URL a line.
 inline constexpr const char* kOpenedLine = "URLProbe: opened ";
