@@ -177,7 +177,6 @@ unbuilt = {
     "VeltoAdvertising": "the advertising identifier framework",
     "VeltoComputeShader": "compute shaders",
     "VeltoForceField": "the particle force-field component",
-    "VeltoMeshStreaming": "streamed mesh upload from resource files",
     "VeltoLensFlare": "the lens flare layer",
     "VeltoGUILayer": "the legacy GUI layer component (its class is registered without a factory)",
     "VeltoJoints": "joint components",

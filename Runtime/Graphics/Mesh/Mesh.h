@@ -102,6 +102,7 @@ public:
     void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
     bool GetKeepVertices() const { return m_KeepVertices; }
     void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    bool GetKeepIndices() const { return m_KeepIndices; }
     uint8_t GetDirtyFlags() const { return m_DirtyFlags; }
     void ClearDirtyFlags(uint8_t flags) { m_DirtyFlags = static_cast<uint8_t>(m_DirtyFlags & ~flags); }
     const AABB& GetLocalAABB() const { return m_LocalAABB; }

@@ -97,6 +97,17 @@ public:
     void SetChannels(const VertexChannelsInfo& channels, uint32_t vertexCount);
     void AllocateBlock();
     void Deallocate();
+    // Lends the record other bytes for a moment (a streamed mesh's converted
+    // vertices while its collision meshes are built from them): the record
+    // holds data as its block without owning it, and the answer is the block
+    // it held, which the caller puts back the same way before the record is
+    // used otherwise. The layout must describe the lent bytes.
+    uint8_t* ExchangeDataPointer(uint8_t* data)
+    {
+        uint8_t* held = m_Data;
+        m_Data = data;
+        return held;
+    }
 
 private:
     void ResetForCopy(const VertexData& source, uint32_t channelMask);

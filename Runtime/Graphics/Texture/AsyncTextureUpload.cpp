@@ -318,8 +318,8 @@ bool UploadOtherDimension(const AsyncTextureUploadRecord& record, GfxDevice& dev
         case kTexDimCube:
         {
             const uint64_t face = record.faceSize != 0 ? record.faceSize : record.dataSize / 6;
-            device.UploadTextureCube(request.textureID, record.data, dataSize, static_cast<uint32_t>(face), record.width, format,
-                                     record.mipCount, 0);
+            UploadCubemap(device, request.textureID, record.data, dataSize, face, record.width, record.format, record.colorSpace,
+                          record.mipCount, 0);
             break;
         }
         case kTexDim2DArray:

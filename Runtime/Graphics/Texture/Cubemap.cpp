@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Texture/Cubemap.h"
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Image/CrunchDecompression.h"
@@ -21,6 +23,14 @@ bool CubemapIsPowerOfTwo(int value)
 // Upload flag of crunched face data.
 constexpr uint32_t kCubemapUploadCrunched = 0x4;
 } // namespace
+
+void UploadCubemap(GfxDevice& device, TextureID texture, const uint8_t* data, uint64_t size, uint64_t faceSize, int width,
+                   TextureFormat format, int32_t colorSpace, int mipCount, uint32_t uploadFlags)
+{
+    device.UploadTextureCube(texture, data, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)),
+                             static_cast<uint32_t>(std::min<uint64_t>(faceSize, UINT32_MAX)), width, GetGraphicsFormat(format, colorSpace == 1),
+                             mipCount, uploadFlags);
+}
 
 Cubemap::Cubemap(MemLabelId label, ObjectCreationMode mode) : Texture2D(label, mode), m_SourceTextures(label)
 {
@@ -116,8 +126,7 @@ void Cubemap::UploadTexture(bool dontUseSubImage)
         uploadFlags &= ~kTexture2DUploadAlways;
     }
     const int32_t colorSpace = GetSamplingColorSpace();
-    device.UploadTextureCube(m_TexID, pixels, static_cast<uint32_t>(size), static_cast<uint32_t>(faceSize), GetGPUWidth(),
-                             GetGraphicsFormat(uploadFormat, colorSpace == 1), m_MipCount, uploadFlags);
+    UploadCubemap(device, m_TexID, pixels, size, faceSize, GetGPUWidth(), uploadFormat, colorSpace, m_MipCount, uploadFlags);
     if (unpacked != nullptr)
         VELTO_FREE(kMemTexture, unpacked);
 

@@ -135,3 +135,10 @@ struct Texture2DUploadDesc
 };
 
 void UploadTexture2DData(const Texture2DUploadDesc& desc);
+
+// Six faces of faceSize bytes each (size in all, at most 4 GB), width x width
+// at their top level, into the device's cube texture in the graphics format
+// the format table gives for the format and colour space (1 sRGB; the linear
+// entry where the format has no sRGB one).
+void UploadCubemap(GfxDevice& device, TextureID texture, const uint8_t* data, uint64_t size, uint64_t faceSize, int width,
+                   TextureFormat format, int32_t colorSpace, int mipCount, uint32_t uploadFlags);

@@ -1,16 +1,11 @@
 #include "Runtime/Graphics/Texture3D/Texture3D.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "Runtime/Allocator/Memory.h"
-#include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Image/ImagePixelBlocks.h"
-#include "Runtime/Graphics/Image/ImageView.h"
-#include "Runtime/Graphics/Image/MipChain.h"
 #include "Runtime/Graphics/Texture/TextureSettings.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -22,7 +17,6 @@ VELTO_IMPLEMENT_OBJECT_CLASS(Texture3D, Texture3D::kPersistentTypeID, "")
 namespace
 {
 constexpr FieldMetaFlags kTexture3DDescriptionField = 0x10;
-constexpr uint64_t kTexture3DMaxDataSize = uint64_t(1) << 31;
 constexpr uint8_t kTexture3DNewDataFill = 0xCD;
 
 bool Texture3DIsPowerOfTwo(int value)
@@ -33,14 +27,6 @@ bool Texture3DIsPowerOfTwo(int value)
 int Texture3DLevelSize(int size, int mip)
 {
     return std::max(1, mip < 32 ? size >> mip : 0);
-}
-
-// A block of size bytes plus one pixel (32-byte aligned, "Texture"), or null.
-uint8_t* Texture3DAllocate(uint64_t size, TextureFormat format)
-{
-    const uint64_t total = size + static_cast<uint64_t>(GetTextureFormatBytesPerPixel(format));
-    return static_cast<uint8_t*>(
-        AllocateMemory(static_cast<size_t>(total), 32, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
 }
 
 // Why a stored volume cannot be held by its bytes; null when it can.
@@ -63,13 +49,7 @@ const char* Texture3DStoredProblem(int width, int height, int depth, TextureForm
 }
 } // namespace
 
-Texture3D::Texture3D(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode) {}
-
-Texture3D::~Texture3D()
-{
-    FreeImageData();
-    ReleaseGfxTexture();
-}
+Texture3D::Texture3D(MemLabelId label, ObjectCreationMode mode) : PixelBlockTexture(label, mode, BlockPadding::kOnePixel) {}
 
 uint64_t Texture3D::CalculateDataSize(int mipCount, int width, int height, int depth, TextureFormat format)
 {
@@ -81,103 +61,22 @@ uint64_t Texture3D::CalculateDataSize(int mipCount, int width, int height, int d
     return size;
 }
 
-void Texture3D::FreeImageData()
-{
-    if (m_Data != nullptr)
-        VELTO_FREE(kMemTexture, m_Data);
-    m_Data = nullptr;
-    m_DataSize = 0;
-}
-
-void Texture3D::SetTexelSizeFromSize()
-{
-    SetTexelSize(1.0f / static_cast<float>(std::max(m_Width, 1)), 1.0f / static_cast<float>(std::max(m_Height, 1)));
-}
-
-void Texture3D::ReleaseGfxTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (HasGfxDevice())
-        GetGfxDevice().DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture3D::PrepareForDestruction()
-{
-    ReleaseGfxTexture();
-    Super::PrepareForDestruction();
-}
-
-void Texture3D::AwakeAfterLoad(AwakeFromLoadMode mode)
-{
-    Super::AwakeAfterLoad(mode);
-    if ((mode & ~kAwakeCreatedFromCode) == 0 && m_Data == nullptr)
-        return;
-    if (!TryAsyncUpload())
-        UploadTexture();
-}
-
-void Texture3D::AwakeFromLoadThreaded()
-{
-    StartAsyncUpload(CountMipmaps(), true);
-}
-
-void Texture3D::Reset()
-{
-    Super::Reset();
-    m_TextureSettings.Reset();
-}
-
 void Texture3D::ApplySettings()
 {
     IsFormatFilterableSRGB(m_TextureSettings, m_Format);
     Super::ApplySettings();
 }
 
-bool Texture3D::CanReloadFromDisk() const
-{
-    return m_Data != nullptr || IsPersistentAndOnDisk();
-}
-
 void Texture3D::AddToUploadRequest(TextureUploadRequest& request, int mipCount)
 {
     (void)mipCount;
-    request.format = m_Format;
-    request.path = ResolvePathThroughFileSystem(m_StreamData.path.c_str());
-    request.offset = m_StreamData.offset;
-    request.imageCount = GetImageCount();
-    request.dataSize = GetUncrunchedTextureFormat(m_Format) != m_Format
-                           ? m_StreamData.size
-                           : CalculateDataSize(request.mipCount, request.width, request.height, m_Depth, m_Format);
-    request.uploadBits = HasMipMap() ? static_cast<uint32_t>(kTextureUploadHasMips) : 0u;
-    m_Uploaded = true;
-}
-
-void Texture3D::UnloadFromGfxDevice(bool force)
-{
-    (void)force;
-    ReleaseGfxTexture();
-}
-
-void Texture3D::UploadToGfxDevice()
-{
-    if (ReloadFromDiskKeepingSettings(m_Data, m_IsReadable))
-        return;
-    UploadTexture();
+    FillUploadRequest(request, GetImageCount(), CalculateDataSize(request.mipCount, request.width, request.height, m_Depth, m_Format));
 }
 
 bool Texture3D::ExtractImage(ImageBuffer& image, int imageIndex) const
 {
     (void)imageIndex;
-    if (m_Data == nullptr || CalculateImageDataSize(m_Width, m_Height, m_Format) > m_DataSize)
-        return false;
-    const int rowBytes = m_Width * GetTextureFormatBytesPerPixel(m_Format);
-    const ImageView source(m_Width, m_Height, rowBytes, m_Format, const_cast<uint8_t*>(m_Data));
-    if (!image.HasPixels())
-        image.Allocate(m_Width, m_Height, 0, m_Format);
-    ImageView::BlitFrom(image, source, 0);
-    return true;
+    return ExtractTopLevel(image, m_Height, m_Format);
 }
 
 bool Texture3D::InitTexture(int width, int height, int depth, TextureFormat format, bool mipmaps)
@@ -208,25 +107,18 @@ bool Texture3D::InitTexture(int width, int height, int depth, TextureFormat form
     // refused size never describes more than the old block holds.
     const int mipCount = mipmaps ? CalculateMipMapCount(width, height, depth) : 1;
     const uint64_t size = CalculateDataSize(mipCount, width, height, depth, format);
-    if (size >= kTexture3DMaxDataSize)
+    if (size >= kMaxDataSize)
     {
         ErrorStringObject(Format("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth).c_str(),
                           GetInstanceID());
         return false;
     }
-    uint8_t* data = Texture3DAllocate(size, format);
-    if (data == nullptr)
+    if (!ReplaceBlock(size, format, kTexture3DNewDataFill))
         return false;
-    std::memset(data, kTexture3DNewDataFill, static_cast<size_t>(size) + static_cast<size_t>(GetTextureFormatBytesPerPixel(format)));
-    FreeImageData();
-    ReleaseGfxTexture();
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
-    m_Format = format;
     SetMipCount(mipCount);
-    m_Data = data;
-    m_DataSize = size;
     SetTexelSizeFromSize();
     return true;
 }
@@ -235,39 +127,15 @@ void Texture3D::UploadTexture()
 {
     if (!HasGfxDevice() || !GetGraphicsCaps().has3DTextures || m_Data == nullptr || m_DataSize == 0)
         return;
-    GfxDevice& device = GetGfxDevice();
-    device.UploadTexture3D(m_TexID, m_Data, static_cast<uint32_t>(m_DataSize), m_Width, m_Height, m_Depth,
-                           GetGraphicsFormat(m_Format, false), m_MipCount, 0);
-    InsertIntoTextureIdMap(m_TexID, this);
-    ApplySettings();
-    device.SetTextureName(m_TexID, GetName());
-    m_Uploaded = true;
-    if (!m_IsReadable)
-        FreeImageData();
-}
-
-void Texture3D::Apply(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
+    GetGfxDevice().UploadTexture3D(m_TexID, m_Data, static_cast<uint32_t>(m_DataSize), m_Width, m_Height, m_Depth,
+                                   GetGraphicsFormat(m_Format, false), m_MipCount, 0);
+    FinishUpload();
 }
 
 void Texture3D::RebuildMipMap()
 {
-    if (m_MipCount <= 1 || m_Data == nullptr)
-        return;
-    if (IsAnyCompressedTextureFormat(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
-        return;
-    }
-    // The rebuild writes the whole chain: a stored record of fewer levels keeps
-    // them as they are.
-    if (m_MipCount != CalculateMipMapCount(m_Width, m_Height, m_Depth) ||
-        CalculateDataSize(m_MipCount, m_Width, m_Height, m_Depth, m_Format) > m_DataSize)
-        return;
-    BuildMipChain(m_Data, m_Width, m_Height, m_Depth, m_Format);
+    RebuildElementMipChains("Rebuilding mipmaps of compressed textures is not supported", CalculateMipMapCount(m_Width, m_Height, m_Depth),
+                            CalculateDataSize(m_MipCount, m_Width, m_Height, m_Depth, m_Format), 1, m_Height, m_Depth);
 }
 
 void Texture3D::GetPixels(ColorRGBAf* colors, int mip) const
@@ -299,7 +167,7 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     transfer.SetVersion(2);
     int32_t format = m_Format;
     int32_t mipCount = m_MipCount;
-    uint32_t dataSize = static_cast<uint32_t>(std::min<uint64_t>(m_DataSize, UINT32_MAX));
+    uint32_t dataSize = GetStoredDataSize();
     int32_t width = m_Width;
     int32_t height = m_Height;
     int32_t depth = m_Depth;
@@ -331,59 +199,22 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     TransferSamplerSettings(transfer);
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Align();
-    if constexpr (TransferFunction::kIsRemappingPPtrs)
-    {
-        return;
-    }
-    else if constexpr (TransferFunction::kIsReading)
-    {
-        uint32_t byteCount = 0;
-        transfer.TransferTypeless(&byteCount, "image data");
-        FreeImageData();
-        ReleaseGfxTexture();
-        const TextureFormat storedFormat = static_cast<TextureFormat>(format);
-        const bool mayBeEmpty = CanDropImageData(*this, transfer);
-        const char* problem = Texture3DStoredProblem(width, height, depth, storedFormat, mipCount, byteCount, mayBeEmpty);
-        if (problem != nullptr)
-        {
-            // A volume its bytes cannot hold would be read and uploaded past
-            // its block: it loads empty.
-            ErrorStringObject(Format("Texture3D '%s' has damaged pixel data (%s) and loads without it", GetName(), problem).c_str(),
-                              GetInstanceID());
-            transfer.TransferTypelessData(byteCount, nullptr);
-            width = height = depth = 0;
-            mipCount = 1;
-        }
-        m_Width = width;
-        m_Height = height;
-        m_Depth = depth;
-        m_Format = problem == nullptr && IsValidTextureFormat(storedFormat) ? storedFormat : kTexFormatARGB32;
-        SetMipCount(mipCount);
-        if (problem == nullptr)
-        {
-            if (!(byteCount == 0 && mayBeEmpty))
+    TransferPixelBlock(
+        transfer, "Texture3D", dataSize, format,
+        [&](uint64_t byteCount, bool mayBeEmpty) {
+            return Texture3DStoredProblem(width, height, depth, static_cast<TextureFormat>(format), mipCount, byteCount, mayBeEmpty);
+        },
+        [&](bool damaged) {
+            if (damaged)
             {
-                m_Data = Texture3DAllocate(byteCount, m_Format);
-                if (m_Data == nullptr)
-                    ErrorStringObject(Format("Texture3D '%s': %u bytes of pixel data could not be allocated", GetName(), byteCount).c_str(),
-                                      GetInstanceID());
-                else
-                    m_DataSize = byteCount;
+                width = height = depth = 0;
+                mipCount = 1;
             }
-            transfer.TransferTypelessData(byteCount, m_Data);
-        }
-        SetTexelSizeFromSize();
-        TransferStreamData(transfer);
-    }
-    else
-    {
-        uint32_t byteCount = m_Data != nullptr ? dataSize : 0;
-        if (!m_StreamData.path.empty() && CanDropImageData(*this, transfer))
-            byteCount = 0;
-        transfer.TransferTypeless(&byteCount, "image data");
-        transfer.TransferTypelessData(byteCount, m_Data);
-        TransferStreamData(transfer);
-    }
+            m_Width = width;
+            m_Height = height;
+            m_Depth = depth;
+            SetMipCount(mipCount);
+        });
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Texture3D)

@@ -24,14 +24,7 @@ protected:
         caps.maxTextureArraySlices = 18;
     }
     CubemapArray& NewCubes() { return NewTexture<CubemapArray>("Cubes"); }
-    std::vector<GfxRecordedCall> Uploads() const
-    {
-        std::vector<GfxRecordedCall> uploads;
-        for (const GfxRecordedCall& call : m_Device.GetLog())
-            if (call.GetOperation() == kGfxOpUploadTextureCubeArray)
-                uploads.push_back(call);
-        return uploads;
-    }
+    std::vector<GfxRecordedCall> Uploads() const { return RecordedCalls(kGfxOpUploadTextureCubeArray); }
 };
 
 TEST_F(CubemapArrayTest, OneCubeOfWidthOneWithMipsIsSixPixelsOf0xFF)

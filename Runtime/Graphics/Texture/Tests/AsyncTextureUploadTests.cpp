@@ -550,6 +550,54 @@ TEST_F(AsyncTextureUploadTest, TheModulesStartUpTellsALoadWhichTextureUploadToWa
     EXPECT_EQ(GetPendingAsyncUploadServices().pendingUpload, nullptr) << "the shut-down puts the null default back";
 }
 
+// A cube's faces reach the device in the format the table gives for the
+// record's colour space: the sRGB entry for sRGB, the linear one for linear
+// and wherever the format has no sRGB entry.
+TEST_F(AsyncTextureUploadTest, ACubeRecordUploadsItsFacesInTheFormatOfItsColorSpace)
+{
+    struct Case
+    {
+        TextureFormat format;
+        int32_t colorSpace;
+        bool sRGBExpected;
+    };
+    ASSERT_NE(GetGraphicsFormat(kTexFormatRGBA32, true), GetGraphicsFormat(kTexFormatRGBA32, false));
+    ASSERT_EQ(GetGraphicsFormat(kTexFormatRFloat, true), GetGraphicsFormat(kTexFormatRFloat, false)) << "a format without an sRGB entry";
+    const Case cases[] = {
+        {kTexFormatRGBA32, 1, true},
+        {kTexFormatRGBA32, 0, false},
+        {kTexFormatRFloat, 1, false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(test.format) << " colour space " << test.colorSpace);
+        const uint64_t faceSize = CalculateImageDataSize(2, 2, test.format);
+        std::vector<uint8_t> bytes(faceSize * 6, 7);
+        AsyncTextureUploadRecord* record = AsyncTextureUpload::TakeRecord();
+        record->request.textureID = TextureID(4250);
+        record->request.packedSettings = PackDimension(kTexDimCube) | 1u;
+        record->data = bytes.data();
+        record->dataSize = bytes.size();
+        record->width = 2;
+        record->height = 2;
+        record->mipCount = 1;
+        record->format = test.format;
+        record->colorSpace = test.colorSpace;
+        m_Device.ClearLog();
+        AsyncTextureUpload::Upload(m_Device, bytes.data(), bytes.size(), record);
+        ASSERT_EQ(m_Device.CountCalls(kGfxOpUploadTextureCube), 1);
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+        {
+            if (call.GetOperation() != kGfxOpUploadTextureCube)
+                continue;
+            EXPECT_EQ(call.Get<uint32_t>(2), bytes.size());
+            EXPECT_EQ(call.Get<uint32_t>(3), faceSize);
+            EXPECT_EQ(call.Get<GraphicsFormat>(5), GetGraphicsFormat(test.format, test.sRGBExpected));
+            EXPECT_EQ(call.Get<GraphicsFormat>(5) == GetGraphicsFormat(kTexFormatRGBA32, true), test.sRGBExpected);
+        }
+    }
+}
+
 // The volume, cube and array branches of the upload, as the manager hands
 // their records over: each reaches its device call with the record's sizes,
 // or, where the caps lack the kind, uploads nothing and reports nothing; an

@@ -104,6 +104,16 @@ protected:
         Object::DeleteInstance(&texture);
     }
 
+    // The recorded calls of one operation, in order.
+    std::vector<GfxRecordedCall> RecordedCalls(GfxOperation operation) const
+    {
+        std::vector<GfxRecordedCall> calls;
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+            if (call.GetOperation() == operation)
+                calls.push_back(call);
+        return calls;
+    }
+
     std::vector<TextureSamplerState> SentSamplerStates() const
     {
         std::vector<TextureSamplerState> states;

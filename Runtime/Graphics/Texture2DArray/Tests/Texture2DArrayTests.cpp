@@ -13,13 +13,10 @@
 namespace
 {
 // An array's stored record (version 1) as a file may hold it.
-struct StoredTexture2DArray
+struct StoredTexture2DArray : StoredPixelBlockRecord
 {
     static const char* GetTypeString() { return "Texture2DArray"; }
 
-    core::string name = "Stored";
-    int32_t forcedFallback = 4;
-    bool downscale = false;
     int32_t width = 2;
     int32_t height = 2;
     int32_t depth = 2;
@@ -29,16 +26,11 @@ struct StoredTexture2DArray
     GLTextureSettings settings;
     int32_t colorSpace = 0;
     bool readable = true;
-    std::vector<uint8_t> data = std::vector<uint8_t>(32, 0x5A);
-    StreamingInfo stream;
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(1);
-        transfer.Transfer(name, "m_Name");
-        transfer.Transfer(forcedFallback, "m_ForcedFallbackFormat");
-        transfer.Transfer(downscale, "m_DownscaleFallback");
-        transfer.Align();
+        TransferHead(transfer);
         transfer.Transfer(width, "m_Width", 0x10);
         transfer.Transfer(height, "m_Height", 0x10);
         transfer.Transfer(depth, "m_Depth", 0x10);
@@ -49,10 +41,7 @@ struct StoredTexture2DArray
         transfer.Transfer(colorSpace, "m_ColorSpace");
         transfer.Transfer(readable, "m_IsReadable");
         transfer.Align();
-        uint32_t size = static_cast<uint32_t>(data.size());
-        transfer.TransferTypeless(&size, "image data");
-        transfer.TransferTypelessData(size, data.data());
-        transfer.TransferStreamingInfo("m_StreamData", stream);
+        TransferBlock(transfer);
     }
 };
 
@@ -69,14 +58,7 @@ protected:
         caps.maxTextureArraySlices = 8;
     }
     Texture2DArray& NewArray() { return NewTexture<Texture2DArray>("Array"); }
-    std::vector<GfxRecordedCall> Uploads() const
-    {
-        std::vector<GfxRecordedCall> uploads;
-        for (const GfxRecordedCall& call : m_Device.GetLog())
-            if (call.GetOperation() == kGfxOpUploadTexture2DArray)
-                uploads.push_back(call);
-        return uploads;
-    }
+    std::vector<GfxRecordedCall> Uploads() const { return RecordedCalls(kGfxOpUploadTexture2DArray); }
 };
 
 TEST_F(Texture2DArrayTest, AFourByFourArrayOfThreeSlicesWithMipsIs252BytesOf0xFF)

@@ -10,20 +10,10 @@
 // sample each array layer and each face of each cube.
 namespace
 {
-class TextureArraysMesaTest : public GLESDeviceSuite<TextureArraysMesaTest>
+class TextureArraysMesaTest : public LayerTextureMesaSuite<TextureArraysMesaTest>
 {
 protected:
     void BeforeDevice() override { EnsureTextureArrayClassesForTests(); }
-    void TearDown() override
-    {
-        for (Object* object : objects)
-            Object::DeleteInstance(object);
-        probe.Release();
-        GLESDeviceSuite::TearDown();
-    }
-
-    std::vector<Object*> objects;
-    LayerProbe probe;
 };
 
 // Texel (x, y) of a level of layer l: a colour no other texel has.
@@ -47,8 +37,7 @@ TEST_F(TextureArraysMesaTest, EveryLayerOfA2DArrayReadsBackAndAShaderDrawsEachLa
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     ASSERT_NE(caps.shaderCaps & kShaderCaps2DArrays, 0u);
-    Texture2DArray* array = CreateObjectFromCode<Texture2DArray>();
-    objects.push_back(array);
+    Texture2DArray* array = NewObject<Texture2DArray>();
     ASSERT_TRUE(array->InitTexture(4, 4, 3, kTexFormatRGBA32, true));
     for (int layer = 0; layer < 3; ++layer)
     {
@@ -100,8 +89,7 @@ TEST_F(TextureArraysMesaTest, EveryFaceOfACubeArrayReadsBackAndAShaderSamplesEac
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     ASSERT_NE(caps.shaderCaps & kShaderCapsCubeArrays, 0u);
-    CubemapArray* cubes = CreateObjectFromCode<CubemapArray>();
-    objects.push_back(cubes);
+    CubemapArray* cubes = NewObject<CubemapArray>();
     ASSERT_TRUE(cubes->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
     for (int cube = 0; cube < 2; ++cube)
         for (int face = 0; face < 6; ++face)

@@ -9,20 +9,10 @@
 // slice of every level read back, and a slice shader's picture.
 namespace
 {
-class Texture3DMesaTest : public GLESDeviceSuite<Texture3DMesaTest>
+class Texture3DMesaTest : public LayerTextureMesaSuite<Texture3DMesaTest>
 {
 protected:
     void BeforeDevice() override { EnsureTexture3DClassForTests(); }
-    void TearDown() override
-    {
-        for (Object* object : objects)
-            Object::DeleteInstance(object);
-        probe.Release();
-        GLESDeviceSuite::TearDown();
-    }
-
-    std::vector<Object*> objects;
-    LayerProbe probe;
 };
 
 // Texel (x, y, z) of a level: a colour no other texel of the volume has.
@@ -35,8 +25,7 @@ uint8_t TexelByte(int level, int x, int y, int z, int channel)
 TEST_F(Texture3DMesaTest, EverySliceOfEveryLevelReadsBackAndASliceShaderDrawsIt)
 {
     ASSERT_TRUE(GetGraphicsCaps().has3DTextures);
-    Texture3D* volume = CreateObjectFromCode<Texture3D>();
-    objects.push_back(volume);
+    Texture3D* volume = NewObject<Texture3D>();
     ASSERT_TRUE(volume->InitTexture(4, 4, 4, kTexFormatRGBA32, true));
     ASSERT_EQ(volume->CountMipmaps(), 3);
     uint8_t* out = volume->GetImageData();

@@ -19,14 +19,11 @@ namespace
 {
 // A volume's stored record as a file may hold it: version 2, or version 1
 // with "m_MipMap" in place of the mip count.
-struct StoredTexture3D
+struct StoredTexture3D : StoredPixelBlockRecord
 {
     static const char* GetTypeString() { return "Texture3D"; }
 
     int version = 2;
-    core::string name = "Stored";
-    int32_t forcedFallback = 4;
-    bool downscale = false;
     int32_t width = 2;
     int32_t height = 2;
     int32_t depth = 2;
@@ -36,16 +33,11 @@ struct StoredTexture3D
     uint32_t dataSize = 32;
     GLTextureSettings settings;
     bool readable = true;
-    std::vector<uint8_t> data = std::vector<uint8_t>(32, 0x5A);
-    StreamingInfo stream;
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(version);
-        transfer.Transfer(name, "m_Name");
-        transfer.Transfer(forcedFallback, "m_ForcedFallbackFormat");
-        transfer.Transfer(downscale, "m_DownscaleFallback");
-        transfer.Align();
+        TransferHead(transfer);
         transfer.Transfer(width, "m_Width", 0x10);
         transfer.Transfer(height, "m_Height", 0x10);
         transfer.Transfer(depth, "m_Depth", 0x10);
@@ -59,10 +51,7 @@ struct StoredTexture3D
         transfer.Transfer(settings, "m_TextureSettings");
         transfer.Transfer(readable, "m_IsReadable");
         transfer.Align();
-        uint32_t size = static_cast<uint32_t>(data.size());
-        transfer.TransferTypeless(&size, "image data");
-        transfer.TransferTypelessData(size, data.data());
-        transfer.TransferStreamingInfo("m_StreamData", stream);
+        TransferBlock(transfer);
     }
 };
 
@@ -78,14 +67,7 @@ protected:
     }
     Texture3D& NewVolume() { return NewTexture<Texture3D>("Volume"); }
 
-    std::vector<GfxRecordedCall> Uploads() const
-    {
-        std::vector<GfxRecordedCall> uploads;
-        for (const GfxRecordedCall& call : m_Device.GetLog())
-            if (call.GetOperation() == kGfxOpUploadTexture3D)
-                uploads.push_back(call);
-        return uploads;
-    }
+    std::vector<GfxRecordedCall> Uploads() const { return RecordedCalls(kGfxOpUploadTexture3D); }
 };
 
 TEST_F(Texture3DTest, ANewVolumeHoldsItsMipChainFilledWith0xCDAndOnePixelOfPadding)

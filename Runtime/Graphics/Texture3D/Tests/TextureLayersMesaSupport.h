@@ -130,3 +130,27 @@ inline std::vector<uint8_t> ReadGLTextureLayer(GfxDeviceGLES& device, TextureID 
     api.glDeleteFramebuffers(1, &framebuffer);
     return pixels;
 }
+
+// An OpenGL ES device suite whose objects (made with NewObject) are destroyed
+// and whose probe is released before the device stops.
+template <class Suite> class LayerTextureMesaSuite : public GLESDeviceSuite<Suite>
+{
+protected:
+    void TearDown() override
+    {
+        for (Object* object : objects)
+            Object::DeleteInstance(object);
+        objects.clear();
+        probe.Release();
+        GLESDeviceSuite<Suite>::TearDown();
+    }
+    template <class T> T* NewObject()
+    {
+        T* object = CreateObjectFromCode<T>();
+        objects.push_back(object);
+        return object;
+    }
+
+    std::vector<Object*> objects;
+    LayerProbe probe;
+};
