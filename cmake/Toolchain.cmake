@@ -36,14 +36,18 @@ endif()
 # two clones and the shared ccache would never hit across them; these include
 # each source by its path below the checkout.
 #
-# No precompiled headers: after batching, GoogleTest's headers (about 5 s of
-# compile time under the sanitizers) are parsed once per test batch, some two
-# dozen times a full build, and a precompiled header shared by the test
-# targets would save well under a minute of it on two cores while making
-# every test compile uncacheable for ccache unless its sloppiness settings are
-# loosened, which the warm runs of the second clone depend on.
+# No precompiled headers: they would make every test compile uncacheable for
+# ccache unless its sloppiness settings are loosened, which the warm runs of
+# the second clone depend on. The test executables' larger batches (below)
+# parse the headers once per batch instead.
 option(VELTO_UNITY_BUILD "Compile each target's sources in batches (unity builds)" ON)
 set(VELTO_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity builds")
+# A test batch's compile is nearly all the headers it parses (GoogleTest's and
+# the engine's, under the sanitizers): one test source alone and a batch of
+# eight took the same 21 s in the check build. The test executables therefore
+# take far larger batches than the libraries, whose optimised code costs per
+# source.
+set(VELTO_UNITY_TEST_BATCH_SIZE 32 CACHE STRING "Sources per batch of the test executables' unity builds")
 if(VELTO_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
@@ -69,6 +73,10 @@ endfunction()
 
 function(velto_write_batches target)
     get_property(sources TARGET ${target} PROPERTY VELTO_BATCHED_SOURCES)
+    get_property(batch_size TARGET ${target} PROPERTY VELTO_BATCH_SIZE)
+    if(NOT batch_size)
+        set(batch_size ${VELTO_UNITY_BUILD_BATCH_SIZE})
+    endif()
     set(apart "")
     set(batchable "")
     foreach(source IN LISTS sources)
@@ -94,7 +102,7 @@ function(velto_write_batches target)
         list(APPEND batch ${source})
         math(EXPR remaining "${remaining} - 1")
         list(LENGTH batch size)
-        if(size LESS VELTO_UNITY_BUILD_BATCH_SIZE AND remaining GREATER 0)
+        if(size LESS batch_size AND remaining GREATER 0)
             continue()
         endif()
         if(size EQUAL 1)

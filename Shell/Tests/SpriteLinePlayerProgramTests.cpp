@@ -19,15 +19,15 @@ using player_tests::ProgramRun;
 using player_tests::RunProgram;
 
 // The player's default screen: 375 x 667 points at scale 2.
-constexpr int kScreenWidth = 750;
-constexpr int kScreenHeight = 1334;
+constexpr int kLineScreenWidth = 750;
+constexpr int kLineScreenHeight = 1334;
 
-struct Pixel
+struct LinePixel
 {
     int r, g, b, a;
 };
 
-Pixel PixelAt(const ios::FrameImage& image, int x, int y)
+LinePixel LinePixelAt(const ios::FrameImage& image, int x, int y)
 {
     const size_t at = (static_cast<size_t>(y) * image.width + x) * 4;
     return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3]};
@@ -44,11 +44,11 @@ std::pair<int, int> ScreenPosition(float x, float y, float z)
     const float cy = dy * std::cos(pitch) + dz * std::sin(pitch);
     const float cz = -dy * std::sin(pitch) + dz * std::cos(pitch);
     const float tanHalf = std::tan(30.0f * 3.14159265f / 180.0f);
-    const float aspect = static_cast<float>(kScreenWidth) / kScreenHeight;
+    const float aspect = static_cast<float>(kLineScreenWidth) / kLineScreenHeight;
     const float ndcX = x / (cz * tanHalf * aspect);
     const float ndcY = cy / (cz * tanHalf);
-    return {static_cast<int>(std::lround((ndcX + 1.0f) * 0.5f * kScreenWidth)),
-            static_cast<int>(std::lround((1.0f - ndcY) * 0.5f * kScreenHeight))};
+    return {static_cast<int>(std::lround((ndcX + 1.0f) * 0.5f * kLineScreenWidth)),
+            static_cast<int>(std::lround((1.0f - ndcY) * 0.5f * kLineScreenHeight))};
 }
 
 class SpriteLinePlayerProgramTest : public PlayerProgramTest
@@ -66,37 +66,37 @@ TEST_F(SpriteLinePlayerProgramTest, TheSpriteAndTheLineOverTheLitSceneMatchTheir
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ios::FrameImage frame;
     ASSERT_TRUE(ios::ReadPng(readBack, &frame));
-    ASSERT_EQ(frame.width, kScreenWidth);
-    ASSERT_EQ(frame.height, kScreenHeight);
+    ASSERT_EQ(frame.width, kLineScreenWidth);
+    ASSERT_EQ(frame.height, kLineScreenHeight);
 
     // The badge, 3 x 1 about (0, 2.6, -1.5): its texture (1, 0.8, 0.4) in
     // its tint (0.3, 0.6, 1).
     const auto [bx, by] = ScreenPosition(0.0f, 2.6f, -1.5f);
-    const Pixel badge = PixelAt(frame, bx, by);
+    const LinePixel badge = LinePixelAt(frame, bx, by);
     EXPECT_NEAR(badge.r, 77, 2);
     EXPECT_NEAR(badge.g, 122, 2);
     EXPECT_NEAR(badge.b, 102, 2) << "the sprite's texels, not white";
     // Its left and right ends, 1.5 either side.
     const auto [lx, ly] = ScreenPosition(-1.4f, 2.6f, -1.5f);
     const auto [rx, ry] = ScreenPosition(1.4f, 2.6f, -1.5f);
-    EXPECT_NEAR(PixelAt(frame, lx, ly).g, 122, 2);
-    EXPECT_NEAR(PixelAt(frame, rx, ry).g, 122, 2);
+    EXPECT_NEAR(LinePixelAt(frame, lx, ly).g, 122, 2);
+    EXPECT_NEAR(LinePixelAt(frame, rx, ry).g, 122, 2);
     const auto [ox, oy] = ScreenPosition(1.7f, 2.6f, -1.5f);
-    EXPECT_LT(PixelAt(frame, ox, oy).g, 100) << "nothing of the badge past its size";
+    EXPECT_LT(LinePixelAt(frame, ox, oy).g, 100) << "nothing of the badge past its size";
 
     // The line, a quarter unit wide and white, along its middle segment and
     // down to its round caps in front of the cube and the capsule.
     for (const float x : {-0.9f, 0.0f, 0.9f})
     {
         const auto [px, py] = ScreenPosition(x, 1.9f, -1.5f);
-        const Pixel p = PixelAt(frame, px, py);
+        const LinePixel p = LinePixelAt(frame, px, py);
         EXPECT_GE(p.r + p.g + p.b, 3 * 250) << "the line at x " << x;
         EXPECT_EQ(p.a, 255);
     }
     for (const float x : {-2.2f, 2.2f})
     {
         const auto [px, py] = ScreenPosition(x, 0.6f, -1.5f);
-        const Pixel p = PixelAt(frame, px, py);
+        const LinePixel p = LinePixelAt(frame, px, py);
         EXPECT_GE(p.r + p.g + p.b, 3 * 250) << "the cap at x " << x;
     }
 

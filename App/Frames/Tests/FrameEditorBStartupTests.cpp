@@ -39,12 +39,12 @@ using VeltoEngine::GameObject;
 using VeltoEngine::Vector3;
 
 // The tags the scene uses, by number.
-struct TagName
+struct StartupTagName
 {
     int number;
     const char* name;
 };
-const TagName kTags[] = {
+const StartupTagName kStartupTags[] = {
     {5, Names::kMainCameraTag},    {21, Names::kPosedFigureTag}, {22, Names::kHeaderTag},         {23, Names::kRotationPartTag},
     {24, Names::kEditingToolTag},  {25, Names::kMenuTag},        {26, Names::kToolGroupTag},      {27, Names::kCoroutineGroupTag},
 };
@@ -68,7 +68,7 @@ protected:
         m_FrameEditorBCommandsSeam.Install(commands.get());
         Doubles().screenWidth = 1001;
         Doubles().screenHeight = 803;
-        for (const TagName& tag : kTags)
+        for (const StartupTagName& tag : kStartupTags)
             m_Tags->SetTag(tag.number, tag.name);
         BuildScene();
         seams.calls.clear();

@@ -123,7 +123,7 @@ struct RecorderDouble final : Frames::EditorVideoRecorder
 
 // The first editor's pose work recorded: every applied frame with its time,
 // the undo entries, the handles.
-class RecordingHooks final : public Frames::FrameNavigationServices
+class PlaybackRecordingHooks final : public Frames::FrameNavigationServices
 {
 public:
     void CaptureFrame(FrameEditorA&, int32_t frame) override { captures.push_back(frame); }
@@ -392,7 +392,7 @@ protected:
     AudioDouble audio;
     CaptureDouble capture;
     RecorderDouble recorder;
-    RecordingHooks hooks;
+    PlaybackRecordingHooks hooks;
     Ref<FrameEditorA> first;
     Ref<VeltoEngine::UI::Button> keptButton;
 

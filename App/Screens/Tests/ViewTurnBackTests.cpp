@@ -20,8 +20,8 @@ using Screens::TouchOrbitCamera;
 using Screens::ViewTurnBack;
 using screenstest::CountOf;
 
-constexpr float kDeg = 0.017453292f;
-constexpr int kPivotTag = 20;
+constexpr float kTurnBackDeg = 0.017453292f;
+constexpr int kTurnBackPivotTag = 20;
 constexpr int kSecondCameraTag = 22;
 constexpr int kSecondPivotTag = 23;
 
@@ -58,10 +58,10 @@ protected:
     void SetUp() override
     {
         ScreensTest::SetUp();
-        m_Tags->SetTag(kPivotTag, ContentNames::kFigurePivotTag);
+        m_Tags->SetTag(kTurnBackPivotTag, ContentNames::kFigurePivotTag);
         m_Tags->SetTag(kSecondCameraTag, ContentNames::kSecondCameraTag);
         m_Tags->SetTag(kSecondPivotTag, ContentNames::kSecondPivotTag);
-        MakeGameObject("Pivot").SetTag(kPivotTag);
+        MakeGameObject("Pivot").SetTag(kTurnBackPivotTag);
         MakeGameObject("SecondPivot", nullptr, Vector3f(100, 0, 0)).SetTag(kSecondPivotTag);
         m_Main = &MakeGameObject("Main");
         m_Main->SetTag(TagManager::kMainCameraTag);
@@ -84,9 +84,9 @@ protected:
     // the rig would show it.
     void PlaceMain(float yawDegrees)
     {
-        m_Rig->shownYaw = yawDegrees * kDeg;
+        m_Rig->shownYaw = yawDegrees * kTurnBackDeg;
         Ref<VeltoEngine::Transform> main = TransformShell(*m_Main);
-        main->set_position(VeltoEngine::Vector3(-18.0f * std::sin(yawDegrees * kDeg), 0.0f, -18.0f * std::cos(yawDegrees * kDeg)));
+        main->set_position(VeltoEngine::Vector3(-18.0f * std::sin(yawDegrees * kTurnBackDeg), 0.0f, -18.0f * std::cos(yawDegrees * kTurnBackDeg)));
         main->LookAt(VeltoEngine::Vector3(0, 0, 0), VeltoEngine::Vector3(0, 1, 0));
     }
     float MainYaw() { return TransformShell(*m_Main)->get_eulerAngles().y; }
@@ -207,8 +207,8 @@ TEST_F(ViewTurnBackTest, AViewDragTurnsAboutThePivotOnlyAfterItsPressDelayAndSto
     const float a = VeltoEngine::Input::GetAxis(managed::String::Create(ContentNames::kDragHorizontalAxis).Get());
     const float degrees = a * 0.85f * 0.85f;
     const Vector3f moved = rotated.GetTransform().GetPosition();
-    EXPECT_NEAR(moved.x, 5.0f * std::sin(degrees * kDeg), 1e-4f);
-    EXPECT_NEAR(moved.z, 5.0f * std::cos(degrees * kDeg), 1e-4f);
+    EXPECT_NEAR(moved.x, 5.0f * std::sin(degrees * kTurnBackDeg), 1e-4f);
+    EXPECT_NEAR(moved.z, 5.0f * std::cos(degrees * kTurnBackDeg), 1e-4f);
     EXPECT_NEAR(TransformShell(second)->get_eulerAngles().y, 360.0f - degrees, 1e-3f);
 
     frame(2, 10);

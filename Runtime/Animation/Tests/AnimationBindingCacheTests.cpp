@@ -13,7 +13,7 @@
 
 namespace
 {
-uint32_t Hash(const char* text)
+uint32_t PathHash(const char* text)
 {
     return ComputeCrc32(text, std::strlen(text));
 }
@@ -82,7 +82,7 @@ protected:
     {
         GenericBinding binding;
         binding.path = path;
-        binding.attribute = Hash(attribute);
+        binding.attribute = PathHash(attribute);
         binding.typeID = TypeOf<AnimationBindingTestComponent>()->GetPersistentTypeID();
         return binding;
     }
@@ -95,13 +95,13 @@ protected:
 TEST_F(AnimationBindingCacheTest, TheRootsOwnActiveFlagStaysUnboundAndAChildsBinds)
 {
     GenericBinding binding;
-    binding.attribute = Hash("m_IsActive");
+    binding.attribute = PathHash("m_IsActive");
     binding.typeID = TypeOf<GameObject>()->GetPersistentTypeID();
     BoundProperty property;
     EXPECT_TRUE(BindGenericBinding(*m_Cache, binding, m_Root->GetTransform(), property).IsNone());
     EXPECT_EQ(property.kind, kBoundUnbound);
 
-    binding.path = Hash("Child");
+    binding.path = PathHash("Child");
     const AnimationValueType type = BindGenericBinding(*m_Cache, binding, m_Child->GetTransform(), property);
     EXPECT_EQ(type.kind, kAnimationValueBool);
     EXPECT_EQ(property.kind, kBoundGameObjectActive);
@@ -209,7 +209,7 @@ TEST_F(AnimationBindingCacheTest, TwoComponentsOfOneClassShareOneTable)
     AnimationBindingTestComponent& second = AddComponent(*m_Child);
     BoundProperty property;
     BindGenericBinding(*m_Cache, FieldBinding("m_Speed"), m_Root->GetTransform(), property);
-    BindGenericBinding(*m_Cache, FieldBinding("m_Speed", Hash("Child")), m_Child->GetTransform(), property);
+    BindGenericBinding(*m_Cache, FieldBinding("m_Speed", PathHash("Child")), m_Child->GetTransform(), property);
     EXPECT_EQ(property.address, &second.m_Speed);
     size_t tables = 0;
     for (const FieldBindingTable* table : m_Cache->classTables)
@@ -234,7 +234,7 @@ TEST_F(AnimationBindingCacheTest, CustomBindingsTakeTheirAttributesAndDoTheWork)
 
     GenericBinding binding;
     CreateGenericBinding(*m_Cache, "Child", TypeOf<AnimationBindingTestComponent>(), kInstanceIDNone, "custom.value", false, binding);
-    EXPECT_EQ(binding.path, Hash("Child"));
+    EXPECT_EQ(binding.path, PathHash("Child"));
     EXPECT_EQ(binding.customType, 30);
     EXPECT_EQ(binding.attribute, 77u);
     EXPECT_EQ(binding.isIntCurve, 0);
@@ -245,7 +245,7 @@ TEST_F(AnimationBindingCacheTest, CustomBindingsTakeTheirAttributesAndDoTheWork)
     EXPECT_EQ(other.customType, 0);
     CreateGenericBinding(*m_Cache, "", TypeOf<AnimationBindingTestComponent>(), kInstanceIDNone, "m_Speed", false, other);
     EXPECT_EQ(other.customType, 0);
-    EXPECT_EQ(other.attribute, Hash("m_Speed"));
+    EXPECT_EQ(other.attribute, PathHash("m_Speed"));
 
     AnimationBindingTestComponent& component = AddComponent(*m_Child);
     BoundProperty property;

@@ -18,26 +18,26 @@
 
 namespace
 {
-struct CapturedLog
+struct VelocityCapturedLog
 {
     std::vector<std::string> messages;
     std::vector<uint32_t> modes;
     static void Receive(void* userData, const LogRecord& record, LogType, bool)
     {
-        auto* self = static_cast<CapturedLog*>(userData);
+        auto* self = static_cast<VelocityCapturedLog*>(userData);
         self->messages.emplace_back(record.message);
         self->modes.push_back(record.mode);
     }
-    CapturedLog() { RegisterLogCallback(&Receive, this); }
-    ~CapturedLog() { UnregisterLogCallback(&Receive, this); }
+    VelocityCapturedLog() { RegisterLogCallback(&Receive, this); }
+    ~VelocityCapturedLog() { UnregisterLogCallback(&Receive, this); }
 };
 
 // n particles at rest at (1, 0, 0) ... with distinct seeds and ages.
-struct MovingParticles
+struct VelocityMovingParticles
 {
     ParticleSystemParticles particles{kMemDefault};
 
-    explicit MovingParticles(size_t n)
+    explicit VelocityMovingParticles(size_t n)
     {
         particles.Reserve(32);
         particles.Resize(n);
@@ -117,10 +117,10 @@ TEST(VelocityModuleTest, LinearCurvesInDifferentModesAreRefusedWithTheMessage)
     module.x.Reset(kMinMaxCurveScalar, 1.0f);
     module.z.Reset(kMinMaxCurveCurve, 1.0f);
     Orbit(module.orbitalZ, 3.0f);
-    MovingParticles p(5);
+    VelocityMovingParticles p(5);
     p.particles.AddSpeedModifier();
     p.particles.speedModifier[0] = 7.0f;
-    CapturedLog log;
+    VelocityCapturedLog log;
     const ParticleSystemState state(kMemDefault);
     module.Update(Settings(kParticleSpaceLocal), state, p.particles, 0, 5, kStep);
     module.Update(Settings(kParticleSpaceLocal), state, p.particles, 0, 5, kStep);
@@ -137,7 +137,7 @@ TEST(VelocityModuleTest, LinearVelocityByModeAndSpace)
     const ParticleSystemState identity(kMemDefault);
     {
         VelocityModule module(kMemDefault);
-        MovingParticles p(6);
+        VelocityMovingParticles p(6);
         module.Update(Settings(kParticleSpaceLocal), identity, p.particles, 0, 6, kStep);
         for (size_t i = 0; i < 8; ++i)
             EXPECT_EQ(p.Animated(i), Vector3f::zero) << "all constant 0 adds nothing";
@@ -149,7 +149,7 @@ TEST(VelocityModuleTest, LinearVelocityByModeAndSpace)
         module.x.minScalar = 2.0f;
         module.y.Reset(kMinMaxCurveTwoScalars, 0.0f);
         module.z.Reset(kMinMaxCurveTwoScalars, 0.0f);
-        MovingParticles p(6);
+        VelocityMovingParticles p(6);
         module.Update(Settings(kParticleSpaceLocal), identity, p.particles, 0, 6, kStep);
         std::vector<float> first;
         for (size_t i = 0; i < 6; ++i)
@@ -175,7 +175,7 @@ TEST(VelocityModuleTest, LinearVelocityByModeAndSpace)
         ParticleSystemState state(kMemDefault);
         state.worldToLocal.SetTRS(Vector3f(5.0f, 5.0f, 5.0f), EulerToQuaternion(Vector3f(0.0f, 0.0f, 1.5707964f), 0), Vector3f(1.0f, 1.0f, 1.0f));
         state.emitterScale = Vector3f(1.0f, 3.0f, 1.0f);
-        MovingParticles p(4);
+        VelocityMovingParticles p(4);
         module.Update(Settings(kParticleSpaceLocal), state, p.particles, 0, 4, kStep);
         const Vector3f local = state.worldToLocal.MultiplyVector3(Vector3f(0.0f, 3.0f, 0.0f));
         for (size_t i = 0; i < 4; ++i)
@@ -192,7 +192,7 @@ TEST(VelocityModuleTest, SpeedModifierIsWrittenPerParticle)
     VelocityModule module(kMemDefault);
     module.speedModifier.Reset(kMinMaxCurveTwoScalars, 2.0f);
     module.speedModifier.minScalar = 0.5f;
-    MovingParticles p(5);
+    VelocityMovingParticles p(5);
     p.particles.AddSpeedModifier();
     module.Update(Settings(kParticleSpaceLocal), ParticleSystemState(kMemDefault), p.particles, 0, 5, kStep);
     for (size_t i = 0; i < 5; ++i)
@@ -204,7 +204,7 @@ TEST(VelocityModuleTest, OrbitsTurnParticlesAboutTheLocalAxes)
     const ParticleSystemState identity(kMemDefault);
     VelocityModule module(kMemDefault);
     Orbit(module.orbitalZ, 3.14159265f);
-    MovingParticles p(4);
+    VelocityMovingParticles p(4);
     module.Update(Settings(kParticleSpaceLocal), identity, p.particles, 0, 4, kStep);
     for (size_t i = 0; i < 4; ++i)
     {
@@ -216,7 +216,7 @@ TEST(VelocityModuleTest, OrbitsTurnParticlesAboutTheLocalAxes)
 
     // A step of 0, or a speed modifier of 0, adds nothing; one of 2 doubles
     // the angle (and the velocity is divided by it again).
-    MovingParticles still(4);
+    VelocityMovingParticles still(4);
     const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     module.Update(Settings(kParticleSpaceLocal), identity, still.particles, 0, 4, zero);
     EXPECT_EQ(still.Animated(0), Vector3f::zero);
@@ -224,7 +224,7 @@ TEST(VelocityModuleTest, OrbitsTurnParticlesAboutTheLocalAxes)
     for (float modifier : {0.0f, 2.0f})
     {
         module.speedModifier.Reset(kMinMaxCurveScalar, modifier);
-        MovingParticles modified(4);
+        VelocityMovingParticles modified(4);
         modified.particles.AddSpeedModifier();
         module.Update(Settings(kParticleSpaceLocal), identity, modified.particles, 0, 4, quarter);
         EXPECT_EQ(modified.particles.speedModifier[0], modifier);
@@ -243,7 +243,7 @@ TEST(VelocityModuleTest, RadialMotionAndItsCentre)
         // No orbital speed: the rotation is the identity, the push exact.
         VelocityModule module(kMemDefault);
         Orbit(module.radial, 2.0f);
-        MovingParticles p(4);
+        VelocityMovingParticles p(4);
         p.particles.position.x[1] = 3.0f;
         p.particles.position.y[1] = 4.0f;
         module.Update(Settings(kParticleSpaceLocal), identity, p.particles, 0, 4, kStep);
@@ -256,7 +256,7 @@ TEST(VelocityModuleTest, RadialMotionAndItsCentre)
         // A pull of 3 per second over 1 s from a distance of 1 ends at -2.
         VelocityModule module(kMemDefault);
         Orbit(module.radial, -3.0f);
-        MovingParticles p(4);
+        VelocityMovingParticles p(4);
         const float second[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         module.Update(Settings(kParticleSpaceLocal), identity, p.particles, 0, 4, second);
         EXPECT_NEAR(p.particles.animatedVelocity.x[0], -3.0f, 1e-6f);
@@ -266,7 +266,7 @@ TEST(VelocityModuleTest, RadialMotionAndItsCentre)
         VelocityModule module(kMemDefault);
         Orbit(module.radial, 5.0f);
         Orbit(module.orbitalOffsetX, 1.0f);
-        MovingParticles p(4);
+        VelocityMovingParticles p(4);
         module.Update(Settings(kParticleSpaceLocal), identity, p.particles, 0, 4, kStep);
         EXPECT_EQ(p.Animated(0), Vector3f::zero);
     }
@@ -278,7 +278,7 @@ TEST(VelocityModuleTest, RadialMotionAndItsCentre)
         module.radial.Reset(kMinMaxCurveTwoScalars, 0.0f);
         module.radial.minScalar = 4.0f;
         EXPECT_FALSE(module.UsesOrbital());
-        MovingParticles p(4);
+        VelocityMovingParticles p(4);
         module.Update(Settings(kParticleSpaceLocal), identity, p.particles, 0, 4, kStep);
         EXPECT_EQ(p.Animated(0), Vector3f::zero);
         module.orbitalX.Reset(kMinMaxCurveTwoScalars, 0.0f);
@@ -297,7 +297,7 @@ TEST(VelocityModuleTest, WorldSpaceOrbitsTheTransformOriginAlongTheLocalAxes)
         module.inWorldSpace = inWorldSpace;
         Orbit(module.orbitalZ, 3.14159265f);
         Orbit(module.orbitalOffsetX, 1.0f);
-        MovingParticles p(4);
+        VelocityMovingParticles p(4);
         // World (14, 0, 0) is local (2, 0, 0): one unit from the offset centre.
         for (size_t i = 0; i < 4; ++i)
             p.particles.position.x[i] = 14.0f;
@@ -412,7 +412,7 @@ TEST(VelocityModuleTest, EveryOrbitalKernelMatchesTheScalarFormula)
                 ASSERT_EQ(kernel, (orbitalForm * 5 + offsetForm) * 5 + radialForm);
                 seen[static_cast<size_t>(kernel)] = true;
 
-                MovingParticles p(7);
+                VelocityMovingParticles p(7);
                 p.particles.AddSpeedModifier();
                 for (size_t i = 0; i < 8; ++i)
                 {
@@ -444,7 +444,7 @@ TEST(VelocityModuleTest, IntegratedConstantsMoveByTheIntegralOverTheAge)
     const ParticleSystemState identity(kMemDefault);
     VelocityModule module(kMemDefault);
     module.x.Reset(kMinMaxCurveScalar, 1.0f);
-    MovingParticles p(5);
+    VelocityMovingParticles p(5);
     for (size_t i = 0; i < 8; ++i)
     {
         p.particles.agePercent.data()[i] = 50.0f;
@@ -466,7 +466,7 @@ TEST(VelocityModuleTest, IntegratedConstantsMoveByTheIntegralOverTheAge)
         c->Reset(kMinMaxCurveTwoScalars, 1.0f);
         c->minScalar = 0.0f;
     }
-    MovingParticles q(4);
+    VelocityMovingParticles q(4);
     for (size_t i = 0; i < 4; ++i)
         q.particles.position.x[i] = 0.0f;
     random.UpdateProcedural(Settings(kParticleSpaceLocal), identity, q.particles);
@@ -495,7 +495,7 @@ TEST(VelocityModuleTest, IntegratedPolynomialAddsBothSegmentsPastTheSplit)
     const PolynomialCurve& poly = module.x.GetMaxStorage()->polynomial;
     ASSERT_GT(poly.split, 0.0f);
     ASSERT_LT(poly.split, 0.8f);
-    MovingParticles p(4);
+    VelocityMovingParticles p(4);
     for (size_t i = 0; i < 4; ++i)
     {
         p.particles.agePercent[i] = 80.0f + 5.0f * static_cast<float>(i);
@@ -543,7 +543,7 @@ TEST(VelocityModuleTest, TheClosedFormStandsInOnlyWithoutOrbits)
 
     // The closed form refuses mixed linear modes, as the step does.
     module.x.Reset(kMinMaxCurveScalar, 1.0f);
-    MovingParticles p(4);
+    VelocityMovingParticles p(4);
     module.UpdateProcedural(Settings(kParticleSpaceLocal), ParticleSystemState(kMemDefault), p.particles);
     EXPECT_EQ(p.particles.position.x[0], 1.0f);
     EXPECT_EQ(p.Animated(0), Vector3f::zero);
@@ -565,7 +565,7 @@ TEST(VelocityModuleTest, MixedOrbitalGroupsReadEachRecordWithoutMissingCurves)
         MakeForm(m.orbitalOffsetX, xForm, 0.5f);
         MakeForm(m.orbitalOffsetY, kMinMaxCurveFormRandomConstants, -0.25f);
         MakeForm(m.orbitalOffsetZ, kMinMaxCurveFormConstant, 0.75f);
-        MovingParticles p(4);
+        VelocityMovingParticles p(4);
         for (size_t i = 0; i < 4; ++i)
             p.particles.position.y.data()[i] = 0.5f * static_cast<float>(i);
         VelocityModule::UpdateOrbital(m.orbitalX, m.orbitalY, m.orbitalZ, m.orbitalOffsetX, m.orbitalOffsetY, m.orbitalOffsetZ, m.radial, p.particles, 0,

@@ -46,13 +46,13 @@ std::vector<int> Values(const dynamic_array<Tracked>& array)
     return out;
 }
 
-struct Keyframe
+struct ArrayKeyframe
 {
     float time, value, inSlope, outSlope;
     int32_t weightedMode;
     float inWeight, outWeight;
 };
-static_assert(sizeof(Keyframe) == 28);
+static_assert(sizeof(ArrayKeyframe) == 28);
 } // namespace
 
 TEST(DynamicArray, StartsEmptyWithoutStorageUnderItsLabel)
@@ -303,8 +303,8 @@ TEST(DynamicArray, EmptyRangesOnAnArrayThatNeverAllocatedTouchNothing)
 
 TEST(DynamicArray, AssignGrowsToExactlyTheCountAndNeverShrinks)
 {
-    const Keyframe keys[3] = {{0, 1, 0, 0, 0, 0.33f, 0.33f}, {1, 2, 0, 0, 0, 0.33f, 0.33f}, {2, 3, 0, 0, 0, 0.33f, 0.33f}};
-    dynamic_array<Keyframe, 4> curve;
+    const ArrayKeyframe keys[3] = {{0, 1, 0, 0, 0, 0.33f, 0.33f}, {1, 2, 0, 0, 0, 0.33f, 0.33f}, {2, 3, 0, 0, 0, 0.33f, 0.33f}};
+    dynamic_array<ArrayKeyframe, 4> curve;
     curve.push_back(keys[0]);
     curve.assign(keys, keys + 3);
     EXPECT_EQ(curve.capacity(), 3u);

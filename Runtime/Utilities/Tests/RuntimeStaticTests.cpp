@@ -11,12 +11,12 @@
 namespace
 {
 std::atomic<int> g_Constructed{0};
-std::atomic<int> g_Destroyed{0};
+std::atomic<int> g_StaticsDestroyed{0};
 
-struct Counted
+struct CountedStatic
 {
-    Counted() : value(42) { g_Constructed.fetch_add(1); }
-    ~Counted() { g_Destroyed.fetch_add(1); }
+    CountedStatic() : value(42) { g_Constructed.fetch_add(1); }
+    ~CountedStatic() { g_StaticsDestroyed.fetch_add(1); }
     int value;
 };
 
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         g_Constructed = 0;
-        g_Destroyed = 0;
+        g_StaticsDestroyed = 0;
     }
 };
 } // namespace
@@ -39,8 +39,8 @@ protected:
 TEST_F(RuntimeStaticTest, ConstructedExactlyOnceWhenEightThreadsRaceOnFirstUse)
 {
     constexpr int kThreads = 8;
-    RuntimeStatic<Counted> object(kMemDefault);
-    std::vector<Counted*> seen(kThreads, nullptr);
+    RuntimeStatic<CountedStatic> object(kMemDefault);
+    std::vector<CountedStatic*> seen(kThreads, nullptr);
     std::latch start(kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
@@ -56,7 +56,7 @@ TEST_F(RuntimeStaticTest, ConstructedExactlyOnceWhenEightThreadsRaceOnFirstUse)
         thread.join();
 
     EXPECT_EQ(g_Constructed.load(), 1);
-    for (Counted* pointer : seen)
+    for (CountedStatic* pointer : seen)
         EXPECT_EQ(pointer, seen[0]);
     EXPECT_EQ(seen[0]->value, 42);
 }
@@ -64,22 +64,22 @@ TEST_F(RuntimeStaticTest, ConstructedExactlyOnceWhenEightThreadsRaceOnFirstUse)
 TEST_F(RuntimeStaticTest, DestroyFreesAndTheNextUseConstructsAgain)
 {
     {
-        RuntimeStatic<Counted> object(kMemDefault);
+        RuntimeStatic<CountedStatic> object(kMemDefault);
         EXPECT_FALSE(object.IsCreated());
         EXPECT_EQ(object->value, 42);
         EXPECT_TRUE(object.IsCreated());
 
         object.Destroy();
         EXPECT_FALSE(object.IsCreated());
-        EXPECT_EQ(g_Destroyed.load(), 1);
+        EXPECT_EQ(g_StaticsDestroyed.load(), 1);
         object.Destroy();
-        EXPECT_EQ(g_Destroyed.load(), 1);
+        EXPECT_EQ(g_StaticsDestroyed.load(), 1);
 
         EXPECT_EQ((*object).value, 42);
         EXPECT_EQ(g_Constructed.load(), 2);
     }
     // Going out of scope (process exit for a global) destroys what is left.
-    EXPECT_EQ(g_Destroyed.load(), 2);
+    EXPECT_EQ(g_StaticsDestroyed.load(), 2);
 }
 
 TEST_F(RuntimeStaticTest, KeepsLabelAlignmentAndTruncatedNames)
@@ -102,8 +102,8 @@ TEST_F(RuntimeStaticTest, InitializePassCreatesAndCleanupPassDestroys)
     InitCleanupList saved;
     saved.Swap(GetInitCleanupList());
     {
-        RuntimeStatic<Counted> eager(kMemDefault, 16, "", "", kRuntimeStaticCreateAtInitialize);
-        RuntimeStatic<Counted> lazy(kMemDefault);
+        RuntimeStatic<CountedStatic> eager(kMemDefault, 16, "", "", kRuntimeStaticCreateAtInitialize);
+        RuntimeStatic<CountedStatic> lazy(kMemDefault);
 
         RunInitializeCallbacks();
         EXPECT_TRUE(eager.IsCreated());
@@ -114,8 +114,8 @@ TEST_F(RuntimeStaticTest, InitializePassCreatesAndCleanupPassDestroys)
         RunCleanupCallbacks();
         EXPECT_FALSE(eager.IsCreated());
         EXPECT_FALSE(lazy.IsCreated());
-        EXPECT_EQ(g_Destroyed.load(), 2);
+        EXPECT_EQ(g_StaticsDestroyed.load(), 2);
     }
-    EXPECT_EQ(g_Destroyed.load(), 2);
+    EXPECT_EQ(g_StaticsDestroyed.load(), 2);
     saved.Swap(GetInitCleanupList());
 }

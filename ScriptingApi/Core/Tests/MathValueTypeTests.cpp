@@ -34,6 +34,8 @@ static_assert(sizeof(VeltoEngine::Color32) == sizeof(ColorRGBA32) && offsetof(Ve
 namespace mathapitest
 {
 using namespace VeltoEngine;
+using VeltoEngine::Plane;
+using VeltoEngine::Ray;
 
 void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-5f)
 {

@@ -15,7 +15,7 @@ using StringRef = Ref<String>;
 using StringSet = VeltoEngine::UI::IndexedSet<StringRef>;
 using IntList = managed::Collections::Generic::List<int32_t>;
 
-StringRef Text(const char* text)
+StringRef MakeText(const char* text)
 {
     return String::Create(text);
 }
@@ -24,7 +24,7 @@ Ref<StringSet> SetOf(const std::vector<const char*>& elements)
 {
     Ref<StringSet> set = managed::New<StringSet>();
     for (const char* element : elements)
-        set->Add(Text(element));
+        set->Add(MakeText(element));
     return set;
 }
 
@@ -65,31 +65,31 @@ TEST_F(CollectionsTest, RemovalMovesTheLastElementIntoTheGapAndKeepsEveryIndex)
     {
         SCOPED_TRACE(c.name);
         Ref<StringSet> set = SetOf(c.start);
-        EXPECT_TRUE(set->Remove(Text(c.removed)));
+        EXPECT_TRUE(set->Remove(MakeText(c.removed)));
         EXPECT_EQ(Contents(*set), c.after);
-        EXPECT_FALSE(set->Contains(Text(c.removed)));
-        EXPECT_EQ(set->IndexOf(Text(c.removed)), -1);
-        EXPECT_FALSE(set->Remove(Text(c.removed)));
+        EXPECT_FALSE(set->Contains(MakeText(c.removed)));
+        EXPECT_EQ(set->IndexOf(MakeText(c.removed)), -1);
+        EXPECT_FALSE(set->Remove(MakeText(c.removed)));
     }
     Ref<StringSet> set = SetOf({"a", "b", "c", "d"});
-    set->Remove(Text("b"));
-    EXPECT_EQ(set->IndexOf(Text("d")), 1);
-    EXPECT_EQ(set->IndexOf(Text("c")), 2);
+    set->Remove(MakeText("b"));
+    EXPECT_EQ(set->IndexOf(MakeText("d")), 1);
+    EXPECT_EQ(set->IndexOf(MakeText("c")), 2);
 }
 
 TEST_F(CollectionsTest, AddingPresentElementsReplacingSortingAndFilteringKeepTheSetExact)
 {
     Ref<StringSet> set = SetOf({"a", "b", "c"});
     // Elements are compared by value: an equal string is present.
-    EXPECT_FALSE(set->AddUnique(Text("b")));
-    EXPECT_EQ(uitest::CallAndCatch([&] { set->Add(Text("c")); }), "System.ArgumentException: The element is already in the set.");
+    EXPECT_FALSE(set->AddUnique(MakeText("b")));
+    EXPECT_EQ(uitest::CallAndCatch([&] { set->Add(MakeText("c")); }), "System.ArgumentException: The element is already in the set.");
     EXPECT_EQ(Contents(*set), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_TRUE(set->AddUnique(Text("e")));
-    EXPECT_EQ(set->IndexOf(Text("e")), 3);
+    EXPECT_TRUE(set->AddUnique(MakeText("e")));
+    EXPECT_EQ(set->IndexOf(MakeText("e")), 3);
 
-    set->set_Item(1, Text("x"));
-    EXPECT_FALSE(set->Contains(Text("b")));
-    EXPECT_EQ(set->IndexOf(Text("x")), 1);
+    set->set_Item(1, MakeText("x"));
+    EXPECT_FALSE(set->Contains(MakeText("b")));
+    EXPECT_EQ(set->IndexOf(MakeText("x")), 1);
     EXPECT_EQ(Contents(*set), (std::vector<std::string>{"a", "x", "c", "e"}));
 
     Ref<managed::Comparison<StringRef>> descending = managed::Comparison<StringRef>::Create(
@@ -110,14 +110,14 @@ TEST_F(CollectionsTest, AddingPresentElementsReplacingSortingAndFilteringKeepThe
 
     five->Clear();
     EXPECT_EQ(five->get_Count(), 0);
-    EXPECT_FALSE(five->Contains(Text("a")));
+    EXPECT_FALSE(five->Contains(MakeText("a")));
     EXPECT_FALSE(five->get_IsReadOnly());
 }
 
 TEST_F(CollectionsTest, InsertAndEnumerationAreRefused)
 {
     Ref<StringSet> set = SetOf({"a"});
-    EXPECT_EQ(uitest::CallAndCatch([&] { set->Insert(0, Text("b")); }),
+    EXPECT_EQ(uitest::CallAndCatch([&] { set->Insert(0, MakeText("b")); }),
               "System.NotSupportedException: An indexed set keeps its own order and cannot insert at a position: add the element, or replace the "
               "one at the index.");
     EXPECT_EQ(uitest::CallAndCatch([&] { set->GetEnumerator(); }).rfind("System.NotImplementedException", 0), 0u);

@@ -28,7 +28,7 @@ using VeltoEngine::Quaternion;
 using VeltoEngine::Vector3;
 using Calls = std::vector<std::string>;
 
-constexpr int kFigureTagNumber = 20003;
+constexpr int kDrag03FigureTagNumber = 20003;
 constexpr int kGroupTagNumber = 20004;
 // The figure's pelvis, where the pivot and its reference stand.
 const Vector3f kPelvis(0.0f, 0.95f, 0.0f);
@@ -50,11 +50,11 @@ protected:
     void SetUp() override
     {
         PartDragTest::SetUp();
-        GetTagManager()->SetTag(kFigureTagNumber, ContentNames::kPosedFigureTag);
+        GetTagManager()->SetTag(kDrag03FigureTagNumber, ContentNames::kPosedFigureTag);
         GetTagManager()->SetTag(kGroupTagNumber, ContentNames::kFigureHandleGroupTag);
         MakeMemberScene();
         GameObject& figure = MakeGameObject("Figure");
-        figure.SetTag(kFigureTagNumber);
+        figure.SetTag(kDrag03FigureTagNumber);
         m_Bones = Posing::BuildBipedFigure(TransformShell(figure).Get(), Posing::BipedFigureOptions());
         m_Ik = AddScriptOf<Posing::BipedIkComponent>(figure);
         m_Ik->bones = m_Bones;

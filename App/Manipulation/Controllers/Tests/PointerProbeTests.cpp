@@ -31,7 +31,7 @@ using VeltoEngine::Vector3;
 using Strings = std::vector<std::string>;
 namespace Probes = Manipulation::ProbeTexts;
 
-constexpr int kRigTagNumber = 20050;
+constexpr int kProbeRigTagNumber = 20050;
 constexpr int kResetTagNumber = 20051;
 constexpr int kOtherTagNumber = 20052;
 
@@ -50,7 +50,7 @@ protected:
         Rigidbody::InitializeClass();
         if (!GetMessageHandler().IsSupportTableBuilt())
             GetMessageHandler().BuildSupportTable();
-        GetTagManager()->SetTag(kRigTagNumber, ContentNames::kFigureRigTag);
+        GetTagManager()->SetTag(kProbeRigTagNumber, ContentNames::kFigureRigTag);
         GetTagManager()->SetTag(kResetTagNumber, Probes::kSecondProbeTag);
         GetTagManager()->SetTag(kOtherTagNumber, "Unrelated");
         MakeMemberScene();
@@ -177,7 +177,7 @@ TEST_F(ProbeTest, TheTapProbeSetsStateFourOnTheFigureAndKeepsItForAnUnrelatedTag
     const VeltoEngine::Ray ray = m_ViewCamera->ScreenPointToRay(Vector3(0.0f, 0.0f, 0.0f));
     const Vector3 at = ray.GetPoint(8.0f);
     GameObject& figure = MakeBox("Figure", Vector3f(at.x, at.y, at.z));
-    figure.SetTag(kRigTagNumber);
+    figure.SetTag(kProbeRigTagNumber);
     LogCapture quiet;
     Frame();
     EXPECT_EQ(probe->state, 0) << "no press";

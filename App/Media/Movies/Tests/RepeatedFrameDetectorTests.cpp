@@ -76,7 +76,7 @@ using namespace movietest;
 using MovieKit::RepeatedFrameDetector;
 using MovieKit::RepeatedFrameDetectorSettings;
 using VeltoEngine::Color32;
-using Frame = ScriptedFrameDecoder::Frame;
+using DecodedFrame = ScriptedFrameDecoder::Frame;
 
 class RepeatedFrameDetectorTest : public MovieKitTest
 {
@@ -97,7 +97,7 @@ protected:
     }
 
     // Runs the detector over every frame; its repeatOf array.
-    std::vector<int32_t> Detect(const std::vector<Frame>& frames, RepeatedFrameDetectorSettings* settings = nullptr)
+    std::vector<int32_t> Detect(const std::vector<DecodedFrame>& frames, RepeatedFrameDetectorSettings* settings = nullptr)
     {
         ReleaseDecoder();
         m_Decoder = New<ScriptedFrameDecoder>(frames);
@@ -109,9 +109,9 @@ protected:
         return std::vector<int32_t>(repeatOf->Data(), repeatOf->Data() + repeatOf->GetLength());
     }
 
-    static Frame Solid(uint8_t r, uint8_t g, uint8_t b, int32_t width = 2, int32_t height = 2)
+    static DecodedFrame Solid(uint8_t r, uint8_t g, uint8_t b, int32_t width = 2, int32_t height = 2)
     {
-        return Frame{width, height, Color32(r, g, b, 255)};
+        return DecodedFrame{width, height, Color32(r, g, b, 255)};
     }
 
     static Ref<Array<Color32>> Pixels(int32_t count, Color32 colour)
@@ -166,12 +166,12 @@ TEST_F(RepeatedFrameDetectorTest, TheLookBackBudgetAndRepeatsInIt)
     struct Case
     {
         const char* name;
-        std::vector<Frame> frames;
+        std::vector<DecodedFrame> frames;
         int32_t lookBack;
         bool countRepeats;
         std::vector<int32_t> repeatOf;
     };
-    const Frame a = Solid(200, 0, 0), b = Solid(0, 200, 0);
+    const DecodedFrame a = Solid(200, 0, 0), b = Solid(0, 200, 0);
     const Case cases[] = {
         {"look-back 1 sees only the predecessor", {a, b, a}, 1, false, {-1, -1, -1}},
         {"look-back 2 reaches the frame before", {a, b, a}, 2, false, {-1, -1, 0}},
@@ -193,8 +193,8 @@ TEST_F(RepeatedFrameDetectorTest, ACandidate101OrMoreFramesBackIsDecodedAgain)
     for (int32_t gap : {100, 101})
     {
         SCOPED_TRACE(gap);
-        // Frame 0 and frame `gap` match; those between differ from each other and from it.
-        std::vector<Frame> frames{Solid(250, 0, 250)};
+        // DecodedFrame 0 and frame `gap` match; those between differ from each other and from it.
+        std::vector<DecodedFrame> frames{Solid(250, 0, 250)};
         for (int32_t k = 1; k < gap; ++k)
             frames.push_back(Solid(uint8_t(2 * k), uint8_t(2 * k), 0));
         frames.push_back(Solid(250, 0, 250));
@@ -210,7 +210,7 @@ TEST_F(RepeatedFrameDetectorTest, ACandidate101OrMoreFramesBackIsDecodedAgain)
 TEST_F(RepeatedFrameDetectorTest, CountersAndPercentagesAfterTwentyFramesWithFiveRepeats)
 {
     // Frames 3, 7, 11, 15 and 19 repeat their predecessors; the other 15 are all different.
-    std::vector<Frame> frames;
+    std::vector<DecodedFrame> frames;
     std::vector<int32_t> expected;
     int32_t distinct = 0;
     for (int32_t i = 0; i < 20; ++i)
@@ -241,7 +241,7 @@ TEST_F(RepeatedFrameDetectorTest, CountersAndPercentagesAfterTwentyFramesWithFiv
 
 TEST_F(RepeatedFrameDetectorTest, FramesOfDifferentSizesAreNeverRepeats)
 {
-    const Frame small = Solid(10, 20, 30, 2, 2), large = Solid(10, 20, 30, 3, 2);
+    const DecodedFrame small = Solid(10, 20, 30, 2, 2), large = Solid(10, 20, 30, 3, 2);
     EXPECT_EQ(Detect({small, large}), (std::vector<int32_t>{-1, -1}));
     EXPECT_EQ(m_Detector->averageColourMatches, 1);
     EXPECT_EQ(m_Detector->fastComparisons, 0);

@@ -9,7 +9,7 @@
 
 namespace
 {
-std::vector<uint8_t> StreamIds(std::initializer_list<uint8_t> ids)
+std::vector<uint8_t> LayoutStreamIds(std::initializer_list<uint8_t> ids)
 {
     std::vector<uint8_t> list(ids);
     list.push_back(kParticleStreamListEnd);
@@ -30,7 +30,7 @@ constexpr int kTexCoord0 = kParticleVertexChannelTexCoord0;
 TEST(ParticleVertexStreamLayoutTest, TheBuiltInQuadListIsThirtySixBytesWithOneTwoFloatCoordinate)
 {
     const ParticleVertexStreamLayout layout = Layout(nullptr, false, false);
-    EXPECT_EQ(std::vector<uint8_t>(layout.activeStreams, layout.activeStreams + 5), StreamIds({0, 1, 3, 4}));
+    EXPECT_EQ(std::vector<uint8_t>(layout.activeStreams, layout.activeStreams + 5), LayoutStreamIds({0, 1, 3, 4}));
     EXPECT_EQ(layout.stride, 36);
     EXPECT_EQ(layout.formats[kTexCoord0], kParticleChannelFloat2);
     EXPECT_EQ(layout.formats[0], kParticleChannelFloat3);
@@ -52,13 +52,13 @@ TEST(ParticleVertexStreamLayoutTest, CustomListsPackTheirStreamsIntoFourFloatCoo
     };
     const Case cases[] = {
         // UV0 and Center close coordinate 0; one float of Center and Size1 end as two.
-        {"center and size", StreamIds({kParticleStreamPosition, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamCenter,
+        {"center and size", LayoutStreamIds({kParticleStreamPosition, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamCenter,
                                   kParticleStreamSize1}),
          40, kParticleChannelFloat4, kParticleChannelFloat2},
         // A four-float stream takes the next coordinate at once.
-        {"random after UV0", StreamIds({kParticleStreamPosition, kParticleStreamTexCoord0, kParticleStreamSeedRandom4}), 36,
+        {"random after UV0", LayoutStreamIds({kParticleStreamPosition, kParticleStreamTexCoord0, kParticleStreamSeedRandom4}), 36,
          kParticleChannelFloat4, kParticleChannelFloat2},
-        {"one float alone", StreamIds({kParticleStreamPosition, kParticleStreamSheetBlend}), 16, 0x100, 0},
+        {"one float alone", LayoutStreamIds({kParticleStreamPosition, kParticleStreamSheetBlend}), 16, 0x100, 0},
     };
     for (const Case& c : cases)
     {
@@ -72,12 +72,12 @@ TEST(ParticleVertexStreamLayoutTest, CustomListsPackTheirStreamsIntoFourFloatCoo
 
 TEST(ParticleVertexStreamLayoutTest, ACustomListWithoutPositionIsLedByTheOneTheWritersWrite)
 {
-    const std::vector<uint8_t> list = StreamIds({kParticleStreamColor, kParticleStreamCenter});
+    const std::vector<uint8_t> list = LayoutStreamIds({kParticleStreamColor, kParticleStreamCenter});
     for (bool meshMode : {false, true})
     {
         const ParticleVertexStreamLayout layout = Layout(list.data(), meshMode, false, ParticleLayoutMeshChannels{true, false, false, 1});
         EXPECT_EQ(std::vector<uint8_t>(layout.activeStreams, layout.activeStreams + 4),
-                  StreamIds({kParticleStreamPosition, kParticleStreamColor, kParticleStreamCenter}))
+                  LayoutStreamIds({kParticleStreamPosition, kParticleStreamColor, kParticleStreamCenter}))
             << meshMode;
         EXPECT_EQ(layout.stride, 12 + 4 + 12) << meshMode;
         EXPECT_EQ(layout.formats[0], kParticleChannelFloat3) << meshMode;
@@ -89,7 +89,7 @@ TEST(ParticleVertexStreamLayoutTest, ACustomListWithoutPositionIsLedByTheOneTheW
     EXPECT_EQ(record.customBytes, 12u);
 
     // A listed position stays where it is; a full list without one gives up its last id.
-    const std::vector<uint8_t> listed = StreamIds({kParticleStreamColor, kParticleStreamPosition});
+    const std::vector<uint8_t> listed = LayoutStreamIds({kParticleStreamColor, kParticleStreamPosition});
     const ParticleVertexStreamLayout kept = Layout(listed.data(), false, false);
     EXPECT_EQ(std::vector<uint8_t>(kept.activeStreams, kept.activeStreams + 3), listed);
     std::vector<uint8_t> full(kParticleVertexStreamCount, kParticleStreamSize1);
@@ -121,7 +121,7 @@ TEST(ParticleVertexStreamLayoutTest, MeshListsFollowTheMeshChannelsAndInstancing
     mesh.normals = true;
     mesh.uvSets = 2;
     const ParticleVertexStreamLayout cpu = Layout(nullptr, true, false, mesh);
-    EXPECT_EQ(std::vector<uint8_t>(cpu.activeStreams, cpu.activeStreams + 6), StreamIds({0, 1, 3, 4, 5}));
+    EXPECT_EQ(std::vector<uint8_t>(cpu.activeStreams, cpu.activeStreams + 6), LayoutStreamIds({0, 1, 3, 4, 5}));
     EXPECT_EQ(cpu.stride, 52);
     EXPECT_EQ(cpu.formats[kTexCoord0], kParticleChannelFloat2);
     EXPECT_EQ(cpu.formats[kTexCoord0 + 1], kParticleChannelFloat4);
@@ -129,7 +129,7 @@ TEST(ParticleVertexStreamLayoutTest, MeshListsFollowTheMeshChannelsAndInstancing
 
     const ParticleVertexStreamLayout instanced = Layout(nullptr, true, true, mesh);
     EXPECT_EQ(std::vector<uint8_t>(instanced.activeStreams, instanced.activeStreams + 4),
-              StreamIds({kParticleStreamPosition, kParticleStreamColor, kParticleStreamSheetFrame}));
+              LayoutStreamIds({kParticleStreamPosition, kParticleStreamColor, kParticleStreamSheetFrame}));
     EXPECT_EQ(instanced.channelMask, 0x9) << "the sheet frame goes to the instance record";
     EXPECT_EQ(instanced.stride, 16);
     EXPECT_EQ(instanced.uvCount, 2) << "the mesh's UV sets";
@@ -144,7 +144,7 @@ TEST(ParticleVertexStreamLayoutTest, MeshListsFollowTheMeshChannelsAndInstancing
 
 TEST(ParticleVertexStreamLayoutTest, NoiseStreamsSetTheirFlagsEvenWhenInstancingSkipsThem)
 {
-    const std::vector<uint8_t> list = StreamIds({kParticleStreamPosition, kParticleStreamAccumulatedNoise1});
+    const std::vector<uint8_t> list = LayoutStreamIds({kParticleStreamPosition, kParticleStreamAccumulatedNoise1});
     for (bool instancing : {false, true})
     {
         const ParticleVertexStreamLayout layout = Layout(list.data(), true, instancing, ParticleLayoutMeshChannels{true, false, false, 1});
@@ -152,13 +152,13 @@ TEST(ParticleVertexStreamLayoutTest, NoiseStreamsSetTheirFlagsEvenWhenInstancing
         EXPECT_FALSE(layout.noiseImpulse) << instancing;
         EXPECT_EQ(layout.stride, instancing ? 12 : 16) << instancing;
     }
-    const std::vector<uint8_t> impulse = StreamIds({kParticleStreamCurrentNoise3});
+    const std::vector<uint8_t> impulse = LayoutStreamIds({kParticleStreamCurrentNoise3});
     EXPECT_TRUE(Layout(impulse.data(), false, false).noiseImpulse);
 }
 
 TEST(ParticleVertexStreamLayoutTest, AnUnknownIdIsLoggedAndSkipped)
 {
-    const std::vector<uint8_t> list = StreamIds({kParticleStreamPosition, 200, kParticleStreamColor});
+    const std::vector<uint8_t> list = LayoutStreamIds({kParticleStreamPosition, 200, kParticleStreamColor});
     LogCapture log;
     const ParticleVertexStreamLayout layout = Layout(list.data(), false, false);
     EXPECT_EQ(layout.stride, 16) << "the rest of the list still counts";
@@ -174,7 +174,7 @@ TEST(ParticleVertexStreamLayoutTest, TheSameListGivesTheSameHash)
     const ParticleVertexStreamLayout a = Layout(nullptr, false, false);
     const ParticleVertexStreamLayout b = Layout(nullptr, false, false);
     EXPECT_EQ(a.hash, b.hash);
-    const std::vector<uint8_t> list = StreamIds({0, 3});
+    const std::vector<uint8_t> list = LayoutStreamIds({0, 3});
     EXPECT_NE(Layout(list.data(), false, false).hash, a.hash);
 }
 
