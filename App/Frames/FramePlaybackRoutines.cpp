@@ -77,13 +77,15 @@ template <class E> Ref<managed::IEnumerator> PlayToggle(E& e)
     VeltoEngine::Application::set_targetFrameRate(24);
     if constexpr (P::kSecondEditor)
         LogFlag(PlaybackTexts::kPlayOnceLog, P::PlayOnce(e));
-    // 6, 7.
+    // 6, 7. A run that stops playback leaves the last frame shown applied,
+    // and the current frame stays that frame: set to the range's start, the
+    // next step would store the figure's pose into the start frame.
     if (P::Playing(e))
     {
         P::Apply(e, P::First(e));
         P::AfterStartApply(e);
+        e.currentFrame = e.playFrame = P::First(e);
     }
-    e.currentFrame = e.playFrame = P::First(e);
     e.playStepping = true;
     e.playStepperStarted = false;
     const int32_t playback = ++e.playbackNumber;

@@ -535,8 +535,11 @@ TEST_F(FramePlaybackTest, PlaybackShowsTheRangeAFrameEveryTenthOfASecondLoopingO
                     shown.push_back(s);
             }
             audio.calls.clear();
+            ASSERT_FALSE(shown.empty());
+            EXPECT_NE(shown.back(), 1);
             RunToggleAgain(second);
             EXPECT_FALSE(Playing(second));
+            EXPECT_EQ(Current(second), shown.back()) << "the current frame stays the frame shown";
             EXPECT_EQ(FigureLayer(second), kEditingLayerNumber);
             EXPECT_EQ(audio.calls, (std::vector<std::string>{second ? "stop Editor" : "stop EditorA"}));
             Run(30);

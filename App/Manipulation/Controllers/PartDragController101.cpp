@@ -101,7 +101,9 @@ void PartDragController101::SetMarkerChildrenShown(bool shown)
 {
     Transform& holder = RequireTransform(dragBehaviourHolder);
     SelectionVisuals& visuals = GetSelectionVisuals();
-    if (!HasName(*get_gameObject(), ContentNames::kTurnHandleName))
+    // The holder's children are the markers; one whose children are gone
+    // has nothing to hide and the press or release goes on without it.
+    if (!HasName(*get_gameObject(), ContentNames::kTurnHandleName) && holder.get_childCount() > 0)
         visuals.SetRendererEnabled(RequirePresent(holder.GetChild(0)).get_gameObject().Get(), shown);
     if (holder.get_childCount() > 1)
         visuals.SetRendererEnabled(RequirePresent(holder.GetChild(1)).get_gameObject().Get(), shown);

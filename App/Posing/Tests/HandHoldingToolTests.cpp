@@ -98,6 +98,29 @@ TEST_F(HandToolTest, HoldWithZeroOffsetsPinsBothHandsWhereTheAnimationPutThem)
     EXPECT_LT(Quaternion::Dot(left.rotation, m_Bones->leftHand->get_rotation()), 0.9999f) << "turned toward the raised hand";
 }
 
+// An offset of the primary hand moves that hand by the offset once, and
+// the secondary hand keeps its distance and relative rotation to it.
+TEST_F(HandToolTest, HoldMovesThePrimaryHandByItsOffsetOnce)
+{
+    Frame();
+    FullBodyEffector& left = Effector(*m_FullBody, EffectorKind::LeftHand);
+    FullBodyEffector& right = Effector(*m_FullBody, EffectorKind::RightHand);
+    const Vector3 offsets[] = {Vector3(0.1f, 0.0f, 0.0f), Vector3(0.0f, -0.25f, 0.05f)};
+    for (const Vector3& offset : offsets)
+    {
+        left.positionOffset = offset;
+        right.positionOffset = Vector3(0.0f, 0.0f, 0.0f);
+        Posing::TwoHandGrip::Hold(&left, &right);
+        const Vector3 animated = m_Bones->leftHand->get_position();
+        ExpectNear(left.position, Vector3::op_Addition(animated, offset));
+        const float span = Vector3::Distance(animated, m_Bones->rightHand->get_position());
+        EXPECT_NEAR(Vector3::Distance(left.position, right.position), span, 1e-5f);
+        const Quaternion relative =
+            Quaternion::op_Multiply(Quaternion::Inverse(m_Bones->leftHand->get_rotation()), m_Bones->rightHand->get_rotation());
+        ExpectSame(Quaternion::op_Multiply(Quaternion::Inverse(left.rotation), right.rotation), relative);
+    }
+}
+
 // Enable, disable, enable leaves one handler on the solver's before-read
 // callback, and a second set-up adds none; while hooked every solve holds
 // the hands; destruction removes it.

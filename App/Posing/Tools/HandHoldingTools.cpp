@@ -141,7 +141,9 @@ void TwoHandGrip::Hold(FullBodyEffector* primary, FullBodyEffector* secondary)
     const Vector3 bigE = Vector3::op_Subtraction(movedS, movedP);
     const Vector3 j = Vector3::op_Addition(movedP, halfA);
 
-    primary->position = Vector3::op_Addition(movedP, Vector3::op_Subtraction(j, h));
+    // The pair's midpoint moves with the primary offset (j - h is that
+    // offset), and the primary hand moves with it once.
+    primary->position = Vector3::op_Addition(p, Vector3::op_Subtraction(j, h));
     primary->positionWeight = 1.0f;
     primary->rotation = Quaternion::op_Multiply(Quaternion::FromToRotation(a, bigE), rp);
     primary->rotationWeight = 1.0f;

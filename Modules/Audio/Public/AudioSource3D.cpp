@@ -227,7 +227,11 @@ bool AudioSource::ApplyCacheToChannel(const SoundChannel& handle)
     channel->setMute(m_Cache.mute);
     if (const int result = channel->setPriority(m_Cache.priority); result != 0)
         ReportKitError(kSpatialPath, __LINE__, "channel.setPriority(cache.priority)", result);
-    channel->m_ChannelFlags &= ~2u;
+    // Bit 1 tells the channel that the source's spatializer is active.
+    if (m_SpatializerDSP != nullptr)
+        channel->m_ChannelFlags |= 2u;
+    else
+        channel->m_ChannelFlags &= ~2u;
     bool isVirtual = true;
     if (const int result = channel->isVirtual(&isVirtual); result != 0)
         ReportKitError(kSpatialPath, __LINE__, "channel->isVirtual(&isVirtual)", result);

@@ -600,8 +600,14 @@ TEST_F(AudioSourcePlaybackTest, TurningSpatializeOffReleasesTheSpatializerAndOnM
     ASSERT_FALSE(m_Source->GetChannel().IsNull());
     m_Manager->Update();
     EXPECT_NE(m_Source->GetSpatializerDSP(), nullptr);
+    // The channel's flag bit 1 follows the spatializer at every cache push.
+    ASSERT_NE(m_Source->GetChannel().GetInstance(), nullptr);
+    m_Source->ApplyCacheToChannel(m_Source->GetChannel());
+    EXPECT_EQ(m_Source->GetChannel()->m_ChannelFlags & 2u, 2u);
     m_Source->SetSpatialize(false);
     EXPECT_EQ(m_Source->GetSpatializerDSP(), nullptr) << "released at once";
+    m_Source->ApplyCacheToChannel(m_Source->GetChannel());
+    EXPECT_EQ(m_Source->GetChannel()->m_ChannelFlags & 2u, 0u);
     m_Source->SetSpatialize(true);
     EXPECT_NE(m_Source->GetSpatializerDSP(), nullptr) << "made again";
 

@@ -334,6 +334,19 @@ r2Vec2 RopeDirection(r2Vec2 u, float* length)
         return (1.0f / *length) * u;
     return r2Vec2(0.0f, 0.0f);
 }
+
+// The inverse of the pulley's effective mass (itself when not positive). A
+// side whose rope has no direction feels no impulse, so its body adds no
+// mass: counted, it would leave the other side's correction short.
+float PulleyMass(r2Vec2 uA, float ruA, float invMassA, float invIA, r2Vec2 uB, float ruB, float invMassB, float invIB, float ratio)
+{
+    float mass = 0.0f;
+    if (uA.x != 0.0f || uA.y != 0.0f)
+        mass += invMassA + invIA * ruA * ruA;
+    if (uB.x != 0.0f || uB.y != 0.0f)
+        mass += ratio * ratio * (invMassB + invIB * ruB * ruB);
+    return mass > 0.0f ? 1.0f / mass : mass;
+}
 } // namespace
 
 void r2PulleyJoint::InitVelocityConstraints(const r2SolverData& data)
@@ -356,9 +369,7 @@ void r2PulleyJoint::InitVelocityConstraints(const r2SolverData& data)
 
     const float ruA = r2Cross(m_rA, m_uA);
     const float ruB = r2Cross(m_rB, m_uB);
-    m_Mass = m_InvMassA + m_InvIA * ruA * ruA + m_Ratio * m_Ratio * (m_InvMassB + m_InvIB * ruB * ruB);
-    if (m_Mass > 0.0f)
-        m_Mass = 1.0f / m_Mass;
+    m_Mass = PulleyMass(m_uA, ruA, m_InvMassA, m_InvIA, m_uB, ruB, m_InvMassB, m_InvIB, m_Ratio);
 
     if (data.step.warmStarting)
     {
@@ -408,9 +419,7 @@ bool r2PulleyJoint::SolvePositionConstraints(const r2SolverData& data)
 
     const float ruA = r2Cross(rA, uA);
     const float ruB = r2Cross(rB, uB);
-    float mass = m_InvMassA + m_InvIA * ruA * ruA + m_Ratio * m_Ratio * (m_InvMassB + m_InvIB * ruB * ruB);
-    if (mass > 0.0f)
-        mass = 1.0f / mass;
+    const float mass = PulleyMass(uA, ruA, m_InvMassA, m_InvIA, uB, ruB, m_InvMassB, m_InvIB, m_Ratio);
 
     const float C = m_Constant - lengthA - m_Ratio * lengthB;
     const float linearError = std::fabs(C);

@@ -200,7 +200,16 @@ void r2World::DestroyJoint(r2Joint* joint)
     --m_JointCount;
 
     if (!collideConnected)
+    {
         FlagContactsBetween(bodyA, bodyB);
+        // The joint kept the two bodies from having a contact at all, and
+        // the broad phase pairs only proxies that move: body B's proxies are
+        // touched so that bodies resting on each other collide from the
+        // next step on.
+        for (r2Fixture* fixture = bodyB->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+            for (int32_t i = 0; i < fixture->m_ProxyCount; ++i)
+                m_ContactManager.m_BroadPhase.TouchProxy(fixture->m_Proxies[i].proxyId);
+    }
 }
 
 namespace

@@ -1,8 +1,11 @@
 #include "Modules/VeltoAnalytics/ContinuousEvent/ContinuousEventFactory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "Host/ManagedRuntime/Array.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
@@ -109,8 +112,21 @@ void ScriptingObjectTypeToFactoryT<T>::SetThresholdsFromArray(EventData& eventDa
     const int32_t taken = std::max(0, std::min(count, available));
     ThresholdScratch<T> scratch(static_cast<size_t>(taken));
     T* values = scratch.Values();
+    // The integer statistics also serve 64-bit sources: their arrays hold
+    // 8-byte elements, of which the thresholds take the low 32 bits, as the
+    // samples do.
+    const bool wideIntegers = std::is_same_v<T, int32_t> && taken > 0 && GetScriptingArrayElementSize(GetScriptingObjectClass(array)) == sizeof(int64_t);
     for (int32_t i = 0; i < taken; ++i)
-        std::memcpy(&values[i], ScriptingArrayElementAddress(array, i, sizeof(T)), sizeof(T));
+    {
+        if (wideIntegers)
+        {
+            int64_t wide = 0;
+            std::memcpy(&wide, ScriptingArrayElementAddress(array, i, sizeof(int64_t)), sizeof(int64_t));
+            values[i] = static_cast<T>(wide);
+        }
+        else
+            std::memcpy(&values[i], ScriptingArrayElementAddress(array, i, sizeof(T)), sizeof(T));
+    }
     typed->SetHistogramThresholds(taken, values);
 }
 

@@ -231,8 +231,13 @@ bool Mesh::HasBoneIndices() const
     return GetChannelDimension(m_SharedMeshData->m_VertexData.GetChannel(kVertexChannelBlendIndices)) != 0;
 }
 
+// A collision mesh built before the positions or indices changed is let go
+// (both kinds), so that the request builds from the geometry the mesh holds
+// now.
 void* Mesh::GetCollisionTriangleMesh()
 {
+    if (m_CollisionMesh.stale)
+        ReleaseCollisionMeshes();
     if (m_CollisionMesh.triangleMesh == nullptr && GetMeshCollisionServices().build != nullptr)
         m_CollisionMesh.triangleMesh = GetMeshCollisionServices().build(*this, kMeshCollisionTriangle);
     return m_CollisionMesh.triangleMesh;
@@ -240,6 +245,8 @@ void* Mesh::GetCollisionTriangleMesh()
 
 void* Mesh::GetCollisionConvexMesh()
 {
+    if (m_CollisionMesh.stale)
+        ReleaseCollisionMeshes();
     if (m_CollisionMesh.convexMesh == nullptr && GetMeshCollisionServices().build != nullptr)
         m_CollisionMesh.convexMesh = GetMeshCollisionServices().build(*this, kMeshCollisionConvex);
     return m_CollisionMesh.convexMesh;

@@ -4,9 +4,22 @@
 
 namespace
 {
+// The limits of stored floats hold for every value read: NaN, which no
+// comparison lets through, becomes the lower limit, as it does for the
+// fields that only turn values at or below 0 into 0.
+float ClampFloat(float value, float low, float high)
+{
+    return value >= low ? (value <= high ? value : high) : low;
+}
+
+float AtLeast(float value, float low)
+{
+    return value > low ? value : low;
+}
+
 float Clamp01(float value)
 {
-    return std::clamp(value, 0.0f, 1.0f);
+    return ClampFloat(value, 0.0f, 1.0f);
 }
 
 float NotNegative(float value)
@@ -31,9 +44,9 @@ int32_t ConvertedShellType(int32_t type)
 void MultiModeParameter::Clamp(Variant variant)
 {
     if (variant == kRadius)
-        value = std::max(value, 0.0001f);
+        value = AtLeast(value, 0.0001f);
     else if (variant == kArc)
-        value = std::clamp(value, 0.0f, 360.0f);
+        value = ClampFloat(value, 0.0f, 360.0f);
     mode = std::clamp(mode, static_cast<int32_t>(kMultiModeRandom), static_cast<int32_t>(kMultiModeBurstSpread));
     spread = Clamp01(spread);
 }
@@ -124,11 +137,11 @@ void ShapeModule::ResetDefaults()
 void ShapeModule::ClampSettings()
 {
     type = std::clamp(type, 0, static_cast<int32_t>(kShapeSpriteRenderer));
-    angle = std::clamp(angle, 0.0f, 90.0f);
+    angle = ClampFloat(angle, 0.0f, 90.0f);
     length = NotNegative(length);
     boxThickness = Vector3f(Clamp01(boxThickness.x), Clamp01(boxThickness.y), Clamp01(boxThickness.z));
     radiusThickness = Clamp01(radiusThickness);
-    donutRadius = std::max(donutRadius, 0.0001f);
+    donutRadius = AtLeast(donutRadius, 0.0001f);
     placementMode = std::clamp(placementMode, 0, 2);
     m_MeshMaterialIndex = std::max(m_MeshMaterialIndex, 0);
     m_TextureClipChannel = std::clamp(m_TextureClipChannel, 0, 3);

@@ -285,32 +285,38 @@ TEST_F(PartDragController101Test, ReleasingTheResetMarkerPutsTheLimbGoalsOnTheir
     ExpectPointNear(Solvers().rightHand->targetPosition, 0.6f, 1.2f, 0.1f);
 }
 
-// The drag behaviour, the marker's children and the highlight around a drag.
+// The drag behaviour, the marker's children and the highlight around a drag;
+// a holder whose children are all gone has no marker to hide, and the press
+// and the release still run to their end.
 TEST_F(PartDragController101Test, ADragHidesTheMarkerChildrenAndHighlightsTheMarker)
 {
     struct Case
     {
         const char* ownName;
-        bool secondChild;
+        int children;
         Calls hidden;
         Calls shown;
     };
     const Case cases[] = {
-        {"Goal Handle", true, {"renderer Marker Ring off", "renderer Marker Arrow off"}, {"renderer Marker Ring on", "renderer Marker Arrow on"}},
-        {ContentNames::kTurnHandleName, true, {"renderer Marker Arrow off"}, {"renderer Marker Arrow on"}},
-        {"Goal Handle", false, {"renderer Marker Ring off"}, {"renderer Marker Ring on"}},
+        {"Goal Handle", 2, {"renderer Marker Ring off", "renderer Marker Arrow off"}, {"renderer Marker Ring on", "renderer Marker Arrow on"}},
+        {ContentNames::kTurnHandleName, 2, {"renderer Marker Arrow off"}, {"renderer Marker Arrow on"}},
+        {"Goal Handle", 1, {"renderer Marker Ring off"}, {"renderer Marker Ring on"}},
+        {"Goal Handle", 0, {}, {}},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.ownName) + (c.secondChild ? " two children" : " one child"));
+        SCOPED_TRACE(std::string(c.ownName) + " " + std::to_string(c.children) + " children");
         m_Handle->SetName(c.ownName);
-        m_SecondChild->SetName(c.secondChild ? "Marker Arrow" : "Marker Arrow Gone");
-        if (!c.secondChild)
+        if (c.children < 2)
             TransformShell(*m_SecondChild)->set_parent(nullptr);
+        if (c.children < 1)
+            TransformShell(*m_FirstChild)->set_parent(nullptr);
+        ASSERT_EQ(TransformShell(*m_DragHolder)->get_childCount(), c.children);
         Press(0.0f, 64.0f);
         Calls pressed = c.hidden;
         pressed.push_back("materials");
         EXPECT_EQ(m_Services.Take(), pressed);
+        EXPECT_TRUE(m_Controller->dragging);
         EXPECT_TRUE(m_Indicator->get_enabled());
         EXPECT_EQ(m_Services.materials->Data()[0].Get(), m_Controller->highlightMaterial.Get());
         EXPECT_EQ(m_Services.materials->Data()[1].Get(), m_Controller->highlightMaterial.Get());
@@ -318,6 +324,7 @@ TEST_F(PartDragController101Test, ADragHidesTheMarkerChildrenAndHighlightsTheMar
         Calls released = c.shown;
         released.push_back("materials");
         EXPECT_EQ(m_Services.Take(), released);
+        EXPECT_FALSE(m_Controller->dragging);
         EXPECT_FALSE(m_Indicator->get_enabled());
         EXPECT_EQ(m_Services.materials.Get(), m_Controller->restMaterials.Get());
     }

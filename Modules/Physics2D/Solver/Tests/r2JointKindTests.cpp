@@ -707,11 +707,13 @@ TEST(r2JointKinds, APulleySideTooShortFeelsNoImpulse)
     bench.velocities[1].v = r2Vec2(0.0f, 1.0f);
     joint->InitVelocityConstraints(bench.data);
     EXPECT_EQ(r2Vec2(0.0f, 0.0f), joint->m_uB);
-    for (int i = 0; i < 8; ++i)
+    // A's rope is held: B adds no mass, so the first iteration already
+    // removes all of A's motion along its rope.
+    joint->SolveVelocityConstraints(bench.data);
+    EXPECT_NEAR(0.0f, bench.velocities[0].v.y, 1e-6f);
+    for (int i = 1; i < 8; ++i)
         joint->SolveVelocityConstraints(bench.data);
     EXPECT_EQ(r2Vec2(0.0f, 1.0f), bench.velocities[1].v);
-    // A's rope is held; B's mass still counts in the shared effective mass, so
-    // each iteration removes only part of A's motion.
     EXPECT_NEAR(0.0f, bench.velocities[0].v.y, 0.01f);
 
     joint->ShiftOrigin(r2Vec2(1.0f, 1.0f));

@@ -204,6 +204,30 @@ TEST(r2Joint, AJointThatForbidsCollisionRefiltersThePairsContacts)
     EXPECT_EQ(0u, world.GetContactList()->m_Flags & r2Contact::e_filterFlag);
 }
 
+// Two overlapping bodies joined before their first collide stage never had
+// a contact; once the joint is gone they get one without either moving.
+TEST(r2Joint, DestroyingAJointThatForbadeCollisionPairsRestingBodiesAgain)
+{
+    TestJointKinds kinds;
+    r2World world(r2Vec2(0.0f, -10.0f));
+    r2Body* a = JointBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = JointBody(world, r2_dynamicBody, r2Vec2(0.5f, 0.0f));
+    const r2JointDef def = Def(e_weldJoint, a, b);
+    r2Joint* joint = world.CreateJoint(&def);
+    r2ContactManager& manager = world.GetContactManager();
+    manager.FindNewContacts();
+    ASSERT_EQ(0, world.GetContactCount());
+    manager.FindNewContacts();
+    ASSERT_EQ(0, world.GetContactCount()) << "nothing moved";
+
+    world.DestroyJoint(joint);
+    manager.FindNewContacts();
+    ASSERT_EQ(1, world.GetContactCount());
+    const r2Contact* contact = world.GetContactList();
+    EXPECT_TRUE((contact->GetFixtureA()->GetBody() == a && contact->GetFixtureB()->GetBody() == b) ||
+                (contact->GetFixtureA()->GetBody() == b && contact->GetFixtureB()->GetBody() == a));
+}
+
 TEST(r2Joint, TheBaseShiftsNothingAndAngularMassesStayFinite)
 {
     TestJointKinds kinds;

@@ -205,6 +205,31 @@ TEST_F(ContinuousEventCollectorTest, ACollectorNameKeepsItsFirstCollectorAndRebi
     EXPECT_EQ(kept->Collect(), 9.0f);
 }
 
+// A 64-bit source's thresholds come from an array of 8-byte elements; each
+// gives its low 32 bits, as its samples do.
+TEST_F(ContinuousEventCollectorTest, ThresholdsOfASixtyFourBitSourceTakeEachElementsLow32Bits)
+{
+    ScriptingClass int64Class = FindCorlibClass("System", "Int64");
+    ASSERT_NE(int64Class, nullptr);
+    const int64_t given[] = {(int64_t{2} << 32) + 30, 10, -7};
+    ScriptingArrayRef values = NewScriptingArray(int64Class, sizeof(int64_t), 3);
+    for (int i = 0; i < 3; ++i)
+        *static_cast<int64_t*>(ScriptingArrayElementAddress(values.Get(), i, sizeof(int64_t))) = given[i];
+
+    managed::Ref<LongSource> source = managed::New<LongSource>();
+    CountedRef<Factory> factory = CountedRef<Factory>::Adopt(TypeFactory("System.Int64").CreateFactory(source.Get()));
+    auto data = CountedRef<EventData>::Adopt(factory->CreateEventData(core::string("source")));
+    auto* typed = dynamic_cast<EventDataT<int32_t>*>(data.Get());
+    ASSERT_NE(typed, nullptr);
+
+    TypeFactory("System.Int64").SetThresholdsFromArray(*data, 3, values.Get());
+    const auto& thresholds = typed->GetHistogramThresholds();
+    ASSERT_EQ(thresholds.size(), 4u);
+    EXPECT_EQ(thresholds[1], -7);
+    EXPECT_EQ(thresholds[2], 10);
+    EXPECT_EQ(thresholds[3], 30);
+}
+
 TEST_F(ContinuousEventCollectorTest, ThresholdsFromAManagedArrayNeverReadPastItsEnd)
 {
     ScriptingClass single = FindCorlibClass("System", "Single");

@@ -273,9 +273,23 @@ TEST_F(MeshTest, CollisionMeshesAreBuiltOnRequestMarkedStaleAndReleased)
 
     mesh.SetVertices(kTrianglePositions, 3);
     EXPECT_TRUE(mesh.GetCollisionData().stale);
+    // A stale collision mesh is let go and built anew from the new geometry,
+    // whichever kind is asked for.
+    EXPECT_EQ(&s_CollisionToken, mesh.GetCollisionTriangleMesh());
+    EXPECT_EQ(2, s_Built[kMeshCollisionTriangle]);
+    EXPECT_EQ(1, s_Released);
+    EXPECT_FALSE(mesh.GetCollisionData().stale);
+    EXPECT_EQ(&s_CollisionToken, mesh.GetCollisionTriangleMesh());
+    EXPECT_EQ(2, s_Built[kMeshCollisionTriangle]) << "a fresh one is kept";
+
+    mesh.SetVertices(kTrianglePositions, 3);
+    mesh.GetCollisionConvexMesh();
+    EXPECT_EQ(2, s_Released);
+    EXPECT_EQ(1, s_Built[kMeshCollisionConvex]);
+    EXPECT_EQ(nullptr, mesh.GetCollisionData().triangleMesh) << "the stale triangle mesh went too";
     Forget(&mesh);
     Object::DeleteInstance(&mesh);
-    EXPECT_EQ(1, s_Released);
+    EXPECT_EQ(3, s_Released);
 }
 
 TEST_F(MeshTest, CreatedForScriptsGetsAnId)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -161,6 +162,27 @@ TEST(ShapeModuleSettingsTest, StoredValuesOutOfRangeLoadLimited)
     Load(zeroRadius, module);
     EXPECT_EQ(module.radius.value, 0.0001f);
     EXPECT_EQ(module.radius.mode, kMultiModeBurstSpread);
+}
+
+// A stored NaN is outside every limit and loads as the lower one.
+TEST(ShapeModuleSettingsTest, StoredNaNLoadsAsTheLowerLimit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    StoredShape stored;
+    stored.angle = nan;
+    stored.radiusThickness = nan;
+    stored.donutRadius = nan;
+    stored.randomDirectionAmount = nan;
+    stored.radiusRecord = std::pair{nan, 0};
+    stored.arcRecord = std::pair{nan, 0};
+    ShapeModule module(kMemDefault);
+    Load(stored, module);
+    EXPECT_EQ(module.angle, 0.0f);
+    EXPECT_EQ(module.radiusThickness, 0.0f);
+    EXPECT_EQ(module.donutRadius, 0.0001f);
+    EXPECT_EQ(module.randomDirectionAmount, 0.0f);
+    EXPECT_EQ(module.radius.value, 0.0001f);
+    EXPECT_EQ(module.arc.value, 0.0f);
 }
 
 TEST(ShapeModuleSettingsTest, WritingKeepsTheValueHeldAndLeavesTheModuleLimited)
