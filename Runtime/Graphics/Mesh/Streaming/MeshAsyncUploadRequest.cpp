@@ -136,7 +136,14 @@ void MeshAsyncUploadRequest::Release(MeshAsyncUploadRequest& request)
 {
     if (request.refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    // The last holder's full fence before the request goes back to the pool.
+    // ThreadSanitizer does not model fences; there a sequentially consistent
+    // read-modify-write of the count stands in for it.
+#if defined(__SANITIZE_THREAD__)
+    request.refCount.fetch_add(0, std::memory_order_seq_cst);
+#else
     std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
     ReturnToPool(&request);
 }
 
