@@ -47,7 +47,7 @@ set(VELTO_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity 
 # eight took the same 21 s in the check build. The test executables therefore
 # take far larger batches than the libraries, whose optimised code costs per
 # source.
-set(VELTO_UNITY_TEST_BATCH_SIZE 32 CACHE STRING "Sources per batch of the test executables' unity builds")
+set(VELTO_TEST_BATCH_SIZE 32 CACHE STRING "Sources per batch of the test executables' batched builds")
 if(VELTO_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()

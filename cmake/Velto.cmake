@@ -179,7 +179,7 @@ endfunction()
 
 function(velto_test_executable name library)
     add_executable(${name})
-    set_property(TARGET ${name} PROPERTY VELTO_BATCH_SIZE ${VELTO_UNITY_TEST_BATCH_SIZE})
+    set_property(TARGET ${name} PROPERTY VELTO_BATCH_SIZE ${VELTO_TEST_BATCH_SIZE})
     velto_add_sources(${name} ${ARGN})
     get_property(test_depends GLOBAL PROPERTY VELTO_TEST_DEPENDS_${library})
     target_link_libraries(${name} PRIVATE ${library} ${test_depends} GTest::gtest GTest::gmock GTest::gtest_main)
