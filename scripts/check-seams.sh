@@ -199,7 +199,6 @@ unkept = {
     ("LightModules", "VeltoAnimationBinding"),
     ("LightingDataServices", "VeltoGI"),
     ("MaterialPassFilterServices", "VeltoRenderLoops"),
-    ("PageMarkerAnimatorServices", "VeltoScriptingApiAnimation"),
     ("ParticleLightsModules", "VeltoParticleSystemComponent"),
     ("PlatformFolders", "VeltoPlatformDependent"),
     ("ScenePhysicsHandleServices", "VeltoLoading"),
