@@ -204,7 +204,6 @@ unkept = {
     ("ScenePhysicsHandleServices", "VeltoLoading"),
     ("ScriptClassNameServices", "VeltoScripting"),
     ("ScriptComponentMatchServices", "VeltoScripting"),
-    ("SelectableAnimatorServices", "VeltoScriptingApiAnimation"),
     ("ShapeBlendShapeServices", "VeltoMesh"),
     ("SortingGroupLookupServices", "VeltoSpriteRenderer"),
     ("SortingLayerValueServices", "VeltoExport"),
