@@ -209,7 +209,6 @@ unkept = {
     ("SortingLayerValueServices", "VeltoExport"),
     ("SpriteSortingServices", "VeltoExport"),
     ("SpriteTilingOutlineServices", "VeltoSprites"),
-    ("SystemCopyBuffer", "VeltoPlatformDependent"),
     ("TextureServices", "VeltoSprites"),
     ("UnusedAssetManagedServices", "VeltoScripting"),
     ("XRFrameValueServices", "VeltoGfxDevice"),
