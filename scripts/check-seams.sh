@@ -200,7 +200,6 @@ unkept = {
     ("LightingDataServices", "VeltoGI"),
     ("MaterialPassFilterServices", "VeltoRenderLoops"),
     ("ParticleLightsModules", "VeltoParticleSystemComponent"),
-    ("PlatformFolders", "VeltoPlatformDependent"),
     ("ScenePhysicsHandleServices", "VeltoLoading"),
     ("ScriptClassNameServices", "VeltoScripting"),
     ("ScriptComponentMatchServices", "VeltoScripting"),
