@@ -204,10 +204,10 @@ void PageMarkerAnimatorServices::SetBool(VeltoEngine::GameObject* marker, String
 {
     if (marker == nullptr)
         managed::RaiseNullReferenceException();
-    Ref<VeltoEngine::Animator> animator = marker->GetComponent<VeltoEngine::Animator>();
-    if (!animator)
-        managed::RaiseNullReferenceException();
-    animator->SetBool(parameter, value);
+    // The made scenes' markers carry no Animator yet: such a marker shows
+    // nothing rather than stopping the page switch.
+    if (Ref<VeltoEngine::Animator> animator = marker->GetComponent<VeltoEngine::Animator>())
+        animator->SetBool(parameter, value);
 }
 
 Ref<WebDownload> WebDownloadServices::Start(String* url)

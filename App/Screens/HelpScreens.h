@@ -73,8 +73,9 @@ public:
 VELTO_SEAM(WebDownloadServices, GetWebDownloadServices, "(tests)")
 
 // The bool parameter of the animator on a page marker: the default sets it on
-// the marker's managed Animator (a marker without one raises the null-reference
-// error); tests answer it themselves.
+// the marker's managed Animator (a missing marker raises the null-reference
+// error; a marker without an Animator is left alone); tests answer it
+// themselves.
 class PageMarkerAnimatorServices
 {
 public:

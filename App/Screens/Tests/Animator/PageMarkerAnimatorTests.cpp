@@ -108,7 +108,7 @@ TEST_F(PageMarkerAnimatorTest, TheMarkersAnimatorTakesTheCurrentFlag)
     }
 }
 
-TEST_F(PageMarkerAnimatorTest, AMarkerWithoutAnAnimatorIsTheNullError)
+TEST_F(PageMarkerAnimatorTest, AMissingMarkerIsTheNullErrorAndOneWithoutAnAnimatorIsLeftAlone)
 {
     Ref<ve::GameObject> marker = MakeMarker(false);
     Ref<managed::String> parameter = managed::String::Create(Screens::HelpScreenTexts::kMarkerParameter);
@@ -123,7 +123,7 @@ TEST_F(PageMarkerAnimatorTest, AMarkerWithoutAnAnimatorIsTheNullError)
         {
             raised = true;
         }
-        EXPECT_TRUE(raised) << (target ? "no animator" : "no marker");
+        EXPECT_EQ(raised, target == nullptr) << (target ? "no animator" : "no marker");
     }
 }
 } // namespace
