@@ -7,6 +7,7 @@
 
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/VirtualTimeHold.h"
+#include "Runtime/Threads/IdleHint.h"
 
 namespace ios
 {
@@ -136,7 +137,10 @@ void RunLoop::WaitForRealSeconds(double seconds)
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
     auto predicate = [this] { return m_Woken || !m_Dispatched.empty() || m_StopRequested; };
-    m_Wake.wait_for(lock, std::chrono::duration<double>(seconds), predicate);
+    {
+        IdleHintScope resting;
+        m_Wake.wait_for(lock, std::chrono::duration<double>(seconds), predicate);
+    }
     m_Woken = false;
 }
 
@@ -293,6 +297,7 @@ void RunLoop::WaitUntil(double wakeTime)
     if (seconds > 0.0 && !m_Woken && m_Dispatched.empty() && !m_StopRequested)
     {
         auto predicate = [this] { return m_Woken || !m_Dispatched.empty() || m_StopRequested; };
+        IdleHintScope resting;
         if (seconds == kDistantFuture)
             m_Wake.wait(lock, predicate);
         else
