@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Utilities/Sanitizers.h"
 
 namespace ios::test
 {
@@ -13,6 +14,17 @@ namespace
 {
 
 using IdleCpuTest = PlatformTest;
+
+// The processor time a second of gaps between frames may take. Going to sleep
+// and waking up take 7 to 20 ms of it in an ordinary build, and workers that
+// poll a few hundred microseconds after each frame instead of sleeping at
+// once 60 to 70 ms. Under AddressSanitizer (with the fuzzers' coverage) the
+// way from a frame's end to the main thread's sleep is slow enough that the
+// workers' polls until they see the program at rest take 25 to 65 ms, as much
+// as polling on past it: there the bound only tells sleeping threads from a
+// thread that keeps polling through the gaps, which takes most of a second
+// (four workers polling until work arrives took 2.3 s).
+constexpr double kRestCpuBound = VELTO_ADDRESS_SANITIZER ? 0.2 : 0.04;
 
 double ProcessCpuSeconds()
 {
@@ -92,7 +104,7 @@ TEST_F(IdleCpuTest, AProgramAtRestOnTheRealClockUsesLittleProcessorTime)
     EXPECT_EQ(ran.load(), frames * 8);
     EXPECT_EQ(read.load(), frames);
     RecordProperty("RestCpuMicroseconds", static_cast<int>(restCpu * 1e6));
-    EXPECT_LT(restCpu, 0.04) << "processor seconds between the frames of one second";
+    EXPECT_LT(restCpu, kRestCpuBound) << "processor seconds between the frames of one second";
 }
 
 } // namespace
