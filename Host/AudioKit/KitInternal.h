@@ -395,6 +395,10 @@ struct SystemImpl : System, KitAllocated
     void AdvanceSyntheticRecordings(uint32_t frames);
     Thread streamThread;
     std::condition_variable_any streamIdle;
+    // While no stream plays the stream thread sleeps on this (under `lock`)
+    // until a stream starts (streamKicked) or the thread is to stop.
+    std::condition_variable_any streamWake;
+    bool streamKicked = false;
     Thread openerThread;
     std::mutex openerLock;
     std::condition_variable openerWake;
@@ -408,7 +412,8 @@ struct SystemImpl : System, KitAllocated
     bool MixesOnRequest(int kind) const { return kind == kOutputMemory || IsRegisteredKind(kind); }
     void MixBlock();
     // One pass of the stream thread: refills the rings of playing streams.
-    void FeedStreams();
+    // Answers whether a stream is playing (it will want more data soon).
+    bool FeedStreams();
     void StartThreads();
     void StopThreads();
     Result OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t mode, const CreateSoundInfo* info);

@@ -848,15 +848,24 @@ void* StreamThreadEntry(void* userData)
     SystemImpl& system = *static_cast<SystemImpl*>(userData);
     while (!system.streamThread.IsQuitSignaled())
     {
-        system.FeedStreams();
-        Thread::Sleep(0.001);
+        if (system.FeedStreams())
+        {
+            Thread::Sleep(0.001);
+            continue;
+        }
+        // Nothing streams: sleep until a stream starts, instead of waking a
+        // thousand times a second for nothing.
+        std::unique_lock<std::recursive_mutex> guard(system.lock);
+        system.streamWake.wait(guard, [&] { return system.streamKicked || system.streamThread.IsQuitSignaled(); });
+        system.streamKicked = false;
     }
     return nullptr;
 }
 } // namespace
 
-void SystemImpl::FeedStreams()
+bool SystemImpl::FeedStreams()
 {
+    bool playing = false;
     struct Request
     {
         SoundImpl* sound;
@@ -873,6 +882,7 @@ void SystemImpl::FeedStreams()
             // A sound still opening is the opener's (its facts are being written).
             if (sound->openState != kOpenReady || !sound->streaming || sound->streamChannel == nullptr || !sound->streamChannel->live || sound->streamChannel->sound != sound)
                 continue;
+            playing = true;
             const uint64_t readEnd = sound->ringStart + sound->ringCount;
             const uint32_t space = sound->ringCapacity - sound->ringCount;
             if (space < sound->chunkFrames || sound->readFrame != readEnd)
@@ -942,6 +952,7 @@ void SystemImpl::FeedStreams()
         sound.streamBusy = false;
         streamIdle.notify_all();
     }
+    return playing;
 }
 
 void SystemImpl::StartThreads()
@@ -966,7 +977,14 @@ void SystemImpl::StopThreads()
         mixerThread.WaitForExit(true);
     CloseWavFile();
     if (streamThread.IsRunning())
+    {
+        streamThread.SignalQuit();
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            streamWake.notify_all();
+        }
         streamThread.WaitForExit(true);
+    }
     if (openerThread.IsRunning())
     {
         {
@@ -1064,6 +1082,8 @@ Result System::PlaySound(int channelIndex, Sound* sound, bool paused, Channel** 
     {
         source->streamChannel = &played;
         source->RestartStream(0);
+        self->streamKicked = true;
+        self->streamWake.notify_all();
     }
     played.group = self->master;
     played.serial = self->nextSerial++;

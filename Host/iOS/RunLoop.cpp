@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/VirtualTimeHold.h"
+#include "Runtime/Threads/IdleHint.h"
 
 namespace ios
 {
@@ -66,6 +71,20 @@ void Timer::Fire(double now)
     m_Function(*this);
 }
 
+RunLoop::RunLoop() : m_WakeDescriptor(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
+
+void RunLoop::SignalWakeDescriptor()
+{
+    if (m_WakeDescriptor < 0)
+        return;
+    const uint64_t one = 1;
+    while (write(m_WakeDescriptor, &one, sizeof(one)) < 0 && errno == EINTR)
+    {
+    }
+}
+
 RunLoop& RunLoop::Main()
 {
     static RunLoop* runLoop = new RunLoop();
@@ -94,7 +113,8 @@ void RunLoop::Run()
             continue;
         if (!clock.IsVirtual())
         {
-            WaitUntil(NextDueTime(kDefaultRunLoopMode));
+            if (!WaitOnDescriptors(NextAnnouncedTime(kDefaultRunLoopMode)))
+                WaitUntil(NextDueTime(kDefaultRunLoopMode));
             continue;
         }
         if (VirtualTimeHeld())
@@ -136,7 +156,10 @@ void RunLoop::WaitForRealSeconds(double seconds)
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
     auto predicate = [this] { return m_Woken || !m_Dispatched.empty() || m_StopRequested; };
-    m_Wake.wait_for(lock, std::chrono::duration<double>(seconds), predicate);
+    {
+        IdleHintScope resting;
+        m_Wake.wait_for(lock, std::chrono::duration<double>(seconds), predicate);
+    }
     m_Woken = false;
 }
 
@@ -147,10 +170,13 @@ void RunLoop::SetIdleObserver(std::function<void()> observer)
 
 void RunLoop::Stop()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_StopRequested = true;
-    m_Woken = true;
-    m_Wake.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_StopRequested = true;
+        m_Woken = true;
+        m_Wake.notify_all();
+    }
+    SignalWakeDescriptor();
 }
 
 bool RunLoop::RunOnce(const char* mode, double deadline)
@@ -171,7 +197,7 @@ bool RunLoop::RunOnce(const char* mode, double deadline)
         else
             clock.AdvanceTo(next);
     }
-    else
+    else if (!WaitOnDescriptors(std::min(deadline, NextAnnouncedTime(mode))))
     {
         WaitUntil(std::min(deadline, NextDueTime(mode)));
     }
@@ -286,6 +312,54 @@ double RunLoop::NextAnnouncedTime(const char* mode) const
     return next;
 }
 
+bool RunLoop::WaitOnDescriptors(double wakeTime)
+{
+    if (m_WakeDescriptor < 0)
+        return false;
+    std::vector<pollfd> watched;
+    watched.push_back({m_WakeDescriptor, POLLIN, 0});
+    for (const Ref<InputSource>& input : m_InputSources)
+    {
+        if (!input->ArrivesUnannounced())
+            continue;
+        const int descriptor = input->WaitDescriptor();
+        if (descriptor < 0)
+            return false;
+        watched.push_back({descriptor, POLLIN, 0});
+    }
+    // Taken before the flags are looked at: a wake-up after this leaves the
+    // descriptor readable, so the poll below returns at once.
+    uint64_t count = 0;
+    while (read(m_WakeDescriptor, &count, sizeof(count)) > 0)
+    {
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Woken || !m_Dispatched.empty() || m_StopRequested)
+        {
+            m_Woken = false;
+            return true;
+        }
+    }
+    const double seconds = wakeTime - Clock::Main().Now();
+    if (seconds > 0.0)
+    {
+        timespec timeout{};
+        const bool forever = seconds > 1e9;
+        if (!forever)
+        {
+            timeout.tv_sec = static_cast<time_t>(seconds);
+            timeout.tv_nsec = std::min(999999999L, static_cast<long>((seconds - static_cast<double>(timeout.tv_sec)) * 1e9));
+        }
+        IdleHintScope resting;
+        // A signal ends the wait too (EINTR): the pass that follows looks.
+        ppoll(watched.data(), watched.size(), forever ? nullptr : &timeout, nullptr);
+    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Woken = false;
+    return true;
+}
+
 void RunLoop::WaitUntil(double wakeTime)
 {
     const double seconds = wakeTime - Clock::Main().Now();
@@ -293,6 +367,7 @@ void RunLoop::WaitUntil(double wakeTime)
     if (seconds > 0.0 && !m_Woken && m_Dispatched.empty() && !m_StopRequested)
     {
         auto predicate = [this] { return m_Woken || !m_Dispatched.empty() || m_StopRequested; };
+        IdleHintScope resting;
         if (seconds == kDistantFuture)
             m_Wake.wait(lock, predicate);
         else
@@ -351,10 +426,13 @@ void RunLoop::CancelPerforms(const void* owner)
 
 void RunLoop::DispatchMainAsync(std::function<void()> fn)
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Dispatched.push_back(std::move(fn));
-    m_Woken = true;
-    m_Wake.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Dispatched.push_back(std::move(fn));
+        m_Woken = true;
+        m_Wake.notify_all();
+    }
+    SignalWakeDescriptor();
 }
 
 void HoldVirtualTime()

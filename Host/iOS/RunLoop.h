@@ -43,6 +43,11 @@ public:
     virtual double NextInputTime() const { return kDistantFuture; }
     // Input that arrives unannounced (window events) keeps a real-time wait short.
     virtual bool ArrivesUnannounced() const { return false; }
+    // For input that arrives unannounced: a descriptor that becomes readable
+    // when it arrives, so that a real-time wait sleeps until then (or the next
+    // due time) instead of waking every few milliseconds to poll; -1 when
+    // there is none, or when input has already arrived and waits in memory.
+    virtual int WaitDescriptor() const { return -1; }
 };
 
 class Timer : public RunLoopSource
@@ -75,7 +80,10 @@ private:
 // a wake-up or the deadline; on the virtual clock it moves time on to the
 // next tick instead (never past the deadline). Run, on the virtual clock,
 // moves straight to the tick of the next due time (nothing happens at the
-// ticks between), and when nothing is due at all (no perform, no timer or
+// ticks between). A real-time wait watches the descriptors of the input
+// sources that arrive unannounced; only when one of them has none does it
+// wake every few milliseconds to poll. On the virtual clock, when nothing is
+// due at all (no perform, no timer or
 // display link that will fire, no announced input) it tells the idle observer
 // and sleeps one tick's real time (a wake-up ends the sleep) before it moves
 // on one tick, so a loop with nothing to do never keeps a core busy.
@@ -127,7 +135,7 @@ public:
     void Reset();
 
 private:
-    RunLoop() = default;
+    RunLoop();
 
     struct Perform
     {
@@ -157,6 +165,10 @@ private:
     double NextAnnouncedTime(const char* mode) const;
     static double TickAtOrAfter(double seconds);
     void WaitUntil(double wakeTime);
+    // The real-time wait over descriptors: false when some input arriving
+    // unannounced has no descriptor (the caller then polls).
+    bool WaitOnDescriptors(double wakeTime);
+    void SignalWakeDescriptor();
     void WaitForRealSeconds(double seconds);
 
     uint64_t m_Pass = 0;
@@ -173,6 +185,8 @@ private:
     std::deque<std::function<void()>> m_Dispatched;
     bool m_StopRequested = false;
     bool m_Woken = false;
+    // Readable after DispatchMainAsync or Stop, for the wait over descriptors.
+    int m_WakeDescriptor = -1;
 };
 
 } // namespace ios

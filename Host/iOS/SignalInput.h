@@ -17,6 +17,8 @@ public:
 
     bool Poll(double now) override;
     bool ArrivesUnannounced() const override { return true; }
+    // Readable once a signal has come (the handler writes to a pipe).
+    int WaitDescriptor() const override;
 };
 
 } // namespace ios

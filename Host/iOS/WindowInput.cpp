@@ -253,6 +253,7 @@ bool WindowInput::Open(ScreenSpec* spec, bool fitToDesktop, std::string* error)
     }
     XWindowAttributes attributes;
     XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
+    m_Display = info.info.x11.display;
     const int visualId = static_cast<int>(XVisualIDFromVisual(attributes.visual));
     if (!GLPlatform::Get().InitializeForWindow(info.info.x11.display, info.info.x11.window, visualId))
     {
@@ -286,6 +287,7 @@ void WindowInput::Close()
         GLPlatform::Get().Shutdown();
     SDL_DestroyWindow(m_Window);
     m_Window = nullptr;
+    m_Display = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -438,6 +440,16 @@ int WindowInput::FingerId(int64_t sdlFingerId, bool forget)
     if (forget)
         m_Fingers.erase(sdlFingerId);
     return id;
+}
+
+int WindowInput::WaitDescriptor() const
+{
+    if (m_Window == nullptr || m_Display == nullptr)
+        return -1;
+    Display* display = static_cast<Display*>(m_Display);
+    if (XEventsQueued(display, QueuedAlready) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+        return -1;
+    return ConnectionNumber(display);
 }
 
 bool WindowInput::Poll(double now)

@@ -60,6 +60,9 @@ public:
 
     bool Poll(double now) override;
     bool ArrivesUnannounced() const override { return true; }
+    // The window system's connection, unless events have already been read
+    // from it and wait in memory.
+    int WaitDescriptor() const override;
 
 private:
     void FollowMainScreen(double now);
@@ -82,6 +85,8 @@ private:
     void ShowEditingInTitle();
 
     SDL_Window* m_Window = nullptr;
+    // The X display of the window (Display*).
+    void* m_Display = nullptr;
     double m_Scale = 1.0;
     Rect m_Usable;
     bool m_Landscape = false;

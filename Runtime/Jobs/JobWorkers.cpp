@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Jobs/JobsInternal.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/IdleHint.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BraceFormat.h"
@@ -20,10 +21,15 @@
 namespace
 {
 // A worker that runs out of work polls for about this many pauses before it
-// sleeps: waking a sleeping thread costs far more than a short job. The polls
+// sleeps: waking a sleeping thread costs far more than a short job. It stops
+// polling at once when the program is at rest (IdleHint.h): at a frame's end
+// on the real clock no work comes before the next frame. The polls
 // grow apart, up to the longest gap: every look at a lane takes its line from
 // the thread writing it, which then has to fetch it back for its next push.
 constexpr int kIdleWorkerPauses = 16000;
+// A worker woken that found nothing to run (others took the work it was
+// woken for) polls only this long before it sleeps again.
+constexpr int kWokenIdlePauses = 256;
 constexpr int kLongestPollGap = 64;
 // Workers below the normal priority barely poll: their work waits anyway,
 // and a low-priority thread that spends its share of the processor polling
@@ -353,13 +359,15 @@ bool TryLeave(JobQueueState& queue)
     return true;
 }
 
-bool SpinForWork(const JobQueueState& queue)
+bool SpinForWork(const JobQueueState& queue, int pauses)
 {
     int gap = 1;
-    for (int paused = 0; paused < queue.idleWorkerPauses; paused += gap)
+    for (int paused = 0; paused < pauses; paused += gap)
     {
         if (QueueMayHaveWork(&queue) || MayLeave(queue))
             return true;
+        if (IsIdleHintSet())
+            return false;
         for (int i = 0; i < gap; ++i)
             JOB_WORKER_RELAX();
         gap = std::min(gap * 2, kLongestPollGap);
@@ -420,7 +428,8 @@ void* JobWorkerMain(void* userData)
             next = RunEntry(queue, group);
             continue;
         }
-        if (SpinForWork(queue))
+        // Woken and nothing run since: the work was taken by others.
+        if (SpinForWork(queue, woken ? std::min(queue.idleWorkerPauses, kWokenIdlePauses) : queue.idleWorkerPauses))
         {
             if (TryLeave(queue))
                 break;

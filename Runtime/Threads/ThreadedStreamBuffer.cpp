@@ -1,9 +1,8 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
-#include <sched.h>
-
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/IdleHint.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -226,12 +225,14 @@ void ThreadedStreamBuffer::WaitForData(uint32_t end)
 {
     for (;;)
     {
-        for (uint32_t spin = 0; spin < kSpinCount; ++spin)
+        for (uint32_t spin = 0; spin < kReaderSpinCount; ++spin)
         {
             m_ReadEnd = DataForReader();
             if (end <= m_ReadEnd)
                 return;
-            sched_yield();
+            if (IsIdleHintSet())
+                break;
+            CpuRelax();
         }
         m_ReaderSleeping.store(1, std::memory_order_seq_cst);
         m_ReadEnd = DataForReader();

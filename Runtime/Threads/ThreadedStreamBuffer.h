@@ -44,7 +44,14 @@ public:
     static constexpr uint32_t kUnlimitedBlock = 0x7FFFFFFF;
     static constexpr uint32_t kMaximumRingSize = 1u << 26;
     static constexpr uint32_t kMinimumGrowableSize = 4096;
+    // Looks at the other side's position before a writer sleeps.
     static constexpr uint32_t kSpinCount = 10000;
+    // Pauses before a reader with nothing to read sleeps: a few tens of
+    // microseconds, so that the commands of one frame meet an awake reader,
+    // while a reader whose writer is idle soon sleeps instead of giving its
+    // processor back and taking it again thousands of times a frame. It
+    // sleeps at once while the program is at rest (IdleHint.h).
+    static constexpr uint32_t kReaderSpinCount = 2048;
 
     // Nothing is allocated until Create.
     explicit ThreadedStreamBuffer(MemLabelId label);
