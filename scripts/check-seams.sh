@@ -189,7 +189,6 @@ unbuilt = {
 # fails when one is kept (take it off) or when a seam not on the list waits for
 # a built module that does not fill it. The list only shrinks.
 unkept = {
-    ("AnalyticsPlatformIdentifiers", "VeltoPlatformDependent"),
     ("AnimationAssetReferenceServices", "VeltoStartup"),
     ("ConstantBufferServices", "VeltoGfxDevice"),
     ("DestroyPermissionServices", "VeltoStartup"),
@@ -205,7 +204,6 @@ unkept = {
     ("ScriptComponentMatchServices", "VeltoScripting"),
     ("ShapeBlendShapeServices", "VeltoMesh"),
     ("SortingGroupLookupServices", "VeltoSpriteRenderer"),
-    ("SortingLayerValueServices", "VeltoExport"),
     ("SpriteSortingServices", "VeltoExport"),
     ("SpriteTilingOutlineServices", "VeltoSprites"),
     ("TextureServices", "VeltoSprites"),

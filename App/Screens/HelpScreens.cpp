@@ -204,8 +204,8 @@ void PageMarkerAnimatorServices::SetBool(VeltoEngine::GameObject* marker, String
 {
     if (marker == nullptr)
         managed::RaiseNullReferenceException();
-    // The made scenes' markers carry no Animator yet: such a marker shows
-    // nothing rather than stopping the page switch.
+    // A marker without an Animator shows nothing rather than stopping the
+    // page switch.
     if (Ref<VeltoEngine::Animator> animator = marker->GetComponent<VeltoEngine::Animator>())
         animator->SetBool(parameter, value);
 }

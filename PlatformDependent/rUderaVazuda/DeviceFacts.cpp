@@ -12,6 +12,7 @@
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Host/iOS/Application.h"
 #include "Host/iOS/Bundle.h"
@@ -19,6 +20,7 @@
 #include "Host/iOS/HostFiles.h"
 #include "Host/iOS/PropertyList.h"
 #include "Host/iOS/Value.h"
+#include "Modules/VeltoAnalytics/CoreStats/AnalyticsPlatformIdentifiers.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "Runtime/Misc/SystemInfo.h"
 
@@ -413,8 +415,77 @@ bool GetAdvertisingIdentifier(AdvertisingIdentifierRecord& record)
     return true;
 }
 
+namespace
+{
+constexpr double kAdvertisingRefreshSeconds = 120.0;
+
+// The advertising-identifier provider's waiting listeners and its last
+// refresh, under its mutex.
+struct AdvertisingProvider
+{
+    std::mutex lock;
+    std::vector<IAdsIdListener*> waiting;
+    AdvertisingIdentifierRecord record;
+    bool refreshed = false;
+    uint64_t refreshEpoch = 0;
+    double refreshedAt = 0.0;
+};
+
+AdvertisingProvider& Provider()
+{
+    static AdvertisingProvider provider;
+    return provider;
+}
+
+core::string AnalyticsDeviceIdentifier()
+{
+    const char* identifier = VendorIdentifier();
+    return core::string(identifier != nullptr ? identifier : "");
+}
+
+void RequestAdvertisingIdentifier(IAdsIdListener* listener)
+{
+    AdvertisingProvider& provider = Provider();
+    std::vector<IAdsIdListener*> told;
+    AdvertisingIdentifierRecord record;
+    {
+        std::lock_guard<std::mutex> held(provider.lock);
+        if (listener != nullptr)
+            provider.waiting.push_back(listener);
+        const ios::Clock& clock = ios::Clock::Main();
+        const double now = clock.Now();
+        if (!provider.refreshed || provider.refreshEpoch != clock.Restarts() || now - provider.refreshedAt >= kAdvertisingRefreshSeconds)
+        {
+            GetAdvertisingIdentifier(provider.record);
+            provider.refreshed = true;
+            provider.refreshEpoch = clock.Restarts();
+            provider.refreshedAt = now;
+        }
+        record = provider.record;
+        told.swap(provider.waiting);
+    }
+    // Told outside the lock: a listener may ask again.
+    for (IAdsIdListener* waiting : told)
+        waiting->OnAdsIdReceived(core::string(record.identifier.c_str()), record.trackingEnabled, core::string());
+}
+} // namespace
+
+void InstallAnalyticsPlatformIdentifiers()
+{
+    AnalyticsPlatformIdentifiers identifiers;
+    identifiers.deviceIdentifier = &AnalyticsDeviceIdentifier;
+    identifiers.requestAdvertisingIdentifier = &RequestAdvertisingIdentifier;
+    Seam<AnalyticsPlatformIdentifiers>::Install(identifiers);
+}
+
 void ResetDeviceFactsForTests()
 {
+    {
+        AdvertisingProvider& provider = Provider();
+        std::lock_guard<std::mutex> held(provider.lock);
+        provider.waiting.clear();
+        provider.refreshed = false;
+    }
     DeviceFactsCache& cache = FactsCache();
     cache.bootTimeRead = false;
     cache.startupStored = false;

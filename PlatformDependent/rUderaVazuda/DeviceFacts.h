@@ -105,5 +105,14 @@ struct AdvertisingIdentifierRecord
 // flag; always true.
 bool GetAdvertisingIdentifier(AdvertisingIdentifierRecord& record);
 
-// Forgets the kept answers (tests).
+// Installs the analytics object's platform identifiers: the device
+// identifier is the vendor identifier, and the advertising-identifier
+// provider keeps the listeners that ask, refreshes the identifier and the
+// tracking flag (GetAdvertisingIdentifier above) unless it did less than
+// 120 s ago on the platform clock, then tells every waiting listener with
+// an empty error text and forgets them.
+void InstallAnalyticsPlatformIdentifiers();
+
+// Forgets the kept answers (tests), the advertising provider's last refresh
+// among them.
 void ResetDeviceFactsForTests();

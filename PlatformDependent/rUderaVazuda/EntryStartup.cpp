@@ -296,6 +296,8 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     InstallSystemFontServices();
     // The file layer's folders are the shell's.
     InstallShellPlatformFolders();
+    // The analytics object's device and advertising identifiers.
+    InstallAnalyticsPlatformIdentifiers();
     // The GUI's system copy buffer is the general pasteboard.
     GetGUIClipboardServices().get = &GetSystemCopyBuffer;
     GetGUIClipboardServices().set = &SetSystemCopyBuffer;

@@ -6,6 +6,7 @@
 #include "Tools/BundleMaker/AppSplashScene.h"
 #include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/Kinds/AnimatorControllerKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/SpriteKind.h"
 #include "Tools/BundleMaker/Kinds/TextureKind.h"
@@ -14,14 +15,15 @@ namespace
 {
 // A scene's files refer to its own shared assets and to those other scenes
 // share with it: the shared assets the defaults and the frame editor add
-// (the figure's meshes among them) go with the frame editor, which draws
-// them, and are shared with the second editor's tour scenes, which draw the
-// same figure.
+// (the figure's meshes and the help tabs' marker controller among them) go
+// with the frame editor, which draws them, and are shared with the second
+// editor's tour scenes, which draw the same figure and help screens.
 void MoveSharedAssetsToScene(DataFolderDescription& description, int scene, const std::vector<int>& alsoScenes)
 {
     for (AssetDescription& asset : description.assets)
     {
-        const bool shared = asset.kind == kMeshAssetKind || asset.kind == kTextureAssetKind || asset.kind == kSpriteAssetKind;
+        const bool shared = asset.kind == kMeshAssetKind || asset.kind == kTextureAssetKind || asset.kind == kSpriteAssetKind ||
+                            asset.kind == kAnimatorControllerKind;
         if (shared && asset.resourcePath.empty())
         {
             asset.scene = scene;

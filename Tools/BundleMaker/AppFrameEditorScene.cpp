@@ -24,6 +24,7 @@
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppSceneParts.h"
 #include "Tools/BundleMaker/AppTourScene.h"
+#include "Tools/BundleMaker/Kinds/AnimatorControllerKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/TextAssetKind.h"
@@ -578,6 +579,10 @@ GameObjectDescription HelpTab(const std::string& name, const RectTransformDescri
     show.argument = PersistentListenerDescription::Argument::kInt;
     show.intValue = index;
     AddButton(tab, {show}, path);
+    ComponentDescription marker;
+    marker.className = "Animator";
+    marker.fields = std::string(R"({"m_Controller": {"asset": ")") + kHelpMarkerControllerName + "\"}}";
+    tab.components.push_back(std::move(marker));
     tab.children.push_back(Label((name + "Label").c_str(), WholeParent(), caption, 18));
     return tab;
 }
@@ -1193,6 +1198,20 @@ void AddFrameEditorSceneAssets(DataFolderDescription& description)
     }
     AddFigureHighlightMaterials(description);
     AddFigureTetherLineAssets(description);
+    // The help tabs' marker controller.
+    {
+        const std::string current = Screens::HelpScreenTexts::kMarkerParameter;
+        const std::string idle = kHelpMarkerIdleState;
+        const std::string shown = kHelpMarkerCurrentState;
+        AssetDescription& markers = description.assets.emplace_back();
+        markers.kind = kAnimatorControllerKind;
+        markers.name = kHelpMarkerControllerName;
+        markers.parameters = R"({"parameters": [{"name": ")" + current + R"(", "type": "bool"}], "layers": [{"name": "Base", )" +
+                             R"("stateMachine": {"defaultState": ")" + idle + R"(", "states": [{"name": ")" + idle + R"("}, {"name": ")" +
+                             shown + R"("}], "transitions": [{"from": ")" + idle + R"(", "to": ")" + shown +
+                             R"(", "conditions": [{"parameter": ")" + current + R"(", "mode": "if"}]}, {"from": ")" + shown +
+                             R"(", "to": ")" + idle + R"(", "conditions": [{"parameter": ")" + current + R"(", "mode": "ifNot"}]}]}}]})";
+    }
 
     description.assets.push_back(AssetDescription{kMeshAssetKind, kPosingGroundMeshName, 0,
                                                   R"({"generator": "plane", "width": 40, "depth": 40, "cellsX": 20, "cellsZ": 20})"});

@@ -28,6 +28,12 @@ inline constexpr const char* kPosingFillLightName = "Fill Light";
 inline constexpr const char* kFrameStripKnobMaterialName = "Frame Strip Knob Material";
 inline constexpr const char* kFrameStripBarMaterialName = "Frame Strip Bar Material";
 inline constexpr const char* kFrameStripBarMeshName = "Frame Strip Bar";
+// The help screens' page and sub-page tabs, each its page's marker, carry an
+// Animator of this controller: its bool "Current" (the marker parameter the
+// page switcher sets) moves it between the states "Idle" and "Current".
+inline constexpr const char* kHelpMarkerControllerName = "Help Marker Controller";
+inline constexpr const char* kHelpMarkerIdleState = "Idle";
+inline constexpr const char* kHelpMarkerCurrentState = "Current";
 // The quality level the app draws at: the key light's soft shadows within
 // 12 m, two per-pixel lights, and its samples a pixel at the edges. One for
 // now: the display, its read-backs (screenshots, exports) and the recorder

@@ -18,10 +18,10 @@ protected:
 // (the common header's "deviceid") and the advertising identifier, which
 // the provider hands to the listener when it is known. A null entry: no
 // device identifier (empty), no advertising identifier (the listener is
-// never called).
+// never called). The platform layer installs its answers at start-up.
 struct AnalyticsPlatformIdentifiers
 {
     core::string (*deviceIdentifier)() = nullptr;
     void (*requestAdvertisingIdentifier)(IAdsIdListener* listener) = nullptr;
 };
-VELTO_SEAM(AnalyticsPlatformIdentifiers, GetAnalyticsPlatformIdentifiers, "VeltoPlatformDependent")
+VELTO_SEAM(AnalyticsPlatformIdentifiers, GetAnalyticsPlatformIdentifiers, "")

@@ -4,15 +4,18 @@
 #include <sys/utsname.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
+#include "Host/iOS/Device.h"
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/HostFiles.h"
 #include "Host/iOS/PropertyList.h"
 #include "Host/iOS/UserDefaults.h"
+#include "Modules/VeltoAnalytics/CoreStats/AnalyticsPlatformIdentifiers.h"
 #include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "Runtime/Export/Application.bindings.h"
@@ -230,6 +233,64 @@ TEST_F(DeviceFactsTest, IdleTimerAndAdvertisingIdentifier)
     EXPECT_TRUE(GetAdvertisingIdentifier(record));
     EXPECT_EQ(record.identifier, "");
     EXPECT_FALSE(record.trackingEnabled);
+}
+
+// What an analytics listener was told: (identifier, tracking, error) per call.
+class HeardIdentifiers final : public IAdsIdListener
+{
+public:
+    void OnAdsIdReceived(const core::string& identifier, bool trackingEnabled, const core::string& error) override
+    {
+        heard.push_back(std::string(identifier.c_str()) + (trackingEnabled ? " tracked" : " untracked") + (error.empty() ? "" : " error"));
+    }
+    std::vector<std::string> heard;
+};
+
+// The advertising manager's answer: the first identifier, tracked, until the
+// second (untracked) takes its place.
+bool s_SecondAdvertisingIdentifier = false;
+
+// The analytics object's identifiers are the platform's once the start-up
+// installs them: the device identifier is the vendor identifier, and the
+// advertising identifier comes from the advertising manager, asked again only
+// 120 s after the last time on the platform clock, each waiting listener told
+// once with no error.
+TEST_F(DeviceFactsTest, TheAnalyticsIdentifiersAreTheVendorAndAdvertisingIdentifiers)
+{
+    Seam<AnalyticsPlatformIdentifiers>::ScopedOverride identifiers;
+    Seam<AdvertisingManagerServices>::ScopedOverride advertising;
+    s_SecondAdvertisingIdentifier = false;
+    advertising->query = [](std::string* identifier, bool* tracking)
+    {
+        *identifier = s_SecondAdvertisingIdentifier ? "22222222-2222-4222-8222-222222222222" : "11111111-1111-4111-8111-111111111111";
+        *tracking = !s_SecondAdvertisingIdentifier;
+        return true;
+    };
+    ios::Clock::Main().UseVirtualTime();
+    InstallAnalyticsPlatformIdentifiers();
+    const AnalyticsPlatformIdentifiers& installed = GetAnalyticsPlatformIdentifiers();
+    ASSERT_NE(installed.deviceIdentifier, nullptr);
+    ASSERT_NE(installed.requestAdvertisingIdentifier, nullptr);
+    const std::string vendor = ios::Device::Current().IdentifierForVendor();
+    EXPECT_EQ(vendor.size(), 36u) << vendor;
+    EXPECT_EQ(installed.deviceIdentifier().c_str(), vendor);
+
+    HeardIdentifiers first;
+    HeardIdentifiers second;
+    installed.requestAdvertisingIdentifier(&first);
+    EXPECT_EQ(first.heard, (std::vector<std::string>{"11111111-1111-4111-8111-111111111111 tracked"}));
+    // Within 120 s the kept answer, though the manager would answer anew.
+    s_SecondAdvertisingIdentifier = true;
+    ios::Clock::Main().AdvanceTo(119.0);
+    installed.requestAdvertisingIdentifier(&second);
+    EXPECT_EQ(second.heard, (std::vector<std::string>{"11111111-1111-4111-8111-111111111111 tracked"}));
+    ios::Clock::Main().AdvanceTo(121.0);
+    installed.requestAdvertisingIdentifier(&second);
+    EXPECT_EQ(second.heard.back(), "22222222-2222-4222-8222-222222222222 untracked");
+    // Each listener is told once a request.
+    EXPECT_EQ(first.heard.size(), 1u);
+    EXPECT_EQ(second.heard.size(), 2u);
+    ios::Clock::Main().UseVirtualTime();
 }
 
 TEST_F(DeviceFactsTest, BackupExclusionFollowsTheChangedAttributes)

@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Statics.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "ScriptingApi/Core/ApiLog.h"
+#include "ScriptingApi/Core/Renderer.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/UI/Events/ExecuteEvents.h"
 #include "ScriptingApi/UI/Events/UIAssembly.h"
@@ -78,7 +79,7 @@ namespace
 
 int32_t SortingLayerValue(int32_t id)
 {
-    return GetSortingLayerValueServices().layerValue ? GetSortingLayerValueServices().layerValue(id) : 0;
+    return VeltoEngine::SortingLayer::GetLayerValueFromID(id);
 }
 
 // Smaller first, a NaN before any number.

@@ -5,7 +5,6 @@
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Ref.h"
-#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventData.h"
@@ -58,12 +57,9 @@ public:
     // Negative when lhs comes first: camera depth, sort-order and
     // render-order priority across raycasters, then sorting layer value,
     // sorting order and graphic depth (greater first), distance and index
-    // (smaller first, NaN before any number).
+    // (smaller first, NaN before any number). A sorting layer's value is
+    // its place in the engine's sorting layers (SortingLayer.GetLayerValueFromID).
     static int32_t RaycastComparer(const RaycastResult& lhs, const RaycastResult& rhs);
-    // Where a sorting layer's position in the sorting order comes from; with
-    // none set (the engine's sorting layers are not bound yet) every layer
-    // has value 0.
-    using SortingLayerValueSource = int32_t (*)(int32_t id);
 
     // The active input modules of this object, in component order.
     void UpdateModules();
@@ -98,14 +94,6 @@ public:
     bool m_SelectionGuard = false;
     managed::Ref<BaseEventData> m_DummyData;
 };
-
-// The seam the sources above are installed through (null: the default stated
-// there).
-struct SortingLayerValueServices
-{
-    EventSystem::SortingLayerValueSource layerValue = nullptr;
-};
-VELTO_SEAM(SortingLayerValueServices, GetSortingLayerValueServices, "VeltoExport")
 
 class EventSystemStatics final : public managed::Object
 {

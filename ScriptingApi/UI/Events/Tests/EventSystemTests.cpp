@@ -4,6 +4,8 @@
 
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventSystem.h"
@@ -131,11 +133,6 @@ namespace
 {
 using uitest::FixedRaycaster;
 
-int32_t ReversedLayerValue(int32_t id)
-{
-    return -id;
-}
-
 TEST_F(EventSystemTest, TheRaycastComparerOrdersOneRaycastersResults)
 {
     // lhs and rhs from the same (absent) raycaster; negative: lhs first.
@@ -170,17 +167,44 @@ TEST_F(EventSystemTest, TheRaycastComparerOrdersOneRaycastersResults)
         EXPECT_EQ(EventSystem::RaycastComparer(lhs, rhs), c.expected);
         EXPECT_EQ(EventSystem::RaycastComparer(rhs, lhs), -c.expected);
     }
-    // With a sorting layer source, the greater layer value comes first.
-    Seam<VeltoEngine::UIEvents::SortingLayerValueServices>::ScopedOverride sortingLayerValueServicesSeam;
-    sortingLayerValueServicesSeam->layerValue = &ReversedLayerValue;
-    RaycastResult lhs, rhs;
-    lhs.sortingLayer = 1;
-    lhs.sortingOrder = 0;
-    rhs.sortingLayer = 2;
-    rhs.sortingOrder = 9;
-    EXPECT_EQ(EventSystem::RaycastComparer(lhs, rhs), -1);
-    sortingLayerValueServicesSeam->layerValue = nullptr;
-    EXPECT_EQ(EventSystem::RaycastComparer(lhs, rhs), 1);
+}
+
+// A sorting layer's value is its place in the engine's sorting layers: the
+// greater value comes first whatever the sorting order; a layer the tag
+// manager does not know has the default layer's value.
+TEST_F(EventSystemTest, TheRaycastComparerPutsTheEnginesLaterSortingLayerFirst)
+{
+    TagManager* made = nullptr;
+    TagManager* tags = GetTagManager();
+    if (tags == nullptr)
+        tags = made = CreateObjectFromCode<TagManager>();
+    const dynamic_array<TagManager::SortingLayerEntry> kept(tags->GetSortingLayers());
+    dynamic_array<TagManager::SortingLayerEntry> layers(kMemTempAlloc);
+    layers.push_back({core::string("Back"), 11});
+    layers.push_back({core::string("Default"), 0});
+    layers.push_back({core::string("Front"), 22});
+    tags->SetSortingLayers(layers);
+    const struct
+    {
+        int32_t lhsLayer, lhsOrder, rhsLayer, rhsOrder, expected;
+    } cases[] = {
+        {22, 0, 0, 9, -1},  // front before default
+        {11, 9, 0, 0, 1},   // default before back
+        {22, 0, 11, 9, -1}, // front before back
+        {33, 0, 0, 9, 1},   // unknown and default alike: the order decides
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.lhsLayer) + " against " + std::to_string(c.rhsLayer));
+        RaycastResult lhs, rhs;
+        lhs.sortingLayer = c.lhsLayer, lhs.sortingOrder = c.lhsOrder;
+        rhs.sortingLayer = c.rhsLayer, rhs.sortingOrder = c.rhsOrder;
+        EXPECT_EQ(EventSystem::RaycastComparer(lhs, rhs), c.expected);
+        EXPECT_EQ(EventSystem::RaycastComparer(rhs, lhs), -c.expected);
+    }
+    tags->SetSortingLayers(kept);
+    if (made != nullptr)
+        Object::DeleteInstance(made);
 }
 
 TEST_F(EventSystemTest, RaycastAllAsksEveryActiveRaycasterOnceAndOrdersAcrossThem)

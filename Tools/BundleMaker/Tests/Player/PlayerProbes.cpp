@@ -43,6 +43,7 @@
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "ScriptingApi/Animation/Animation.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
@@ -95,6 +96,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<TourProbe>();
     image.Register<PoseProbe>();
     image.Register<ScreenProbe>();
+    image.Register<MarkerProbe>();
     image.Register<WebcamRecordingProbe>();
 }
 
@@ -1087,6 +1089,40 @@ void ScreenProbe::Update()
     std::snprintf(text, sizeof(text), "%s%d %.3f %.0f %.0f %.1f %.1f %.1f %.1f %.4f", kScreenLine, VeltoEngine::Time::get_frameCount(),
                   static_cast<double>(VeltoEngine::Time::get_realtimeSinceStartup()), now[0], now[1], now[2], now[3], now[4], now[5], now[6]);
     Log(text);
+}
+
+void MarkerProbe::Describe(managed::ClassBuilder<MarkerProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "MarkerProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&MarkerProbe::Update>("Update", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(MarkerProbe)
+
+void MarkerProbe::Update()
+{
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::Animator>>> animators = GetComponentsInChildren<VeltoEngine::Animator>(true);
+    managed::Ref<managed::String> current = managed::String::Create("Current");
+    managed::Ref<managed::String> idle = managed::String::Create("Idle");
+    for (int32_t i = 0; i < animators->GetLength(); ++i)
+    {
+        VeltoEngine::Animator& animator = *(*animators)[i].Get();
+        std::string reading = "inactive";
+        if (animator.get_isActiveAndEnabled())
+        {
+            const VeltoEngine::AnimatorStateInfo state = animator.GetCurrentAnimatorStateInfo(0);
+            reading = std::string(animator.GetBool(current.Get()) ? "1 " : "0 ") +
+                      (state.IsName(idle.Get()) ? "Idle" : state.IsName(current.Get()) ? "Current" : "other");
+        }
+        std::string& last = logged[animator.GetInstanceID()];
+        if (last == reading)
+            continue;
+        last = reading;
+        const std::string name = managed::String::ToUTF8(animator.get_gameObject()->get_name().Get()).c_str();
+        char when[32];
+        std::snprintf(when, sizeof(when), "%.3f ", static_cast<double>(VeltoEngine::Time::get_realtimeSinceStartup()));
+        Log(std::string(kMarkerLine) + when + name + " " + reading);
+    }
 }
 
 void PoseProbe::Describe(managed::ClassBuilder<PoseProbe>& d)

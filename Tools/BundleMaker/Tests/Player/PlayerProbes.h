@@ -327,6 +327,26 @@ public:
     bool any = false;
 };
 
+// On a help screens' panel: on each "Update", for every Animator below it
+// (inactive objects included) whose reading changed since the probe last
+// logged it, one kMarkerLine: "MarkerProbe: <seconds> <name> <reading>", the
+// time since start-up (three decimals), the animator's object's name, and
+// "inactive" for an animator not active and
+// enabled, else its bool "Current" (0 or 1) and the state its base layer is
+// in ("Idle", "Current" or "other").
+inline constexpr const char* kMarkerLine = "MarkerProbe: ";
+class MarkerProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(MarkerProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    MarkerProbe() = default;
+    void Update();
+
+    // Per animator's instance id: its last logged reading.
+    std::map<int32_t, std::string> logged;
+};
+
 // On its kSampleLoadUpdate-th "Update" in a scene: logs what the sample
 // frame loader and applier on the object named "SampleFrames" hold,
 // kSampleFramesLine "loader <entries> <frame 0's integer> applier <filled

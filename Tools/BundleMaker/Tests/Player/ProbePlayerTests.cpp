@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <span>
 #include <sstream>
@@ -30,6 +31,9 @@
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/AppFrameEditorScene.h"
+#include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/AppSceneParts.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
@@ -1365,6 +1369,127 @@ TEST_F(ProbePlayerTest, AScriptsEmitDrawsParticlesAboveTheEmitterWhereATwinWitho
     {
         EXPECT_GT(lit(emitted, frame), 40u) << "frame " << frame << ": the emitted particles are drawn";
         EXPECT_EQ(lit(none, frame), 0u) << "frame " << frame << ": the fountain emits nothing of its own";
+    }
+}
+} // namespace probeplayer
+
+namespace probeplayer
+{
+// The help screens' tabs mark their pages through their Animators in the
+// player: in both frame editors (mode 5's first and mode 2's second, from the
+// menu) the Help button, the third page's tab, the fourth's and its second
+// sub-page tab; after each, the marker probe on the help panel reads each
+// tab's bool "Current" and its controller's state. The shown page's tab alone
+// is current; the sub-page tabs are inactive until the fourth page shows,
+// and then its shown sub page's tab alone is current.
+TEST_F(ProbePlayerTest, TheHelpScreensTabsMarkTheShownPageThroughTheirAnimators)
+{
+    namespace Names = ContentNames;
+    const Vector2f screen(900.0f, 600.0f);
+    auto seconds = [](float at)
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.3f", static_cast<double>(at));
+        return std::string(text);
+    };
+    auto tap = [&](float at, const Vector2f& point)
+    {
+        const std::string where = " id=1 x=" + std::to_string(static_cast<int>(std::lround(point.x))) +
+                                  " y=" + std::to_string(static_cast<int>(std::lround(point.y))) + "\n";
+        return seconds(at) + " touch began" + where + seconds(at + 0.1f) + " touch ended" + where;
+    };
+    Vector2f helpButton(0.0f, 0.0f);
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        if (std::string(kFrameEditorButtons[i].name) == Names::kHelpButtonName)
+            helpButton = FrameEditorButtonCentre(i, screen);
+    ASSERT_NE(helpButton.x, 0.0f) << "the editor's column has no Help button";
+
+    // What each tab reads after a step: "1 Current", "0 Idle" or "inactive".
+    struct Step
+    {
+        float at;
+        const char* what;
+        int page;
+        int sub;
+    };
+    const Step steps[] = {{3.0f, "the Help button", 0, -1},
+                          {4.0f, "the third tab", 2, -1},
+                          {5.0f, "the fourth tab", 3, 0},
+                          {6.0f, "the second sub tab", 3, 1}};
+    for (const int mode : {5, 2})
+    {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
+        const std::string scene = Names::ModeSceneName(mode);
+        int probes = 0;
+        for (SceneDescription& made : description.scenes)
+            if (made.path == AppScene::ScenePathOf(scene.c_str()))
+                if (GameObjectDescription* panel = FindDescribedObject(made.roots, Names::kMenuPanelObjectName))
+                {
+                    ComponentDescription probe;
+                    probe.script = "PlayerProbes.MarkerProbe";
+                    panel->components.push_back(probe);
+                    ++probes;
+                }
+        ASSERT_EQ(probes, 1) << "the mode's scene has one help panel";
+
+        std::string feed = tap(0.5f, MainMenuButtonCentre(screen, mode));
+        feed += tap(steps[0].at, helpButton);
+        feed += tap(steps[1].at, FrameEditorHelpTabCentre(2, screen));
+        feed += tap(steps[2].at, FrameEditorHelpTabCentre(3, screen));
+        feed += tap(steps[3].at, FrameEditorHelpSubTabCentre(1, screen));
+        const std::string events = Path("help-" + std::to_string(mode) + ".events");
+        std::ofstream(events) << feed << "7.000 quit\n";
+        // Each mode's folder made afresh.
+        std::filesystem::remove_all(DataFolder());
+        const player_tests::ProgramRun run = RunPlayer(description, "--screen 600x900@1 --events '" + events + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+
+        // Each tab's readings in the order logged: (seconds, reading).
+        std::map<std::string, std::vector<std::pair<float, std::string>>> readings;
+        std::istringstream lines(run.err + run.out);
+        for (std::string line; std::getline(lines, line);)
+        {
+            const size_t at = line.find(PlayerProbes::kMarkerLine);
+            if (at == std::string::npos)
+                continue;
+            std::istringstream fields(line.substr(at + std::strlen(PlayerProbes::kMarkerLine)));
+            float when = 0.0f;
+            std::string name;
+            std::string reading;
+            fields >> when >> name;
+            std::getline(fields, reading);
+            while (!reading.empty() && (reading.back() == ' ' || reading.back() == '\r'))
+                reading.pop_back();
+            if (!reading.empty() && reading[0] == ' ')
+                reading.erase(0, 1);
+            readings[name].emplace_back(when, reading);
+        }
+        ASSERT_FALSE(readings.empty()) << "the probe read no marker\n" << run.err;
+        auto readingAt = [&](const std::string& name, float at)
+        {
+            std::string last = "none";
+            for (const auto& [when, reading] : readings[name])
+                if (when <= at)
+                    last = reading;
+            return last;
+        };
+        for (const Step& step : steps)
+        {
+            // Half a second after the tap's release.
+            const float at = step.at + 0.6f;
+            for (int page = 0; page < kFrameEditorHelpPageCount; ++page)
+            {
+                const std::string tab = "HelpTab" + std::to_string(page + 1);
+                EXPECT_EQ(readingAt(tab, at), page == step.page ? "1 Current" : "0 Idle") << "after " << step.what << ": " << tab;
+            }
+            for (int sub = 0; sub < kFrameEditorHelpSubPageCount; ++sub)
+            {
+                const std::string tab = "HelpSubTab" + std::to_string(sub + 1);
+                const std::string expected = step.page != 3 ? "inactive" : sub == step.sub ? "1 Current" : "0 Idle";
+                EXPECT_EQ(readingAt(tab, at), expected) << "after " << step.what << ": " << tab;
+            }
+        }
     }
 }
 } // namespace probeplayer
