@@ -17,6 +17,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
+#include "ScriptingApi/Animation/Animation.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
@@ -198,6 +199,16 @@ void EngineDownload::Describe(managed::ClassBuilder<EngineDownload>& d)
     d.Field("m_WWW", &EngineDownload::m_WWW, managed::kFieldPrivate);
 }
 MANAGED_CLASS_DEFINE(EngineDownload)
+
+void PageMarkerAnimatorServices::SetBool(VeltoEngine::GameObject* marker, String* parameter, bool value)
+{
+    if (marker == nullptr)
+        managed::RaiseNullReferenceException();
+    // The made scenes' markers carry no Animator yet: such a marker shows
+    // nothing rather than stopping the page switch.
+    if (Ref<VeltoEngine::Animator> animator = marker->GetComponent<VeltoEngine::Animator>())
+        animator->SetBool(parameter, value);
+}
 
 Ref<WebDownload> WebDownloadServices::Start(String* url)
 {

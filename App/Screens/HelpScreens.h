@@ -72,15 +72,17 @@ public:
 };
 VELTO_SEAM(WebDownloadServices, GetWebDownloadServices, "(tests)")
 
-// The bool parameter of the animator on a page marker. Waits for the managed
-// animator; the null default finds no animator and sets nothing.
+// The bool parameter of the animator on a page marker: the default sets it on
+// the marker's managed Animator (a missing marker raises the null-reference
+// error; a marker without an Animator is left alone); tests answer it
+// themselves.
 class PageMarkerAnimatorServices
 {
 public:
     virtual ~PageMarkerAnimatorServices() = default;
-    virtual void SetBool(VeltoEngine::GameObject* /*marker*/, managed::String* /*parameter*/, bool /*value*/) {}
+    virtual void SetBool(VeltoEngine::GameObject* marker, managed::String* parameter, bool value);
 };
-VELTO_SEAM(PageMarkerAnimatorServices, GetPageMarkerAnimatorServices, "VeltoScriptingApiAnimation")
+VELTO_SEAM(PageMarkerAnimatorServices, GetPageMarkerAnimatorServices, "(tests)")
 
 // The remote files' text: lines, fields and banner lines. A field past a
 // line's end raises the runtime's index error.

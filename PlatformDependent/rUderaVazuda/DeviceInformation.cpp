@@ -1,5 +1,6 @@
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 
+#include <cerrno>
 #include <cstring>
 #include <list>
 #include <sys/xattr.h>
@@ -13,6 +14,7 @@
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/UserDefaults.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "Runtime/File/PlatformFolders.h"
 
 namespace
 {
@@ -101,6 +103,36 @@ bool SetExcludedFromBackup(const char* path, bool exclude)
         return setxattr(path, ios::kExcludedFromBackupAttribute, &one, 1, 0) == 0;
     }
     return removexattr(path, ios::kExcludedFromBackupAttribute) == 0;
+}
+
+namespace
+{
+core::string ShellText(const char* text)
+{
+    return core::string(text != nullptr ? text : "");
+}
+
+class ShellPlatformFolders final : public PlatformFolders
+{
+public:
+    core::string GetBundlePath() override { return ShellText(ShellBundlePath()); }
+    core::string GetLibraryDirectoryPath() override { return ShellText(ShellLibraryPath()); }
+    core::string GetCachesDirectoryPath() override { return ShellText(ShellCachesPath()); }
+    core::string GetDocumentsDirectoryPath() override { return ShellText(ShellDocumentsPath()); }
+    // Removing a mark that is not there succeeds, as the file layer asks.
+    bool SetExcludeFromBackup(const char* path, bool exclude) override
+    {
+        if (SetExcludedFromBackup(path, exclude))
+            return true;
+        return path != nullptr && !exclude && errno == ENODATA;
+    }
+};
+} // namespace
+
+void InstallShellPlatformFolders()
+{
+    static ShellPlatformFolders s_Folders;
+    Seam<PlatformFolders>::Install(&s_Folders);
 }
 
 const char* PreferredLanguage()

@@ -17,6 +17,9 @@ const char* ShellCachesPath();
 // Sets (one byte of value 1) or removes the backup-exclusion attribute; true
 // when the file system did it. A null path answers false.
 bool SetExcludedFromBackup(const char* path, bool exclude);
+// Installs the answers above as the engine's platform folders (the file
+// layer's bundle, library, caches and documents folders and its backup mark).
+void InstallShellPlatformFolders();
 
 // The first entry of the user's "AppleLanguages" (null when empty).
 const char* PreferredLanguage();

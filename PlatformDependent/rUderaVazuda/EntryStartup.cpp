@@ -294,6 +294,8 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     InstallFullScreenMovieServices();
     InstallTouchScreenKeyboardServices();
     InstallSystemFontServices();
+    // The file layer's folders are the shell's.
+    InstallShellPlatformFolders();
     // The GUI's system copy buffer is the general pasteboard.
     GetGUIClipboardServices().get = &GetSystemCopyBuffer;
     GetGUIClipboardServices().set = &SetSystemCopyBuffer;

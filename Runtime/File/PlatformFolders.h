@@ -27,8 +27,9 @@ public:
     // attributes.
     virtual bool SetExcludeFromBackup(const char* path, bool exclude);
 };
-// The shell's answers, installed by the shell; the object outlives its use.
-VELTO_SEAM_SHARED(PlatformFolders, GetPlatformFolders, "VeltoPlatformDependent")
+// The shell's answers, installed by the platform layer at start-up; the
+// object outlives its use.
+VELTO_SEAM_SHARED(PlatformFolders, GetPlatformFolders, "")
 
 // The home folder of the default answers. Until set, the user's data folder:
 // $XDG_DATA_HOME/velto3d, else $HOME/.local/share/velto3d; empty when neither

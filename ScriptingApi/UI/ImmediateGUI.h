@@ -48,13 +48,4 @@ VELTO_SEAM(GUIEventQueue, GetGUIEventQueue, "")
 void InstallManagedGUIEventQueue();
 bool PopGUIEvent(GUIEvent& outEvent);
 
-class SystemCopyBuffer
-{
-public:
-    virtual ~SystemCopyBuffer() = default;
-    virtual std::u16string Get() = 0;
-    virtual void Set(std::u16string_view text) = 0;
-};
-// The default is a buffer held in memory.
-VELTO_SEAM_DEFAULT(SystemCopyBuffer, GetSystemCopyBuffer, "VeltoPlatformDependent")
 } // namespace VeltoEngine::UI

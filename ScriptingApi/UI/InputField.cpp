@@ -10,6 +10,7 @@
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/IMGUI/GUIUtility.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/EventSystem.h"
 #include "ScriptingApi/UI/Text.h"
@@ -220,14 +221,16 @@ Ref<managed::String> InputField::get_compositionString() const
     return Input::get_compositionString();
 }
 
+// The engine's system copy buffer (the platform's clipboard where the shell
+// installs one).
 Ref<managed::String> InputField::get_clipboard()
 {
-    return MakeString(GetSystemCopyBuffer().Get());
+    return GUIUtility::get_systemCopyBuffer();
 }
 
 void InputField::set_clipboard(managed::String* value)
 {
-    GetSystemCopyBuffer().Set(ViewOf(value));
+    GUIUtility::set_systemCopyBuffer(value);
 }
 
 // ---- Text and validation ----
@@ -577,7 +580,7 @@ InputField::EditState InputField::HandleKeyDown(const GUIEvent& e)
     case 120:
         if (ctrlOnly)
         {
-            GetSystemCopyBuffer().Set(m_InputType != InputType::Password ? GetSelectedText() : std::u16string());
+            set_clipboard(MakeString(m_InputType != InputType::Password ? GetSelectedText() : std::u16string()).Get());
             if (e.keyCode == 120)
             {
                 DeleteSelection();

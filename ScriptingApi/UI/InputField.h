@@ -25,8 +25,8 @@
 #include "ScriptingApi/UIModule/Canvas.h"
 
 // The text-entry control: a text of its own shown through a separate text
-// graphic, edited in place from the immediate-mode GUI's key events and the
-// copy buffer, or through the on-screen keyboard on platforms that have one.
+// graphic, edited in place from the immediate-mode GUI's key events and its
+// system copy buffer (GUIUtility.systemCopyBuffer), or through the on-screen keyboard on platforms that have one.
 // Every typed or received character passes the field's validation or its
 // callback; changes raise the value-changed event, the end of an edit the
 // end-edit event. InputField.cpp holds the text, keys and editing,

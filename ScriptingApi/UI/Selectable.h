@@ -144,9 +144,8 @@ public:
     managed::Ref<managed::String> m_DisabledTrigger;
 };
 
-// What the animation transition asks of the animator on a control's object.
-// The animator classes are not bound to the toolkit yet: until a source is
-// set there is never one, and the transition does nothing.
+// What the animation transition asks of the animator on a control's object
+// (by default the managed Animator, SelectableAnimator.cpp).
 class SelectableAnimator
 {
 public:
@@ -282,13 +281,14 @@ private:
     void TriggerAnimation(managed::String* triggername);
 };
 
-// The seam the sources above are installed through (null: the default stated
-// there).
+// The animator source of the animation transition: by default the managed
+// Animator on the object (SelectableAnimator.cpp); tests answer it
+// themselves. A null source finds no animator.
 struct SelectableAnimatorServices
 {
     SelectableAnimatorSource animator = nullptr;
 };
-VELTO_SEAM(SelectableAnimatorServices, GetSelectableAnimatorServices, "VeltoScriptingApiAnimation")
+VELTO_SEAM_DEFAULT(SelectableAnimatorServices, GetSelectableAnimatorServices, "(tests)")
 
 class SelectableStatics final : public managed::Object
 {

@@ -32,9 +32,9 @@ using MovieKitWork = managed::DelegateOf<delegate_tags::MovieKitWorkTag, void()>
 
 // What the demo's panel needs of the immediate-mode GUI: the depth, the
 // screen width, labels in rectangles, a layout area with horizontal groups
-// and laid-out buttons of a fixed height (pixels from the top left). Waits
-// for the managed immediate-mode GUI's answer; the null default draws
-// nothing and reports no press.
+// and laid-out buttons of a fixed height (pixels from the top left). The
+// default is the managed immediate-mode GUI (MovieDemoGUI.cpp); tests put
+// doubles in.
 class MovieDemoGUIServices
 {
 public:
@@ -49,8 +49,8 @@ public:
     // True in the pass in which the button was clicked.
     virtual bool Button(const char*, float) { return false; }
 
-    // What the kit's control panel draws besides. Answers of the null
-    // default: windows keep their rectangle and draw no contents, fields give
+    // What the kit's control panel draws besides. Answers of this empty
+    // base: windows keep their rectangle and draw no contents, fields give
     // the text or value they were handed back, sliders and grids the value.
     virtual int32_t ScreenHeight() { return 0; }
     // GUI.Window: the rectangle after dragging; `contents(id)` is called when
@@ -76,7 +76,7 @@ public:
     virtual VeltoEngine::Vector2 BeginScrollView(VeltoEngine::Vector2 position) { return position; }
     virtual void EndScrollView() {}
 };
-VELTO_SEAM(MovieDemoGUIServices, GetMovieDemoGUIServices, "VeltoScriptingApiIMGUI")
+VELTO_SEAM_DEFAULT(MovieDemoGUIServices, GetMovieDemoGUIServices, "(tests)")
 
 // A work item as a background worker's do-work handler.
 class MovieKitWorkClosure final : public managed::Object

@@ -14,6 +14,7 @@
 #include "Host/iOS/UserDefaults.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "Runtime/File/PlatformFolders.h"
 
 namespace
 {
@@ -134,6 +135,32 @@ TEST_F(DeviceInformationTest, FoldersLieUnderTheHomeAndTakeTheBackupAttribute)
     EXPECT_EQ(value, 1);
     EXPECT_TRUE(SetExcludedFromBackup(file.c_str(), false));
     EXPECT_FALSE(SetExcludedFromBackup(file.c_str(), false));
+}
+
+TEST_F(DeviceInformationTest, TheEnginesPlatformFoldersAreTheShells)
+{
+    Seam<PlatformFolders>::ScopedOverride folders;
+    InstallShellPlatformFolders();
+    ios::Bundle::SetMainPath(m_Root + "/App");
+    const std::string home = m_Root + "/home";
+    EXPECT_EQ(GetBundlePath().c_str(), m_Root + "/App");
+    EXPECT_EQ(GetDocumentsDirectoryPath().c_str(), home + "/Documents");
+    EXPECT_EQ(GetLibraryDirectoryPath().c_str(), home + "/Library");
+    EXPECT_EQ(GetCachesDirectoryPath().c_str(), home + "/Library/Caches");
+    ios::Bundle::SetMainPath("");
+
+    // The engine's backup mark is the shell's, and removing a mark that is
+    // not there succeeds.
+    const std::string file = home + "/Documents/save.dat";
+    ASSERT_TRUE(ios::WriteFileReplacing(file, "x"));
+    EXPECT_FALSE(SetExcludeFromBackup(nullptr, true));
+    if (!SetExcludeFromBackup(file.c_str(), true))
+        GTEST_SKIP() << "the file system under /tmp refuses user attributes";
+    unsigned char value = 0;
+    EXPECT_EQ(getxattr(file.c_str(), "user.com.apple.MobileBackup", &value, 1), 1);
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(SetExcludeFromBackup(file.c_str(), false));
+    EXPECT_TRUE(SetExcludeFromBackup(file.c_str(), false));
 }
 
 int s_AuthorisationsFinished = 0;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/IMGUI/GUI.bindings.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/TextRenderingServices.h"
@@ -24,6 +25,8 @@ using LineType = InputField::LineType;
 using Validation = InputField::CharacterValidation;
 
 int32_t g_Platform = 0;
+// The engine's clipboard, as the platform holds it.
+std::string g_Clipboard;
 int32_t g_Family = 0;
 int32_t PlatformDouble()
 {
@@ -119,7 +122,9 @@ protected:
         m_InputFieldPlatformServicesSeam->platform = &PlatformDouble;
         m_InputFieldPlatformServicesSeam->operatingSystemFamily = &FamilyDouble;
         m_GUIEventQueueSeam.Install(&m_Queue);
-        ui::GetSystemCopyBuffer().Set(u"");
+        m_ClipboardSeam->get = [] { return core::string(g_Clipboard.c_str()); };
+        m_ClipboardSeam->set = [](const core::string& text) { g_Clipboard = text.c_str(); };
+        g_Clipboard.clear();
         Raised().clear();
     }
     void TearDown() override
@@ -182,6 +187,7 @@ protected:
     Ref<ev::EventSystem> m_System;
     int m_SavedMaxTextureSize = 0;
     Seam<VeltoEngine::UI::InputFieldPlatformServices>::ScopedOverride m_InputFieldPlatformServicesSeam;
+    Seam<GUIClipboardServices>::ScopedOverride m_ClipboardSeam;
 };
 
 TEST_F(InputFieldTest, ANewFieldHasItsDefaults)
@@ -478,12 +484,13 @@ TEST_F(InputFieldTest, TheKeyTableMovesSelectsEditsAndUsesTheCopyBuffer)
         g_Family = c.family;
         Ref<InputField> field = MakeField();
         SetField(*field, "abc def", c.anchor, c.focus);
-        ui::GetSystemCopyBuffer().Set(U16(c.clipboardBefore));
+        g_Clipboard = c.clipboardBefore;
         field->ProcessEvent(c.key);
         EXPECT_EQ(Utf8(field->get_text().Get()), c.text);
         EXPECT_EQ(field->m_CaretPosition, c.anchorAfter);
         EXPECT_EQ(field->m_CaretSelectPosition, c.focusAfter);
         EXPECT_EQ(Utf8(InputField::get_clipboard().Get()), c.clipboardAfter);
+        EXPECT_EQ(g_Clipboard, c.clipboardAfter) << "the engine's clipboard";
     }
 }
 
@@ -492,9 +499,10 @@ TEST_F(InputFieldTest, CopyingFromAPasswordFieldGivesTheEmptyText)
     Ref<InputField> field = MakeField();
     field->set_contentType(ContentType::Password);
     SetField(*field, "secret", 6, 0);
-    ui::GetSystemCopyBuffer().Set(u"before");
+    g_Clipboard = "before";
     field->ProcessEvent(Key(99, 2));
     EXPECT_EQ(Utf8(InputField::get_clipboard().Get()), "");
+    EXPECT_EQ(g_Clipboard, "");
 }
 
 TEST_F(InputFieldTest, ReturnEndsOrBreaksTheLineByLineType)

@@ -124,6 +124,38 @@ inline void FillController(AnimatorController& controller, const std::vector<Lay
     controller.SetControllerConstant(constant, 0);
 }
 
+// A controller of bool and trigger parameters by name (false at first) over
+// one state machine of one state without motions: an Animator binds it and
+// takes and answers its parameters, for the users of the Animator's
+// parameters (scripts, the UI's transitions) to be tested on.
+struct NamedParameter
+{
+    const char* name;
+    uint32_t type; // kBoolValue or kTriggerValue
+};
+inline void FillParameterController(AnimatorController& controller, const std::vector<NamedParameter>& parameters)
+{
+    memory::ChainedAllocator& allocator = controller.GetAllocator();
+    ControllerConstant* constant = NewBlobRecord<ControllerConstant>(allocator);
+    ValueArrayConstant* values = NewBlobRecord<ValueArrayConstant>(allocator);
+    BlobArrayResize(values->m_ValueArray, values->m_Count, allocator, static_cast<uint32_t>(parameters.size()));
+    // Bools and triggers share the bool slots.
+    for (uint32_t i = 0; i < parameters.size(); ++i)
+        values->m_ValueArray[i] = {Hash(parameters[i].name), parameters[i].type, i};
+    constant->m_Values.Set(values);
+    constant->m_DefaultValues.Set(CreateValueArray(values, allocator));
+    AddTestRecords(constant->m_LayerArray, constant->m_LayerCount, 1, allocator)->m_DefaultWeight = 1.0f;
+    StateMachineConstant& machine = *AddTestRecords(constant->m_StateMachineArray, constant->m_StateMachineCount, 1, allocator);
+    machine.m_SynchronizedLayerCount = 1;
+    StateConstant& state = *AddTestRecords(machine.m_StateConstantArray, machine.m_StateCount, 1, allocator);
+    state.m_FullPathID = Hash("Base.Idle");
+    state.m_NameID = Hash("Idle");
+    state.m_Loop = true;
+    BlobArrayResize4(state.m_BlendTreeConstantIndexArray, state.m_BlendTreeConstantIndexCount, allocator, 1);
+    state.m_BlendTreeConstantIndexArray[0] = -1;
+    controller.SetControllerConstant(constant, 0);
+}
+
 // A looping clip of one second moving four bones, with an event at 0.5;
 // with a speed of 0 or more, also a constant curve of the animator's "Speed".
 inline AnimationClip* MakeControllerClip(float scale, float speed = -1.0f)
