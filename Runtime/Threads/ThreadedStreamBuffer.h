@@ -46,12 +46,12 @@ public:
     static constexpr uint32_t kMinimumGrowableSize = 4096;
     // Looks at the other side's position before a writer sleeps.
     static constexpr uint32_t kSpinCount = 10000;
-    // Pauses before a reader with nothing to read sleeps: a few tens of
-    // microseconds, so that the commands of one frame meet an awake reader,
-    // while a reader whose writer is idle soon sleeps instead of giving its
-    // processor back and taking it again thousands of times a frame. It
-    // sleeps at once while the program is at rest (IdleHint.h).
-    static constexpr uint32_t kReaderSpinCount = 2048;
+    // Pauses before a reader with nothing to read sleeps (about 16 us where a
+    // pause takes 30 ns), so that commands submitted in quick succession meet an
+    // awake reader, while a reader whose writer is busy with other work (the
+    // gaps inside a frame) or idle soon sleeps instead of polling through
+    // the gap. It sleeps at once while the program is at rest (IdleHint.h).
+    static constexpr uint32_t kReaderSpinCount = 512;
 
     // Nothing is allocated until Create.
     explicit ThreadedStreamBuffer(MemLabelId label);
