@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Host/ManagedRuntime/Box.h"
@@ -255,9 +256,11 @@ TEST_F(ResourcesAndScenesApiTest, ScenesAreHandlesAskedOfTheSceneManager)
     EXPECT_TRUE(first.get_name());
 
     EXPECT_EQ(CallAndCatch([] { sm::SceneManager::GetSceneAt(5); }), "System.IndexOutOfRangeException: Scene index \"5\" is out of range.");
-    sm::Scene written{7};
-    CallAndCatch([&] { written = sm::SceneManager::GetSceneAt(-1); });
-    EXPECT_EQ(written.m_Handle, 7) << "the managed local stays unassigned when the call raises";
+    // On the heap: gcc 12 at -O3 drops the first store to a local that the
+    // call's normal return overwrites, and reads junk after the raise.
+    auto written = std::make_unique<sm::Scene>(sm::Scene{7});
+    CallAndCatch([&] { *written = sm::SceneManager::GetSceneAt(-1); });
+    EXPECT_EQ(written->m_Handle, 7) << "the managed local stays unassigned when the call raises";
     // The native helper itself writes handle 0 before it raises.
     for (int32_t index : {-1, 1})
     {
