@@ -146,9 +146,11 @@ void FrameEditorA::RequestLeave()
         leavePending = true;
 }
 
+// The help overlay is the menu panel, whose switcher plays the help movies
+// (the sequence host is the tour's pointer).
 void FrameEditorA::HideHelpOverlay()
 {
-    GetEditorService<EditorSceneSwitcher>().Hide(sequenceHost.Get());
+    GetEditorService<EditorSceneSwitcher>().Hide(menuPanel.Get());
 }
 
 void FrameNavigationServices::RefreshTimelines(FrameEditorA& editor)

@@ -9,12 +9,15 @@
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/ProjectFilePanel.h"
+#include "App/Media/Movies/AviContainerWriter.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/Timeline/FrameTimeline.h"
 #include "App/Manipulation/UndoAndSelectionTexts.h"
 #include "App/Screens/HelpScreens.h"
+#include "App/Screens/MoviePlayer.h"
 #include "App/Screens/OrbitCameras.h"
 #include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/ClassLibrary/Streams.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -25,6 +28,7 @@
 #include "Tools/BundleMaker/AppSceneParts.h"
 #include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/Kinds/AnimatorControllerKind.h"
+#include "Tools/BundleMaker/Kinds/GUISkinKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/TextAssetKind.h"
@@ -548,6 +552,10 @@ constexpr float kHelpSubTabPitch = 140.0f;
 constexpr float kHelpSubTabRowY = 70.0f;
 const Vector2f kHelpSubPageOffset(0.0f, -50.0f);
 const Vector2f kHelpSubPageSize(400.0f, 140.0f);
+// In the movie sub page, from its middle.
+const Vector2f kHelpMovieButtonOffset(0.0f, -12.0f);
+const Vector2f kHelpMovieButtonSize(160.0f, 40.0f);
+constexpr const char* kHelpMovieButtonName = "HelpMovieButton";
 const Vector2f kHelpCloseOffset(0.0f, -175.0f);
 const Vector2f kHelpCloseSize(100.0f, 36.0f);
 
@@ -635,34 +643,125 @@ GameObjectDescription MakeHelpScreens(const ColorRGBAf& ground)
                 GameObjectDescription subPage = Panel(subPageName.c_str(), Placed(middle, kHelpSubPageOffset, kHelpSubPageSize),
                                                       kFrameEditorHelpSubPageColours[sub], false);
                 subPage.active = sub == 0;
-                subPage.children.push_back(Label((subPageName + "Title").c_str(), WholeParent(), kSubPageTitles[sub], 22));
+                subPage.children.push_back(Label((subPageName + "Title").c_str(),
+                                                 Placed(Vector2f(0.5f, 1.0f), Vector2f(0.0f, -6.0f), Vector2f(380.0f, 30.0f)),
+                                                 kSubPageTitles[sub], 22));
+                // The movie page's button plays the help movie.
+                if (sub == 1)
+                {
+                    GameObjectDescription play = Panel(kHelpMovieButtonName, Placed(middle, kHelpMovieButtonOffset, kHelpMovieButtonSize),
+                                                       ColorRGBAf(0.2f, 0.22f, 0.26f, 1.0f));
+                    PersistentListenerDescription playing;
+                    playing.targetObject = panelPath;
+                    playing.targetComponent = "Screens.SceneSwitcher";
+                    playing.method = "PlayHelpMovie";
+                    playing.argument = PersistentListenerDescription::Argument::kInt;
+                    playing.intValue = 0;
+                    AddButton(play, {playing}, subPages.back() + "/" + kHelpMovieButtonName);
+                    play.children.push_back(Label("HelpMovieButtonLabel", WholeParent(), "Play movie", 18));
+                    subPage.children.push_back(play);
+                }
                 shown.children.push_back(subPage);
             }
         help.children.push_back(shown);
     }
+    // The screen the help movie plays on: dark over the pages while the
+    // movie shows.
+    GameObjectDescription screen = Panel(Names::kMovieScreenName, WholeParent(), kFrameEditorHelpMovieScreenColour, false);
+    screen.active = false;
+    help.children.push_back(screen);
     GameObjectDescription close = Panel("HelpClose", Placed(middle, kHelpCloseOffset, kHelpCloseSize), ColorRGBAf(0.2f, 0.22f, 0.26f, 1.0f));
+    // Closing the help stops its movie and hides the movie's screen first.
+    PersistentListenerDescription stopping;
+    stopping.targetObject = panelPath;
+    stopping.targetComponent = "Screens.SceneSwitcher";
+    stopping.method = "Hide";
     PersistentListenerDescription closing;
     closing.targetObject = Names::kFrameEditorObjectName;
     closing.targetComponent = "Frames.FrameEditorA";
     closing.method = "ClosePanel";
     closing.argument = PersistentListenerDescription::Argument::kObject;
     closing.objectPath = panelPath;
-    AddButton(close, {closing}, panelPath + "/HelpClose");
+    AddButton(close, {stopping, closing}, panelPath + "/HelpClose");
     close.children.push_back(Label("HelpCloseLabel", WholeParent(), "Close", 18));
     help.children.push_back(close);
     help.components.push_back(Script<Screens::SceneSwitcher>("Screens.SceneSwitcher",
-                                                             [pages, tabs, subPages, subTabs](Screens::SceneSwitcher& switcher,
+                                                             [pages, tabs, subPages, subTabs, panelPath](Screens::SceneSwitcher& switcher,
                                                                                               const DescribedObjects& objects)
                                                              {
                                                                  switcher.mainPages = GameObjectsAt(objects, pages);
                                                                  switcher.mainMarkers = GameObjectsAt(objects, tabs);
                                                                  switcher.subPages = GameObjectsAt(objects, subPages);
                                                                  switcher.subMarkers = GameObjectsAt(objects, subTabs);
-                                                                 switcher.helpMovies = managed::NewArray<managed::Ref<VeltoEngine::TextAsset>>(0);
+                                                                 switcher.helpMovies = managed::NewArray<managed::Ref<VeltoEngine::TextAsset>>(1);
+                                                                 if (::Object* movie = objects.FindAsset(kHelpMovieAssetName))
+                                                                     (*switcher.helpMovies)[0] =
+                                                                         managed::As<VeltoEngine::TextAsset>(GetOrCreateScriptingWrapper(movie).Get());
+                                                                 switcher.movieScreen =
+                                                                     GameObjectAt(objects, panelPath + "/" + Names::kMovieScreenName);
                                                              }));
     return help;
 }
 
+// The object that carries the help movies' player, found by its tag. It
+// draws the movie into the screen's rectangle over the help screens.
+GameObjectDescription MakeHelpMovieObject()
+{
+    GameObjectDescription object = Described(kHelpMovieObjectName, Names::kHelpMovieTag);
+    object.components.push_back(Script("Screens.MoviePlayer"));
+    return object;
+}
+
+// The help movie as its bytes: an uncompressed AVI, written by the movie
+// kit's writer, of kFrameEditorHelpMovieFrames frames in their colours.
+std::string HelpMovieBytes()
+{
+    managed::Ref<managed::MemoryStream> stream = managed::New<managed::MemoryStream>();
+    managed::Ref<MovieKit::AviContainerWriter> writer = managed::New<MovieKit::AviContainerWriter>();
+    managed::Ref<MovieKit::VideoTrackInfo> video = managed::New<MovieKit::VideoTrackInfo>();
+    video->width = kFrameEditorHelpMovieWidth;
+    video->height = kFrameEditorHelpMovieHeight;
+    video->bitsPerPixel = 24;
+    video->frameRate = kFrameEditorHelpMovieFrameRate;
+    video->frameCount = 0;
+    writer->Init(stream.Get(), video.Get(), nullptr);
+    const int32_t pixels = kFrameEditorHelpMovieWidth * kFrameEditorHelpMovieHeight;
+    for (const ColorRGBAf& colour : kFrameEditorHelpMovieColours)
+    {
+        managed::Ref<managed::Array<uint8_t>> frame = managed::NewArray<uint8_t>(pixels * 3);
+        const uint8_t bgr[3] = {static_cast<uint8_t>(colour.b * 255.0f + 0.5f), static_cast<uint8_t>(colour.g * 255.0f + 0.5f),
+                                static_cast<uint8_t>(colour.r * 255.0f + 0.5f)};
+        for (int32_t p = 0; p < pixels; ++p)
+            for (int c = 0; c < 3; ++c)
+                frame->Data()[p * 3 + c] = bgr[c];
+        writer->WriteVideoFrame(frame.Get(), -1);
+    }
+    writer->Finish();
+    managed::Ref<managed::Array<uint8_t>> bytes = stream->ToArray();
+    return std::string(reinterpret_cast<const char*>(bytes->Data()), static_cast<size_t>(bytes->GetLength()));
+}
+
+// Bytes as a JSON string that reads back one for one: the quote, the
+// backslash and control bytes escaped, every other byte as it is.
+std::string JsonStringOfBytes(const std::string& bytes)
+{
+    std::string text = "\"";
+    for (const char c : bytes)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            text += std::string("\\") + c;
+        else if (byte < 0x20)
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\u%04x", byte);
+            text += escaped;
+        }
+        else
+            text += c;
+    }
+    return text + "\"";
+}
 } // namespace
 
 // The editor's buttons, top to bottom in the column at the canvas's right
@@ -743,6 +842,11 @@ Vector2f FrameEditorHelpSubTabCentre(int sub, const Vector2f& screen)
 Vector2f FrameEditorHelpCloseCentre(const Vector2f& screen)
 {
     return HelpScreenPoint(kHelpCloseOffset, screen);
+}
+
+Vector2f FrameEditorHelpMovieButtonCentre(const Vector2f& screen)
+{
+    return HelpScreenPoint(kHelpPageOffset + kHelpSubPageOffset + kHelpMovieButtonOffset, screen);
 }
 
 Vector2f FrameEditorHelpPagePoint(const Vector2f& screen)
@@ -927,6 +1031,7 @@ SceneDescription MakeFrameEditorSceneDescription()
         scene.roots.push_back(std::move(object));
     scene.roots.push_back(Described(Names::kSketchOverlayName));
     scene.roots.push_back(MakeEditorCanvas());
+    scene.roots.push_back(MakeHelpMovieObject());
     scene.roots.push_back(MakeEventSystemObjectDescription("EventSystem"));
     // The guided tour's canvas (its pointer is the sequence host), the
     // camera rig and its pivot (AppTourScene.h).
@@ -1196,6 +1301,15 @@ void AddFrameEditorSceneAssets(DataFolderDescription& description)
         project.resourcePath = std::string(kFrameEditorSampleProjectFolder) + "/" + sample.name;
         project.parameters = "{\"text\": \"" + JsonEscaped(sample.text) + "\"}";
     }
+    // The help movie's close control is drawn in the skin's style of its
+    // name (the default settings come first and hold the skin).
+    for (AssetDescription& asset : description.assets)
+        if (asset.kind == kBuiltinGUISkinAssetKind)
+            asset.parameters = std::string("{\"buttonStyles\": [\"") + Screens::MoviePlayer::kCloseStyleName + "\"]}";
+    AssetDescription& movie = description.assets.emplace_back();
+    movie.kind = kTextAssetKind;
+    movie.name = kHelpMovieAssetName;
+    movie.parameters = "{\"text\": " + JsonStringOfBytes(HelpMovieBytes()) + "}";
     AddFigureHighlightMaterials(description);
     AddFigureTetherLineAssets(description);
     // The help tabs' marker controller.

@@ -107,6 +107,22 @@ Vector2f FrameEditorHelpTabCentre(int page, const Vector2f& screen);
 Vector2f FrameEditorHelpSubTabCentre(int sub, const Vector2f& screen);
 Vector2f FrameEditorHelpCloseCentre(const Vector2f& screen);
 Vector2f FrameEditorHelpPagePoint(const Vector2f& screen);
+// The movie sub page's button, which plays the help movie: its centre.
+Vector2f FrameEditorHelpMovieButtonCentre(const Vector2f& screen);
+// The help movie (made with the movie kit's writer, held as a text asset):
+// kFrameEditorHelpMovieColours.size() frames of one colour each, at
+// kFrameEditorHelpMovieFrameRate frames a second. It plays on the help
+// panel's movie screen (kFrameEditorHelpMovieScreenColour) through the
+// player on kHelpMovieObjectName.
+inline constexpr int kFrameEditorHelpMovieWidth = 64;
+inline constexpr int kFrameEditorHelpMovieHeight = 36;
+inline constexpr float kFrameEditorHelpMovieFrameRate = 4.0f;
+inline const ColorRGBAf kFrameEditorHelpMovieColours[] = {
+    {0.90f, 0.20f, 0.20f, 1.0f}, {0.20f, 0.80f, 0.25f, 1.0f}, {0.20f, 0.35f, 0.90f, 1.0f}, {0.95f, 0.85f, 0.20f, 1.0f},
+    {0.80f, 0.25f, 0.85f, 1.0f}, {0.20f, 0.85f, 0.85f, 1.0f}, {0.95f, 0.55f, 0.15f, 1.0f}, {0.95f, 0.95f, 0.95f, 1.0f}};
+inline const ColorRGBAf kFrameEditorHelpMovieScreenColour(0.02f, 0.02f, 0.03f, 1.0f);
+inline constexpr const char* kHelpMovieAssetName = "Help Movie";
+inline constexpr const char* kHelpMovieObjectName = "HelpMovie";
 Vector2f FrameEditorHelpSubPagePoint(const Vector2f& screen);
 
 // The scene's project path ("Assets/Scenes/FrameEditor.velto": its loaded

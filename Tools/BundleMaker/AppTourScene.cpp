@@ -13,6 +13,7 @@
 #include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
 #include "App/Manipulation/Controllers/FrameEditingRotators.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
+#include "App/Manipulation/Controllers/PartDragController03.h"
 #include "App/Manipulation/Controllers/PartDragController06.h"
 #include "App/Manipulation/Controllers/PartDragController07.h"
 #include "App/Manipulation/Controllers/PositionDragMembers.h"
@@ -172,6 +173,10 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
     canvas.children.push_back(panel);
 
     GameObjectDescription pointer = Pointer(Names::kSequenceHostName);
+    // A member is inactive until its tour begins (the start activates it).
+    // The first editor finds its host by name and hides it itself; the
+    // second is given it, so outside a tour it stays hidden.
+    pointer.active = member == 5;
     if (!sequence.script.empty())
         pointer.components.push_back(std::move(sequence));
     canvas.children.push_back(pointer);
@@ -590,8 +595,27 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
         panel.children.push_back(MakeUIObjectDescription("ToolPanel", Whole()));
         canvas->children.push_back(panel);
     }
-    for (const char* name : {Names::kFigurePivotName, Names::kSelectablesRootName, Names::kFollowerName})
+    for (const char* name : {Names::kFigurePivotName, Names::kSelectablesRootName})
         scene.roots.push_back(Described(name, "", Vector3f(0.0f, kFigureMiddleHeight, 0.0f)));
+    // The follower turns with the figure's frames and is a handle of the
+    // whole figure: its controller puts it back at its stored place when
+    // the editor restores it (before ready-made frames are handed over). It
+    // has no collider and takes no touch.
+    GameObjectDescription follower = Described(Names::kFollowerName, "", Vector3f(0.0f, kFigureMiddleHeight, 0.0f));
+    follower.components.push_back(Script<Manipulation::PartDragController03>(
+        "Manipulation.PartDragController03",
+        [](Manipulation::PartDragController03& controller, const DescribedObjects& objects)
+        {
+            controller.highlightObject = GameObjectAt(objects, Names::kFollowerName);
+            controller.dragBehaviourHolder = GameObjectAt(objects, Names::kFollowerName);
+            controller.turnHandle = GameObjectAt(objects, Names::kFollowerName);
+            controller.figurePivot = GameObjectAt(objects, Names::kOrientationHolderName);
+            controller.carriedObjects = GameObjectsAt(objects, {});
+            controller.optionalGroup =
+                managed::NewArray<managed::Ref<VeltoEngine::GameObject>>(Manipulation::PartDragController03::kOptionalCount);
+            controller.segmentFollowerObjects = GameObjectsAt(objects, {});
+        }));
+    scene.roots.push_back(follower);
     // The editor fades the marker's material while the figure is edited.
     GameObjectDescription marker = Described(Names::kMarkerName, "", Vector3f(0.0f, kFigureMiddleHeight, 0.0f));
     marker.localScale = Vector3f(0.05f, 0.05f, 0.05f);

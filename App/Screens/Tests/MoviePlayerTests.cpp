@@ -200,6 +200,7 @@ TEST_F(MoviePlayerTest, AClosePressHidesTheScreenThatTheScenesKindShows)
     GameObject& holderA = MakeGameObject("EditorA");
     Ref<Frames::FrameEditorA> editorA = AddComponent<Frames::FrameEditorA>(holderA);
     editorA->sequenceHost = managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&MakeGameObject("SequenceHost")).Get());
+    editorA->menuPanel = managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&MakeGameObject("MenuPanel")).Get());
     GameObject& holderB = MakeGameObject("EditorB");
     Ref<Frames::FrameEditorB> editorB = AddComponent<Frames::FrameEditorB>(holderB);
     GameObject& overlay = MakeGameObject("HelpOverlay");
@@ -213,12 +214,13 @@ TEST_F(MoviePlayerTest, AClosePressHidesTheScreenThatTheScenesKindShows)
     m_Player->play = true;
     auto shell = [](GameObject& object) { return managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(&object).Get()); };
 
-    // The scene of app mode 5: the first editor's overlay, through its host.
+    // The scene of app mode 5: the first editor's overlay, its menu panel
+    // (not the tour's pointer).
     EngineDoubles().sceneName = ContentNames::ModeSceneName(5);
     m_Player->closeTargetA = shell(holderA);
     m_Player->OnGUI();
     ASSERT_EQ(switcher.hidden.size(), 1u);
-    EXPECT_EQ(switcher.hidden[0], editorA->sequenceHost.Get());
+    EXPECT_EQ(switcher.hidden[0], editorA->menuPanel.Get());
 
     // The main menu's scene: the menu's movie screen.
     EngineDoubles().sceneName = ContentNames::kMainMenuSceneName;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Host/ManagedRuntime/Cast.h"
@@ -400,10 +401,26 @@ bool BuildGUISkinAsset(const AssetDescription& entry, std::vector<BuiltAsset>& m
     rapidjson::Document parameters;
     if (!ReadAssetEntry(entry, "MonoBehaviour", "skin", skinID, parameters, error))
         return false;
-    if (parameters.MemberCount() != 0)
+    // "buttonStyles": names of custom styles made as copies of the button
+    // style (a data folder's own controls drawn in the skin by name).
+    std::vector<std::string> buttonStyles;
+    for (auto member = parameters.MemberBegin(); member != parameters.MemberEnd(); ++member)
     {
-        error = "the built-in skin takes no parameters";
-        return false;
+        const std::string key = member->name.GetString();
+        if (key != "buttonStyles" || !member->value.IsArray())
+        {
+            error = "the built-in skin takes only \"buttonStyles\", an array of names";
+            return false;
+        }
+        for (const auto& name : member->value.GetArray())
+        {
+            if (!name.IsString() || name.GetStringLength() == 0)
+            {
+                error = "a \"buttonStyles\" entry is not a name";
+                return false;
+            }
+            buttonStyles.emplace_back(name.GetString());
+        }
     }
     const int64_t scriptID = FindBuiltinResourceLocalID("GUISkin", "MonoScript");
     if (!StartBundleMakerScriptManager(error))
@@ -437,6 +454,18 @@ bool BuildGUISkinAsset(const AssetDescription& entry, std::vector<BuiltAsset>& m
         GUIStyle& style = *static_cast<GUIStyle*>(GetManagedNativePart(skin->GetBuiltinStyle(i).Get()));
         SetDefaultLook(style, i);
         SetBackgrounds(style, i, pictures);
+    }
+    if (!buttonStyles.empty())
+    {
+        managed::Ref<managed::Array<managed::Ref<ve::GUIStyle>>> custom =
+            managed::NewArray<managed::Ref<ve::GUIStyle>>(static_cast<int32_t>(buttonStyles.size()));
+        for (size_t i = 0; i < buttonStyles.size(); ++i)
+        {
+            managed::Ref<ve::GUIStyle> copy = ve::GUIStyle::Create(skin->get_button().Get());
+            copy->set_name(managed::String::Create(buttonStyles[i].c_str()).Get());
+            (*custom)[static_cast<int32_t>(i)] = copy;
+        }
+        skin->set_customStyles(custom.Get());
     }
     return true;
 }

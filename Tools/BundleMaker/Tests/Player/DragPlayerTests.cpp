@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <unistd.h>
 
 #include "App/Shared/ContentNames.h"
@@ -186,6 +188,18 @@ std::string SuitePath(const std::string& name)
     return (SuiteRoot() / name).string();
 }
 
+// The preferences a run starts with, in the player's preferences file of
+// the run's home: integers and texts by key.
+void WritePreferences(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    const std::filesystem::path folder = SuitePath(name + "-home") + "/Library/Preferences";
+    std::filesystem::create_directories(folder);
+    std::string text = "{\"format\":\"velto-user-defaults\",\"version\":1,\"entries\":{";
+    for (size_t i = 0; i < entries.size(); ++i)
+        text += (i > 0 ? "," : "") + std::string("\"") + entries[i].first + "\":" + entries[i].second;
+    std::ofstream(folder / "velto-user-defaults.json") << text << "}}";
+}
+
 ProgramRun RunFeed(const std::string& name, const std::string& feed)
 {
     std::ofstream(SuitePath(name + ".txt")) << feed;
@@ -228,8 +242,16 @@ protected:
         std::filesystem::create_directories(SuiteRoot());
         DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
         bool probed = false;
+        bool bannerProbed = false;
         for (SceneDescription& scene : description.scenes)
         {
+            if (scene.path.find(Names::kMainMenuSceneName) != std::string::npos && !scene.roots.empty())
+            {
+                ComponentDescription probe;
+                probe.script = "PlayerProbes.BannerProbe";
+                scene.roots.front().components.push_back(probe);
+                bannerProbed = true;
+            }
             const bool first = scene.path.find(Names::kModeSceneNames[5]) != std::string::npos;
             const bool second = scene.path.find(Names::kModeSceneNames[2]) != std::string::npos;
             if (!first && !second)
@@ -249,6 +271,7 @@ protected:
                 }
         }
         ASSERT_TRUE(probed) << "no frame editor's figure to probe";
+        ASSERT_TRUE(bannerProbed) << "no menu scene to probe";
         std::string error;
         ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
             << error;
@@ -430,5 +453,101 @@ TEST_F(DragPlayerTest, TheSecondEditorsSampleFramesAreTheShippedProjectsFrames)
                 if (child.name == Names::kMoveHandleName)
                     handle = root.localPosition + child.localPosition;
     EXPECT_LE(Magnitude(second - handle), 1e-3f) << Text(second) << " for " << Text(handle);
+}
+
+// The mode-2 scene's sample frames handed to the editor by the loader's
+// "Load" (no button of the scene calls it: the probe does, after the
+// loader's start): the editor first puts its follower, the whole figure's
+// handle, back at its controller's stored place, far from the figure; then
+// it holds the project's four frames and shows frame 1, whose pose the
+// figure takes (the wave's raised right arm, 60 degrees off the start pose).
+TEST_F(DragPlayerTest, TheSampleFramesLoadRestoresTheFollowerAndShowsFrameOne)
+{
+    WritePreferences("samples-load", {{PlayerProbes::kSampleLoadKey, "{\"i\":1}"}});
+    const ProgramRun run = RunFeed("samples-load", Tap(0.5f, MainMenuButtonCentre(kScreen, 2)) + "3.000 quit\n");
+    ExpectCleanRun(run);
+    const size_t before = run.err.find(PlayerProbes::kSampleBeforeLine);
+    ASSERT_NE(before, std::string::npos) << run.err;
+    const float angleBefore = std::stof(run.err.substr(before + std::string(PlayerProbes::kSampleBeforeLine).size()));
+    EXPECT_GT(angleBefore, 50.0f) << "frame 1's pose is not the start pose";
+
+    const size_t at = run.err.find(PlayerProbes::kSampleLoadedLine);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    std::istringstream fields(run.err.substr(at + std::string(PlayerProbes::kSampleLoadedLine).size()));
+    std::string framesWord, currentWord, followerWord, angleWord;
+    int frames = 0, current = 0;
+    Vector3f follower;
+    float angle = -1.0f;
+    ASSERT_TRUE(fields >> framesWord >> frames >> currentWord >> current >> followerWord >> follower.x >> follower.y >> follower.z >>
+                angleWord >> angle)
+        << run.err.substr(at, 200);
+    std::cout << "before the load " << angleBefore << " degrees off frame 1; after: frames " << frames << ", current " << current
+              << ", follower " << Text(follower) << ", " << angle << " degrees off frame 1\n";
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(current, 1);
+    EXPECT_NEAR(follower.x, -112213.38f, 0.01f);
+    EXPECT_NEAR(follower.y, -113.93485f, 0.001f);
+    EXPECT_NEAR(follower.z, -1.01f, 0.001f);
+    EXPECT_LT(angle, 0.01f) << "the figure does not stand in frame 1's pose";
+}
+
+// Whether the machine has a network interface up besides the loopback (the
+// player's reachability test).
+bool HasNetworkInterface()
+{
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+        return false;
+    bool up = false;
+    for (const ifaddrs* entry = interfaces; entry != nullptr && !up; entry = entry->ifa_next)
+        up = entry->ifa_addr != nullptr && (entry->ifa_flags & IFF_UP) != 0 && (entry->ifa_flags & IFF_LOOPBACK) == 0;
+    freeifaddrs(interfaces);
+    return up;
+}
+
+// The menu's remote banner with an index address configured (a port of
+// this machine's loopback that takes no connection: nothing leaves the
+// machine) and a refresh asked as the editors ask it: with no network at
+// all (the player in a network namespace of its own, without interfaces)
+// the download fails, the banner image is switched off and the offline
+// notice shows; with network but a failing server nothing changes.
+TEST_F(DragPlayerTest, TheMenusBannerShowsTheOfflineNoticeOnlyWithoutNetwork)
+{
+    const std::string address = "{\"s\":\"http://127.0.0.1:9/velto-index.txt?\"}";
+    const std::string feed = "2.000 quit\n";
+    const auto lines = [](const std::string& log)
+    {
+        std::vector<std::string> found;
+        std::istringstream text(log);
+        std::string line;
+        while (std::getline(text, line))
+            if (const size_t at = line.find(PlayerProbes::kBannerLine); at != std::string::npos)
+            {
+                std::string entry = line.substr(at + std::string(PlayerProbes::kBannerLine).size());
+                entry.erase(entry.find_last_not_of(' ') + 1);
+                found.push_back(entry);
+            }
+        return found;
+    };
+
+    const ProgramRun alone = RunProgram("unshare", "-rn true", SuiteRoot().string());
+    if (alone.exitCode != 0)
+        GTEST_SKIP() << "no network namespace of its own for the player here: " << alone.err;
+    WritePreferences("offline", {{Names::kBannerIndexAddressKey, address}});
+    std::ofstream(SuitePath("offline.txt")) << feed;
+    const ProgramRun offline = RunProgram("unshare",
+                                          "-rn '" + std::string(VELTO_PLAYER_PROGRAM) + "' --data '" + SuitePath("Data") +
+                                              "' --headless --api none --screen " + kScreenOption + " --events '" + SuitePath("offline.txt") +
+                                              "' --home '" + SuitePath("offline-home") + "'",
+                                          SuiteRoot().string());
+    EXPECT_EQ(offline.exitCode, 0) << offline.err;
+    EXPECT_EQ(lines(offline.err), (std::vector<std::string>{"notice 0 image 1", "notice 1 image 0"})) << offline.err;
+
+    if (!HasNetworkInterface())
+        GTEST_SKIP() << "the machine has no network: the run with network is not made";
+    WritePreferences("online", {{Names::kBannerIndexAddressKey, address}});
+    const ProgramRun online = RunFeed("online", feed);
+    ExpectCleanRun(online);
+    EXPECT_EQ(lines(online.err), (std::vector<std::string>{"notice 0 image 1"})) << online.err;
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
 #include "Tools/BundleMaker/AppSplashScene.h"
+#include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerFeed.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
@@ -347,6 +348,117 @@ TEST_F(OpeningPlayerTest, TheFrameEditorsHelpScreensShowOnePageAtATime)
     {
         SCOPED_TRACE("mode " + std::to_string(mode));
         ExpectHelpScreensShowOnePageAtATime(mode);
+    }
+}
+
+// The scenes of modes 1 to 4 (the second editor's, each from the menu's
+// button) outside a tour: the tour's pointer (a square of the pointer's
+// colour at the screen's centre, as the tour canvas lays it out) is not
+// shown. Counted over the square and a margin about it.
+TEST_F(OpeningPlayerTest, TheSecondEditorsScenesShowNoTourPointerOutsideATour)
+{
+    const Vector2f screen(kWidth, kHeight);
+    const float half = 0.5f * kTourPointerSize.x * AppCanvasScale(screen) + 4.0f;
+    for (const int mode : {1, 2, 3, 4})
+    {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const std::string name = "pointer-" + std::to_string(mode);
+        const ProgramRun run = Run(name, ShiftedFeed(Tap(0.5f, MainMenuButtonCentre(screen, mode)) + "3.000 quit\n", kSplashSeconds));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Picture shot = Shot(name, kSplashSeconds + 2.5f);
+        ASSERT_EQ(shot.width, uint32_t(kWidth));
+        int pointer = 0;
+        for (int y = static_cast<int>(kHeight * 0.5f - half); y <= static_cast<int>(kHeight * 0.5f + half); ++y)
+            for (int x = static_cast<int>(kWidth * 0.5f - half); x <= static_cast<int>(kWidth * 0.5f + half); ++x)
+                pointer += Shows(shot, x, y, kTourPointerColour) ? 1 : 0;
+        EXPECT_EQ(pointer, 0) << "pixels of the pointer's colour about the centre";
+    }
+}
+
+// The help movie in both editors (mode 2's second, mode 5's first): the
+// movie page's button plays it on the help panel's movie screen, drawn into
+// the movie's rectangle (the upper 16:9 part of the screen from a tenth of
+// it in); its frames follow one another in time (four a second, read every
+// half second: two frames apart), and it stops on the help's close button
+// or on the movie's own close control, after which the screen shows what it
+// showed before the movie. A frame is told at a point of the movie's
+// rectangle beside the help panel, where the GUI's texture draw shows the
+// frame's colour at a quarter over half the background.
+TEST_F(OpeningPlayerTest, TheHelpMoviePlaysFrameAfterFrameAndStopsOnClose)
+{
+    const Vector2f screen(kWidth, kHeight);
+    const float movieX = 0.1f * kWidth;
+    const float movieY = 0.1f * kHeight;
+    const float movieW = 0.8f * kWidth;
+    const float movieH = 0.45f * kWidth;
+    // The close control's rectangle over the movie's top right corner; a
+    // point of it clear of the editor's button column.
+    const Vector2f control(movieX + 0.965f * movieW + 0.02f * movieW, movieY - 0.07f * movieH + 0.11f * movieH);
+    const int px = static_cast<int>(movieX + 60.0f);
+    const int py = static_cast<int>(movieY + 40.0f);
+    const size_t frameCount = std::size(kFrameEditorHelpMovieColours);
+    const auto frameShown = [&](const std::array<int, 3>& pixel, const std::array<int, 3>& ground)
+    {
+        for (size_t f = 0; f < frameCount; ++f)
+        {
+            const ColorRGBAf& c = kFrameEditorHelpMovieColours[f];
+            const float channels[3] = {c.r, c.g, c.b};
+            bool same = true;
+            for (int k = 0; k < 3; ++k)
+                same = same && std::abs(pixel[k] - (0.5f * ground[k] + 0.25f * 255.0f * channels[k])) < 6.0f;
+            if (same)
+                return static_cast<int>(f);
+        }
+        return -1;
+    };
+    struct Case
+    {
+        int mode;
+        bool byControl;
+    };
+    for (const Case c : {Case{2, false}, Case{2, true}, Case{5, false}, Case{5, true}})
+    {
+        const std::string name = "movie-" + std::to_string(c.mode) + (c.byControl ? "-control" : "-close");
+        SCOPED_TRACE(name);
+        std::string feed = Tap(0.5f, MainMenuButtonCentre(screen, c.mode));
+        feed += Tap(2.5f, HelpButton());
+        feed += Tap(3.0f, FrameEditorHelpTabCentre(3, screen));
+        feed += Tap(3.5f, FrameEditorHelpSubTabCentre(1, screen));
+        // Played at the release, 4.125 s: the reads fall in the middle of
+        // frames 1, 3 and 5; closed before the movie's end.
+        feed += Tap(4.025f, FrameEditorHelpMovieButtonCentre(screen));
+        feed += Tap(5.7f, c.byControl ? control : FrameEditorHelpCloseCentre(screen));
+        const ProgramRun run = Run(name, ShiftedFeed(feed + "7.600 quit\n", kSplashSeconds));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+
+        const Picture before = Shot(name, kSplashSeconds + 4.0f);
+        ASSERT_EQ(before.width, uint32_t(kWidth));
+        const std::array<int, 3> ground = PixelAt(before, px, py);
+        EXPECT_EQ(frameShown(ground, ground), -1) << "a movie frame before the movie: " << Describe(before, px, py);
+        std::vector<int> shown;
+        for (const float at : {4.5f, 5.0f, 5.5f})
+        {
+            const Picture playing = Shot(name, kSplashSeconds + at);
+            ASSERT_EQ(playing.width, uint32_t(kWidth));
+            shown.push_back(frameShown(PixelAt(playing, px, py), ground));
+            EXPECT_GE(shown.back(), 0) << at << " s: no movie frame, " << Describe(playing, px, py);
+        }
+        EXPECT_EQ(shown, (std::vector<int>{1, 3, 5})) << "the frames read half a second apart";
+        // After the close the screen shows what it showed with the help
+        // open (the movie's control leaves it open) or before the help.
+        const Picture unhelped = Shot(name, kSplashSeconds + 2.0f);
+        ASSERT_EQ(unhelped.width, uint32_t(kWidth));
+        const std::array<int, 3> after = c.byControl ? ground : PixelAt(unhelped, px, py);
+        for (const float at : {6.0f, 6.5f, 7.5f})
+        {
+            const Picture closed = Shot(name, kSplashSeconds + at);
+            ASSERT_EQ(closed.width, uint32_t(kWidth));
+            const std::array<int, 3> pixel = PixelAt(closed, px, py);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(pixel[k], after[k], 2) << at << " s, after the close: " << Describe(closed, px, py);
+        }
     }
 }
 } // namespace

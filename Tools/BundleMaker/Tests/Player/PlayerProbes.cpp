@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "App/Assemblies/AppAssemblies.h"
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
+#include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/ScreenshotSequence.h"
@@ -27,6 +29,8 @@
 #include "App/Screens/HelpScreens.h"
 #include "App/Screens/SplashSequence.h"
 #include "App/Shared/ContentNames.h"
+#include "ScriptingApi/Core/PlayerPrefs.h"
+#include "ScriptingApi/UI/Image.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/Recorder/NativeRecorder.h"
@@ -86,6 +90,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
     image.Register<SampleFramesProbe>();
+    image.Register<BannerProbe>();
     image.Register<JoystickProbe>();
     image.Register<FrameStatsProbe>();
     image.Register<CommandBufferProbe>();
@@ -187,9 +192,56 @@ void SampleFramesProbe::Describe(managed::ClassBuilder<SampleFramesProbe>& d)
 }
 MANAGED_CLASS_DEFINE(SampleFramesProbe)
 
+namespace
+{
+// The largest angle between a rotation part's local rotation and the
+// snapshot's rotation of it, degrees.
+float LargestAngleFromSnapshot(const Frames::FrameEditorB& editor, const Frames::FrameSnapshot& snapshot)
+{
+    float largest = 0.0f;
+    if (!editor.rotationParts || !snapshot.partRotations)
+        return -1.0f;
+    for (int32_t j = 0; j < editor.rotationParts->GetLength() && j < snapshot.partRotations->GetLength(); ++j)
+    {
+        const managed::Ref<VeltoEngine::GameObject>& part = (*editor.rotationParts)[j];
+        if (!part)
+            continue;
+        const VeltoEngine::Quaternion live =
+            managed::Cast<VeltoEngine::Transform>(part->get_transform().Get())->get_localRotation();
+        largest = std::max(largest, VeltoEngine::Quaternion::Angle(live, (*snapshot.partRotations)[j]));
+    }
+    return largest;
+}
+
+managed::Ref<Frames::FrameEditorB> SampleEditor(Screens::SampleFramesLoader& loader)
+{
+    return loader.editorObject ? loader.editorObject->GetComponent<Frames::FrameEditorB>() : nullptr;
+}
+} // namespace
+
 void SampleFramesProbe::Update()
 {
-    if (++updates != kSampleLoadUpdate)
+    ++updates;
+    const bool loading = VeltoEngine::PlayerPrefs::GetIntOrZero(managed::String::Create(kSampleLoadKey).Get()) == 1;
+    if (loading && updates == kSampleLoadUpdate + kSampleLoadedUpdates)
+    {
+        managed::Ref<VeltoEngine::GameObject> samples =
+            VeltoEngine::GameObject::Find(managed::String::Create(ContentNames::kSampleFramesObjectName).Get());
+        managed::Ref<Screens::SampleFramesLoader> loader = samples ? samples->GetComponent<Screens::SampleFramesLoader>() : nullptr;
+        managed::Ref<Frames::FrameEditorB> editor = loader ? SampleEditor(*loader) : nullptr;
+        if (!editor || !loader->frames || loader->frames->GetCount() < 2)
+            return;
+        const VeltoEngine::Vector3 at = editor->follower
+                                            ? managed::Cast<VeltoEngine::Transform>(editor->follower->get_transform().Get())->get_position()
+                                            : VeltoEngine::Vector3{};
+        char text[256];
+        std::snprintf(text, sizeof(text), "%sframes %d current %d follower %.3f %.5f %.3f angle %.4f", kSampleLoadedLine, editor->frameCount,
+                      editor->currentFrame, static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+                      static_cast<double>(LargestAngleFromSnapshot(*editor, *loader->frames->GetItem(1))));
+        Log(text);
+        return;
+    }
+    if (updates != kSampleLoadUpdate)
         return;
     managed::Ref<VeltoEngine::GameObject> samples =
         VeltoEngine::GameObject::Find(managed::String::Create(ContentNames::kSampleFramesObjectName).Get());
@@ -212,6 +264,42 @@ void SampleFramesProbe::Update()
                   (*applier->frames)[0] ? (*applier->frames)[0]->frameCount : -1, static_cast<double>(second.x),
                   static_cast<double>(second.y), static_cast<double>(second.z));
     Log(text);
+    if (!loading || entries < 2)
+        return;
+    managed::Ref<Frames::FrameEditorB> editor = SampleEditor(*loader);
+    if (!editor)
+        return;
+    std::snprintf(text, sizeof(text), "%s%.4f", kSampleBeforeLine,
+                  static_cast<double>(LargestAngleFromSnapshot(*editor, *loader->frames->GetItem(1))));
+    Log(text);
+    loader->Load();
+}
+
+void BannerProbe::Describe(managed::ClassBuilder<BannerProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "BannerProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("updates", &BannerProbe::updates, kFieldPrivate);
+    d.Field("logged", &BannerProbe::logged, kFieldPrivate);
+    d.Method<&BannerProbe::Update>("Update", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(BannerProbe)
+
+void BannerProbe::Update()
+{
+    managed::Ref<Screens::RemoteBanner> banner = Screens::RemoteBanner::get_Instance();
+    if (!VeltoEngine::Object::op_Implicit(banner.Get()))
+        return;
+    if (++updates == kBannerRefreshUpdate)
+        banner->RestartRefresh();
+    if (updates < kBannerRefreshUpdate)
+        return;
+    const int notice = banner->offlineNotice && banner->offlineNotice->get_activeSelf() ? 1 : 0;
+    const int image = banner->bannerImage && banner->bannerImage->get_enabled() ? 1 : 0;
+    if (notice * 2 + image == logged)
+        return;
+    logged = notice * 2 + image;
+    Log(std::string(kBannerLine) + "notice " + std::to_string(notice) + " image " + std::to_string(image));
 }
 
 void URLProbe::Describe(managed::ClassBuilder<URLProbe>& d)

@@ -354,6 +354,16 @@ public:
 // part position, four decimals).
 inline constexpr int kSampleLoadUpdate = 30;
 inline constexpr const char* kSampleFramesLine = "SampleFramesProbe: ";
+// When the preference kSampleLoadKey is 1, the same "Update" then logs
+// kSampleBeforeLine "<largest angle, degrees, between a rotation part's
+// local rotation and the loader's frame 1>" and calls the loader's "Load";
+// kSampleLoadedUpdates later it logs kSampleLoadedLine "frames <editor's
+// frame count> current <current frame> follower <x> <y> <z> angle <the
+// largest angle again>".
+inline constexpr const char* kSampleLoadKey = "ProbeLoadSampleFrames";
+inline constexpr const char* kSampleBeforeLine = "SampleFramesProbe: before load ";
+inline constexpr const char* kSampleLoadedLine = "SampleFramesProbe: loaded ";
+inline constexpr int kSampleLoadedUpdates = 3;
 class SampleFramesProbe final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(SampleFramesProbe, VeltoEngine::MonoBehaviour)
@@ -361,6 +371,22 @@ public:
     SampleFramesProbe() = default;
     void Update();
     int32_t updates = 0;
+};
+// On its kBannerRefreshUpdate-th "Update" asks the live remote banner to
+// refresh (as the frame editors and the help screens do); from then on, each
+// "Update" on which they changed logs kBannerLine "notice <1 when the
+// offline notice is active, else 0> image <1 when the banner image is
+// enabled, else 0>".
+inline constexpr int kBannerRefreshUpdate = 10;
+inline constexpr const char* kBannerLine = "BannerProbe: ";
+class BannerProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(BannerProbe, VeltoEngine::MonoBehaviour)
+public:
+    BannerProbe() = default;
+    void Update();
+    int32_t updates = 0;
+    int32_t logged = -1;
 };
 // Each "Update" logs the URLs the stand-in application opened since the
 // last, one kOpenedLine and the URL a line.
