@@ -27,7 +27,8 @@
 #include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
 
 // Each of the app's seven modes as a user enters it, through the probe
-// player with the OpenGL ES device on a 900 x 600 screen and the default
+// player (with the OpenGL ES device where frames or exported images are
+// checked, else the null renderer) on a 900 x 600 screen and the default
 // Data folder: modes 1 to 5 by their button on the main menu, modes 6 and 7
 // (which the menu has no button for) by the editors' mode switch, which
 // returns to the mode the switch was asked from: the mode-2 scene opened
@@ -294,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(AppModes, ModePlayerTest, ::testing::Range<size_t>(0, s
 // lowered again there, the previous frame and the next once more (each drag
 // followed by a tap on empty space). Each
 // reading is taken well after its step, so a loaded machine's slow frames
-// only shift the readings within their second.
+// only shift the readings within their second. Only the probe's readings
+// are checked, so these runs take the null renderer.
 struct KeptPoseCase
 {
     int mode;
@@ -368,7 +370,7 @@ TEST_P(KeptPosePlayerTest, EachFrameShowsThePoseGivenInIt)
     ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
     std::ofstream(At("feed.txt")) << KeptPoseFeed(c);
     const ProgramRun run = RunProgram(VELTO_PLAYER_PROGRAM,
-                                      "--data '" + At("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                      "--data '" + At("Data") + "' --headless --api none --screen " + kScreenOption + " --events '" +
                                           At("feed.txt") + "' --home '" + At("home") + "'",
                                       m_Root.string());
     EXPECT_EQ(run.exitCode, 0) << run.err;

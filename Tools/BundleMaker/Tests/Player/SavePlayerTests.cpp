@@ -155,10 +155,15 @@ std::string FeedOpeningTheListedProject(const std::string& then)
                                      player_tests::kSplashSeconds);
 }
 
-std::string PlayerArguments(const std::string& home, const std::string& feed, const std::string& shots)
+// `api` "none" (the null renderer) for the runs whose files alone are
+// checked: they draw nothing anyone looks at, and on a software driver the
+// editor's frame is most of such a run's time. The export reads
+// its frames back from the device, and the full disk's screen is looked at:
+// those take "gles3".
+std::string PlayerArguments(const std::string& home, const std::string& feed, const std::string& shots, const char* api)
 {
-    return "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" + feed + "' --home '" +
-           home + "'" + (shots.empty() ? std::string() : " --out '" + shots + "'");
+    return "--data '" + SuitePath("Data") + "' --headless --api " + api + " --screen " + kScreenOption + " --events '" + feed +
+           "' --home '" + home + "'" + (shots.empty() ? std::string() : " --out '" + shots + "'");
 }
 
 std::vector<std::string> Names_(const std::string& folder)
@@ -348,7 +353,7 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
     for (int attempt = 0; attempt < 5 && !seen; ++attempt)
     {
         MakeHome(home, older, listed);
-        calibration = Spawn(PlayerArguments(home, feed, ""));
+        calibration = Spawn(PlayerArguments(home, feed, "", "none"));
         exited = false;
         seen = WaitFor(
             calibration, [&] { return HasTemporaryFile(folder); }, &status, &exited, folder);
@@ -382,7 +387,7 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
         {
             // A fresh home each time (the preferences of a run included).
             MakeHome(runHome, older, listed);
-            player = Spawn(PlayerArguments(runHome, feed, ""));
+            player = Spawn(PlayerArguments(runHome, feed, "", "none"));
             exited = false;
             seen = WaitFor(
                 player, [&] { return HasTemporaryFile(runFolder); }, &status, &exited, runFolder);
@@ -417,7 +422,7 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
     MakeHome(home, older, listed);
     WriteWhole(folder + "/.Autosave_Latest.vprj.999999998-0.tmp", "left by a killed save");
     const player_tests::ProgramRun after =
-        player_tests::RunProgram(VELTO_PLAYER_PROGRAM, PlayerArguments(home, feed, ""), SuiteRoot().string());
+        player_tests::RunProgram(VELTO_PLAYER_PROGRAM, PlayerArguments(home, feed, "", "none"), SuiteRoot().string());
     EXPECT_EQ(after.exitCode, 0) << after.err;
     EXPECT_EQ(player_tests::ReadWholeFile(AutosavePath(home)), newer);
     EXPECT_EQ(Names_(folder), std::vector<std::string>{"Autosave_Latest.vprj"});
@@ -447,7 +452,7 @@ TEST_F(SavePlayerTest, AKilledExportLeavesOnlyWholeImages)
                     found.push_back(it->path());
             return found;
         };
-        Spawned player = Spawn(PlayerArguments(home, feed, ""));
+        Spawned player = Spawn(PlayerArguments(home, feed, "", "gles3"));
         int status = 0;
         bool exited = false;
         ASSERT_TRUE(WaitFor(
@@ -500,7 +505,7 @@ TEST_F(SavePlayerTest, OnAFullDiskTheSaveFailsOnScreenAndKeepsTheOldProjectAndTh
                                                        At(5.5f, "capture frame") + At(7.0f, "capture frame") + At(7.5f, "quit"));
     const std::string shots = SuitePath("full-shots");
     const player_tests::ProgramRun run =
-        player_tests::RunProgram(VELTO_PLAYER_PROGRAM, PlayerArguments(home, feed, shots), SuiteRoot().string());
+        player_tests::RunProgram(VELTO_PLAYER_PROGRAM, PlayerArguments(home, feed, shots, "gles3"), SuiteRoot().string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find(PanelTexts::kSaveFailedLog), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
