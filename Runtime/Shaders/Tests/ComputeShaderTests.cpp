@@ -68,7 +68,8 @@ TEST_F(ComputeBufferTest, ABufferIsMadeWithItsIdSizeAndStrideAndGivesBothBackWhe
         const GfxBufferDesc& desc = buffer.GetBuffer()->GetDesc();
         EXPECT_EQ(desc.size, 64u * 56u);
         EXPECT_EQ(desc.stride, 56u);
-        EXPECT_EQ(desc.usage, 0x10u);
+        EXPECT_EQ(desc.target, 0x10u);
+        EXPECT_EQ(desc.usage, 0u);
         EXPECT_EQ(desc.computeBufferID, ComputeBufferID(7));
         ASSERT_EQ(m_Buffers.uploads.size(), 1u) << "one update without data";
         EXPECT_TRUE(m_Buffers.uploads[0].bytes.empty());
