@@ -274,6 +274,11 @@ template <class TransferFunction> void ComputeShaderVariant::Transfer(TransferFu
     transfer.Align();
 }
 
+template void ComputeShaderVariant::Transfer(TypeTreeBuilder&);
+template void ComputeShaderVariant::Transfer(StreamBinaryWriter&);
+template void ComputeShaderVariant::Transfer(StreamBinaryReader&);
+template void ComputeShaderVariant::Transfer(SafeReader&);
+
 template <class TransferFunction> void ComputeShader::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
