@@ -310,6 +310,8 @@ template <class T, size_t N> void Fill(T (&array)[N], T value)
     std::fill(std::begin(array), std::end(array), value);
 }
 
+constexpr int32_t kMaxConstantBufferBytes = 65536;
+
 bool ComputeShadersSupported()
 {
     return (GetGraphicsCaps().shaderCaps & kShaderCapsComputeShaders) != 0;
@@ -489,7 +491,17 @@ void ComputeShader::CreateKernels()
     m_CBDirtyMask = 0;
     for (int i = 0; i < m_CBCount; ++i)
     {
-        const int32_t size = std::max(v.constantBuffers[i].byteSize, 0);
+        // A stored size beyond what any device binds as one constant buffer
+        // is refused rather than allocated.
+        int32_t size = std::max(v.constantBuffers[i].byteSize, 0);
+        if (size > kMaxConstantBufferBytes)
+        {
+            ErrorStringObject(Format("Constant buffer '%s' of ComputeShader '%s' is %d bytes, above the supported %d; it gets no storage.",
+                                     PropertyText(v.constantBuffers[i].name), ShaderName(), size, kMaxConstantBufferBytes)
+                                  .c_str(),
+                              GetInstanceID());
+            size = 0;
+        }
         m_CBSizes[i] = static_cast<uint32_t>(size);
         m_CBOffsets[i] = m_CBDataSize;
         m_CBDataSize += size;
