@@ -64,6 +64,8 @@ protected:
             shader->PrepareForDestruction();
         delete shader;
         buffers.clear();
+        for (TextureID texture : textures)
+            device->DeleteTexture(texture);
         GetGraphicsCaps().shaderCaps = m_SavedShaderCaps;
         SetBackendGfxDevice(nullptr);
         SetGfxDevice(nullptr);
@@ -123,6 +125,7 @@ protected:
         const TextureID texture = device->CreateTextureID();
         std::vector<uint8_t> zeros(16 * 16 * 4, 0);
         device->UploadTexture2D(texture, kTexDim2D, zeros.data(), static_cast<uint32_t>(zeros.size()), 16, 16, kFormatRGBA8_UNorm, 1, 0, 0);
+        textures.push_back(texture);
         return texture;
     }
 
@@ -138,6 +141,7 @@ protected:
     GfxDeviceGLES* device = nullptr;
     ComputeShader* shader = nullptr;
     std::vector<std::unique_ptr<ComputeBuffer>> buffers;
+    std::vector<TextureID> textures;
     uint32_t m_SavedShaderCaps = 0;
 };
 
