@@ -640,7 +640,7 @@ TEST_F(CommandBufferTest, OnlyTheLastShadowSamplingTextureIsRestored)
 // ---- Compute commands ----
 
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
-#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Camera/CommandBuffer/Tests/ComputeShaderClassForTests.h"
 
 namespace
 {
@@ -653,13 +653,7 @@ protected:
     void SetUp() override
     {
         CommandBufferTest::SetUp();
-        static const bool registered = []
-        {
-            RegisterClass_ComputeShader("Core");
-            InitializeTypeRegistry();
-            return true;
-        }();
-        (void)registered;
+        EnsureComputeShaderClassForTests();
         GetGraphicsCaps().shaderCaps |= kShaderCapsComputeShaders;
         m_Device.SetRenderer(kGfxRendererMetal);
         m_Device.SetAnswer(kGfxOpCreateComputeProgram, reinterpret_cast<ComputeProgramHandle>(uintptr_t(0x2000)));
