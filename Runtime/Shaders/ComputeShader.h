@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/GfxDevice/ComputeKernelResources.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxBuffer;
 class GfxDevice;
+class ShaderPassContext;
 
 // Type bits of a compute buffer. A buffer of kComputeBufferAppend or
 // kComputeBufferCounter carries a hidden counter.
@@ -75,3 +80,155 @@ extern const char kComputeBufferCopyCountOffsetMessage[];
 // Fills the device's copy of what a compute geometry job wrote into its
 // buffer (GfxDeviceServices::setComputeBufferData).
 void InstallComputeBufferDeviceServices();
+
+// The compiled form of a compute shader for one renderer and level: its
+// kernels and the constant buffers they share. Stored as
+// "ComputeShaderVariant" (version 1).
+struct ComputeShaderVariant
+{
+    int32_t targetRenderer = 0;
+    int32_t targetLevel = 0;
+    dynamic_array<ComputeShaderKernel> kernels{kMemDynamicArray};
+    ComputeShaderConstantBuffers constantBuffers;
+    // The resource lists are final; while false the device may rebuild them
+    // from the compiled code.
+    bool resourcesResolved = false;
+
+    static const char* GetTypeString() { return "ComputeShaderVariant"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+// The binding state of one kernel of the current variant. Capacities are the
+// supported maxima; entries past a kernel's resource counts are never read.
+struct ComputeKernelState
+{
+    static constexpr int kMaxConstantBuffers = 16;
+    static constexpr int kMaxTextures = 64;
+    static constexpr int kMaxBuiltinSamplers = 32;
+    static constexpr int kMaxInBuffers = 32;
+    static constexpr int kMaxUAVs = 8;
+    // Bit 31 of a UAV bind point: a texture is bound to it.
+    static constexpr uint32_t kUAVTextureBit = 0x80000000u;
+
+    ComputeProgramHandle program = nullptr;
+    int32_t cbBindPoints[kMaxConstantBuffers];
+    int32_t textureBindPoints[kMaxTextures] = {};
+    int32_t textureSamplerBindPoints[kMaxTextures] = {};
+    TextureID textureIds[kMaxTextures];
+    int32_t textureDimensions[kMaxTextures];
+    uint32_t builtinSamplers[kMaxBuiltinSamplers] = {};
+    int32_t builtinSamplerBindPoints[kMaxBuiltinSamplers] = {};
+    int32_t inBufferBindPoints[kMaxInBuffers] = {};
+    uint64_t inBufferAuxBindings[kMaxInBuffers] = {};
+    ComputeBufferID inBufferIds[kMaxInBuffers];
+    uint32_t uavBindPoints[kMaxUAVs] = {};
+    uint64_t uavAuxBindings[kMaxUAVs] = {};
+    ComputeBufferID uavBufferIds[kMaxUAVs];
+    TextureID uavTextureIds[kMaxUAVs];
+    int32_t uavTextureDimensions[kMaxUAVs];
+    uint8_t uavMipLevels[kMaxUAVs] = {};
+    ComputeShaderUniforms uniforms;
+    // The kernel's list sizes, capped at the capacities.
+    int32_t cbCount = 0;
+    int32_t textureCount = 0;
+    int32_t builtinSamplerCount = 0;
+    int32_t inBufferCount = 0;
+    int32_t uavCount = 0;
+
+    ComputeKernelState();
+};
+
+// A compute shader asset (persistent type id 72): compiled kernels for one or
+// more renderers. Loading picks the variant of the running device, makes one
+// device program per kernel, a binding state per kernel and one block of
+// constant-buffer memory for the whole shader. Values, textures and buffers a
+// caller has not set are taken at every dispatch from a property sheet (the
+// global shader properties unless a pass context is given) or, for values,
+// from the device's built-ins; a caller's own setting is kept from then on.
+//
+// Threads: one thread at a time; device calls go to GetGfxDevice().
+class ComputeShader : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(ComputeShader, NamedObject)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+
+public:
+    static constexpr int32_t kPersistentTypeID = 72;
+    // The renderer argument meaning the running device.
+    static constexpr int32_t kRendererCurrent = 24;
+    // Property kinds of the pending sets (those of the property sheets).
+    struct Pending
+    {
+        int32_t kind;
+        int32_t count;
+    };
+    using PendingMap = std::map<int32_t, Pending>;
+
+    ComputeShader(MemLabelId label, ObjectCreationMode mode);
+    ~ComputeShader() override;
+
+    void PrepareForDestruction() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+
+    // The variant for the renderer and level (kRendererCurrent: the running
+    // device, with a lower-level fallback on OpenGL); never null: with none
+    // fitting an empty one is appended and returned. Appending may move the
+    // variants.
+    ComputeShaderVariant& GetCompatibleVariant(int32_t renderer, int32_t level);
+    ComputeShaderVariant& GetCurrentVariant() { return GetCompatibleVariant(kRendererCurrent, 0); }
+
+    // The first kernel of the name in the current variant, or -1 after the
+    // error "Kernel '%s' not found".
+    int32_t FindKernel(int32_t name);
+    bool SetValueParam(int32_t name, int32_t byteCount, const void* bytes, bool fromProperties);
+    // withoutRandomWrite: the texture was not made for random writes, so it
+    // may not be bound to a UAV.
+    bool SetTextureParam(uint32_t kernel, int32_t name, TextureID texture, int32_t dimension, uint8_t mipLevel, bool fromProperties,
+                         bool withoutRandomWrite);
+    bool SetBufferParam(uint32_t kernel, int32_t name, ComputeBufferID buffer, bool fromProperties);
+    // Fills what the caller has not set, validates the kernel's resources and
+    // hands its constant buffers and resources to the device. Null pass
+    // context: the global one.
+    bool PrepareDispatch(uint32_t kernel, ShaderPassContext* passContext);
+    bool DispatchComputeShader(uint32_t kernel, int32_t x, int32_t y, int32_t z, ShaderPassContext* passContext);
+    // The thread-group counts are three uint32 at the byte offset of the
+    // argument buffer.
+    bool DispatchComputeShaderIndirect(uint32_t kernel, ComputeBufferID argumentBuffer, uint32_t argumentByteOffset, ShaderPassContext* passContext);
+
+    void CreateKernels();
+    void DestroyKernels();
+    void FreeKernelData();
+
+    dynamic_array<ComputeShaderVariant>& GetVariants() { return m_Variants; }
+    int32_t GetKernelCount() const { return m_KernelCount; }
+    const ComputeKernelState* GetKernelState(uint32_t kernel) const { return kernel < static_cast<uint32_t>(m_KernelCount) ? &m_KernelStates[kernel] : nullptr; }
+    uint32_t GetDirtyMask() const { return m_CBDirtyMask; }
+    const uint8_t* GetConstantBufferData() const { return m_CBData; }
+    int32_t GetConstantBufferDataSize() const { return m_CBDataSize; }
+    int32_t GetConstantBufferOffset(int index) const { return m_CBOffsets[index]; }
+    const PendingMap& GetPendingValueParams() const { return m_PendingValueParams; }
+    const PendingMap* GetPendingKernelResources(uint32_t kernel) const
+    {
+        return kernel < m_PendingKernelResources.size() ? &m_PendingKernelResources[kernel] : nullptr;
+    }
+
+private:
+    bool ValidateKernelResources(uint32_t kernel);
+    void MarkKernelConstantBuffersClean(uint32_t kernel);
+    const char* ShaderName() const { return GetName(); }
+
+    dynamic_array<ComputeShaderVariant> m_Variants{kMemDynamicArray};
+    ComputeKernelState* m_KernelStates = nullptr;
+    int32_t m_KernelCount = 0;
+    uint8_t* m_CBData = nullptr;
+    int32_t m_CBDataSize = 0;
+    uint32_t m_CBDirtyMask = 0;
+    int32_t m_CBOffsets[ComputeKernelState::kMaxConstantBuffers] = {};
+    uint32_t m_CBSizes[ComputeKernelState::kMaxConstantBuffers] = {};
+    ConstantBufferHandle m_CBHandles[ComputeKernelState::kMaxConstantBuffers] = {};
+    int32_t m_CBCount = 0;
+    PendingMap m_PendingValueParams;
+    std::vector<PendingMap> m_PendingKernelResources;
+};
+
+void RegisterClass_ComputeShader(const char* moduleName);

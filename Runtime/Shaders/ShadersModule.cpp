@@ -11,6 +11,7 @@ void RegisterShadersModule(ModuleRegistration& registration)
     registration.SetEngineModule("Core", nullptr, nullptr);
     registration.AddClass(&RegisterClass_Shader);
     registration.AddClass(&RegisterClass_ScriptMapper);
+    registration.AddClass(&RegisterClass_ComputeShader);
     registration.FillSeam(&InstallComputeBufferDeviceServices);
     registration.AtGraphicsStart(&InstallGraphicsFormatSupportQueries);
     registration.AtGraphicsShutdown(&RemoveGraphicsFormatSupportQueries);

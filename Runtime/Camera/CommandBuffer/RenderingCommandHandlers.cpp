@@ -10,6 +10,9 @@
 #include "Runtime/Graphics/AsyncReadback/AsyncReadbackRequests.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/InstancedPropertyFillFromSheet.h"
 #include "Runtime/Shaders/InstancedProperties.h"
 #include "Runtime/Shaders/InstancedSheetDrawing.h"
@@ -639,6 +642,82 @@ void BlitCommand(RenderCommandContext& context, const uint8_t* a)
     context.state.targetsChanged = true;
 }
 
+// Compute commands: the shader by instance id; a command for an id that
+// names no compute shader does nothing.
+ComputeShader* ComputeShaderOf(const uint8_t* a)
+{
+    return PPtr<ComputeShader>::FromInstanceID(Read<int32_t>(a, 0)).Get();
+}
+
+// 6: a value of n bytes.
+void SetComputeValueParam(const uint8_t* a)
+{
+    if (ComputeShader* shader = ComputeShaderOf(a))
+        shader->SetValueParam(Read<int32_t>(a, 4), Read<int32_t>(a, 8), a + 12, false);
+}
+
+// 7: the listed texture, else a render texture by type and name, else the
+// built-in black texture.
+void SetComputeTextureParam(RenderCommandContext& context, const uint8_t* a)
+{
+    ComputeShader* shader = ComputeShaderOf(a);
+    if (shader == nullptr)
+        return;
+    Texture* texture = PPtr<Texture>::FromInstanceID(Read<int32_t>(a, 12)).Get();
+    if (texture == nullptr)
+    {
+        RenderTexture* renderTexture = nullptr;
+        if (GetAndCheckRT(context.state, Read<int32_t>(a, 16), Read<int32_t>(a, 20), "SetComputeTextureParam", renderTexture) &&
+            renderTexture != nullptr)
+            texture = RenderTexture::GetCreatedOrNull(renderTexture);
+    }
+    if (texture == nullptr)
+        texture = GetBuiltinBlackTexture();
+    if (texture == nullptr)
+        return;
+    int32_t mip = Read<int32_t>(a, 24);
+    if (mip < 0 || mip >= texture->CountMipmaps())
+    {
+        char text[256];
+        std::snprintf(text, sizeof(text), "Attempting to bind MIP %d of Texture ID %d as an UAV, but the texture only has %d MIP levels!", mip,
+                      static_cast<int>(texture->GetTextureID().m_ID), texture->CountMipmaps());
+        ErrorString(text);
+        mip = 0;
+    }
+    shader->SetTextureParam(static_cast<uint32_t>(Read<int32_t>(a, 4)), Read<int32_t>(a, 8), texture->GetTextureID(),
+                            static_cast<int32_t>(texture->GetDimension()), static_cast<uint8_t>(mip & 0xFF), false, !texture->IsRandomWriteEnabled());
+}
+
+// 8: a buffer by id.
+void SetComputeBufferParam(const uint8_t* a)
+{
+    if (ComputeShader* shader = ComputeShaderOf(a))
+        shader->SetBufferParam(static_cast<uint32_t>(Read<int32_t>(a, 4)), Read<int32_t>(a, 8), ComputeBufferID(Read<uint32_t>(a, 12)), false);
+}
+
+// 9: direct, or from the argument buffer when one is given.
+void DispatchCompute(RenderCommandContext& context, const uint8_t* a)
+{
+    ComputeShader* shader = ComputeShaderOf(a);
+    if (shader == nullptr)
+        return;
+    const uint32_t kernel = static_cast<uint32_t>(Read<int32_t>(a, 4));
+    const ComputeBufferID arguments(Read<uint32_t>(a, 20));
+    if (!arguments.IsValid())
+        shader->DispatchComputeShader(kernel, Read<int32_t>(a, 8), Read<int32_t>(a, 12), Read<int32_t>(a, 16), &context.passContext);
+    else
+        shader->DispatchComputeShaderIndirect(kernel, arguments, Read<uint32_t>(a, 24), &context.passContext);
+}
+
+// 14: a random-write buffer slot, its counter reset unless kept.
+void SetRandomWriteTargetBuffer(GfxDevice& device, const uint8_t* a)
+{
+    ComputeBuffer* buffer = Read<ComputeBuffer*>(a, 8);
+    if (buffer != nullptr && a[4] == 0)
+        buffer->SetCounterValue(0);
+    device.SetRandomWriteTargetBuffer(Read<int32_t>(a, 0), buffer != nullptr ? buffer->GetBufferID() : ComputeBufferID());
+}
+
 // 46: the record a plug-in's texture update receives: the form, then the two
 // values laid out by form.
 void IssuePluginCustomTextureUpdate(GfxDevice& device, const uint8_t* a)
@@ -852,11 +931,29 @@ void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* 
     case kRenderCommandRequestAsyncReadbackTexture:
         RequestAsyncReadbackTexture(a);
         break;
+    case kRenderCommandSetComputeValueParam:
+        SetComputeValueParam(a);
+        break;
+    case kRenderCommandSetComputeTextureParam:
+        SetComputeTextureParam(context, a);
+        break;
+    case kRenderCommandSetComputeBufferParam:
+        SetComputeBufferParam(a);
+        break;
+    case kRenderCommandDispatchCompute:
+        DispatchCompute(context, a);
+        break;
+    case kRenderCommandCopyCounterValue:
+        ComputeBuffer::CopyCount(Read<ComputeBuffer*>(a, 0), Read<ComputeBuffer*>(a, 8), Read<uint32_t>(a, 16));
+        break;
+    case kRenderCommandSetRandomWriteTargetBuffer:
+        SetRandomWriteTargetBuffer(device, a);
+        break;
     case kRenderCommandReserved38:
     case kRenderCommandReserved39:
     default:
-        // Compute, random-write buffers and custom plug-in blits wait for
-        // their handlers; the stream still advances past them.
+        // Custom plug-in blits wait for their handler; the stream still
+        // advances past them.
         break;
     }
 }

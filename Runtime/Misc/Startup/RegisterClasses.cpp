@@ -18,7 +18,6 @@
 // The classes whose code is not built yet: their records exist before their
 // classes (TypeOf names the same record the class will use once built).
 class GUILayer;
-class ComputeShader;
 // The base of a class below, registered by its module.
 class Motion;
 class FlareLayer;
@@ -88,7 +87,6 @@ public:
 // registry numbers classes by name).
 const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(GUILayer, 92, "Core", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(ComputeShader, 72, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),

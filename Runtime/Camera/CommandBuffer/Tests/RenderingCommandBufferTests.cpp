@@ -636,3 +636,136 @@ TEST_F(CommandBufferTest, OnlyTheLastShadowSamplingTextureIsRestored)
         Object::DeleteInstance(texture);
 }
 } // namespace
+
+// ---- Compute commands ----
+
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Camera/CommandBuffer/Tests/ComputeShaderClassForTests.h"
+
+namespace
+{
+class CommandBufferComputeTest : public CommandBufferTest
+{
+protected:
+    // Real buffer objects for the compute buffers.
+    TestBufferStore m_Buffers{m_Device};
+
+    void SetUp() override
+    {
+        CommandBufferTest::SetUp();
+        EnsureComputeShaderClassForTests();
+        GetGraphicsCaps().shaderCaps |= kShaderCapsComputeShaders;
+        m_Device.SetRenderer(kGfxRendererMetal);
+        m_Device.SetAnswer(kGfxOpCreateComputeProgram, reinterpret_cast<ComputeProgramHandle>(uintptr_t(0x2000)));
+        m_Device.SetAnswer(kGfxOpNextComputeBufferID, ComputeBufferID(40));
+        SetBackendGfxDevice(&m_Device);
+        m_Shader = CreateObjectFromCode<ComputeShader>();
+        m_Objects.push_back(m_Shader);
+        ComputeShaderVariant& variant = m_Shader->GetVariants().emplace_back();
+        variant.targetRenderer = kGfxRendererMetal;
+        variant.resourcesResolved = true;
+        ComputeShaderCB& cb = variant.constantBuffers.emplace_back();
+        cb.name = FastPropertyName("Params").index;
+        cb.byteSize = 16;
+        ComputeShaderParam scale;
+        scale.name = FastPropertyName("Scale").index;
+        scale.rowCount = 1;
+        scale.colCount = 1;
+        cb.params.push_back(scale);
+        ComputeShaderKernel& kernel = variant.kernels.emplace_back();
+        kernel.name = FastPropertyName("Main").index;
+        ComputeShaderResource params;
+        params.name = cb.name;
+        params.bindPoint = 0;
+        kernel.cbs.push_back(params);
+        ComputeShaderResource data;
+        data.name = FastPropertyName("Data").index;
+        data.bindPoint = 1;
+        kernel.inBuffers.push_back(data);
+        kernel.code.push_back(1);
+        m_Shader->AwakeAfterLoad(kAwakeLoadedFromDisk);
+    }
+    void TearDown() override
+    {
+        SetBackendGfxDevice(nullptr);
+        CommandBufferTest::TearDown();
+    }
+
+    int32_t ShaderID() const { return m_Shader->GetInstanceID(); }
+    template <class T> std::vector<T> Arguments(GfxOperation operation, int index) const
+    {
+        std::vector<T> values;
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+            if (call.GetOperation() == operation)
+                values.push_back(call.Get<T>(index));
+        return values;
+    }
+
+    ComputeShader* m_Shader = nullptr;
+};
+} // namespace
+
+TEST_F(CommandBufferComputeTest, ValueBufferAndDispatchCommandsReachTheShaderAndTheDevice)
+{
+    RenderCommandWriter writer(*m_Buffer);
+    const float scale = 2.5f;
+    uint8_t* a = writer.Begin(kRenderCommandSetComputeValueParam, 16);
+    RenderCommandWriter::Put(a, 0, ShaderID());
+    RenderCommandWriter::Put(a, 4, FastPropertyName("Scale").index);
+    RenderCommandWriter::Put(a, 8, int32_t(4));
+    RenderCommandWriter::Put(a, 12, scale);
+    a = writer.Begin(kRenderCommandSetComputeBufferParam);
+    RenderCommandWriter::Put(a, 0, ShaderID());
+    RenderCommandWriter::Put(a, 8, FastPropertyName("Data").index);
+    RenderCommandWriter::Put(a, 12, uint32_t(77));
+    a = writer.Begin(kRenderCommandDispatchCompute);
+    RenderCommandWriter::Put(a, 0, ShaderID());
+    RenderCommandWriter::Put(a, 8, int32_t(4));
+    RenderCommandWriter::Put(a, 12, int32_t(2));
+    RenderCommandWriter::Put(a, 16, int32_t(1));
+    a = writer.Begin(kRenderCommandDispatchCompute);
+    RenderCommandWriter::Put(a, 0, ShaderID());
+    RenderCommandWriter::Put(a, 20, uint32_t(88));
+    RenderCommandWriter::Put(a, 24, uint32_t(12));
+    // A command for an id that is no compute shader does nothing.
+    a = writer.Begin(kRenderCommandDispatchCompute);
+    RenderCommandWriter::Put(a, 0, int32_t(123456));
+    RenderCommandWriter::Put(a, 8, int32_t(1));
+    m_Device.ClearLog();
+    Execute();
+
+    float stored;
+    std::memcpy(&stored, m_Shader->GetConstantBufferData(), 4);
+    EXPECT_EQ(stored, 2.5f);
+    EXPECT_EQ(m_Shader->GetKernelState(0)->inBufferIds[0], ComputeBufferID(77));
+    EXPECT_EQ((std::vector<uint32_t>{4}), Arguments<uint32_t>(kGfxOpDispatchComputeProgram, 1));
+    EXPECT_EQ((std::vector<uint32_t>{2}), Arguments<uint32_t>(kGfxOpDispatchComputeProgram, 2));
+    EXPECT_EQ((std::vector<ComputeBufferID>{ComputeBufferID(88)}), Arguments<ComputeBufferID>(kGfxOpDispatchComputeProgramIndirect, 1));
+    EXPECT_EQ((std::vector<uint32_t>{12}), Arguments<uint32_t>(kGfxOpDispatchComputeProgramIndirect, 2));
+}
+
+TEST_F(CommandBufferComputeTest, CounterCommandsCopyTheCountAndResetItUnlessKept)
+{
+    ComputeBuffer source(4, 4, kComputeBufferAppend);
+    ComputeBuffer destination(4, 4, kComputeBufferIndirectArguments);
+    RenderCommandWriter writer(*m_Buffer);
+    uint8_t* a = writer.Begin(kRenderCommandCopyCounterValue);
+    RenderCommandWriter::Put(a, 0, &source);
+    RenderCommandWriter::Put(a, 8, &destination);
+    RenderCommandWriter::Put(a, 16, uint32_t(8));
+    a = writer.Begin(kRenderCommandSetRandomWriteTargetBuffer);
+    RenderCommandWriter::Put(a, 0, int32_t(1));
+    RenderCommandWriter::Put(a, 8, &source);
+    a = writer.Begin(kRenderCommandSetRandomWriteTargetBuffer);
+    RenderCommandWriter::Put(a, 0, int32_t(2));
+    a[4] = 1;
+    RenderCommandWriter::Put(a, 8, &source);
+    m_Device.ClearLog();
+    Execute();
+
+    EXPECT_EQ((std::vector<uint32_t>{8}), Arguments<uint32_t>(kGfxOpCopyComputeBufferCount, 2));
+    EXPECT_EQ((std::vector<uint32_t>{0}), Arguments<uint32_t>(kGfxOpSetComputeBufferCounterValue, 1)) << "reset once: slot 2 keeps it";
+    EXPECT_EQ((std::vector<int>{1, 2}), Arguments<int>(kGfxOpSetRandomWriteTargetBuffer, 0));
+    EXPECT_EQ((std::vector<ComputeBufferID>{source.GetBufferID(), source.GetBufferID()}),
+              Arguments<ComputeBufferID>(kGfxOpSetRandomWriteTargetBuffer, 1));
+}

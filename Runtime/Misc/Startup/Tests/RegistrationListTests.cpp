@@ -85,12 +85,12 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list (the classes not built) and the classes the composed
     // modules register.
-    ASSERT_EQ(count, 5u);
+    ASSERT_EQ(count, 4u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 94u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 94u);
+    ASSERT_EQ(composedClasses, 95u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 95u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -196,8 +196,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 94);
-    EXPECT_EQ(withFactory, 82);
+    EXPECT_EQ(built, 95);
+    EXPECT_EQ(withFactory, 83);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
