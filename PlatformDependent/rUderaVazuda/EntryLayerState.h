@@ -15,6 +15,9 @@ struct EntryLayerState
     bool inputStarted = false;
     FileSystemHandler* assetCatalogHandler = nullptr;
     bool runtimeStarted = false;
+    // Set as the engine's start-up begins (PlayerInitEngineNoGraphics): from
+    // then on a refused start shuts the engine down before it exits.
+    bool engineStarted = false;
     bool engineShutDown = false;
 
     VeltoDisplayRecord displays[kVeltoMaxDisplays];

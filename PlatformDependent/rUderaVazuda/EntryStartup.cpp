@@ -68,10 +68,15 @@ core::string& DataFolderOverride()
 }
 
 // Reads the start-up failure out loud and ends the process the way every
-// start-up stage does.
+// start-up stage does. Once the engine's start-up has begun, what it made is
+// released first through the quit's own shut-down: the process's exit runs
+// only the static destructors, which free holders (the physics kit's among
+// them) without the modules' clean-up that releases what they hold.
 [[noreturn]] void FailStartupStage(const char* what)
 {
     PrintConsole("   %s\n", what);
+    if (GetEntryLayerState().engineStarted)
+        VeltoShutdown();
     std::exit(1);
 }
 
@@ -337,6 +342,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;
     Seam<SystemInfoPlatformFacts>::Install(facts);
     InstallAppDevicePlatformFacts();
+    state.engineStarted = true;
     if (!PlayerInitEngineNoGraphics(dataFolder))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();

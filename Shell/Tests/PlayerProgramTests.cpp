@@ -314,6 +314,29 @@ TEST_F(PlayerProgramTest, ADamagedCoreFileIsRefusedAndNamedOnce)
     }
 }
 
+// A refused start ends what the start-up made before the process ends. The
+// player exits 1 with or without leaks (a leak report also exits 1 in the
+// sanitizer build), so the test reads the leak checker's report itself: the
+// refusal at each stage a damaged core file reaches leaves none. Under the
+// leak checker only; the optimised build has no report to read.
+TEST_F(PlayerProgramTest, ARefusedStartLeavesNoLeakBehind)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeLooseData());
+    for (const char* name : {"globalgamemanagers.assets", "velto default resources", "level0", "sharedassets0.assets"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = m_Data + "/" + name;
+        const std::string original = player_tests::ReadWholeFile(path);
+        WriteFile(std::string("Data/") + name, original.substr(0, original.size() / 2));
+        const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 5");
+        WriteFile(std::string("Data/") + name, original);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(CountOf(run.err, "intialization failed"), 1u) << run.err;
+        EXPECT_EQ(CountOf(run.err, "LeakSanitizer"), 0u) << run.err;
+        EXPECT_EQ(CountOf(run.err, "leak of"), 0u) << run.err;
+    }
+}
+
 // A damaged file that is not core data is named once at the start and the
 // player runs on.
 TEST_F(PlayerProgramTest, ADamagedOptionalFileIsNamedOnceAndThePlayerRuns)
