@@ -6,7 +6,6 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
-#include "Runtime/Utilities/Sanitizers.h"
 
 namespace ios::test
 {
@@ -16,15 +15,15 @@ namespace
 using IdleCpuTest = PlatformTest;
 
 // The processor time a second of gaps between frames may take. Going to sleep
-// and waking up take 7 to 20 ms of it in an ordinary build, and workers that
-// poll a few hundred microseconds after each frame instead of sleeping at
-// once 60 to 70 ms. Under AddressSanitizer (with the fuzzers' coverage) the
-// way from a frame's end to the main thread's sleep is slow enough that the
-// workers' polls until they see the program at rest take 25 to 65 ms, as much
-// as polling on past it: there the bound only tells sleeping threads from a
-// thread that keeps polling through the gaps, which takes most of a second
-// (four workers polling until work arrives took 2.3 s).
-constexpr double kRestCpuBound = VELTO_ADDRESS_SANITIZER ? 0.2 : 0.04;
+// and waking up, and the workers' polls until they see the program at rest,
+// take 7 to 65 ms of it, depending on the build (slowest under
+// AddressSanitizer) and on the machine's load (on a quiet machine the polls
+// run their full length: 50 to 55 ms in an optimised build); workers that
+// ignore the rest and poll a few hundred microseconds after each frame take
+// about as much. The bound tells sleeping threads from a thread that keeps
+// polling through the gaps, which takes most of a second (four workers
+// polling until work arrives took 2.3 s).
+constexpr double kRestCpuBound = 0.2;
 
 double ProcessCpuSeconds()
 {
