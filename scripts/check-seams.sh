@@ -199,7 +199,6 @@ unkept = {
     ("MaterialPassFilterServices", "VeltoRenderLoops"),
     ("ParticleLightsModules", "VeltoParticleSystemComponent"),
     ("ScenePhysicsHandleServices", "VeltoLoading"),
-    ("ScriptClassNameServices", "VeltoScripting"),
     ("ScriptComponentMatchServices", "VeltoScripting"),
     ("ShapeBlendShapeServices", "VeltoMesh"),
     ("SortingGroupLookupServices", "VeltoSpriteRenderer"),
