@@ -190,7 +190,6 @@ unbuilt = {
 unkept = {
     ("AnimationAssetReferenceServices", "VeltoStartup"),
     ("ConstantBufferServices", "VeltoGfxDevice"),
-    ("DestroyPermissionServices", "VeltoStartup"),
     ("GestaloAnimation", "VeltoAnimation"),
     ("GfxDeviceWorkerServices", "VeltoGfxMetal"),
     ("GrabPassCameraServices", "VeltoCamera"),
