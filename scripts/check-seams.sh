@@ -190,7 +190,6 @@ unbuilt = {
 unkept = {
     ("AnimationAssetReferenceServices", "VeltoStartup"),
     ("ConstantBufferServices", "VeltoGfxDevice"),
-    ("DestroyPermissionServices", "VeltoStartup"),
     ("GestaloAnimation", "VeltoAnimation"),
     ("GfxDeviceWorkerServices", "VeltoGfxMetal"),
     ("GrabPassCameraServices", "VeltoCamera"),
@@ -199,7 +198,6 @@ unkept = {
     ("MaterialPassFilterServices", "VeltoRenderLoops"),
     ("ParticleLightsModules", "VeltoParticleSystemComponent"),
     ("ScenePhysicsHandleServices", "VeltoLoading"),
-    ("ScriptClassNameServices", "VeltoScripting"),
     ("ScriptComponentMatchServices", "VeltoScripting"),
     ("ShapeBlendShapeServices", "VeltoMesh"),
     ("SortingGroupLookupServices", "VeltoSpriteRenderer"),

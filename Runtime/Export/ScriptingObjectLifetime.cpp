@@ -88,7 +88,10 @@ bool KeptByFindMode(Object& object, int32_t mode)
 
 bool CanDestroyObjectNow(Object* object)
 {
-    return GetDestroyPermissionServices().canDestroyNow == nullptr || GetDestroyPermissionServices().canDestroyNow(object);
+    if (object == nullptr || (object->GetHideFlags() & kHideFlagsNotDestroyable) == 0)
+        return true;
+    ErrorStringObject(Format("Destroying object \"%s\" is not allowed at this time.", object->GetName()).c_str(), object->GetInstanceID());
+    return false;
 }
 
 void DestroyObjectFromScript(InstanceID instanceID, float delay)

@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
-#include "Runtime/Utilities/Seam.h"
 
 class Object;
 
@@ -58,16 +57,8 @@ enum FindObjectsMode : int32_t
 ScriptingArrayRef FindAllObjectsOfTypeFromScript(ScriptingObjectPtr systemType, int32_t mode);
 
 // False with the error "Destroying object \"%s\" is not allowed at this
-// time." when the object's destroy-forbidden flag is set; true otherwise,
-// also for null. Start-up fills it; until then nothing is forbidden.
-using CanDestroyObjectNowFunction = bool (*)(Object* object);
-
-struct DestroyPermissionServices
-{
-    CanDestroyObjectNowFunction canDestroyNow = nullptr;
-};
-VELTO_SEAM(DestroyPermissionServices, GetDestroyPermissionServices, "VeltoStartup")
-
+// time." (the object's name, the object as context) when the object's hide
+// flags hold kHideFlagsNotDestroyable; true otherwise, also for null.
 bool CanDestroyObjectNow(Object* object);
 
 // "null" for null; otherwise "<name> (<type text>)", the type text being the

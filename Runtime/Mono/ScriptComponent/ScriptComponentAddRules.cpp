@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Managed/ManagedSerializationScripts.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -205,6 +206,23 @@ bool RunSameScript(Component& first, Component& second)
         return a->GetScriptInstanceID() == b->GetScriptInstanceID();
     return a->GetClass() != nullptr && a->GetClass() == b->GetClass();
 }
+// The class a script component's script names, for the messages of a file
+// read: the loaded script asset's class name, else the class of its instance;
+// null for anything else or when neither is known. Nothing is loaded to answer.
+const char* ScriptClassNameForMessages(Object& object)
+{
+    if (!object.IsDerivedFrom<MonoBehaviour>())
+        return nullptr;
+    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+    if (behaviour.GetScriptInstanceID() != kInstanceIDNone)
+    {
+        Object* script = InstanceIDToObjectIfLoaded(behaviour.GetScriptInstanceID());
+        if (script != nullptr && script->IsDerivedFrom<MonoScript>() && !static_cast<MonoScript*>(script)->GetScriptClassName().empty())
+            return static_cast<MonoScript*>(script)->GetScriptClassName().c_str();
+    }
+    ScriptingClass klass = behaviour.GetClass();
+    return klass != nullptr ? GetScriptingClassName(klass) : nullptr;
+}
 } // namespace
 
 void InstallScriptComponentAddRules()
@@ -217,6 +235,9 @@ void InstallScriptComponentAddRules()
     rules.scriptClassName = &ScriptClassNameOf;
     rules.sameScript = &RunSameScript;
     Seam<ScriptComponentAddRules>::Install(rules);
+    ScriptClassNameServices names;
+    names.query = &ScriptClassNameForMessages;
+    Seam<ScriptClassNameServices>::Install(names);
 }
 
 void RegisterScriptComponentModule(ModuleRegistration& registration)

@@ -193,14 +193,14 @@ void ReportSerializedFileOpenResult(int32_t result, const char* path, uint64_t f
 void ReportLayoutMismatch(const Type* type, uint32_t expectedSize, uint64_t bytesRead, Object* object);
 
 // The class name of an object's script, for messages; null when unknown.
-// Filled by the scripting bridge.
+// Filled by the script component module.
 using ScriptClassNameQuery = const char* (*)(Object& object);
 
 struct ScriptClassNameServices
 {
     ScriptClassNameQuery query = nullptr;
 };
-VELTO_SEAM(ScriptClassNameServices, GetScriptClassNameServices, "VeltoScripting")
+VELTO_SEAM(ScriptClassNameServices, GetScriptClassNameServices, "VeltoScriptComponent")
 
 // Former class ids: a stored class id a class used to have, mapped to its
 // current one. The lookup answers -1 for a negative id, the mapped id, or the

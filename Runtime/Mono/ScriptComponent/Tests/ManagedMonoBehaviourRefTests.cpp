@@ -1,13 +1,17 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
 
 using sctest::Events;
 using Strings = std::vector<std::string>;
@@ -122,5 +126,46 @@ TEST_F(ManagedMonoBehaviourRefTest, ARebuiltScriptLeavesAndRejoinsTheManagersOfA
     EXPECT_EQ(behaviour->GetMethod(kScriptMessageUpdate), nullptr) << "the method table follows the new cache";
     Frame();
     EXPECT_EQ(Events().size(), 1u) << "no Update without the method";
+}
+
+// Once the module's start-up fills have run, the layout mismatch message of a
+// file read names a script component by its loaded script asset's class, else
+// by its instance's class, and says the script is unknown when it has neither.
+TEST_F(ManagedMonoBehaviourRefTest, TheLayoutMismatchMessageNamesTheScriptComponentsClass)
+{
+    ModuleRegistration registration("Core");
+    RegisterScriptComponentModule(registration);
+    Seam<ScriptComponentAddRules>::ScopedOverride rules;
+    Seam<ScriptClassNameServices>::ScopedOverride names;
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+
+    MonoScript* asset = MakeAsset(sctest::AwakeOnlyScript::StaticClass());
+    asset->SetClassName("StoredScriptName");
+    MonoBehaviour* named = CreateObjectFromCode<MonoBehaviour>();
+    named->GetMonoBehaviourReference().SetScriptInstanceID(asset->GetInstanceID());
+    MonoBehaviour* running = MakeScript(sctest::LifecycleScript::StaticClass(), 0);
+    MonoBehaviour* bare = CreateObjectFromCode<MonoBehaviour>();
+    const struct
+    {
+        MonoBehaviour* behaviour;
+        std::string named;
+    } cases[] = {
+        {named, "probably StoredScriptName?"},
+        {running, std::string("probably ") + GetScriptingClassName(sctest::LifecycleScript::StaticClass()) + "?"},
+        {bare, "script unknown or not yet loaded"},
+    };
+    for (const auto& each : cases)
+    {
+        LogCapture log;
+        ReportLayoutMismatch(TypeOf<MonoBehaviour>(), 12, 8, each.behaviour);
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_EQ(log.Messages()[0], "A scripted object (" + each.named +
+                                         ") has a different serialization layout when loading. (Read 8 bytes but expected 12 bytes)\n"
+                                         "Did you #ifdef VELTO_EDITOR a section of your serialized properties in any of your scripts?");
+        EXPECT_EQ(log.Records()[0].instanceID, each.behaviour->GetInstanceID());
+    }
+    DestroyObjectImmediate(named);
+    DestroyObjectImmediate(bare);
 }
 } // namespace
