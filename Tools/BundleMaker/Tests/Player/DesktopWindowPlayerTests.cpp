@@ -153,6 +153,24 @@ public:
         }
         return false;
     }
+    // What a player that did not end was doing: the last lines of its logs
+    // and the stack of each of its threads, for the failure's message.
+    std::string Whereabouts() const
+    {
+        const auto tail = [](const std::string& text)
+        {
+            size_t at = text.size();
+            for (int lines = 0; lines < 30 && at != 0 && at != std::string::npos; ++lines)
+                at = text.rfind('\n', at - 1);
+            return "\n" + text.substr(at == std::string::npos ? 0 : at);
+        };
+        std::string out = "\n--- the end of its error log:" + tail(player_tests::ReadWholeFile(m_Log)) +
+                          "\n--- the end of its output:" + tail(player_tests::ReadWholeFile(m_Log + ".out"));
+        if (m_Pid > 0 && OnPath("gdb"))
+            out += "\n--- its threads:\n" + OutputOf("gdb -p " + std::to_string(m_Pid) +
+                                                   " -batch -nx -ex 'thread apply all bt 25' 2>/dev/null | grep -E '^(Thread|#)'");
+        return out;
+    }
 
     Geometry ReadGeometry() const
     {
@@ -509,7 +527,7 @@ void CheckTheDefaultWindow(int screenWidth, int screenHeight, const std::filesys
     Pause(2.0);
     player.Key("Escape");
     int code = -1;
-    EXPECT_TRUE(player.Ended(120.0, &code)) << "Escape in the menu did not end the app";
+    EXPECT_TRUE(player.Ended(120.0, &code)) << "Escape in the menu did not end the app" << player.Whereabouts();
     EXPECT_EQ(code, 0);
     player.Stop();
 }
@@ -664,7 +682,7 @@ void DriveTheDesktopRoad(const std::filesystem::path& root)
     Pause(1.1);
     player.Close();
     int code = -1;
-    ASSERT_TRUE(player.Ended(120.0, &code)) << "the window's close did not end the app";
+    ASSERT_TRUE(player.Ended(120.0, &code)) << "the window's close did not end the app" << player.Whereabouts();
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(std::filesystem::exists(settings, error));
     EXPECT_GT(std::filesystem::last_write_time(settings, error), saved) << "the settings were not saved at the close";
