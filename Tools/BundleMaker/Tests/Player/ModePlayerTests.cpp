@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "App/Frames/ProjectFilePanel.h"
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
@@ -21,6 +22,7 @@
 #include "Tools/BundleMaker/AppMainMenuScene.h"
 #include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/BundleMaker.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerFeed.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
@@ -53,6 +55,8 @@ constexpr float kMenuTap = 0.5f;
 // the mode-2 tour, which ends about 22 s in).
 constexpr float kSwitchedSceneStart = 30.0f;
 constexpr float kDragAt = 3.0f;
+// The frame captured before the drag, outside any tour.
+constexpr float kPointerShotAt = 2.5f;
 constexpr int kDragTicks = 20;
 // Before the drag, after its release.
 constexpr float kBeforeDrag = 2.9f;
@@ -104,6 +108,7 @@ std::string ModeFeed(const ModeCase& c)
 {
     std::string feed = Tap(kMenuTap, MainMenuButtonCentre(kScreen, c.bySwitch ? 2 : c.mode));
     const float start = c.Start();
+    feed += Seconds(start + kPointerShotAt) + " capture frame\n";
     // 90 points up turns the part about its own x axis against the finger.
     feed += Drag(start + kDragAt, FrameEditorScreenPoint(PosableFigurePartCentre(kDraggedBone), kScreen), Vector2f(0.0f, -90.0f),
                  kDragTicks, kFrameRate);
@@ -225,7 +230,7 @@ protected:
 // the stored app mode is the mode, the drag turns the forearm about its own
 // x axis against the finger by at least 10 degrees, and the export writes
 // the two frames, the drag's and the next one, as PNG files of the screen's
-// size.
+// size. Before the drag, outside any tour, the tour's pointer does not show.
 TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
 {
     const ModeCase& c = kModeCases[GetParam()];
@@ -241,7 +246,7 @@ TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
     std::ofstream(At("feed.txt")) << ModeFeed(c);
     const ProgramRun run = RunProgram(VELTO_PLAYER_PROGRAM,
                                       "--data '" + At("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
-                                          At("feed.txt") + "' --home '" + At("home") + "'",
+                                          At("feed.txt") + "' --home '" + At("home") + "' --out '" + At("captures") + "'",
                                       m_Root.string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
@@ -271,6 +276,32 @@ TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
     const float turn = OwnTurnAbout(before, after, Vector3f(1.0f, 0.0f, 0.0f));
     EXPECT_LE(turn, -10.0f) << "the forearm turned " << turn << " degrees about its own x axis";
     RecordProperty("forearmTurn", std::to_string(turn));
+
+    // Outside a tour the tour's pointer (a square of its colour at the
+    // screen's centre, as the tour canvas lays it out) is not shown: no pixel
+    // of its colour over the square and a margin about it.
+    std::vector<std::filesystem::path> captures;
+    if (std::filesystem::is_directory(At("captures")))
+        for (const auto& entry : std::filesystem::directory_iterator(At("captures")))
+            if (entry.path().extension() == ".png")
+                captures.push_back(entry.path());
+    ASSERT_EQ(captures.size(), 1u) << "the frame captured before the drag";
+    const Picture shot = ReadPicture(captures.front());
+    ASSERT_EQ(shot.width, static_cast<uint32_t>(kScreen.x));
+    const float half = 0.5f * kTourPointerSize.x * AppCanvasScale(kScreen) + 4.0f;
+    int pointer = 0;
+    for (int y = static_cast<int>(0.5f * kScreen.y - half); y <= static_cast<int>(0.5f * kScreen.y + half); ++y)
+        for (int x = static_cast<int>(0.5f * kScreen.x - half); x <= static_cast<int>(0.5f * kScreen.x + half); ++x)
+        {
+            const size_t at = (static_cast<size_t>(y) * shot.width + static_cast<size_t>(x)) * 4;
+            const float channels[3] = {kTourPointerColour.r, kTourPointerColour.g, kTourPointerColour.b};
+            bool same = true;
+            for (int k = 0; k < 3; ++k)
+                same = same && std::abs(int(shot.rgba[at + k]) - static_cast<int>(channels[k] * 255.0f + 0.5f)) <= 2;
+            pointer += same ? 1 : 0;
+        }
+    EXPECT_EQ(pointer, 0) << "pixels of the tour pointer's colour about the centre";
+    RecordProperty("pointerPixels", std::to_string(pointer));
 
     std::vector<std::filesystem::path> pngs;
     if (std::filesystem::is_directory(At("home/Documents")))
@@ -405,28 +436,37 @@ INSTANTIATE_TEST_SUITE_P(KeptPoses, KeptPosePlayerTest, ::testing::Range<size_t>
 
 // The built-in projects of both editors: each row of the mode-5 and the
 // mode-2 project lists opened from the menu's mode, then the export of its
-// frames.
+// frames. The rows of mode 4's list that run past the list are reached by
+// scrolling it to its end first: a finger on a row drawn up past the list's
+// top, held at the end by the scroll view's spring.
 struct ProjectCase
 {
     int mode;
     size_t row;
 };
 
+constexpr size_t kModeFourProjectRows = static_cast<size_t>(Frames::ProjectFilePanel::BuiltInRowCount(4));
+
 std::vector<ProjectCase> ProjectCases()
 {
     // Both editors' first lists: mode 5's (the first editor) and those of
     // modes 2, 1, 3 and 4 (the second), two rows each (the rows every list
-    // of these modes holds).
+    // of these modes holds), then the other six of mode 4's eight.
     std::vector<ProjectCase> cases;
     constexpr size_t kRows = 2;
     for (int mode : {5, 2, 1, 3, 4})
         for (size_t row = 0; row < kRows; ++row)
             cases.push_back({mode, row});
+    for (size_t row = kRows; row < kModeFourProjectRows; ++row)
+        cases.push_back({4, row});
     return cases;
 }
 
 constexpr float kProjectsAt = 2.0f;
+constexpr float kScrollAt = 2.3f;
 constexpr float kRowAt = 3.0f;
+// After the scroll and its spring back.
+constexpr float kScrolledRowAt = 3.6f;
 constexpr float kProjectExportAt = 5.0f;
 constexpr float kProjectQuitAt = 8.0f;
 
@@ -434,7 +474,17 @@ std::string ProjectFeed(const ProjectCase& c)
 {
     std::string feed = Tap(kMenuTap, MainMenuButtonCentre(kScreen, c.mode));
     feed += Tap(kProjectsAt, FrameEditorProjectsButtonCentre(kScreen));
-    feed += Tap(kRowAt, FrameEditorProjectRowCentre(c.row, kScreen));
+    const size_t rows = static_cast<size_t>(Frames::ProjectFilePanel::BuiltInRowCount(c.mode));
+    const bool past = (static_cast<float>(c.row) * Frames::ProjectFilePanel::kRowHeight + kFrameEditorProjectRowSize.y) >
+                      kFrameEditorProjectListSize.y;
+    if (!past)
+        feed += Tap(kRowAt, FrameEditorProjectRowCentre(c.row, kScreen));
+    else
+    {
+        // From the fourth row, drawn 300 points up: past the list's end.
+        feed += Drag(kScrollAt, FrameEditorProjectRowCentre(3, kScreen), Vector2f(0.0f, -300.0f), kDragTicks, kFrameRate);
+        feed += Tap(kScrolledRowAt, FrameEditorProjectRowCentre(c.row, kScreen, FrameEditorProjectListScrollRange(rows)));
+    }
     feed += Tap(kProjectExportAt, EditorButton("BeginFrameExport"));
     return feed + Seconds(kProjectQuitAt) + " quit\n";
 }
