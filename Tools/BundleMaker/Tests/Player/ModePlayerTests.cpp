@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,8 @@ struct ProbeLog
     std::map<std::string, std::vector<std::pair<float, Quaternionf>>> rotations;
     std::vector<std::string> scenes;
     std::vector<float> sceneStarts;
+    // Every time a reading was logged at, in order.
+    std::vector<float> readingTimes;
 
     bool RotationAt(const std::string& name, float seconds, Quaternionf& rotation) const
     {
@@ -144,6 +147,7 @@ struct ProbeLog
 ProbeLog ReadProbeLog(const std::string& log)
 {
     ProbeLog read;
+    std::set<float> times;
     std::istringstream lines(log);
     std::string line;
     while (std::getline(lines, line))
@@ -168,8 +172,12 @@ ProbeLog ReadProbeLog(const std::string& log)
         float position[3];
         Quaternionf rotation;
         if (fields >> position[0] >> position[1] >> position[2] >> rotation.x >> rotation.y >> rotation.z >> rotation.w)
+        {
             read.rotations[name].push_back({seconds, rotation});
+            times.insert(seconds);
+        }
     }
+    read.readingTimes.assign(times.begin(), times.end());
     return read;
 }
 
@@ -520,11 +528,11 @@ void AppendPreorderNames(const GameObjectDescription& object, std::vector<std::s
         AppendPreorderNames(child, names);
 }
 
-// The world turn of each transform of the figure in a project text's first
-// frame: its bone items, one per transform below the figure in the editors'
-// order (each before its children, depth first), the Euler angles after the
-// place.
-std::map<std::string, Quaternionf> FirstFrameTurns(const std::string& text)
+// The world turn of each transform of the figure in a frame of a project
+// text (from 0): its bone items, one per transform below the figure in the
+// editors' order (each before its children, depth first), the Euler angles
+// after the place.
+std::map<std::string, Quaternionf> FrameTurns(const std::string& text, size_t frame)
 {
     std::vector<std::string> names;
     for (const GameObjectDescription& root : MakePosableFigureObjects(0))
@@ -534,7 +542,7 @@ std::map<std::string, Quaternionf> FirstFrameTurns(const std::string& text)
                     AppendPreorderNames(child.children.front(), names);
     std::istringstream lines(text);
     std::string line;
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4 + frame; ++k)
         std::getline(lines, line);
     std::map<std::string, Quaternionf> turns;
     std::istringstream items(line.substr(0, line.find('#')));
@@ -593,7 +601,7 @@ TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
     const ProbeLog log = ReadProbeLog(run.err);
     size_t compared = 0;
     float farthest = 0.0f;
-    for (const auto& [name, turn] : FirstFrameTurns(samples[c.row].text))
+    for (const auto& [name, turn] : FrameTurns(samples[c.row].text, 0))
     {
         Quaternionf shown;
         if (!log.RotationAt(name, kProjectExportAt - 0.2f, shown))
@@ -604,6 +612,55 @@ TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
     }
     EXPECT_GE(compared, 15u) << "the probe read back too few of the figure's parts";
     RecordProperty("farthestFromFirstFrame", std::to_string(farthest));
+    // A project that begins in the same pose as another of as many frames
+    // (a step, a squat and a bow all start at rest) is told by its later
+    // frames: the export shows each of them (every part the probe reads
+    // within 2 degrees of the frame at some reading).
+    bool twin = false;
+    for (size_t other = 0; other < samples.size(); ++other)
+    {
+        size_t otherFrames = 0;
+        std::istringstream(samples[other].text) >> otherFrames;
+        bool samePose = other != c.row && otherFrames == frames;
+        if (samePose)
+        {
+            const std::map<std::string, Quaternionf> mine = FrameTurns(samples[c.row].text, 0);
+            const std::map<std::string, Quaternionf> theirs = FrameTurns(samples[other].text, 0);
+            for (const auto& [name, turn] : mine)
+                samePose = samePose && theirs.count(name) != 0 && DegreesApart(turn, theirs.at(name)) <= 2.0f;
+        }
+        twin = twin || samePose;
+    }
+    for (size_t f = 0; twin && f < frames; ++f)
+    {
+        const std::map<std::string, Quaternionf> turns = FrameTurns(samples[c.row].text, f);
+        // The reading nearest the frame: its part farthest off.
+        float nearest = 360.0f;
+        std::string farthestPart;
+        for (const float at : log.readingTimes)
+        {
+            if (at < kProjectExportAt)
+                continue;
+            float off = 0.0f;
+            std::string part;
+            for (const auto& [name, turn] : turns)
+            {
+                Quaternionf shown;
+                if (log.RotationAt(name, at, shown) && DegreesApart(shown, turn) > off)
+                {
+                    off = DegreesApart(shown, turn);
+                    part = name;
+                }
+            }
+            if (off < nearest)
+            {
+                nearest = off;
+                farthestPart = part;
+            }
+        }
+        EXPECT_LE(nearest, 2.0f) << samples[c.row].name << "'s frame " << (f + 1) << " never shows during the export: at best "
+                                 << farthestPart << " stands " << nearest << " degrees off it";
+    }
 
     std::vector<std::filesystem::path> pngs;
     if (std::filesystem::is_directory(At("home/Documents")))
