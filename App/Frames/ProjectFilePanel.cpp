@@ -343,8 +343,16 @@ void ProjectFilePanel::BuildProjectList()
     rect->set_offsetMin(VeltoEngine::Vector2(0.0f, 0.0f));
     rect->set_offsetMax(VeltoEngine::Vector2(0.0f, 0.0f));
     const float excess = rect->get_rect().get_height() - static_cast<float>(rows) * kRowHeight;
-    if (Ref<VeltoEngine::UI::ScrollRect> view = rect->GetComponentInParent<VeltoEngine::UI::ScrollRect>())
-        view->set_vertical(excess < 0.0f);
+    // The list is built while its panel is hidden, so the view is looked
+    // for on the content's ancestors whether they are active or not (a
+    // parent search of active objects would never find it, and the view
+    // would scroll, and move, a list shorter than itself).
+    for (Ref<VeltoEngine::Transform> up = rect->get_parent(); up; up = up->get_parent())
+        if (Ref<VeltoEngine::UI::ScrollRect> view = up->GetComponent<VeltoEngine::UI::ScrollRect>())
+        {
+            view->set_vertical(excess < 0.0f);
+            break;
+        }
     rect->set_offsetMin(VeltoEngine::Vector2(0.0f, excess));
 }
 

@@ -1,5 +1,6 @@
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -24,6 +25,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Math/MathConstants.h"
+#include "ScriptingApi/UI/ScrollRect.h"
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppSceneParts.h"
 #include "Tools/BundleMaker/AppTourScene.h"
@@ -31,7 +33,9 @@
 #include "Tools/BundleMaker/Kinds/GUISkinKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
+#include "Tools/BundleMaker/Kinds/SpriteKind.h"
 #include "Tools/BundleMaker/Kinds/TextAssetKind.h"
+#include "Tools/BundleMaker/Kinds/TextureKind.h"
 #include "Tools/BundleMaker/SceneComponents.h"
 
 using namespace AppScene;
@@ -476,10 +480,9 @@ GameObjectDescription Label(const char* name, const RectTransformDescription& la
 }
 
 constexpr const char* kProjectListName = "ProjectList";
+constexpr const char* kProjectListViewName = "ProjectListView";
+constexpr const char* kProjectListViewportName = "ProjectListViewport";
 constexpr const char* kProjectRowLabelName = "ProjectRowLabel";
-constexpr float kProjectRowHeight = 72.0f;
-// The list of projects, centred on the canvas.
-const Vector2f kProjectListSize(420.0f, 320.0f);
 
 // The project file panel and the list its start-up finds: the list panel is
 // the list content's third ancestor, hidden at start.
@@ -491,7 +494,7 @@ GameObjectDescription MakeProjectPanel()
         [](Frames::ProjectFilePanel& files, const DescribedObjects& objects)
         {
             const std::string content = std::string(kFrameEditorCanvasName) + "/" + Names::kProjectPanelObjectName + "/" +
-                                        kProjectListName + "/ProjectListView/ProjectListViewport/" +
+                                        kProjectListName + "/" + kProjectListViewName + "/" + kProjectListViewportName + "/" +
                                         Frames::ProjectPanelTexts::kListContentName;
             files.listContent = GameObjectAt(objects, content);
             files.rowTemplate = GameObjectAt(objects, content + "/" + Frames::ProjectPanelTexts::kRowTemplateName);
@@ -502,17 +505,35 @@ GameObjectDescription MakeProjectPanel()
                     (*files.builtInProjects)[static_cast<int32_t>(i)] =
                         managed::As<VeltoEngine::TextAsset>(GetOrCreateScriptingWrapper(asset).Get());
         }));
-    GameObjectDescription list = Panel(kProjectListName, Placed(Vector2f(0.5f, 0.5f), Vector2f::zero, kProjectListSize),
+    GameObjectDescription list = Panel(kProjectListName, Placed(Vector2f(0.5f, 0.5f), Vector2f::zero, kFrameEditorProjectListSize),
                                        ColorRGBAf(0.12f, 0.13f, 0.16f, 0.92f));
-    GameObjectDescription view = MakeUIObjectDescription("ProjectListView", WholeParent());
-    GameObjectDescription viewport = MakeUIObjectDescription("ProjectListViewport", WholeParent());
+    const std::string viewPath = std::string(kFrameEditorCanvasName) + "/" + Names::kProjectPanelObjectName + "/" + kProjectListName +
+                                 "/" + kProjectListViewName;
+    // The scroll view the panel turns vertical scrolling on in when its rows
+    // run past the list: a finger on the rows moves them up and down (held
+    // at the ends by an elastic spring), the viewport clipping what lies
+    // outside it.
+    GameObjectDescription view = MakeUIObjectDescription(kProjectListViewName, WholeParent());
+    view.components.push_back(Script<VeltoEngine::UI::ScrollRect>(
+        "VeltoEngine.UI.ScrollRect",
+        [viewPath](VeltoEngine::UI::ScrollRect& scroll, const DescribedObjects& objects)
+        {
+            const std::string viewport = viewPath + "/" + kProjectListViewportName;
+            scroll.set_viewport(managed::Cast<VeltoEngine::RectTransform>(TransformAt(objects, viewport).Get()).Get());
+            scroll.set_content(managed::Cast<VeltoEngine::RectTransform>(
+                                   TransformAt(objects, viewport + "/" + Frames::ProjectPanelTexts::kListContentName).Get())
+                                   .Get());
+            scroll.set_horizontal(false);
+        }));
+    GameObjectDescription viewport = MakeUIObjectDescription(kProjectListViewportName, WholeParent());
+    viewport.components.push_back(Script("VeltoEngine.UI.RectMask2D"));
     GameObjectDescription content = MakeUIObjectDescription(Frames::ProjectPanelTexts::kListContentName, WholeParent());
     // The panel only parents its rows under the content: the content's
     // vertical group stacks them from the top, one row pitch (the height the
     // panel sizes the content by) apart, each at its own size.
     ComponentDescription rows;
     rows.script = "VeltoEngine.UI.VerticalLayoutGroup";
-    rows.fields = "{\"m_ChildAlignment\": 1, \"m_Spacing\": " + std::to_string(Frames::ProjectFilePanel::kRowHeight - kProjectRowHeight) +
+    rows.fields = "{\"m_ChildAlignment\": 1, \"m_Spacing\": " + std::to_string(Frames::ProjectFilePanel::kRowHeight - kFrameEditorProjectRowSize.y) +
                   ", \"m_ChildForceExpandWidth\": false, \"m_ChildForceExpandHeight\": false, \"m_ChildControlWidth\": false, "
                   "\"m_ChildControlHeight\": false}";
     content.components.push_back(rows);
@@ -520,7 +541,7 @@ GameObjectDescription MakeProjectPanel()
     // hidden (each copy is shown), handed to the panel through its field.
     GameObjectDescription row =
         Panel(Frames::ProjectPanelTexts::kRowTemplateName,
-              Placed(Vector2f(0.5f, 1.0f), Vector2f::zero, Vector2f(400.0f, kProjectRowHeight)), ColorRGBAf(0.2f, 0.22f, 0.26f, 1.0f));
+              Placed(Vector2f(0.5f, 1.0f), Vector2f::zero, kFrameEditorProjectRowSize), ColorRGBAf(0.2f, 0.22f, 0.26f, 1.0f));
     AddButton(row, {});
     row.children.push_back(Label(kProjectRowLabelName, WholeParent(), "", 18));
     row.active = false;
@@ -708,7 +729,13 @@ GameObjectDescription MakeHelpScreens(const ColorRGBAf& ground)
 GameObjectDescription MakeHelpMovieObject()
 {
     GameObjectDescription object = Described(kHelpMovieObjectName, Names::kHelpMovieTag);
-    object.components.push_back(Script("Screens.MoviePlayer"));
+    object.components.push_back(Script<Screens::MoviePlayer>("Screens.MoviePlayer",
+                                                             [](Screens::MoviePlayer& player, const DescribedObjects& objects)
+                                                             {
+                                                                 if (::Object* close = objects.FindAsset(kHelpMovieCloseSpriteName))
+                                                                     player.closeSprite =
+                                                                         managed::As<VeltoEngine::Sprite>(GetOrCreateScriptingWrapper(close).Get());
+                                                             }));
     return object;
 }
 
@@ -809,13 +836,18 @@ Vector2f FrameEditorProjectsButtonCentre(const Vector2f& screen)
                     scale * (-kProjectsButtonOffset.y + 0.5f * kFrameEditorButtonSize.y));
 }
 
-Vector2f FrameEditorProjectRowCentre(size_t row, const Vector2f& screen)
+Vector2f FrameEditorProjectRowCentre(size_t row, const Vector2f& screen, float scrolled)
 {
     const float scale = AppCanvasScale(screen);
     // The rows stand from the list's top, one pitch apart.
-    const float top = 0.5f * screen.y / scale - 0.5f * kProjectListSize.y;
-    const float fromTop = static_cast<float>(row) * Frames::ProjectFilePanel::kRowHeight + 0.5f * kProjectRowHeight;
+    const float top = 0.5f * screen.y / scale - 0.5f * kFrameEditorProjectListSize.y;
+    const float fromTop = static_cast<float>(row) * Frames::ProjectFilePanel::kRowHeight + 0.5f * kFrameEditorProjectRowSize.y - scrolled;
     return Vector2f(0.5f * screen.x, scale * (top + fromTop));
+}
+
+float FrameEditorProjectListScrollRange(size_t rows)
+{
+    return std::max(0.0f, static_cast<float>(rows) * Frames::ProjectFilePanel::kRowHeight - kFrameEditorProjectListSize.y);
 }
 
 namespace
@@ -1306,6 +1338,20 @@ void AddFrameEditorSceneAssets(DataFolderDescription& description)
     for (AssetDescription& asset : description.assets)
         if (asset.kind == kBuiltinGUISkinAssetKind)
             asset.parameters = std::string("{\"buttonStyles\": [\"") + Screens::MoviePlayer::kCloseStyleName + "\"]}";
+    // The close control's picture.
+    {
+        const ColorRGBAf& c = kHelpMovieCloseColour;
+        AssetDescription& picture = description.assets.emplace_back();
+        picture.kind = kTextureAssetKind;
+        picture.name = std::string(kHelpMovieCloseSpriteName) + " Picture";
+        picture.parameters = "{\"generator\": \"cross\", \"width\": " + std::to_string(kHelpMovieCloseSize) +
+                             ", \"height\": " + std::to_string(kHelpMovieCloseSize) + ", \"color\": [" + std::to_string(c.r) + ", " +
+                             std::to_string(c.g) + ", " + std::to_string(c.b) + ", 1]}";
+        AssetDescription& sprite = description.assets.emplace_back();
+        sprite.kind = kSpriteAssetKind;
+        sprite.name = kHelpMovieCloseSpriteName;
+        sprite.parameters = "{\"texture\": \"" + picture.name + "\", \"meshType\": 0}";
+    }
     AssetDescription& movie = description.assets.emplace_back();
     movie.kind = kTextAssetKind;
     movie.name = kHelpMovieAssetName;

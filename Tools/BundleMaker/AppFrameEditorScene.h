@@ -73,11 +73,18 @@ Vector2f FrameEditorButtonCentre(size_t index, const Vector2f& screen);
 // canvas points under the frame-number label at the top left: its centre on
 // a screen of the size (points from the top left corner).
 Vector2f FrameEditorProjectsButtonCentre(const Vector2f& screen);
-// Where row `row` (from 0) of the open, unscrolled project list shows on a
-// screen of the size: the list (420 x 320 points at the canvas's middle)
-// holds the rows from its top, 72 points tall, one
-// ProjectFilePanel::kRowHeight apart.
-Vector2f FrameEditorProjectRowCentre(size_t row, const Vector2f& screen);
+// The open project list: kFrameEditorProjectListSize canvas points at the
+// canvas's middle, holding the rows from its top, each
+// kFrameEditorProjectRowHeight tall, one ProjectFilePanel::kRowHeight apart,
+// in a scroll view clipped to the list.
+inline const Vector2f kFrameEditorProjectListSize(420.0f, 320.0f);
+inline const Vector2f kFrameEditorProjectRowSize(400.0f, 72.0f);
+// Where row `row` (from 0) of the open project list shows on a screen of the
+// size, its rows scrolled `scrolled` canvas points up.
+Vector2f FrameEditorProjectRowCentre(size_t row, const Vector2f& screen, float scrolled = 0.0f);
+// How far the rows of a list of `rows` scroll: what they run past the
+// list's height, 0 when they fit.
+float FrameEditorProjectListScrollRange(size_t rows);
 
 // Where the view camera shows a point of the scene on a screen of the size
 // (points from the top left corner, as touches give them): it stands 2.4 m
@@ -123,6 +130,12 @@ inline const ColorRGBAf kFrameEditorHelpMovieColours[] = {
 inline const ColorRGBAf kFrameEditorHelpMovieScreenColour(0.02f, 0.02f, 0.03f, 1.0f);
 inline constexpr const char* kHelpMovieAssetName = "Help Movie";
 inline constexpr const char* kHelpMovieObjectName = "HelpMovie";
+// The picture of the movie's close control (the player's close sprite): a
+// cross of the colour on transparent black, drawn over the movie's top
+// right corner while it plays.
+inline constexpr const char* kHelpMovieCloseSpriteName = "Movie Close";
+inline constexpr int kHelpMovieCloseSize = 64;
+inline const ColorRGBAf kHelpMovieCloseColour(0.95f, 0.25f, 0.2f, 1.0f);
 Vector2f FrameEditorHelpSubPagePoint(const Vector2f& screen);
 
 // The scene's project path ("Assets/Scenes/FrameEditor.velto": its loaded

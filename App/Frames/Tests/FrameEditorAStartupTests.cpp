@@ -1366,6 +1366,29 @@ TEST_F(ProjectFilePanelTest, TheListHasBuiltInAndSavedRowsAndGrowsDownwardsWhenL
     EXPECT_EQ(editor->openPanelCount, 0);
 }
 
+// The view scrolls only a list longer than itself: the list is built while
+// its panel is still hidden, and the view is found all the same, switched
+// off for two rows (300 - 2 * 76.8 = 146.4 to spare) and on again for
+// five.
+TEST_F(ProjectFilePanelTest, TheViewScrollsOnlyAListLongerThanItself)
+{
+    VeltoEngine::PlayerPrefs::SetInt(Text(Names::kAppModeKey).Get(), 1);
+    StartWithFrames(2, 1);
+    ASSERT_FALSE(panel->listPanel->get_activeSelf());
+    ASSERT_TRUE(scroll->get_vertical());
+    ASSERT_EQ(managedtest::CatchManaged([&] { panel->ToggleProjectList(); }), "");
+    ASSERT_EQ(panel->listItems->GetCount(), 2);
+    const auto contentRect = managed::Cast<VeltoEngine::RectTransform>(TransformOf(panel->listContent).Get());
+    EXPECT_NEAR(contentRect->get_offsetMin().y, 146.4f, 1e-3f);
+    EXPECT_FALSE(scroll->get_vertical()) << "two rows fit the view";
+    panel->ToggleProjectList();
+    for (const char* name : {"a.vprj", "b.vprj", "c.vprj"})
+        Touch(ModeFolder() + "/" + name);
+    ASSERT_EQ(managedtest::CatchManaged([&] { panel->ToggleProjectList(); }), "");
+    ASSERT_EQ(panel->listItems->GetCount(), 5);
+    EXPECT_TRUE(scroll->get_vertical()) << "five rows run past the view";
+}
+
 TEST_F(ProjectFilePanelTest, ModesSixAndSevenListOnlySavedFiles)
 {
     for (int32_t mode : {6, 7})

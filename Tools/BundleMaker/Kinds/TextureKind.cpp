@@ -27,9 +27,11 @@ struct TextureParameters
     ColorRGBAf color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
 };
 
+constexpr const char* kUnknownGeneratorError = "\"generator\" must be one of \"solid\", \"disc\", \"softDisc\", \"cross\", \"splashCube\"";
+
 bool IsTextureGenerator(const std::string& generator)
 {
-    return generator == "solid" || generator == "disc" || generator == "softDisc" || generator == "splashCube";
+    return generator == "solid" || generator == "disc" || generator == "softDisc" || generator == "cross" || generator == "splashCube";
 }
 
 bool ReadTextureSize(const rapidjson::Value& value, const char* name, int& out, std::string& error)
@@ -53,7 +55,7 @@ bool ReadTextureParameters(const rapidjson::Value& parameters, TextureParameters
         {
             if (!value.IsString() || !IsTextureGenerator(value.GetString()))
             {
-                error = "\"generator\" must be one of \"solid\", \"disc\", \"softDisc\", \"splashCube\"";
+                error = kUnknownGeneratorError;
                 return false;
             }
             out.generator = value.GetString();
@@ -86,7 +88,7 @@ bool ReadTextureParameters(const rapidjson::Value& parameters, TextureParameters
     }
     if (out.generator.empty())
     {
-        error = "\"generator\" must be one of \"solid\", \"disc\", \"splashCube\"";
+        error = kUnknownGeneratorError;
         return false;
     }
     // A readable texture keeps its pixels on the CPU, so it must store them.
@@ -144,6 +146,15 @@ void DrawTexturePixels(const TextureParameters& parameters, std::vector<ColorRGB
                 const float t = r < 1.0f ? 1.0f - r : 0.0f;
                 pixel = color;
                 pixel.a = static_cast<uint8_t>(static_cast<float>(color.a) * t * t * (3.0f - 2.0f * t) + 0.5f);
+            }
+            else if (parameters.generator == "cross")
+            {
+                // The two diagonals, each an eighth of the texture wide,
+                // inside a margin of a tenth: a close mark.
+                const float stroke = 0.125f;
+                const bool inside = std::fabs(u) <= 0.8f && std::fabs(v) <= 0.8f;
+                const bool onDiagonal = std::fabs(u - v) <= stroke * std::sqrt(2.0f) || std::fabs(u + v) <= stroke * std::sqrt(2.0f);
+                pixel = inside && onDiagonal ? color : ColorRGBA32(0, 0, 0, 0);
             }
             else
                 pixel = SplashCubePixel(u, v);

@@ -21,6 +21,8 @@ class Texture;
 //   "solid": every pixel "color";
 //   "disc": "color" inside the largest disc centred on the texture,
 //     transparent black outside;
+//   "cross": "color" on the texture's two diagonals (each an eighth of the
+//     texture wide, a tenth short of its edges), transparent black elsewhere;
 //   "splashCube": the engine's logo, a cube seen corner on (three shaded
 //     faces) on transparent black.
 //   "Cubemap": a cube texture of a scene's shared assets with mips, each of

@@ -160,6 +160,44 @@ TEST_F(BundleMakerSpriteTest, AQuadAndATightSpriteLoadWithTheirMeshesRectsAndUVs
         EXPECT_FALSE(MeshCovers(tightMesh, corner)) << corner.x << ", " << corner.y;
 }
 
+// The cross: its colour on both diagonals (an eighth of the texture wide,
+// a tenth short of the edges), transparent black beside them and at the
+// corners.
+TEST_F(BundleMakerSpriteTest, TheCrossGeneratorDrawsBothDiagonalsInsideAMargin)
+{
+    DataFolderDescription description = MakeCubeDataFolderDescription();
+    description.assets.push_back(
+        AssetDescription{kTextureAssetKind, "Cross Texture", 0, R"({"generator": "cross", "color": [1, 0.2, 0.4, 1]})"});
+    Make(description);
+    ASSERT_FALSE(m_Manager->LoadFileCompletely("sharedassets0.assets"));
+    Texture2D* texture = FindLoaded<Texture2D>("Cross Texture");
+    ASSERT_NE(texture, nullptr);
+    const std::vector<ColorRGBA32> pixels = Pixels(*texture);
+    ASSERT_EQ(pixels.size(), 64u * 64u);
+    const auto at = [&pixels](int x, int y) { return pixels[static_cast<size_t>(y) * 64 + x]; };
+    struct Case
+    {
+        int x;
+        int y;
+        bool drawn;
+    };
+    const Case cases[] = {{32, 32, true}, {31, 31, true},  {10, 10, true},  {53, 53, true},  {10, 53, true},  {53, 10, true},
+                          {36, 32, true}, {40, 32, false}, {32, 42, false}, {16, 32, false}, {4, 4, false},   {59, 59, false},
+                          {0, 0, false},  {63, 63, false}, {0, 63, false},  {63, 0, false},  {32, 10, false}, {50, 32, false}};
+    for (const Case& c : cases)
+    {
+        const ColorRGBA32 pixel = at(c.x, c.y);
+        if (c.drawn)
+        {
+            EXPECT_TRUE(pixel.r == 255 && pixel.g == 51 && pixel.b == 102 && pixel.a == 255) << c.x << ", " << c.y;
+        }
+        else
+        {
+            EXPECT_TRUE(pixel.r == 0 && pixel.g == 0 && pixel.b == 0 && pixel.a == 0) << c.x << ", " << c.y;
+        }
+    }
+}
+
 TEST_F(BundleMakerSpriteTest, TheDefaultFolderHoldsTheSplashSpriteOverItsTexture)
 {
     Make(MakeCubeDataFolderDescription());
@@ -253,7 +291,7 @@ TEST_F(BundleMakerSpriteCommandLineTest, SpritesWithoutAReadableTextureOrAValidR
         {R"({"kind": "sprite", "name": "S", "texture": "T", "outline": []})",
          "\"outline\" is unknown or of the wrong type; the parameters are"},
         {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "format": "DXT1"})", "\"format\" must be \"RGBA32\""},
-        {R"({"kind": "Texture2D", "name": "S", "generator": "noise"})", "\"generator\" must be one of \"solid\", \"disc\", \"softDisc\", \"splashCube\""},
+        {R"({"kind": "Texture2D", "name": "S", "generator": "noise"})", "\"generator\" must be one of \"solid\", \"disc\", \"softDisc\", \"cross\", \"splashCube\""},
         {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "width": 0})", "\"width\" must be a whole number from 1 to 16384"},
         {R"({"kind": "Texture2D", "name": "S", "width": 4})", "\"generator\" must be one of"},
         {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "streamed": true})",

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "App/Frames/ProjectFilePanel.h"
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
@@ -21,6 +23,7 @@
 #include "Tools/BundleMaker/AppMainMenuScene.h"
 #include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/BundleMaker.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerFeed.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
@@ -53,6 +56,8 @@ constexpr float kMenuTap = 0.5f;
 // the mode-2 tour, which ends about 22 s in).
 constexpr float kSwitchedSceneStart = 30.0f;
 constexpr float kDragAt = 3.0f;
+// The frame captured before the drag, outside any tour.
+constexpr float kPointerShotAt = 2.5f;
 constexpr int kDragTicks = 20;
 // Before the drag, after its release.
 constexpr float kBeforeDrag = 2.9f;
@@ -104,6 +109,7 @@ std::string ModeFeed(const ModeCase& c)
 {
     std::string feed = Tap(kMenuTap, MainMenuButtonCentre(kScreen, c.bySwitch ? 2 : c.mode));
     const float start = c.Start();
+    feed += Seconds(start + kPointerShotAt) + " capture frame\n";
     // 90 points up turns the part about its own x axis against the finger.
     feed += Drag(start + kDragAt, FrameEditorScreenPoint(PosableFigurePartCentre(kDraggedBone), kScreen), Vector2f(0.0f, -90.0f),
                  kDragTicks, kFrameRate);
@@ -119,6 +125,8 @@ struct ProbeLog
     std::map<std::string, std::vector<std::pair<float, Quaternionf>>> rotations;
     std::vector<std::string> scenes;
     std::vector<float> sceneStarts;
+    // Every time a reading was logged at, in order.
+    std::vector<float> readingTimes;
 
     bool RotationAt(const std::string& name, float seconds, Quaternionf& rotation) const
     {
@@ -139,6 +147,7 @@ struct ProbeLog
 ProbeLog ReadProbeLog(const std::string& log)
 {
     ProbeLog read;
+    std::set<float> times;
     std::istringstream lines(log);
     std::string line;
     while (std::getline(lines, line))
@@ -163,8 +172,12 @@ ProbeLog ReadProbeLog(const std::string& log)
         float position[3];
         Quaternionf rotation;
         if (fields >> position[0] >> position[1] >> position[2] >> rotation.x >> rotation.y >> rotation.z >> rotation.w)
+        {
             read.rotations[name].push_back({seconds, rotation});
+            times.insert(seconds);
+        }
     }
+    read.readingTimes.assign(times.begin(), times.end());
     return read;
 }
 
@@ -225,7 +238,7 @@ protected:
 // the stored app mode is the mode, the drag turns the forearm about its own
 // x axis against the finger by at least 10 degrees, and the export writes
 // the two frames, the drag's and the next one, as PNG files of the screen's
-// size.
+// size. Before the drag, outside any tour, the tour's pointer does not show.
 TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
 {
     const ModeCase& c = kModeCases[GetParam()];
@@ -241,7 +254,7 @@ TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
     std::ofstream(At("feed.txt")) << ModeFeed(c);
     const ProgramRun run = RunProgram(VELTO_PLAYER_PROGRAM,
                                       "--data '" + At("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
-                                          At("feed.txt") + "' --home '" + At("home") + "'",
+                                          At("feed.txt") + "' --home '" + At("home") + "' --out '" + At("captures") + "'",
                                       m_Root.string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
@@ -271,6 +284,32 @@ TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
     const float turn = OwnTurnAbout(before, after, Vector3f(1.0f, 0.0f, 0.0f));
     EXPECT_LE(turn, -10.0f) << "the forearm turned " << turn << " degrees about its own x axis";
     RecordProperty("forearmTurn", std::to_string(turn));
+
+    // Outside a tour the tour's pointer (a square of its colour at the
+    // screen's centre, as the tour canvas lays it out) is not shown: no pixel
+    // of its colour over the square and a margin about it.
+    std::vector<std::filesystem::path> captures;
+    if (std::filesystem::is_directory(At("captures")))
+        for (const auto& entry : std::filesystem::directory_iterator(At("captures")))
+            if (entry.path().extension() == ".png")
+                captures.push_back(entry.path());
+    ASSERT_EQ(captures.size(), 1u) << "the frame captured before the drag";
+    const Picture shot = ReadPicture(captures.front());
+    ASSERT_EQ(shot.width, static_cast<uint32_t>(kScreen.x));
+    const float half = 0.5f * kTourPointerSize.x * AppCanvasScale(kScreen) + 4.0f;
+    int pointer = 0;
+    for (int y = static_cast<int>(0.5f * kScreen.y - half); y <= static_cast<int>(0.5f * kScreen.y + half); ++y)
+        for (int x = static_cast<int>(0.5f * kScreen.x - half); x <= static_cast<int>(0.5f * kScreen.x + half); ++x)
+        {
+            const size_t at = (static_cast<size_t>(y) * shot.width + static_cast<size_t>(x)) * 4;
+            const float channels[3] = {kTourPointerColour.r, kTourPointerColour.g, kTourPointerColour.b};
+            bool same = true;
+            for (int k = 0; k < 3; ++k)
+                same = same && std::abs(int(shot.rgba[at + k]) - static_cast<int>(channels[k] * 255.0f + 0.5f)) <= 2;
+            pointer += same ? 1 : 0;
+        }
+    EXPECT_EQ(pointer, 0) << "pixels of the tour pointer's colour about the centre";
+    RecordProperty("pointerPixels", std::to_string(pointer));
 
     std::vector<std::filesystem::path> pngs;
     if (std::filesystem::is_directory(At("home/Documents")))
@@ -405,28 +444,37 @@ INSTANTIATE_TEST_SUITE_P(KeptPoses, KeptPosePlayerTest, ::testing::Range<size_t>
 
 // The built-in projects of both editors: each row of the mode-5 and the
 // mode-2 project lists opened from the menu's mode, then the export of its
-// frames.
+// frames. The rows of mode 4's list that run past the list are reached by
+// scrolling it to its end first: a finger on a row drawn up past the list's
+// top, held at the end by the scroll view's spring.
 struct ProjectCase
 {
     int mode;
     size_t row;
 };
 
+constexpr size_t kModeFourProjectRows = static_cast<size_t>(Frames::ProjectFilePanel::BuiltInRowCount(4));
+
 std::vector<ProjectCase> ProjectCases()
 {
     // Both editors' first lists: mode 5's (the first editor) and those of
     // modes 2, 1, 3 and 4 (the second), two rows each (the rows every list
-    // of these modes holds).
+    // of these modes holds), then the other six of mode 4's eight.
     std::vector<ProjectCase> cases;
     constexpr size_t kRows = 2;
     for (int mode : {5, 2, 1, 3, 4})
         for (size_t row = 0; row < kRows; ++row)
             cases.push_back({mode, row});
+    for (size_t row = kRows; row < kModeFourProjectRows; ++row)
+        cases.push_back({4, row});
     return cases;
 }
 
 constexpr float kProjectsAt = 2.0f;
+constexpr float kScrollAt = 2.3f;
 constexpr float kRowAt = 3.0f;
+// After the scroll and its spring back.
+constexpr float kScrolledRowAt = 3.6f;
 constexpr float kProjectExportAt = 5.0f;
 constexpr float kProjectQuitAt = 8.0f;
 
@@ -434,7 +482,17 @@ std::string ProjectFeed(const ProjectCase& c)
 {
     std::string feed = Tap(kMenuTap, MainMenuButtonCentre(kScreen, c.mode));
     feed += Tap(kProjectsAt, FrameEditorProjectsButtonCentre(kScreen));
-    feed += Tap(kRowAt, FrameEditorProjectRowCentre(c.row, kScreen));
+    const size_t rows = static_cast<size_t>(Frames::ProjectFilePanel::BuiltInRowCount(c.mode));
+    const bool past = (static_cast<float>(c.row) * Frames::ProjectFilePanel::kRowHeight + kFrameEditorProjectRowSize.y) >
+                      kFrameEditorProjectListSize.y;
+    if (!past)
+        feed += Tap(kRowAt, FrameEditorProjectRowCentre(c.row, kScreen));
+    else
+    {
+        // From the fourth row, drawn 300 points up: past the list's end.
+        feed += Drag(kScrollAt, FrameEditorProjectRowCentre(3, kScreen), Vector2f(0.0f, -300.0f), kDragTicks, kFrameRate);
+        feed += Tap(kScrolledRowAt, FrameEditorProjectRowCentre(c.row, kScreen, FrameEditorProjectListScrollRange(rows)));
+    }
     feed += Tap(kProjectExportAt, EditorButton("BeginFrameExport"));
     return feed + Seconds(kProjectQuitAt) + " quit\n";
 }
@@ -470,11 +528,11 @@ void AppendPreorderNames(const GameObjectDescription& object, std::vector<std::s
         AppendPreorderNames(child, names);
 }
 
-// The world turn of each transform of the figure in a project text's first
-// frame: its bone items, one per transform below the figure in the editors'
-// order (each before its children, depth first), the Euler angles after the
-// place.
-std::map<std::string, Quaternionf> FirstFrameTurns(const std::string& text)
+// The world turn of each transform of the figure in a frame of a project
+// text (from 0): its bone items, one per transform below the figure in the
+// editors' order (each before its children, depth first), the Euler angles
+// after the place.
+std::map<std::string, Quaternionf> FrameTurns(const std::string& text, size_t frame)
 {
     std::vector<std::string> names;
     for (const GameObjectDescription& root : MakePosableFigureObjects(0))
@@ -484,7 +542,7 @@ std::map<std::string, Quaternionf> FirstFrameTurns(const std::string& text)
                     AppendPreorderNames(child.children.front(), names);
     std::istringstream lines(text);
     std::string line;
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4 + frame; ++k)
         std::getline(lines, line);
     std::map<std::string, Quaternionf> turns;
     std::istringstream items(line.substr(0, line.find('#')));
@@ -543,7 +601,7 @@ TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
     const ProbeLog log = ReadProbeLog(run.err);
     size_t compared = 0;
     float farthest = 0.0f;
-    for (const auto& [name, turn] : FirstFrameTurns(samples[c.row].text))
+    for (const auto& [name, turn] : FrameTurns(samples[c.row].text, 0))
     {
         Quaternionf shown;
         if (!log.RotationAt(name, kProjectExportAt - 0.2f, shown))
@@ -554,6 +612,55 @@ TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
     }
     EXPECT_GE(compared, 15u) << "the probe read back too few of the figure's parts";
     RecordProperty("farthestFromFirstFrame", std::to_string(farthest));
+    // A project that begins in the same pose as another of as many frames
+    // (a step, a squat and a bow all start at rest) is told by its later
+    // frames: the export shows each of them (every part the probe reads
+    // within 2 degrees of the frame at some reading).
+    bool twin = false;
+    for (size_t other = 0; other < samples.size(); ++other)
+    {
+        size_t otherFrames = 0;
+        std::istringstream(samples[other].text) >> otherFrames;
+        bool samePose = other != c.row && otherFrames == frames;
+        if (samePose)
+        {
+            const std::map<std::string, Quaternionf> mine = FrameTurns(samples[c.row].text, 0);
+            const std::map<std::string, Quaternionf> theirs = FrameTurns(samples[other].text, 0);
+            for (const auto& [name, turn] : mine)
+                samePose = samePose && theirs.count(name) != 0 && DegreesApart(turn, theirs.at(name)) <= 2.0f;
+        }
+        twin = twin || samePose;
+    }
+    for (size_t f = 0; twin && f < frames; ++f)
+    {
+        const std::map<std::string, Quaternionf> turns = FrameTurns(samples[c.row].text, f);
+        // The reading nearest the frame: its part farthest off.
+        float nearest = 360.0f;
+        std::string farthestPart;
+        for (const float at : log.readingTimes)
+        {
+            if (at < kProjectExportAt)
+                continue;
+            float off = 0.0f;
+            std::string part;
+            for (const auto& [name, turn] : turns)
+            {
+                Quaternionf shown;
+                if (log.RotationAt(name, at, shown) && DegreesApart(shown, turn) > off)
+                {
+                    off = DegreesApart(shown, turn);
+                    part = name;
+                }
+            }
+            if (off < nearest)
+            {
+                nearest = off;
+                farthestPart = part;
+            }
+        }
+        EXPECT_LE(nearest, 2.0f) << samples[c.row].name << "'s frame " << (f + 1) << " never shows during the export: at best "
+                                 << farthestPart << " stands " << nearest << " degrees off it";
+    }
 
     std::vector<std::filesystem::path> pngs;
     if (std::filesystem::is_directory(At("home/Documents")))

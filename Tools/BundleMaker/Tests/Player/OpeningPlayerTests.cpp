@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "App/Frames/ProjectFilePanel.h"
 #include "App/Shared/ContentNames.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
@@ -394,6 +395,8 @@ TEST_F(OpeningPlayerTest, TheHelpMoviePlaysFrameAfterFrameAndStopsOnClose)
     // The close control's rectangle over the movie's top right corner; a
     // point of it clear of the editor's button column.
     const Vector2f control(movieX + 0.965f * movieW + 0.02f * movieW, movieY - 0.07f * movieH + 0.11f * movieH);
+    // The control's middle, where its picture's cross shows.
+    const Vector2f closeMiddle(movieX + 1.035f * movieW, movieY);
     const int px = static_cast<int>(movieX + 60.0f);
     const int py = static_cast<int>(movieY + 40.0f);
     const size_t frameCount = std::size(kFrameEditorHelpMovieColours);
@@ -446,6 +449,24 @@ TEST_F(OpeningPlayerTest, TheHelpMoviePlaysFrameAfterFrameAndStopsOnClose)
             EXPECT_GE(shown.back(), 0) << at << " s: no movie frame, " << Describe(playing, px, py);
         }
         EXPECT_EQ(shown, (std::vector<int>{1, 3, 5})) << "the frames read half a second apart";
+        // While it plays the close control shows its picture: the cross's
+        // colour at its middle and along both diagonals, the button's face
+        // beside them.
+        {
+            const Picture playing = Shot(name, kSplashSeconds + 4.5f);
+            const int cx = static_cast<int>(closeMiddle.x);
+            const int cy = static_cast<int>(closeMiddle.y);
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {-10, -10}, {10, 10}, {-10, 10}, {10, -10}})
+            {
+                EXPECT_TRUE(Shows(playing, cx + dx, cy + dy, kHelpMovieCloseColour)) << "the close cross, " << Describe(playing, cx + dx, cy + dy);
+            }
+            for (const auto& [dx, dy] : {std::pair{-13, 0}, {13, 0}, {0, -13}, {0, 13}})
+            {
+                EXPECT_FALSE(Shows(playing, cx + dx, cy + dy, kHelpMovieCloseColour)) << "beside the cross, " << Describe(playing, cx + dx, cy + dy);
+            }
+            const Picture stopped = Shot(name, kSplashSeconds + 6.0f);
+            EXPECT_FALSE(Shows(stopped, cx, cy, kHelpMovieCloseColour)) << "the close control after the close, " << Describe(stopped, cx, cy);
+        }
         // After the close the screen shows what it showed with the help
         // open (the movie's control leaves it open) or before the help.
         const Picture unhelped = Shot(name, kSplashSeconds + 2.0f);
@@ -460,5 +481,111 @@ TEST_F(OpeningPlayerTest, TheHelpMoviePlaysFrameAfterFrameAndStopsOnClose)
                 EXPECT_NEAR(pixel[k], after[k], 2) << at << " s, after the close: " << Describe(closed, px, py);
         }
     }
+}
+
+// The rows of a column of the screen in a colour: each run's first and one
+// past its last pixel, from the top.
+// A pixel is of the colour within `tolerance` levels a channel.
+std::vector<std::pair<int, int>> ColumnRuns(const Picture& picture, int x, const ColorRGBAf& colour, int tolerance)
+{
+    const float channels[3] = {colour.r, colour.g, colour.b};
+    const auto near = [&](int y)
+    {
+        const std::array<int, 3> pixel = PixelAt(picture, x, y);
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(pixel[c] - static_cast<int>(channels[c] * 255.0f + 0.5f)) > tolerance)
+                return false;
+        return true;
+    };
+    std::vector<std::pair<int, int>> runs;
+    for (int y = 0; y < static_cast<int>(picture.height); ++y)
+        if (near(y))
+        {
+            if (runs.empty() || runs.back().second != y)
+                runs.push_back({y, y + 1});
+            else
+                runs.back().second = y + 1;
+        }
+    return runs;
+}
+
+// Mode 4's project list, its eight built-in rows more than the list holds:
+// opened, the rows stand from the list's top one row pitch apart, each its
+// own height, none over another, and the list clips the rows past its
+// bottom (read down a column of the rows left of their labels, where only
+// the rows show their colour); a finger on a row drawn up past the list's
+// top scrolls it to its end, where the last row stands whole above the
+// list's bottom with its label, the others the scroll's distance higher.
+TEST_F(OpeningPlayerTest, TheProjectListHoldsItsRowsApartAndScrollsToTheLast)
+{
+    const Vector2f screen(kWidth, kHeight);
+    const int rows = Frames::ProjectFilePanel::BuiltInRowCount(4);
+    ASSERT_EQ(rows, 8);
+    const float scale = AppCanvasScale(screen);
+    const float listTop = 0.5f * kHeight - 0.5f * scale * kFrameEditorProjectListSize.y;
+    const float listBottom = 0.5f * kHeight + 0.5f * scale * kFrameEditorProjectListSize.y;
+    const float scrollRange = FrameEditorProjectListScrollRange(static_cast<size_t>(rows));
+    ASSERT_GT(scrollRange, 0.0f);
+    const int column = static_cast<int>(0.5f * kWidth - scale * (0.5f * kFrameEditorProjectRowSize.x - 20.0f));
+    std::string feed = Tap(0.5f, MainMenuButtonCentre(screen, 4));
+    feed += Tap(2.0f, FrameEditorProjectsButtonCentre(screen));
+    feed += Drag(3.0f, FrameEditorProjectRowCentre(3, screen), Vector2f(0.0f, -300.0f));
+    const ProgramRun run = Run("project-rows", ShiftedFeed(feed + "5.100 quit\n", kSplashSeconds));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+
+    // The runs the rows make down the column, scrolled `scrolled` canvas
+    // points up: each row's top and bottom, cut at the list's edges.
+    const ColorRGBAf rowColour(0.2f, 0.22f, 0.26f, 1.0f);
+    const auto expectRows = [&](const Picture& shot, float scrolled, const char* what)
+    {
+        std::vector<std::pair<float, float>> expected;
+        for (int row = 0; row < rows; ++row)
+        {
+            const float middle = FrameEditorProjectRowCentre(static_cast<size_t>(row), screen, scrolled).y;
+            const float top = std::max(listTop, middle - 0.5f * scale * kFrameEditorProjectRowSize.y);
+            const float bottom = std::min(listBottom, middle + 0.5f * scale * kFrameEditorProjectRowSize.y);
+            if (bottom - top >= 2.0f)
+                expected.push_back({top, bottom});
+        }
+        // A row cut at the list's top shows a few levels darker.
+        const std::vector<std::pair<int, int>> runs = ColumnRuns(shot, column, rowColour, 4);
+        EXPECT_EQ(runs.size(), expected.size()) << what << ": rows seen down the column";
+        for (size_t k = 0; k < std::min(runs.size(), expected.size()); ++k)
+        {
+            EXPECT_NEAR(runs[k].first, expected[k].first, 1.0f) << what << ": the top of run " << k;
+            EXPECT_NEAR(runs[k].second, expected[k].second, 1.0f) << what << ": the bottom of run " << k;
+        }
+        return runs;
+    };
+
+    const Picture opened = Shot("project-rows", kSplashSeconds + 2.5f);
+    ASSERT_EQ(opened.width, uint32_t(kWidth));
+    const std::vector<std::pair<int, int>> openedRuns = expectRows(opened, 0.0f, "opened");
+    ASSERT_FALSE(openedRuns.empty());
+    EXPECT_NEAR(openedRuns.front().first, listTop, 1.0f) << "the first row at the list's top";
+    EXPECT_NEAR(openedRuns.back().second, listBottom, 1.0f) << "the fifth row cut at the list's bottom";
+
+    // Scrolled to the end and sprung back: the last row whole above the
+    // list's bottom (the pitch's gap below it), its label drawn on it.
+    const Picture scrolled = Shot("project-rows", kSplashSeconds + 5.0f);
+    ASSERT_EQ(scrolled.width, uint32_t(kWidth));
+    const std::vector<std::pair<int, int>> scrolledRuns = expectRows(scrolled, scrollRange, "scrolled");
+    ASSERT_FALSE(scrolledRuns.empty());
+    const Vector2f last = FrameEditorProjectRowCentre(static_cast<size_t>(rows - 1), screen, scrollRange);
+    EXPECT_NEAR(scrolledRuns.back().second, last.y + 0.5f * scale * kFrameEditorProjectRowSize.y, 1.0f);
+    EXPECT_LE(scrolledRuns.back().second, listBottom);
+    int label = 0;
+    for (int y = scrolledRuns.back().first; y < scrolledRuns.back().second; ++y)
+        for (int x = static_cast<int>(last.x - 60.0f); x < static_cast<int>(last.x + 60.0f); ++x)
+        {
+            const std::array<int, 3> pixel = PixelAt(scrolled, x, y);
+            label += pixel[1] > 160 && pixel[0] < 100 && pixel[2] < 100 ? 1 : 0;
+        }
+    EXPECT_GT(label, 20) << "green pixels of the last row's label";
+    RecordProperty("openedRuns", static_cast<int>(openedRuns.size()));
+    RecordProperty("lastRowBottom", scrolledRuns.back().second);
+    RecordProperty("lastRowLabelPixels", label);
 }
 } // namespace
