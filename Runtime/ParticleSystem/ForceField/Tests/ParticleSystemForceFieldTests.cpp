@@ -235,8 +235,9 @@ TEST_F(ForceFieldTest, ParticlesInAFieldMoveByItsTermsStepByStep)
         ASSERT_EQ(system.GetParticleCount(), c.start.size()) << c.what;
         for (size_t i = 0; i < c.start.size(); ++i)
             ExpectNear(c.end[i], PositionOf(system, i), c.what);
-        DestroyObjectImmediate(&field.GetGameObject());
-        std::erase(m_GameObjects, &field.GetGameObject());
+        GameObject& gone = field.GetGameObject();
+        std::erase(m_GameObjects, &gone);
+        DestroyObjectImmediate(&gone);
     }
 }
 } // namespace
