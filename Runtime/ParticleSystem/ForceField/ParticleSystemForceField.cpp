@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
@@ -10,6 +11,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(ParticleSystemForceField, ParticleSystemForceField::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(ParticleSystemForceField)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(ParticleSystemForceField)
 
 namespace
 {

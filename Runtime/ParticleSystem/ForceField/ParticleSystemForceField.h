@@ -35,6 +35,7 @@ class ParticleSystemForceField : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(ParticleSystemForceField, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 311;
