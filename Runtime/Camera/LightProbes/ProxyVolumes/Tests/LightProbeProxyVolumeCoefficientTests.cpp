@@ -95,10 +95,11 @@ protected:
     {
         Vector4f vectors[SphericalHarmonicsL2::kShaderVectorCount];
         sh.GetShaderConstants(vectors);
-        std::vector<float> out;
-        for (int k = 0; k < 3; ++k)
-            out.insert(out.end(), {vectors[k].x, vectors[k].y, vectors[k].z, vectors[k].w});
-        out.insert(out.end(), {1.0f, 1.0f, 1.0f, 1.0f}); // no probe occlusion data
+        // The three vectors, then no probe occlusion data (1 on every channel).
+        std::vector<float> out(16, 1.0f);
+        for (size_t k = 0; k < 3; ++k)
+            for (size_t c = 0; c < 4; ++c)
+                out[4 * k + c] = vectors[k][static_cast<int>(c)];
         return out;
     }
 
