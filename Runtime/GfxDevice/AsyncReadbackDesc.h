@@ -24,6 +24,20 @@ struct AsyncReadbackRequestDesc
     uint32_t mip = 0;
 };
 
+// What a readback needs of a compute buffer; the compute buffer implements
+// it.
+class AsyncReadbackBufferSource
+{
+public:
+    virtual uint32_t GetElementCount() const = 0;
+    virtual uint32_t GetElementStride() const = 0;
+    // 0 when the buffer has no GPU buffer.
+    virtual uint32_t GetGpuBufferID() const = 0;
+
+protected:
+    ~AsyncReadbackBufferSource() = default;
+};
+
 enum AsyncReadbackKind : uint32_t
 {
     kAsyncReadbackBuffer = 0,

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/ComputeKernelResources.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -34,7 +36,7 @@ constexpr uint32_t kShaderCapsComputeShaders = 0x4000;
 // operations do nothing.
 //
 // Threads: one thread at a time; the id counter is the device's, atomic.
-class ComputeBuffer
+class ComputeBuffer final : public AsyncReadbackBufferSource
 {
 public:
     ComputeBuffer(uint64_t count, uint64_t stride, uint32_t typeBits);
@@ -58,6 +60,12 @@ public:
     ComputeBufferID GetBufferID() const { return m_BufferID; }
     uint32_t GetTypeBits() const { return m_TypeBits; }
     GfxBuffer* GetBuffer() const { return m_Buffer; }
+
+    // What a readback of the buffer reads: the count and stride (each at
+    // most 2^32 - 1) and the device buffer's id, 0 without one.
+    uint32_t GetElementCount() const override { return static_cast<uint32_t>(std::min<uint64_t>(m_Count, UINT32_MAX)); }
+    uint32_t GetElementStride() const override { return static_cast<uint32_t>(std::min<uint64_t>(m_Stride, UINT32_MAX)); }
+    uint32_t GetGpuBufferID() const override { return HasDeviceBuffer() ? m_BufferID.m_ID : 0u; }
 
 private:
     void ReleaseBuffer();

@@ -14,6 +14,7 @@
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
 #include "Tools/BundleMaker/Kinds/SpriteKind.h"
 #include "Tools/BundleMaker/Kinds/TextAssetKind.h"
+#include "Tools/BundleMaker/Kinds/LayeredTextureKinds.h"
 #include "Tools/BundleMaker/Kinds/TextureKind.h"
 
 namespace
@@ -67,6 +68,7 @@ void RegisterBuiltinAssetKinds()
     {
         RegisterShaderAssetKinds();
         RegisterTextureAssetKinds();
+        RegisterLayeredTextureAssetKinds();
         RegisterMaterialAssetKind();
         RegisterMeshAssetKinds();
         RegisterSpriteAssetKinds();

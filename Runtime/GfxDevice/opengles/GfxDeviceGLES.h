@@ -393,6 +393,8 @@ public:
     void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
     void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc* request) override;
     void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
+    // A compute buffer's byte range into a buffer of the request's own, then a fence.
+    void RequestBufferReadback(GfxAsyncReadbackData& data, const AsyncReadbackRequestDesc& desc);
     // Copies the rectangle of the colour target bound for drawing into level 0
     // of the surface's texture at (0, 0).
     void GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width, int height) override;

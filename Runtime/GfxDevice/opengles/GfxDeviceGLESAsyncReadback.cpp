@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -5,6 +7,8 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/Graphics/Image/ImageView.h"
@@ -16,6 +20,8 @@
 // read from a framebuffer over the texture into one pixel-pack buffer, a
 // fence follows, and an update that finds the fence passed converts the
 // buffer's RGBA bytes (or floats, for float textures) into the destination.
+// A compute buffer's byte range is copied into a buffer of its own the same
+// way and arrives as it is.
 
 namespace
 {
@@ -29,6 +35,7 @@ public:
     GLsync fence = nullptr;
     AsyncReadbackRequestDesc desc;
     bool floats = false;
+    bool bytes = false;
 };
 
 void StoreStatus(GfxAsyncReadbackData& data, int32_t status)
@@ -80,11 +87,13 @@ void GfxDeviceGLES::RequestAsyncReadback(GfxAsyncReadbackData* data, const Async
     ReleaseGLObjects(m_Api, record);
     StoreStatus(record, GfxAsyncReadbackData::kStatusFailed);
     const AsyncReadbackRequestDesc desc = *request;
-    if (desc.kind == kAsyncReadbackBuffer || desc.kind > kAsyncReadbackCubeArray)
+    if (desc.kind == kAsyncReadbackBuffer)
     {
-        ErrorString("This GfxDevice does not support asynchronous readback of buffers");
+        RequestBufferReadback(record, desc);
         return;
     }
+    if (desc.kind > kAsyncReadbackCubeArray)
+        return;
     const TextureRecordGLES* texture = GetTextureRecord(TextureID(desc.sourceID));
     if (texture == nullptr || texture->glName == 0)
         return;
@@ -135,6 +144,32 @@ void GfxDeviceGLES::RequestAsyncReadback(GfxAsyncReadbackData* data, const Async
     record.fence = m_Api.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     record.desc = desc;
     record.floats = floats;
+    record.bytes = false;
+    StoreStatus(record, kStatusInFlight);
+}
+
+void GfxDeviceGLES::RequestBufferReadback(GfxAsyncReadbackData& data, const AsyncReadbackRequestDesc& desc)
+{
+    AsyncReadbackDataGLES& record = static_cast<AsyncReadbackDataGLES&>(data);
+    BufferGLES* source = FindComputeBuffer(ComputeBufferID(desc.sourceID));
+    const DataBufferGLES* storage = source != nullptr ? source->GetDataBuffer() : nullptr;
+    if (storage == nullptr || storage->name == 0 || desc.width == 0)
+        return;
+    const uint64_t size = storage->size;
+    if (!ValidateAsyncReadbackDesc(desc, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)), 1, 1, 1))
+        return;
+    m_Api.glGenBuffers(1, &record.buffer);
+    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, record.buffer);
+    m_Api.glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(desc.width), nullptr, GL_STREAM_READ);
+    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, storage->name);
+    m_Api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(desc.x), 0,
+                              static_cast<GLsizeiptr>(desc.width));
+    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    record.fence = m_Api.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    record.desc = desc;
+    record.floats = false;
+    record.bytes = true;
     StoreStatus(record, kStatusInFlight);
 }
 
@@ -157,6 +192,20 @@ void GfxDeviceGLES::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wai
         return;
     }
     const AsyncReadbackRequestDesc& desc = record.desc;
+    if (record.bytes)
+    {
+        m_Api.glBindBuffer(GL_COPY_READ_BUFFER, record.buffer);
+        const void* mapped = m_Api.glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(desc.width), GL_MAP_READ_BIT);
+        if (mapped != nullptr)
+        {
+            std::memcpy(desc.destination, mapped, desc.width);
+            m_Api.glUnmapBuffer(GL_COPY_READ_BUFFER);
+        }
+        m_Api.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        ReleaseGLObjects(m_Api, record);
+        StoreStatus(record, mapped != nullptr ? kStatusArrived : GfxAsyncReadbackData::kStatusFailed);
+        return;
+    }
     const size_t readRow = ReadPixelBytes(record.floats) * desc.width;
     const size_t layerBytes = readRow * desc.height;
     m_Api.glBindBuffer(GL_PIXEL_PACK_BUFFER, record.buffer);

@@ -62,7 +62,7 @@ uint32_t ValidateBufferReadback(const AsyncReadbackBufferSource* buffer, uint32_
         ReadbackError("AsyncGPUReadback - ComputeBufferID is invalid");
         return 0;
     }
-    const uint64_t bufferSize = uint64_t{buffer->GetElementCount()} * buffer->GetStride();
+    const uint64_t bufferSize = uint64_t{buffer->GetElementCount()} * buffer->GetElementStride();
     if (size == 0 || bufferSize < uint64_t{size} + offset)
     {
         ReadbackError(Format("AsyncGPUReadback - Out of bounds arguments - src offset:%u dst size:%u src size:%llu", offset, size,
@@ -190,7 +190,7 @@ int32_t AsyncReadbackRequest::RequestBuffer(const AsyncReadbackBufferSource* buf
     desc.width = bytes;
     desc.height = 1;
     desc.depth = 1;
-    const uint64_t bufferSize = uint64_t{buffer->GetElementCount()} * buffer->GetStride();
+    const uint64_t bufferSize = uint64_t{buffer->GetElementCount()} * buffer->GetElementStride();
     if (!ValidateAsyncReadbackDesc(desc, ClampToU32(bufferSize), 1, 1, 1))
         return kStatusFailed;
     return Issue(desc, bytes);

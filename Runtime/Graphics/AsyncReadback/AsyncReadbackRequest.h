@@ -11,20 +11,6 @@
 class GfxAsyncReadbackData;
 class Texture;
 
-// What a readback needs of a compute buffer; the compute buffer implements
-// it.
-class AsyncReadbackBufferSource
-{
-public:
-    virtual uint32_t GetElementCount() const = 0;
-    virtual uint32_t GetStride() const = 0;
-    // 0 when the buffer has no GPU buffer.
-    virtual uint32_t GetGpuBufferID() const = 0;
-
-protected:
-    ~AsyncReadbackBufferSource() = default;
-};
-
 // The bytes to read from a buffer range, or 0 after logging why not (no
 // buffer, no GPU buffer, size 0 or a range past the buffer's end; the end is
 // computed in 64 bits).

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CommandBuffer/Tests/ComputeShaderClassForTests.h"
 #include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/Graphics/AsyncReadback/AsyncReadbackRequests.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -126,5 +127,49 @@ TEST_F(CommandBufferComputeMesaTest, ADispatchCommandAtACameraEventFillsTheBuffe
     for (int32_t i = 0; i < 64; ++i)
         EXPECT_EQ(values[i], base + i * i) << i << console.text;
     events.ClearAll();
+}
+
+// A compute buffer's bytes come back through the engine's request list: the
+// request is in flight when it is made and holds the range once an update
+// finds the copy done; the readback command of a command buffer makes the
+// same request.
+TEST_F(CommandBufferComputeMesaTest, AComputeBuffersRangeIsReadBackAtALaterUpdate)
+{
+    ASSERT_TRUE(device->HasCompute());
+    AsyncReadbackRequests::Create();
+    AsyncReadbackRequests& requests = *AsyncReadbackRequests::Get();
+    ComputeBuffer values(16, 4, 0);
+    ASSERT_NE(values.GetGpuBufferID(), 0u);
+    std::vector<int32_t> contents(16);
+    for (int32_t i = 0; i < 16; ++i)
+        contents[static_cast<size_t>(i)] = 7 * i - 3;
+    values.SetData(*device, contents.data(), contents.size() * 4, 0);
+
+    const AsyncGPUReadbackRequest request = requests.RequestBuffer(&values, 24, 8);
+    ASSERT_TRUE(request.IsValid());
+    EXPECT_EQ(request.node->GetStatus(), AsyncReadbackRequest::kStatusInFlight);
+    for (int update = 0; update < 100 && request.node->GetStatus() == AsyncReadbackRequest::kStatusInFlight; ++update)
+        requests.Update();
+    ASSERT_EQ(request.node->GetStatus(), AsyncReadbackRequest::kStatusDone);
+    std::vector<int32_t> arrived(6);
+    std::memcpy(arrived.data(), request.node->GetData(), 24);
+    EXPECT_EQ(arrived, std::vector<int32_t>(contents.begin() + 2, contents.begin() + 8));
+
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemCommandBuffer);
+    RenderCommandWriter writer(*buffer);
+    uint8_t* a = writer.Begin(kRenderCommandRequestAsyncReadbackBuffer);
+    RenderCommandWriter::Put(a, 0, static_cast<const AsyncReadbackBufferSource*>(&values));
+    RenderCommandWriter::Put(a, 8, uint32_t(16));
+    RenderCommandWriter::Put(a, 12, uint32_t(0));
+    CommandBufferEventLists events(25);
+    events.Add(4, buffer, ~0u);
+    buffer->Release();
+    ShaderPassContext context(kMemTempAlloc);
+    RenderNodeQueue queue(kMemTempAlloc);
+    const size_t before = requests.CountInFlight();
+    ExecuteCommandBuffers(events, 4, ~0u, context, queue);
+    EXPECT_EQ(requests.CountInFlight(), before + 1);
+    events.ClearAll();
+    AsyncReadbackRequests::Destroy();
 }
 } // namespace

@@ -13,6 +13,8 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Graphics/Texture3D/Texture3D.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -125,6 +127,13 @@ LightProbeProxyVolumeRecord MakeRecord(const LightProbeProxyVolume& volume)
     if (UsesLocalSpace(volume))
         Matrix4x4f::InvertFull(VolumeMatrix(volume), worldToVolume);
     record.worldToObject = worldToVolume;
+    if (const Texture3D* combined = volume.combinedTextures[volume.textureIndex])
+    {
+        record.texture = static_cast<int32_t>(combined->GetTextureID().m_ID);
+        record.parameter = combined->GetTexelSize().x;
+    }
+    if (const Texture3D* realtime = volume.realtimeTextures[volume.textureIndex])
+        record.secondTexture = static_cast<int32_t>(realtime->GetTextureID().m_ID);
     record.flag = UsesLocalSpace(volume) ? 1 : 0;
     record.useProbesInstead = volume.m_QualityMode == 1 ? 1 : 0;
     return record;
@@ -165,7 +174,161 @@ LightProbeProxyVolume::LightProbeProxyVolume(MemLabelId label, ObjectCreationMod
 {
 }
 
-LightProbeProxyVolume::~LightProbeProxyVolume() = default;
+namespace
+{
+void DestroyTexturePair(Texture3D* (&pair)[2])
+{
+    for (Texture3D*& texture : pair)
+    {
+        if (texture != nullptr)
+            Object::DeleteInstance(texture);
+        texture = nullptr;
+    }
+}
+
+bool PairFits(Texture3D* const (&pair)[2], const int32_t resolution[3])
+{
+    for (const Texture3D* texture : pair)
+        if (texture == nullptr || texture->GetDataWidth() != 4 * resolution[0] || texture->GetDataHeight() != resolution[1] ||
+            texture->GetDepth() != resolution[2])
+            return false;
+    return true;
+}
+
+bool MakeTexturePair(Texture3D* (&pair)[2], const char* name, const int32_t resolution[3])
+{
+    DestroyTexturePair(pair);
+    for (Texture3D*& texture : pair)
+    {
+        texture = CreateObjectFromCode<Texture3D>();
+        texture->SetHideFlags(kHideFlagsHiddenObject);
+        if (!texture->InitTexture(4 * resolution[0], resolution[1], resolution[2], kTexFormatRGBAFloat, false))
+        {
+            DestroyTexturePair(pair);
+            return false;
+        }
+        texture->SetName(name);
+        texture->SetFilterMode(1);
+        texture->SetWrapMode(1);
+        texture->ApplySettings();
+    }
+    return true;
+}
+
+// Real-time GI runs while the lighting data holds real-time probe
+// coefficients (the GI runtime binds them while it runs).
+bool RealtimeGIRuns(const RendererLightingData& lighting)
+{
+    return lighting.realtimeCoefficients != nullptr && lighting.realtimeCoefficientCount > 0;
+}
+
+constexpr int kProbesPerJob = 64;
+
+// What the coefficient jobs share: the grid in world space and the two
+// destinations (the real-time one may be null).
+struct CoefficientJobs
+{
+    const RendererLightingData* lighting;
+    Matrix4x4f volumeToWorld;
+    Vector3f minimum;
+    Vector3f cell;
+    int32_t resolution[3];
+    int32_t probeCount;
+    int32_t hint;
+    ColorRGBAf* combined;
+    ColorRGBAf* realtime;
+};
+
+void StoreProbe(ColorRGBAf* texels, size_t row, int32_t width, const SphericalHarmonicsL2& sh, const Vector4f& occlusion)
+{
+    Vector4f vectors[SphericalHarmonicsL2::kShaderVectorCount];
+    sh.GetShaderConstants(vectors);
+    for (int k = 0; k < 3; ++k)
+        texels[row + static_cast<size_t>(k * width)] = ColorRGBAf(vectors[k].x, vectors[k].y, vectors[k].z, vectors[k].w);
+    texels[row + static_cast<size_t>(3 * width)] = ColorRGBAf(occlusion.x, occlusion.y, occlusion.z, occlusion.w);
+}
+
+void ComputeCoefficientJob(void* userData, unsigned jobIndex)
+{
+    const CoefficientJobs& jobs = *static_cast<const CoefficientJobs*>(userData);
+    const int32_t rx = jobs.resolution[0];
+    const int32_t ry = jobs.resolution[1];
+    const int32_t first = static_cast<int32_t>(jobIndex) * kProbesPerJob;
+    const int32_t end = std::min(first + kProbesPerJob, jobs.probeCount);
+    int32_t hint = jobs.hint;
+    for (int32_t probe = first; probe < end; ++probe)
+    {
+        const int32_t x = probe % rx;
+        const int32_t y = (probe / rx) % ry;
+        const int32_t z = probe / (rx * ry);
+        const Vector3f local(jobs.minimum.x + (static_cast<float>(x) + 0.5f) * jobs.cell.x,
+                             jobs.minimum.y + (static_cast<float>(y) + 0.5f) * jobs.cell.y,
+                             jobs.minimum.z + (static_cast<float>(z) + 0.5f) * jobs.cell.z);
+        const Vector3f position = jobs.volumeToWorld.MultiplyPoint3(local);
+        ProbeInterpolation interpolation;
+        FindProbeInterpolation(*jobs.lighting, position, hint, interpolation);
+        hint = interpolation.tetrahedron;
+        const Vector4f occlusion = GetProbeOcclusionChannels(*jobs.lighting, interpolation);
+        const size_t row = static_cast<size_t>((z * ry + y) * 4 * rx + x);
+        SphericalHarmonicsL2 sh;
+        GetInterpolatedProbeSH(*jobs.lighting, interpolation, kProbeSHBakedAndRealtime, sh);
+        StoreProbe(jobs.combined, row, rx, sh, occlusion);
+        if (jobs.realtime != nullptr)
+        {
+            GetInterpolatedProbeSH(*jobs.lighting, interpolation, kProbeSHRealtime, sh);
+            StoreProbe(jobs.realtime, row, rx, sh, occlusion);
+        }
+    }
+}
+} // namespace
+
+LightProbeProxyVolume::~LightProbeProxyVolume()
+{
+    DestroyTexturePair(combinedTextures);
+    DestroyTexturePair(realtimeTextures);
+}
+
+bool UpdateLightProbeProxyVolumeTextures(LightProbeProxyVolume& volume, bool realtime)
+{
+    if (!PairFits(volume.combinedTextures, volume.resolution) &&
+        !MakeTexturePair(volume.combinedTextures, "LPPV_CombinedSHCoefficients", volume.resolution))
+        return false;
+    if (!realtime)
+        DestroyTexturePair(volume.realtimeTextures);
+    else if (!PairFits(volume.realtimeTextures, volume.resolution) &&
+             !MakeTexturePair(volume.realtimeTextures, "LPPV_RealtimeSHCoefficients", volume.resolution))
+        return false;
+    return true;
+}
+
+void ComputeLightProbeProxyVolumeCoefficients(LightProbeProxyVolume& volume, const RendererLightingData& lighting)
+{
+    volume.textureIndex ^= 1;
+    Texture3D* combined = volume.combinedTextures[volume.textureIndex];
+    Texture3D* realtime = volume.realtimeTextures[volume.textureIndex];
+    if (combined == nullptr)
+        return;
+    CoefficientJobs jobs;
+    jobs.lighting = &lighting;
+    jobs.volumeToWorld = VolumeMatrix(volume);
+    const Vector3f extents = volume.bounds.GetExtent();
+    jobs.minimum = volume.bounds.GetCenter() - extents;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        jobs.resolution[axis] = volume.resolution[axis];
+        jobs.cell[axis] = 2.0f * extents[axis] / static_cast<float>(volume.resolution[axis]);
+    }
+    jobs.probeCount = volume.resolution[0] * volume.resolution[1] * volume.resolution[2];
+    jobs.hint = -1;
+    jobs.combined = reinterpret_cast<ColorRGBAf*>(combined->GetImageData());
+    jobs.realtime = realtime != nullptr ? reinterpret_cast<ColorRGBAf*>(realtime->GetImageData()) : nullptr;
+    JobFence fence;
+    ScheduleJobForEach(fence, &ComputeCoefficientJob, &jobs, (jobs.probeCount + kProbesPerJob - 1) / kProbesPerJob, nullptr);
+    SyncFence(fence);
+    combined->UploadTexture();
+    if (realtime != nullptr)
+        realtime->UploadTexture();
+}
 
 void LightProbeProxyVolume::Reset()
 {
@@ -299,16 +462,25 @@ void UpdateLightProbeProxyVolumes(LightProbeProxyVolumeManager& manager)
     LightProbeProxyVolumeManager::BeginFrame(manager);
     const bool supported = manager.enabled && IsLightProbeProxyVolumeSupportedByDevice();
     manager.enabled = supported;
+    RendererLightingData lighting;
+    if (supported)
+        FillCurrentRendererLightingData(lighting);
+    const bool realtime = RealtimeGIRuns(lighting);
     for (size_t i = 0; i < manager.volumes.size(); ++i)
     {
         LightProbeProxyVolume& volume = *manager.volumes[i];
         volume.index = static_cast<int16_t>(i);
         UpdateLightProbeProxyVolumeBounds(volume);
         UpdateLightProbeProxyVolumeResolution(volume);
-        // The coefficient textures need the 3D texture class, which this
-        // build does not have: the records keep the default texture.
-        if (supported && (volume.dirty || volume.m_RefreshMode == 1))
-            volume.dirty = false;
+        if (!supported)
+            continue;
+        const bool realtimeMatches = (volume.realtimeTextures[0] != nullptr) == realtime;
+        if (realtimeMatches && volume.m_RefreshMode != 1 && !volume.dirty)
+            continue;
+        if (!UpdateLightProbeProxyVolumeTextures(volume, realtime))
+            continue;
+        ComputeLightProbeProxyVolumeCoefficients(volume, lighting);
+        volume.dirty = false;
     }
     manager.volumeCount = static_cast<int32_t>(manager.volumes.size());
     for (LightProbeProxyVolume* volume : manager.volumes)

@@ -9,6 +9,8 @@
 
 class LightProbeProxyVolumeManager;
 class ModuleRegistration;
+class Texture3D;
+struct RendererLightingData;
 
 // A box over a large renderer (or a group of them) sampled on a regular grid
 // of light-probe positions, so that renderers whose light-probe usage is 2
@@ -52,6 +54,12 @@ public:
     int32_t resolution[3] = {1, 1, 1};
     int16_t index = -1;
     bool dirty = true;
+    // The coefficient textures, two of each kind (the frame being drawn reads
+    // one while the other is refilled), and which of each pair is current.
+    // The real-time pair exists only while real-time GI runs.
+    Texture3D* combinedTextures[2] = {nullptr, nullptr};
+    Texture3D* realtimeTextures[2] = {nullptr, nullptr};
+    int32_t textureIndex = 0;
 };
 
 // The world or local bounds of the volume's renderers (nothing: a unit box
@@ -62,6 +70,22 @@ void UpdateLightProbeProxyVolumeResolution(LightProbeProxyVolume& volume);
 // One axis of the automatic resolution: the power of two nearest to
 // round(size x density), ties to the larger, below 2 as 1 (uncapped).
 int ComputeProxyVolumeAxisResolution(float size, float density);
+
+// Both coefficient textures of each pair that real-time GI asks for
+// (`realtime`; the real-time pair goes without it), made again when
+// missing or of another size than the grid: "LPPV_CombinedSHCoefficients"
+// and "LPPV_RealtimeSHCoefficients", RGBA float, 4 x resolution x wide,
+// resolution y high and resolution z deep, no mips, hidden, bilinear and
+// clamped. False when the device refuses the size.
+bool UpdateLightProbeProxyVolumeTextures(LightProbeProxyVolume& volume, bool realtime);
+// Switches to the other texture of each pair and fills it: one probe at the
+// centre of every grid cell (in world space), sampled from the scene's
+// probes by jobs of 64 probes, four texels a probe along its row (x,
+// resolution x + x, 2 resolution x + x, 3 resolution x + x): the red, green
+// and blue shader vectors of its coefficients (all lighting for the
+// combined texture, the real-time part for the other), then its probe
+// occlusion per shadow-mask channel. Then both are uploaded.
+void ComputeLightProbeProxyVolumeCoefficients(LightProbeProxyVolume& volume, const RendererLightingData& lighting);
 
 // The one manager: null before CreateLightProbeProxyVolumeManager.
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager();

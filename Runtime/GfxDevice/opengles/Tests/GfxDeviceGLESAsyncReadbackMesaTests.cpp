@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/AsyncReadbackDesc.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Context/GLTestContext.h"
@@ -157,7 +158,8 @@ TEST_F(GfxDeviceGLESAsyncReadbackMesaTest, TheDataIsConvertedToTheDestinationFor
     for (size_t i = 0; i < floats.size(); ++i)
         ASSERT_FLOAT_EQ(floats[i], static_cast<float>(texels[i]) / 255.0f) << i;
 
-    // A region past the level, an unknown texture and a buffer all fail.
+    // A region past the level, an unknown texture and a buffer id that names
+    // no compute buffer all fail, without a message of the device's.
     LogCapture log;
     AsyncReadbackRequestDesc outside = desc;
     outside.x = 2;
@@ -169,7 +171,44 @@ TEST_F(GfxDeviceGLESAsyncReadbackMesaTest, TheDataIsConvertedToTheDestinationFor
     buffer.kind = kAsyncReadbackBuffer;
     buffer.graphicsFormat = 0;
     EXPECT_EQ(RequestAndFinish(buffer), GfxAsyncReadbackData::kStatusFailed);
-    EXPECT_EQ(log.Messages(), std::vector<std::string>{"This GfxDevice does not support asynchronous readback of buffers"});
+    EXPECT_TRUE(log.Messages().empty());
     device->DeleteTexture(texture);
+}
+
+// A byte range of a compute buffer arrives as it is, only once an update
+// finds the copy done; a range past the buffer's end fails.
+TEST_F(GfxDeviceGLESAsyncReadbackMesaTest, AComputeBuffersRangeArrivesAtAnUpdate)
+{
+    std::vector<uint8_t> contents(64);
+    for (size_t i = 0; i < contents.size(); ++i)
+        contents[i] = static_cast<uint8_t>(3 * i + 1);
+    GfxBufferDesc bufferDesc;
+    bufferDesc.size = contents.size();
+    bufferDesc.target = 0x10;
+    bufferDesc.stride = 4;
+    bufferDesc.computeBufferID = device->NextComputeBufferID();
+    GfxBuffer* buffer = device->CreateBuffer(bufferDesc);
+    device->UpdateBuffer(buffer, contents.data(), 0);
+
+    std::vector<uint8_t> arrived(24, 0xEE);
+    AsyncReadbackRequestDesc desc;
+    desc.sourceID = bufferDesc.computeBufferID.m_ID;
+    desc.destination = arrived.data();
+    desc.kind = kAsyncReadbackBuffer;
+    desc.x = 20;
+    desc.width = 24;
+    desc.height = 1;
+    desc.depth = 1;
+    device->RequestAsyncReadback(readback, &desc);
+    EXPECT_EQ(readback->status, 1);
+    EXPECT_EQ(arrived, std::vector<uint8_t>(24, 0xEE)) << "nothing before an update";
+    device->UpdateAsyncReadbackData(readback, true);
+    EXPECT_EQ(readback->status, 0);
+    EXPECT_EQ(arrived, std::vector<uint8_t>(contents.begin() + 20, contents.begin() + 44));
+
+    AsyncReadbackRequestDesc past = desc;
+    past.x = 48;
+    EXPECT_EQ(RequestAndFinish(past), GfxAsyncReadbackData::kStatusFailed);
+    device->DeleteBuffer(buffer);
 }
 } // namespace

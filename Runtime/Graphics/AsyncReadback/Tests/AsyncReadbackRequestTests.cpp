@@ -35,7 +35,7 @@ struct TestBuffer : AsyncReadbackBufferSource
 {
     uint32_t count = 16, stride = 4, id = 7;
     uint32_t GetElementCount() const override { return count; }
-    uint32_t GetStride() const override { return stride; }
+    uint32_t GetElementStride() const override { return stride; }
     uint32_t GetGpuBufferID() const override { return id; }
 };
 

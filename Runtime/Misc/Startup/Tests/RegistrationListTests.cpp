@@ -89,8 +89,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 95u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 95u);
+    ASSERT_EQ(composedClasses, 96u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 96u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -119,8 +119,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     EXPECT_EQ(FindTypeByName("TextMesh")->GetBaseClass(), FindTypeByName("Component"));
     EXPECT_EQ(FindTypeByPersistentTypeID(128), FindTypeByName("Font"));
     EXPECT_EQ(FindTypeByName("Font")->GetBaseClass(), FindTypeByName("NamedObject"));
-    // The root, the 99 classes; the pseudo types take no index.
-    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 100u);
+    // The root, the 100 classes; the pseudo types take no index.
+    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 101u);
 
     EXPECT_TRUE(FindTypeByName("Cubemap")->IsDerivedFrom(FindTypeByName("Texture")));
     EXPECT_TRUE(FindTypeByName("FixedJoint")->IsDerivedFrom(FindTypeByName("Component")));
@@ -149,7 +149,7 @@ TEST(ClassListTest, ModulesAndNamespacesAsListed)
     }
     const std::map<std::string, int> expectedModules = {
         {"Core", 61}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
-        {"UI", 3},    {"ParticleSystem", 2}, {"VeltoConnect", 1},  {"Physics2D", 3},
+        {"UI", 3},    {"ParticleSystem", 3}, {"VeltoConnect", 1},  {"Physics2D", 3},
     };
     EXPECT_EQ(perModule, expectedModules);
     const std::map<std::string, std::set<std::string>> expectedNamespaces = {
@@ -196,8 +196,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 95);
-    EXPECT_EQ(withFactory, 83);
+    EXPECT_EQ(built, 96);
+    EXPECT_EQ(withFactory, 84);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;

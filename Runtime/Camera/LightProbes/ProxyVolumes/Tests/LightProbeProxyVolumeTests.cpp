@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/LightProbes/ProxyVolumes/LightProbeProxyVolume.h"
+#include "Runtime/Camera/LightProbes/ProxyVolumes/Tests/ProxyVolumeTestSupport.h"
 #include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -22,15 +23,7 @@ class LightProbeProxyVolumeTest : public testing::Test
 protected:
     void SetUp() override
     {
-        static const bool registered = []
-        {
-            RegisterObjectModelClasses();
-            RegisterClass_LightProbeProxyVolume("Core");
-            InitializeTypeRegistry();
-            GetMessageHandler().Initialize();
-            return true;
-        }();
-        (void)registered;
+        EnsureProxyVolumeClassesForTests();
         CreateLightProbeProxyVolumeManager();
     }
     void TearDown() override
