@@ -438,6 +438,11 @@ public:
     KitVector<SceneImpl*> m_Scenes;
     KitVector<MaterialImpl*> m_Materials;
     KitVector<ActorCore*> m_Actors;
+    // Meshes and height fields are made and released on any thread (the
+    // engine builds collision meshes on its loading thread while the main
+    // thread releases others): their lists are written under this lock, which
+    // each one's release takes to be forgotten.
+    std::mutex m_MeshListLock;
     KitVector<ConvexMesh*> m_ConvexMeshes;
     KitVector<TriangleMesh*> m_TriangleMeshes;
     KitVector<HeightField*> m_HeightFields;

@@ -138,16 +138,19 @@ void PhysicsImpl::ForgetActor(ActorCore* actor)
 
 void PhysicsImpl::ForgetMesh(ConvexMesh* mesh)
 {
+    std::lock_guard<std::mutex> lock(m_MeshListLock);
     EraseFromBack(m_ConvexMeshes, mesh);
 }
 
 void PhysicsImpl::ForgetMesh(TriangleMesh* mesh)
 {
+    std::lock_guard<std::mutex> lock(m_MeshListLock);
     EraseFromBack(m_TriangleMeshes, mesh);
 }
 
 void PhysicsImpl::ForgetMesh(HeightField* field)
 {
+    std::lock_guard<std::mutex> lock(m_MeshListLock);
     EraseFromBack(m_HeightFields, field);
 }
 
@@ -264,7 +267,10 @@ ConvexMesh* PhysicsImpl::CreateConvexMesh(const Vector3f* points, uint32_t count
         mesh->m_Planes.push_back(btVector4(normal.x(), normal.y(), normal.z(), normal.dot(a)));
     }
     mesh->m_Volume = volume;
-    m_ConvexMeshes.push_back(mesh);
+    {
+        std::lock_guard<std::mutex> lock(m_MeshListLock);
+        m_ConvexMeshes.push_back(mesh);
+    }
     return mesh;
 }
 
@@ -333,7 +339,10 @@ TriangleMesh* PhysicsImpl::AdoptTriangleMesh(TriangleMeshImpl* mesh)
     mesh->m_MeshInterface->calculateAabbBruteForce(aabbMin, aabbMax);
     mesh->m_Bvh = new btOptimizedBvh();
     mesh->m_Bvh->build(mesh->m_MeshInterface, true, aabbMin, aabbMax);
-    m_TriangleMeshes.push_back(mesh);
+    {
+        std::lock_guard<std::mutex> lock(m_MeshListLock);
+        m_TriangleMeshes.push_back(mesh);
+    }
     return mesh;
 }
 
@@ -360,7 +369,10 @@ HeightField* PhysicsImpl::CreateHeightField(uint32_t rows, uint32_t columns, con
             field->m_MaxHeight = std::max(field->m_MaxHeight, h);
         }
     }
-    m_HeightFields.push_back(field);
+    {
+        std::lock_guard<std::mutex> lock(m_MeshListLock);
+        m_HeightFields.push_back(field);
+    }
     return field;
 }
 

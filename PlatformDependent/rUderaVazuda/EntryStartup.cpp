@@ -511,4 +511,7 @@ void VeltoShutdown()
         static_cast<GfxDeviceClient&>(GetGfxDevice()).StopRenderThread();
     DestroyGfxDevice();
     PlayerRuntimeTeardown();
+    // The text rendering is gone: fontconfig's configuration and caches,
+    // loaded by the first system font query, go with it.
+    ReleaseSystemFontConfiguration();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Dynamics/PhysicsKitCallbacks.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -190,8 +191,21 @@ bool ExtractCollisionMeshData(Mesh& mesh, dynamic_array<Vector3f>& positions, dy
     return true;
 }
 
+namespace
+{
+// The kit's cooking object holds one set of parameters, which the cooks with
+// options set and put back around their work: every cook holds this lock, as
+// the loading thread builds collision meshes while the main thread cooks.
+Mutex& CookingLock()
+{
+    static Mutex lock;
+    return lock;
+}
+} // namespace
+
 bool CookMeshToStream(Mesh& mesh, bool convex, const Matrix4x4f& matrix, uint32_t transformOptions, physkit::OutputStream& stream)
 {
+    Mutex::AutoUnlock cookingLock(CookingLock());
     physkit::Cooking* cooking = GetKitCooking();
     CookSource source;
     if (cooking == nullptr || !PrepareSource(mesh, matrix, transformOptions, false, source))
@@ -209,6 +223,7 @@ bool CookMeshToStream(Mesh& mesh, bool convex, const Matrix4x4f& matrix, uint32_
 
 void* CreateKitMesh(Mesh& mesh, bool convex, const Matrix4x4f& matrix, uint32_t transformOptions, bool weld)
 {
+    Mutex::AutoUnlock cookingLock(CookingLock());
     physkit::Cooking* cooking = GetKitCooking();
     physkit::Physics* physics = GetKitPhysics();
     CookSource source;
@@ -221,6 +236,7 @@ void* CreateKitMesh(Mesh& mesh, bool convex, const Matrix4x4f& matrix, uint32_t 
 
 void* CreateKitMeshWithOptions(Mesh& mesh, bool convex, uint32_t cookingOptions, const Matrix4x4f& matrix, uint32_t transformOptions)
 {
+    Mutex::AutoUnlock cookingLock(CookingLock());
     physkit::Cooking* cooking = GetKitCooking();
     if (cooking == nullptr)
         return nullptr;
@@ -237,6 +253,7 @@ void* CreateKitMeshWithOptions(Mesh& mesh, bool convex, uint32_t cookingOptions,
 
 bool CookMeshToBytes(Mesh& mesh, bool convex, dynamic_array<uint8_t>& out)
 {
+    Mutex::AutoUnlock cookingLock(CookingLock());
     out.clear();
     physkit::Cooking* cooking = GetKitCooking();
     if (cooking == nullptr)

@@ -252,10 +252,15 @@ float MinMaxCurve::Evaluate(float t, float r) const
     }
     if (IsPolynomialReady())
         return m_MaxStorage->polynomial.Evaluate(t);
-    const float hi = m_MaxStorage != nullptr ? m_MaxStorage->curve.Evaluate(t) * scalar : 0.0f;
+    // Caches of this call's own: jobs of several systems evaluate one record
+    // at once (a force field's curves), and the curves' own caches are one
+    // for every thread.
+    AnimationCurve::Cache maxCache;
+    const float hi = m_MaxStorage != nullptr ? m_MaxStorage->curve.Evaluate(t, &maxCache) * scalar : 0.0f;
     if (minMaxState != kMinMaxCurveTwoCurves)
         return hi;
-    const float lo = m_MinStorage != nullptr ? m_MinStorage->curve.Evaluate(t) * scalar : 0.0f;
+    AnimationCurve::Cache minCache;
+    const float lo = m_MinStorage != nullptr ? m_MinStorage->curve.Evaluate(t, &minCache) * scalar : 0.0f;
     return lo + r * (hi - lo);
 }
 

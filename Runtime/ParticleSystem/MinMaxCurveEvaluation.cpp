@@ -84,6 +84,14 @@ __m128 EvaluateGeneral4(const MinMaxCurve& curve, __m128 t, __m128 r, AnimationC
         return EvaluateMinMaxCurve4<kMinMaxCurveFormConstant>(curve, t, r);
     if (curve.minMaxState == kMinMaxCurveTwoScalars)
         return EvaluateMinMaxCurve4<kMinMaxCurveFormRandomConstants>(curve, t, r);
+    // Without caches from the caller, caches of this call's own: the curves'
+    // own are one for every thread, and jobs evaluate one record at once.
+    AnimationCurve::Cache ownMaxCache;
+    AnimationCurve::Cache ownMinCache;
+    if (maxCache == nullptr)
+        maxCache = &ownMaxCache;
+    if (minCache == nullptr)
+        minCache = &ownMinCache;
     const MinMaxCurveStorage* max = curve.GetMaxStorage();
     if (max != nullptr)
         for (int i = 0; i < 4; ++i)

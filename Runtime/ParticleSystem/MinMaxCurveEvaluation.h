@@ -112,8 +112,10 @@ inline __m128 Blend4(__m128 lo, __m128 hi, __m128 r)
 }
 
 // The general form: each particle in turn through AnimationCurve::Evaluate
-// with the given caches (null: the curves' own), times `scalar`; the min curve
-// only in state 2. A record in a constant state gives its constant form.
+// with the given caches (null: caches of the call's own, never the curves'
+// shared ones, so that threads may evaluate one record at once), times
+// `scalar`; the min curve only in state 2. A record in a constant state gives
+// its constant form.
 __m128 EvaluateGeneral4(const MinMaxCurve& curve, __m128 t, __m128 r, AnimationCurve::Cache* maxCache = nullptr,
                         AnimationCurve::Cache* minCache = nullptr);
 

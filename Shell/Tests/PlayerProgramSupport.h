@@ -37,6 +37,10 @@ inline std::string ReadWholeFile(const std::string& path)
 // past the program's end (its rasteriser threads' buffers), which the leak
 // checker of a sanitizer build reports as the program's: the run suppresses
 // leaks from that driver alone.
+// A leak report of the run is a failure of the test, whatever the program's
+// exit code: the leak checker exits 1, as a refused start or a failed run
+// does, so a test that expects the program to fail cannot tell a leak from
+// its own exit by the code alone.
 inline ProgramRun RunProgram(const std::string& program, const std::string& arguments, const std::string& workFolder)
 {
     const std::string out = workFolder + "/stdout.txt";
@@ -50,6 +54,11 @@ inline ProgramRun RunProgram(const std::string& program, const std::string& argu
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     run.out = ReadWholeFile(out);
     run.err = ReadWholeFile(err);
+    const std::size_t report = run.err.find("ERROR: LeakSanitizer");
+    if (report != std::string::npos)
+        ADD_FAILURE() << "the run of " << program << " (exit code " << run.exitCode
+                      << ") left memory behind; the leak checker's report:\n"
+                      << run.err.substr(report);
     return run;
 }
 

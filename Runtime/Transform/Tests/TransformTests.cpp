@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -253,6 +254,18 @@ TEST_F(TransformTest, SetParentRefusesCyclesSilentlyAndObjectsBeingDestroyedWith
     EXPECT_EQ((std::vector<std::string>{"Cannot set the parent of the GameObject 'Other' while its new parent 'Root' is being destroyed",
                                         "Cannot set the parent of the GameObject 'Root' while it is being destroyed."}),
               log.Messages(kLogTypeError));
+
+    // A game object being destroyed is not destroyed again: the hierarchy is
+    // deleted here, leaves first, as the destruction in progress would end,
+    // so that no object of this test outlives it.
+    m_Roots.erase(std::find(m_Roots.begin(), m_Roots.end(), &root.GetGameObject()));
+    for (Transform* doomed : {&grandChild, &child, &root})
+    {
+        GameObject& gameObject = doomed->GetGameObject();
+        while (gameObject.GetComponentCount() != 0)
+            Object::DeleteInstance(&gameObject.GetComponentAtIndex(0));
+        Object::DeleteInstance(&gameObject);
+    }
 }
 
 TEST_F(TransformTest, SetParentIsRefusedWhileTheParentIsBeingActivated)

@@ -16,16 +16,19 @@
 namespace managedtest
 {
 // A context that keeps what is posted to it until the test runs it, as a
-// main thread's context does until its next pass.
+// main thread's context does until its next pass. Its layout is described
+// as every managed class's is: the counts as fields, the posts behind a
+// native pointer.
 class QueueingContext final : public managed::SynchronizationContext
 {
     MANAGED_CLASS(QueueingContext, managed::SynchronizationContext)
 
 public:
+    ~QueueingContext() override { delete m_Posts; }
     void Post(managed::SendOrPostCallback* callback, managed::Object* state) override
     {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_Posted.push_back({callback, state});
+        std::lock_guard<std::mutex> guard(m_Posts->lock);
+        m_Posts->posted.push_back({callback, state});
     }
     void OperationStarted() override { ++started; }
     void OperationCompleted() override { ++completed; }
@@ -36,8 +39,8 @@ public:
         for (int i = 0; i < 5000 && posted.empty(); ++i)
         {
             {
-                std::lock_guard<std::mutex> guard(m_Lock);
-                posted.swap(m_Posted);
+                std::lock_guard<std::mutex> guard(m_Posts->lock);
+                posted.swap(m_Posts->posted);
             }
             if (posted.empty())
                 managed::Thread::Sleep(1);
@@ -46,18 +49,25 @@ public:
             callback->Invoke(state.Get());
     }
 
-    int started = 0;
-    int completed = 0;
+    int32_t started = 0;
+    int32_t completed = 0;
 
 private:
-    std::mutex m_Lock;
     // Held outside the traced fields for the posts' short stay.
-    std::vector<std::pair<managed::Ref<managed::SendOrPostCallback>, managed::Ref<managed::Object>>> m_Posted;
+    struct Posts
+    {
+        std::mutex lock;
+        std::vector<std::pair<managed::Ref<managed::SendOrPostCallback>, managed::Ref<managed::Object>>> posted;
+    };
+    Posts* m_Posts = new Posts();
 };
 
 void QueueingContext::Describe(managed::ClassBuilder<QueueingContext>& d)
 {
     d.Name("ManagedRuntimeTests", "QueueingContext", "ManagedRuntimeTests.dll");
+    d.Field("started", &QueueingContext::started, managed::kFieldPublic);
+    d.Field("completed", &QueueingContext::completed, managed::kFieldPublic);
+    d.NativeField("m_Posts", &QueueingContext::m_Posts, managed::kFieldPrivate);
 }
 MANAGED_CLASS_DEFINE(QueueingContext)
 
@@ -77,22 +87,29 @@ public:
     void Completed(managed::Ref<managed::Object>, managed::Ref<managed::RunWorkerCompletedEventArgs> args)
     {
         completionThread = managed::Environment::GetCurrentManagedThreadId();
-        result = args->result ? managed::String::ToUTF8(static_cast<managed::String*>(args->result.Get())).c_str() : "";
-        error = args->error ? managed::String::ToUTF8(args->error->GetMessage().Get()).c_str() : "";
+        result = args->result ? managed::Ref<managed::String>(static_cast<managed::String*>(args->result.Get()))
+                              : managed::String::Create("");
+        error = args->error ? args->error->GetMessage() : managed::String::Create("");
         ++completions;
     }
 
     bool fail = false;
     int32_t workThread = 0;
     int32_t completionThread = 0;
-    std::string result;
-    std::string error;
-    int completions = 0;
+    managed::Ref<managed::String> result;
+    managed::Ref<managed::String> error;
+    int32_t completions = 0;
 };
 
 void WorkerLog::Describe(managed::ClassBuilder<WorkerLog>& d)
 {
     d.Name("ManagedRuntimeTests", "WorkerLog", "ManagedRuntimeTests.dll");
+    d.Field("fail", &WorkerLog::fail, managed::kFieldPublic);
+    d.Field("workThread", &WorkerLog::workThread, managed::kFieldPublic);
+    d.Field("completionThread", &WorkerLog::completionThread, managed::kFieldPublic);
+    d.Field("result", &WorkerLog::result, managed::kFieldPublic);
+    d.Field("error", &WorkerLog::error, managed::kFieldPublic);
+    d.Field("completions", &WorkerLog::completions, managed::kFieldPublic);
 }
 MANAGED_CLASS_DEFINE(WorkerLog)
 } // namespace managedtest
@@ -143,8 +160,8 @@ TEST_F(BackgroundWorkerTest, TheWorkRunsOnItsOwnThreadAndTheCompletionThroughThe
         EXPECT_FALSE(worker->GetIsBusy());
         EXPECT_NE(log->workThread, mainThread);
         EXPECT_EQ(log->completionThread, mainThread);
-        EXPECT_EQ(log->result, fail ? "" : "result");
-        EXPECT_EQ(log->error, fail ? "the work failed" : "");
+        EXPECT_EQ(std::string(String::ToUTF8(log->result.Get()).c_str()), fail ? "" : "result");
+        EXPECT_EQ(std::string(String::ToUTF8(log->error.Get()).c_str()), fail ? "the work failed" : "");
     }
     EXPECT_EQ(context->started, 2);
     EXPECT_EQ(context->completed, 2);

@@ -42,17 +42,28 @@ public:
 };
 
 // A class without a factory is registered as abstract; while its stand-in
-// factory is installed it is concrete.
+// factory is installed it is concrete. A class whose code is built has a
+// factory of its own, which the stand-in takes the place of for these tests
+// only: the record gets back what it held, for the tests that run after.
+template <class Class> struct RecordBeforeStandIn
+{
+    static inline ObjectFactory factory = nullptr;
+    static inline bool isAbstract = true;
+};
+
 template <class Class> void GiveStandInFactory()
 {
-    MutableTypeOf<Class>()->factory = &ProduceObject<StandInComponent<&TypeContainer<Class>::rtti>>;
-    MutableTypeOf<Class>()->isAbstract = false;
+    Type* record = MutableTypeOf<Class>();
+    RecordBeforeStandIn<Class>::factory = record->factory;
+    RecordBeforeStandIn<Class>::isAbstract = record->isAbstract;
+    record->factory = &ProduceObject<StandInComponent<&TypeContainer<Class>::rtti>>;
+    record->isAbstract = false;
 }
 
 template <class Class> void RemoveStandInFactory()
 {
-    MutableTypeOf<Class>()->factory = nullptr;
-    MutableTypeOf<Class>()->isAbstract = true;
+    MutableTypeOf<Class>()->factory = RecordBeforeStandIn<Class>::factory;
+    MutableTypeOf<Class>()->isAbstract = RecordBeforeStandIn<Class>::isAbstract;
 }
 
 #define VELTO_STAND_IN_CLASSES(X) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)

@@ -197,7 +197,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         ++built;
     }
     EXPECT_EQ(built, 96);
-    EXPECT_EQ(withFactory, 84);
+    EXPECT_EQ(withFactory, 86);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
