@@ -191,7 +191,6 @@ unkept = {
     ("ConstantBufferServices", "VeltoGfxDevice"),
     ("GestaloAnimation", "VeltoAnimation"),
     ("GfxDeviceWorkerServices", "VeltoGfxMetal"),
-    ("GrabPassCameraServices", "VeltoCamera"),
     ("LightModules", "VeltoAnimationBinding"),
     ("LightingDataServices", "VeltoGI"),
     ("MaterialPassFilterServices", "VeltoRenderLoops"),
@@ -202,7 +201,6 @@ unkept = {
     ("SortingGroupLookupServices", "VeltoSpriteRenderer"),
     ("SpriteSortingServices", "VeltoExport"),
     ("SpriteTilingOutlineServices", "VeltoSprites"),
-    ("TextureServices", "VeltoSprites"),
     ("UnusedAssetManagedServices", "VeltoScripting"),
     ("XRFrameValueServices", "VeltoGfxDevice"),
 }
