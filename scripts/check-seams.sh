@@ -187,23 +187,36 @@ unbuilt = {
 # fails when one is kept (take it off) or when a seam not on the list waits for
 # a built module that does not fill it. The list only shrinks.
 unkept = {
-    ("AnimationAssetReferenceServices", "VeltoStartup"),
+    # The device base keeps no constant-buffer registry: the OpenGL ES device
+    # registers its uniform blocks from each linked program, and the Metal
+    # device, which takes the serialized buffers, is not in this player.
     ("ConstantBufferServices", "VeltoGfxDevice"),
-    ("GestaloAnimation", "VeltoAnimation"),
+    # Autorelease pools are the Metal host's; this player draws with OpenGL ES.
     ("GfxDeviceWorkerServices", "VeltoGfxMetal"),
-    ("GrabPassCameraServices", "VeltoCamera"),
+    # The light's table of animatable properties (colour, intensity, range,
+    # shadows, spot angle) is not built; halos and flares come with their
+    # components.
     ("LightModules", "VeltoAnimationBinding"),
+    # No lighting data object is built and the lightmap settings keep no
+    # reference to one.
     ("LightingDataServices", "VeltoGI"),
-    ("MaterialPassFilterServices", "VeltoRenderLoops"),
+    # The visit needs the cameras' culled renderers to find the particle
+    # systems they see; the light-culling callback carries only the light list.
     ("ParticleLightsModules", "VeltoParticleSystemComponent"),
+    # Scenes record 0 and nothing makes a scene's own 3D physics scene yet, so
+    # the query would name a handle the physics module may not hold.
     ("ScenePhysicsHandleServices", "VeltoLoading"),
-    ("ScriptComponentMatchServices", "VeltoScripting"),
-    ("ShapeBlendShapeServices", "VeltoMesh"),
+    # No sorting-group component is built.
     ("SortingGroupLookupServices", "VeltoSpriteRenderer"),
+    # The managed raycaster's read of the hit object's SpriteRenderer: the
+    # test world's managed component look-up does not find a native renderer
+    # without a wrapper yet.
     ("SpriteSortingServices", "VeltoExport"),
+    # No outline generator for tiled or sliced sprites is built.
     ("SpriteTilingOutlineServices", "VeltoSprites"),
-    ("TextureServices", "VeltoSprites"),
+    # Needs a walk over the managed heap for the engine objects it reaches.
     ("UnusedAssetManagedServices", "VeltoScripting"),
+    # Needs two frame-value queries no device offers.
     ("XRFrameValueServices", "VeltoGfxDevice"),
 }
 

@@ -1,5 +1,8 @@
 #include "Runtime/Animation/AnimationModule.h"
 
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
 #include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
@@ -45,6 +48,39 @@ void CleanupAnimationEngineModule()
     gestalo::ReleaseHumanBoneOrder();
 }
 } // namespace
+
+// The interface object the module's start-up makes (GestaloAnimation.h).
+namespace
+{
+// Makes the object the engine's animation interface (null: none).
+void SetAnimationInterface(GestaloAnimation* animation)
+{
+    GestaloAnimation* previous = Seam<GestaloAnimation>::GetInstalled();
+    if (previous != nullptr && Seam<IAnimationInterface>::GetInstalled() == previous)
+        Seam<IAnimationInterface>::Install(nullptr);
+    Seam<GestaloAnimation>::Install(animation);
+    if (animation != nullptr)
+        Seam<IAnimationInterface>::Install(animation);
+}
+} // namespace
+
+void CreateAnimationInterface()
+{
+    if (GetGestaloAnimation() != nullptr)
+        return;
+    void* memory = VELTO_MALLOC_ALIGNED(kMemAnimation, sizeof(GestaloAnimation), 16);
+    SetAnimationInterface(new (memory) GestaloAnimation());
+}
+
+void DestroyAnimationInterface()
+{
+    GestaloAnimation* animation = GetGestaloAnimation();
+    if (animation == nullptr)
+        return;
+    SetAnimationInterface(nullptr);
+    animation->~GestaloAnimation();
+    VELTO_FREE(kMemAnimation, animation);
+}
 
 void RegisterAnimationModule(ModuleRegistration& registration)
 {

@@ -1,6 +1,5 @@
 #include "Runtime/Animation/GestaloAnimation.h"
 
-#include "Runtime/Allocator/Memory.h"
 #include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
@@ -8,7 +7,6 @@
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
-#include <new>
 
 bool GestaloAnimation::MapBonesToSkeleton(Animator& animator, const uint32_t* hashes, uint32_t count, uint16_t* out)
 {
@@ -54,36 +52,4 @@ void GestaloAnimation::RegisterAnimationBinding(const Type* type, int32_t index,
 JobFence& GestaloAnimation::GetAnimatorFence(Animator& animator)
 {
     return animator.GetEvaluationFence();
-}
-
-namespace
-{
-// Makes the object the engine's animation interface (null: none).
-void SetAnimationInterface(GestaloAnimation* animation)
-{
-    GestaloAnimation* previous = Seam<GestaloAnimation>::GetInstalled();
-    if (previous != nullptr && Seam<IAnimationInterface>::GetInstalled() == previous)
-        Seam<IAnimationInterface>::Install(nullptr);
-    Seam<GestaloAnimation>::Install(animation);
-    if (animation != nullptr)
-        Seam<IAnimationInterface>::Install(animation);
-}
-} // namespace
-
-void CreateAnimationInterface()
-{
-    if (GetGestaloAnimation() != nullptr)
-        return;
-    void* memory = VELTO_MALLOC_ALIGNED(kMemAnimation, sizeof(GestaloAnimation), 16);
-    SetAnimationInterface(new (memory) GestaloAnimation());
-}
-
-void DestroyAnimationInterface()
-{
-    GestaloAnimation* animation = GetGestaloAnimation();
-    if (animation == nullptr)
-        return;
-    SetAnimationInterface(nullptr);
-    animation->~GestaloAnimation();
-    VELTO_FREE(kMemAnimation, animation);
 }

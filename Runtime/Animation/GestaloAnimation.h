@@ -38,8 +38,9 @@ public:
     }
 };
 
-// The running module's interface; null while the module is absent.
-VELTO_SEAM_OPTIONAL(GestaloAnimation, GetGestaloAnimation, "VeltoAnimation")
+// The running module's interface; null while the module is absent (its
+// start-up makes it, AnimationModule.cpp).
+VELTO_SEAM_OPTIONAL(GestaloAnimation, GetGestaloAnimation, "")
 
 // Module start-up and clean-up: creates the interface under the animation
 // label and installs it; removes, destroys and frees it (nothing when none is

@@ -41,14 +41,15 @@ GameObject* CreateGameObject(const char* name, const char* firstClassName, ...);
 Component* GetComponentInParents(GameObject& gameObject, const Type* type);
 
 // Whether a script component's managed class is the script's class or derives
-// from it; installed by the scripting bridge. Without it no script matches.
+// from it; installed by the script component module. Without it no script
+// matches.
 using ScriptComponentMatch = bool (*)(Component& component, Object& script);
 
 struct ScriptComponentMatchServices
 {
     ScriptComponentMatch matches = nullptr;
 };
-VELTO_SEAM(ScriptComponentMatchServices, GetScriptComponentMatchServices, "VeltoScripting")
+VELTO_SEAM(ScriptComponentMatchServices, GetScriptComponentMatchServices, "VeltoScriptComponent")
 
 // For a type other than the script component's: QueryComponentByType. For the
 // script component type: the first script component matching the script (null

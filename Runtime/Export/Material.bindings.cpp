@@ -1,6 +1,7 @@
 #include "Runtime/Export/Material.bindings.h"
 
 #include "Host/ManagedRuntime/Exception.h"
+#include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -98,7 +99,9 @@ bool Material_SetPass(ScriptingObjectPtr self, int32_t pass)
                           material.GetInstanceID());
         return false;
     }
-    if (GetMaterialPassFilterServices().drawsPass != nullptr && !GetMaterialPassFilterServices().drawsPass(material, pass))
+    // A pass the current quality level turns off (a soft-vegetation-only
+    // pass while soft vegetation is off) is refused without a message.
+    if (const SharedMaterialData* shared = material.PeekSharedMaterialData(); shared != nullptr && !IsPassEnabledForSoftVegetation(pass, *shared))
         return false;
     ShaderPassContext* context = GetGlobalShaderPassContext();
     if (context == nullptr)

@@ -5,23 +5,12 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/Utilities/Seam.h"
 
 // The internal calls of VeltoEngine.Material. Properties are named by their
 // ids (Shader.PropertyToID). Every receiver is strict: a null reference or a
 // destroyed material raises System.NullReferenceException before any effect.
 
 class Material;
-
-// Whether the current quality level draws the material's pass; installed by
-// the render loops. None: every pass is drawn.
-using MaterialPassFilter = bool (*)(const Material& material, int32_t pass);
-
-struct MaterialPassFilterServices
-{
-    MaterialPassFilter drawsPass = nullptr;
-};
-VELTO_SEAM(MaterialPassFilterServices, GetMaterialPassFilterServices, "VeltoRenderLoops")
 
 // A new material for the shader bound to the managed object; a null or
 // destroyed shader raises System.ArgumentNullException for "shader".
@@ -39,7 +28,8 @@ void Material_EnableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword)
 void Material_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword);
 // A pass outside the material's logs "Trying to access pass %d, but material
 // '%s' subshader (0) has only %d valid passes." and answers false; a pass the
-// filter turns off answers false silently. Otherwise the pass of subshader 0
+// current quality level turns off (one for soft vegetation only while the
+// level's soft vegetation is off) answers false silently. Otherwise the pass of subshader 0
 // is applied in the global pass context and the shader and the returned
 // channel mask are stored for immediate-mode drawing
 // (ScriptingSetPassRecord); true unless the application failed.

@@ -5,6 +5,7 @@
 #include "Runtime/2D/Common/SpriteRendererNodes.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
+#include "Runtime/Graphics/Texture/TextureUpload.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Sprite, 213, "")
@@ -16,9 +17,19 @@ void RegisterSpriteClasses()
     RegisterClass_SpriteAtlas("Core");
 }
 
+namespace
+{
+// A reload of every texture marks every sprite's render data for a rebuild.
+void InstallSpriteRenderDataRefresh()
+{
+    GetTextureServices().refreshSpriteRenderData = &InvalidateAllSpriteRenderData;
+}
+} // namespace
+
 void RegisterSpritesModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.FillSeam(&InstallSpriteRenderDataRefresh);
     registration.AddClass(&RegisterClass_Sprite);
     registration.AddClass(&RegisterClass_SpriteAtlas);
     registration.JoinPlayerLoopSystem("EarlyUpdate/SpriteAtlasManagerUpdate", &UpdateSpriteAtlasManager);

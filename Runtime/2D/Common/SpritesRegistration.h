@@ -16,5 +16,6 @@ class ModuleRegistration;
 // the atlas manager is first used) and "PostLateUpdate/SortingGroupsUpdate"
 // (nothing outside the tracker's life from engine start-up to clean-up); the
 // tracker's and the sprite drawing's engine lifecycle callbacks, after the
-// module list's.
+// module list's; and, as the engine initialises, the textures' refresh of
+// every sprite's render data after a reload of all textures.
 void RegisterSpritesModule(ModuleRegistration& registration);

@@ -15,12 +15,13 @@ class AnimationPlayable;
 class ObjectLinkList;
 
 // What an animation playable needs of the engine's asset reference storage:
-// giving back the reference it holds when it goes.
+// giving back the reference it holds when it goes. The engine's
+// initialisation installs the storage's release.
 struct AnimationAssetReferenceServices
 {
     void (*release)(int32_t id) = nullptr;
 };
-VELTO_SEAM(AnimationAssetReferenceServices, GetAnimationAssetReferenceServices, "VeltoStartup")
+VELTO_SEAM(AnimationAssetReferenceServices, GetAnimationAssetReferenceServices, "")
 
 // The base of every playable that produces animation. Adds to Playable the
 // allocator of its evaluation memory, the bytes that drive rebinding and the

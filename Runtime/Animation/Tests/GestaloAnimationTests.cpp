@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "Runtime/Animation/AnimationBindingCache.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorOperations.h"
 #include "Runtime/Animation/AnimatorSkinning.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshAnimation.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Utilities/Crc32.h"
 
 namespace gestalo_animation_tests
@@ -153,6 +156,25 @@ TEST(GestaloAnimationInterface, TheModuleInstallsItAsTheAnimationInterfaceAndAnE
     EXPECT_EQ(GetGestaloAnimation(), nullptr);
     EXPECT_EQ(Seam<IAnimationInterface>::GetInstalled(), nullptr);
     DestroyAnimationInterface();
+    EXPECT_EQ(GetGestaloAnimation(), nullptr);
+}
+// The module's start-up makes the interface and its shut-down frees it.
+TEST(GestaloAnimationInterface, TheModulesStartUpMakesItAndItsShutDownFreesIt)
+{
+    Seam<IAnimationInterface>::ScopedOverride keepInterface;
+    Seam<GestaloAnimation>::ScopedOverride keepModule(nullptr);
+    ModuleRegistration registration("Animation");
+    RegisterAnimationModule(registration);
+    const std::vector<ModuleRegistration::Function>& fills = registration.GetSeamFills();
+    const auto fill = std::find(fills.begin(), fills.end(), &CreateAnimationInterface);
+    ASSERT_NE(fill, fills.end());
+    (*fill)();
+    ASSERT_NE(GetGestaloAnimation(), nullptr);
+    EXPECT_EQ(Seam<IAnimationInterface>::GetInstalled(), GetGestaloAnimation());
+    const std::vector<ModuleRegistration::Function>& shutdowns = registration.GetShutdowns();
+    const auto shutdown = std::find(shutdowns.begin(), shutdowns.end(), &DestroyAnimationInterface);
+    ASSERT_NE(shutdown, shutdowns.end());
+    (*shutdown)();
     EXPECT_EQ(GetGestaloAnimation(), nullptr);
 }
 TEST_F(GestaloAnimationTest, SkinnedMeshesReadTheAvatarPosePlacedAtTheAnimator)

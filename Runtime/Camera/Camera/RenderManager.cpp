@@ -21,6 +21,7 @@
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
+#include "Runtime/Shaders/GrabPass/GrabPass.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 
@@ -117,6 +118,32 @@ bool RenderManagerCurrentCameraTargetSize(int& width, int& height)
     width = rect.width;
     height = rect.height;
     return true;
+}
+
+// What grab passes read of the camera being rendered.
+Camera* GrabPassCurrentCamera()
+{
+    return s_RenderManager != nullptr ? s_RenderManager->GetCurrentCamera() : nullptr;
+}
+
+Rectf GrabPassPixelRect(Camera& camera)
+{
+    return camera.GetPixelRect(true);
+}
+
+RenderTexture* GrabPassCurrentTargetTexture(Camera& camera)
+{
+    return camera.GetTargetTexture() != nullptr ? camera.GetCurrentTargetTexture() : nullptr;
+}
+
+int GrabPassDefaultTargetColorFormat(Camera& camera)
+{
+    return GetCameraTargetFormat(camera.GetAllowHDR(), 1, false);
+}
+
+bool GrabPassAllowsDynamicScale(Camera& camera)
+{
+    return camera.GetAllowDynamicResolution();
 }
 
 void RenderManagerResetScreenAspects()
@@ -484,6 +511,12 @@ void InstallRenderManagerHooks()
     hooks.destroyCullResults = &DestroyCullResults;
     InstallSceneCullingServices();
     GetRendererTypeCallbackServices().currentCamera = &RenderManagerCurrentCameraTypeCallbacks;
+    GrabPassCameraServices& grabs = GetGrabPassCameraServices();
+    grabs.currentCamera = &GrabPassCurrentCamera;
+    grabs.pixelRect = &GrabPassPixelRect;
+    grabs.currentTargetTexture = &GrabPassCurrentTargetTexture;
+    grabs.defaultTargetColorFormat = &GrabPassDefaultTargetColorFormat;
+    grabs.allowsDynamicScale = &GrabPassAllowsDynamicScale;
 }
 
 dynamic_array<Camera*>& GetAllCamerasList()

@@ -106,8 +106,11 @@ void DestroyRenderManager();
 // textures, and the player's camera steps (the off-screen and display walks,
 // the previous matrices when a camera uses motion vectors, and the renderer
 // scene's end-of-frame visibility and one-frame renderers), the cull results
-// each camera render culls into, and the current camera's per-type cull
-// callbacks for a single renderer.
+// each camera render culls into, the current camera's per-type cull
+// callbacks for a single renderer, and what grab passes read of the camera
+// being rendered (the current camera, its pixel rectangle, its current target
+// when it renders into a texture, its default target format and whether it
+// allows dynamic resolution).
 void InstallRenderManagerHooks();
 
 // The module's start-up parts (its descriptor's STARTUP): it fills the render

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/BaseClasses/EngineLifecycleCallbacks.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
+#include "Runtime/Misc/Startup/PlayerUtilities.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
@@ -91,6 +93,9 @@ bool InitializeEngine()
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
     GetScriptManagerStartServices().registerNativeCalls = &RegisterPlayerNativeCalls;
+    // An animation playable that goes gives its asset reference back to the
+    // engine's storage.
+    GetAnimationAssetReferenceServices().release = &ReleaseAssetReference;
     GetProfilerStatsMarkers();
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/AttributeTypeSet.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/ManagedAttributeCaches.h"
@@ -223,6 +224,16 @@ const char* ScriptClassNameForMessages(Object& object)
     ScriptingClass klass = behaviour.GetClass();
     return klass != nullptr ? GetScriptingClassName(klass) : nullptr;
 }
+// Whether a script component runs the script asset's class or one derived
+// from it; nothing for another object than a script asset or an asset whose
+// class never resolved.
+bool ComponentRunsScript(Component& component, Object& script)
+{
+    if (!script.IsDerivedFrom<MonoScript>())
+        return false;
+    const managed::Class* scriptClass = static_cast<MonoScript&>(script).GetScriptCacheClass();
+    return scriptClass != nullptr && ComponentMatchesManagedClass(component, scriptClass);
+}
 } // namespace
 
 void InstallScriptComponentAddRules()
@@ -238,6 +249,9 @@ void InstallScriptComponentAddRules()
     ScriptClassNameServices names;
     names.query = &ScriptClassNameForMessages;
     Seam<ScriptClassNameServices>::Install(names);
+    ScriptComponentMatchServices matching;
+    matching.matches = &ComponentRunsScript;
+    Seam<ScriptComponentMatchServices>::Install(matching);
 }
 
 void RegisterScriptComponentModule(ModuleRegistration& registration)

@@ -7,7 +7,10 @@
 // classes, finding a script by class name, setting a new script host's
 // script, and the script facts the removal checks read; and the class name
 // of a script component's script that a file read's layout mismatch message
-// names (ScriptClassNameServices). Installed by engine initialisation.
+// names (ScriptClassNameServices); and whether a script component runs a
+// script asset's class or one derived from it, for the look-up of a game
+// object's component by script (ScriptComponentMatchServices). Installed by
+// engine initialisation.
 //
 // Threads: main thread only.
 void InstallScriptComponentAddRules();

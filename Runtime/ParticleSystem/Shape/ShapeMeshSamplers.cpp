@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Graphics/Mesh/BlendShapeDeform.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinPoseJob.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -133,6 +134,41 @@ SampledVertex FetchVertex(const MeshChannels& channels, uint32_t index, bool rea
     return vertex;
 }
 
+// The skin record's active blend shapes added to the positions and normals of
+// four fetched vertices, before their bones move them.
+void ApplySkinBlendShapes(const SkinPoseJob& skin, const uint32_t vertices[4], Vector3f positions[4], Vector3f normals[4])
+{
+    BlendShapeDeformation deformation;
+    deformation.sourceVertices = skin.sourceVertices;
+    deformation.vertexCount = skin.vertexCount;
+    deformation.stride = skin.vertexStride;
+    deformation.hasNormals = skin.hasNormals != 0;
+    deformation.hasTangents = skin.hasTangents != 0;
+    deformation.blendShapes = skin.blendShapes;
+    deformation.weights = skin.blendWeights;
+    deformation.weightCount = skin.blendShapeCount;
+    deformation.minWeight = skin.minBlendWeight;
+    deformation.maxWeight = skin.maxBlendWeight;
+    deformation.meshName = skin.meshName != nullptr ? skin.meshName : "";
+    deformation.meshInstanceID = skin.meshInstanceID;
+    float px[4], py[4], pz[4], nx[4], ny[4], nz[4];
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        px[lane] = positions[lane].x;
+        py[lane] = positions[lane].y;
+        pz[lane] = positions[lane].z;
+        nx[lane] = normals[lane].x;
+        ny[lane] = normals[lane].y;
+        nz[lane] = normals[lane].z;
+    }
+    ApplyBlendShapesToFourVertices(deformation, vertices, px, py, pz, nx, ny, nz);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        positions[lane] = Vector3f(px[lane], py[lane], pz[lane]);
+        normals[lane] = Vector3f(nx[lane], ny[lane], nz[lane]);
+    }
+}
+
 void SkinVertex(const SkinPoseJob& skin, uint32_t index, Vector3f& position, Vector3f& normal)
 {
     Matrix4x4f m;
@@ -168,9 +204,8 @@ void ShapeModule::FetchMeshVertices(const void* channelsData, const uint32_t ind
     }
     if (m_SkinningData == nullptr)
         return;
-    const ShapeBlendShapeServices& blendShapes = GetShapeBlendShapeServices();
-    if (m_SkinningData->blendShapeCount > 0 && blendShapes.applyToSampledVertices != nullptr)
-        blendShapes.applyToSampledVertices(*m_SkinningData, fetched, out.position, out.normal);
+    if (m_SkinningData->blendShapeCount > 0 && m_SkinningData->blendShapes != nullptr && m_SkinningData->blendWeights != nullptr)
+        ApplySkinBlendShapes(*m_SkinningData, fetched, out.position, out.normal);
     for (int lane = 0; lane < 4; ++lane)
         SkinVertex(*m_SkinningData, fetched[lane], out.position[lane], out.normal[lane]);
 }

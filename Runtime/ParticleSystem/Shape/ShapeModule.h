@@ -17,7 +17,6 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/Shape/ShapeEmission.h"
 #include "Runtime/Utilities/LinkedList.h"
-#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class SharedMeshData;
@@ -125,16 +124,6 @@ struct ShapePrimitiveLookupEntry
     float weightBefore;
     uint32_t primitiveIndex;
 };
-
-// What placement on a skinned mesh needs of the blend shapes: the active
-// shapes' deltas added to the positions and normals of four fetched
-// vertices, before their bones move them. Null until the mesh module samples
-// blend shapes per vertex: skinned placement then uses the bones only.
-struct ShapeBlendShapeServices
-{
-    void (*applyToSampledVertices)(const SkinPoseJob& skin, const uint32_t vertices[4], Vector3f positions[4], Vector3f normals[4]) = nullptr;
-};
-VELTO_SEAM_SHARED(ShapeBlendShapeServices, GetShapeBlendShapeServices, "VeltoMesh")
 
 inline constexpr ColorRGBA32 kShapeWhite(255, 255, 255, 255);
 

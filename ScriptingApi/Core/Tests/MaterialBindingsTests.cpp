@@ -173,7 +173,6 @@ protected:
     std::vector<InstanceID> m_Created;
     GpuProgramStateSnapshot m_SavedPrograms;
     Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
-    Seam<MaterialPassFilterServices>::ScopedOverride m_MaterialPassFilterServicesSeam;
     Seam<ComputeShaderKernelServices>::ScopedOverride m_ComputeShaderKernelServicesSeam;
 };
 
@@ -269,7 +268,16 @@ TEST_F(MaterialBindingsTest, AMaterialFromTextCarriesTheErrorShader)
 
 TEST_F(MaterialBindingsTest, SetPassChecksTheRangeThenTheFilterThenRecordsTheShader)
 {
-    Shader* shader = BuildShader("Two/Passes", 2);
+    // The second pass is for soft vegetation only, which the quality level
+    // (none here) leaves off.
+    SerializedPass soft = MakePass("Soft", nullptr);
+    SetPassTag(soft, "RequireOptions", "SoftVegetation");
+    Shader* shader = CreateObjectFromCode<Shader>();
+    m_Created.push_back(shader->GetInstanceID());
+    *shader->GetParsedForm() = MakeParsedShader("Two/Passes", {MakeSubShader({MakePass("P", nullptr), soft})});
+    shader->SetName("Two/Passes");
+    shader->SetBaked(true);
+    shader->EnsureBuilt();
     Material* material = Material::CreateMaterial(shader, 0);
     material->SetName("Mat");
     m_Created.push_back(material->GetInstanceID());
@@ -287,7 +295,6 @@ TEST_F(MaterialBindingsTest, SetPassChecksTheRangeThenTheFilterThenRecordsTheSha
         EXPECT_EQ(GetScriptingSetPassRecord().shaderInstanceID, 0) << "nothing recorded for a refused pass";
     }
 
-    m_MaterialPassFilterServicesSeam->drawsPass = [](const Material&, int32_t pass) { return pass != 1; };
     {
         apitest::LoggedMessages logged;
         EXPECT_FALSE(Material_SetPass(self.Get(), 1));

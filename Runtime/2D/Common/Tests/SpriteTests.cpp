@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/2D/Common/Tests/SpriteTestSupport.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Texture/TextureUpload.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
@@ -254,6 +257,38 @@ TEST_F(SpriteAssetTest, PreparedRenderDataIsReadyAfterTheUpload)
     m_Objects.pop_back();
     Object::DeleteInstance(&sprite);
     EXPECT_TRUE(store.live.empty());
+}
+
+// Once the module's start-up fills have run, a reload of every texture marks
+// every sprite's render data for a rebuild.
+TEST_F(SpriteAssetTest, ReloadingAllTexturesMarksEverySpritesRenderDataForARebuild)
+{
+    ModuleRegistration registration("Core");
+    RegisterSpritesModule(registration);
+    Seam<TextureServices>::ScopedOverride textures;
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+
+    TestBufferStore store(m_Device);
+    Texture2D& large = Opaque(8, 8);
+    Texture2D& small = Opaque(4, 4);
+    Sprite& first = NewSprite(large, Rectf(0, 0, 8, 8), Vector2f(0.5f, 0.5f), kSpriteMeshTypeFullRect);
+    Sprite& second = NewSprite(small, Rectf(0, 0, 4, 4), Vector2f(0.5f, 0.5f), kSpriteMeshTypeFullRect);
+    for (Sprite* sprite : {&first, &second})
+    {
+        ASSERT_TRUE(sprite->PrepareRenderData(true));
+        ASSERT_TRUE(sprite->IsRenderDataReady());
+    }
+    Texture::ReloadAll(false, false, false);
+    EXPECT_FALSE(first.IsRenderDataReady());
+    EXPECT_FALSE(second.IsRenderDataReady());
+    EXPECT_EQ(first.GetRenderData().uvDirty, 1);
+    EXPECT_EQ(second.GetRenderData().gpuDirty, 1);
+    // The buffers go with the sprites, before the store does.
+    m_Objects.pop_back();
+    m_Objects.pop_back();
+    Object::DeleteInstance(&second);
+    Object::DeleteInstance(&first);
 }
 
 TEST_F(SpriteAssetTest, UsersHearOfTheEndOnceInOrderBeforeTheRenderDataGoes)

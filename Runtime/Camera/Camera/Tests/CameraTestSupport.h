@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
+#include "Runtime/Shaders/GrabPass/GrabPass.h"
 
 // The screen the camera tests draw on: 1024 x 768 unless a test changes it.
 struct CameraTestScreen
@@ -73,6 +74,7 @@ class CameraTest : public TextureTest
     Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
     Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;
     Seam<ScriptComponentModules>::ScopedOverride m_ScriptComponentModulesSeam;
+    Seam<GrabPassCameraServices>::ScopedOverride m_GrabPassCameraServicesSeam;
 
 protected:
     void SetUp() override

@@ -313,3 +313,45 @@ TEST_F(RenderManagerTest, OnScreenStereoCamerasDrawThroughTheStereoRender)
             what.push_back(call.what + " " + call.camera);
     EXPECT_EQ((std::vector<std::string>{"cull Textured", "render Textured", "stereo Eyes"}), what);
 }
+
+// Grab passes read the camera being rendered through the manager's hooks: the
+// current camera, its pixel rectangle and default target format for a grab
+// texture made without an active render texture, its dynamic-resolution
+// setting, and its current target only while it renders into a texture.
+TEST_F(RenderManagerTest, GrabPassesReadTheCameraBeingRendered)
+{
+    GetGraphicsCaps().hasDynamicResolution = true;
+    Camera& camera = MakeCamera("Grabbing");
+    camera.SetNormalizedViewportRect(Rectf(0.25f, 0.5f, 0.5f, 0.25f));
+    camera.SetAllowHDR(false);
+    RenderTexture::ResetActiveToBackBuffer();
+    const GrabPassCameraServices& grabs = GetGrabPassCameraServices();
+    ASSERT_NE(grabs.currentCamera, nullptr);
+    EXPECT_EQ(grabs.currentCamera(), nullptr) << "no camera is being rendered";
+    GetRenderManager().SetCurrentCameraAndStack(&camera, nullptr);
+    EXPECT_EQ(grabs.currentCamera(), &camera);
+
+    const int32_t targetFormat = GetCameraTargetFormat(false, 1, false);
+    ASSERT_NE(targetFormat, RenderTextureDesc().colorFormat) << "the case tells the camera's format from the description's";
+    for (bool allowDynamic : {false, true})
+    {
+        camera.SetAllowDynamicResolution(allowDynamic);
+        const RenderTextureDesc desc = MakeGrabTextureDesc(&camera);
+        EXPECT_EQ(desc.width, 512);
+        EXPECT_EQ(desc.height, 192);
+        EXPECT_EQ(desc.colorFormat, targetFormat);
+        EXPECT_EQ((desc.flags & kRTFlagDynamicScale) != 0, allowDynamic);
+    }
+
+    RenderTexture& target = MakeTarget(300, 200);
+    camera.SetCurrentTargetTexture(&target);
+    EXPECT_EQ(grabs.currentTargetTexture(camera), nullptr) << "the camera draws to the screen";
+    camera.SetTargetTexture(&target);
+    camera.SetCurrentTargetTexture(&target);
+    EXPECT_EQ(grabs.currentTargetTexture(camera), &target);
+    camera.SetCurrentTargetTexture(nullptr);
+    EXPECT_EQ(grabs.currentTargetTexture(camera), nullptr) << "no current target";
+    camera.SetTargetTexture(nullptr);
+    GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+    GetGraphicsCaps().hasDynamicResolution = false;
+}

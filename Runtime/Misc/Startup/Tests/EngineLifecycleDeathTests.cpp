@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/BaseClasses/EngineLifecycleCallbacks.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Misc/Startup/EngineInitialization.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
+#include "Runtime/Misc/Startup/PlayerUtilities.h"
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -175,6 +177,17 @@ TEST(EngineLifecycleDeathTest, InitializesInOrderAndCleansUpInReverse)
             EXPECT_EQ(GetSceneLoadServices().afterFirstSceneLoaded, &ExecuteRuntimeInitializeOnLoadAfterSceneLoad);
             ExpectPlayersModuleWiring(true);
             EXPECT_TRUE(GetGlobalCallbacks().sceneObjectsAboutToAwaken.IsRegistered(&RuntimeInitializeOnLoadSceneLoading));
+            // An animation playable that goes gives its asset reference back
+            // to the engine's storage, one count per playable.
+            GetAssetReferenceStorage().Acquire(42);
+            GetAssetReferenceStorage().Acquire(42);
+            {
+                AnimationPlayable holder;
+                holder.SetAssetReference(42);
+            }
+            EXPECT_EQ(GetAssetReferenceStorage().GetCount(42), 1);
+            GetAssetReferenceStorage().Release(42);
+            EXPECT_EQ(GetAssetReferenceStorage().GetEntryCount(), 0u);
 
             Journal().clear();
             CleanupEngine();

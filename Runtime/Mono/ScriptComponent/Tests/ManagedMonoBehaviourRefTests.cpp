@@ -168,4 +168,40 @@ TEST_F(ManagedMonoBehaviourRefTest, TheLayoutMismatchMessageNamesTheScriptCompon
     DestroyObjectImmediate(named);
     DestroyObjectImmediate(bare);
 }
+
+// Once the module's start-up fills have run, a game object's component by
+// script is the first script component running the script asset's class or
+// one derived from it.
+TEST_F(ManagedMonoBehaviourRefTest, TheComponentByScriptIsTheFirstRunningTheScriptsClassOrADerivedOne)
+{
+    ModuleRegistration registration("Core");
+    RegisterScriptComponentModule(registration);
+    Seam<ScriptComponentAddRules>::ScopedOverride rules;
+    Seam<ScriptClassNameServices>::ScopedOverride names;
+    Seam<ScriptComponentMatchServices>::ScopedOverride matching;
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+
+    GameObject* gameObject = MakeGameObject("Scripted");
+    MonoBehaviour* awakeOnly = AddScript(*gameObject, sctest::AwakeOnlyScript::StaticClass());
+    MonoBehaviour* derived = AddScript(*gameObject, sctest::SecondOrderScript::StaticClass());
+    // The exact class comes after a derived one, which is found first.
+    AddScript(*gameObject, sctest::LifecycleScript::StaticClass());
+    const struct
+    {
+        const managed::Class* scriptClass;
+        Component* found;
+    } cases[] = {
+        {sctest::AwakeOnlyScript::StaticClass(), awakeOnly},
+        {sctest::LifecycleScript::StaticClass(), derived},
+        {sctest::SecondOrderScript::StaticClass(), derived},
+        {sctest::FirstOrderScript::StaticClass(), nullptr},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(GetScriptingClassName(each.scriptClass));
+        EXPECT_EQ(GetComponentWithScript(*gameObject, TypeOf<MonoBehaviour>(), MakeAsset(each.scriptClass)), each.found);
+    }
+    EXPECT_EQ(GetComponentWithScript(*gameObject, TypeOf<MonoBehaviour>(), gameObject), nullptr) << "not a script asset";
+}
 } // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinPoseJob.h"
 #include "Runtime/ParticleSystem/Shape/Tests/ShapeEmissionTestSupport.h"
 #include "Runtime/ParticleSystem/Shape/Tests/ShapeTestSupport.h"
@@ -139,8 +140,9 @@ TEST_F(ShapeMeshSamplerTest, SkinnedPositionsAreUsed)
     UseMesh(ThreeVertices());
     module.m_MeshSpawn.mode = kMultiModeLoop;
     Prepare();
-    // A skin record of one bone moving every vertex up by 5.
-    SkinPoseJob* skin = SkinPoseJob::Create(1, 0);
+    // A skin record of one bone moving every vertex up by 5, with room for
+    // one blend-shape weight.
+    SkinPoseJob* skin = SkinPoseJob::Create(1, 1);
     skin->skinMatrices[0] = Matrix4x4f::identity;
     skin->skinMatrices[0](1, 3) = 5.0f;
     static const int32_t bones[3] = {0, 0, 0};
@@ -156,19 +158,33 @@ TEST_F(ShapeMeshSamplerTest, SkinnedPositionsAreUsed)
         EXPECT_EQ(f.Position(i).y, 5.0f);
     }
 
-    // Active blend shapes move the fetched vertices before the bones do.
+    // An active blend shape moves the fetched vertices before the bones do:
+    // its one frame raises vertex 1 by 2 along z and vertex 2 by 4, and the
+    // channel's weight is half its full weight.
+    BlendShapeData blendShapes;
+    MeshBlendShapeChannel channel;
+    channel.frameIndex = 0;
+    channel.frameCount = 1;
+    blendShapes.channels.push_back(channel);
+    blendShapes.fullWeights.push_back(100.0f);
+    blendShapes.shapes.push_back(MeshBlendShape{0, 2, false, false});
+    blendShapes.vertices.push_back(BlendShapeVertex{1, Vector3f(0, 0, 2), Vector3f::zero, Vector3f::zero});
+    blendShapes.vertices.push_back(BlendShapeVertex{2, Vector3f(0, 0, 4), Vector3f::zero, Vector3f::zero});
+    skin->blendShapes = &blendShapes;
     skin->blendShapeCount = 1;
-    ShapeBlendShapeServices raised;
-    raised.applyToSampledVertices = [](const SkinPoseJob&, const uint32_t[4], Vector3f positions[4], Vector3f[4]) {
-        for (int lane = 0; lane < 4; ++lane)
-            positions[lane].z += 1.0f;
-    };
-    Seam<ShapeBlendShapeServices>::ScopedOverride blendShapes(raised);
+    skin->blendWeights[0] = 50.0f;
+    skin->minBlendWeight = 0.0f;
+    skin->maxBlendWeight = 1.0f;
     EmissionFixture shaped(3);
     shaped.Place(module, 3);
-    EXPECT_EQ(shaped.Position(0).y, 5.0f);
-    EXPECT_EQ(shaped.Position(0).z, 1.0f);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(shaped.Position(i).x, static_cast<float>(i));
+        EXPECT_EQ(shaped.Position(i).y, 5.0f);
+        EXPECT_EQ(shaped.Position(i).z, static_cast<float>(i)) << "half of vertex " << i << "'s delta";
+    }
     skin->blendShapeCount = 0;
+    skin->blendShapes = nullptr;
     module.ReleaseMeshData();
     EXPECT_EQ(module.m_SkinningData, nullptr);
 }
