@@ -61,18 +61,25 @@ struct BatcherBench
             queue->GetNodes().push_back(node);
         }
     }
+    // The device and the global pass context go with the benchmark, as the
+    // other shader benchmarks' do.
+    ~BatcherBench()
+    {
+        delete queue;
+        material->Release();
+        Object::DeleteInstance(shader);
+        DestroyGlobalShaderPassContext();
+        SetGfxDevice(nullptr);
+        DeleteGfxDevice(device);
+    }
+    BatcherBench(const BatcherBench&) = delete;
+    BatcherBench& operator=(const BatcherBench&) = delete;
     Prismal::Pass& GetPass() { return shader->GetParsedShader()->GetSubShader(0).GetPass(0); }
 };
 
-BatcherBench& GetBatcherBench()
-{
-    static BatcherBench bench;
-    return bench;
-}
-
 void BM_RenderLoopBatcherAddDrawOneBatch(benchmark::State& state)
 {
-    BatcherBench& bench = GetBatcherBench();
+    BatcherBench bench;
     ShaderPassContext& context = *GetGlobalShaderPassContext();
     RenderLoopBatcher batcher(context, *bench.queue, true, false, false);
     if (!batcher.ApplyPass(context, *bench.material, bench.shader, bench.GetPass(), 0, kRenderNodeDrawMayBatch, false, false))
@@ -92,7 +99,7 @@ BENCHMARK(BM_RenderLoopBatcherAddDrawOneBatch);
 
 void BM_RenderLoopBatcherFloorDirectDrawCallbacks(benchmark::State& state)
 {
-    BatcherBench& bench = GetBatcherBench();
+    BatcherBench bench;
     const RenderNodeQueue& queue = *bench.queue;
     for (auto _ : state)
     {
