@@ -45,6 +45,12 @@ struct MaterialBench
     Shader* shader = nullptr;
     Material* material = nullptr;
 
+    // What was installed before comes back after the benchmark (a scene
+    // that lives longer may still use it); the pass context goes only if
+    // this made it.
+    GfxDevice* previousDevice = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    bool madeContext = GetGlobalShaderPassContext() == nullptr;
+
     MaterialBench()
     {
         device = CreateNullDeviceForShaderBenchmarks();
@@ -61,15 +67,16 @@ struct MaterialBench
         material = Material::CreateMaterial(shader, 0);
         material->SetPass(0, *GetGlobalShaderPassContext(), 0);
     }
-    // The device and the global pass context go with the benchmark, so that
-    // none made later (an image effect's scene makes and destroys its own)
-    // leaves this one's pointers behind.
+    // The device goes with the benchmark, so that none made later (an image
+    // effect's scene makes and destroys its own) leaves this one's pointers
+    // behind.
     ~MaterialBench()
     {
         Object::DeleteInstance(material);
         Object::DeleteInstance(shader);
-        DestroyGlobalShaderPassContext();
-        SetGfxDevice(nullptr);
+        if (madeContext)
+            DestroyGlobalShaderPassContext();
+        SetGfxDevice(previousDevice);
         DeleteGfxDevice(device);
     }
     MaterialBench(const MaterialBench&) = delete;

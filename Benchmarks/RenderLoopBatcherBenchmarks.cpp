@@ -39,6 +39,12 @@ struct BatcherBench
     SharedMaterialData* material = nullptr;
     RenderNodeQueue* queue = nullptr;
 
+    // What was installed before comes back after the benchmark (a scene
+    // that lives longer may still use it); the pass context goes only if
+    // this made it.
+    GfxDevice* previousDevice = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    bool madeContext = GetGlobalShaderPassContext() == nullptr;
+
     BatcherBench()
     {
         device = CreateNullDeviceForShaderBenchmarks();
@@ -61,15 +67,15 @@ struct BatcherBench
             queue->GetNodes().push_back(node);
         }
     }
-    // The device and the global pass context go with the benchmark, as the
-    // other shader benchmarks' do.
+    // The device goes with the benchmark, as the material benchmarks' does.
     ~BatcherBench()
     {
         delete queue;
         material->Release();
         Object::DeleteInstance(shader);
-        DestroyGlobalShaderPassContext();
-        SetGfxDevice(nullptr);
+        if (madeContext)
+            DestroyGlobalShaderPassContext();
+        SetGfxDevice(previousDevice);
         DeleteGfxDevice(device);
     }
     BatcherBench(const BatcherBench&) = delete;
