@@ -22,7 +22,9 @@
 #
 # ./test.sh --release instead builds build/release, the Release build that
 # ./run.sh makes, with the tests and the benchmarks turned on (every target),
-# and runs every test there: the program users run, tested at full speed.
+# and runs every test there: the program users run, tested at full speed;
+# then every benchmark program whole, each benchmark briefly, failing on a
+# benchmark's error or skip.
 set -euo pipefail
 cd "$(dirname "$0")"
 case "${1:-}" in
@@ -56,6 +58,10 @@ if $release; then
     phase "release build"
     ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error
     phase "release tests"
+    # Every benchmark program of the build whole, each benchmark briefly: one
+    # that reports an error or is skipped, or a program that crashes, fails.
+    bash scripts/benchmark-smoke.sh "$build"
+    phase "release benchmark smoke"
     exit 0
 fi
 
@@ -88,6 +94,19 @@ phase "check build"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$check" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error
 phase "check tests"
+
+# The benchmark programs are built here for their warnings; those that run
+# the engine in their own process for a few seconds under the sanitizers also
+# run, whole, each benchmark briefly (scripts/benchmark-smoke.sh): a benchmark
+# that reports an error or is skipped (one that would time nothing), a crash,
+# a sanitizer's report or a leak fails the run. The main benchmark program
+# (minutes under the sanitizers: the archive decoders and the physics steps)
+# and those that run the built player run in the Release pass, ./test.sh
+# --release, which builds them optimised.
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    bash scripts/benchmark-smoke.sh "$check" velto-api-benchmarks velto-physics-api-benchmarks velto-posing-benchmarks \
+    velto-ui-benchmarks velto-movie-benchmarks velto-audio-mixer-benchmarks
+phase "benchmark smoke"
 
 # The fuzz targets and their memory limits come from the modules'
 # descriptors (velto_fuzz_target, cmake/Velto.cmake), listed by the configure.

@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -54,7 +55,7 @@ void RegisterClass_Camera(const char* moduleName);
 void RegisterClass_Animation(const char* moduleName);
 
 // The engine classes the benchmarks use (the object model's, the physics
-// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh and skinned mesh renderers, cameras, lights, fonts, sprites and sprite atlases, motions and animation clips, avatars, controllers and Animators), registered once for the whole benchmark program: a class
+// module's, the shader asset, the script component, the texture base, render textures, 2D textures, materials, meshes, mesh and skinned mesh renderers, cameras, lights, fonts, sprites and sprite atlases, motions and animation clips, avatars, controllers and Animators, the input manager), registered once for the whole benchmark program: a class
 // registered twice stops the process, and none can join after the registry
 // is initialised.
 inline void EnsureObjectModelForBenchmarks()
@@ -78,6 +79,7 @@ inline void EnsureObjectModelForBenchmarks()
         RegisterClass_Light("Core");
         RegisterClass_Animation("Animation");
         RegisterClass_QualitySettings("Core");
+        RegisterClass_InputManager("Core");
         TextRendering::RegisterClass_Font("TextRendering");
         RegisterSpriteClasses();
         RegisterClass_Motion("Animation");

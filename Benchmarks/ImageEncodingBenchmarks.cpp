@@ -97,12 +97,6 @@ struct PngExportScene
     std::vector<Texture2D*> frames;
     std::vector<dynamic_array<uint8_t>> outputs;
 
-    static PngExportScene& Get()
-    {
-        static PngExportScene scene;
-        return scene;
-    }
-
     PngExportScene()
     {
         EnsureObjectModelForBenchmarks();
@@ -119,6 +113,18 @@ struct PngExportScene
         SetGfxDevice(nullptr);
         outputs.resize(frames.size());
     }
+    // The frames go with the benchmark: a program-long scene's textures were
+    // left to whatever the benchmarks run between its two uses did to the
+    // engine's objects.
+    ~PngExportScene()
+    {
+        SetGfxDevice(&device);
+        for (Texture2D* texture : frames)
+            Object::DeleteInstance(texture);
+        SetGfxDevice(nullptr);
+    }
+    PngExportScene(const PngExportScene&) = delete;
+    PngExportScene& operator=(const PngExportScene&) = delete;
 };
 
 struct PngExportSink
@@ -189,7 +195,7 @@ bool PngExportSameBytes(PngExportScene& scene)
 
 void BM_PngExportFramesOnJobs(benchmark::State& state)
 {
-    PngExportScene& scene = PngExportScene::Get();
+    PngExportScene scene;
     if (scene.frames.size() < 16 || !PngExportSameBytes(scene))
     {
         state.SkipWithError("the encoder and libpng differ, or no frames");
@@ -213,7 +219,7 @@ BENCHMARK(BM_PngExportFramesOnJobs)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_PngExportFramesLibpngOneThread(benchmark::State& state)
 {
-    PngExportScene& scene = PngExportScene::Get();
+    PngExportScene scene;
     if (scene.frames.size() < 16)
     {
         state.SkipWithError("no frames");

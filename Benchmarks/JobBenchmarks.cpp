@@ -23,11 +23,14 @@
 // The job system against what it replaces and against oneTBB, measured in the
 // same run. Goals, per job: an individually scheduled empty job <= 2x a TBB
 // task_group task; one link of a dependency chain <= 3x one flow-graph node of
-// a chain; one for-each index <= 1.5x one index of a TBB parallel_for of grain
-// 1. Both systems get the same number of threads (the processors this process
-// may run on: the job system's workers plus the waiting thread); the
-// std::thread baselines make their threads once, outside the timed loop. The
-// "ns/job" counter is the time per job, index or link.
+// a chain; one for-each index <= 1.5x one index of a TBB parallel_for over the
+// same cut of the range (its static partitioner: one part per thread, as the
+// job system cuts a for-each into one slice per thread), beside TBB's
+// adaptive cut (grain 1) and one task per index. Both systems get the same
+// number of threads (the processors this process may run on: the job
+// system's workers plus the waiting thread); the std::thread baselines make
+// their threads once, outside the timed loop. The "ns/job" counter is the
+// time per job, index or link.
 
 constexpr int kEmptyJobs = 10000;
 constexpr int kChainLinks = 10000;
@@ -217,7 +220,8 @@ static void BM_EmptyJobs_TbbTaskGroupPeer(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyJobs_TbbTaskGroupPeer)->UseRealTime();
 
-// One group of 10,000 jobs behind one fence. Goal: <= 1.5x the next.
+// One group of 10,000 jobs behind one fence. Goal: <= 1.5x the static
+// partitioner's peer below, the same cut of the range.
 static void BM_EmptyJobs_ScheduleJobForEach(benchmark::State& state)
 {
     ScopedJobSystem jobs;
@@ -267,6 +271,26 @@ static void BM_EmptyJobs_TbbParallelForGrain1SimplePartitionerPeer(benchmark::St
     SetPerJobCounter(state, kEmptyJobs);
 }
 BENCHMARK(BM_EmptyJobs_TbbParallelForGrain1SimplePartitionerPeer)->UseRealTime();
+
+// The same range cut as the job system cuts a for-each: one part per thread
+// (TBB's static partitioner), each part run by one thread.
+static void BM_EmptyJobs_TbbParallelForStaticPartitionerPeer(benchmark::State& state)
+{
+    ScopedTbb tbb;
+    for (auto _ : state)
+    {
+        oneapi::tbb::parallel_for(
+            oneapi::tbb::blocked_range<int>(0, kEmptyJobs, 1),
+            [](const oneapi::tbb::blocked_range<int>& range)
+            {
+                for (int i = range.begin(); i != range.end(); ++i)
+                    EmptyForEachJob(nullptr, static_cast<unsigned>(i));
+            },
+            oneapi::tbb::static_partitioner());
+    }
+    SetPerJobCounter(state, kEmptyJobs);
+}
+BENCHMARK(BM_EmptyJobs_TbbParallelForStaticPartitionerPeer)->UseRealTime();
 
 // ---- a chain of 10,000 dependent empty jobs, made and run ----
 

@@ -45,6 +45,12 @@ struct MaterialBench
     Shader* shader = nullptr;
     Material* material = nullptr;
 
+    // What was installed before comes back after the benchmark (a scene
+    // that lives longer may still use it); the pass context goes only if
+    // this made it.
+    GfxDevice* previousDevice = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    bool madeContext = GetGlobalShaderPassContext() == nullptr;
+
     MaterialBench()
     {
         device = CreateNullDeviceForShaderBenchmarks();
@@ -61,17 +67,25 @@ struct MaterialBench
         material = Material::CreateMaterial(shader, 0);
         material->SetPass(0, *GetGlobalShaderPassContext(), 0);
     }
+    // The device goes with the benchmark, so that none made later (an image
+    // effect's scene makes and destroys its own) leaves this one's pointers
+    // behind.
+    ~MaterialBench()
+    {
+        Object::DeleteInstance(material);
+        Object::DeleteInstance(shader);
+        if (madeContext)
+            DestroyGlobalShaderPassContext();
+        SetGfxDevice(previousDevice);
+        DeleteGfxDevice(device);
+    }
+    MaterialBench(const MaterialBench&) = delete;
+    MaterialBench& operator=(const MaterialBench&) = delete;
 };
-
-MaterialBench& GetMaterialBench()
-{
-    static MaterialBench bench;
-    return bench;
-}
 
 void BM_MaterialSetPassUnchanged(benchmark::State& state)
 {
-    MaterialBench& bench = GetMaterialBench();
+    MaterialBench bench;
     ShaderPassContext& context = *GetGlobalShaderPassContext();
     for (auto _ : state)
         benchmark::DoNotOptimize(bench.material->SetPass(0, context, 0));
@@ -80,7 +94,7 @@ BENCHMARK(BM_MaterialSetPassUnchanged);
 
 void BM_MaterialSetPassFloorDeviceCalls(benchmark::State& state)
 {
-    MaterialBench& bench = GetMaterialBench();
+    MaterialBench bench;
     GfxDevice& device = *bench.device;
     GfxThreadableDevice& threadable = *bench.device;
     Prismal::Pass& pass = bench.shader->GetParsedShader()->GetSubShader(0).GetPass(0);
@@ -123,7 +137,7 @@ BENCHMARK(BM_MaterialSetPassFloorDeviceCalls);
 
 void BM_MaterialSetColorWhileShared(benchmark::State& state)
 {
-    MaterialBench& bench = GetMaterialBench();
+    MaterialBench bench;
     const FastPropertyName color("_Color");
     float red = 0.0f;
     for (auto _ : state)
@@ -141,7 +155,7 @@ BENCHMARK(BM_MaterialSetColorWhileShared);
 
 void BM_MaterialSetColorSecondSetOnUnsharedCopy(benchmark::State& state)
 {
-    MaterialBench& bench = GetMaterialBench();
+    MaterialBench bench;
     const FastPropertyName color("_Color");
     // One holder takes the data, one set makes the material's own copy; every
     // further set writes that copy in place.
@@ -163,7 +177,7 @@ BENCHMARK(BM_MaterialSetColorSecondSetOnUnsharedCopy);
 
 void BM_MaterialSetColorFloorSheetMemcpy(benchmark::State& state)
 {
-    MaterialBench& bench = GetMaterialBench();
+    MaterialBench bench;
     const ShaderPropertySheet& sheet = bench.material->PeekSharedMaterialData()->properties;
     std::vector<uint8_t> copy(sheet.GetDataSize());
     for (auto _ : state)

@@ -39,6 +39,12 @@ struct BatcherBench
     SharedMaterialData* material = nullptr;
     RenderNodeQueue* queue = nullptr;
 
+    // What was installed before comes back after the benchmark (a scene
+    // that lives longer may still use it); the pass context goes only if
+    // this made it.
+    GfxDevice* previousDevice = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    bool madeContext = GetGlobalShaderPassContext() == nullptr;
+
     BatcherBench()
     {
         device = CreateNullDeviceForShaderBenchmarks();
@@ -61,18 +67,25 @@ struct BatcherBench
             queue->GetNodes().push_back(node);
         }
     }
+    // The device goes with the benchmark, as the material benchmarks' does.
+    ~BatcherBench()
+    {
+        delete queue;
+        material->Release();
+        Object::DeleteInstance(shader);
+        if (madeContext)
+            DestroyGlobalShaderPassContext();
+        SetGfxDevice(previousDevice);
+        DeleteGfxDevice(device);
+    }
+    BatcherBench(const BatcherBench&) = delete;
+    BatcherBench& operator=(const BatcherBench&) = delete;
     Prismal::Pass& GetPass() { return shader->GetParsedShader()->GetSubShader(0).GetPass(0); }
 };
 
-BatcherBench& GetBatcherBench()
-{
-    static BatcherBench bench;
-    return bench;
-}
-
 void BM_RenderLoopBatcherAddDrawOneBatch(benchmark::State& state)
 {
-    BatcherBench& bench = GetBatcherBench();
+    BatcherBench bench;
     ShaderPassContext& context = *GetGlobalShaderPassContext();
     RenderLoopBatcher batcher(context, *bench.queue, true, false, false);
     if (!batcher.ApplyPass(context, *bench.material, bench.shader, bench.GetPass(), 0, kRenderNodeDrawMayBatch, false, false))
@@ -92,7 +105,7 @@ BENCHMARK(BM_RenderLoopBatcherAddDrawOneBatch);
 
 void BM_RenderLoopBatcherFloorDirectDrawCallbacks(benchmark::State& state)
 {
-    BatcherBench& bench = GetBatcherBench();
+    BatcherBench bench;
     const RenderNodeQueue& queue = *bench.queue;
     for (auto _ : state)
     {

@@ -70,29 +70,54 @@ bool DropConsoleLine(void*, const char*, va_list)
     return true;
 }
 
-// The runtime, the object model's messages and a core record whose
-// MonoBehaviour is the benchmark's (its fill logs the engine classes this
-// program lacks, kept off the console).
+// The runtime and the object model's messages, once for the program.
 void EnsureScriptCacheBenchmark()
 {
     static const bool ready = []
     {
         managed::InitializeRuntime();
         EnsureObjectModelForBenchmarks();
-        SetConsoleHook(&DropConsoleLine, nullptr);
-        CoreScriptingClasses& core = GetCoreScriptingClasses();
-        SetConsoleHook(nullptr, nullptr);
-        core.monoBehaviour = CacheBenchBehaviour::StaticClass();
-        core.object = managed::Object::StaticClass();
         return true;
     }();
     (void)ready;
 }
+
+// The core record's MonoBehaviour and Object are the benchmark's while it
+// runs (the record's first fill logs the engine classes this program lacks,
+// kept off the console); the record's own come back after it, for the
+// benchmarks that run later against the engine's script classes.
+class ScopedCacheBenchCore
+{
+public:
+    ScopedCacheBenchCore()
+    {
+        EnsureScriptCacheBenchmark();
+        SetConsoleHook(&DropConsoleLine, nullptr);
+        CoreScriptingClasses& core = GetCoreScriptingClasses();
+        SetConsoleHook(nullptr, nullptr);
+        m_MonoBehaviour = core.monoBehaviour;
+        m_Object = core.object;
+        core.monoBehaviour = CacheBenchBehaviour::StaticClass();
+        core.object = managed::Object::StaticClass();
+    }
+    ~ScopedCacheBenchCore()
+    {
+        CoreScriptingClasses& core = GetCoreScriptingClasses();
+        core.monoBehaviour = m_MonoBehaviour;
+        core.object = m_Object;
+    }
+    ScopedCacheBenchCore(const ScopedCacheBenchCore&) = delete;
+    ScopedCacheBenchCore& operator=(const ScopedCacheBenchCore&) = delete;
+
+private:
+    ScriptingClass m_MonoBehaviour = nullptr;
+    ScriptingClass m_Object = nullptr;
+};
 } // namespace
 
 static void BM_ScriptCache_28Lookups(benchmark::State& state)
 {
-    EnsureScriptCacheBenchmark();
+    ScopedCacheBenchCore core;
     ScriptingClass klass = CacheBenchScript::StaticClass();
     for (auto _ : state)
     {
@@ -107,7 +132,7 @@ BENCHMARK(BM_ScriptCache_28Lookups);
 
 static void BM_ScriptCache_Build(benchmark::State& state)
 {
-    EnsureScriptCacheBenchmark();
+    ScopedCacheBenchCore core;
     ScriptingClass klass = CacheBenchScript::StaticClass();
     for (auto _ : state)
     {

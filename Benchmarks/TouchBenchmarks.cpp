@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchmarkObjectModel.h"
+
 #include "Host/iOS/Application.h"
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/Screen.h"
@@ -12,8 +14,9 @@
 
 // The touch publication's cost per frame beside its floor in the same run:
 // publishing ten fingers that are down (each becomes stationary, is copied
-// into the snapshot with its platform touch, and the slots are scanned for
-// ends) against copying ten touch records.
+// into the frame's publication, handed to the input manager with the mouse
+// emulation, and the slots are scanned for ends) against copying ten touch
+// records.
 
 namespace
 {
@@ -50,6 +53,9 @@ class TenFingersDown
 public:
     TenFingersDown()
     {
+        EnsureObjectModelForBenchmarks();
+        InputManager::InitializeClass();
+        m_Input = CreateObjectFromCode<InputManager>();
         ios::Clock::Main().UseVirtualTime();
         ios::Screen::ResetScreens(ios::ScreenSpec());
         ResetPlatformScreenState();
@@ -71,9 +77,15 @@ public:
         m_Application = nullptr;
         ios::Application::Shutdown();
         ResetPlatformScreenState();
+        Object::DeleteInstance(m_Input);
+        InputManager::CleanupClass();
     }
+    TenFingersDown(const TenFingersDown&) = delete;
+    TenFingersDown& operator=(const TenFingersDown&) = delete;
 
 private:
+    // The store the frame's publication goes to, as the player's.
+    InputManager* m_Input = nullptr;
     ios::Ref<ios::Application> m_Application;
 };
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@
 //   reported as the "frames" counter of a run;
 // - the editor's export of an animation of 30 frames as PNG files (the run
 //   with the export tap less the same run without it) against libpng encoding
-//   the same 30 images' pixels on one thread.
+//   the same 30 images' pixels on one thread with the app's settings (zlib
+//   level 1, default filters, the files' colour type), to the same bytes.
 // The touch points are the road test's (RoadPlayerTests.cpp places them from
 // the made descriptions): the menu's mode-5 button, the left upper leg, the
 // editor's "next frame" and "export" buttons.
@@ -82,17 +84,22 @@ bool MadeData()
     return made == 1;
 }
 
+// The app as made opens on its splash, which loads the menu this long after
+// the start: the feeds' times below count from the menu's first moment and
+// each line is written this much later.
+constexpr double kSplashSeconds = 3.0;
+
 std::string Line(double at, const char* what)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%.3f %s\n", at, what);
+    std::snprintf(text, sizeof text, "%.3f %s\n", at + kSplashSeconds, what);
     return text;
 }
 
 std::string Touch(double at, const char* phase, int x, int y)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%.3f touch %s id=1 x=%d y=%d\n", at, phase, x, y);
+    std::snprintf(text, sizeof text, "%.3f touch %s id=1 x=%d y=%d\n", at + kSplashSeconds, phase, x, y);
     return text;
 }
 
@@ -317,9 +324,64 @@ void BM_RoadExportOf30FramesThroughTheEditor(benchmark::State& state)
 }
 BENCHMARK(BM_RoadExportOf30FramesThroughTheEditor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// libpng called directly as the app's encoder calls it: zlib level 1,
+// default filters, the file's colour type (RGB, or RGBA for pixels with
+// alpha), the rows top first, to memory. Locals trivially destructible for
+// the long jump.
+struct PngBytes
+{
+    std::vector<uint8_t> bytes;
+};
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    std::vector<uint8_t>& bytes = static_cast<PngBytes*>(png_get_io_ptr(png))->bytes;
+    bytes.insert(bytes.end(), data, data + length);
+}
+
+void FlushPngBytes(png_structp)
+{
+}
+
+bool EncodeLikeTheApp(const uint8_t* pixels, png_uint_32 width, png_uint_32 height, bool alpha, PngBytes* out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, &AppendPngBytes, &FlushPngBytes);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t rowBytes = static_cast<size_t>(width) * (alpha ? 4 : 3);
+    for (png_uint_32 y = 0; y < height; ++y)
+        png_write_row(png, pixels + static_cast<size_t>(y) * rowBytes);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::vector<uint8_t> FileBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 // The baseline: the exported images' pixels (read back from the files the
 // export above wrote; made by one export when it has not run) encoded with
-// libpng on one thread, to memory.
+// libpng on one thread, as the app encodes them; each image must come out
+// as the bytes of its exported file before anything is timed.
 void BM_RoadExportOf30FramesWithLibpngOneThread(benchmark::State& state)
 {
     if (!MadeData())
@@ -338,6 +400,7 @@ void BM_RoadExportOf30FramesWithLibpngOneThread(benchmark::State& state)
     struct Frame
     {
         png_image image;
+        bool alpha = false;
         std::vector<uint8_t> pixels;
     };
     std::vector<Frame> frames(pngs.size());
@@ -351,19 +414,27 @@ void BM_RoadExportOf30FramesWithLibpngOneThread(benchmark::State& state)
             state.SkipWithError("an exported PNG file could not be read");
             return;
         }
-        frame.image.format = PNG_FORMAT_RGBA;
+        frame.alpha = (frame.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+        frame.image.format = frame.alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
         frame.pixels.resize(PNG_IMAGE_SIZE(frame.image));
         png_image_finish_read(&frame.image, nullptr, frame.pixels.data(), 0, nullptr);
+        PngBytes encoded;
+        if (!EncodeLikeTheApp(frame.pixels.data(), frame.image.width, frame.image.height, frame.alpha, &encoded) ||
+            encoded.bytes != FileBytes(pngs[i]))
+        {
+            state.SkipWithError("libpng with the app's settings did not write an exported file's bytes");
+            return;
+        }
     }
-    std::vector<uint8_t> out(static_cast<size_t>(PNG_IMAGE_PNG_SIZE_MAX(frames[0].image)));
+    PngBytes out;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        for (Frame& frame : frames)
+        for (const Frame& frame : frames)
         {
-            png_alloc_size_t size = out.size();
-            png_image_write_to_memory(&frame.image, out.data(), &size, 0, frame.pixels.data(), 0, nullptr);
-            benchmark::DoNotOptimize(size);
+            out.bytes.clear();
+            EncodeLikeTheApp(frame.pixels.data(), frame.image.width, frame.image.height, frame.alpha, &out);
+            benchmark::DoNotOptimize(out.bytes.data());
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }

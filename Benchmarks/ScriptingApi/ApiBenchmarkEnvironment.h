@@ -12,6 +12,7 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -26,7 +27,7 @@
 // The engine under the managed API for the API benchmarks, made once for the
 // whole program (a class registered twice stops the process): the runtime
 // with the core module and the benchmarks' assemblies, the object model with
-// the script component, meshes, cameras, textures, shaders and materials, the script manager's type tables, every internal
+// the script component, meshes, cameras, textures, shaders, materials and the input manager, the script manager's type tables, every internal
 // call registered.
 namespace apibench
 {
@@ -53,6 +54,7 @@ inline void EnsureApiBenchmarkEnvironment()
         RegisterClass_Texture2D("Core");
         RegisterClass_Shader("Core");
         RegisterClass_Material("Core");
+        RegisterClass_InputManager("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindApiClass);

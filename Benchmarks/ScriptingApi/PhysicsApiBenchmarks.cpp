@@ -105,11 +105,24 @@ struct PhysicsApiWorld
             gameObject->GetTransform().SetPosition(GridPosition(i));
             gameObject->AddComponentInternal(CreateObjectFromCode<BoxCollider>());
             gameObject->Activate();
+            gameObjects.push_back(gameObject);
         }
         manager->SyncTransforms();
     }
+    // At the program's end: the colliders, the manager and the physics kit's
+    // cooking go as a scene's do.
+    ~PhysicsApiWorld()
+    {
+        for (GameObject* gameObject : gameObjects)
+            DestroyObjectImmediate(gameObject);
+        Object::DeleteInstance(manager);
+        PhysicsManager::CleanupClass();
+    }
+    PhysicsApiWorld(const PhysicsApiWorld&) = delete;
+    PhysicsApiWorld& operator=(const PhysicsApiWorld&) = delete;
 
     PhysicsManager* manager = nullptr;
+    std::vector<GameObject*> gameObjects;
 };
 
 PhysicsApiWorld& World()
