@@ -35,12 +35,11 @@ inline constexpr const char* kHelpMarkerControllerName = "Help Marker Controller
 inline constexpr const char* kHelpMarkerIdleState = "Idle";
 inline constexpr const char* kHelpMarkerCurrentState = "Current";
 // The quality level the app draws at: the key light's soft shadows within
-// 12 m, two per-pixel lights, and its samples a pixel at the edges. One for
-// now: the display, its read-backs (screenshots, exports) and the recorder
-// take the level's samples, but Mesa's software renderer multisamples with 4
-// samples whatever the count asked, and 4 cost about twice the editor's
-// plain frame on their own (clears and depth tests of every sample).
-inline constexpr int kPosingAntiAliasing = 1;
+// 12 m, two per-pixel lights, and its samples a pixel at the edges, which the
+// display, its read-backs (screenshots, exports) and the recorder all take.
+// On Mesa's software renderer 4 samples cost more than the rest of the look
+// together (clears, depth tests and shading of every sample).
+inline constexpr int kPosingAntiAliasing = 4;
 
 // The editor's overlay canvas: its object's name and its reference size in
 // points, the app's (the canvas scales with the screen's height,

@@ -331,6 +331,15 @@ public:
     void DispatchCompute(int x, int y, int z);
     void DispatchComputeIndirect(GLuint argumentBuffer, uint64_t offset);
     void Clear(GLbitfield bits, const float color[4], bool alphaOnly, int stencil, float depth);
+    // What the bound draw framebuffer's stencil is known to hold: one value
+    // over all of it, noted after a clear of all of it while no draw can
+    // write stencil, and forgotten on any change of the framebuffers bound,
+    // of the attachments or renderbuffers, a stencil state that writes, a blit,
+    // an invalidation or a reset of the cached state. A stencil clear to the
+    // value it holds changes nothing.
+    void NoteStencilClearedWhole(int value);
+    bool StencilHolds(int value) const { return m_StencilCleared && m_StencilClearedValue == value; }
+    void ForgetClearedStencil() { m_StencilCleared = false; }
     void FlushOrFinish(int mode);
     void BlitFramebuffer(GLContextObject source, int readAttachment, GLContextObject destination, GLContextObject intermediate,
                          const int sourceOrigin[2], const int sourceSize[2], const int destinationOrigin[2],
@@ -396,6 +405,8 @@ private:
     GfxStencilState m_StencilState = {};
     int m_StencilReference = -1;
     bool m_StencilStateSet = false;
+    bool m_StencilCleared = false;
+    int m_StencilClearedValue = 0;
     uint32_t m_EnabledCaps = 0;
     int m_ActiveTextureUnit = 0;
     struct TextureUnit

@@ -496,6 +496,7 @@ void FramebufferCacheGLES::ApplyPendingLoadActions(bool skipClearHint)
 void FramebufferCacheGLES::InvalidatePassAttachments(uint32_t colorMask, bool depth)
 {
     const GLCapsSection& gl = m_Api.GetCaps().gles;
+    m_Api.ForgetClearedStencil();
     if (!gl.hasFramebufferInvalidate || m_Api.glInvalidateFramebuffer == nullptr)
         return;
     const bool defaultFramebuffer = m_BoundFramebuffer.name == 0;

@@ -15,6 +15,7 @@ void GLApi::ResetState(GLContextObject defaultFramebuffer, GLContextObject defau
     m_CacheValid = false;
     m_EnabledCaps = 0;
     m_StencilStateSet = false;
+    m_StencilCleared = false;
 
     for (GLCapability cap : {kGLCapDepthTest, kGLCapBlend, kGLCapSampleAlphaToCoverage, kGLCapStencilTest,
                              kGLCapPolygonOffsetFill, kGLCapScissorTest})
@@ -127,6 +128,7 @@ void GLApi::BlitFramebuffer(GLContextObject source, int readAttachment, GLContex
 {
     const GLContextObject previousDraw = m_Framebuffers[0];
     const GLContextObject previousRead = m_Framebuffers[1];
+    ForgetClearedStencil();
     BindFramebuffer(0, source);
     const GLint samples = GetInteger(GL_SAMPLES);
     const bool sameSize = sourceSize[0] == destinationSize[0] && sourceSize[1] == destinationSize[1];

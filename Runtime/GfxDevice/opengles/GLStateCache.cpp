@@ -127,8 +127,26 @@ void GLApi::SetClipDistances(uint32_t mask)
     m_ClipDistanceMask = mask;
 }
 
+namespace
+{
+// Whether a draw under the state can change a stencil value: the test on,
+// some bits writable and an operation other than keep (0) on either face.
+bool WritesStencil(const GfxStencilState& state)
+{
+    if (!state.stencilEnable || state.writeMask == 0)
+        return false;
+    for (uint8_t operation : {state.stencilPassOpFront, state.stencilFailOpFront, state.stencilZFailOpFront, state.stencilPassOpBack,
+                              state.stencilFailOpBack, state.stencilZFailOpBack})
+        if (operation != 0)
+            return true;
+    return false;
+}
+} // namespace
+
 void GLApi::SetStencilState(const GfxStencilState& state, int reference)
 {
+    if (WritesStencil(state))
+        ForgetClearedStencil();
     if (m_CacheValid && m_StencilStateSet && m_StencilReference == reference &&
         std::memcmp(&m_StencilState, &state, sizeof(state)) == 0)
         return;
@@ -153,6 +171,7 @@ void GLApi::BindFramebuffer(int slot, GLContextObject framebuffer)
     const GLenum target = m_Translation.framebufferTargets[slot];
     if (m_Framebuffers[slot] == framebuffer || (framebuffer.name == 0 && m_Framebuffers[slot].name == 0))
         return;
+    ForgetClearedStencil();
     glBindFramebuffer(target, ContextName(framebuffer));
     m_Framebuffers[slot] = framebuffer;
     if (target == GL_FRAMEBUFFER)
@@ -178,6 +197,7 @@ void GLApi::DeleteFramebuffer(GLContextObject& framebuffer, GLContextObject repl
 {
     if (framebuffer.name == 0 || framebuffer == kGLContextObjectUnset)
         return;
+    ForgetClearedStencil();
     const GLContextObject rebind = replacement == framebuffer ? GLContextObject{0, m_ContextHandle} : replacement;
     for (int slot = 0; slot < 2; ++slot)
         if (m_Framebuffers[slot] == framebuffer)
@@ -428,10 +448,19 @@ void GLApi::Clear(GLbitfield bits, const float color[4], bool alphaOnly, int ste
             glClearDepth(depth);
     }
     if (bits & GL_STENCIL_BUFFER_BIT)
+    {
+        ForgetClearedStencil();
         glClearStencil(stencil);
+    }
     glClear(bits);
     if (alphaOnly)
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void GLApi::NoteStencilClearedWhole(int value)
+{
+    m_StencilCleared = m_CacheValid && m_StencilStateSet && !WritesStencil(m_StencilState);
+    m_StencilClearedValue = value;
 }
 
 void GLApi::FlushOrFinish(int mode)

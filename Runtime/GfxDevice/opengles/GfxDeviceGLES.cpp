@@ -251,6 +251,7 @@ void GfxDeviceGLES::InvalidateState()
     m_BuiltinValues.isDirty = true;
     m_State.worldMatrixChanged = true;
     m_State.ResetBindings();
+    m_Api.ForgetClearedStencil();
     GLContextEntry* entry = m_Contexts != nullptr ? m_Contexts->GetCurrent() : nullptr;
     if (entry == nullptr)
         return;
@@ -302,6 +303,7 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrame()
 {
+    m_Api.ForgetClearedStencil();
     FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
     if (cache != nullptr && m_Api.GetCaps().gles.clearBeforePresent)
     {

@@ -124,6 +124,9 @@ public:
     // Render state.
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
     void ClearWithMasks(bool clearColor, bool clearDepth, bool clearStencil, const ColorRGBAf& color, float depth, int stencil);
+    // Whether a clear now reaches every pixel of the bound depth surface
+    // (no scissor, or one over all of it).
+    bool ClearCoversDepthSurface();
     void SetInvertProjectionMatrix(bool) override {}
     void FlushDeviceState() override;
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;

@@ -434,6 +434,11 @@ void GfxDeviceGLES::ClearWithMasks(bool clearColor, bool clearDepth, bool clearS
         SetDepthState(current);
         bits |= GL_DEPTH_BUFFER_BIT;
     }
+    // A stencil-only clear to the value all of the stencil holds is left out
+    // (the overlays' clear after the cameras' own).
+    const bool held = clearStencil && m_Api.StencilHolds(stencil);
+    if (held && !clearColor && !clearDepth)
+        return;
     if (clearStencil)
     {
         const DeviceStencilStateGLES* current = m_State.stencilState != nullptr ? m_State.stencilState : m_State.defaultStencilState;
@@ -448,6 +453,20 @@ void GfxDeviceGLES::ClearWithMasks(bool clearColor, bool clearDepth, bool clearS
     }
     const float values[4] = {color.r, color.g, color.b, color.a};
     m_Api.Clear(bits, values, false, stencil, depth);
+    if (clearStencil && (held || ClearCoversDepthSurface()))
+        m_Api.NoteStencilClearedWhole(stencil);
+}
+
+bool GfxDeviceGLES::ClearCoversDepthSurface()
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    const RenderSurfaceBase* depth = cache != nullptr ? cache->GetBoundTargets().depth : nullptr;
+    if (depth == nullptr || depth->width <= 0 || depth->height <= 0)
+        return false;
+    if (!m_State.scissorEnabled)
+        return true;
+    const RectInt& scissor = m_State.scissor;
+    return scissor.x <= 0 && scissor.y <= 0 && scissor.x + scissor.width >= depth->width && scissor.y + scissor.height >= depth->height;
 }
 
 // The single-pass stereo implementation.

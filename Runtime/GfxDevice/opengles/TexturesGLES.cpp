@@ -427,6 +427,7 @@ void DeleteSampler(GLuint& sampler)
 
 GLuint GLApi::CreateRenderbuffer(int samples, GraphicsFormat format, int width, int height)
 {
+    ForgetClearedStencil();
     GLuint name = 0;
     glGenRenderbuffers(1, &name);
     glBindRenderbuffer(GL_RENDERBUFFER, name);
@@ -441,6 +442,7 @@ GLuint GLApi::CreateRenderbuffer(int samples, GraphicsFormat format, int width, 
 
 void GLApi::DeleteRenderbuffer(GLuint& name)
 {
+    ForgetClearedStencil();
     if (name == 0 || name == static_cast<GLuint>(-1))
         return;
     glBindRenderbuffer(GL_RENDERBUFFER, 0);

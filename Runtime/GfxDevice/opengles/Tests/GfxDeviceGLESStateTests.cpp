@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Runtime/GfxDevice/opengles/Tests/GfxDeviceGLESTestSupport.h"
 
 namespace
@@ -102,6 +104,93 @@ TEST_F(GfxDeviceGLESStateTest, ClearBitsForEachKind)
         ASSERT_EQ(fake->Count("glClear"), 1) << c.flags;
         EXPECT_EQ(fake->CallsOf("glClear")[0].args[0], c.bits) << c.flags;
     }
+}
+
+// A stencil-only clear to the value a clear of the whole target left, with
+// nothing since that could change a stencil value, issues no GL clear; every
+// step that could change or lose the stencil's contents issues it again.
+TEST_F(GfxDeviceGLESStateTest, StencilClearIsSkippedOnlyWhileTheWholeStencilHoldsItsValue)
+{
+    RenderSurfaceBase* color = ColorSurface(64, 32);
+    RenderSurfaceBase* depth = DepthSurface(64, 32);
+    RenderSurfaceBase* otherColor = ColorSurface(64, 32);
+    RenderSurfaceBase* otherDepth = DepthSurface(64, 32);
+    const DeviceStencilState* testsOnly = device->CreateStencilState(GfxStencilState{1, 0xFF, 0xFF, 0, 3, 0, 0, 0, 3, 0, 0, 0});
+    const DeviceStencilState* replaces = device->CreateStencilState(GfxStencilState{1, 0xFF, 0xFF, 0, 8, 0, 0, 0, 8, 2, 0, 0});
+    const DeviceStencilState* masked = device->CreateStencilState(GfxStencilState{1, 0xFF, 0x00, 0, 8, 2, 2, 2, 8, 2, 2, 2});
+    const DeviceStencilState* off = device->CreateStencilState(GfxStencilState{0, 0xFF, 0xFF, 0, 8, 2, 2, 2, 8, 2, 2, 2});
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> between;
+        uint32_t stencil;
+        int clears;
+    };
+    const Case cases[] = {
+        {"nothing between", [] {}, [] {}, 0, 0},
+        {"another value", [] {}, [] {}, 3, 1},
+        {"a state that tests and keeps", [] {}, [&] { device->SetStencilState(testsOnly, 1); }, 0, 0},
+        {"a state that writes nothing", [] {}, [&] { device->SetStencilState(masked, 1); }, 0, 0},
+        {"the test off", [] {}, [&] { device->SetStencilState(off, 1); }, 0, 0},
+        {"a state that replaces", [] {}, [&] { device->SetStencilState(replaces, 1); }, 0, 1},
+        {"a scissor over part of the target", [&] { device->SetScissorRect(RectInt(0, 0, 32, 32)); }, [] {}, 0, 1},
+        {"a scissor over all of it", [&] { device->SetScissorRect(RectInt(0, 0, 64, 32)); }, [] {}, 0, 0},
+        {"a part cleared to another value", [] {},
+         [&]
+         {
+             device->SetScissorRect(RectInt(0, 0, 8, 8));
+             device->Clear(4, ColorRGBAf(0, 0, 0, 0), 1.0f, 5);
+             device->DisableScissor();
+         },
+         0, 1},
+        {"a part cleared to the same value", [] {},
+         [&]
+         {
+             device->SetScissorRect(RectInt(0, 0, 8, 8));
+             device->Clear(4, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+             device->DisableScissor();
+         },
+         0, 0},
+        {"another target drawn to and back", [] {},
+         [&]
+         {
+             device->SetRenderTargets(Binding(otherColor, otherDepth));
+             device->Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+             device->SetRenderTargets(Binding(color, depth));
+         },
+         0, 1},
+        {"the state invalidated", [] {}, [&] { device->InvalidateState(); }, 0, 1},
+        {"the frame presented", [] {}, [&] { device->PresentFrame(); }, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        device->InvalidateState();
+        device->SetRenderTargets(Binding(color, depth));
+        device->SetStencilState(off, 0);
+        device->DisableScissor();
+        c.before();
+        device->Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        device->DisableScissor();
+        device->SetRenderTargets(Binding(color, depth));
+        c.between();
+        fake->ClearLog();
+        device->Clear(4, ColorRGBAf(0, 0, 0, 0), 1.0f, c.stencil);
+        ASSERT_EQ(fake->Count("glClear"), c.clears) << c.name;
+        if (c.clears == 1)
+            EXPECT_EQ(fake->CallsOf("glClear")[0].args[0], GL_STENCIL_BUFFER_BIT) << c.name;
+    }
+    // A clear of colour or depth with the stencil is never left out.
+    device->InvalidateState();
+    device->SetRenderTargets(Binding(color, depth));
+    device->SetStencilState(off, 0);
+    device->Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    fake->ClearLog();
+    device->Clear(6, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    EXPECT_EQ(fake->Count("glClear"), 1);
+    device->SetRenderTargets(Binding(nullptr, nullptr));
+    for (RenderSurfaceBase* surface : {color, depth, otherColor, otherDepth})
+        device->DestroyRenderSurface(surface);
 }
 
 TEST_F(GfxDeviceGLESStateTest, DrawStatisticsByTopology)

@@ -196,11 +196,13 @@ TEST_F(BundleMakerAppTest, ATouchOnTheModeFiveButtonLeavesTheMenuForTheFrameEdit
     EXPECT_NE(pixel(atMenu, x, y + 20), clear) << "the button's face is drawn at the touch";
 
     // Above the labels, the row crosses five faces: each colour runs a fifth
-    // of the width (within a pixel at its edges), the next differs.
+    // of the width (within a pixel at its edges), the next differs. A
+    // multisampled edge may pass through one blended pixel: two changes a
+    // pixel apart are one edge.
     const int row = kHeight * 3 / 10;
     std::vector<int> edges;
     for (int px = 1; px < kWidth; ++px)
-        if (pixel(atMenu, px, row) != pixel(atMenu, px - 1, row))
+        if (pixel(atMenu, px, row) != pixel(atMenu, px - 1, row) && (edges.empty() || edges.back() != px - 1))
             edges.push_back(px);
     ASSERT_EQ(edges.size(), 4u) << "five faces side by side across the width";
     for (int k = 1; k <= 4; ++k)

@@ -49,7 +49,9 @@
 // every transform of the figure and the view camera whenever one changes, so
 // each drag is measured on the part itself: its turn about the axis its
 // controller turns it, or its move; the captures show the figure's outline
-// change and the highlight come and go.
+// change and the highlight come and go. The cases run in a few groups, one
+// player run and one test each (PoseGroup), so that the executable's shards
+// share them out.
 namespace
 {
 namespace Names = ContentNames;
@@ -210,6 +212,49 @@ std::vector<PoseCase> PoseCases()
     const Vector2f turnAt = ScreenOf(handles->localPosition + handles->children[0].localPosition + Vector3f(0.0f, 0.01f, 0.0f));
     cases.push_back({"TurnHandle right", "Pelvis", "Pelvis", turnAt, Vector2f(160.0f, 0.0f), Effect::kTurnWorldUp, -1.0f, false, true});
     cases.push_back({"TurnHandle left", "Pelvis", "Pelvis", turnAt, Vector2f(-160.0f, 0.0f), Effect::kTurnWorldUp, 1.0f, false, true});
+    return cases;
+}
+
+// The groups of cases, each run by a player of its own from the rest pose:
+// the body parts in three (each part's two drags together), the goal
+// markers, the reset marker and the handles in one.
+enum class PoseGroup
+{
+    kPelvisAndLegs,
+    kTrunkHeadAndShoulders,
+    kArms,
+    kMarkersAndHandles,
+};
+
+const struct
+{
+    PoseGroup group;
+    const char* name;
+} kPoseGroups[] = {
+    {PoseGroup::kPelvisAndLegs, "PelvisAndLegs"},
+    {PoseGroup::kTrunkHeadAndShoulders, "TrunkHeadAndShoulders"},
+    {PoseGroup::kArms, "Arms"},
+    {PoseGroup::kMarkersAndHandles, "MarkersAndHandles"},
+};
+
+PoseGroup GroupOf(const PoseCase& c)
+{
+    if (c.effect != Effect::kTurnOwnX && c.effect != Effect::kTurnOwnY)
+        return PoseGroup::kMarkersAndHandles;
+    const std::string& bone = c.measured;
+    if (bone == "Pelvis" || bone.find("Leg") != std::string::npos || bone.find("Foot") != std::string::npos)
+        return PoseGroup::kPelvisAndLegs;
+    if (bone.find("Arm") != std::string::npos || bone.find("Forearm") != std::string::npos || bone.find("Hand") != std::string::npos)
+        return PoseGroup::kArms;
+    return PoseGroup::kTrunkHeadAndShoulders;
+}
+
+std::vector<PoseCase> PoseCasesOf(PoseGroup group)
+{
+    std::vector<PoseCase> cases;
+    for (PoseCase& c : PoseCases())
+        if (GroupOf(c) == group)
+            cases.push_back(std::move(c));
     return cases;
 }
 
@@ -399,7 +444,7 @@ std::string SuitePath(const std::string& name)
     return (SuiteRoot() / name).string();
 }
 
-// The one run of every case: the player's streams, the probe's read-back
+// The run of a group's cases: the player's streams, the probe's read-back
 // and the captures in frame order (three a case).
 struct PoseRun
 {
@@ -411,7 +456,9 @@ struct PoseRun
 PoseRun* s_Run = nullptr;
 std::vector<PoseCase>* s_Cases = nullptr;
 
-class PosePlayerTest : public BundleMakerTest
+// A test a group (kPoseGroups): its cases in one player run, made in its
+// set-up; the Data folder once for the suite.
+class PosePlayerTest : public BundleMakerTest, public ::testing::WithParamInterface<size_t>
 {
 protected:
     void SetUp() override
@@ -419,44 +466,49 @@ protected:
         const std::span<const managed::AssemblyRegistration> assemblies = PlayerProbes::GetProbePlayerAssemblies();
         SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
         BundleMakerTest::SetUp();
-        if (s_Run != nullptr)
-            return;
-        SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-pose-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(SuiteRoot());
-        std::filesystem::create_directories(SuiteRoot());
-        DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
-        ASSERT_GT(description.scenes.size(), 1u);
-        bool probed = false;
-        for (GameObjectDescription& root : description.scenes[1].roots)
-            if (root.name == Names::kOrientationHolderName)
-            {
-                ComponentDescription probe;
-                probe.script = "PlayerProbes.PoseProbe";
-                root.components.push_back(probe);
-                probed = true;
-            }
-        ASSERT_TRUE(probed) << "the frame editor's scene has no orientation holder";
-        std::string error;
-        ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
-            << error;
+        if (!s_Made)
+        {
+            SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-pose-" + std::to_string(::getpid()));
+            std::filesystem::remove_all(SuiteRoot());
+            std::filesystem::create_directories(SuiteRoot());
+            DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
+            ASSERT_GT(description.scenes.size(), 1u);
+            bool probed = false;
+            for (GameObjectDescription& root : description.scenes[1].roots)
+                if (root.name == Names::kOrientationHolderName)
+                {
+                    ComponentDescription probe;
+                    probe.script = "PlayerProbes.PoseProbe";
+                    root.components.push_back(probe);
+                    probed = true;
+                }
+            ASSERT_TRUE(probed) << "the frame editor's scene has no orientation holder";
+            std::string error;
+            ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+                << error;
+            s_Made = true;
+        }
 
         Vector2f modeButton;
         ASSERT_TRUE(FrameEditorMenuButton(modeButton)) << "the menu has no frame editor button";
 
-        s_Cases = new std::vector<PoseCase>(PoseCases());
-        std::ofstream(SuitePath("feed.txt")) << PoseFeed(*s_Cases, modeButton);
+        const std::string group = kPoseGroups[GetParam()].name;
+        s_Cases = new std::vector<PoseCase>(PoseCasesOf(kPoseGroups[GetParam()].group));
+        ASSERT_FALSE(s_Cases->empty()) << "no case in the group";
+        std::ofstream(SuitePath(group + ".txt")) << PoseFeed(*s_Cases, modeButton);
+        const std::string shotFolder = SuitePath(group + "-shots");
         s_Run = new PoseRun();
-        s_Run->player =
-            player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                     "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
-                                         SuitePath("feed.txt") + "' --home '" + SuitePath("home") + "' --out '" + SuitePath("shots") + "'",
-                                     SuiteRoot().string());
+        s_Run->player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                                 "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption +
+                                                     " --events '" + SuitePath(group + ".txt") + "' --home '" + SuitePath(group + "-home") +
+                                                     "' --out '" + shotFolder + "'",
+                                                 SuiteRoot().string());
         s_Run->log = ReadPoseLog(s_Run->player.err);
         // The captures in feed order, each at its slot's time: the one
         // before the drag at the slot's start, the one after kAfterCapture in.
         std::vector<std::filesystem::path> shots;
-        if (std::filesystem::is_directory(SuitePath("shots")))
-            for (const auto& entry : std::filesystem::directory_iterator(SuitePath("shots")))
+        if (std::filesystem::is_directory(shotFolder))
+            for (const auto& entry : std::filesystem::directory_iterator(shotFolder))
                 if (entry.path().extension() == ".png")
                     shots.push_back(entry.path());
         std::sort(shots.begin(), shots.end());
@@ -468,17 +520,22 @@ protected:
     }
     void TearDown() override
     {
+        if (s_Run != nullptr)
+            std::filesystem::remove_all(SuitePath(std::string(kPoseGroups[GetParam()].name) + "-shots"));
+        delete s_Run;
+        s_Run = nullptr;
+        delete s_Cases;
+        s_Cases = nullptr;
         BundleMakerTest::TearDown();
         SetScriptingAssemblyRegistrationList(nullptr, 0);
     }
     static void TearDownTestSuite()
     {
-        delete s_Run;
-        s_Run = nullptr;
-        delete s_Cases;
-        s_Cases = nullptr;
+        s_Made = false;
         std::filesystem::remove_all(SuiteRoot());
     }
+
+    static bool s_Made;
 
 public:
     // Case i's frames: the capture before its drag and the one after.
@@ -492,8 +549,10 @@ public:
     }
 };
 
-// The run (one player run for every case, in one test: the run is what
-// costs).
+bool PosePlayerTest::s_Made = false;
+
+// The run (one player run for a group's cases, in one test: the run is
+// what costs).
 void ExpectACleanRun()
 {
     EXPECT_EQ(s_Run->player.exitCode, 0) << s_Run->player.err;
@@ -561,12 +620,12 @@ void ExpectEveryControllerPosesItsPart()
             const size_t head = OutlineDifference(shotBefore, shotAfter, BoxAbout(ScreenOf(PosableFigurePartCentre("Head")), 18));
             EXPECT_EQ(head, 0u) << "the head's part of the screen changed in " << head << " pixels";
         }
-        // After the undo (or the reset), at the next case's capture, the
-        // part (a goal's joint) is back where it started.
-        int next = 0;
-        int unused = 0;
-        if (c.effect != Effect::kNothing && PosePlayerTest::CaseFrames(i + 1, next, unused))
+        // After the undo (or the reset), at the next slot's start (the next
+        // case's first capture, or the run's end), the part (a goal's joint)
+        // is back where it started.
+        if (c.effect != Effect::kNothing)
         {
+            const int next = s_Run->log.FrameAt(SlotStart(i + 1));
             const Pose start = s_Run->log.At(c.restored, before);
             const Pose back = s_Run->log.At(c.restored, next);
             EXPECT_LT(100.0f * Magnitude(back.position - start.position), 0.1f) << "not back in place after the undo";
@@ -673,7 +732,7 @@ void ExpectTheViewStillUnderEveryDrag()
         EXPECT_FALSE(s_Run->log.ChangedBetween("camera", before, after)) << (*s_Cases)[i].name << " moved the view";
     }
 }
-TEST_F(PosePlayerTest, EveryPartPosesTheFigureStaysWholeAndTheViewStaysPut)
+TEST_P(PosePlayerTest, EveryPartPosesTheFigureStaysWholeAndTheViewStaysPut)
 {
     ASSERT_NE(s_Run, nullptr);
     {
@@ -697,6 +756,9 @@ TEST_F(PosePlayerTest, EveryPartPosesTheFigureStaysWholeAndTheViewStaysPut)
         ExpectTheHighlightComesAndGoes();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, PosePlayerTest, ::testing::Range<size_t>(0, std::size(kPoseGroups)),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(kPoseGroups[info.param].name); });
 } // namespace
 
 namespace
@@ -789,7 +851,10 @@ float MostLocalTurn(const SceneSamples& scene, const BipedFigure::Bone& row)
     return most;
 }
 
-class DemoPosePlayerTest : public BundleMakerTest
+// A test a demo (in their buttons' order, each run to its hand-over), so
+// that the executable's shards share the runs out; the Data folder once for
+// the suite.
+class DemoPosePlayerTest : public BundleMakerTest, public ::testing::WithParamInterface<size_t>
 {
 protected:
     void SetUp() override
@@ -797,39 +862,39 @@ protected:
         const std::span<const managed::AssemblyRegistration> assemblies = PlayerProbes::GetProbePlayerAssemblies();
         SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
         BundleMakerTest::SetUp();
-        if (!s_Runs.empty())
-            return;
-        SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-demo-pose-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(SuiteRoot());
-        std::filesystem::create_directories(SuiteRoot());
-        DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
-        for (size_t scene = 1; scene < description.scenes.size(); ++scene)
-            for (GameObjectDescription& root : description.scenes[scene].roots)
-                if (root.name == Names::kOrientationHolderName)
-                {
-                    ComponentDescription probe;
-                    probe.script = "PlayerProbes.PoseProbe";
-                    root.components.push_back(probe);
-                }
-        std::string error;
-        ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+        if (!s_Made)
+        {
+            SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-demo-pose-" + std::to_string(::getpid()));
+            std::filesystem::remove_all(SuiteRoot());
+            std::filesystem::create_directories(SuiteRoot());
+            DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
+            for (size_t scene = 1; scene < description.scenes.size(); ++scene)
+                for (GameObjectDescription& root : description.scenes[scene].roots)
+                    if (root.name == Names::kOrientationHolderName)
+                    {
+                        ComponentDescription probe;
+                        probe.script = "PlayerProbes.PoseProbe";
+                        root.components.push_back(probe);
+                    }
+            std::string error;
+            ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+                << error;
+            s_Made = true;
+        }
         Vector2f modeButton;
         ASSERT_TRUE(FrameEditorMenuButton(modeButton)) << "the menu has no frame editor button";
-        // The demos in their buttons' order, each to its hand-over.
+        // Each demo's run ends after its hand-over.
         const float quits[] = {45.0f, 45.0f, 120.0f, 45.0f, 60.0f};
-        for (size_t demo = 0; demo < kTourDemoCount; ++demo)
-        {
-            const std::string name = std::string("demo-") + std::to_string(demo);
-            std::ofstream(SuitePath(name + ".txt"))
-                << Tap(0.5f, modeButton) + Tap(3.0f, TourDemoButtonCentre(kScreen, demo)) + Seconds(quits[demo]) + " quit\n";
-            DemoRun run;
-            run.player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                                  "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption +
-                                                      " --events '" + SuitePath(name + ".txt") + "' --home '" + SuitePath(name) + "'",
-                                                  SuiteRoot().string());
-            run.scenes = ReadScenes(run.player.err);
-            s_Runs.push_back(std::move(run));
-        }
+        ASSERT_EQ(kTourDemoCount, std::size(quits));
+        const size_t demo = GetParam();
+        const std::string name = std::string("demo-") + std::to_string(demo);
+        std::ofstream(SuitePath(name + ".txt")) << Tap(0.5f, modeButton) + Tap(3.0f, TourDemoButtonCentre(kScreen, demo)) +
+                                                       Seconds(quits[demo]) + " quit\n";
+        m_Run.player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                                "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption +
+                                                    " --events '" + SuitePath(name + ".txt") + "' --home '" + SuitePath(name) + "'",
+                                                SuiteRoot().string());
+        m_Run.scenes = ReadScenes(m_Run.player.err);
     }
     void TearDown() override
     {
@@ -838,52 +903,59 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        s_Runs.clear();
+        s_Made = false;
         std::filesystem::remove_all(SuiteRoot());
     }
 
-    static std::vector<DemoRun> s_Runs;
+    static bool s_Made;
+    DemoRun m_Run;
 };
 
-std::vector<DemoRun> DemoPosePlayerTest::s_Runs;
+bool DemoPosePlayerTest::s_Made = false;
 
-TEST_F(DemoPosePlayerTest, EveryGuidedDemoPosesTheFigure)
+TEST_P(DemoPosePlayerTest, TheGuidedDemoPosesTheFigure)
 {
-    ASSERT_EQ(s_Runs.size(), kTourDemoCount);
+    const size_t demo = GetParam();
+    const DemoRun& run = m_Run;
+    EXPECT_EQ(run.player.exitCode, 0) << run.player.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.player.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
+    ASSERT_GE(run.scenes.size(), 2u) << "the tour's scene never started";
+    const auto& tour = run.scenes[1];
     std::ostringstream table;
-    for (size_t demo = 0; demo < kTourDemoCount; ++demo)
+    table << kTourDemos[demo].name << ":";
+    float most = 0.0f;
+    float mostAtEnd = 0.0f;
+    for (size_t bone = 1; bone < BipedFigure::kBoneCount; ++bone)
     {
-        SCOPED_TRACE(kTourDemos[demo].name);
-        const DemoRun& run = s_Runs[demo];
-        EXPECT_EQ(run.player.exitCode, 0) << run.player.err;
-        const std::vector<std::string> faults = PlayerLogFaultLines(run.player.err);
-        EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]);
-        ASSERT_GE(run.scenes.size(), 2u) << "the tour's scene never started";
-        const auto& tour = run.scenes[1];
-        table << kTourDemos[demo].name << ":";
-        float most = 0.0f;
-        float mostAtEnd = 0.0f;
-        for (size_t bone = 1; bone < BipedFigure::kBoneCount; ++bone)
-        {
-            const BipedFigure::Bone& row = BipedFigure::kBones[bone];
-            if (row.parent == BipedFigure::kNoParent)
-                continue;
-            const float turn = MostLocalTurn(tour, row);
-            const float end = EndLocalTurn(tour, row);
-            most = std::max(most, turn);
-            mostAtEnd = std::max(mostAtEnd, end);
-            if (turn >= 1.0f)
-                table << " " << row.name << " " << turn << " (end " << end << ")";
-        }
-        table << "\n";
-        // The scripts' drags are short (a few centimetres of a goal): every
-        // demo turns some part by 5 degrees at least, and the pose it leaves
-        // at its hand-over (its frames played back) is no rest pose.
-        EXPECT_GE(most, 5.0f) << "no part turned by 5 degrees against its parent in the tour";
-        EXPECT_GE(mostAtEnd, 5.0f) << "the tour left the figure within 5 degrees of where it started";
+        const BipedFigure::Bone& row = BipedFigure::kBones[bone];
+        if (row.parent == BipedFigure::kNoParent)
+            continue;
+        const float turn = MostLocalTurn(tour, row);
+        const float end = EndLocalTurn(tour, row);
+        most = std::max(most, turn);
+        mostAtEnd = std::max(mostAtEnd, end);
+        if (turn >= 1.0f)
+            table << " " << row.name << " " << turn << " (end " << end << ")";
     }
-    std::cout << "[ demo poses ]\n" << table.str();
+    std::cout << "[ demo poses ] " << table.str() << "\n";
+    // The scripts' drags are short (a few centimetres of a goal): every demo
+    // turns some part by 5 degrees at least, and the pose it leaves at its
+    // hand-over (its frames played back) is no rest pose.
+    EXPECT_GE(most, 5.0f) << "no part turned by 5 degrees against its parent in the tour";
+    EXPECT_GE(mostAtEnd, 5.0f) << "the tour left the figure within 5 degrees of where it started";
 }
+
+// The demos' buttons' names without their spaces.
+INSTANTIATE_TEST_SUITE_P(Demos, DemoPosePlayerTest, ::testing::Range<size_t>(0, kTourDemoCount),
+                         [](const ::testing::TestParamInfo<size_t>& info)
+                         {
+                             std::string name;
+                             for (const char* c = kTourDemos[info.param].name; *c != '\0'; ++c)
+                                 if (*c != ' ')
+                                     name += *c;
+                             return name;
+                         });
 } // namespace
 
 namespace

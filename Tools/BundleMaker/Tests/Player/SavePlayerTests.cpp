@@ -330,16 +330,46 @@ protected:
 int SavePlayerTest::s_MadeExitCode = -1;
 std::string SavePlayerTest::s_MadeErrors;
 
-// Twenty autosaves of a 300-frame project (about 2.5 MB), each player killed
-// at a random point while its save's temporary file exists (or just after):
-// the autosave on disk is always the old project or the new one, byte for
-// byte, and the next save removes what a killed one left.
-TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
+// A batch of killed runs: its random seed and the number of its first run
+// (each run has a home of its own). The batches are tests of their own, so
+// that the executable's shards share them out.
+struct KillBatch
 {
-    const std::string older = ProjectText(299, 1);
-    const std::string listed = ProjectText(300, 2);
+    unsigned seed;
+    int first;
+};
+
+std::string BatchName(const ::testing::TestParamInfo<size_t>& info)
+{
+    return "Batch" + std::to_string(info.param);
+}
+
+class KilledAutosaveTest : public SavePlayerTest, public ::testing::WithParamInterface<size_t>
+{
+};
+
+constexpr KillBatch kAutosaveBatches[] = {{4711, 0}, {4712, 10}};
+constexpr int kAutosaveKillsPerBatch = 10;
+
+// The feed that opens the 300-frame project and leaves for the menu, which
+// saves it.
+std::string WriteLeaveFeed()
+{
     const std::string feed = SuitePath("leave.txt");
     std::ofstream(feed) << FeedOpeningTheListedProject(player_tests::Tap(5.0f, EditorButton("LeaveToMenu")) + At(7.0f, "quit"));
+    return feed;
+}
+
+// Twenty autosaves of a 300-frame project (about 2.5 MB) in two batches of
+// ten, each player killed at a random point while its save's temporary file
+// exists (or just after): the autosave on disk is always the old project or
+// the new one, byte for byte.
+TEST_P(KilledAutosaveTest, LeavesTheOldProjectOrTheNewOneWhole)
+{
+    const KillBatch& batch = kAutosaveBatches[GetParam()];
+    const std::string older = ProjectText(299, 1);
+    const std::string listed = ProjectText(300, 2);
+    const std::string feed = WriteLeaveFeed();
 
     // A run to its end: the new autosave as the editor writes it, and how
     // long its temporary file stood. On a loaded machine the polls may miss
@@ -374,9 +404,9 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
     ASSERT_EQ(newer.substr(0, 8), "300\n301\n");
     ASSERT_NE(newer, older);
 
-    std::mt19937 random(4711);
+    std::mt19937 random(batch.seed);
     int keptOld = 0, tookNew = 0, leftTemporary = 0, unseen = 0;
-    for (int run = 0; run < 20; ++run)
+    for (int run = batch.first; run < batch.first + kAutosaveKillsPerBatch; ++run)
     {
         SCOPED_TRACE(run);
         const std::string runHome = SuitePath("kill" + std::to_string(run));
@@ -413,12 +443,31 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
         tookNew += onDisk == newer;
         leftTemporary += HasTemporaryFile(runFolder);
     }
-    std::printf("20 killed autosaves: %d kept the old project, %d held the new one, %d left a temporary file (%d runs ended unseen "
+    std::printf("%d killed autosaves: %d kept the old project, %d held the new one, %d left a temporary file (%d runs ended unseen "
                 "and ran again)\n",
-                keptOld, tookNew, leftTemporary, unseen);
+                kAutosaveKillsPerBatch, keptOld, tookNew, leftTemporary, unseen);
     EXPECT_GT(keptOld, 0) << "some kills must fall inside the save";
+}
 
-    // The next save of a home with a leftover removes it.
+INSTANTIATE_TEST_SUITE_P(Kills, KilledAutosaveTest, ::testing::Range<size_t>(0, std::size(kAutosaveBatches)), BatchName);
+
+// The next save of a home where a killed save left its temporary file
+// removes it, and writes the autosave a home without one gets.
+TEST_F(SavePlayerTest, TheNextAutosaveRemovesWhatAKilledOneLeft)
+{
+    const std::string older = ProjectText(299, 1);
+    const std::string listed = ProjectText(300, 2);
+    const std::string feed = WriteLeaveFeed();
+    const std::string clean = SuitePath("clean");
+    MakeHome(clean, older, listed);
+    const player_tests::ProgramRun first =
+        player_tests::RunProgram(VELTO_PLAYER_PROGRAM, PlayerArguments(clean, feed, "", "none"), SuiteRoot().string());
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string newer = player_tests::ReadWholeFile(AutosavePath(clean));
+    ASSERT_EQ(newer.substr(0, 8), "300\n301\n");
+
+    const std::string home = SuitePath("leftover");
+    const std::string folder = std::filesystem::path(AutosavePath(home)).parent_path().string();
     MakeHome(home, older, listed);
     WriteWhole(folder + "/.Autosave_Latest.vprj.999999998-0.tmp", "left by a killed save");
     const player_tests::ProgramRun after =
@@ -428,16 +477,25 @@ TEST_F(SavePlayerTest, AKilledAutosaveLeavesTheOldProjectOrTheNewOneWhole)
     EXPECT_EQ(Names_(folder), std::vector<std::string>{"Autosave_Latest.vprj"});
 }
 
-// The frames' export killed at random points after its first image: every
-// image file it left under its name decodes whole.
-TEST_F(SavePlayerTest, AKilledExportLeavesOnlyWholeImages)
+class KilledExportTest : public SavePlayerTest, public ::testing::WithParamInterface<size_t>
 {
+};
+
+constexpr KillBatch kExportBatches[] = {{1234, 0}, {1235, 5}};
+constexpr int kExportKillsPerBatch = 5;
+
+// The frames' export killed at random points after its first image, ten
+// times in two batches of five: every image file it left under its name
+// decodes whole.
+TEST_P(KilledExportTest, LeavesOnlyWholeImages)
+{
+    const KillBatch& batch = kExportBatches[GetParam()];
     const std::string listed = ProjectText(40, 3);
     const std::string feed = SuitePath("export.txt");
     std::ofstream(feed) << FeedOpeningTheListedProject(player_tests::Tap(5.0f, EditorButton("BeginFrameExport")) + At(14.0f, "quit"));
-    std::mt19937 random(1234);
+    std::mt19937 random(batch.seed);
     int images = 0, killedDuring = 0;
-    for (int run = 0; run < 10; ++run)
+    for (int run = batch.first; run < batch.first + kExportKillsPerBatch; ++run)
     {
         SCOPED_TRACE(run);
         const std::string home = SuitePath("export" + std::to_string(run));
@@ -468,9 +526,12 @@ TEST_F(SavePlayerTest, AKilledExportLeavesOnlyWholeImages)
             EXPECT_TRUE(DecodesWhole(png)) << png;
         }
     }
-    std::printf("10 killed exports: %d images left, all checked; %d kills fell while the player ran\n", images, killedDuring);
+    std::printf("%d killed exports: %d images left, all checked; %d kills fell while the player ran\n", kExportKillsPerBatch, images,
+                killedDuring);
     EXPECT_GT(killedDuring, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kills, KilledExportTest, ::testing::Range<size_t>(0, std::size(kExportBatches)), BatchName);
 
 // On a full disk (a 12 MB tmpfs as the home, filled but for 256 KB) the
 // autosave of a large project fails: the old autosave stays whole, the
