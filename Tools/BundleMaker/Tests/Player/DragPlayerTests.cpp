@@ -514,7 +514,10 @@ bool HasNetworkInterface()
 TEST_F(DragPlayerTest, TheMenusBannerShowsTheOfflineNoticeOnlyWithoutNetwork)
 {
     const std::string address = "{\"s\":\"http://127.0.0.1:9/velto-index.txt?\"}";
-    const std::string feed = "2.000 quit\n";
+    // The download's failure comes from another thread in real time while
+    // the headless clock moves at the frames' pace: six seconds of frames
+    // leave a loaded machine's scheduler room to deliver it.
+    const std::string feed = "6.000 quit\n";
     const auto lines = [](const std::string& log)
     {
         std::vector<std::string> found;
