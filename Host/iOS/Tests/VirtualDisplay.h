@@ -45,7 +45,13 @@ inline int Run(const std::string& screen, const std::string& environment, const 
     char zero[] = "0";
     char noListen[] = "-nolisten";
     char tcp[] = "tcp";
-    char* arguments[] = {program, displayFd, three, screenFlag, zero, screenArgument.data(), noListen, tcp, nullptr};
+    // Without -noreset the server resets each time its last client leaves,
+    // closing its sockets meanwhile: a test's `xdotool search` polling for
+    // the window, or the windowing library's own probe connection, leaving
+    // just before the player connects made the player's connection fail
+    // ("x11 not available") and the player run without a window.
+    char noReset[] = "-noreset";
+    char* arguments[] = {program, displayFd, three, screenFlag, zero, screenArgument.data(), noListen, tcp, noReset, nullptr};
     pid_t server = -1;
     const int spawned = posix_spawnp(&server, program, &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
