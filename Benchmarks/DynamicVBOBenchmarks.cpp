@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Benchmarks/GLESBenchmarkDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
@@ -127,6 +128,7 @@ void RestartChunkGeometry(GfxDevice& device, bool persistentBuffers)
 // 1: as if it had them (append mode).
 void BM_DynamicVBOChunks(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     ChunkScene& scene = ChunkScene::Get();
     if (scene.device == nullptr || !scene.Ready())
     {
@@ -163,6 +165,7 @@ BENCHMARK(BM_DynamicVBOChunks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DynamicVBOChunksRawBufferSubData(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     ChunkScene& scene = ChunkScene::Get();
     if (scene.device == nullptr || !scene.Ready())
     {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkForwardFrame.h"
+#include "Benchmarks/BenchmarkJobQueues.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Benchmarks/BenchmarkSphere.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -280,8 +281,6 @@ struct CameraFrameScene
             return;
         if (!GetMessageHandler().IsSupportTableBuilt())
             GetMessageHandler().BuildSupportTable();
-        if (GetJobQueue() == nullptr)
-            CreateJobQueues();
         LightManager::Initialize();
         InstallMeshGpuUpload();
         InstallRenderManagerHooks();
@@ -376,6 +375,7 @@ struct CameraFrameScene
 void BM_CameraRenderLitFrame(benchmark::State& state)
 {
     const BenchmarkFrameDeviceScope frameDevice;
+    const BenchmarkJobQueuesScope jobs;
     CameraFrameScene& scene = CameraFrameScene::Get();
     if (!BenchmarkForwardFrame::SceneReady(state, scene.ready))
         return;
@@ -389,6 +389,7 @@ BENCHMARK(BM_CameraRenderLitFrame)->Unit(benchmark::kMillisecond);
 void BM_CameraRenderLitFrameBaselineRawGL(benchmark::State& state)
 {
     const BenchmarkFrameDeviceScope frameDevice;
+    const BenchmarkJobQueuesScope jobs;
     CameraFrameScene& scene = CameraFrameScene::Get();
     if (!BenchmarkForwardFrame::SceneReady(state, scene.ready))
         return;

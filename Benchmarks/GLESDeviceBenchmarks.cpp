@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Benchmarks/GLESBenchmarkDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -54,6 +55,7 @@ GLESDeviceTargetScene& GLESDeviceTargetScene::Get()
 
 void BM_GLESDeviceTargetSwitchesAndClears(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
     if (scene.device == nullptr)
     {
@@ -77,6 +79,7 @@ BENCHMARK(BM_GLESDeviceTargetSwitchesAndClears)->Unit(benchmark::kMicrosecond);
 
 void BM_GLESRawTargetSwitchesAndClears(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
     if (scene.device == nullptr)
     {
@@ -115,6 +118,7 @@ std::vector<uint8_t>& UploadPixels()
 
 void BM_GLESDeviceUploadTexture2D(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
     if (scene.device == nullptr)
     {
@@ -138,6 +142,7 @@ BENCHMARK(BM_GLESDeviceUploadTexture2D)->Unit(benchmark::kMicrosecond);
 
 void BM_GLESRawTexImage2D(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
     if (scene.device == nullptr)
     {
@@ -181,6 +186,7 @@ Texture2D* MakeTexture2DForUpload()
 
 void BM_Texture2DUploadTexture(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
     if (scene.device == nullptr)
     {
@@ -202,6 +208,7 @@ BENCHMARK(BM_Texture2DUploadTexture)->Unit(benchmark::kMillisecond);
 
 void BM_Texture2DRawTexImage2DLevels(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     GLESDeviceTargetScene& scene = GLESDeviceTargetScene::Get();
     if (scene.device == nullptr)
     {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Benchmarks/BenchmarkSphere.h"
 #include "Benchmarks/GLESBenchmarkDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -207,6 +208,7 @@ struct GLESDrawScene
 
 void BM_GLESDeviceDrawConstantsUnchanged(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     GLESDrawScene& scene = GLESDrawScene::Get();
     if (scene.device == nullptr || scene.uniformProgram == nullptr)
     {
@@ -223,6 +225,7 @@ BENCHMARK(BM_GLESDeviceDrawConstantsUnchanged);
 
 void BM_GLESRawUniform4fv(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     GLESDrawScene& scene = GLESDrawScene::Get();
     if (scene.device == nullptr || scene.uniformProgram == nullptr)
     {
@@ -242,6 +245,7 @@ BENCHMARK(BM_GLESRawUniform4fv);
 
 void BM_GLESDeviceLitMeshFrame(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     GLESDrawScene& scene = GLESDrawScene::Get();
     if (scene.device == nullptr || !scene.FrameReady())
     {
@@ -269,6 +273,7 @@ BENCHMARK(BM_GLESDeviceLitMeshFrame)->Unit(benchmark::kMillisecond);
 
 void BM_GLESRawLitMeshFrame(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     GLESDrawScene& scene = GLESDrawScene::Get();
     if (scene.device == nullptr || !scene.FrameReady())
     {

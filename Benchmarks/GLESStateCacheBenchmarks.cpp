@@ -35,10 +35,16 @@ struct GLStateScene
     {
         if (!CreateMasterGLContext(3) || !MakeMasterGLContextCurrent())
             return;
+        // The scene's own GL layer is made active only while it is set up:
+        // the program's other GL benchmarks draw through theirs.
+        GLApi* savedApi = gActiveGLApi;
+        GLCapsSection* savedCaps = gActiveGLCaps;
         SetConsoleHook([](void*, const char*, va_list) { return true; }, nullptr);
         int level = kGLContextLevelES30;
         ready = GLApi::Init(api, caps, level);
         SetConsoleHook(nullptr, nullptr);
+        gActiveGLApi = savedApi;
+        gActiveGLCaps = savedCaps;
         if (!ready)
             return;
         api.ResetState(GLContextObject{0, api.GetContextHandle()}, GLContextObject{0, api.GetContextHandle()});

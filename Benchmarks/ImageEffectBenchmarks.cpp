@@ -36,7 +36,9 @@ void CopyEffect(Object*, RenderTexture* source, RenderTexture* destination)
 class ImageEffectBenchmarkScene
 {
 public:
-    ImageEffectBenchmarkScene() : m_Caps(GetGraphicsCaps())
+    ImageEffectBenchmarkScene()
+        : m_Caps(GetGraphicsCaps()), m_PreviousDevice(HasGfxDevice() ? &GetGfxDevice() : nullptr),
+          m_MadeContext(GetGlobalShaderPassContext() == nullptr)
     {
         static const bool registered = []
         {
@@ -79,8 +81,11 @@ public:
             Object::DeleteInstance(texture);
         Object::DeleteInstance(m_Mapper);
         Object::DeleteInstance(m_Shader);
-        DestroyGlobalShaderPassContext();
-        SetGfxDevice(nullptr);
+        // A pass context that was there before the scene stays: the
+        // program's other benchmarks hold it.
+        if (m_MadeContext)
+            DestroyGlobalShaderPassContext();
+        SetGfxDevice(m_PreviousDevice);
         DeleteGfxDevice(m_Device);
         GetGraphicsCaps() = m_Caps;
     }
@@ -105,6 +110,8 @@ private:
     }
 
     GraphicsCaps m_Caps;
+    GfxDevice* m_PreviousDevice;
+    bool m_MadeContext;
     NullGfxDevice* m_Device = nullptr;
     Shader* m_Shader = nullptr;
     ScriptMapper* m_Mapper = nullptr;

@@ -7,6 +7,7 @@
 
 #include "App/Shared/BipedFigure.h"
 #include "Benchmarks/BenchmarkForwardFrame.h"
+#include "Benchmarks/BenchmarkJobQueues.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -407,8 +408,6 @@ struct ShadowedFrameScene
             return;
         if (!GetMessageHandler().IsSupportTableBuilt())
             GetMessageHandler().BuildSupportTable();
-        if (GetJobQueue() == nullptr)
-            CreateJobQueues();
         if (GetRenderBufferManager() == nullptr)
             CreateRenderBufferManager();
         LightManager::Initialize();
@@ -548,6 +547,7 @@ bool FrameDrewShadowMap(ShadowedFrameScene& scene)
 void RunShadowedFrame(benchmark::State& state, bool shadows)
 {
     const BenchmarkFrameDeviceScope frameDevice;
+    const BenchmarkJobQueuesScope jobs;
     ShadowedFrameScene& scene = ShadowedFrameScene::Get();
     if (!BenchmarkForwardFrame::SceneReady(state, scene.ready))
         return;

@@ -70,6 +70,9 @@ SkinBenchFigure& GetSkinBenchFigure()
         GetMessageHandler().BuildSupportTable();
     s_Figure = new SkinBenchFigure();
     SkinBenchFigure& figure = *s_Figure;
+    // The figure's mesh is made on its own device, which is the engine's
+    // only while the figure is made and while its benchmark runs.
+    GfxDevice* previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
     SetGfxDevice(&figure.device);
     InstallMeshGpuUpload();
 
@@ -129,6 +132,7 @@ SkinBenchFigure& GetSkinBenchFigure()
     figure.renderer->SetMesh(figure.mesh);
     for (size_t i = 0; i < figure.bones.size(); ++i)
         figure.bones[i]->SetLocalRotation(EulerToQuaternion(Vector3f(0.1f * static_cast<float>(i % 5), 0.2f, -0.15f), 0));
+    SetGfxDevice(previous);
     return figure;
 }
 
@@ -147,12 +151,25 @@ std::vector<uint8_t> SkinBenchKernelOutput(SkinBenchFigure& figure, std::vector<
     return output;
 }
 
+// The engine's device while the figure's benchmark runs, put back after.
+class SkinBenchDeviceScope
+{
+public:
+    explicit SkinBenchDeviceScope(GfxDevice& device) : m_Previous(HasGfxDevice() ? &GetGfxDevice() : nullptr) { SetGfxDevice(&device); }
+    ~SkinBenchDeviceScope() { SetGfxDevice(m_Previous); }
+    SkinBenchDeviceScope(const SkinBenchDeviceScope&) = delete;
+    SkinBenchDeviceScope& operator=(const SkinBenchDeviceScope&) = delete;
+
+private:
+    GfxDevice* m_Previous;
+};
+
 void BM_SkinnedMeshUpdateAllSkinnedMeshes(benchmark::State& state)
 {
     SkinBenchFigure& figure = GetSkinBenchFigure();
     // The program's other benchmarks leave devices of their own, or none, as
-    // the engine's.
-    SetGfxDevice(&figure.device);
+    // the engine's: the figure's is the engine's while it runs.
+    const SkinBenchDeviceScope device(figure.device);
     const BenchmarkSkinnedFigureShown shown(*figure.renderer);
     SkinnedMeshRendererManager& manager = *GetSkinnedMeshRendererManager();
     manager.UpdateAllSkinnedMeshes(1, nullptr);

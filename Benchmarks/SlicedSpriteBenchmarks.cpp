@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "Benchmarks/BenchmarkJobQueues.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Runtime/2D/Common/SlicedSpriteMesh.h"
 #include "Runtime/2D/Common/Sprite.h"
@@ -194,9 +195,7 @@ static void BM_SlicedSprite_PrepareAndScheduleJobs(benchmark::State& state)
     SlicedSpriteBenchScene* scene = GetSlicedSpriteBenchScene(state);
     if (scene == nullptr)
         return;
-    const bool ownQueues = GetJobQueue() == nullptr;
-    if (ownQueues)
-        CreateJobQueues();
+    const BenchmarkJobQueuesScope jobs;
     std::vector<JobFence> fences(kSlicedRendererCount);
     for (auto _ : state)
     {
@@ -210,7 +209,5 @@ static void BM_SlicedSprite_PrepareAndScheduleJobs(benchmark::State& state)
         SyncFences(fences.data(), kSlicedRendererCount);
     }
     state.SetItemsProcessed(int64_t{state.iterations()} * kSlicedRendererCount);
-    if (ownQueues)
-        ShutdownJobQueues();
 }
 BENCHMARK(BM_SlicedSprite_PrepareAndScheduleJobs)->Unit(benchmark::kMicrosecond);

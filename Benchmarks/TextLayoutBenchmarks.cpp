@@ -82,7 +82,9 @@ public:
     ~TextLayoutBench()
     {
         DestroyFont();
-        SetGfxDevice(nullptr);
+        GetGraphicsCaps().maxTextureSize = m_PreviousMaxTextureSize;
+        GetGraphicsCaps().updatesTexturesThroughPixelCopy = m_PreviousPixelCopy;
+        SetGfxDevice(m_PreviousDevice);
     }
 
     void MakeFont()
@@ -133,6 +135,10 @@ private:
     TextRendering::Font* m_Font = nullptr;
     Texture2D* m_Texture = nullptr;
     TextRendering::TextGenerator m_Generator;
+    // What the bench replaces while it lives, put back when it goes.
+    GfxDevice* m_PreviousDevice = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    int m_PreviousMaxTextureSize = GetGraphicsCaps().maxTextureSize;
+    bool m_PreviousPixelCopy = GetGraphicsCaps().updatesTexturesThroughPixelCopy;
 };
 
 // The baseline: FreeType alone over the same characters.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Benchmarks/GLESBenchmarkDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -54,6 +55,12 @@ struct Texture2DReadBackScene
         texture = CreateObjectFromCode<Texture2D>();
         if (!texture->InitTexture(kReadBackBenchWidth, kReadBackBenchHeight, kTexFormatRGBA32, 0, 1, -1, nullptr, 0))
             texture = nullptr;
+        // The texture holds the frame's pixels from the start, so that the
+        // reading benchmarks read them in whichever order they run.
+        if (texture != nullptr)
+            texture->ReadPixels(0, 0, 0, kReadBackBenchWidth, kReadBackBenchHeight, 0, 0, 0);
+        if (texture != nullptr && texture->GetSharedTextureData() == nullptr)
+            texture = nullptr;
         SetGfxDevice(nullptr);
     }
 };
@@ -66,10 +73,11 @@ Texture2DReadBackScene& Texture2DReadBackScene::Get()
 
 void BM_Texture2DReadPixelsFrame(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     Texture2DReadBackScene& scene = Texture2DReadBackScene::Get();
     if (scene.texture == nullptr)
     {
-        state.SkipWithError("no GL context");
+        state.SkipWithError("no GL context, or the frame could not be read into the texture");
         return;
     }
     SetGfxDevice(scene.device);
@@ -85,10 +93,11 @@ BENCHMARK(BM_Texture2DReadPixelsFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_Texture2DRawGLReadPixelsFrame(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     Texture2DReadBackScene& scene = Texture2DReadBackScene::Get();
     if (scene.texture == nullptr)
     {
-        state.SkipWithError("no GL context");
+        state.SkipWithError("no GL context, or the frame could not be read into the texture");
         return;
     }
     GLApi& api = scene.device->GetApi();
@@ -105,10 +114,11 @@ BENCHMARK(BM_Texture2DRawGLReadPixelsFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_Texture2DGetPixels32Frame(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     Texture2DReadBackScene& scene = Texture2DReadBackScene::Get();
     if (scene.texture == nullptr)
     {
-        state.SkipWithError("no GL context");
+        state.SkipWithError("no GL context, or the frame could not be read into the texture");
         return;
     }
     std::vector<ColorRGBA32> colors(static_cast<size_t>(kReadBackBenchWidth) * kReadBackBenchHeight);
@@ -123,10 +133,11 @@ BENCHMARK(BM_Texture2DGetPixels32Frame)->Unit(benchmark::kMicrosecond);
 
 void BM_Texture2DMemcpyFrame(benchmark::State& state)
 {
+    const BenchmarkFrameDeviceScope frameDevice;
     Texture2DReadBackScene& scene = Texture2DReadBackScene::Get();
     if (scene.texture == nullptr)
     {
-        state.SkipWithError("no GL context");
+        state.SkipWithError("no GL context, or the frame could not be read into the texture");
         return;
     }
     const size_t size = static_cast<size_t>(kReadBackBenchWidth) * kReadBackBenchHeight * 4;
