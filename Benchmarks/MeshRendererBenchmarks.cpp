@@ -40,7 +40,14 @@ MeshRendererBenchScene& GetMeshRendererBenchScene()
 {
     static MeshRendererBenchScene* s_Scene = nullptr;
     if (s_Scene != nullptr)
+    {
+        // A renderer's place in the renderer scene moves when another leaves
+        // it (the program's other benchmarks add and remove renderers of
+        // their own): the places are read again for each benchmark.
+        for (size_t i = 0; i < s_Scene->renderers.size(); ++i)
+            s_Scene->sceneIndices[i] = s_Scene->renderers[i]->GetRendererSceneHandle();
         return *s_Scene;
+    }
     EnsureObjectModelForBenchmarks();
     // The filter hands its mesh over through "OnDidAddComponent".
     if (!GetMessageHandler().IsSupportTableBuilt())
