@@ -62,6 +62,11 @@ bool ScreenshotsReadBackFrame(ios::FrameImage* image)
     for (int row = 0; row < height; ++row)
         std::memcpy(image->pixels.data() + static_cast<size_t>(row) * rowBytes, pixels.data() + static_cast<size_t>(height - 1 - row) * rowBytes,
                     rowBytes);
+    // The picture is what the screen shows, opaque as every presented
+    // frame: the back buffer's alpha (the camera's clear alpha, often 0) is
+    // no part of it.
+    for (size_t at = 3; at < image->pixels.size(); at += 4)
+        image->pixels[at] = 255;
     return true;
 }
 

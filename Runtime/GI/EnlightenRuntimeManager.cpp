@@ -695,17 +695,32 @@ void EnlightenRuntimeManager::RefreshLightProbeCoefficients()
 void EnlightenRuntimeManager::UpdateEnvironment(const GISettings& gi)
 {
     const GIAmbientInput ambient = GetGIAmbientInput();
-    const Hash128 hash = UsesRealtimeEnvironmentLighting(gi) ? ComputeEnvironmentHash(ambient) : Hash128();
+    UpdateEnvironmentFrom(UsesRealtimeEnvironmentLighting(gi) ? ComputeEnvironmentHash(ambient) : Hash128(), ambient);
+}
+
+void EnlightenRuntimeManager::UpdateEnvironmentFrom(const Hash128& hash, const GIAmbientInput& ambient)
+{
     if (hash == m_EnvironmentHash)
         return;
     if (hash != Hash128())
     {
         const size_t floats = static_cast<size_t>(m_EnvironmentResolution) * m_EnvironmentResolution * 6 * 4;
         m_EnvironmentBuffer.resize(floats);
-        if (ProcessSkybox(ambient, m_EnvironmentResolution, m_EnvironmentBuffer.data()))
-            m_UpdateManager->SetEnvironment(GetEnvironmentId(), m_EnvironmentResolution, m_EnvironmentBuffer.data());
-        else
-            m_UpdateManager->ClearEnvironment(GetEnvironmentId());
+        if (!ProcessSkybox(ambient, m_EnvironmentResolution, m_EnvironmentBuffer.data()))
+        {
+            // Nothing was sent: the kit's environment is cleared once and the
+            // hash last sent says so (zero), so the next update renders the
+            // sky again (the sun's hierarchy or the device may be ready then)
+            // instead of taking the unrendered sky as sent.
+            if (m_EnvironmentHash != Hash128())
+            {
+                m_UpdateManager->ClearEnvironment(GetEnvironmentId());
+                m_UpdateManager->MarkAllSystemsForFullUpdate();
+            }
+            m_EnvironmentHash = Hash128();
+            return;
+        }
+        m_UpdateManager->SetEnvironment(GetEnvironmentId(), m_EnvironmentResolution, m_EnvironmentBuffer.data());
     }
     else
         m_UpdateManager->ClearEnvironment(GetEnvironmentId());

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/GI/GIAtlasTextures.h"
 #include "Runtime/GI/GIDataStore.h"
+#include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GI/Hash128SortedSet.h"
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/Seam.h"
@@ -187,6 +188,13 @@ public:
     bool UpdateRendererEmissiveColour(InstanceID renderer, const float colour[4]);
     // The environment is sent again by the next update.
     void InvalidateEnvironment() { m_EnvironmentHash = Hash128(~0ull, ~0ull); }
+    const Hash128& GetEnvironmentHashLastSent() const { return m_EnvironmentHash; }
+    // The environment step of an update for the environment hash E and the
+    // ambient it was computed from: E zero clears the kit's environment; a
+    // new E sends the six faces, or, when they cannot be rendered, clears it
+    // once and leaves zero as the hash last sent so that the next update
+    // renders them again.
+    void UpdateEnvironmentFrom(const Hash128& hash, const GIAmbientInput& ambient);
     // One light as sent to the kit (ordered by its id).
     struct GILightRecord
     {

@@ -123,6 +123,9 @@ struct GLCapsSection
     bool hasDisjointTimerQuery = false;
     bool hasClipDistance = false;
     bool hasDepthClamp = false;
+    // glClipControl (lower-left origin, 0..1 depth) is set on every context:
+    // the depth buffer holds the device's 0..w clip depth as it stands.
+    bool hasClipControl = false;
     bool hasLevel3Features = false;
     bool hasMultisampleTextures = false;
     // Capabilities of the GL Parts that the record has no field for.

@@ -158,8 +158,9 @@ long FirstTransparentPixel(const ios::FrameImage& image)
 }
 
 // Paths relative to where the player starts: the engine's own path rules
-// do not move them. The read-back holds the colours the texture read, its
-// alpha the back buffer's; the screenshot is what the screen shows, opaque.
+// do not move them. The read-back holds the colours the texture read; both
+// it and the screenshot are what the screen shows, opaque, although the
+// camera clears to alpha 0.
 TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote)
 {
     const std::filesystem::path started = std::filesystem::current_path();
@@ -183,6 +184,7 @@ TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote
     EXPECT_EQ(std::make_pair(readBack.width, readBack.height), std::make_pair(screenshot.width, screenshot.height));
     EXPECT_EQ(FirstDifferentPixel(readBack, screenshot), -1);
     EXPECT_EQ(FirstTransparentPixel(screenshot), -1);
+    EXPECT_EQ(FirstTransparentPixel(readBack), -1);
 }
 
 // Every presented frame, opaque: the default folder's first scene, the

@@ -100,6 +100,12 @@ TEST_F(SpriteLinePlayerProgramTest, TheSpriteAndTheLineOverTheLitSceneMatchTheir
         EXPECT_GE(p.r + p.g + p.b, 3 * 250) << "the cap at x " << x;
     }
 
+    // The camera clears to alpha 0; the picture is opaque all the same, the
+    // background in its corner too.
+    const LinePixel corner = LinePixelAt(frame, 2, 2);
+    EXPECT_EQ(corner.a, 255);
+    EXPECT_NEAR(corner.b, 121, 2) << "the clear colour, (0.192, 0.302, 0.475)";
+
     ReferenceImages::ExpectMatchesReference(frame.pixels, frame.width, frame.height, VELTO_SPRITE_LINE_SCENE_REFERENCE,
                                             "SpriteLinePlayerProgramTests");
 }

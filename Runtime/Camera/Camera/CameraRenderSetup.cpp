@@ -158,11 +158,11 @@ void Camera::SetCameraShaderProperties(ShaderPassContext& passContext, const Cam
     else
         zBufferParams = Vector4f(1.0f - ratio, ratio, (1.0f - ratio) / farPlane, ratio / farPlane);
     // An OpenGL device drawing with the 0..w clip depth (no OpenGL
-    // conventions) still maps -1..1 to the depth range: the buffer holds
-    // 0.5 + 0.5 x that depth, and depth textures read it so. The values
-    // linearize what is stored: d = 2 x stored - 1.
+    // conventions) without clip control still maps -1..1 to the depth range:
+    // the buffer holds 0.5 + 0.5 x that depth, and depth textures read it so.
+    // The values linearize what is stored: d = 2 x stored - 1.
     const GfxDeviceRenderer renderer = device.GetRenderer();
-    const bool halfDepthRange = !GetGraphicsCaps().usesOpenGLConventions &&
+    const bool halfDepthRange = !GetGraphicsCaps().usesOpenGLConventions && !GetGraphicsCaps().gles.hasClipControl &&
                                 (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore);
     if (halfDepthRange)
         zBufferParams = Vector4f(2.0f * zBufferParams.x, zBufferParams.y - zBufferParams.x, 2.0f * zBufferParams.z, zBufferParams.w - zBufferParams.z);

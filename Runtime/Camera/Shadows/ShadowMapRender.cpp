@@ -161,7 +161,32 @@ void AddExtraCasterNodes(ShadowMapJobHeader& header, int32_t passes)
 // whatever clip conventions the device converts to.
 Matrix4x4f DeviceWorldToShadow(GfxDevice& device, const Matrix4x4f& view)
 {
-    return GetShadowTextureMatrix() * device.GetDeviceProjectionMatrix() * view;
+    Matrix4x4f texture = GetShadowTextureMatrix();
+    // With clip control the OpenGL device's map holds its 0..w clip depth as
+    // it stands, not 0.5 + 0.5 x it: depth passes through unscaled.
+    const GfxDeviceRenderer renderer = device.GetRenderer();
+    const bool openGL = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+    if (openGL && GetGraphicsCaps().gles.hasClipControl && !GetGraphicsCaps().usesOpenGLConventions)
+    {
+        texture.Get(2, 2) = 1.0f;
+        texture.Get(2, 3) = 0.0f;
+    }
+    return texture * device.GetDeviceProjectionMatrix() * view;
+}
+
+// The projection a pass hands the device. The cull job's projections for a
+// reversed-depth device have their depth row negated already (near at +w),
+// while the device reverses the depth of what it is given itself (near at
+// -w becomes 1): handed on as they stand, the two turns cancel and the map
+// would hold the usual depth under reversed comparisons and clears.
+Matrix4x4f PassProjection(const ShadowMapJobHeader& header, const Matrix4x4f& projection)
+{
+    if (!header.reversedDepth)
+        return projection;
+    Matrix4x4f plain = projection;
+    for (int column = 0; column < 4; ++column)
+        plain.Get(2, column) = -plain.Get(2, column);
+    return plain;
 }
 
 Matrix4x4f TileMatrix(const ShadowMapJobHeader& header, int32_t cascade)
@@ -487,7 +512,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
                 continue;
             const int32_t column = k % header.tileColumns;
             const int32_t row = k / header.tileColumns;
-            device.SetProjectionMatrix(cascade.projection);
+            device.SetProjectionMatrix(PassProjection(header, cascade.projection));
             device.SetViewMatrix(cascade.view);
             billboards->Set(cascade.view, Vector3f(0.0f, 0.0f, 0.0f));
             header.worldToShadow[k] = TileMatrix(header, k) * DeviceWorldToShadow(device, cascade.view);
@@ -514,7 +539,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         RenderTexture::SetActive(texture, 0, -1, 0, flags);
         ClearMap(passContext);
         InvokeLightEvent(header, 0, 1024, passContext);
-        device.SetProjectionMatrix(header.spotProjection);
+        device.SetProjectionMatrix(PassProjection(header, header.spotProjection));
         device.SetViewMatrix(header.spotView);
         billboards.emplace(passContext);
         billboards->Set(header.spotView, Vector3f(0.0f, 0.0f, 0.0f));

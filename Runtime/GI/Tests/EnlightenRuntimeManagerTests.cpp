@@ -657,3 +657,33 @@ TEST_F(EnlightenRuntimeManagerTest, AnAnimatedEmissiveColourReachesItsSystemsSub
     EXPECT_EQ(kit->GetInputCounts().albedoUpdates, before + 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(EnlightenRuntimeUpdateTest, ASkyThatCouldNotBeRenderedIsRenderedAgainByTheNextUpdate)
+{
+    HLRTManager* kit = Manager().GetUpdateManager();
+    ASSERT_NE(kit, nullptr);
+    // A sky material with no device that renders it: its faces are not made.
+    GIAmbientInput sky;
+    sky.mode = 0;
+    sky.skybox = NewMaterial(BuildPropertyShader("Test/Sky"));
+    const Hash128 environment = ComputeEnvironmentHash(sky);
+    Manager().InvalidateEnvironment();
+    Manager().UpdateEnvironmentFrom(environment, sky);
+    EXPECT_EQ(kit->GetInputCounts().environmentSets, 0u);
+    EXPECT_EQ(kit->GetInputCounts().environmentClears, 1u);
+    EXPECT_EQ(Manager().GetEnvironmentHashLastSent(), Hash128()) << "the unrendered sky counts as sent";
+    // Still not renderable: nothing more reaches the kit.
+    Manager().UpdateEnvironmentFrom(environment, sky);
+    EXPECT_EQ(kit->GetInputCounts().environmentClears, 1u);
+    // The same environment, renderable now (a flat ambient stands in for the
+    // sky's faces): they are made and sent.
+    GIAmbientInput flat;
+    flat.mode = 3;
+    flat.sky = ColorRGBAf{0.5f, 0.5f, 0.5f, 1.0f};
+    Manager().UpdateEnvironmentFrom(environment, flat);
+    EXPECT_EQ(kit->GetInputCounts().environmentSets, 1u);
+    EXPECT_EQ(Manager().GetEnvironmentHashLastSent(), environment);
+}
+} // namespace

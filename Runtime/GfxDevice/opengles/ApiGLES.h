@@ -76,7 +76,7 @@ enum WebGLExtension : int32_t
 #undef WEBGL_EXTENSION_ENTRY
     kWebGLExtensionCount
 };
-static_assert(kGLExtensionCount == 145 && kWebGLExtensionCount == 14);
+static_assert(kGLExtensionCount == 147 && kWebGLExtensionCount == 14);
 
 // The enumeration names as text, "k" included.
 const char* GetGLExtensionEnumName(GLExtension extension);

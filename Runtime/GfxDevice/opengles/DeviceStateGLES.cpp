@@ -66,7 +66,12 @@ const DeviceDepthStateGLES* DeviceStateRecordGLES::GetDepthState(const GfxDepthS
     {
         DeviceDepthStateGLES state = {};
         state.sourceState = description;
-        state.depthFunc = GLEnumTables::kCompare[description.depthFunc < 9 ? description.depthFunc : 8];
+        // Reversed depth (near 1, far 0) turns each comparison around: less
+        // becomes greater, less-or-equal greater-or-equal, and the other way.
+        static const uint8_t kReversed[9] = {0, 1, 5, 3, 7, 2, 6, 4, 8};
+        const int function = description.depthFunc < 9 ? description.depthFunc : 8;
+        const bool reversed = gActiveGLApi != nullptr && gActiveGLApi->GetCaps().usesReverseZ;
+        state.depthFunc = GLEnumTables::kCompare[reversed ? kReversed[function] : function];
         found = depthStates.emplace(description, state).first;
     }
     return &found->second;

@@ -404,6 +404,15 @@ void FillFeatureFlags(GLCapsRules& rules)
     gl.hasDisjointTimerQuery = GLCapsTimerQuery(rules.clamped);
     gl.hasClipDistance = rules.Desktop() || rules.Unclamped(kGL_EXT_clip_cull_distance);
     gl.hasDepthClamp = rules.Desktop() || rules.Unclamped(kGL_ARB_depth_clamp);
+    // Clip depth 0..w written to the depth buffer as it stands (instead of
+    // 0.5 + 0.5 x it, which leaves half the buffer's values unused).
+    gl.hasClipControl = rules.api.glClipControl != nullptr &&
+                        (rules.Levels(kGLContextLevelGL45, kGLContextLevelGL45) || rules.Unclamped(kGL_ARB_clip_control) ||
+                         rules.Unclamped(kGL_EXT_clip_control));
+    // With it, depth runs reversed (1 at the near plane): the floats the
+    // rasterizer interpolates are then finest where the depth buffer's steps
+    // are needed most, far away, instead of crowding against 1.
+    caps.usesReverseZ = gl.hasClipControl;
     gl.hasLevel3Features = rules.Levels(3, 12);
     gl.isDesktopGL = rules.Desktop();
     gl.hasMultiviewMultisample = rules.Levels(2, 4) && rules.Unclamped(kGL_OVR_multiview_multisampled_render_to_texture);

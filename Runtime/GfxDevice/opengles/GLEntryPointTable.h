@@ -207,6 +207,7 @@ GL_CORE_ENTRY(glGetQueryObjectui64v, void, (GLuint id, GLenum pname, GLuint64 *p
 GL_CORE_ENTRY(glDrawBuffer, void, (GLenum buf))
 GL_CORE_ENTRY(glPolygonMode, void, (GLenum face, GLenum mode))
 GL_CORE_ENTRY(glClearDepth, void, (double depth))
+GL_CORE_ENTRY(glClipControl, void, (GLenum origin, GLenum depth))
 GL_CORE_ENTRY(glDrawElementsBaseVertex, void, (GLenum mode, GLsizei count, GLenum type, const void *indices, GLint basevertex))
 GL_CORE_ENTRY(glDrawElementsInstancedBaseVertex, void, (GLenum mode, GLsizei count, GLenum type, const void *indices, GLsizei instancecount, GLint basevertex))
 GL_CORE_ENTRY(glBlendFuncSeparatei, void, (GLuint buf, GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha))

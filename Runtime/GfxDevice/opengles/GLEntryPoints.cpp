@@ -17,7 +17,7 @@ constexpr int kCoreEntryPointCount = 0
 #undef GL_CORE_ENTRY
 #undef GL_FALLBACK_ENTRY
     ;
-static_assert(kCoreEntryPointCount == 206, "every context looks up the same 206 functions");
+static_assert(kCoreEntryPointCount == 207, "every context looks up the same 207 functions");
 
 // Written by the tests' fake GL before any GL work; read by every lookup.
 
@@ -261,6 +261,8 @@ void LoadGLExtensionEntryPoints(GLApi& api, int level)
         FillIfNull(api.glTexPageCommitment, "glTexPageCommitmentARB");
     else if (Has(kGL_EXT_sparse_texture))
         FillIfNull(api.glTexPageCommitment, "glTexPageCommitmentEXT");
+    if (Has(kGL_EXT_clip_control))
+        FillIfNull(api.glClipControl, "glClipControlEXT");
     if (Has(kGL_EXT_texture_storage))
     {
         FillIfNull(api.glTexStorage2D, "glTexStorage2DEXT");

@@ -56,6 +56,12 @@
 #ifndef GL_AND
 #define GL_AND 0x1501
 #endif
+#ifndef GL_LOWER_LEFT
+#define GL_LOWER_LEFT 0x8CA1
+#endif
+#ifndef GL_ZERO_TO_ONE
+#define GL_ZERO_TO_ONE 0x935F
+#endif
 #ifndef GL_AND_REVERSE
 #define GL_AND_REVERSE 0x1502
 #endif

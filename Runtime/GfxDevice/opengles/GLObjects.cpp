@@ -27,6 +27,11 @@ void GLApi::ResetState(GLContextObject defaultFramebuffer, GLContextObject defau
         EnableCap(kGLCapTextureCubeMapSeamless);
     if (gl.hasProgramPointSize)
         EnableCap(kGLCapProgramPointSize);
+    // The device's projections give clip depth 0..w; without this the depth
+    // range would still map -1..1, and only the upper half of the depth
+    // buffer's values would ever be written.
+    if (gl.hasClipControl)
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
 
     glDepthMask(GL_FALSE);
     EnableCap(kGLCapDepthTest);

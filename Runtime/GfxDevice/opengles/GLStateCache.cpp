@@ -442,6 +442,9 @@ void GLApi::Clear(GLbitfield bits, const float color[4], bool alphaOnly, int ste
         glClearColor(color[0], color[1], color[2], color[3]);
     if (bits & GL_DEPTH_BUFFER_BIT)
     {
+        // Depths are given near 0, far 1; reversed depth stores them mirrored.
+        if (m_Caps->usesReverseZ)
+            depth = 1.0f - depth;
         if (m_Caps->gles.hasClearDepthf || glClearDepth == nullptr)
             glClearDepthf(depth);
         else

@@ -183,7 +183,9 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* requested)
     if (previous == nullptr || previous->sourceState.depthBias != now.depthBias ||
         previous->sourceState.slopeScaledDepthBias != now.slopeScaledDepthBias)
     {
-        m_Api.glPolygonOffset(now.slopeScaledDepthBias, static_cast<float>(now.depthBias));
+        // A bias pushes away from the viewer: towards 0 with reversed depth.
+        const float sign = m_Api.GetCaps().usesReverseZ ? -1.0f : 1.0f;
+        m_Api.glPolygonOffset(sign * now.slopeScaledDepthBias, sign * static_cast<float>(now.depthBias));
         if (now.depthBias != 0 || now.slopeScaledDepthBias != 0.0f)
             m_Api.EnableCap(kGLCapPolygonOffsetFill);
         else

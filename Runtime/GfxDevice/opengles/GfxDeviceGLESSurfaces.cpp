@@ -157,7 +157,7 @@ void GfxDeviceGLES::BackSurfaceWithGL(RenderSurfaceGLES& surface, GraphicsFormat
             if (sampler.comparison == 0)
             {
                 m_Api.glTexParameteri(record->target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-                m_Api.glTexParameteri(record->target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+                m_Api.glTexParameteri(record->target, GL_TEXTURE_COMPARE_FUNC, m_Api.GetCaps().usesReverseZ ? GL_GEQUAL : GL_LEQUAL);
             }
         }
     }

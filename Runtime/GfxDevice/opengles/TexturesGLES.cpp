@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -140,6 +141,11 @@ void DeleteTexture(GLuint& name)
         return;
     GLApi& api = TextureApi();
     api.UnbindTextureEverywhere(name);
+    // The device's own record of its units must not keep naming it either:
+    // GL hands the name out again, and a draw binding the new texture under
+    // it would be skipped while the unit holds nothing.
+    if (gActiveDeviceStateGLES != nullptr)
+        gActiveDeviceStateGLES->ForgetTexture(api, name);
     api.glDeleteTextures(1, &name);
     name = static_cast<GLuint>(-1);
 }
@@ -340,7 +346,7 @@ void ApplySamplerState(GLenum target, const GLSamplerDesc& sampler, bool srgbDec
         else if (sampler.comparison == 0)
         {
             api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-            api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, api.GetCaps().usesReverseZ ? GL_GEQUAL : GL_LEQUAL);
         }
     }
     if (gl.hasSRGBDecode)

@@ -22,6 +22,8 @@ void main()
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp mat4 velto_CameraInvProjection;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ProjectionParams;
 uniform highp mat4 velto_CameraToWorld;
 uniform highp mat4 _PreviousVP;
 uniform highp mat4 _NonJitteredVP;
@@ -29,7 +31,11 @@ uniform highp mat4 _NonJitteredVP;
 void main()
 {
     highp float depth = texture2D(_CameraDepthTexture, xlv_TEXCOORD0).r;
-    highp vec4 view = velto_CameraInvProjection * vec4(xlv_TEXCOORD0 * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    // The standard 0..1 depth from what is stored, whatever the device's depth
+    // convention ("_ZBufferParams" linearise it; r = far / near).
+    highp float ratio = _ProjectionParams.z / _ProjectionParams.y;
+    highp float standard = (_ZBufferParams.x * depth + _ZBufferParams.y - ratio) / (1.0 - ratio);
+    highp vec4 view = velto_CameraInvProjection * vec4(xlv_TEXCOORD0 * 2.0 - 1.0, 2.0 * standard - 1.0, 1.0);
     view /= view.w;
     view.z = -view.z;
     highp vec4 world = velto_CameraToWorld * vec4(view.xyz, 1.0);

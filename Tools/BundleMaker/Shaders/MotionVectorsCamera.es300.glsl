@@ -23,6 +23,8 @@ void main()
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp mat4 velto_CameraInvProjection;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ProjectionParams;
 uniform highp mat4 velto_CameraToWorld;
 uniform highp mat4 _PreviousVP;
 uniform highp mat4 _NonJitteredVP;
@@ -32,7 +34,11 @@ layout(location = 0) out highp vec4 SV_Target0;
 void main()
 {
     highp float depth = texture(_CameraDepthTexture, vs_TEXCOORD0).r;
-    highp vec4 view = velto_CameraInvProjection * vec4(vs_TEXCOORD0 * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    // The standard 0..1 depth from what is stored, whatever the device's depth
+    // convention ("_ZBufferParams" linearise it; r = far / near).
+    highp float ratio = _ProjectionParams.z / _ProjectionParams.y;
+    highp float standard = (_ZBufferParams.x * depth + _ZBufferParams.y - ratio) / (1.0 - ratio);
+    highp vec4 view = velto_CameraInvProjection * vec4(vs_TEXCOORD0 * 2.0 - 1.0, 2.0 * standard - 1.0, 1.0);
     view /= view.w;
     view.z = -view.z;
     highp vec4 world = velto_CameraToWorld * vec4(view.xyz, 1.0);

@@ -83,6 +83,7 @@ TEST_F(CameraRenderSetupTest, ProjectionAndDepthConstantsFollowTheDeviceConventi
         Vector4f zBufferParams;
         GfxDeviceRenderer renderer = kGfxRendererNull;
         bool openGLConventions = false;
+        bool clipControl = false;
     };
     // An OpenGL ES device drawing with 0..w clip depth stores 0.5 + 0.5 x
     // that depth: the values linearize what it stores (x and z doubled, y
@@ -95,6 +96,10 @@ TEST_F(CameraRenderSetupTest, ProjectionAndDepthConstantsFollowTheDeviceConventi
          {-200.0f, 201.0f, -200.0f / 101.0f, 1.0f + 100.0f / 101.0f}, kGfxRendererOpenGLES3x},
         {"OpenGL ES, OpenGL conventions", false, false, {1.0f, 1.0f, 101.0f, 1.0f / 101.0f}, {-100.0f, 101.0f, -100.0f / 101.0f, 1.0f},
          kGfxRendererOpenGLES3x, true},
+        // With clip control the buffer holds the clip depth as it stands
+        // (reversed there).
+        {"OpenGL ES, clip control", false, true, {1.0f, 1.0f, 101.0f, 1.0f / 101.0f}, {100.0f, 1.0f, 100.0f / 101.0f, 1.0f / 101.0f},
+         kGfxRendererOpenGLES3x, false, true},
     };
     Camera& camera = MakeCamera();
     camera.SetNear(1.0f);
@@ -105,6 +110,7 @@ TEST_F(CameraRenderSetupTest, ProjectionAndDepthConstantsFollowTheDeviceConventi
         m_Device.SetInvertProjectionMatrix(c.invertProjection);
         GetGraphicsCaps().usesReverseZ = c.reversedDepth;
         GetGraphicsCaps().usesOpenGLConventions = c.openGLConventions;
+        GetGraphicsCaps().gles.hasClipControl = c.clipControl;
         m_Device.SetRenderer(c.renderer);
         camera.SetupRenderWithCurrentMatrices(GetDefaultPassContext(), 0);
         ExpectVectorNear(c.projectionParams, Vector("_ProjectionParams"), 1e-3f);
@@ -112,6 +118,8 @@ TEST_F(CameraRenderSetupTest, ProjectionAndDepthConstantsFollowTheDeviceConventi
     }
     m_Device.SetInvertProjectionMatrix(false);
     m_Device.SetRenderer(kGfxRendererNull);
+    GetGraphicsCaps().usesReverseZ = false;
+    GetGraphicsCaps().gles.hasClipControl = false;
 }
 
 // What the set-up hands the billboard renderers.

@@ -86,6 +86,10 @@ protected:
             bits = 0xFFFFFFFFu;
         caps.maxRenderTextureSize = 16384;
         caps.npotRTSupport = 2;
+        // The usual depth, whatever a GL context made earlier in the process
+        // left in the caps.
+        caps.usesReverseZ = false;
+        caps.gles.hasClipControl = false;
         CameraTestScreen::width = 1024;
         CameraTestScreen::height = 768;
         m_ScreenManagerServicesSeam->mainDisplaySize = &CameraTestScreen::Query;

@@ -432,7 +432,10 @@ void RenderCameraMotionVectors(RenderLoopContext& context)
         loop->motionMaterial = s_MotionMaterial->AcquireSharedMaterialDataBuilt();
         loop->singlePassStereo = matrices.singlePassStereo;
         const BuildSettings* build = GetBuildSettingsPtr();
-        loop->depthBias = build != nullptr && build->GetEnableDynamicBatching() ? -0.001f : 0.0f;
+        // Towards the viewer: a smaller clip depth, or a larger one where depth
+        // runs reversed.
+        const float towardsViewer = GetGraphicsCaps().usesReverseZ ? 0.001f : -0.001f;
+        loop->depthBias = build != nullptr && build->GetEnableDynamicBatching() ? towardsViewer : 0.0f;
         if (loop->motionMaterial != nullptr)
             BuildMotionVectorEntries(context, loop->objects, static_cast<int32_t>(GetRendererTypeUpdates().GetContextValue()), matrices,
                                      *loop->motionMaterial, motionShader, motionPass, motionPassIndex, loop->entries);

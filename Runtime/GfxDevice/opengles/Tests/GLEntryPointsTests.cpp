@@ -15,7 +15,7 @@ TEST(GLEntryPointsTest, EveryExtensionNameIsItsEnumerationNameWithAK)
     EXPECT_STREQ(GetGLExtensionEnumName(kGL_AMD_vertex_shader_layer), "kGL_AMD_vertex_shader_layer");
     EXPECT_STREQ(GetGLExtensionEnumName(kGLX_MESA_query_renderer), "kGLX_MESA_query_renderer");
     EXPECT_STREQ(GetGLExtensionEnumName(kGL_WEBGL_depth_texture), "kGL_WEBGL_depth_texture");
-    EXPECT_EQ(kGL_WEBGL_depth_texture, 144);
+    EXPECT_EQ(kGL_WEBGL_depth_texture, 146);
     EXPECT_STREQ(GetWebGLExtensionEnumName(kWEBKIT_WEBGL_compressed_texture_s3tc), "kWEBKIT_WEBGL_compressed_texture_s3tc");
     EXPECT_EQ(kWEBKIT_WEBGL_compressed_texture_s3tc, 13);
 }

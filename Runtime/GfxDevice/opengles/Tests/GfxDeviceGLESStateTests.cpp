@@ -49,8 +49,10 @@ TEST_F(GfxDeviceGLESStateTest, DepthBiasDerivesOneRasterStatePerSumAndZeroUsesTh
     EXPECT_EQ(state.rasterState->sourceState.depthBias, 3);
     EXPECT_EQ(state.rasterState->sourceState.slopeScaledDepthBias, 1.5f);
     ASSERT_EQ(fake->Count("glPolygonOffset"), 1);
-    EXPECT_EQ(fake->CallsOf("glPolygonOffset")[0].args[0], 1.5);
-    EXPECT_EQ(fake->CallsOf("glPolygonOffset")[0].args[1], 3.0);
+    // Away from the viewer: negated where depth runs reversed.
+    const double away = device->GetApi().GetCaps().usesReverseZ ? -1.0 : 1.0;
+    EXPECT_EQ(fake->CallsOf("glPolygonOffset")[0].args[0], 1.5 * away);
+    EXPECT_EQ(fake->CallsOf("glPolygonOffset")[0].args[1], 3.0 * away);
     device->SetRasterState(raster);
     EXPECT_EQ(state.rasterStates.size(), before + 1);
     device->SetDepthBias(0.0f, 0.0f);

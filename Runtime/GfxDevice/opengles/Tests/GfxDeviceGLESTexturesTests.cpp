@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GfxDeviceGLESTestSupport.h"
@@ -518,4 +519,24 @@ TEST_F(GfxDeviceGLESTexturesTest, ATextureBoundAgainAfterASurfaceWasMadeOnItsUni
     ASSERT_EQ(binds[0].args.size(), 2u);
     EXPECT_EQ(static_cast<GLuint>(binds[0].args[1]), GetTextureRecord(texture)->glName);
     device->DestroyRenderSurface(surface);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, ANameBoundOnAUnitAndDeletedThereIsBoundAgainWhenGLHandsItOut)
+{
+    // The skinning textures and the other GL textures the layer makes and
+    // deletes itself: GL may give a deleted name to the next texture, and a
+    // draw binding that one on the unit must reach GL.
+    const GLuint name = GenTexture();
+    ASSERT_NE(name, 0u);
+    ASSERT_NE(gActiveDeviceStateGLES, nullptr);
+    gActiveDeviceStateGLES->BindTextureAndSampler(device->GetApi(), name, GL_TEXTURE_2D, 0, -1);
+    GLuint deleted = name;
+    DeleteTexture(deleted);
+    EXPECT_NE(gActiveDeviceStateGLES->textureUnits[0].name, name);
+    fake->ClearLog();
+    gActiveDeviceStateGLES->BindTextureAndSampler(device->GetApi(), name, GL_TEXTURE_2D, 0, -1);
+    const auto binds = fake->CallsOf("glBindTexture");
+    ASSERT_EQ(binds.size(), 1u);
+    ASSERT_EQ(binds[0].args.size(), 2u);
+    EXPECT_EQ(static_cast<GLuint>(binds[0].args[1]), name);
 }

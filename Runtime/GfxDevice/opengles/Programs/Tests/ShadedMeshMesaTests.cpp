@@ -377,4 +377,132 @@ TEST_F(ShadedMeshMesaTest, AThreeByThreeAndAnIntegerUniformReachTheProgram)
     device->DestroyGpuProgram(program);
     device->DestroyRenderSurface(color);
 }
+// One colour per draw, positions given in world space.
+const char kFlatColorProgram[] = "#version 300 es\n"
+                                 "#ifdef VERTEX\n"
+                                 "uniform highp mat4 velto_MatrixVP;\n"
+                                 "in highp vec4 in_POSITION0;\n"
+                                 "void main() { gl_Position = velto_MatrixVP * vec4(in_POSITION0.xyz, 1.0); }\n"
+                                 "#endif\n"
+                                 "#ifdef FRAGMENT\n"
+                                 "precision mediump float;\n"
+                                 "uniform vec4 _Color;\n"
+                                 "out vec4 fragColor;\n"
+                                 "void main() { fragColor = _Color; }\n"
+                                 "#endif\n";
+
+// Two planes 1 mm apart, 50 m in front of a camera with the usual clip
+// planes (0.3 and 1000), tilted so that their depth changes across the
+// view, into a 24-bit depth buffer: whichever is drawn first, the nearer
+// one covers every pixel (the farther one, drawn with a less-or-equal test,
+// shows through nowhere).
+TEST_F(ShadedMeshMesaTest, TwoPlanesAMillimetreApartAtFiftyMetresDoNotFight)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    constexpr int kSize = 128;
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), kSize, kSize, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(TextureID(), kSize, kSize, 1, 1, kTexDim2D, kFormatD24_UNorm_S8_UInt, 0);
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    binding.depth = depth;
+    device->SetRenderTargets(binding);
+    device->SetViewport(RectInt(0, 0, kSize, kSize));
+    device->SetBlendState(nullptr);
+    device->SetDepthState(device->CreateDepthState(GfxDepthState{1, 4}));
+    device->SetRasterState(device->CreateRasterState(GfxRasterState{0, 0, 0.0f, 1, {0, 0, 0}}));
+
+    // Each plane: 200 m square through (0, 0, -50 - offset along its normal),
+    // its normal turned 20 degrees from the view axis about x.
+    const float angle = 20.0f * 3.14159265f / 180.0f;
+    const float normal[3] = {0.0f, std::sin(angle), std::cos(angle)};
+    const float along[3] = {0.0f, std::cos(angle), -std::sin(angle)};
+    std::vector<float> positions;
+    for (float offset : {0.0f, 0.001f})
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const float s = (corner & 1) != 0 ? 100.0f : -100.0f, t = (corner & 2) != 0 ? 100.0f : -100.0f;
+            positions.push_back(s);
+            positions.push_back(t * along[1] - offset * normal[1]);
+            positions.push_back(-50.0f + t * along[2] - offset * normal[2]);
+        }
+    const uint16_t indices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = positions.size() * sizeof(float);
+    vertexDesc.target = kGfxBufferTargetVertex;
+    vertexDesc.stride = 12;
+    GfxBuffer* vertexBuffer = device->CreateBuffer(vertexDesc);
+    device->UpdateBuffer(vertexBuffer, positions.data(), 0);
+    GfxBufferDesc indexDesc;
+    indexDesc.size = sizeof(indices);
+    indexDesc.target = kGfxBufferTargetIndex;
+    indexDesc.stride = 2;
+    GfxBuffer* indexBuffer = device->CreateBuffer(indexDesc);
+    device->UpdateBuffer(indexBuffer, indices, 0);
+    VertexChannelsInfo layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+
+    GpuProgramCreationRecord record;
+    record.shaderName = "Tests/FlatColor";
+    GpuProgram* program = CreateGlslGpuProgram(3, reinterpret_cast<const uint8_t*>(kFlatColorProgram), sizeof(kFlatColorProgram), record);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported()) << console.text;
+    GpuProgramParameters parameters = *record.outParameters;
+    delete record.outParameters;
+
+    device->SetProjectionMatrix(ShadedMeshPerspective(60.0f, 0.3f, 1000.0f));
+    device->SetViewMatrix(Matrix4x4f::identity);
+    device->SetWorldMatrix(Matrix4x4f::identity);
+    const VertexStreamSource stream{vertexBuffer, 12};
+    auto drawPlane = [&](int plane, const Vector4f& colour) {
+        ShaderPropertySheet sheet(kMemShader);
+        sheet.SetVector(FastPropertyName("_Color"), colour, 0);
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        parameters.WriteValues(&sheet, nullptr, values, 0, nullptr, nullptr);
+        GpuProgram* programs[6] = {nullptr, program, nullptr, nullptr, nullptr, nullptr};
+        GpuProgramParameters* blocks[6] = {nullptr, &parameters, nullptr, nullptr, nullptr, nullptr};
+        const uint8_t* valueBuffers[6] = {nullptr, values.data(), nullptr, nullptr, nullptr, nullptr};
+        device->SetShadersThreadable(programs, blocks, valueBuffers);
+        DrawBuffersRange range{};
+        range.firstIndexByte = static_cast<uint32_t>(plane * 6 * sizeof(uint16_t));
+        range.indexCount = 6;
+        range.vertexCount = 8;
+        device->DrawBuffers(indexBuffer, 2, &stream, 1, &range, 1, declaration);
+    };
+    const Vector4f nearColour(0.0f, 1.0f, 0.0f, 1.0f), farColour(1.0f, 0.0f, 0.0f, 1.0f);
+    for (bool nearFirst : {true, false})
+    {
+        device->Clear(7, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        if (nearFirst)
+        {
+            drawPlane(0, nearColour);
+            drawPlane(1, farColour);
+        }
+        else
+        {
+            drawPlane(1, farColour);
+            drawPlane(0, nearColour);
+        }
+        std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
+        ASSERT_TRUE(device->ReadbackImage(0, 0, kSize, kSize, pixels.data()));
+        int nearPixels = 0, farPixels = 0;
+        for (size_t p = 0; p < pixels.size(); p += 4)
+        {
+            nearPixels += pixels[p + 1] == 255 && pixels[p] == 0;
+            farPixels += pixels[p] == 255;
+        }
+        EXPECT_EQ(nearPixels, kSize * kSize) << (nearFirst ? "near plane drawn first" : "far plane drawn first");
+        EXPECT_EQ(farPixels, 0) << (nearFirst ? "near plane drawn first" : "far plane drawn first");
+    }
+
+    device->DestroyGpuProgram(program);
+    device->DeleteBuffer(vertexBuffer);
+    device->DeleteBuffer(indexBuffer);
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+}
 } // namespace
