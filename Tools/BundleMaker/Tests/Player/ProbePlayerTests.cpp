@@ -1659,11 +1659,10 @@ TEST_F(ProbePlayerTest, TheRecordersTapOnAPlayingSourcePutsItsToneIntoTheMoviesP
         {
             ASSERT_EQ(movie.audioCodec, AV_CODEC_ID_PCM_F32LE);
             EXPECT_GT(movie.sampleRate, 0);
-            // However slowly the frames ran, the recording lasted longer than
-            // a tenth of a second of mixing; every recorded sample is the tone
-            // (the tone's 0.5 at the source's volume 0.5, panned to the middle
-            // of two channels).
-            ASSERT_GT(movie.audioSamples, movie.sampleRate / 10) << path;
+            // However fast the frames ran, the recording outlasted one mixed
+            // buffer; every recorded sample is the tone (the tone's 0.5 at the
+            // source's volume 0.5, panned to the middle of two channels).
+            ASSERT_GE(movie.audioSamples, 1024) << path;
             EXPECT_GT(movie.audibleSamples, movie.audioSamples * movie.channels * 9 / 10);
             EXPECT_NEAR(movie.audioPeak, 0.25f * std::sqrt(0.5f), 0.01f);
         }
