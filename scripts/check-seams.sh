@@ -214,8 +214,6 @@ unkept = {
     ("SpriteSortingServices", "VeltoExport"),
     # No outline generator for tiled or sliced sprites is built.
     ("SpriteTilingOutlineServices", "VeltoSprites"),
-    # Needs a walk over the managed heap for the engine objects it reaches.
-    ("UnusedAssetManagedServices", "VeltoScripting"),
     # Needs two frame-value queries no device offers.
     ("XRFrameValueServices", "VeltoGfxDevice"),
 }

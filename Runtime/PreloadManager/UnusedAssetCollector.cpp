@@ -72,6 +72,8 @@ public:
     PPtrRemapTransfer transfer;
     const Type* noTraversal[2] = {nullptr, nullptr};
     bool scanManagedHeap = false;
+    // The managed live-object walk while marking runs one.
+    void* managedWalk = nullptr;
 };
 
 namespace
@@ -194,11 +196,11 @@ void UnusedAssetCollectorContext::Process(uint32_t index)
         MarkObject(transform.GetParent());
         return;
     }
-    if (object->IsDerivedFrom(TypeOf<MonoBehaviour>()) && scanManagedHeap && GetUnusedAssetManagedServices().walkManagedObjects != nullptr)
+    if (managedWalk != nullptr && object->IsDerivedFrom(TypeOf<MonoBehaviour>()))
     {
         if (persistent)
             MarkObject(static_cast<Component*>(object)->GetGameObjectPtr());
-        GetUnusedAssetManagedServices().walkManagedObjects(*object, *this);
+        GetUnusedAssetManagedServices().walkManagedObjects(*object, *this, managedWalk);
         return;
     }
     object->DispatchTransferRemapPPtrs(transfer);
@@ -239,7 +241,13 @@ void CollectUnusedObjects(bool scanManagedHeap, bool keepRuntimeObjects)
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
         if (Object* manager = GetManagerFromSlot(slot))
             context.MarkReachable(manager->GetInstanceID());
+    const UnusedAssetManagedServices& hooks = GetUnusedAssetManagedServices();
+    if (scanManagedHeap && hooks.beginWalk != nullptr && hooks.walkFromStatics != nullptr && hooks.walkManagedObjects != nullptr &&
+        hooks.endWalk != nullptr)
+        context.managedWalk = hooks.beginWalk(context);
     GetGlobalCallbacks().unusedAssetCollectionRoots.Invoke(context);
+    if (context.managedWalk != nullptr)
+        hooks.walkFromStatics(context.managedWalk);
     auto drainLocalStack = [&context]
     {
         while (!context.localStack.empty())
@@ -257,6 +265,11 @@ void CollectUnusedObjects(bool scanManagedHeap, bool keepRuntimeObjects)
         context.Process(index);
         drainLocalStack();
     }
+    if (context.managedWalk != nullptr)
+    {
+        hooks.endWalk(context.managedWalk);
+        context.managedWalk = nullptr;
+    }
     const uint64_t t6 = GetTimeStampTicks();
 
     if (GetRegisteredObjectCount() != listed)
@@ -265,7 +278,6 @@ void CollectUnusedObjects(bool scanManagedHeap, bool keepRuntimeObjects)
     const uint64_t t7 = GetTimeStampTicks();
     dynamic_array<InstanceID> unused(kMemGarbageCollector);
     dynamic_array<InstanceID> managed(kMemGarbageCollector);
-    const UnusedAssetManagedServices& hooks = GetUnusedAssetManagedServices();
     for (const UnusedAssetCollectorContext::Entry& entry : context.list)
     {
         if ((entry.bits & UnusedAssetCollectorContext::kMarked) != 0)

@@ -42,17 +42,32 @@ BatchDelete ReserveBatchDelete(size_t count);
 void CommitBatchDelete(BatchDelete& batch);
 void DeleteObjectsInBatches(const InstanceID* instanceIDs, size_t count);
 
-// The managed side, filled by the scripting layer; null until then.
+// The managed side, filled by the script component module; null until then.
+// A collection that scans the managed heap and finds the four walk entries
+// set runs one managed live-object walk over the engine objects' wrappers:
+// begun once the project managers are marked, taken from the static fields of
+// every managed class after the roots callbacks, from each script
+// component's managed instance as marking reaches it, and ended when marking
+// ends. Without them a script component's references are visited natively.
 struct UnusedAssetManagedServices
 {
     // The type gives its objects a managed reference to tear down first.
     bool (*isManagedReferenceType)(const Type* type) = nullptr;
     // Runs the managed object's teardown messages while it still exists.
     void (*preDestroy)(Object& object) = nullptr;
-    // Walks a scripted object's managed objects, marking the engine objects
-    // they reach; then a script's own references are not visited natively.
-    void (*walkManagedObjects)(Object& object, UnusedAssetCollectorContext& context) = nullptr;
+    // Stops the managed world and begins the walk: every live wrapper it
+    // reports marks its native object reachable in the context (a wrapper
+    // whose native object is gone marks nothing). Null when the world could
+    // not be stopped; the collection then visits scripts natively.
+    void* (*beginWalk)(UnusedAssetCollectorContext& context) = nullptr;
+    // Walks from the static fields of every managed class.
+    void (*walkFromStatics)(void* walk) = nullptr;
+    // Marks a script component's script, then walks from its managed
+    // instance (nothing without one).
+    void (*walkManagedObjects)(Object& object, UnusedAssetCollectorContext& context, void* walk) = nullptr;
+    // Ends the walk and lets the managed world run again.
+    void (*endWalk)(void* walk) = nullptr;
 };
 // Installed by pointer (the table outlives its installation); read by the
 // collection on whichever thread runs it.
-VELTO_SEAM_SHARED(UnusedAssetManagedServices, GetUnusedAssetManagedServices, "VeltoScripting")
+VELTO_SEAM_SHARED(UnusedAssetManagedServices, GetUnusedAssetManagedServices, "VeltoScriptComponent")

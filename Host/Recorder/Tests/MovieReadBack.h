@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +34,10 @@ struct MovieContents
     AVCodecID audioCodec = AV_CODEC_ID_NONE;
     int sampleRate = 0, channels = 0;
     int64_t audioSamples = 0;
+    // Over every sample of a 32-bit float PCM track: the largest magnitude
+    // and how many samples are not 0.
+    float audioPeak = 0.0f;
+    int64_t audibleSamples = 0;
 };
 
 inline Colour PixelAt(const AVFrame* rgb, int x, int y)
@@ -102,6 +109,14 @@ inline MovieContents ReadMovie(const std::string& path)
         {
             const AVCodecParameters* parameters = format->streams[audio]->codecpar;
             contents.audioSamples += packet->size / (4 * parameters->ch_layout.nb_channels);
+            if (parameters->codec_id == AV_CODEC_ID_PCM_F32LE)
+                for (int at = 0; at + 4 <= packet->size; at += 4)
+                {
+                    float sample = 0.0f;
+                    std::memcpy(&sample, packet->data + at, 4);
+                    contents.audioPeak = std::max(contents.audioPeak, std::fabs(sample));
+                    contents.audibleSamples += sample != 0.0f ? 1 : 0;
+                }
         }
         av_packet_unref(packet);
     }

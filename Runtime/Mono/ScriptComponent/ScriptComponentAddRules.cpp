@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/UnusedAssetManagedWalk.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -252,6 +253,7 @@ void InstallScriptComponentAddRules()
     ScriptComponentMatchServices matching;
     matching.matches = &ComponentRunsScript;
     Seam<ScriptComponentMatchServices>::Install(matching);
+    InstallUnusedAssetManagedWalk();
 }
 
 void RegisterScriptComponentModule(ModuleRegistration& registration)

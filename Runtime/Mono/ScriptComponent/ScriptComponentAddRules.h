@@ -9,8 +9,9 @@
 // of a script component's script that a file read's layout mismatch message
 // names (ScriptClassNameServices); and whether a script component runs a
 // script asset's class or one derived from it, for the look-up of a game
-// object's component by script (ScriptComponentMatchServices). Installed by
-// engine initialisation.
+// object's component by script (ScriptComponentMatchServices); and the
+// managed walk of the unused-asset collection (UnusedAssetManagedWalk.h).
+// Installed by engine initialisation.
 //
 // Threads: main thread only.
 void InstallScriptComponentAddRules();

@@ -41,6 +41,8 @@ void RegisterScriptComponentAssembly(managed::Image& image)
     image.Register<ThirdOrderScript>();
     image.Register<AbstractLifecycleScript>();
     image.Register<AwakeOnlyScript>();
+    image.Register<KeepingStatics>();
+    image.Register<KeepingScript>();
     image.Register<CoroutineScript>();
     image.Register<AssetScript>();
     image.Register<HookScript>();
@@ -258,6 +260,21 @@ void AwakeOnlyScript::Describe(managed::ClassBuilder<AwakeOnlyScript>& d)
     d.Method<&AwakeOnlyScript::Awake>("Awake");
 }
 MANAGED_CLASS_DEFINE(AwakeOnlyScript)
+
+void KeepingStatics::Describe(managed::ClassBuilder<KeepingStatics>& d)
+{
+    d.Name("Game", "KeepingScript/Statics", kAssembly);
+    d.Field("s_Kept", &KeepingStatics::s_Kept, managed::kFieldPrivate | managed::kFieldStatic);
+}
+MANAGED_CLASS_DEFINE(KeepingStatics)
+
+void KeepingScript::Describe(managed::ClassBuilder<KeepingScript>& d)
+{
+    d.Name("Game", "KeepingScript", kAssembly);
+    d.StaticField("s_Kept", &KeepingStatics::s_Kept, managed::kFieldPrivate);
+    d.Field("kept", &KeepingScript::kept, managed::kFieldPrivate);
+}
+MANAGED_CLASS_DEFINE(KeepingScript)
 
 void CoroutineScript::Describe(managed::ClassBuilder<CoroutineScript>& d)
 {

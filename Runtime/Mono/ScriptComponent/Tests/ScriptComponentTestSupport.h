@@ -72,6 +72,22 @@ public:
     void Awake() { Record(this, "Awake"); }
 };
 
+// Holds engine objects only managed code sees: a private field that is not
+// serialized, and a static one.
+struct KeepingStatics;
+class KeepingScript : public mstest::EngineMonoBehaviour
+{
+    MANAGED_CLASS(KeepingScript, mstest::EngineMonoBehaviour)
+public:
+    managed::Ref<mstest::EngineTestAsset> kept;
+};
+struct KeepingStatics : public managed::Object
+{
+    MANAGED_CLASS(KeepingStatics, managed::Object)
+public:
+    managed::Ref<mstest::EngineTestAsset> s_Kept;
+};
+
 // Coroutines yielding each kind of value, and receivers of messages sent by
 // name.
 class CoroutineScript : public mstest::EngineMonoBehaviour

@@ -48,6 +48,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "ScriptingApi/Animation/Animation.h"
+#include "ScriptingApi/Audio/AudioClasses.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
@@ -103,6 +104,8 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<ScreenProbe>();
     image.Register<MarkerProbe>();
     image.Register<WebcamRecordingProbe>();
+    image.Register<AnimationEventProbe>();
+    image.Register<AudioTapProbe>();
 }
 
 std::string ThreadName()
@@ -740,6 +743,81 @@ void LightColourProbe::Update()
     }
     light->SetColor(ColorRGBAf(kLightColourAfter[0], kLightColourAfter[1], kLightColourAfter[2], 1.0f));
     Log(kLightColourLine);
+}
+
+MANAGED_CLASS_DEFINE(AnimationEventProbe)
+
+void AnimationEventProbe::Describe(managed::ClassBuilder<AnimationEventProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "AnimationEventProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&AnimationEventProbe::LateUpdate>("LateUpdate", kMethodPrivate);
+    d.Method<&AnimationEventProbe::OnMark>("OnMark", kMethodPublic).Params({"value"});
+}
+
+namespace
+{
+std::string TimeAndX(VeltoEngine::MonoBehaviour& behaviour)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "time %.4f x %.4f", VeltoEngine::Time::get_time(),
+                  managed::Cast<VeltoEngine::Transform>(behaviour.get_transform().Get())->get_position().x);
+    return text;
+}
+} // namespace
+
+void AnimationEventProbe::LateUpdate()
+{
+    Log(kAnimatedLine + std::to_string(VeltoEngine::Time::get_frameCount()) + " " + TimeAndX(*this));
+}
+
+void AnimationEventProbe::OnMark(int32_t value)
+{
+    Log(kMarkLine + std::to_string(value) + " " + TimeAndX(*this));
+}
+
+MANAGED_CLASS_DEFINE(AudioTapProbe)
+
+void AudioTapProbe::Describe(managed::ClassBuilder<AudioTapProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "AudioTapProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("updates", &AudioTapProbe::updates, kFieldPrivate);
+    d.Method<&AudioTapProbe::Start>("Start", kMethodPrivate);
+    d.Method<&AudioTapProbe::Update>("Update", kMethodPrivate);
+}
+
+void AudioTapProbe::Start()
+{
+    managed::Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
+    managed::Ref<VeltoEngine::GameObject> speaker = VeltoEngine::GameObject::Find(managed::String::Create(kTapSourceObject).Get());
+    managed::Ref<VeltoEngine::AudioSource> source = speaker ? speaker->GetComponent<VeltoEngine::AudioSource>() : nullptr;
+    if (!camera || !source)
+        return Log("AudioTapProbe: no camera beside the probe or no audio source");
+    Recording::VideoRecorder::StartRecordingWithSource(
+        camera.Get(), Recording::RecordingConfiguration::Make(kRecordedWidth, kRecordedHeight, 30),
+        Recording::RecordingFinishedHandler::Create([](managed::String* path)
+                                                    { Log(std::string(kTapFinishedLine) + managed::String::ToUTF8(path).c_str()); })
+            .Get(),
+        source.Get(), false);
+    if (!Recording::VideoRecorder::get_IsRecording())
+        return Log("AudioTapProbe: the recording did not start");
+    updates = 0;
+}
+
+void AudioTapProbe::Update()
+{
+    if (updates < 0)
+        return;
+    if (updates >= kTapFrames)
+    {
+        // As the webcam probe: wait for the writer once the stop reached it,
+        // so that its report lands within the run.
+        Recording::PlatformRecorderB::WaitForFinishedFiles();
+        return;
+    }
+    if (++updates == kTapFrames)
+        Recording::VideoRecorder::StopRecording();
 }
 
 MANAGED_CLASS_DEFINE(EmitProbe)

@@ -530,6 +530,42 @@ public:
     bool shown = false;
 };
 
+// Beside an animated object's Animation or Animator: "LateUpdate" logs
+// kAnimatedLine with the frame, the time and the object's x position after
+// the animation moved it; the clip's event method "OnMark" with an integer
+// logs kMarkLine with the value, the time and the x position when it fired.
+inline constexpr const char* kAnimatedLine = "AnimationEventProbe: frame ";
+inline constexpr const char* kMarkLine = "AnimationEventProbe: mark ";
+class AnimationEventProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(AnimationEventProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    AnimationEventProbe() = default;
+    void LateUpdate();
+    void OnMark(int32_t value);
+};
+
+// On the main camera: on "Start" records the camera's images with the audio
+// of the audio source on the object named kTapSourceObject through the
+// recorder's tap (VideoRecorder's StartRecording with a source, unmuted);
+// stops after kTapFrames updates and from then on waits for the movie's
+// writer, whose report logs kTapFinishedLine and the path.
+inline constexpr const char* kTapSourceObject = "Speaker";
+inline constexpr int32_t kTapFrames = 90;
+inline constexpr const char* kTapFinishedLine = "AudioTapProbe: finished ";
+class AudioTapProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(AudioTapProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    AudioTapProbe() = default;
+    void Start();
+    void Update();
+
+    int32_t updates = -1;
+};
+
 // The engine's and the app's assemblies followed by the probes'.
 std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies();
 } // namespace PlayerProbes

@@ -17,6 +17,7 @@
 #include "App/Media/Movies/AviContainerWriter.h"
 #include "App/Media/Recording/RecordingNames.h"
 #include "App/Screens/HelpScreens.h"
+#include "App/Screens/SmallSceneScripts.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/ClassLibrary/Streams.h"
@@ -1491,5 +1492,294 @@ TEST_F(ProbePlayerTest, TheHelpScreensTabsMarkTheShownPageThroughTheirAnimators)
             }
         }
     }
+}
+} // namespace probeplayer
+
+namespace probeplayer
+{
+// A one-second clip sliding its object from x 0 to x 2 and back to 0 each
+// pass (looping), with the event "OnMark" 7 at 0.5 s, played by a legacy
+// Animation or by an Animator's single state; the probe beside it logs the
+// object's x after each frame's animation and each call of its "OnMark".
+std::string AnimatedFolderJson(bool legacy)
+{
+    const std::string player =
+        legacy ? R"({"class": "Animation", "fields": {"m_Animation": {"asset": "Slide"}, "m_Animations": [{"asset": "Slide"}],
+                     "m_PlayAutomatically": true}})"
+               : R"({"class": "Animator", "fields": {"m_Controller": {"asset": "Slide Controller"}}})";
+    std::string json = std::string(R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "components": [{"class": "Camera"}]},
+        {"name": "Slider", "components": [)") +
+                       player + R"(, {"script": "PlayerProbes.AnimationEventProbe"}]}]}],
+        "assets": [{"kind": "AnimationClip", "name": "Slide", "legacy": )" +
+                       (legacy ? "true" : "false") + R"(, "wrapMode": 2,
+            "curves": [{"kind": "position", "keys": [[0, 0, 0, 0, 4, 0, 0, 4, 0, 0], [0.5, 2, 0, 0, 4, 0, 0, -4, 0, 0],
+                                                     [1, 0, 0, 0, -4, 0, 0, -4, 0, 0]]}],
+            "events": [{"time": 0.5, "function": "OnMark", "int": 7}], "settings": {"loopTime": true}})";
+    if (!legacy)
+        json += R"(, {"kind": "AnimatorController", "name": "Slide Controller",
+            "layers": [{"name": "Base", "stateMachine": {"states": [{"name": "Slide", "clip": "Slide", "loop": true}]}}]})";
+    return json + "]}";
+}
+
+struct Sample
+{
+    double time = 0.0, x = 0.0;
+};
+
+// The "time T x X" pairs of every log line that starts with `prefix` (and,
+// when given, carries `value` right after it).
+std::vector<Sample> SamplesAfter(const std::string& log, const std::string& prefix, const char* format)
+{
+    std::vector<Sample> samples;
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+    {
+        const std::string line = log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+        Sample sample;
+        int number = 0;
+        if (std::sscanf(line.c_str(), format, &number, &sample.time, &sample.x) == 3)
+            samples.push_back(sample);
+    }
+    return samples;
+}
+
+// The animated object moves as its clip says and the clip's event reaches
+// the script beside it once a pass, at the event's time, in the player (a
+// made Data folder, no rendering): for the legacy Animation and for the
+// Animator.
+TEST_F(ProbePlayerTest, AnAnimationMovesItsObjectAndCallsItsEventsMethodOnceAPassAtTheEventsTime)
+{
+    for (const bool legacy : {true, false})
+    {
+        SCOPED_TRACE(legacy ? "legacy Animation" : "Animator");
+        DataFolderDescription description;
+        std::string error;
+        ASSERT_TRUE(ParseDataFolderDescriptionJson(AnimatedFolderJson(legacy), "animated.json", description, error)) << error;
+        const std::string data = Path(legacy ? "legacy-data" : "animator-data");
+        ASSERT_EQ(MakeDataFolder(description, "test", data, ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+        const player_tests::ProgramRun run = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM, "--home '" + Path(legacy ? "legacy-home" : "animator-home") + "' --data '" + data + "' --headless --api none --frames 150",
+            Path("."));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string log = run.err + run.out;
+        const std::vector<Sample> frames = SamplesAfter(log, PlayerProbes::kAnimatedLine, "%d time %lf x %lf");
+        ASSERT_GE(frames.size(), 100u) << log;
+        // The object is where the clip puts it: the triangle wave of period 1
+        // and height 2, at the animation's own time, which starts with its
+        // first frame (a frame's step off the player's time at most).
+        const double start = frames.front().time;
+        const auto clipX = [](double t)
+        {
+            const double phase = t - std::floor(t);
+            return phase < 0.5 ? 4.0 * phase : 4.0 - 4.0 * phase;
+        };
+        double lowest = 10.0, highest = -10.0;
+        size_t onCurve = 0;
+        for (const Sample& frame : frames)
+        {
+            lowest = std::min(lowest, frame.x);
+            highest = std::max(highest, frame.x);
+            double best = 10.0;
+            for (double offset = -0.05; offset <= 0.05001; offset += 0.005)
+                best = std::min(best, std::fabs(frame.x - clipX(frame.time - start + offset)));
+            onCurve += best < 0.05 ? 1 : 0;
+        }
+        EXPECT_LT(lowest, 0.2);
+        EXPECT_GT(highest, 1.8);
+        EXPECT_GE(onCurve, frames.size() - 2) << "x off the clip's curve";
+        const double passes = frames.back().time - start;
+        ASSERT_GT(passes, 2.0) << "the run lasts more than two passes";
+
+        // The event's method ran once for each pass that crossed 0.5 s, with
+        // the event's integer, when the object was at the top of its path.
+        const std::vector<Sample> marks = SamplesAfter(log, PlayerProbes::kMarkLine, "%d time %lf x %lf");
+        EXPECT_EQ(Count(log, std::string(PlayerProbes::kMarkLine) + "7 "), marks.size()) << log;
+        const size_t expected = static_cast<size_t>(std::floor(passes - 0.5)) + 1;
+        EXPECT_GE(marks.size() + 1, expected) << log;
+        EXPECT_LE(marks.size(), expected + 1) << log;
+        ASSERT_GE(marks.size(), 2u) << log;
+        for (size_t i = 0; i < marks.size(); ++i)
+        {
+            EXPECT_GT(marks[i].x, 1.6) << "mark " << i;
+            if (i > 0)
+                EXPECT_NEAR(marks[i].time - marks[i - 1].time, 1.0, 0.1) << "mark " << i;
+        }
+    }
+}
+
+// A recording of the camera with the tap on a playing audio source: the
+// movie's PCM track holds the source's tone; with the source disabled the
+// movie holds no audible sample.
+TEST_F(ProbePlayerTest, TheRecordersTapOnAPlayingSourcePutsItsToneIntoTheMoviesPcmTrack)
+{
+    for (const bool playing : {true, false})
+    {
+        SCOPED_TRACE(playing ? "playing" : "disabled");
+        DataFolderDescription description = MakeCubeDataFolderDescription();
+        GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
+        ASSERT_NE(camera, nullptr);
+        ComponentDescription listener;
+        listener.className = "AudioListener";
+        camera->components.push_back(listener);
+        ComponentDescription probe;
+        probe.script = "PlayerProbes.AudioTapProbe";
+        camera->components.push_back(probe);
+        GameObjectDescription speaker;
+        speaker.name = PlayerProbes::kTapSourceObject;
+        ComponentDescription source;
+        source.className = "AudioSource";
+        source.fields = std::string(R"({"m_audioClip": {"asset": "Tone"}, "m_Volume": 0.5, "m_Enabled": )") + (playing ? "1" : "0") + "}";
+        speaker.components.push_back(source);
+        description.scenes[0].roots.push_back(speaker);
+        AssetDescription tone;
+        tone.kind = "AudioClip";
+        tone.name = "Tone";
+        tone.parameters = R"({"tone": {"frequency": 440, "seconds": 30}})";
+        description.assets.push_back(tone);
+
+        const std::string home = Path(playing ? "playing-home" : "disabled-home");
+        std::string error;
+        const std::string data = Path(playing ? "playing-data" : "disabled-data");
+        ASSERT_EQ(MakeDataFolder(description, "test", data, ArchiveMode::kNone, true, error), MakeFolderResult::kMade) << error;
+        const player_tests::ProgramRun run = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + home + "' --data '" + data + "' --headless --api gles3 --frames " + std::to_string(PlayerProbes::kTapFrames + 30) +
+                " --screen 160x120@1",
+            Path("."));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string log = run.err + run.out;
+        EXPECT_EQ(log.find("AudioTapProbe: no"), std::string::npos) << log;
+        EXPECT_EQ(log.find("did not start"), std::string::npos) << log;
+        EXPECT_EQ(log.find(Recording::Messages::kNoMixerOutput), std::string::npos) << log;
+        const std::string path = LineAfter(log, PlayerProbes::kTapFinishedLine);
+        ASSERT_FALSE(path.empty()) << log;
+        const recordertest::MovieContents movie = recordertest::ReadMovie(path);
+        ASSERT_TRUE(movie.opened) << path;
+        if (playing)
+        {
+            ASSERT_EQ(movie.audioCodec, AV_CODEC_ID_PCM_F32LE);
+            EXPECT_GT(movie.sampleRate, 0);
+            // However fast the frames ran, the recording outlasted one mixed
+            // buffer; every recorded sample is the tone (the tone's 0.5 at the
+            // source's volume 0.5, panned to the middle of two channels).
+            ASSERT_GE(movie.audioSamples, 1024) << path;
+            EXPECT_GT(movie.audibleSamples, movie.audioSamples * movie.channels * 9 / 10);
+            EXPECT_NEAR(movie.audioPeak, 0.25f * std::sqrt(0.5f), 0.01f);
+        }
+        else
+            EXPECT_EQ(movie.audibleSamples, 0) << movie.audioPeak;
+    }
+}
+
+// The leader line in the player: a label carrying the app's LeaderLineLabel
+// over an anchor, whose first child's line renderer was made with its points
+// far off at the lower right. The frame with the line renderer differs from
+// its twin without it only between the label and the anchor, where the label
+// puts the line, and there in a line's worth of pixels.
+TEST_F(ProbePlayerTest, TheLeaderLineIsDrawnFromTheLabelToItsTargetWhereTheLabelPutsIt)
+{
+    constexpr int kWidth = 320, kHeight = 240;
+    const Vector3f anchor(-1.5f, 1.2f, -2.5f);
+    const Vector3f badge(0.0f, 2.6f, -1.5f);
+    const auto describe = [&](bool lineShown)
+    {
+        DataFolderDescription description;
+        std::string error;
+        EXPECT_TRUE(ReadDataFolderDescriptionJson(VELTO_SPRITE_LINE_SCENE_DESCRIPTION, description, error)) << error;
+        GameObjectDescription* scene = FindDescribedObject(description.scenes[0].roots, "Scene");
+        GameObjectDescription* label = FindDescribedObject(description.scenes[0].roots, "Badge");
+        EXPECT_TRUE(scene != nullptr && label != nullptr);
+        if (scene == nullptr || label == nullptr)
+            return description;
+        EXPECT_EQ(label->localPosition, badge);
+        std::erase_if(scene->children, [](const GameObjectDescription& child) { return child.name == "Tether"; });
+        GameObjectDescription target;
+        target.name = "Anchor";
+        target.localPosition = anchor;
+        scene->children.push_back(target);
+        label = FindDescribedObject(description.scenes[0].roots, "Badge");
+        GameObjectDescription leader;
+        leader.name = "Leader";
+        ComponentDescription line;
+        line.className = "LineRenderer";
+        line.fields = std::string(R"({"m_Materials": [{"asset": "Sprite Material"}], "m_Positions": [{"x": 3.2, "y": 0.1, "z": -3},
+            {"x": 3.6, "y": 0.1, "z": -3}], "m_Parameters": {"widthMultiplier": 0.12}, "m_UseWorldSpace": true, "m_Enabled": )") +
+                      (lineShown ? "1" : "0") + "}";
+        leader.components.push_back(line);
+        label->children.push_back(leader);
+        ComponentDescription script;
+        script.script = "Screens.LeaderLineLabel";
+        script.configure = [](Component& made, const DescribedObjects& objects)
+        {
+            managed::Ref<Screens::LeaderLineLabel> leaderLabel =
+                managed::As<Screens::LeaderLineLabel>(static_cast<MonoBehaviour&>(made).GetInstance().Get());
+            ASSERT_TRUE(leaderLabel);
+            leaderLabel->target = AppScene::TransformAt(objects, "Velto/Scene/Anchor");
+            leaderLabel->aim = AppScene::TransformAt(objects, "Velto/Main Camera");
+        };
+        label->components.push_back(script);
+        return description;
+    };
+    const auto frame = [&](bool lineShown)
+    {
+        const std::string name = lineShown ? "line" : "none";
+        std::string error;
+        EXPECT_EQ(MakeDataFolder(describe(lineShown), "test", Path(name + "-data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+            << error;
+        const std::string readBack = Path(name + ".png");
+        const player_tests::ProgramRun run = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + Path(name + "-home") + "' --data '" + Path(name + "-data") + "' --headless --api gles3 --frames 5 --screen " +
+                std::to_string(kWidth) + "x" + std::to_string(kHeight) + "@1 --read-back '" + readBack + "'",
+            Path("."));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ((run.err + run.out).find("NullReferenceException"), std::string::npos) << run.err;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(readBack, pixels, width, height)) << run.err;
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
+        return pixels;
+    };
+    const std::vector<uint8_t> drawn = frame(true);
+    const std::vector<uint8_t> none = frame(false);
+    ASSERT_EQ(drawn.size(), static_cast<size_t>(kWidth * kHeight * 4));
+    ASSERT_EQ(none.size(), drawn.size());
+
+    // The screen point of a world point through the scene's camera: at
+    // (0, 3, -9), turned 15 degrees down about x, 60 degrees high; rows from
+    // the top.
+    const Quaternionf turn(0.130526f, 0.0f, 0.0f, 0.991445f);
+    const auto screen = [&](const Vector3f& world)
+    {
+        const Vector3f local = RotateVectorByQuat(Inverse(turn), world - Vector3f(0.0f, 3.0f, -9.0f));
+        const float h = std::tan(Deg2Rad(30.0f));
+        const float ndcX = local.x / (local.z * h * kWidth / kHeight), ndcY = local.y / (local.z * h);
+        return std::pair<float, float>((ndcX + 1.0f) * 0.5f * kWidth, (1.0f - ndcY) * 0.5f * kHeight);
+    };
+    // The label ends at three units from the anchor along the direction it
+    // started in; the line runs from the label's edge to the anchor.
+    const Vector3f placed = anchor + Normalize(badge - anchor) * 3.0f;
+    const auto [ax, ay] = screen(anchor);
+    const auto [lx, ly] = screen(placed);
+    const float left = std::min(ax, lx) - 6.0f, right = std::max(ax, lx) + 6.0f;
+    const float top = std::min(ay, ly) - 6.0f, bottom = std::max(ay, ly) + 6.0f;
+    size_t inside = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const size_t at = (static_cast<size_t>(y) * kWidth + x) * 4;
+            bool differs = false;
+            for (int c = 0; c < 3; ++c)
+                differs = differs || std::abs(drawn[at + c] - none[at + c]) > 8;
+            if (!differs)
+                continue;
+            if (x >= left && x <= right && y >= top && y <= bottom)
+                ++inside;
+            else
+                ++outside;
+        }
+    EXPECT_GT(inside, 60u) << "the line is drawn between the label and the anchor";
+    EXPECT_EQ(outside, 0u) << "nothing of the line is drawn elsewhere";
 }
 } // namespace probeplayer
