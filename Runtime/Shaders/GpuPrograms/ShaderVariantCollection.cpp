@@ -34,16 +34,21 @@ constexpr int32_t kWarmupInstanceStep = 32;
 
 const StaticVertexFormatHandle* s_WarmupFormat = nullptr;
 
-void DeclareWarmupFormat(void*)
+void DeclareWarmupFormatAtStartup(void*)
+{
+    DeclareWarmupVertexFormat();
+}
+} // namespace
+
+void DeclareWarmupVertexFormat()
 {
     if (s_WarmupFormat == nullptr)
         s_WarmupFormat = DeclareStaticVertexFormat(kWarmupChannels);
 }
-} // namespace
 
 // Declared by the start-up's initialise pass, before graphics start resolves
 // the static vertex formats.
-REGISTER_INIT_CLEANUP(DeclareWarmupFormat, nullptr, 0);
+REGISTER_INIT_CLEANUP(DeclareWarmupFormatAtStartup, nullptr, 0);
 
 // ---- stored form ----
 

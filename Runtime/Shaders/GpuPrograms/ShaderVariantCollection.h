@@ -113,6 +113,11 @@ using VariantPassCallback = bool (*)(Shader& shader, int32_t subShaderIndex, Pri
 // variant's pass type (none above 14), with a copy of the global pass context.
 void ForEachVariantPass(const ShaderVariantCollection& collection, VariantPassCallback callback, DynamicVBO* triangle, void* userData);
 
+// Declares the warm-up triangle's vertex format (the first six channels) as a
+// static format, resolved when the graphics start; the start-up's initialise
+// pass calls it. Nothing when declared already.
+void DeclareWarmupVertexFormat();
+
 // The device's dynamic buffer holding the warm-up triangle (three zeroed
 // 60-byte vertices); null on the null device or when no chunk can be had.
 DynamicVBO* GetWarmupTriangle();
