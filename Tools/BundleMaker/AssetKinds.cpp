@@ -14,6 +14,8 @@
 #include "Tools/BundleMaker/Kinds/ShaderKind.h"
 #include "Tools/BundleMaker/Kinds/SpriteKind.h"
 #include "Tools/BundleMaker/Kinds/TextAssetKind.h"
+#include "Tools/BundleMaker/Kinds/ComputeShaderKind.h"
+#include "Tools/BundleMaker/Kinds/ShaderVariantCollectionKind.h"
 #include "Tools/BundleMaker/Kinds/LayeredTextureKinds.h"
 #include "Tools/BundleMaker/Kinds/TextureKind.h"
 
@@ -79,6 +81,8 @@ void RegisterBuiltinAssetKinds()
         RegisterAvatarAssetKind();
         RegisterAnimationClipAssetKind();
         RegisterAnimatorControllerAssetKind();
+        RegisterComputeShaderKind();
+        RegisterShaderVariantCollectionKind();
         return true;
     }();
     (void)registered;

@@ -19,6 +19,8 @@
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -295,6 +297,122 @@ TEST_F(BundleMakerMeshRendererMesaTest, TwoSmallCubesOfOneMaterialAreDrawnAsOneD
     EXPECT_EQ(1, m_Device->GetFrameStats().draws - drawsBefore);
     EXPECT_EQ(console.text, "");
 
+    UninstallDynamicGeometry();
+    queue.Clear(false);
+    m_Device->DestroyRenderSurface(color);
+}
+// Five hundred small cubes of one material in a 25 x 20 grid, placed and
+// scaled by binary fractions so that the CPU's transform and the GPU's agree to
+// the bit: merged, they are one dynamic batch written by geometry jobs, one
+// draw for 500 nodes, and the frame is pixel for pixel the frame of the 500
+// draws of the nodes alone.
+TEST_F(BundleMakerMeshRendererMesaTest, FiveHundredSmallCubesAreOneJobWrittenBatchPixelIdenticalToTheirOwnDraws)
+{
+    if (Stopped())
+        return;
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    ASSERT_NE(scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters), nullptr);
+    GameObject* cube = FindSceneObject(ContentNames::kCubeObjectName);
+    ASSERT_NE(cube, nullptr);
+    MeshRenderer* renderer = cube->QueryComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    Material* material = PPtr<Material>::FromInstanceID(renderer->GetMaterial(0)).Get();
+    ASSERT_NE(material, nullptr);
+
+    constexpr uint32_t kCubes = 500;
+    constexpr int kSize = 128;
+    GLESConsoleCapture console;
+    GetRendererTypeUpdates().UpdateRenderer(*renderer, nullptr);
+    RenderNodeQueue queue(kMemRenderer);
+    queue.GetNodes().resize_uninitialized(kCubes);
+    PrepareRenderNodesData data;
+    PrepareRenderNodesContext context(queue, &data);
+    std::vector<int32_t> entries(kCubes, renderer->GetRendererSceneHandle());
+    context.indices = entries.data();
+    context.end = static_cast<int32_t>(kCubes);
+    context.sceneNodes = GetRendererScene().GetNodes();
+    PrepareMeshRendererNodes(context);
+    ASSERT_EQ(context.outputIndex, static_cast<int32_t>(kCubes));
+    std::vector<RenderNodeBatchDraw> draws(kCubes);
+    for (uint32_t i = 0; i < kCubes; ++i)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(-0.9375f + 0.078125f * static_cast<float>(i % 25), -0.75f + 0.078125f * static_cast<float>(i / 25), 0.0f));
+        world(0, 0) = world(1, 1) = world(2, 2) = 0.0625f;
+        queue.GetNode(i).worldMatrix = world;
+        draws[i] = {i, 0};
+    }
+
+    RenderSurfaceBase* color =
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kSize, kSize, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    m_Device->SetRenderTargets(binding);
+    m_Device->SetViewport(RectInt(0, 0, kSize, kSize));
+    m_Device->SetProjectionMatrix(Matrix4x4f::identity);
+    m_Device->SetViewMatrix(Matrix4x4f::identity);
+    ShaderPassContext passContext(kMemShader);
+    const uint32_t channels = material->SetPass(0, passContext);
+    ASSERT_NE(channels, 0xFFFFFFFFu) << console.text;
+
+    // The device's dynamic geometry and the temporary buffers the jobs write,
+    // as the player's graphics start-up makes them.
+    InstallDynamicGeometry();
+    const bool ownBufferManager = GetRenderBufferManager() == nullptr;
+    if (ownBufferManager)
+        CreateRenderBufferManager();
+    const ColorRGBAf clear(0.0f, 0.0f, 1.0f, 1.0f);
+    const auto frame = [&](const uint8_t* flags, GfxFrameStats& counted)
+    {
+        m_Device->Clear(1, clear, 1.0f, 0);
+        RenderNodeBatch batch;
+        batch.draws = draws.data();
+        batch.drawCount = kCubes;
+        batch.flags = flags;
+        const GfxFrameStats before = m_Device->GetFrameStats();
+        DrawMeshNodesBatched(queue, batch, channels);
+        const GfxFrameStats& after = m_Device->GetFrameStats();
+        counted.draws = after.draws - before.draws;
+        counted.dynamicBatches = after.dynamicBatches - before.dynamicBatches;
+        counted.dynamicBatchedMeshes = after.dynamicBatchedMeshes - before.dynamicBatchedMeshes;
+        counted.dynamicBatchedVertices = after.dynamicBatchedVertices - before.dynamicBatchedVertices;
+        std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+        EXPECT_TRUE(m_Device->ReadbackImage(0, 0, kSize, kSize, pixels.data()));
+        return pixels;
+    };
+    const uint8_t merge[kRenderNodeBatchFlagCount] = {1, 1, 0, 0};
+    const int jobsBefore = GetGeometryJobTable().GetJobCount();
+    GfxFrameStats batched;
+    const std::vector<uint8_t> batchedPixels = frame(merge, batched);
+    const int jobs = GetGeometryJobTable().GetJobCount() - jobsBefore;
+    GfxFrameStats alone;
+    const std::vector<uint8_t> alonePixels = frame(nullptr, alone);
+
+    EXPECT_EQ(batched.draws, 1) << "fewer draws than the 500 nodes";
+    EXPECT_EQ(batched.dynamicBatches, 1);
+    EXPECT_EQ(batched.dynamicBatchedMeshes, 500);
+    EXPECT_EQ(batched.dynamicBatchedVertices, 500 * 24);
+    EXPECT_EQ(jobs, 1) << "one geometry job index for the group";
+    EXPECT_EQ(alone.draws, 500);
+    EXPECT_EQ(alone.dynamicBatches, 0);
+    ASSERT_EQ(batchedPixels.size(), alonePixels.size());
+    size_t differing = 0;
+    for (size_t at = 0; at < batchedPixels.size(); ++at)
+        differing += batchedPixels[at] != alonePixels[at] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    // The cubes are there: the first one's middle has the material's colour.
+    const std::vector<int> cubeColor = ColorBytes(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    const size_t middle = (16u * kSize + 4u) * 4u;
+    EXPECT_EQ((std::vector<int>{batchedPixels[middle], batchedPixels[middle + 1], batchedPixels[middle + 2], batchedPixels[middle + 3]}), cubeColor);
+    EXPECT_EQ(console.text, "");
+
+    ReleaseTempGeometryBuffers();
+    if (ownBufferManager)
+        DestroyRenderBufferManager();
     UninstallDynamicGeometry();
     queue.Clear(false);
     m_Device->DestroyRenderSurface(color);

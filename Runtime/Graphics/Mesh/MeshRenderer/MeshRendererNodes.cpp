@@ -14,11 +14,13 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshDynamicBatchJobs.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshNodeBatching.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -273,13 +275,15 @@ bool GetDynamicCandidate(const RenderNode& node, uint32_t subMeshIndex, uint32_t
     return true;
 }
 
-// Transforms the candidates' vertices into one batch through the device's
-// dynamic batching and draws it.
-bool DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t first, uint32_t count,
-                      const dynamic_array<DynamicCandidate>& candidates, uint32_t channelMask, uint32_t vertexTotal, uint32_t indexTotal)
+// Draws the candidates as dynamic batches: by geometry jobs, or, for the
+// meshes those could not take (no geometry memory on the device), through the
+// device's own dynamic batching. Answers how many candidates were drawn from
+// the front (0: the caller draws them alone).
+uint32_t DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t first, uint32_t count,
+                          const dynamic_array<DynamicCandidate>& candidates, uint32_t channelMask)
 {
     if (GetGfxDeviceServices().transformBatchVertexData == nullptr)
-        return false;
+        return 0;
     // The batch transform writes the channels in channel order, each in its
     // default format, one after the other.
     const uint32_t channels = channelMask | (1u << kVertexChannelPosition);
@@ -296,25 +300,47 @@ bool DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const Ren
     }
     VertexDeclaration* declaration = device.GetVertexDeclaration(layoutOut);
     if (declaration == nullptr)
-        return false;
+        return 0;
     const int32_t topology = candidates[0].subMesh->topology;
-    device.BeginDynamicBatching(candidates[0].meshChannels, channels, stride, declaration, vertexTotal, indexTotal, topology);
-    // Without room in the device's dynamic buffer the nodes are drawn alone.
-    if (!device.GetDynamicBatchState().active)
-        return false;
+
+    dynamic_array<DynamicBatchMesh> meshes(kMemTempAlloc);
+    meshes.reserve(count);
     for (uint32_t k = 0; k < count; ++k)
+    {
+        const DynamicCandidate& candidate = candidates[k];
+        meshes.push_back({candidate.record->sharedData, candidate.subMesh, queue.GetNode(batch.draws[first + k].nodeIndex).worldMatrix,
+                          candidate.meshChannels});
+    }
+    const uint32_t byJobs = ScheduleAndDrawDynamicBatch(device, meshes.data(), count, channels, stride, declaration, topology,
+                                                         GetDynamicBatchBlockIndexBudget(GetJobWorkerThreadCount()));
+    if (byJobs == count)
+        return count;
+
+    // The rest through the device's dynamic buffer; without room there they
+    // are drawn alone.
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    for (uint32_t k = byJobs; k < count; ++k)
+    {
+        vertices += candidates[k].subMesh->vertexCount;
+        indices += candidates[k].indexCount;
+    }
+    device.BeginDynamicBatching(candidates[byJobs].meshChannels, channels, stride, declaration, vertices, indices, topology);
+    if (!device.GetDynamicBatchState().active)
+        return byJobs;
+    for (uint32_t k = byJobs; k < count; ++k)
     {
         const DynamicCandidate& candidate = candidates[k];
         const SharedMeshData& mesh = *candidate.record->sharedData;
         const RenderNode& node = queue.GetNode(batch.draws[first + k].nodeIndex);
         VertexStreamsLayout layout{};
         layout.channelMasks[0] = candidate.meshChannels;
-        const uint16_t* indices = reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + candidate.subMesh->firstByte);
+        const uint16_t* meshIndices = reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + candidate.subMesh->firstByte);
         device.DynamicBatchMesh(node.worldMatrix, mesh.m_VertexData.GetData(), candidate.subMesh->firstVertex, candidate.subMesh->vertexCount,
-                                indices, candidate.subMesh->indexCount, layout);
+                                meshIndices, candidate.subMesh->indexCount, layout);
     }
     device.EndDynamicBatching(0);
-    return true;
+    return count;
 }
 } // namespace
 
@@ -407,9 +433,10 @@ void DrawMeshNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatch& b
                 candidates.push_back(next);
             }
             const uint32_t count = end - i;
-            if (count >= 2 && DrawDynamicBatch(device, queue, batch, i, count, candidates, channelMask, vertexTotal, indexTotal))
+            const uint32_t batched = count >= 2 ? DrawDynamicBatch(device, queue, batch, i, count, candidates, channelMask) : 0;
+            if (batched > 0)
             {
-                i = end;
+                i += batched;
                 continue;
             }
         }

@@ -89,8 +89,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 96u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 96u);
+    ASSERT_EQ(composedClasses, 97u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 97u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -119,8 +119,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     EXPECT_EQ(FindTypeByName("TextMesh")->GetBaseClass(), FindTypeByName("Component"));
     EXPECT_EQ(FindTypeByPersistentTypeID(128), FindTypeByName("Font"));
     EXPECT_EQ(FindTypeByName("Font")->GetBaseClass(), FindTypeByName("NamedObject"));
-    // The root, the 100 classes; the pseudo types take no index.
-    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 101u);
+    // The root, the 101 classes; the pseudo types take no index.
+    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 102u);
 
     EXPECT_TRUE(FindTypeByName("Cubemap")->IsDerivedFrom(FindTypeByName("Texture")));
     EXPECT_TRUE(FindTypeByName("FixedJoint")->IsDerivedFrom(FindTypeByName("Component")));
@@ -148,7 +148,7 @@ TEST(ClassListTest, ModulesAndNamespacesAsListed)
             perNamespace[type->GetNamespace()].insert(type->GetName());
     }
     const std::map<std::string, int> expectedModules = {
-        {"Core", 61}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
+        {"Core", 62}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
         {"UI", 3},    {"ParticleSystem", 3}, {"VeltoConnect", 1},  {"Physics2D", 3},
     };
     EXPECT_EQ(perModule, expectedModules);
@@ -196,8 +196,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 96);
-    EXPECT_EQ(withFactory, 86);
+    EXPECT_EQ(built, 97);
+    EXPECT_EQ(withFactory, 87);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
