@@ -111,6 +111,13 @@ void FillPassState(const ShaderPassDescription& description, SerializedPass& pas
     pass.m_State.rtBlend[0].srcBlendAlpha = StateValue(description.srcBlend, description.srcBlendProperty);
     pass.m_State.rtBlend[0].destBlendAlpha = StateValue(description.destBlend, description.destBlendProperty);
     pass.m_State.zClip = StateValue(1.0f);
+    // No stencil test unless the pass asks for one: every face compares
+    // "always" and keeps, which the runtime takes for the test off (a face
+    // left at the serialized comparison 0 would turn the test on, to pass
+    // every sample).
+    pass.m_State.stencilOp.comp = StateValue(8.0f);
+    pass.m_State.stencilOpFront.comp = StateValue(8.0f);
+    pass.m_State.stencilOpBack.comp = StateValue(8.0f);
     if (!description.stencilComparisonProperty.empty() || !description.stencilOperationProperty.empty() ||
         !description.stencilRefProperty.empty())
     {

@@ -14,6 +14,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Shaders/PassState.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
@@ -253,6 +254,59 @@ TEST_P(BundleMakerShaderTest, MadeShadersLoadWithTheRunningPlatformsProgramsOnly
     ASSERT_NE(errorShader, nullptr);
     EXPECT_EQ(std::string(errorShader->GetNameString().c_str()), "Hidden/Internal-ErrorShader");
     EXPECT_EQ(errorShader, LoadAt<Shader>("velto default resources", 17));
+}
+
+// A pass that names no stencil property draws with the stencil test off
+// once the runtime resolves its state (it would otherwise test every sample
+// against an always-passing comparison), whatever its culling; the passes
+// that name them keep the test the material drives.
+TEST_P(BundleMakerShaderTest, PassesWithoutAStencilPropertyDrawWithTheStencilTestOff)
+{
+    size_t withoutStencil = 0;
+    size_t withStencil = 0;
+    for (const ShaderDescription& description : GetBuiltinShaderDescriptions())
+    {
+        SCOPED_TRACE(description.name);
+        Shader* shader = CreateObjectFromCode<Shader>();
+        ShaderProgramBlobs blobs;
+        std::string error;
+        ASSERT_TRUE(BuildShaderAsset(description, *shader, blobs, error)) << error;
+        ASSERT_NE(shader->GetParsedForm(), nullptr);
+        const std::vector<ShaderSubShaderDescription> subShaders = GetSubShaderDescriptions(description);
+        ASSERT_EQ(shader->GetParsedForm()->m_SubShaders.size(), subShaders.size());
+        for (size_t s = 0; s < subShaders.size(); ++s)
+            for (size_t p = 0; p < subShaders[s].passes.size(); ++p)
+            {
+                const ShaderPassDescription& passDescription = subShaders[s].passes[p];
+                SCOPED_TRACE(passDescription.name);
+                const bool stencilProperties = !passDescription.stencilComparisonProperty.empty() ||
+                                               !passDescription.stencilOperationProperty.empty() ||
+                                               !passDescription.stencilRefProperty.empty();
+                Prismal::PassState state;
+                dynamic_array<int32_t> names(kMemTempAlloc);
+                state.Build(shader->GetParsedForm()->m_SubShaders[s].m_Passes[p].m_State, names);
+                GfxBlendState blend{};
+                GfxDepthState depth{};
+                GfxRasterState raster{};
+                GfxStencilState stencil{};
+                // Culled front, back and not at all: each face's operations
+                // are read.
+                for (const int cull : {0, 1, 2})
+                {
+                    Prismal::PassRenderState culled = state.GetRenderState();
+                    culled.culling = Prismal::PassStateValue{static_cast<float>(cull), -1};
+                    Prismal::ResolveRenderStateDescriptions(culled, nullptr, nullptr, blend, depth, raster, stencil);
+                    if (stencilProperties)
+                        EXPECT_EQ(stencil.stencilEnable, 1) << "cull " << cull;
+                    else
+                        EXPECT_EQ(stencil.stencilEnable, 0) << "cull " << cull;
+                }
+                (stencilProperties ? withStencil : withoutStencil) += 1;
+            }
+        Object::DeleteInstance(shader);
+    }
+    EXPECT_GT(withoutStencil, 10u);
+    EXPECT_GT(withStencil, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, BundleMakerShaderTest,
