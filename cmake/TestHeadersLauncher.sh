@@ -13,10 +13,12 @@
 # equal in every clone for the same sources, different whenever anything the
 # header holds differs.
 #
-# usage: TestHeadersLauncher.sh <header.pch> <build folder> <checkout> <compiler> <argument>...
+# The checksum goes beside the compile's output, as <output>.sum.
+#
+# usage: TestHeadersLauncher.sh <build folder> <checkout> <compiler> <argument>...
 set -euo pipefail
-pch="$1" build="$2" root="$3"
-shift 3
+build="$1" root="$2"
+shift 2
 "$@"
 out=""
 preprocess=()
@@ -38,10 +40,6 @@ while [ "$i" -lt "${#args[@]}" ]; do
     i=$((i + 1))
 done
 [ -n "$out" ] || { echo "TestHeadersLauncher.sh: no output (-o) in the compile" >&2; exit 1; }
-# The target's object is the precompiled header; the tests use it under the
-# name given, whose extension tells the cache what it is.
-cp -f "$out" "$pch.tmp"
 sum="$({ "${preprocess[0]}" --version; printf '%s\n' "${preprocess[@]:1}"; "${preprocess[@]}" -E -o -; } |
     sed -e "s|$build|@BUILD@|g" -e "s|$root|@CHECKOUT@|g" | sha256sum)"
-mv -f "$pch.tmp" "$pch"
-printf '%s\n' "${sum%% *}" > "$pch.sum"
+printf '%s\n' "${sum%% *}" > "$out.sum"

@@ -192,7 +192,7 @@ function(velto_test_code_options target)
 endfunction()
 
 # The test code's precompiled header, in clang builds: GoogleTest's headers and
-# the standard library's that most test sources include (cmake/TestHeaders.h),
+# the standard library's that most test sources include,
 # parsed once for every test executable instead of once in each of their ~300
 # compiles: under the sanitizers that was a quarter of a test batch's compile
 # and over half of a lone test source's. Made once, by VeltoTestHeaders, and
@@ -219,12 +219,31 @@ function(velto_test_headers)
     if(NOT VELTO_TEST_PCH)
         return()
     endif()
-    set(header ${VELTO_ROOT}/cmake/TestHeaders.h)
+    # Engine headers stay out: one of them changing would rebuild every test,
+    # and their names would meet the tests' own file-local ones in every batch.
+    set(headers gtest/gtest.h algorithm atomic chrono cmath cstdint cstdio cstdlib cstring filesystem fstream functional
+        limits map memory mutex optional random set sstream string thread utility vector)
+    set(text "// Written by cmake/Velto.cmake: the test code's precompiled header.\n#pragma once\n")
+    foreach(name IN LISTS headers)
+        string(APPEND text "#include <${name}>\n")
+    endforeach()
+    set(header ${CMAKE_BINARY_DIR}/VeltoTestHeaders.h)
+    file(CONFIGURE OUTPUT ${header} CONTENT "${text}")
     add_library(VeltoTestHeaders OBJECT ${header})
     set_source_files_properties(${header} PROPERTIES LANGUAGE CXX
         COMPILE_OPTIONS "-x;c++-header;-Xclang;-emit-pch;-Xclang;-fno-pch-timestamp")
     set_property(TARGET VeltoTestHeaders PROPERTY CXX_COMPILER_LAUNCHER
-        bash ${VELTO_ROOT}/cmake/TestHeadersLauncher.sh ${VELTO_TEST_PCH_FILE} ${CMAKE_BINARY_DIR} ${VELTO_ROOT})
+        bash ${VELTO_ROOT}/cmake/TestHeadersLauncher.sh ${CMAKE_BINARY_DIR} ${VELTO_ROOT})
+    # The target's object is the header; the tests use it under a name whose
+    # extension tells the cache what it is, with its checksum beside it. Every
+    # test executable's compiles wait for it (a target's own dependencies
+    # order its links only, a utility target's its compiles too).
+    add_custom_command(OUTPUT ${VELTO_TEST_PCH_FILE} ${VELTO_TEST_PCH_FILE}.sum
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:VeltoTestHeaders> ${VELTO_TEST_PCH_FILE}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:VeltoTestHeaders>.sum ${VELTO_TEST_PCH_FILE}.sum
+        DEPENDS $<TARGET_OBJECTS:VeltoTestHeaders>
+        VERBATIM)
+    add_custom_target(VeltoTestHeadersReady DEPENDS ${VELTO_TEST_PCH_FILE} ${VELTO_TEST_PCH_FILE}.sum)
     # Position-independent as an executable is, which the header must match.
     set_property(TARGET VeltoTestHeaders PROPERTY POSITION_INDEPENDENT_CODE OFF)
     if(CMAKE_POSITION_INDEPENDENT_CODE)
@@ -243,7 +262,7 @@ function(velto_test_executable name library)
     velto_test_code_options(${name})
     if(VELTO_TEST_PCH)
         target_compile_options(${name} PRIVATE "SHELL:-include-pch ${VELTO_TEST_PCH_FILE}")
-        add_dependencies(${name} VeltoTestHeaders)
+        add_dependencies(${name} VeltoTestHeadersReady)
     endif()
     set_property(GLOBAL APPEND PROPERTY VELTO_UNIT_${library}.tests_TARGETS ${name})
     set(labels ${library})
