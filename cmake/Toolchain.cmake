@@ -5,12 +5,17 @@
 # a second worktree) reuses the objects another clone compiled. A small
 # launcher script sets both for every compile of this build tree, whoever runs
 # the build; it costs far less than `cmake -E env` per compile.
+# A compile that uses the test code's precompiled header (Velto.cmake) is
+# cached only with the sloppiness ccache asks for there (it cannot see the
+# date and time macros through the header, which no source uses, or a
+# definition a source makes before it), and hashes the checksum written
+# beside the header instead of the header's own bytes.
 find_program(VELTO_CCACHE ccache)
 if(VELTO_CCACHE)
     set(VELTO_CCACHE_LAUNCHER ${CMAKE_BINARY_DIR}/ccache-launcher)
     file(CONFIGURE OUTPUT ${VELTO_CCACHE_LAUNCHER} CONTENT
 "#!/bin/sh
-CCACHE_BASEDIR='${CMAKE_SOURCE_DIR}' CCACHE_NOHASHDIR=1 exec '${VELTO_CCACHE}' \"$@\"
+CCACHE_BASEDIR='${CMAKE_SOURCE_DIR}' CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_PCH_EXTSUM=1 exec '${VELTO_CCACHE}' \"$@\"
 " @ONLY)
     file(CHMOD ${VELTO_CCACHE_LAUNCHER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     set(CMAKE_C_COMPILER_LAUNCHER ${VELTO_CCACHE_LAUNCHER})

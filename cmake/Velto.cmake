@@ -177,20 +177,92 @@ function(velto_group_tests target)
     endif()
 endfunction()
 
+# velto_test_code_options(<target>)
+# How test code is compiled, beyond the build's own flags.
+function(velto_test_code_options target)
+    # Test code is compiled unoptimised in Debug builds: under the sanitizers the
+    # optimiser spends most of its time on GoogleTest's expansions, and the
+    # libraries under test keep their own level.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    # Coverage for the fuzzers is the libraries' (CMakeLists.txt); the tests'
+    # own code needs none.
+    if(VELTO_BUILD_FUZZERS)
+        target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+endfunction()
+
+# The test code's precompiled header, in clang builds: GoogleTest's headers and
+# the standard library's that most test sources include,
+# parsed once for every test executable instead of once in each of their ~300
+# compiles: under the sanitizers that was a quarter of a test batch's compile
+# and over half of a lone test source's. Made once, by VeltoTestHeaders, and
+# used by every test executable, so it is compiled as test code is and carries
+# no definitions of its own (an executable's further definitions are its own
+# sources' business: these headers read none of them). Its launcher
+# (cmake/TestHeadersLauncher.sh) compiles it without the compiler cache and
+# writes the checksum the cache hashes in its place, so that a compile using
+# it hits the cache in this clone and in any other.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(velto_test_pch_default ON)
+else()
+    set(velto_test_pch_default OFF)
+endif()
+option(VELTO_TEST_PCH "Compile the test code with a precompiled header of GoogleTest's and the standard library's headers (clang)" ${velto_test_pch_default})
+if(VELTO_TEST_PCH AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VELTO_TEST_PCH needs clang (CXX=clang++)")
+endif()
+set(VELTO_TEST_PCH_FILE ${CMAKE_BINARY_DIR}/VeltoTestHeaders.pch)
+
+# velto_test_headers()
+# Makes the precompiled header's target (called once, before any test executable).
+function(velto_test_headers)
+    if(NOT VELTO_TEST_PCH)
+        return()
+    endif()
+    # Engine headers stay out: one of them changing would rebuild every test,
+    # and their names would meet the tests' own file-local ones in every batch.
+    set(headers gtest/gtest.h algorithm atomic chrono cmath cstdint cstdio cstdlib cstring filesystem fstream functional
+        limits map memory mutex optional random set sstream string thread utility vector)
+    set(text "// Written by cmake/Velto.cmake: the test code's precompiled header.\n#pragma once\n")
+    foreach(name IN LISTS headers)
+        string(APPEND text "#include <${name}>\n")
+    endforeach()
+    set(header ${CMAKE_BINARY_DIR}/VeltoTestHeaders.h)
+    file(CONFIGURE OUTPUT ${header} CONTENT "${text}")
+    add_library(VeltoTestHeaders OBJECT ${header})
+    set_source_files_properties(${header} PROPERTIES LANGUAGE CXX
+        COMPILE_OPTIONS "-x;c++-header;-Xclang;-emit-pch;-Xclang;-fno-pch-timestamp")
+    set_property(TARGET VeltoTestHeaders PROPERTY CXX_COMPILER_LAUNCHER
+        bash ${VELTO_ROOT}/cmake/TestHeadersLauncher.sh ${CMAKE_BINARY_DIR} ${VELTO_ROOT})
+    # The target's object is the header; the tests use it under a name whose
+    # extension tells the cache what it is, with its checksum beside it. Every
+    # test executable's compiles wait for it (a target's own dependencies
+    # order its links only, a utility target's its compiles too).
+    add_custom_command(OUTPUT ${VELTO_TEST_PCH_FILE} ${VELTO_TEST_PCH_FILE}.sum
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:VeltoTestHeaders> ${VELTO_TEST_PCH_FILE}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:VeltoTestHeaders>.sum ${VELTO_TEST_PCH_FILE}.sum
+        DEPENDS $<TARGET_OBJECTS:VeltoTestHeaders>
+        VERBATIM)
+    add_custom_target(VeltoTestHeadersReady DEPENDS ${VELTO_TEST_PCH_FILE} ${VELTO_TEST_PCH_FILE}.sum)
+    # Position-independent as an executable is, which the header must match.
+    set_property(TARGET VeltoTestHeaders PROPERTY POSITION_INDEPENDENT_CODE OFF)
+    if(CMAKE_POSITION_INDEPENDENT_CODE)
+        target_compile_options(VeltoTestHeaders PRIVATE -fPIE)
+    endif()
+    velto_test_code_options(VeltoTestHeaders)
+    target_link_libraries(VeltoTestHeaders PRIVATE GTest::gtest)
+endfunction()
+
 function(velto_test_executable name library)
     add_executable(${name})
     set_property(TARGET ${name} PROPERTY VELTO_BATCH_SIZE ${VELTO_TEST_BATCH_SIZE})
     velto_add_sources(${name} ${ARGN})
     get_property(test_depends GLOBAL PROPERTY VELTO_TEST_DEPENDS_${library})
     target_link_libraries(${name} PRIVATE ${library} ${test_depends} GTest::gtest GTest::gmock GTest::gtest_main)
-    # Test code is compiled unoptimised in Debug builds: under the sanitizers the
-    # optimiser spends most of its time on GoogleTest's expansions, and the
-    # libraries under test keep their own level.
-    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
-    # Coverage for the fuzzers is the libraries' (CMakeLists.txt); the tests'
-    # own code needs none.
-    if(VELTO_BUILD_FUZZERS)
-        target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+    velto_test_code_options(${name})
+    if(VELTO_TEST_PCH)
+        target_compile_options(${name} PRIVATE "SHELL:-include-pch ${VELTO_TEST_PCH_FILE}")
+        add_dependencies(${name} VeltoTestHeadersReady)
     endif()
     set_property(GLOBAL APPEND PROPERTY VELTO_UNIT_${library}.tests_TARGETS ${name})
     set(labels ${library})
