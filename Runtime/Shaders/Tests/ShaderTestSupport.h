@@ -38,3 +38,17 @@ public:
         InitializeWellKnownConstantBufferNames();
     }
 };
+
+// For tests of the property ids themselves (their numbering from start-up,
+// their order of registration): the property-name registry made afresh too,
+// which leaves the engine's static names interned by earlier tests naming
+// other ids.
+class FreshPropertyNamesTest : public ShaderRegistriesTest
+{
+protected:
+    void SetUp() override
+    {
+        CleanupShaderPropertyNames();
+        ShaderRegistriesTest::SetUp();
+    }
+};
