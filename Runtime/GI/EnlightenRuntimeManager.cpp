@@ -288,7 +288,8 @@ bool EnlightenRuntimeManager::AddSystem(const Hash128& dataHash, const Enlighten
         }
         const int32_t rowBytes = GetSystemOutputRowBytes(inputHash, index, mapping);
         const int32_t formatCode = index == 0 ? GetGIOutputFormatCode(m_OutputTextureFormat) : Enlighten::kGpuTextureFormatRgba8;
-        textures[index] = CreateVeltoGPUTexture(CreateVeltoGPUTextureUpdater(formatCode, rowBytes, width, height, pixels, index));
+        textures[index] = CreateVeltoGPUTexture(
+            CreateVeltoGPUTextureUpdater(formatCode, rowBytes, width, height, pixels, index, record != nullptr ? &record->pixelsLock : nullptr));
         texturesFailed = texturesFailed || textures[index] == nullptr;
     }
     // From here the system owns its atlas use and its texture objects: its
@@ -742,6 +743,9 @@ bool EnlightenRuntimeManager::UploadOutputs(bool& probesChanged)
             if (record->dirty[index].exchange(false))
                 if (Texture2D* texture = record->GetTexture(index))
                 {
+                    // The kit's update started this frame may be writing
+                    // these pixels.
+                    std::lock_guard<std::mutex> lock(record->pixelsLock);
                     texture->Apply(false, false);
                     uploaded = true;
                 }

@@ -204,11 +204,11 @@ void VeltoGPUTextureUpdater::Release()
 }
 
 VeltoGPUTextureUpdater* CreateVeltoGPUTextureUpdater(int32_t formatCode, int32_t rowBytes, int32_t width, int32_t height, void* pixels,
-                                                     int32_t outputIndex)
+                                                     int32_t outputIndex, std::mutex* pixelsLock)
 {
     void* memory = GEO_ALIGNED_MALLOC(sizeof(VeltoGPUTextureUpdater), alignof(VeltoGPUTextureUpdater), "VeltoGPUTextureUpdater");
     if (memory == nullptr)
         return nullptr;
-    return new (memory)
-        VeltoGPUTextureUpdater(formatCode, rowBytes, width, height, pixels, static_cast<int32_t>(GetActiveColorSpace()), outputIndex);
+    return new (memory) VeltoGPUTextureUpdater(formatCode, rowBytes, width, height, pixels, static_cast<int32_t>(GetActiveColorSpace()),
+                                               outputIndex, pixelsLock);
 }

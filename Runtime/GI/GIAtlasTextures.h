@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include "Host/GIKit/GIUpdateManager.h"
 #include "Runtime/BaseClasses/InstanceID.h"
@@ -35,10 +36,13 @@ bool GetGIOutputFormatIsRGB9E5();
 
 // The textures one atlas's systems share. The kit sets the dirty and valid
 // flags from its update; the main thread clears a dirty flag before the
-// upload.
+// upload. The kit's workers write the output pixels holding pixelsLock, and
+// the upload reads them holding it: the next update's solve runs while the
+// main thread uploads the last one's.
 struct GIAtlasTextures
 {
     InstanceID textureIds[kGIAtlasTextureCount] = {};
+    std::mutex pixelsLock;
     std::atomic<bool> dirty[kGIAtlasTextureCount] = {};
     std::atomic<bool> valid[kGIAtlasTextureCount] = {};
     // The systems using the record; 1 at creation.
@@ -93,9 +97,9 @@ class VeltoGPUTextureUpdater final : public Enlighten::IGpuTextureUpdater
 {
 public:
     VeltoGPUTextureUpdater(int32_t formatCode, int32_t rowBytes, int32_t width, int32_t height, void* pixels, int32_t colorSpace,
-                           int32_t outputIndex)
+                           int32_t outputIndex, std::mutex* pixelsLock = nullptr)
         : m_FormatCode(formatCode), m_RowBytes(rowBytes), m_Width(width), m_Height(height), m_Pixels(pixels), m_ColorSpace(colorSpace),
-          m_OutputIndex(outputIndex)
+          m_OutputIndex(outputIndex), m_PixelsLock(pixelsLock)
     {
     }
     // Frees itself to the kit's allocator.
@@ -104,8 +108,18 @@ public:
     int32_t GetRowBytes() override { return m_RowBytes; }
     int32_t GetLockFlags() override { return 0; }
     int32_t GetSliceCount() override { return 1; }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
+    // Hold the pixels' lock, when the writer has one, from the first write
+    // to the last.
+    void BeginUpdate() override
+    {
+        if (m_PixelsLock != nullptr)
+            m_PixelsLock->lock();
+    }
+    void EndUpdate() override
+    {
+        if (m_PixelsLock != nullptr)
+            m_PixelsLock->unlock();
+    }
     void Invalidate() override {}
     void Flush() override {}
     bool IsFormatCompatible(int32_t formatCode) override { return formatCode == m_FormatCode; }
@@ -123,8 +137,10 @@ private:
     void* m_Pixels;
     int32_t m_ColorSpace;
     int32_t m_OutputIndex;
+    std::mutex* m_PixelsLock;
 };
 
-// Null when the kit's allocator has no memory.
+// Null when the kit's allocator has no memory. The lock, when given, is the
+// pixels' (the atlas record's pixelsLock), held for each update.
 VeltoGPUTextureUpdater* CreateVeltoGPUTextureUpdater(int32_t formatCode, int32_t rowBytes, int32_t width, int32_t height, void* pixels,
-                                                     int32_t outputIndex);
+                                                     int32_t outputIndex, std::mutex* pixelsLock = nullptr);

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "Host/GIKit/GIAlbedoBuffers.h"
@@ -73,5 +75,48 @@ TEST_F(EnlightenRuntimeManagerTest, ScenesComeAndGoWhileTheWorkersSolve)
     EXPECT_NE(Manager().FindProbeSetByDataHash(Data(7)), nullptr);
     EXPECT_GT(Manager().GetOutputUploadCount(), 0);
     EXPECT_GT(g_ProbeCopies, 40);
+}
+
+// The device reads every byte of an uploaded texture, as a driver's copy
+// does.
+uint64_t g_UploadedByteSum = 0;
+void ReadUploadedPixels(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint8_t* data = call.Get<const uint8_t*>(2);
+    const uint32_t size = call.Get<uint32_t>(3);
+    if (data != nullptr)
+        for (uint32_t i = 0; i < size; ++i)
+            g_UploadedByteSum += data[i];
+}
+
+// The kit's workers write a system's output into its atlas texture while the
+// main thread's GI update uploads the atlas textures of earlier updates: a
+// texture is never read for its upload while a worker writes into it (the
+// thread sanitizer sees the device's reads of the pixels).
+TEST_F(EnlightenRuntimeManagerTest, OutputsUploadWhileTheWorkersWriteTheNextSolveIntoThem)
+{
+    g_UploadedByteSum = 0;
+    device.SetHook(kGfxOpUploadTexture2D, &ReadUploadedPixels, nullptr);
+    for (uint64_t i = 0; i < 2; ++i)
+        AddSystem(Input(i + 1), Data(i + 1), static_cast<int32_t>(i), true);
+    Manager().SetProcessorCount(4);
+    LoadAndSync();
+    HLRTManager* kit = Manager().FindUpdateManager();
+    ASSERT_NE(kit, nullptr);
+    const int32_t uploadsBefore = Manager().GetOutputUploadCount();
+    // Frames as fast as they come; a frame finding the kit busy does
+    // nothing. The solution changes for 16 updates after the load, each of
+    // them writing the outputs the next idle frame uploads.
+    const auto start = std::chrono::steady_clock::now();
+    while (Manager().GetKitUpdateCount() < 24 && std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
+    {
+        Manager().UpdateRealtimeGI();
+        std::this_thread::yield();
+    }
+    kit->Flush();
+    EXPECT_GE(Manager().GetKitUpdateCount(), 24u);
+    EXPECT_GT(Manager().GetOutputUploadCount(), uploadsBefore + 4);
+    EXPECT_GT(g_UploadedByteSum, 0u);
+    device.SetHook(kGfxOpUploadTexture2D, nullptr, nullptr);
 }
 } // namespace

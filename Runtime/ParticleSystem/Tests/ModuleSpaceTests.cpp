@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/ParticleSystem/Modules/ModuleSpace.h"
 #include "Runtime/ParticleSystem/Modules/ParticleForceFields.h"
 #include "Runtime/ParticleSystem/ParticleSinCos.h"
@@ -162,6 +163,9 @@ struct ReadInfluence
 
 TEST(ParticleForceFieldsTest, TheInfluenceListReadsItsStoredReferences)
 {
+    // The references' type name is the registered class's (a type tree built
+    // before the registration would fix "PPtr<>" for the process).
+    EnsureObjectModelClassesRegisteredForTests();
     StoredInfluence stored;
     for (int32_t id : {12, -4, 30})
         stored.influenceList.push_back(PPtr<Object>::FromInstanceID(id));

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/ParticleSystem/Modules/CustomDataModule.h"
 #include "Runtime/ParticleSystem/Modules/NoiseModule.h"
 #include "Runtime/ParticleSystem/Modules/TrailModule.h"
@@ -17,6 +18,9 @@ namespace
 {
 template <class Module> void SafeReadBack(Module& stored, Module& read)
 {
+    // The sprites' type name is the registered class's (a type tree built
+    // before the registration would fix "PPtr<>" for the process).
+    EnsureObjectModelClassesRegisteredForTests();
     TypeTree tree;
     BuildTypeTree(stored, tree);
     const std::vector<uint8_t> bytes = WriteBinary(stored);

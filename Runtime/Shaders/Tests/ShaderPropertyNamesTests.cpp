@@ -8,7 +8,7 @@
 
 namespace
 {
-using ShaderPropertyNamesTest = ShaderRegistriesTest;
+using ShaderPropertyNamesTest = FreshPropertyNamesTest;
 
 TEST_F(ShaderPropertyNamesTest, EmptyNameIsZeroAndNewNamesCountFromOne)
 {

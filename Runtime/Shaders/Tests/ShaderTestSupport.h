@@ -14,8 +14,11 @@ inline const char* PropertyIdName(int32_t id)
     return name.GetName();
 }
 
-// Fresh registries for each test, as engine start-up makes them, and gamma
-// colour space.
+// Fresh name registries for each test, as engine start-up makes them, and
+// gamma colour space. The property-name registry is made once and kept, as
+// it is for a whole engine run: the engine interns its own property names
+// once, into statics, and a registry made again would give their ids to other
+// names (the ids of a later test would depend on which tests ran before).
 class ShaderRegistriesTest : public ::testing::Test
 {
 protected:
@@ -29,10 +32,23 @@ protected:
 public:
     static void ResetShaderRegistries()
     {
-        CleanupShaderPropertyNames();
         CleanupShaderNameRegistries();
         InitShaderNameRegistries();
         InitializeShaderPropertyNames();
         InitializeWellKnownConstantBufferNames();
+    }
+};
+
+// For tests of the property ids themselves (their numbering from start-up,
+// their order of registration): the property-name registry made afresh too,
+// which leaves the engine's static names interned by earlier tests naming
+// other ids.
+class FreshPropertyNamesTest : public ShaderRegistriesTest
+{
+protected:
+    void SetUp() override
+    {
+        CleanupShaderPropertyNames();
+        ShaderRegistriesTest::SetUp();
     }
 };

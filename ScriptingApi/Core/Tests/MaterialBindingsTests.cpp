@@ -74,6 +74,10 @@ protected:
         SetGfxDevice(&m_Device);
         SetBackendGfxDevice(&m_Device);
         InstallGpuProgramDeviceServices();
+        // The built-in shaders are fetched once per engine run, a failed fetch
+        // included; a test before this one may have fetched them without a
+        // loader and not ended its run.
+        Shader::CleanupClass();
         CreateGlobalShaderPassContext();
         m_Mapper = CreateObjectFromCode<ScriptMapper>();
         m_Created.push_back(m_Mapper->GetInstanceID());

@@ -18,6 +18,10 @@ protected:
     void SetUp() override
     {
         RuntimeShaderTest::SetUp();
+        // The clear shader is fetched once per engine run, a failed fetch
+        // included; a test before this one may have fetched it without a
+        // loader and not ended its run.
+        Shader::CleanupClass();
         std::vector<SerializedPass> passes;
         for (int i = 0; i < 8; ++i)
         {

@@ -150,6 +150,10 @@ inline void EnsurePersistentTestClasses()
         RegisterObjectClass<PersistentTestLink>(kPersistentTestObjectClassID + 2, "PersistentTestLink", "", "Tests");
         RegisterObjectClass<PersistentTestValues>(kPersistentTestObjectClassID + 3, "PersistentTestValues", "", "Tests");
         EnsureObjectModelForTests();
+        // The object model's set-up may have initialised the registry before
+        // these classes were registered (another test asked for it first):
+        // numbered only then, they derive from nothing and cannot be made.
+        InitializeTypeRegistry();
         return true;
     }();
     (void)registered;

@@ -4,7 +4,7 @@
 
 namespace
 {
-using SavedPropertiesTest = ShaderRegistriesTest;
+using SavedPropertiesTest = FreshPropertyNamesTest;
 
 TEST_F(SavedPropertiesTest, DefaultsFillOnlyWhatIsNotSaved)
 {
