@@ -20,8 +20,6 @@
 class GUILayer;
 // The base of a class below, registered by its module.
 class Motion;
-class FlareLayer;
-class Halo;
 class GUITexture;
 
 namespace
@@ -87,8 +85,6 @@ public:
 // registry numbers classes by name).
 const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(GUILayer, 92, "Core", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),
 };
 
