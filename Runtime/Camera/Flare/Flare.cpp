@@ -247,7 +247,9 @@ float ComputeFlareTarget(const FlareVisibilityInput& input,
                          void* context)
 {
     const Vector3f& viewport = input.viewport;
-    if (!(input.directional || viewport.z < input.farClip))
+    // A point source behind the camera projects through the centre too: it
+    // must lie in front of it as well as within the far clip.
+    if (!(input.directional || (viewport.z > 0.0f && viewport.z < input.farClip)))
         return 0.0f;
     if (!(viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f && viewport.y < 1.0f))
         return 0.0f;

@@ -145,7 +145,7 @@ struct FlareVisibilityInput
 };
 
 // 1 when the source is on screen (strictly inside the viewport's x and y),
-// within the far clip (or directional) and the occluder test reports no hit
+// in front of the camera within the far clip (or directional) and the occluder test reports no hit
 // on the ray towards it (directional: against the direction, 10,000 long);
 // otherwise 0. occluded is called with the ray's origin, unit direction,
 // length and the layers that occlude.
