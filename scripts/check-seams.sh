@@ -175,7 +175,6 @@ unbuilt = {
     "VeltoVRDevice": "a virtual-reality device",
     "VeltoCrunch": "a crunch texture decoder library",
     "VeltoAdvertising": "the advertising identifier framework",
-    "VeltoLensFlare": "the lens flare layer",
     "VeltoGUILayer": "the legacy GUI layer component (its class is registered without a factory)",
     "VeltoJoints": "joint components",
     "VeltoManagedTls": "the class library's secure sockets",
