@@ -626,7 +626,11 @@ void FlareManager::RenderFlares(const Matrix4x4f& view)
     const TimeManager* time = GetTimeManager();
     const float deltaTime = IsWorldPlaying() && time != nullptr ? time->GetDeltaTime() : 1.0f;
     UpdateVisibility(*camera, deltaTime);
-    const dynamic_array<float>& brightness = m_Brightness[camera];
+    // Only a camera whose flare layer gave it an entry draws flares.
+    const auto entry = m_Brightness.find(camera);
+    if (entry == m_Brightness.end())
+        return;
+    const dynamic_array<float>& brightness = entry->second;
 
     struct Drawn
     {

@@ -169,7 +169,8 @@ TEST_F(FlareHaloFrameMesaTest, TheFlareFadesInThenOutBehindTheFallingCubeWhileBo
     size_t fallStart = peakFrame;
     while (fallStart < lastLit && series[fallStart + 1] >= series[fallStart])
         ++fallStart;
-    EXPECT_GE(lastLit - fallStart, peakFrame - firstLit) << "the fade out is not slower than the fade in";
+    // Half the pace: about twice the frames (at least one and a half times).
+    EXPECT_GE(2 * (lastLit - fallStart), 3 * (peakFrame - firstLit)) << "the fade out is not slower than the fade in";
     for (size_t i = fallStart + 1; i < series.size(); ++i)
         EXPECT_LE(series[i], series[i - 1]) << "frame " << i;
     EXPECT_LE(series.back(), background + 2);
