@@ -417,8 +417,8 @@ FlareManager::FlareManager() : m_Slots(kMemRenderer)
 
 FlareManager::~FlareManager()
 {
-    for (size_t i = 0; i < m_Slots.size(); ++i)
-        SetFlareTransform(static_cast<int>(i), nullptr);
+    // Unregistering clears the systems' interest in every hierarchy; the
+    // slots' transforms may be gone by now.
     TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
     dispatch.UnregisterSystem(&m_Systems[0]);
     dispatch.UnregisterSystem(&m_Systems[1]);

@@ -184,8 +184,8 @@ HaloManager::HaloManager() : m_Records(kMemDefault)
 
 HaloManager::~HaloManager()
 {
-    for (HaloRecord& record : m_Records)
-        SetRecordTransform(record, nullptr);
+    // Unregistering clears the systems' interest in every hierarchy; the
+    // records' transforms may be gone by now.
     TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
     dispatch.UnregisterSystem(&m_Systems[0]);
     dispatch.UnregisterSystem(&m_Systems[1]);
