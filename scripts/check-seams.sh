@@ -175,8 +175,6 @@ unbuilt = {
     "VeltoVRDevice": "a virtual-reality device",
     "VeltoCrunch": "a crunch texture decoder library",
     "VeltoAdvertising": "the advertising identifier framework",
-    "VeltoLensFlare": "the lens flare layer",
-    "VeltoGUILayer": "the legacy GUI layer component (its class is registered without a factory)",
     "VeltoJoints": "joint components",
     "VeltoManagedTls": "the class library's secure sockets",
     "VeltoAppSettingsPanel": "the first editor's settings panel behaviour (no component of the app is named for it)",

@@ -7,6 +7,6 @@
 // screen position on the layer (GUILayerServices, Runtime/Misc), as its
 // managed wrapper, or null. A missing native layer raises an empty
 // System.NullReferenceException.
-// GUILayerServices is declared in Runtime/Misc/ScriptingApiServices.h; none is
-// installed until the GUI layer component lands.
+// GUILayerServices is declared in Runtime/Misc/ScriptingApiServices.h and
+// filled by the GUI layer's module.
 ScriptingObjectRef GUILayer_HitTest_Injected(ScriptingObjectPtr self, const Vector2f* screenPosition);

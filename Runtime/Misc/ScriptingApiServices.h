@@ -77,9 +77,9 @@ struct TouchScreenKeyboardServices
 };
 VELTO_SEAM(TouchScreenKeyboardServices, GetTouchScreenKeyboardServices, "")
 
-// The legacy GUI layer's hit test (waits for the GUI layer component of the
-// sprites and GUI elements module): the GUI element under a screen point on
-// the layer, or null. Null entry: none, so nothing is ever hit.
+// The legacy GUI layer's hit test (the GUI layer's module fills it): the GUI
+// element under a screen point on the layer, or null. Null entry: none, so
+// nothing is ever hit.
 class Object;
 struct Vector2f;
 struct GUILayerServices

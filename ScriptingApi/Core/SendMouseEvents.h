@@ -80,9 +80,8 @@ public:
 };
 
 // What HitTestGUILayer asks of a camera's legacy GUI layer. The default
-// finds the camera's GUILayer component and hit-tests it; tests install a
-// double (the layer's native component is not part of this build, so the
-// default never finds a layer).
+// finds the camera's GUILayer component and hit-tests it (the layer's own
+// hit test, through its internal call); tests install a double.
 class GUILayerHitTest
 {
 public:
@@ -92,5 +91,5 @@ public:
     virtual bool HitTest(Camera* camera, Vector3 position, managed::Ref<Behaviour>& element) = 0;
 };
 // The caller keeps an installed object alive meanwhile.
-VELTO_SEAM_DEFAULT(GUILayerHitTest, GetGUILayerHitTest, "VeltoGUILayer")
+VELTO_SEAM_DEFAULT(GUILayerHitTest, GetGUILayerHitTest, "(tests)")
 } // namespace VeltoEngine

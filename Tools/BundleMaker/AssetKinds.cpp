@@ -7,6 +7,7 @@
 #include "Tools/BundleMaker/Kinds/AnimatorControllerKind.h"
 #include "Tools/BundleMaker/Kinds/AudioClipKind.h"
 #include "Tools/BundleMaker/Kinds/AvatarKind.h"
+#include "Tools/BundleMaker/Kinds/FlareKind.h"
 #include "Tools/BundleMaker/Kinds/FontKind.h"
 #include "Tools/BundleMaker/Kinds/GUISkinKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
@@ -83,6 +84,7 @@ void RegisterBuiltinAssetKinds()
         RegisterAnimatorControllerAssetKind();
         RegisterComputeShaderKind();
         RegisterShaderVariantCollectionKind();
+        RegisterFlareAssetKind();
         return true;
     }();
     (void)registered;

@@ -69,6 +69,9 @@ constexpr const char* kScreenSpaceShadowsShaderName = "Hidden/Internal-ScreenSpa
 constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
 constexpr const char* kDeferredReflectionsShaderName = "Hidden/Internal-DeferredReflections";
 constexpr const char* kLegacyDeferredShaderName = "Hidden/Internal-PrePassLighting";
+// The halos' and lens flares' shaders.
+constexpr const char* kLightHaloShaderName = "Hidden/Internal-Halo";
+constexpr const char* kLensFlareShaderName = "Hidden/Internal-Flare";
 constexpr int32_t kEngineModuleAssemblyType = 2;
 
 // The resource file of a serialized file is named after it.
@@ -698,7 +701,9 @@ void DataFolderMaker::NameBuiltinSettingShaders()
                                                  {kScreenSpaceShadowsShaderName, kBuiltinShaderScreenSpaceShadows},
                                                  {kDeferredShadingShaderName, kBuiltinShaderDeferred},
                                                  {kDeferredReflectionsShaderName, kBuiltinShaderDeferredReflections},
-                                                 {kLegacyDeferredShaderName, kBuiltinShaderLegacyDeferred}};
+                                                 {kLegacyDeferredShaderName, kBuiltinShaderLegacyDeferred},
+                                                 {kLightHaloShaderName, kBuiltinShaderLightHalo},
+                                                 {kLensFlareShaderName, kBuiltinShaderLensFlare}};
     for (const auto& [name, type] : named)
     {
         const auto made = m_Assets.find(name);

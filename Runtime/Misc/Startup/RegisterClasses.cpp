@@ -1,5 +1,6 @@
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 
+#include <array>
 #include <cstring>
 
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -15,14 +16,6 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
 
-// The classes whose code is not built yet: their records exist before their
-// classes (TypeOf names the same record the class will use once built).
-class GUILayer;
-// The base of a class below, registered by its module.
-class Motion;
-class FlareLayer;
-class Halo;
-class GUITexture;
 
 namespace
 {
@@ -85,12 +78,8 @@ public:
 // its descriptor (ModuleRegistration::AddClass, under the engine module its
 // SetEngineModule names); the order does not change the numbering (the type
 // registry numbers classes by name).
-const EngineClassListEntry kEngineClassList[] = {
-    VELTO_CLASS_NO_FACTORY(GUILayer, 92, "Core", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),
-};
+// (Every class's code is built now: the list is empty.)
+const std::array<EngineClassListEntry, 0> kEngineClassList{};
 
 #undef VELTO_CLASS_NO_FACTORY
 #undef VELTO_CLASS_EMPTY_GLOBAL_MANAGER
@@ -112,8 +101,8 @@ void RegisterClassListEntry(const EngineClassListEntry& entry)
 
 const EngineClassListEntry* GetEngineClassList(size_t& count)
 {
-    count = sizeof(kEngineClassList) / sizeof(kEngineClassList[0]);
-    return kEngineClassList;
+    count = kEngineClassList.size();
+    return kEngineClassList.data();
 }
 
 // The shader module registers its start-up and clean-up callbacks from static

@@ -102,6 +102,29 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     particle.srcBlend = 5;
     particle.destBlend = 10;
 
+    // Halos and lens flares: the camera's halo strip and flare quads (view
+    // space: position, colour, UV0) added over what is drawn, seen from both
+    // sides, leaving depth alone; halos are hidden by what stands in front of
+    // them, flares lie over everything. Made when a description asks.
+    const auto addGlowShader = [&shaders](const char* name, const char* source, const char* texture, float zTest)
+    {
+        ShaderDescription& glow = shaders.emplace_back();
+        glow.name = name;
+        glow.onRequest = true;
+        if (texture != nullptr)
+            glow.properties = {TextureProperty(texture, "Texture")};
+        glow.subShaderTags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
+        ShaderPassDescription& pass = glow.passes.emplace_back(Pass("GLOW", "Always", source));
+        pass.culling = 0;
+        pass.zWrite = 0;
+        pass.zTest = zTest;
+        pass.srcBlend = 1;
+        pass.destBlend = 1;
+    };
+    // (The halo's falloff is the global "_HaloFalloff", no property of its own.)
+    addGlowShader("Hidden/Internal-Halo", "Halo", nullptr, 4);
+    addGlowShader("Hidden/Internal-Flare", "Flare", "_FlareTexture", 8);
+
     ShaderDescription& standard = shaders.emplace_back();
     standard.name = "Standard";
     // Opaque by default; a material blends over what is behind it with

@@ -66,7 +66,7 @@ template <class Class> void RemoveStandInFactory()
     MutableTypeOf<Class>()->isAbstract = RecordBeforeStandIn<Class>::isAbstract;
 }
 
-#define VELTO_STAND_IN_CLASSES(X) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)
+#define VELTO_STAND_IN_CLASSES(X) X(AudioSource) X(BoxCollider2D)
 
 class ComponentRulesTest : public testing::Test
 {

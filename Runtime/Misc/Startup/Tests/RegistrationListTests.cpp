@@ -83,14 +83,14 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     EnsureEngineClassesForTests();
     size_t count = 0;
     const EngineClassListEntry* list = GetEngineClassList(count);
-    // The engine's list (the classes not built) and the classes the composed
-    // modules register.
-    ASSERT_EQ(count, 4u);
+    // The engine's list (the classes not built: none now) and the classes the
+    // composed modules register.
+    ASSERT_EQ(count, 0u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 97u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 97u);
+    ASSERT_EQ(composedClasses, 102u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 102u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -119,8 +119,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     EXPECT_EQ(FindTypeByName("TextMesh")->GetBaseClass(), FindTypeByName("Component"));
     EXPECT_EQ(FindTypeByPersistentTypeID(128), FindTypeByName("Font"));
     EXPECT_EQ(FindTypeByName("Font")->GetBaseClass(), FindTypeByName("NamedObject"));
-    // The root, the 101 classes; the pseudo types take no index.
-    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 102u);
+    // The root, the 102 classes; the pseudo types take no index.
+    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 103u);
 
     EXPECT_TRUE(FindTypeByName("Cubemap")->IsDerivedFrom(FindTypeByName("Texture")));
     EXPECT_TRUE(FindTypeByName("FixedJoint")->IsDerivedFrom(FindTypeByName("Component")));
@@ -148,7 +148,7 @@ TEST(ClassListTest, ModulesAndNamespacesAsListed)
             perNamespace[type->GetNamespace()].insert(type->GetName());
     }
     const std::map<std::string, int> expectedModules = {
-        {"Core", 62}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
+        {"Core", 63}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
         {"UI", 3},    {"ParticleSystem", 3}, {"VeltoConnect", 1},  {"Physics2D", 3},
     };
     EXPECT_EQ(perModule, expectedModules);
@@ -196,8 +196,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 97);
-    EXPECT_EQ(withFactory, 87);
+    EXPECT_EQ(built, 102);
+    EXPECT_EQ(withFactory, 92);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
@@ -228,9 +228,16 @@ TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
     Object::DeleteInstance(manager);
     EXPECT_EQ(GetManagerFromSlot(kVeltoConnectSettingsSlot), nullptr);
 
-    // A class whose owner has not landed has its record and no factory.
-    EXPECT_EQ(Object::CreateInstanceOfType(nullptr, FindTypeByName("GUILayer")), nullptr);
-    EXPECT_TRUE(FindTypeByName("GUILayer")->IsAbstract());
+    // Every class's owner has landed: the engine's list holds no record, and
+    // the last classes it held are made by their modules.
+    size_t count = 0;
+    GetEngineClassList(count);
+    EXPECT_EQ(count, 0u);
+    for (const char* name : {"GUILayer", "GUITexture", "FlareLayer", "Halo"})
+    {
+        ASSERT_NE(FindTypeByName(name), nullptr) << name;
+        EXPECT_FALSE(FindTypeByName(name)->IsAbstract()) << name;
+    }
 }
 
 TEST(ModuleListTest, RegistersTwentyTwoRecordsWithTheirPairCountsAndCallbacks)
