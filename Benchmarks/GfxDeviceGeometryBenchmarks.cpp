@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/BenchmarkJobQueues.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
@@ -93,14 +94,9 @@ void BM_MemcpyImmediateVertices(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyImmediateVertices);
 
-struct GeometryBenchmarkJobSystem
+struct GeometryBenchmarkJobSystem : BenchmarkJobQueuesScope
 {
-    GeometryBenchmarkJobSystem() { CreateJobQueues(std::max(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1)); }
-    ~GeometryBenchmarkJobSystem()
-    {
-        ShutdownJobQueues();
-        DestroyJobQueues();
-    }
+    GeometryBenchmarkJobSystem() : BenchmarkJobQueuesScope(std::max(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1)) {}
 };
 
 void EmptyGeometryJob(void* data)

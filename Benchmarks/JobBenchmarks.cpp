@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/BenchmarkJobQueues.h"
 #include "Runtime/Jobs/Jobs.h"
 
 // The job system against what it replaces and against oneTBB, measured in the
@@ -59,14 +60,9 @@ int ThreadsAvailable()
 
 // A job system for the duration of one benchmark: the calling thread waits
 // and helps, so it gets one worker fewer than the threads available.
-struct ScopedJobSystem
+struct ScopedJobSystem : BenchmarkJobQueuesScope
 {
-    ScopedJobSystem() { CreateJobQueues(std::max(ThreadsAvailable() - 1, 1)); }
-    ~ScopedJobSystem()
-    {
-        ShutdownJobQueues();
-        DestroyJobQueues();
-    }
+    ScopedJobSystem() : BenchmarkJobQueuesScope(std::max(ThreadsAvailable() - 1, 1)) {}
 };
 
 // TBB limited to the same threads.
