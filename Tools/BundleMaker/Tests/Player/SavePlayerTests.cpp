@@ -350,6 +350,8 @@ class KilledAutosaveTest : public SavePlayerTest, public ::testing::WithParamInt
 
 constexpr KillBatch kAutosaveBatches[] = {{4711, 0}, {4712, 10}};
 constexpr int kAutosaveKillsPerBatch = 10;
+// Runs added to a batch none of whose kills fell inside a save.
+constexpr int kAutosaveExtraKills = 30;
 
 // The feed that opens the 300-frame project and leaves for the menu, which
 // saves it.
@@ -405,9 +407,16 @@ TEST_P(KilledAutosaveTest, LeavesTheOldProjectOrTheNewOneWhole)
     ASSERT_NE(newer, older);
 
     std::mt19937 random(batch.seed);
-    int keptOld = 0, tookNew = 0, leftTemporary = 0, unseen = 0;
-    for (int run = batch.first; run < batch.first + kAutosaveKillsPerBatch; ++run)
+    int keptOld = 0, tookNew = 0, leftTemporary = 0, unseen = 0, runs = 0;
+    // A save lasts a few milliseconds, its length varying from run to run:
+    // on a quick machine the random points fell inside it in 1 to 4 runs of
+    // 10, and in none now and then. A batch whose ten kills all fell after
+    // their saves goes on with kills as soon as the temporary file is seen,
+    // until one falls inside (or 30 more runs).
+    const int batchEnd = batch.first + kAutosaveKillsPerBatch;
+    for (int run = batch.first; run < batchEnd || (keptOld == 0 && run < batchEnd + kAutosaveExtraKills); ++run)
     {
+        ++runs;
         SCOPED_TRACE(run);
         const std::string runHome = SuitePath("kill" + std::to_string(run));
         const std::string runFolder = std::filesystem::path(AutosavePath(runHome)).parent_path().string();
@@ -433,8 +442,9 @@ TEST_P(KilledAutosaveTest, LeavesTheOldProjectOrTheNewOneWhole)
             ++unseen;
         }
         ASSERT_TRUE(seen) << "no save was seen in five runs";
-        // Anywhere in the save and a little after it.
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, window * 3 / 2)(random)));
+        // Anywhere in the save and a little after it; the added runs at once.
+        const int64_t delay = run < batchEnd ? std::uniform_int_distribution<int64_t>(0, window * 3 / 2)(random) : 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
         kill(player.pid, SIGKILL);
         waitpid(player.pid, &status, 0);
         const std::string onDisk = player_tests::ReadWholeFile(AutosavePath(runHome));
@@ -445,7 +455,7 @@ TEST_P(KilledAutosaveTest, LeavesTheOldProjectOrTheNewOneWhole)
     }
     std::printf("%d killed autosaves: %d kept the old project, %d held the new one, %d left a temporary file (%d runs ended unseen "
                 "and ran again)\n",
-                kAutosaveKillsPerBatch, keptOld, tookNew, leftTemporary, unseen);
+                runs, keptOld, tookNew, leftTemporary, unseen);
     EXPECT_GT(keptOld, 0) << "some kills must fall inside the save";
 }
 
