@@ -85,6 +85,10 @@ struct AnimatorControllerPlayable
     PlayableHandle m_Handle{};
 };
 
+// The engine passes the controller playable to a behaviour's message as its
+// 16-byte handle.
+static_assert(sizeof(AnimatorControllerPlayable) == 16, "a controller playable is its playable handle");
+
 class AnimatorControllerPlayableStatics final : public managed::Object
 {
     MANAGED_CLASS(AnimatorControllerPlayableStatics, managed::Object)
