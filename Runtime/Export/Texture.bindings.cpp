@@ -238,7 +238,10 @@ ScriptingArrayRef Texture2D_GetRawTextureData(ScriptingObjectPtr self)
 {
     Texture2D& texture = TextureBindingsReceiver<Texture2D>(self);
     const SharedTextureData* data = texture.GetSharedTextureData();
-    const size_t size = data != nullptr ? data->data.size() : 0;
+    // The images alone: the buffer's trailing pixel of slack is not the
+    // texture's.
+    const uint64_t imageBytes = data != nullptr ? data->imageSize * static_cast<uint64_t>(std::max(data->imageCount, 0)) : 0;
+    const size_t size = data != nullptr ? static_cast<size_t>(std::min<uint64_t>(imageBytes, data->data.size())) : 0;
     ScriptingArrayRef array =
         NewScriptingArray(TextureBindingsElementClass(GetCommonScriptingClasses().byteClass), 1, static_cast<int32_t>(size));
     if (size > 0)

@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
+#include "ScriptingApi/Animation/AnimationPlayables.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/ScriptableObject.h"
@@ -57,6 +58,10 @@ struct AnimationTexts
     static constexpr const char* kNotInIKPass =
         "Setting an IK goal or the look-at target outside the IK pass (OnAnimatorIK); it takes effect, but belongs in that pass";
     static constexpr const char* kBoneOutOfRange = "The human bone id must be from 0 to 54 (HumanBodyBones counts 55)";
+    static constexpr const char* kIncompatiblePlayableHandle =
+        "The handle names a playable of another type; make the value from a handle of its own playable type";
+    static constexpr const char* kControllerPlayableHandleSet =
+        "The controller playable already holds a live handle; make a new value for another handle";
 };
 
 // The managed shell of one clip's state inside an animation component: the
@@ -211,12 +216,16 @@ public:
     static int32_t GetBoneIndexFromMono(int32_t humanId);
 };
 
-// The base of scripts on animator states; every message is empty here.
+// The base of scripts on animator states; every message is empty here. Each
+// comes in two forms: without and with the controller playable that runs the
+// state machine.
 class StateMachineBehaviour : public ScriptableObject
 {
     MANAGED_CLASS(StateMachineBehaviour, ScriptableObject)
 
 public:
+    using ControllerPlayable = Animations::AnimatorControllerPlayable;
+
     virtual void OnStateEnter(Animator*, AnimatorStateInfo, int32_t) {}
     virtual void OnStateUpdate(Animator*, AnimatorStateInfo, int32_t) {}
     virtual void OnStateExit(Animator*, AnimatorStateInfo, int32_t) {}
@@ -224,6 +233,13 @@ public:
     virtual void OnStateIK(Animator*, AnimatorStateInfo, int32_t) {}
     virtual void OnStateMachineEnter(Animator*, int32_t) {}
     virtual void OnStateMachineExit(Animator*, int32_t) {}
+    virtual void OnStateEnter(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateUpdate(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateExit(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateMove(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateIK(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateMachineEnter(Animator*, int32_t, ControllerPlayable) {}
+    virtual void OnStateMachineExit(Animator*, int32_t, ControllerPlayable) {}
 };
 
 class AnimatorOverrideController final : public Object

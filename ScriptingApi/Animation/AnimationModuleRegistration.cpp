@@ -3,6 +3,7 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/Animation/Animation.h"
+#include "ScriptingApi/Animation/AnimationPlayables.h"
 
 using namespace managed;
 
@@ -156,15 +157,30 @@ MANAGED_CLASS_DEFINE(HumanTrait)
 
 void StateMachineBehaviour::Describe(ClassBuilder<StateMachineBehaviour>& d)
 {
+    using Self = StateMachineBehaviour;
+    using State = void(Animator*, AnimatorStateInfo, int32_t);
+    using StateOfPlayable = void(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable);
+    using Machine = void(Animator*, int32_t);
+    using MachineOfPlayable = void(Animator*, int32_t, ControllerPlayable);
     constexpr uint32_t kMessage = kMethodPublic | kMethodVirtual;
     d.Name("VeltoEngine", "StateMachineBehaviour", kAnimationModuleAssembly).Flags(kTypeAbstract);
-    d.Method<&StateMachineBehaviour::OnStateEnter>("OnStateEnter", kMessage).Params({"animator", "stateInfo", "layerIndex"});
-    d.Method<&StateMachineBehaviour::OnStateUpdate>("OnStateUpdate", kMessage).Params({"animator", "stateInfo", "layerIndex"});
-    d.Method<&StateMachineBehaviour::OnStateExit>("OnStateExit", kMessage).Params({"animator", "stateInfo", "layerIndex"});
-    d.Method<&StateMachineBehaviour::OnStateMove>("OnStateMove", kMessage).Params({"animator", "stateInfo", "layerIndex"});
-    d.Method<&StateMachineBehaviour::OnStateIK>("OnStateIK", kMessage).Params({"animator", "stateInfo", "layerIndex"});
-    d.Method<&StateMachineBehaviour::OnStateMachineEnter>("OnStateMachineEnter", kMessage).Params({"animator", "stateMachinePathHash"});
-    d.Method<&StateMachineBehaviour::OnStateMachineExit>("OnStateMachineExit", kMessage).Params({"animator", "stateMachinePathHash"});
+    d.Method<State, &Self::OnStateEnter>("OnStateEnter", kMessage).Params({"animator", "stateInfo", "layerIndex"});
+    d.Method<State, &Self::OnStateUpdate>("OnStateUpdate", kMessage).Params({"animator", "stateInfo", "layerIndex"});
+    d.Method<State, &Self::OnStateExit>("OnStateExit", kMessage).Params({"animator", "stateInfo", "layerIndex"});
+    d.Method<State, &Self::OnStateMove>("OnStateMove", kMessage).Params({"animator", "stateInfo", "layerIndex"});
+    d.Method<State, &Self::OnStateIK>("OnStateIK", kMessage).Params({"animator", "stateInfo", "layerIndex"});
+    d.Method<Machine, &Self::OnStateMachineEnter>("OnStateMachineEnter", kMessage).Params({"animator", "stateMachinePathHash"});
+    d.Method<Machine, &Self::OnStateMachineExit>("OnStateMachineExit", kMessage).Params({"animator", "stateMachinePathHash"});
+    d.Method<StateOfPlayable, &Self::OnStateEnter>("OnStateEnter", kMessage).Params({"animator", "stateInfo", "layerIndex", "controller"});
+    d.Method<StateOfPlayable, &Self::OnStateUpdate>("OnStateUpdate", kMessage)
+        .Params({"animator", "stateInfo", "layerIndex", "controller"});
+    d.Method<StateOfPlayable, &Self::OnStateExit>("OnStateExit", kMessage).Params({"animator", "stateInfo", "layerIndex", "controller"});
+    d.Method<StateOfPlayable, &Self::OnStateMove>("OnStateMove", kMessage).Params({"animator", "stateInfo", "layerIndex", "controller"});
+    d.Method<StateOfPlayable, &Self::OnStateIK>("OnStateIK", kMessage).Params({"animator", "stateInfo", "layerIndex", "controller"});
+    d.Method<MachineOfPlayable, &Self::OnStateMachineEnter>("OnStateMachineEnter", kMessage)
+        .Params({"animator", "stateMachinePathHash", "controller"});
+    d.Method<MachineOfPlayable, &Self::OnStateMachineExit>("OnStateMachineExit", kMessage)
+        .Params({"animator", "stateMachinePathHash", "controller"});
 }
 MANAGED_CLASS_DEFINE(StateMachineBehaviour)
 
@@ -194,6 +210,7 @@ void RegisterAnimationModuleClasses(Image& image)
     image.Register<HumanTrait>();
     image.Register<StateMachineBehaviour>();
     image.Register<AnimatorOverrideController>();
+    Animations::RegisterAnimationPlayables(image);
 }
 } // namespace
 

@@ -289,6 +289,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<iOS::NotificationHelper>();
     image.Register<MemoryProfilerMetadata>();
     image.Register<Profiling::Memory::Experimental::MemoryProfiler>();
+    image.Register<ObjectStack>();
 }
 } // namespace
 

@@ -40,6 +40,9 @@ struct PlayableHandle
     // raises System.ArgumentException, the null one
     // System.ArgumentNullException.
     managed::Ref<managed::Type> GetPlayableType() const;
+    // Whether the playable's type is T's own (not a class derived from it);
+    // raises as GetPlayableType does.
+    template <class T> bool HasPlayableType() const { return GetPlayableType().Get() == managed::Type::Borrow(T::StaticClass()); }
 
     intptr_t m_Handle = 0;
     uint32_t m_Version = 0;

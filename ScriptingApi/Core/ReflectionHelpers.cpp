@@ -12,6 +12,12 @@ void ReflectionHelpers::Describe(managed::ClassBuilder<ReflectionHelpers>& d)
 }
 MANAGED_CLASS_DEFINE(ReflectionHelpers)
 
+void ObjectStack::Describe(managed::ClassBuilder<ObjectStack>& d)
+{
+    d.Name("VeltoEngine", "ObjectStack", kCoreModuleAssembly).Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(ObjectStack)
+
 managed::Ref<managed::Delegate> ReflectionHelpers::CreateDelegate(const managed::Method* method, const managed::Class* delegateType,
                                                                   managed::Object* target)
 {

@@ -2,6 +2,7 @@
 
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
+#include "Host/ManagedRuntime/ClassLibrary/NonGenericCollections.h"
 #include "Host/ManagedRuntime/Object.h"
 #include "Host/ManagedRuntime/Ref.h"
 
@@ -29,5 +30,12 @@ public:
 
 private:
     ReflectionHelpers() = default;
+};
+
+// The core module's stack of objects: the class library's stack, nothing of
+// its own.
+class ObjectStack final : public managed::Collections::Stack
+{
+    MANAGED_CLASS(ObjectStack, managed::Collections::Stack)
 };
 } // namespace VeltoEngine

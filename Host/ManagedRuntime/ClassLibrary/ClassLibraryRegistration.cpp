@@ -147,5 +147,6 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<IDictionary>();
     corlib.Register<Collections::ArrayList>();
     corlib.Register<Collections::Hashtable>();
+    corlib.Register<Collections::Stack>();
 }
 } // namespace managed

@@ -60,6 +60,22 @@ void ArrayList::Describe(ClassBuilder<ArrayList>& d)
 }
 MANAGED_CLASS_DEFINE(ArrayList)
 
+void Stack::Describe(ClassBuilder<Stack>& d)
+{
+    constexpr uint32_t kVirtual = kMethodPublic | kMethodVirtual;
+    d.Name("System.Collections", "Stack", kCorlibFileName).Serializable().Implements<IEnumerable>();
+    d.Field("m_Items", &Stack::m_Items, kFieldPrivate);
+    d.Method<&Stack::GetEnumerator>("GetEnumerator", kVirtual);
+    d.Property<&Stack::get_Count>("Count", kVirtual);
+    d.Method<&Stack::Push>("Push", kVirtual).Params({"obj"});
+    d.Method<&Stack::Pop>("Pop", kVirtual);
+    d.Method<&Stack::Peek>("Peek", kVirtual);
+    d.Method<&Stack::Contains>("Contains", kVirtual).Params({"obj"});
+    d.Method<&Stack::Clear>("Clear", kVirtual);
+    d.Method<&Stack::ToArray>("ToArray", kVirtual);
+}
+MANAGED_CLASS_DEFINE(Stack)
+
 Ref<Object> Hashtable::get_Item(Object* key)
 {
     Ref<Object> value;

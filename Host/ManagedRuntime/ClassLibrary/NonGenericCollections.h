@@ -1,16 +1,18 @@
 #pragma once
 
-// System.Collections' non-generic list and dictionary: the interfaces IList
-// and IDictionary, and ArrayList and Hashtable, which hold objects in a
-// List<Ref<Object>> and a Dictionary<Ref<Object>, Ref<Object>> of their own
-// and so order, compare and enumerate as those do (a Hashtable enumerates its
-// entries as the dictionary's key-value pairs, in insertion order).
+// System.Collections' non-generic list, dictionary and stack: the interfaces
+// IList and IDictionary, and ArrayList, Hashtable and Stack, which hold objects
+// in a List<Ref<Object>>, a Dictionary<Ref<Object>, Ref<Object>> and a
+// Stack<Ref<Object>> of their own and so order, compare and enumerate as those
+// do (a Hashtable enumerates its entries as the dictionary's key-value pairs,
+// in insertion order; a Stack from the top).
 
 #include <cstdint>
 
 #include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
 #include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
+#include "Host/ManagedRuntime/ClassLibrary/Stack.h"
 #include "Host/ManagedRuntime/Interface.h"
 #include "Host/ManagedRuntime/Object.h"
 #include "Host/ManagedRuntime/Ref.h"
@@ -75,6 +77,29 @@ public:
 
 private:
     Ref<Generic::List<Ref<Object>>> m_Items;
+};
+
+// Open to derived classes, as the class library's stack is.
+class Stack : public Object, public IEnumerable
+{
+    MANAGED_CLASS(Stack, Object)
+
+public:
+    Stack() : m_Items(New<Generic::Stack<Ref<Object>>>()) {}
+
+    int32_t get_Count() { return m_Items->GetCount(); }
+    void Push(Object* value) { m_Items->Push(Ref<Object>(value)); }
+    // An empty stack raises System.InvalidOperationException ("Stack empty.").
+    Ref<Object> Pop() { return m_Items->Pop(); }
+    Ref<Object> Peek() { return m_Items->Peek(); }
+    bool Contains(Object* value) { return m_Items->Contains(Ref<Object>(value)); }
+    void Clear() { m_Items->Clear(); }
+    // From the top down.
+    Ref<Array<Ref<Object>>> ToArray() { return m_Items->ToArray(); }
+    Ref<managed::IEnumerator> GetEnumerator() override { return m_Items->GetEnumerator(); }
+
+private:
+    Ref<Generic::Stack<Ref<Object>>> m_Items;
 };
 
 class Hashtable final : public Object, public IDictionary

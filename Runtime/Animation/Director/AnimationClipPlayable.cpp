@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Humanoid/HumanPoseMirror.h"
 #include "Runtime/Animation/Humanoid/HumanPoseOps.h"
 #include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Transform/Transform.h"
 
 using namespace gestalo;
@@ -489,4 +490,9 @@ void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEv
         }
     }
     AnimationPlayable::CollectAnimationEvents(events, weight);
+}
+
+ScriptingClass AnimationClipPlayable::GetScriptingClass() const
+{
+    return GetAnimationScriptingClasses().animationClipPlayable;
 }

@@ -27,6 +27,8 @@ class AnimationClipPlayable : public AnimationPlayable
 public:
     AnimationClipPlayable();
     ~AnimationClipPlayable() override;
+    // The managed class of its value type, so scripts can tell it apart.
+    ScriptingClass GetScriptingClass() const override;
 
     void SetTime(double value) override;
     void AdvanceTime(double delta) override;

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Data/Human.h"
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Humanoid/MotionDelta.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 
 using namespace gestalo;
 
@@ -638,4 +639,14 @@ void BlendTreeSetPoseInput(AnimationBlendTreePlayable& tree, bool on)
     tree.SetInputWeight(last, on ? 1.0f : 0.0f);
     if (on)
         pose->SetCaptureRequested(true);
+}
+
+ScriptingClass AnimationLayerMixerPlayable::GetScriptingClass() const
+{
+    return GetAnimationScriptingClasses().animationLayerMixerPlayable;
+}
+
+ScriptingClass AnimationPosePlayable::GetScriptingClass() const
+{
+    return GetAnimationScriptingClasses().animationPosePlayable;
 }

@@ -29,6 +29,8 @@ class AnimationLayerMixerPlayable : public AnimationPlayable
 public:
     AnimationLayerMixerPlayable();
     ~AnimationLayerMixerPlayable() override;
+    // The managed class of its value type, so scripts can tell it apart.
+    ScriptingClass GetScriptingClass() const override;
 
     bool SetInputCount(int count) override;
     void SetInputWeight(int index, float weight) override;
@@ -82,6 +84,8 @@ class AnimationPosePlayable : public AnimationPlayable
 {
 public:
     ~AnimationPosePlayable() override;
+    // The managed class of its value type, so scripts can tell it apart.
+    ScriptingClass GetScriptingClass() const override;
     void ProcessMotion(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     void ProcessAnimation(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     void FinishEvaluation(const AnimationEvalConstant& constant, AnimationEvalState& state) override;

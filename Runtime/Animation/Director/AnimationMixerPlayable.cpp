@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Humanoid/MotionDelta.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 
 using namespace gestalo;
 
@@ -349,4 +350,9 @@ bool BlendTreeSetLeafTimes(AnimationBlendTreePlayable& tree, float duration, flo
         input->SetStateInfo(info);
     }
     return anyWeight;
+}
+
+ScriptingClass AnimationMixerPlayable::GetScriptingClass() const
+{
+    return GetAnimationScriptingClasses().animationMixerPlayable;
 }

@@ -25,6 +25,8 @@ class AnimationMixerPlayable : public AnimationPlayable
 public:
     AnimationMixerPlayable();
     ~AnimationMixerPlayable() override;
+    // The managed class of its value type, so scripts can tell it apart.
+    ScriptingClass GetScriptingClass() const override;
 
     bool SetInputConnection(Playable* playable, int inputIndex, int sourcePort) override;
     void ProcessMotion(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;

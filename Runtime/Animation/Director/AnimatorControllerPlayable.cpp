@@ -11,6 +11,7 @@
 #include "Runtime/Animation/ClipBuilder.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 using namespace gestalo;
@@ -1106,4 +1107,9 @@ void AnimatorControllerPlayable::LinkUserList(ObjectLinkList& list)
     if (m_Controller != nullptr)
         list.AddList(m_Controller->GetUserList());
     AnimationPlayable::LinkUserList(list);
+}
+
+ScriptingClass AnimatorControllerPlayable::GetScriptingClass() const
+{
+    return GetAnimationScriptingClasses().animatorControllerPlayable;
 }

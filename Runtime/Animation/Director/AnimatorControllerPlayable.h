@@ -109,6 +109,8 @@ class AnimatorControllerPlayable : public AnimationPlayable, public gestalo::Sta
 public:
     explicit AnimatorControllerPlayable(DirectorManager& manager);
     ~AnimatorControllerPlayable() override;
+    // The managed class of its value type, so scripts can tell it apart.
+    ScriptingClass GetScriptingClass() const override;
 
     bool IsNative() const override { return m_MultiThreaded; }
     void PrepareFrame(PlayableTraversalContext& context) override;

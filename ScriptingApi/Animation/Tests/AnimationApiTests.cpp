@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,13 +12,20 @@
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/Statics.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
+#include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/StateMachineBehaviourMessages.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Export/Animator.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "ScriptingApi/Animation/Animation.h"
+#include "ScriptingApi/Animation/AnimationPlayables.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
@@ -303,5 +312,212 @@ TEST_F(AnimationApiTest, EveryWrapperResolvesAgainstTheRegisteredBindings)
 {
     core::string missing;
     EXPECT_EQ(managed::ResolveAllInternalCalls(&missing), 0u) << missing.c_str();
+}
+// ---- The playable values over the engine's playable handles ----
+
+namespace pl = VeltoEngine::Playables;
+namespace an = VeltoEngine::Animations;
+
+pl::PlayableHandle ManagedHandle(const HPlayable& handle)
+{
+    pl::PlayableHandle value;
+    value.m_Handle = reinterpret_cast<intptr_t>(handle.node);
+    value.m_Version = handle.version;
+    return value;
+}
+
+// A node whose playable reports the managed offset playable's class, as an
+// offset playable of the engine would.
+struct OffsetNode final : Playable
+{
+    ScriptingClass GetScriptingClass() const override { return an::AnimationOffsetPlayable::StaticClass(); }
+};
+
+// The engine's own animation playables, one of each kind the values check
+// against, and a handle to each.
+class AnimationPlayablesApiTest : public AnimationApiTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationApiTest::SetUp();
+        // Filling the module's class record names the classes this
+        // assembly lacks; that is not these tests' business.
+        scriptingtest::LogCapture quiet;
+        m_Controller = std::make_unique<AnimatorControllerPlayable>(m_Manager);
+        clip = ManagedHandle(m_Clip.GetPlayableHandle());
+        mixer = ManagedHandle(m_Mixer.GetPlayableHandle());
+        layerMixer = ManagedHandle(m_LayerMixer.GetPlayableHandle());
+        pose = ManagedHandle(m_Pose.GetPlayableHandle());
+        controller = ManagedHandle(m_Controller->GetPlayableHandle());
+        offset = ManagedHandle(m_Offset.GetPlayableHandle());
+        GetAnimationScriptingClasses();
+    }
+    void TearDown() override
+    {
+        m_Controller.reset();
+        AnimationApiTest::TearDown();
+    }
+
+    // The same node a version on: the playable that held it is gone.
+    static pl::PlayableHandle Dead(pl::PlayableHandle handle)
+    {
+        handle.m_Version += 2;
+        return handle;
+    }
+
+    pl::PlayableHandle clip, mixer, layerMixer, pose, controller, offset;
+
+private:
+    DirectorManager m_Manager;
+    AnimationClipPlayable m_Clip;
+    AnimationMixerPlayable m_Mixer;
+    AnimationLayerMixerPlayable m_LayerMixer;
+    AnimationPosePlayable m_Pose;
+    OffsetNode m_Offset;
+    std::unique_ptr<AnimatorControllerPlayable> m_Controller;
+};
+
+// Each value keeps a live handle of its own playable type, refuses a live
+// one of another type and keeps a dead or null handle as it is.
+TEST_F(AnimationPlayablesApiTest, ValuesTakeHandlesOfTheirOwnTypeAndRefuseLiveOnesOfAnother)
+{
+    const std::string refused = std::string("System.InvalidCastException: ") + AnimationTexts::kIncompatiblePlayableHandle;
+    using Make = std::function<pl::PlayableHandle(pl::PlayableHandle)>;
+    const Make makeMixer = [](pl::PlayableHandle h) { return an::AnimationMixerPlayable(h).GetHandle(); };
+    const Make makeLayerMixer = [](pl::PlayableHandle h) { return an::AnimationLayerMixerPlayable(h).GetHandle(); };
+    const Make makePose = [](pl::PlayableHandle h) { return an::AnimationPosePlayable(h).GetHandle(); };
+    const Make makeOffset = [](pl::PlayableHandle h) { return an::AnimationOffsetPlayable(h).GetHandle(); };
+    const Make makeController = [](pl::PlayableHandle h) { return an::AnimatorControllerPlayable(h).GetHandle(); };
+    const Make makeScript = [](pl::PlayableHandle h)
+    { return VeltoEngine::Experimental::Animations::AnimationScriptPlayable(h).GetHandle(); };
+    const struct
+    {
+        const char* what;
+        Make make;
+        pl::PlayableHandle handle;
+        bool kept;
+    } cases[] = {
+        {"mixer of a mixer", makeMixer, mixer, true},
+        {"mixer of a clip", makeMixer, clip, false},
+        {"mixer of a layer mixer", makeMixer, layerMixer, false},
+        {"mixer of a gone clip", makeMixer, Dead(clip), true},
+        {"mixer of null", makeMixer, pl::PlayableHandle::get_Null(), true},
+        {"layer mixer of a layer mixer", makeLayerMixer, layerMixer, true},
+        {"layer mixer of a controller", makeLayerMixer, controller, false},
+        {"pose of a pose", makePose, pose, true},
+        {"pose of a mixer", makePose, mixer, false},
+        {"offset of an offset", makeOffset, offset, true},
+        {"offset of a pose", makeOffset, pose, false},
+        {"controller of a controller", makeController, controller, true},
+        {"controller of a layer mixer", makeController, layerMixer, false},
+        {"controller of a gone mixer", makeController, Dead(mixer), true},
+        {"script playable of a clip", makeScript, clip, false},
+        {"script playable of a gone clip", makeScript, Dead(clip), true},
+    };
+    for (const auto& c : cases)
+    {
+        pl::PlayableHandle held;
+        const std::string raised = managedtest::CatchManaged([&] { held = c.make(c.handle); });
+        if (c.kept)
+        {
+            EXPECT_EQ(raised, "") << c.what;
+            EXPECT_TRUE(held.Equals(c.handle)) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(raised, refused) << c.what;
+        }
+    }
+}
+
+// The engine reports each of its animation playables as the managed value
+// type scripts hold it in; a blend tree counts as a mixer.
+TEST_F(AnimationPlayablesApiTest, TheEnginesPlayablesHaveTheirValueTypes)
+{
+    EXPECT_TRUE(clip.HasPlayableType<an::AnimationClipPlayable>());
+    EXPECT_TRUE(mixer.HasPlayableType<an::AnimationMixerPlayable>());
+    EXPECT_TRUE(layerMixer.HasPlayableType<an::AnimationLayerMixerPlayable>());
+    EXPECT_TRUE(pose.HasPlayableType<an::AnimationPosePlayable>());
+    EXPECT_TRUE(controller.HasPlayableType<an::AnimatorControllerPlayable>());
+    EXPECT_FALSE(controller.HasPlayableType<an::AnimationLayerMixerPlayable>());
+    AnimationBlendTreePlayable tree;
+    EXPECT_TRUE(ManagedHandle(tree.GetPlayableHandle()).HasPlayableType<an::AnimationMixerPlayable>());
+    EXPECT_EQ(managedtest::CatchManagedClass([&] { Dead(clip).HasPlayableType<an::AnimationClipPlayable>(); }), "System.ArgumentException");
+}
+
+TEST_F(AnimationPlayablesApiTest, TwoOffsetPlayablesOfOneHandleAreEqualAndTheNullOneIsTheTypesNull)
+{
+    EXPECT_TRUE(an::AnimationOffsetPlayable(offset).Equals(an::AnimationOffsetPlayable(offset)));
+    EXPECT_FALSE(an::AnimationOffsetPlayable(offset).Equals(an::AnimationOffsetPlayable(Dead(offset))));
+    EXPECT_FALSE(an::AnimationOffsetPlayable(offset).Equals(an::AnimationOffsetPlayable::get_Null()));
+    EXPECT_TRUE(an::AnimationOffsetPlayable(pl::PlayableHandle::get_Null()).Equals(an::AnimationOffsetPlayable::get_Null()));
+    EXPECT_TRUE(an::AnimationOffsetPlayable::get_Null().GetHandle().Equals(pl::PlayableHandle::get_Null()));
+    // Each type's null is made once.
+    EXPECT_EQ(&managed::GetStatics<an::AnimationOffsetPlayableStatics>()->m_NullPlayable,
+              &managed::GetStatics<an::AnimationOffsetPlayableStatics>()->m_NullPlayable);
+    EXPECT_TRUE(an::AnimatorControllerPlayable::get_Null().Equals(an::AnimatorControllerPlayable(pl::PlayableHandle::get_Null())));
+    EXPECT_TRUE(an::AnimationMixerPlayable::get_Null().GetHandle().Equals(pl::PlayableHandle::get_Null()));
+}
+
+// A controller playable's handle is set once: a second live handle is
+// refused, a gone one may be replaced.
+TEST_F(AnimationPlayablesApiTest, AControllerPlayablesHandleIsSetOnce)
+{
+    an::AnimatorControllerPlayable value(controller);
+    EXPECT_EQ(managedtest::CatchManaged([&] { value.SetHandle(controller); }),
+              std::string("System.InvalidOperationException: ") + AnimationTexts::kControllerPlayableHandleSet);
+    EXPECT_TRUE(value.GetHandle().Equals(controller));
+
+    an::AnimatorControllerPlayable gone(Dead(controller));
+    gone.SetHandle(controller);
+    EXPECT_TRUE(gone.GetHandle().Equals(controller));
+
+    an::AnimatorControllerPlayable empty;
+    EXPECT_EQ(managedtest::CatchManagedClass([&] { empty.SetHandle(mixer); }), "System.InvalidCastException");
+    EXPECT_TRUE(empty.GetHandle().Equals(pl::PlayableHandle{}));
+}
+
+// A script that takes the controller playable in its message is found by the
+// engine: the base declares both forms of every message, and the playable's
+// class is the one the engine's finder expects.
+class EnterWithController final : public StateMachineBehaviour
+{
+    MANAGED_CLASS(EnterWithController, StateMachineBehaviour)
+
+public:
+    void OnStateEnter(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) override {}
+    void OnStateMachineExit(Animator*, int32_t, ControllerPlayable) override {}
+};
+
+void EnterWithController::Describe(managed::ClassBuilder<EnterWithController>& d)
+{
+    using Enter = void(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable);
+    using Exit = void(Animator*, int32_t, ControllerPlayable);
+    d.Name("Tests", "EnterWithController", "AnimationApiTests.dll");
+    d.Method<Enter, &EnterWithController::OnStateEnter>("OnStateEnter", managed::kMethodPublic | managed::kMethodVirtual)
+        .Params({"animator", "stateInfo", "layerIndex", "controller"});
+    d.Method<Exit, &EnterWithController::OnStateMachineExit>("OnStateMachineExit", managed::kMethodPublic | managed::kMethodVirtual)
+        .Params({"animator", "stateMachinePathHash", "controller"});
+}
+MANAGED_CLASS_DEFINE(EnterWithController)
+
+TEST_F(AnimationPlayablesApiTest, BehavioursMessagesComeInTwoFormsAndTheEngineFindsTheControllerPlayableForm)
+{
+    EXPECT_EQ(GetStateMachineMessageClasses().controllerPlayable, an::AnimatorControllerPlayable::StaticClass());
+    const managed::Class* base = StateMachineBehaviour::StaticClass();
+    for (const char* name :
+         {"OnStateEnter", "OnStateUpdate", "OnStateExit", "OnStateMove", "OnStateIK", "OnStateMachineEnter", "OnStateMachineExit"})
+    {
+        std::vector<int> counts;
+        for (const managed::Method* method : base->GetMethods())
+            if (std::strcmp(method->GetName(), name) == 0)
+                counts.push_back(method->GetParameterCount());
+        const int plain = std::strstr(name, "Machine") != nullptr ? 2 : 3;
+        EXPECT_EQ(counts, (std::vector<int>{plain, plain + 1})) << name;
+    }
+    EXPECT_NE(FindStateMessageMethod(EnterWithController::StaticClass(), "OnStateEnter"), nullptr);
+    EXPECT_NE(FindStateMachineMessageMethod(EnterWithController::StaticClass(), "OnStateMachineExit"), nullptr);
+    EXPECT_EQ(FindStateMessageMethod(EnterWithController::StaticClass(), "OnStateExit"), nullptr);
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "ScriptingApi/Core/MemoryProfiler.h"
 #include "ScriptingApi/Core/Playables.h"
@@ -98,7 +99,8 @@ TEST_F(PlayablesApiTest, MetadataWithContentAbIsSixteenBytesAndTheSnapshotCallba
     mp::MemoryProfiler::SetMetadataProvider(nullptr);
     EXPECT_EQ(mp::MemoryProfiler::PrepareMetadata()->GetLength(), 0);
     mp::MemoryProfiler::SetMetadataProvider(
-        Provider::Create([](managed::Ref<VeltoEngine::MemoryProfilerMetadata> data) { data->content = managed::String::Create("ab"); }).Get());
+        Provider::Create([](managed::Ref<VeltoEngine::MemoryProfilerMetadata> data) { data->content = managed::String::Create("ab"); })
+            .Get());
     const managed::Ref<managed::Array<uint8_t>> message = mp::MemoryProfiler::PrepareMetadata();
     const std::vector<uint8_t> bytes(message->begin(), message->end());
     EXPECT_EQ(bytes, (std::vector<uint8_t>{2, 0, 0, 0, 'a', 0, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -111,5 +113,106 @@ TEST_F(PlayablesApiTest, MetadataWithContentAbIsSixteenBytesAndTheSnapshotCallba
     mp::MemoryProfiler::FinalizeSnapshot(managed::String::Create("snap").Get(), true);
     mp::MemoryProfiler::FinalizeSnapshot(managed::String::Create("snap").Get(), true);
     EXPECT_EQ(s_Calls, 1);
+}
+// The engine's answer through the registered internal call: alive while the
+// node is at the handle's version with its lowest bit cleared.
+TEST_F(PlayablesApiTest, AHandleIsValidWhileItsNodeIsAtItsVersionBarTheLowestBit)
+{
+    ::Playable node;
+    const HPlayable native = node.GetPlayableHandle();
+    const intptr_t address = reinterpret_cast<intptr_t>(native.node);
+    const struct
+    {
+        pl::PlayableHandle handle;
+        bool valid;
+    } cases[] = {
+        {Handle(address, native.version), true},      {Handle(address, native.version | 1u), true},
+        {Handle(address, native.version + 2), false}, {Handle(address, native.version ^ 0x80000000u), false},
+        {Handle(0, native.version), false},           {pl::PlayableHandle::get_Null(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.handle.IsValid(), c.valid) << c.handle.m_Handle << " " << c.handle.m_Version;
+}
+
+// A live handle's type is its playable's class; the null handle and a gone
+// one raise the engine's two errors.
+TEST_F(PlayablesApiTest, APlayablesTypeIsItsClassAndNullOrGoneHandlesRaise)
+{
+    ::Playable node;
+    const HPlayable native = node.GetPlayableHandle();
+    const pl::PlayableHandle live = Handle(reinterpret_cast<intptr_t>(native.node), native.version);
+    const managed::Ref<managed::Type> type = live.GetPlayableType();
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetTypeClass(), pl::Playable::StaticClass());
+    EXPECT_TRUE(live.HasPlayableType<pl::Playable>());
+    EXPECT_FALSE(live.HasPlayableType<pl::PlayableHandle>());
+
+    EXPECT_EQ(apitest::CallAndCatch([] { pl::PlayableHandle::get_Null().GetPlayableType(); }),
+              "System.ArgumentNullException: The Playable is null.");
+    const pl::PlayableHandle gone = Handle(live.m_Handle, live.m_Version + 2);
+    EXPECT_EQ(apitest::CallAndCatch([&] { gone.GetPlayableType(); }),
+              "System.ArgumentException: The Playable is invalid. It has either been Disposed or was never created.");
+}
+
+// Output handles compare by pointer and version, with the boxed form only
+// of their own type; outputs compare by their handles.
+TEST_F(PlayablesApiTest, OutputHandlesCompareByPointerAndVersionAndOnlyWithBoxedOutputHandles)
+{
+    const auto output = [](intptr_t node, uint32_t version)
+    {
+        pl::PlayableOutputHandle handle;
+        handle.m_Handle = node;
+        handle.m_Version = version;
+        return handle;
+    };
+    const struct
+    {
+        pl::PlayableOutputHandle a, b;
+        bool equal;
+    } cases[] = {
+        {output(0, 0), pl::PlayableOutputHandle::get_Null(), true},
+        {output(64, 2), output(64, 2), true},
+        {output(64, 2), output(64, 3), false},
+        {output(64, 2), output(128, 2), false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(pl::PlayableOutputHandle::op_Equality(c.a, c.b), c.equal);
+        EXPECT_EQ(pl::PlayableOutputHandle::op_Inequality(c.a, c.b), !c.equal);
+        EXPECT_EQ(c.a.Equals(c.b), c.equal);
+        EXPECT_EQ(c.a.Equals(managed::Box(c.b).Get()), c.equal);
+        pl::PlayableOutput x, y;
+        x.m_Handle = c.a;
+        y.m_Handle = c.b;
+        EXPECT_EQ(x.Equals(y), c.equal);
+    }
+    // The same pointer and version in a playable handle is another type.
+    EXPECT_FALSE(output(64, 2).Equals(managed::Box(Handle(64, 2)).Get()));
+    EXPECT_FALSE(output(64, 2).Equals(nullptr));
+}
+// Missing texts count as empty: two zero lengths and no screenshot.
+TEST_F(PlayablesApiTest, MetadataTakesEmptyTextsForMissingOnes)
+{
+    using Provider = mp::MemoryProfiler::MetadataProvider;
+    mp::MemoryProfiler::SetMetadataProvider(Provider::Create([](managed::Ref<VeltoEngine::MemoryProfilerMetadata>) {}).Get());
+    const managed::Ref<managed::Array<uint8_t>> empty = mp::MemoryProfiler::PrepareMetadata();
+    EXPECT_EQ(std::vector<uint8_t>(empty->begin(), empty->end()), std::vector<uint8_t>(12, 0));
+
+    mp::MemoryProfiler::SetMetadataProvider(nullptr);
+}
+
+TEST_F(PlayablesApiTest, TheMessageWritersPutLowBytesFirstAndRefuseAPositionPastTheEnd)
+{
+    const managed::Ref<managed::Array<uint8_t>> bytes = managed::NewArray<uint8_t>(6);
+    EXPECT_EQ(mp::MemoryProfiler::PutInt32(bytes.Get(), 1, -2), 5);
+    EXPECT_EQ(std::vector<uint8_t>(bytes->begin(), bytes->end()), (std::vector<uint8_t>{0, 0xFE, 0xFF, 0xFF, 0xFF, 0}));
+    EXPECT_EQ(apitest::CallAndCatch([&] { mp::MemoryProfiler::PutInt32(bytes.Get(), 3, 7); }).rfind("System.IndexOutOfRangeException", 0),
+              0u);
+    EXPECT_EQ(mp::MemoryProfiler::PutString(bytes.Get(), 2, nullptr), 2);
+    EXPECT_EQ(mp::MemoryProfiler::PutString(bytes.Get(), 2, managed::String::Create("").Get()), 2);
+    const char16_t units[] = {0x263A};
+    EXPECT_EQ(mp::MemoryProfiler::PutString(bytes.Get(), 4, managed::String::CreateFromUTF16(units, 1).Get()), 6);
+    EXPECT_EQ((*bytes)[4], 0x3A);
+    EXPECT_EQ((*bytes)[5], 0x26);
 }
 } // namespace

@@ -57,4 +57,16 @@ TEST_F(ReflectionHelpersTest, DelegatesOverDescribedMethods)
 
     EXPECT_EQ(ve::ReflectionHelpers::StaticClass(), FindClassByTypeName("VeltoEngine.ReflectionHelpers, VeltoEngine.CoreModule"));
 }
+// The core module's object stack is the class library's stack by name.
+TEST_F(ReflectionHelpersTest, TheObjectStackIsTheClassLibrarysStack)
+{
+    using namespace managed;
+    EXPECT_EQ(ve::ObjectStack::StaticClass()->GetParent(), Collections::Stack::StaticClass());
+    EXPECT_EQ(ve::ObjectStack::StaticClass(), FindClassByTypeName("VeltoEngine.ObjectStack, VeltoEngine.CoreModule"));
+    Ref<ve::ObjectStack> stack = New<ve::ObjectStack>();
+    Ref<String> top = String::Create("top");
+    stack->Push(top.Get());
+    EXPECT_EQ(stack->Pop().Get(), top.Get());
+    EXPECT_EQ(stack->get_Count(), 0);
+}
 } // namespace

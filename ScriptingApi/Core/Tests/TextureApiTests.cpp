@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/Core/GraphicsFormatUtility.h"
+#include "ScriptingApi/Core/MemoryProfiler.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 #include "ScriptingApi/Core/Texture.h"
 
@@ -429,5 +430,34 @@ TEST_F(TextureApiTest, CrunchIsNeverAFormat)
 {
     for (int32_t format = 0; format <= 65; ++format)
         EXPECT_FALSE(ve::Experimental::Rendering::GraphicsFormatUtility::IsCrunchFormat(static_cast<ve::TextureFormat>(format))) << format;
+}
+// A memory snapshot's metadata carries a live screenshot: its raw bytes,
+// width, height and format after the texts; a destroyed one is left out.
+TEST_F(TextureApiTest, TheSnapshotMetadataCarriesALiveScreenshotAndLeavesOutADestroyedOne)
+{
+    namespace mp = ve::Profiling::Memory::Experimental;
+    static Ref<ve::Texture2D> s_Shot;
+    s_Shot = NewTexture2D(2, 1);
+    const Ref<managed::Array<ve::Color32>> pixels = managed::NewArray<ve::Color32>(2);
+    pixels->Data()[0] = ve::Color32(1, 2, 3, 4);
+    pixels->Data()[1] = ve::Color32(5, 6, 7, 8);
+    s_Shot->SetPixels32(pixels.Get());
+    mp::MemoryProfiler::SetMetadataProvider(mp::MemoryProfiler::MetadataProvider::Create(
+                                                [](Ref<ve::MemoryProfilerMetadata> data)
+                                                {
+                                                    data->platform = managed::String::Create("ab");
+                                                    data->screenshot = s_Shot;
+                                                })
+                                                .Get());
+    const Ref<managed::Array<uint8_t>> shot = mp::MemoryProfiler::PrepareMetadata();
+    EXPECT_EQ(std::vector<uint8_t>(shot->begin(), shot->end()),
+              (std::vector<uint8_t>{0, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 'b', 0, 8, 0, 0, 0, 1, 2,
+                                    3, 4, 5, 6, 7, 8, 2, 0, 0,   0, 1,   0, 0, 0, 4, 0, 0, 0}));
+
+    Object::DeleteInstance(Native(s_Shot.Get()));
+    const Ref<managed::Array<uint8_t>> gone = mp::MemoryProfiler::PrepareMetadata();
+    EXPECT_EQ(std::vector<uint8_t>(gone->begin(), gone->end()), (std::vector<uint8_t>{0, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 'b', 0, 0, 0, 0, 0}));
+    mp::MemoryProfiler::SetMetadataProvider(nullptr);
+    s_Shot = nullptr;
 }
 } // namespace

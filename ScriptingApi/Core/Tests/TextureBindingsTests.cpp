@@ -361,8 +361,10 @@ TEST_F(TextureBindingsTest, RawTextureDataIsTheImageOrALoggedRefusal)
     for (size_t i = 0; i < data->data.size(); ++i)
         data->data[i] = static_cast<uint8_t>(10 + i);
     ScriptingArrayRef bytes = Texture2D_GetRawTextureData(Shell(&texture).Get());
-    ASSERT_EQ(static_cast<size_t>(GetScriptingArrayLength(bytes.Get())), data->data.size());
-    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(bytes.Get(), 0, 1), data->data.data(), data->data.size()), 0);
+    // The two RGBA32 pixels, without the buffer's pixel of slack after them.
+    ASSERT_EQ(GetScriptingArrayLength(bytes.Get()), 8);
+    ASSERT_EQ(data->data.size(), 12u);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(bytes.Get(), 0, 1), data->data.data(), 8), 0);
 
     Texture2D* empty = CreateObjectFromCode<Texture2D>();
     m_Textures.push_back(empty->GetInstanceID());

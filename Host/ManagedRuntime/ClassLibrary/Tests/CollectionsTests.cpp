@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/NonGenericCollections.h"
 #include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
+#include "Host/ManagedRuntime/Reflection.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
@@ -382,6 +383,40 @@ TEST_F(CollectionsTest, ArrayListAndHashtableHoldObjectsAndEnumerateThem)
     EXPECT_TRUE(ArrayList::StaticClass()->Implements(enumerable));
     EXPECT_TRUE(Hashtable::StaticClass()->Implements(managed::IDictionary::StaticClass()));
     EXPECT_TRUE(Hashtable::StaticClass()->Implements(enumerable));
+}
+
+// The non-generic stack holds any object last in, first out, enumerates and
+// copies from the top and refuses to pop or peek when empty.
+TEST_F(CollectionsTest, TheObjectStackIsLastInFirstOutFromTheTop)
+{
+    const Ref<String> a = String::Create("a");
+    const Ref<String> b = String::Create("b");
+    Ref<managed::Collections::Stack> stack = New<managed::Collections::Stack>();
+    stack->Push(a.Get());
+    stack->Push(nullptr);
+    stack->Push(b.Get());
+    EXPECT_EQ(stack->get_Count(), 3);
+    EXPECT_TRUE(stack->Contains(nullptr));
+    EXPECT_EQ(stack->Peek().Get(), b.Get());
+    Ref<managed::Array<Ref<managed::Object>>> copy = stack->ToArray();
+    ASSERT_EQ(copy->GetLength(), 3);
+    EXPECT_EQ((*copy)[0].Get(), b.Get());
+    EXPECT_EQ((*copy)[2].Get(), a.Get());
+    std::vector<managed::Object*> walked;
+    Ref<managed::IEnumerator> items = stack->GetEnumerator();
+    while (items->MoveNext())
+        walked.push_back(items->GetCurrent().Get());
+    EXPECT_EQ(walked, (std::vector<managed::Object*>{b.Get(), nullptr, a.Get()}));
+    EXPECT_EQ(stack->Pop().Get(), b.Get());
+    EXPECT_EQ(stack->Pop().Get(), nullptr);
+    EXPECT_EQ(stack->Pop().Get(), a.Get());
+    EXPECT_EQ(CatchManaged([&] { stack->Pop(); }), "System.InvalidOperationException: Stack empty.");
+    EXPECT_EQ(CatchManaged([&] { stack->Peek(); }), "System.InvalidOperationException: Stack empty.");
+    stack->Push(a.Get());
+    stack->Clear();
+    EXPECT_EQ(stack->get_Count(), 0);
+    EXPECT_TRUE(managed::Collections::Stack::StaticClass()->Implements(managed::IEnumerable::StaticClass()));
+    EXPECT_EQ(managed::FindClassByTypeName("System.Collections.Stack"), managed::Collections::Stack::StaticClass());
 }
 
 TEST_F(CollectionsTest, QueueIsFirstInFirstOut)
