@@ -217,6 +217,9 @@ struct ChannelImpl : Channel, KitAllocated
     ChannelCallback callback = nullptr;
     bool isVirtual = false;
     std::vector<DSPImpl*> dsps;
+    // A unit channel away from the output rate: the unit's frames not
+    // passed yet (its channels interleaved), position counting from them.
+    std::vector<float> unitFrames;
 
     Result Stop() override;
     Result SetPaused(bool paused) override;

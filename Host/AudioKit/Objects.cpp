@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "Host/AudioKit/KitInternal.h"
 
@@ -10,6 +12,9 @@ namespace audiokit
 namespace
 {
 using Guard = std::lock_guard<std::recursive_mutex>;
+
+// How long a file read through hooks waits for bytes that are not there yet.
+constexpr std::chrono::seconds kNotReadyWait{5};
 
 bool Finite(float value)
 {
@@ -55,11 +60,23 @@ Result ReadFile(SystemImpl& system, const char* name, const CreateSoundInfo* inf
         {
             bytes.resize(count);
             uint32_t got = 0;
+            // A hook answering "not ready" (a file still arriving) is asked
+            // again each millisecond, for as long as it keeps giving bytes
+            // within the wait; past it the open answers not ready.
+            auto lastBytes = std::chrono::steady_clock::now();
             while (result == kOk && got < count)
             {
                 uint32_t read_now = 0;
                 result = read(handle, bytes.data() + got, count - got, &read_now, userData);
                 got += read_now;
+                if (read_now > 0)
+                    lastBytes = std::chrono::steady_clock::now();
+                if (result == kErrNotReady && std::chrono::steady_clock::now() - lastBytes < kNotReadyWait)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    result = kOk;
+                    continue;
+                }
                 if (read_now == 0 && result == kOk)
                     result = kErrFileEOF;
             }

@@ -1340,9 +1340,11 @@ void SystemImpl::MixBlock()
             // one feeds every output, wider ones map channel by channel.
             const int made = dsp.description.channels > 0 ? dsp.description.channels : outputs;
             const size_t madeSize = static_cast<size_t>(length) * static_cast<size_t>(made);
-            if (real && mix != nullptr && dsp.active && !dsp.bypass && dsp.description.read != nullptr &&
-                dsp.scratch.Resize(std::max(blockSize, madeSize)))
+            const double step = static_cast<double>(channel->frequency) * GroupPitch(channel->group) / sampleRate;
+            const bool runs = real && mix != nullptr && dsp.active && !dsp.bypass && dsp.description.read != nullptr;
+            if (runs && step == 1.0 && channel->unitFrames.empty() && dsp.scratch.Resize(std::max(blockSize, madeSize)))
             {
+                // At the output rate: the unit writes the block's frames.
                 if (scratch.size() < madeSize)
                     scratch.resize(madeSize);
                 std::fill(scratch.begin(), scratch.end(), 0.0f);
@@ -1350,6 +1352,50 @@ void SystemImpl::MixBlock()
                 for (uint32_t f = first; f < last; ++f)
                     for (int c = 0; c < outputs; ++c)
                         mix[f * outputs + c] += dsp.scratch.Data()[f * made + (made == 1 ? 0 : c % made)] * gain;
+            }
+            else if (runs && last > first)
+            {
+                // At another frequency the unit's frames are resampled as a
+                // sound's are, by linear interpolation: it is asked for the
+                // frames this block reaches, the one after the last included,
+                // and the frames not passed yet wait for the next block.
+                const size_t stride = static_cast<size_t>(made);
+                double position = channel->position;
+                const size_t held = channel->unitFrames.size() / stride;
+                const size_t reached = static_cast<size_t>(position + step * static_cast<double>(last - first - 1)) + 2;
+                if (reached > held)
+                {
+                    const size_t wanted = reached - held;
+                    const size_t wantedSize = wanted * stride;
+                    if (dsp.scratch.Resize(std::max(blockSize, wantedSize)))
+                    {
+                        if (scratch.size() < wantedSize)
+                            scratch.resize(wantedSize);
+                        std::fill(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(wantedSize), 0.0f);
+                        dsp.description.read(&dsp.state, scratch.data(), dsp.scratch.Data(), static_cast<uint32_t>(wanted), made, made);
+                        channel->unitFrames.insert(channel->unitFrames.end(), dsp.scratch.Data(), dsp.scratch.Data() + wantedSize);
+                    }
+                }
+                const float* frames = channel->unitFrames.data();
+                const size_t available = channel->unitFrames.size() / stride;
+                for (uint32_t f = first; f < last; ++f)
+                {
+                    const size_t frame = static_cast<size_t>(position);
+                    if (frame + 1 >= available)
+                        break;
+                    const float t = static_cast<float>(position - static_cast<double>(frame));
+                    const float* a = frames + frame * stride;
+                    const float* b = a + stride;
+                    for (int c = 0; c < outputs; ++c)
+                    {
+                        const size_t k = made == 1 ? 0 : static_cast<size_t>(c % made);
+                        mix[f * outputs + c] += (a[k] * (1.0f - t) + b[k] * t) * gain;
+                    }
+                    position += step;
+                }
+                const size_t passed = std::min(static_cast<size_t>(position), available);
+                channel->unitFrames.erase(channel->unitFrames.begin(), channel->unitFrames.begin() + static_cast<std::ptrdiff_t>(passed * stride));
+                channel->position = position - static_cast<double>(passed);
             }
         }
         else if (channel->sound != nullptr && channel->sound->frames == 0)

@@ -338,7 +338,12 @@ uint32_t BipedIkComponent::CarryGoalsWithPose()
         {
             PoseOffsetBone& pelvis = *set.pelvis;
             const Quaternion targetRotation = Quaternion::Euler(pelvis.targetRotation);
-            if (!SameGoalBits(pelvis.targetPosition, note.target) || !SameGoalBits(targetRotation, note.rotationTarget))
+            // Only a target the record pulls toward is a goal: one at weight
+            // 0 moves nothing, so writing it (a frame put back writes the
+            // turn it was stored with) makes no limb reach again.
+            const bool pulled = IkSolverBase::ClampWeight(pelvis.positionWeight) > 0.0f && !SameGoalBits(pelvis.targetPosition, note.target);
+            const bool turned = IkSolverBase::ClampWeight(pelvis.rotationWeight) > 0.0f && !SameGoalBits(targetRotation, note.rotationTarget);
+            if (pulled || turned)
                 moved |= 1u << goal;
             else
             {

@@ -606,5 +606,57 @@ TEST_F(BipedIkComponentTest, LeftEnabledItRestoresTheLookAtAndLimbBonesThenSolve
     Frame();
     EXPECT_LT(Quaternion::Angle(m_Set->leftLowerArm->get_localRotation(), solvedForearm), 0.01f);
 }
+// With the goals following the pose, a pose put back onto the bones stays
+// as it was given when the only thing written besides is the pelvis
+// record's turn at weight 0 (a frame put back writes the turn it was stored
+// with): that target pulls nothing, so no limb reaches again, whichever way
+// the elbow was bent. A turn the record does pull still makes every limb
+// pin its end where the pose holds it.
+TEST_F(BipedIkComponentTest, AWeightlessPelvisTurnWrittenOverAPutBackPoseLeavesTheLimbsAlone)
+{
+    MakeDrivenFigure();
+    m_Component->goalsFollowPose = true;
+    m_Solvers->pelvis->positionWeight = 1.0f;
+    // As in the posing scenes: nothing aims or looks.
+    m_Solvers->lookAt->set_TargetWeight(0.0f);
+    m_Component->UpdateSolver();
+    struct Bend
+    {
+        const char* name;
+        Vector3 upperArm;
+        Vector3 forearm;
+    };
+    const Bend bends[] = {
+        {"about x", Vector3(-70.0f, 0.0f, 0.0f), Vector3(-40.0f, 0.0f, 0.0f)},
+        {"about y", Vector3(0.0f, 30.0f, 0.0f), Vector3(0.0f, 50.0f, 0.0f)},
+        {"about z", Vector3(0.0f, 0.0f, -30.0f), Vector3(0.0f, 0.0f, 45.0f)},
+    };
+    float turn = 0.0f;
+    for (const Bend& bend : bends)
+    {
+        for (const Ref<VeltoEngine::Transform>& upper : {m_Set->leftUpperArm, m_Set->rightUpperArm})
+            upper->set_localRotation(Quaternion::Euler(bend.upperArm.x, bend.upperArm.y, bend.upperArm.z));
+        for (const Ref<VeltoEngine::Transform>& forearm : {m_Set->leftLowerArm, m_Set->rightLowerArm})
+            forearm->set_localRotation(Quaternion::Euler(bend.forearm.x, bend.forearm.y, bend.forearm.z));
+        const Quaternion leftForearm = m_Set->leftLowerArm->get_localRotation();
+        const Quaternion rightUpperArm = m_Set->rightUpperArm->get_localRotation();
+        const ChainPoseRecord before = FigurePose();
+        turn += 30.0f;
+        m_Solvers->pelvis->targetRotation = Vector3(0.0f, turn, 0.0f);
+        m_Component->UpdateSolver();
+        EXPECT_LT(Quaternion::Angle(m_Set->leftLowerArm->get_localRotation(), leftForearm), 0.01f) << bend.name;
+        EXPECT_LT(Quaternion::Angle(m_Set->rightUpperArm->get_localRotation(), rightUpperArm), 0.01f) << bend.name;
+        EXPECT_TRUE(FigurePose().SameBitsAs(before)) << bend.name << ": the pose put back is kept bit for bit";
+    }
+
+    // Pulled, the record turns the pelvis and the hands stay where they were.
+    const Vector3 leftHand = Position(m_Set->leftHand);
+    const Quaternion pelvis = m_Set->pelvis->get_rotation();
+    m_Solvers->pelvis->rotationWeight = 1.0f;
+    m_Solvers->pelvis->targetRotation = Vector3::op_Addition(pelvis.get_eulerAngles(), Vector3(0.0f, 10.0f, 0.0f));
+    m_Component->UpdateSolver();
+    EXPECT_GT(Quaternion::Angle(m_Set->pelvis->get_rotation(), pelvis), 5.0f);
+    EXPECT_LT(Vector3::Distance(Position(m_Set->leftHand), leftHand), 1e-2f);
+}
 } // namespace
 } // namespace posingtest

@@ -223,6 +223,57 @@ TEST_F(KitTest, ADSPReadCallbackTakesInterleavedBlocksOfTheBufferLength)
     EXPECT_EQ(kOk, dsp->Release());
 }
 
+// A mono unit that writes a ramp, one step a frame across its reads, and
+// counts the frames it was asked for.
+uint64_t s_RampFrames = 0;
+
+Result RampRead(DSPState*, float*, float* output, uint32_t length, int, int outChannels)
+{
+    for (uint32_t f = 0; f < length; ++f, ++s_RampFrames)
+        for (int c = 0; c < outChannels; ++c)
+            output[f * static_cast<uint32_t>(outChannels) + static_cast<uint32_t>(c)] = 0.001f * static_cast<float>(s_RampFrames);
+    return kOk;
+}
+
+// A unit channel at another frequency than the output's is resampled as a
+// sound is: the unit is asked for the frames the blocks reach (one ahead)
+// and output frame k reads the ramp at k times frequency over output rate,
+// across block boundaries, slower or faster than the output.
+TEST_F(KitTest, AUnitChannelPlaysAtItsFrequency)
+{
+    DSPDescription description{};
+    std::snprintf(description.name, sizeof(description.name), "%s", "Ramp");
+    description.channels = 1;
+    description.read = &RampRead;
+    for (const float ratio : {0.75f, 1.5f, 1.0f})
+    {
+        s_RampFrames = 0;
+        DSP* dsp = nullptr;
+        ASSERT_EQ(kOk, system->CreateDSP(&description, &dsp));
+        Channel* channel = nullptr;
+        ASSERT_EQ(kOk, system->PlayDSP(-1, dsp, true, &channel));
+        ASSERT_EQ(kOk, channel->SetFrequency(static_cast<float>(kRate) * ratio));
+        ASSERT_EQ(kOk, channel->SetPaused(false));
+        constexpr int kBlocks = 6;
+        float worst = 0.0f;
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            const std::vector<float> block = Mix();
+            for (uint32_t f = 0; f < kBlock; ++f)
+            {
+                const float expected = 0.001f * static_cast<float>(b * kBlock + f) * ratio;
+                worst = std::max({worst, std::fabs(block[2 * f] - expected), std::fabs(block[2 * f + 1] - expected)});
+            }
+        }
+        EXPECT_LT(worst, 1e-4f) << "at " << ratio << " times the output rate";
+        const double reached = static_cast<double>(kBlocks * kBlock - 1) * ratio;
+        EXPECT_LE(static_cast<double>(s_RampFrames), reached + 2.0 + (ratio == 1.0f ? 1.0 : 0.0)) << ratio;
+        EXPECT_GE(static_cast<double>(s_RampFrames), reached) << ratio;
+        EXPECT_EQ(kOk, channel->Stop());
+        EXPECT_EQ(kOk, dsp->Release());
+    }
+}
+
 TEST_F(KitTest, AChainUnitPassesItsOutputAtItsMixAndItsInputAtTheDryMix)
 {
     DSPDescription description{};

@@ -430,7 +430,10 @@ int AudioClip::StreamReadCallback(void* handle, void* buffer, uint32_t count, ui
     file.stream->LockData();
     const uint32_t downloaded = file.stream->GetDownloadedBytes();
     int result = audiokit::kOk;
-    if (downloaded < file.position)
+    // At the edge of a download still running nothing has come yet: not
+    // ready, rather than a read of no bytes, which tells the reader the file
+    // ends there.
+    if (downloaded < file.position || (downloaded == file.position && downloaded < file.size && !file.stream->IsDone()))
         result = file.stream->IsAborted() ? audiokit::kErrFileEOF : audiokit::kErrNotReady;
     else
     {
@@ -452,12 +455,15 @@ int AudioClip::StreamSeekCallback(void* handle, uint32_t position, void*)
     file.stream->LockData();
     const uint32_t downloaded = file.stream->GetDownloadedBytes();
     int result = audiokit::kOk;
-    if (downloaded != file.size)
-        result = kKitCannotSeek;
-    else if (position > downloaded)
-        result = audiokit::kErrFileEOF;
-    else
+    // Inside what has arrived a seek works while the download runs; past
+    // it the position cannot be reached yet (past the end of a complete
+    // download it never can).
+    if (position <= downloaded)
         file.position = position;
+    else if (downloaded != file.size)
+        result = kKitCannotSeek;
+    else
+        result = audiokit::kErrFileEOF;
     file.stream->UnlockData();
     return result;
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
@@ -247,6 +250,105 @@ TEST_F(AudioRuntimeClipTest, AWebClipGetsItsSoundOnceItsDownloadIsComplete)
     EXPECT_EQ(download.references, 1);
 }
 
+// A download whose bytes arrive from another thread, a block every
+// millisecond or two.
+class ArrivingDownload final : public IWWWStream
+{
+public:
+    ArrivingDownload(std::vector<uint8_t> bytes, uint32_t first) : m_Bytes(std::move(bytes)), m_Downloaded(first)
+    {
+        char name[256];
+        std::snprintf(name, sizeof(name), "0x%p: http://host/arriving.wav", static_cast<void*>(this));
+        m_Name = name;
+    }
+    ~ArrivingDownload() { Stop(); }
+    void AddRef() override {}
+    void Release() override {}
+    bool IsAborted() const override { return m_Aborted.load(); }
+    bool IsDone() const override { return m_Downloaded.load() == m_Bytes.size(); }
+    void LockData() override { m_Lock.lock(); }
+    void UnlockData() override { m_Lock.unlock(); }
+    const uint8_t* GetData() const override { return m_Bytes.data(); }
+    uint32_t GetDownloadedBytes() const override { return m_Downloaded.load(); }
+    float GetProgress() const override { return float(m_Downloaded.load()) / float(m_Bytes.size()); }
+    bool IsReadyToOpen() const override { return true; }
+    bool AreHeadersDone() const override { return true; }
+    uint32_t GetTotalSize() const override { return static_cast<uint32_t>(m_Bytes.size()); }
+    const char* GetName() const override { return m_Name.c_str(); }
+
+    // Delivers block bytes at a time; after abortAt bytes (when given) the
+    // download is aborted instead.
+    void Start(uint32_t block, uint32_t abortAt = 0)
+    {
+        m_Feeder = std::thread(
+            [this, block, abortAt]
+            {
+                while (!m_Stopping.load() && !IsDone())
+                {
+                    std::this_thread::sleep_for(std::chrono::microseconds(1500));
+                    std::lock_guard<std::mutex> guard(m_Lock);
+                    if (abortAt != 0 && m_Downloaded.load() >= abortAt)
+                    {
+                        m_Aborted = true;
+                        return;
+                    }
+                    m_Downloaded = std::min<uint32_t>(m_Downloaded.load() + block, static_cast<uint32_t>(m_Bytes.size()));
+                }
+            });
+    }
+    void Stop()
+    {
+        m_Stopping = true;
+        if (m_Feeder.joinable())
+            m_Feeder.join();
+    }
+
+private:
+    std::vector<uint8_t> m_Bytes;
+    std::atomic<uint32_t> m_Downloaded;
+    std::atomic<bool> m_Aborted{false};
+    std::atomic<bool> m_Stopping{false};
+    std::string m_Name;
+    std::mutex m_Lock;
+    std::thread m_Feeder;
+};
+
+// A web clip streamed while its download runs opens over the bytes as they
+// arrive: its first seek (to the file's start, inside what has come) works
+// and the kit waits for the rest instead of taking the download's edge for
+// the file's end. An aborted download still fails the open.
+TEST_F(AudioRuntimeClipTest, AWebClipStreamedWhileItsDownloadRunsOpensAsItsBytesArrive)
+{
+    constexpr uint32_t kFrames = 22050;
+    {
+        ArrivingDownload download(ConstantWav(kFrames, 8000), 1000);
+        download.Start(2048);
+        AudioClip& clip = NewClip();
+        ASSERT_TRUE(clip.InitFromStream(&download, "http://host/arriving.wav", true, false, 0));
+        download.Stop();
+        ASSERT_NE(KitSound(clip), nullptr) << "no sound: " << (m_Log.Messages().empty() ? "" : m_Log.Messages().back());
+        EXPECT_TRUE(download.IsDone());
+        EXPECT_EQ(clip.GetLegacyData()->openState, 0);
+        EXPECT_TRUE(clip.IsReadyToPlay());
+        uint32_t frames = 0;
+        EXPECT_EQ(KitSound(clip)->GetLength(&frames, audiokit::kTimePCM), audiokit::kOk);
+        EXPECT_EQ(frames, kFrames);
+        EXPECT_TRUE(m_Log.Messages().empty()) << m_Log.Messages().front();
+        DestroyClips();
+    }
+    {
+        ArrivingDownload download(ConstantWav(kFrames, 8000), 1000);
+        download.Start(2048, 40000);
+        AudioClip& clip = NewClip();
+        ASSERT_TRUE(clip.InitFromStream(&download, "http://host/arriving.wav", true, false, 0));
+        download.Stop();
+        EXPECT_TRUE(download.IsAborted());
+        EXPECT_EQ(KitSound(clip), nullptr);
+        EXPECT_FALSE(clip.IsReadyToPlay());
+        DestroyClips();
+    }
+}
+
 TEST_F(AudioRuntimeClipTest, TheFileCallbacksReadOnlyWhatHasArrived)
 {
     TestDownload download(std::vector<uint8_t>(1000, 7), "http://host/clip.wav");
@@ -262,8 +364,17 @@ TEST_F(AudioRuntimeClipTest, TheFileCallbacksReadOnlyWhatHasArrived)
     EXPECT_EQ(AudioClip::StreamReadCallback(handle, buffer, 512, &read, nullptr), 0);
     EXPECT_EQ(read, 300u);
     EXPECT_EQ(buffer[299], 7);
-    // A seek before the download completes is refused.
-    EXPECT_EQ(AudioClip::StreamSeekCallback(handle, 0, nullptr), 20);
+    // At the edge of the running download nothing has come yet: not ready,
+    // not a read of no bytes (which says the file ends there).
+    EXPECT_EQ(AudioClip::StreamReadCallback(handle, buffer, 10, &read, nullptr), audiokit::kErrNotReady);
+    EXPECT_EQ(read, 0u);
+    // A seek inside what has arrived works before the download completes;
+    // past it the position cannot be reached yet.
+    EXPECT_EQ(AudioClip::StreamSeekCallback(handle, 0, nullptr), 0);
+    EXPECT_EQ(AudioClip::StreamReadCallback(handle, buffer, 10, &read, nullptr), 0);
+    EXPECT_EQ(read, 10u);
+    EXPECT_EQ(AudioClip::StreamSeekCallback(handle, 301, nullptr), 20);
+    EXPECT_EQ(AudioClip::StreamSeekCallback(handle, 300, nullptr), 0);
     download.downloaded = 200;
     EXPECT_EQ(AudioClip::StreamReadCallback(handle, buffer, 10, &read, nullptr), audiokit::kErrNotReady);
     download.aborted = true;

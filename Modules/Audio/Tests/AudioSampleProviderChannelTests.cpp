@@ -86,6 +86,66 @@ TEST_F(AudioSampleProviderChannelTest, AStereoProviderPlaysOnATwoChannelUnitAtIt
     EXPECT_EQ(MixPeak(8), 0.0f) << "run dry, padded with silence";
 }
 
+// A provider at 44.1 kHz on a 48 kHz output: the unit's frames are
+// resampled to the output rate, so a 441 Hz tone keeps its pitch, a period
+// of 48000 / 441 output frames (played at the output rate it would be 100).
+class AudioSampleProviderChannelAtAnotherRateTest : public AudioSampleProviderChannelTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Output.driverRate = 48000;
+        AudioSampleProviderChannelTest::SetUp();
+    }
+};
+
+TEST_F(AudioSampleProviderChannelAtAnotherRateTest, AToneFromAProviderAtItsOwnRateKeepsItsPeriod)
+{
+    ASSERT_EQ(m_Rate, 48000u);
+    const uint32_t providerId = AudioSampleProvider::Create(2, 44100);
+    AudioSampleProvider* provider = nullptr;
+    ASSERT_TRUE(AudioSampleProvider::Acquire(providerId, provider));
+    m_Channel = AudioSampleProviderChannel::Create(providerId);
+    ASSERT_NE(m_Channel, nullptr);
+    float frequency = 0.0f;
+    ASSERT_EQ(m_Channel->GetChannel().GetInstance()->GetFMODChannel()->GetFrequency(&frequency), audiokit::kOk);
+    EXPECT_EQ(frequency, 44100.0f);
+
+    // Half a second of a 441 Hz sine, both channels alike.
+    constexpr uint32_t kFrames = 22050;
+    std::vector<float> tone(kFrames * 2);
+    for (uint32_t i = 0; i < kFrames; ++i)
+        tone[2 * i] = tone[2 * i + 1] = 0.5f * std::sin(2.0 * 3.14159265358979323846 * 441.0 * i / 44100.0);
+    ASSERT_EQ(provider->QueueSampleFrames(tone.data(), kFrames), kFrames);
+
+    // The left channel of the blocks mixed while the tone lasts (a third of
+    // a second of output, past the fade in).
+    std::vector<float> left;
+    while (left.size() < 16000)
+    {
+        ASSERT_EQ(audiokit::kOk, m_Manager->GetFMODSystem()->MixBlocks(1));
+        const float* samples = nullptr;
+        uint32_t frames = 0;
+        int channels = 0;
+        ASSERT_EQ(audiokit::kOk, m_Manager->GetFMODSystem()->GetMixedBlock(&samples, &frames, &channels));
+        ASSERT_GT(frames, 0u);
+        for (uint32_t f = 0; f < frames; ++f)
+            left.push_back(samples[f * static_cast<uint32_t>(channels)]);
+    }
+    // Rising zero crossings, placed between their two samples.
+    std::vector<double> crossings;
+    for (size_t i = 256; i + 1 < left.size(); ++i)
+        if (left[i] < 0.0f && left[i + 1] >= 0.0f)
+            crossings.push_back(static_cast<double>(i) + left[i] / (left[i] - left[i + 1]));
+    ASSERT_GE(crossings.size(), 100u) << "the tone is heard";
+    const double period = (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
+    EXPECT_NEAR(period, 48000.0 / 441.0, 0.05) << "output frames per period of the tone";
+    RecordProperty("period", std::to_string(period));
+    AudioSampleProviderChannel::Destroy(m_Channel);
+    m_Channel = nullptr;
+    provider->Release();
+}
+
 TEST_F(AudioSampleProviderChannelTest, NoProviderOfTheIdGivesNoChannel)
 {
     EXPECT_EQ(AudioSampleProviderChannel::Create(0), nullptr);

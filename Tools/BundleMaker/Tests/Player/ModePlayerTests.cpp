@@ -572,7 +572,9 @@ std::string ProjectCaseName(const ::testing::TestParamInfo<size_t>& info)
 }
 
 // The row opens a project of several frames: the figure shows its first
-// frame's pose, the export writes as many PNG files, and the figure's part
+// frame's pose, each frame shows as stored while it is exported (a frame
+// put back is not solved away from its pose), the export writes as many
+// PNG files, and the figure's part
 // of the first and the last differs in more than 0.5 % of its pixels (the
 // animation moves). Nothing is logged amiss.
 TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
@@ -612,26 +614,13 @@ TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
     }
     EXPECT_GE(compared, 15u) << "the probe read back too few of the figure's parts";
     RecordProperty("farthestFromFirstFrame", std::to_string(farthest));
-    // A project that begins in the same pose as another of as many frames
-    // (a step, a squat and a bow all start at rest) is told by its later
-    // frames: the export shows each of them (every part the probe reads
-    // within 2 degrees of the frame at some reading).
-    bool twin = false;
-    for (size_t other = 0; other < samples.size(); ++other)
-    {
-        size_t otherFrames = 0;
-        std::istringstream(samples[other].text) >> otherFrames;
-        bool samePose = other != c.row && otherFrames == frames;
-        if (samePose)
-        {
-            const std::map<std::string, Quaternionf> mine = FrameTurns(samples[c.row].text, 0);
-            const std::map<std::string, Quaternionf> theirs = FrameTurns(samples[other].text, 0);
-            for (const auto& [name, turn] : mine)
-                samePose = samePose && theirs.count(name) != 0 && DegreesApart(turn, theirs.at(name)) <= 2.0f;
-        }
-        twin = twin || samePose;
-    }
-    for (size_t f = 0; twin && f < frames; ++f)
+    // Each frame is seen during the export as the project stores it: every
+    // part the probe reads within 2 degrees of the frame at some reading
+    // (this also tells apart the projects that begin in the same pose: a
+    // step, a squat and a bow all start at rest). The worst frame's figure
+    // is recorded.
+    float worstFrame = 0.0f;
+    for (size_t f = 0; f < frames; ++f)
     {
         const std::map<std::string, Quaternionf> turns = FrameTurns(samples[c.row].text, f);
         // The reading nearest the frame: its part farthest off.
@@ -660,7 +649,9 @@ TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
         }
         EXPECT_LE(nearest, 2.0f) << samples[c.row].name << "'s frame " << (f + 1) << " never shows during the export: at best "
                                  << farthestPart << " stands " << nearest << " degrees off it";
+        worstFrame = std::max(worstFrame, nearest);
     }
+    RecordProperty("farthestFromAnExportedFrame", std::to_string(worstFrame));
 
     std::vector<std::filesystem::path> pngs;
     if (std::filesystem::is_directory(At("home/Documents")))
