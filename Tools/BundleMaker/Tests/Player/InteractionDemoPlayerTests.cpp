@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <span>
 #include <sstream>
 #include <string>
@@ -69,8 +70,8 @@ protected:
     }
 
     // The scene of the description file with the probe on the root object
-    // named `figure`.
-    static DataFolderDescription DescribeWithProbe(const char* file, const char* figure)
+    // named `figure`, watching the object named `object`.
+    static DataFolderDescription DescribeWithProbe(const char* file, const char* figure, const char* object = PlayerProbes::kInteractionObjectName)
     {
         DataFolderDescription description;
         std::string error;
@@ -80,6 +81,7 @@ protected:
             {
                 ComponentDescription probe;
                 probe.script = "PlayerProbes.InteractionProbe";
+                probe.fields = std::string(R"({"objectName": ")") + object + R"("})";
                 root.components.push_back(probe);
             }
         return description;
@@ -118,5 +120,33 @@ TEST_F(InteractionDemoPlayerTest, TheTouchDemosRightHandReachesTheObjectItPutOnT
         if (reachedAt < 0 && f.Distance() < 0.03f)
             reachedAt = f.frame;
     EXPECT_GT(reachedAt, frames.front().frame) << "the hand reaches the object during the run";
+}
+
+// The user control's scene: the character stands in the button's trigger
+// range facing it, so the control offers the trigger; E held for a fifth of
+// a second from 0.5 s triggers the right hand's press, whose hand reaches
+// the button and, once the interaction ends, lets it go again.
+TEST_F(InteractionDemoPlayerTest, TheUserControlsKeyTriggersTheButtonsPressAndTheRightHandReachesTheButton)
+{
+    const std::string feed = Path("feed.txt");
+    std::ofstream(feed) << "0.500 key e\n0.700 keyup e\n";
+    const player_tests::ProgramRun run =
+        RunPlayer(DescribeWithProbe(VELTO_INTERACTION_USER_CONTROL_SCENE_DESCRIPTION, "Mannequin", "Button"), "--frames 120 --events '" + feed + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const std::vector<ProbeFrame> frames = ProbeFrames(log);
+    ASSERT_GE(frames.size(), 100u) << log;
+    // At 30 frames a second the key goes down in frame 16.
+    int reachedAt = -1;
+    for (const ProbeFrame& f : frames)
+    {
+        if (f.frame <= 15)
+            EXPECT_GT(f.Distance(), 0.5f) << "frame " << f.frame << ": the hand waits for the key";
+        if (reachedAt < 0 && f.Distance() < 0.03f)
+            reachedAt = f.frame;
+    }
+    EXPECT_GT(reachedAt, 15) << "the hand reaches the button after the key";
+    EXPECT_GT(frames.back().Distance(), 0.5f) << "the press is over and the hand back where the figure holds it";
 }
 } // namespace interaction_demo_player

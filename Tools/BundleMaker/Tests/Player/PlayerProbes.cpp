@@ -1380,6 +1380,7 @@ void InteractionProbe::Describe(managed::ClassBuilder<InteractionProbe>& d)
 {
     using namespace managed;
     d.Name(kProbeNamespace, "InteractionProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("objectName", &InteractionProbe::objectName, kFieldPublic);
     d.Method<&InteractionProbe::Start>("Start", kMethodPrivate);
     d.Method<&InteractionProbe::Watch>("Watch", kMethodPrivate);
 }
@@ -1392,14 +1393,16 @@ void InteractionProbe::Start()
 managed::Ref<managed::IEnumerator> InteractionProbe::Watch()
 {
     VeltoEngine::Transform& own = *managed::Cast<VeltoEngine::Transform>(get_transform().Get());
+    const std::string name =
+        objectName && objectName->GetLength() > 0 ? std::string(managed::String::ToUTF8(objectName.Get()).c_str()) : kInteractionObjectName;
     for (;;)
     {
         co_yield managed::New<VeltoEngine::WaitForEndOfFrame>();
         managed::Ref<VeltoEngine::Transform> hand = own.Find(managed::String::Create(kInteractionHandPath).Get());
-        managed::Ref<VeltoEngine::GameObject> object = VeltoEngine::GameObject::Find(managed::String::Create(kInteractionObjectName).Get());
+        managed::Ref<VeltoEngine::GameObject> object = VeltoEngine::GameObject::Find(managed::String::Create(name.c_str()).Get());
         if (!hand || !object)
         {
-            Log(std::string(kInteractionLine) + "missing " + (hand ? kInteractionObjectName : kInteractionHandPath));
+            Log(std::string(kInteractionLine) + "missing " + (hand ? name : std::string(kInteractionHandPath)));
             co_return;
         }
         const VeltoEngine::Vector3 h = hand->get_position();

@@ -571,7 +571,8 @@ public:
 // (after the frame's solve), one kInteractionLine:
 // "InteractionProbe: <frame> hand <x> <y> <z> object <x> <y> <z>", the
 // world positions (four decimals) of the bone at kInteractionHandPath below
-// the probe's object and of the root object named kInteractionObjectName.
+// the probe's object and of the object named `objectName` (when empty,
+// kInteractionObjectName).
 inline constexpr const char* kInteractionLine = "InteractionProbe: ";
 inline constexpr const char* kInteractionHandPath = "Root/Pelvis/Spine/Chest/RightShoulder/RightUpperArm/RightForearm/RightHand";
 inline constexpr const char* kInteractionObjectName = "Touch Object";
@@ -583,6 +584,8 @@ public:
     InteractionProbe() = default;
     void Start();
     managed::Ref<managed::IEnumerator> Watch();
+
+    managed::Ref<managed::String> objectName;
 };
 
 // On a camera with a GUI layer: its "Update" number kHitTestUpdate asks the
