@@ -3,6 +3,14 @@
 
 #include "App/Posing/Demos/CharacterAnimation.h"
 #include "App/Posing/Demos/DemoCharacter.h"
+#include "App/Posing/Demos/DemoUserControl.h"
+#include "App/Posing/Interaction/InteractionObjectComponent.h"
+#include "App/Posing/Interaction/InteractionSystemComponent.h"
+#include "App/Posing/Interaction/InteractionTargetComponent.h"
+#include "App/Posing/Tests/InteractionTestSupport.h"
+#include "App/Posing/Kit/KitTexts.h"
+#include "App/Shared/ContentNames.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "App/Posing/Grounding/GrounderBase.h"
 #include "App/Posing/Grounding/GroundingSolver.h"
 #include "App/Posing/Tests/GrounderTestSupport.h"
@@ -371,6 +379,138 @@ TEST_F(DemoCharacterTest, ZeroFrameTimeSkipsMoveByDelta)
     EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z));
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.z, before.z);
+}
+
+// The user controls on the character, with a main camera turned to look
+// along +x (so the vertical axis moves the character along +x and the
+// horizontal one along -z).
+class UserControlTest : public DemoCharacterTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoCharacterTest::SetUp();
+        EnsureInteractionTestAssembly();
+        MakeFloor(0.0f);
+        MakeCharacter();
+        GameObject& cameraObject = MakeGameObject("Main Camera", nullptr, Vector3f(-3.0f, 1.5f, 0.0f));
+        m_CameraTransform = TransformShell(cameraObject);
+        m_CameraTransform->set_rotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
+        Camera* camera = CreateObjectFromCode<Camera>();
+        cameraObject.AddComponentInternal(camera);
+        SetMainCamera(GetOrCreateScriptingWrapper(camera));
+    }
+    void TearDown() override
+    {
+        ResetInput();
+        DemoCharacterTest::TearDown();
+    }
+    void Frame1()
+    {
+        Frame();
+        GetPhysicsManager()->Simulate(GetPhysicsManager()->GetDefaultPhysicsScene(), kStep);
+    }
+
+    Ref<VeltoEngine::Transform> m_CameraTransform;
+};
+
+// The move is the camera's flattened forward times the vertical axis plus
+// its right times the horizontal one, normalised: walking (half of it) is
+// the default's or Shift's, both together run. Crouch is C and jump the
+// jump button, each while allowed; the look position is 100 m along the
+// camera's forward from the character.
+TEST_F(UserControlTest, TheUserControlWalksByDefaultOrWithShiftAndRunsWithBoth)
+{
+    Ref<Posing::DemoUserControl> control = AddKitComponent<Posing::DemoUserControl>(*m_Body);
+    Frame1();
+    ASSERT_TRUE(control->cameraTransform.Get() == m_CameraTransform.Get());
+    ASSERT_TRUE(control->character.Get() == m_Character.Get());
+    SetAxis(ContentNames::kVerticalMoveAxis, 1.0f);
+    struct Case
+    {
+        bool walkByDefault;
+        bool shift;
+        float speed;
+    };
+    for (const Case& c : {Case{false, false, 1.0f}, Case{true, false, 0.5f}, Case{false, true, 0.5f}, Case{true, true, 1.0f}})
+    {
+        control->walkByDefault = c.walkByDefault;
+        SetKeyHeld(c.shift ? static_cast<int32_t>(VeltoEngine::KeyCode::LeftShift) : -1);
+        Frame1();
+        const Vector3 move = m_Character->input.move;
+        EXPECT_NEAR(move.x, c.speed, 1e-5f) << c.walkByDefault << " " << c.shift;
+        EXPECT_NEAR(move.z, 0.0f, 1e-5f);
+    }
+    SetKeyHeld(-1);
+    SetAxis(ContentNames::kVerticalMoveAxis, 1.0f);
+    SetAxis(ContentNames::kHorizontalMoveAxis, 1.0f);
+    control->walkByDefault = false;
+    Frame1();
+    EXPECT_NEAR(m_Character->input.move.x, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(m_Character->input.move.z, -std::sqrt(0.5f), 1e-5f);
+    const Vector3 own = TransformShell(*m_Body)->get_position();
+    EXPECT_NEAR(m_Character->input.lookTarget.x, own.x + 100.0f, 1e-3f);
+    EXPECT_NEAR(m_Character->input.lookTarget.z, own.z, 1e-3f);
+
+    SetKeyHeld(static_cast<int32_t>(VeltoEngine::KeyCode::C));
+    SetNamedButtonHeld(Posing::KitTexts::kDemoUserControlJumpButton);
+    Frame1();
+    EXPECT_TRUE(m_Character->input.crouch);
+    EXPECT_TRUE(m_Character->input.jump);
+    control->canCrouch = false;
+    control->canJump = false;
+    Frame1();
+    EXPECT_FALSE(m_Character->input.crouch);
+    EXPECT_FALSE(m_Character->input.jump);
+}
+
+// A figure's right hand interacting with an object for a second: while the
+// smallest progress lies above 0 and below the return progress (0.8) the
+// interaction user control hands the character no move and no jump, whatever
+// the input; from 0.8 on, and with the hold switched off, input moves it.
+TEST_F(UserControlTest, WhileTheInteractionIsEarlyTheCharacterStandsStillAndFromTheReturnProgressInputMovesIt)
+{
+    MakeFullBodyFigure();
+    Ref<Posing::InteractionSystemComponent> system = AddKitComponent<Posing::InteractionSystemComponent>(*m_FigureObject);
+    GameObject& button = MakeGameObject("Button", nullptr, Vector3f(0.3f, 1.2f, 0.35f));
+    AddKitComponent<Posing::InteractionTargetComponent>(MakeGameObject("Target", &button, Vector3f(0.3f, 1.2f, 0.35f)))->effectorKind = 6;
+    Ref<Posing::InteractionObjectComponent> object = AddKitComponent<Posing::InteractionObjectComponent>(button);
+    Ref<Posing::InteractionWeightCurve> weight = managed::New<Posing::InteractionWeightCurve>();
+    weight->kind = Posing::InteractionCurveKind::PositionWeight;
+    weight->curve = MakeCurve({{0.0f, 1.0f}, {1.0f, 1.0f}});
+    object->weightCurves = ItemsOf<Posing::InteractionWeightCurve>({weight});
+    Ref<Posing::InteractionUserControl> control = AddKitComponent<Posing::InteractionUserControl>(*m_Body);
+    control->interactionSystem = system;
+    Frame1();
+    ASSERT_TRUE(system->StartInteraction(6, object.Get(), false));
+    SetAxis(ContentNames::kVerticalMoveAxis, 1.0f);
+    SetNamedButtonHeld(Posing::KitTexts::kDemoUserControlJumpButton);
+    int stood = 0, moved = 0;
+    for (int frame = 0; frame < 45; ++frame)
+    {
+        // The control reads the progress the last frame's effector step left.
+        const float progress = system->GetMinProgress();
+        Frame1();
+        const bool still = m_Character->input.move.x == 0.0f && !m_Character->input.jump;
+        if (progress > 0.0f && progress < 0.8f)
+        {
+            EXPECT_TRUE(still) << "progress " << progress;
+            stood += 1;
+        }
+        else if (progress >= 0.8f && progress < 1.0f)
+        {
+            EXPECT_FALSE(still) << "progress " << progress;
+            moved += 1;
+        }
+    }
+    EXPECT_GT(stood, 10);
+    EXPECT_GT(moved, 3);
+
+    ASSERT_TRUE(system->StartInteraction(6, object.Get(), true));
+    Frames(5);
+    control->holdStillDuringInteraction = false;
+    Frame1();
+    EXPECT_GT(m_Character->input.move.x, 0.5f) << "without the hold input moves the character";
 }
 } // namespace demo_character_tests
 } // namespace posingtest
