@@ -1,12 +1,15 @@
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "App/Posing/Demos/CharacterAnimation.h"
 #include "App/Posing/Demos/DemoCharacter.h"
+#include "App/Posing/Demos/DemoGUI.h"
 #include "App/Posing/Demos/DemoUserControl.h"
 #include "App/Posing/Interaction/InteractionObjectComponent.h"
 #include "App/Posing/Interaction/InteractionSystemComponent.h"
 #include "App/Posing/Interaction/InteractionTargetComponent.h"
+#include "App/Posing/Interaction/InteractionTriggerComponent.h"
 #include "App/Posing/Tests/InteractionTestSupport.h"
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Shared/ContentNames.h"
@@ -18,6 +21,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -511,6 +515,91 @@ TEST_F(UserControlTest, WhileTheInteractionIsEarlyTheCharacterStandsStillAndFrom
     control->holdStillDuringInteraction = false;
     Frame1();
     EXPECT_GT(m_Character->input.move.x, 0.5f) << "without the hold input moves the character";
+}
+
+// The labels the interaction user control draws.
+class LabelRecorder final : public Posing::DemoGUI
+{
+public:
+    void Label(const char* text) override { labels.push_back(text); }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(labels);
+        return taken;
+    }
+
+    std::vector<std::string> labels;
+};
+
+// On the GUI: nothing while the character is not ready; the trigger's hint
+// for the closest trigger in range whose effectors are free, E starting its
+// interaction; while everything in progress is paused the resume hint, E
+// resuming it.
+TEST_F(UserControlTest, TheGuiOffersTheClosestTriggerAndResumesPausedInteractionsWithE)
+{
+    MakeFullBodyFigure();
+    Ref<Posing::InteractionSystemComponent> system = AddKitComponent<Posing::InteractionSystemComponent>(*m_FigureObject);
+    GameObject& button = MakeGameObject("Button", nullptr, Vector3f(0.3f, 1.2f, 0.35f));
+    AddKitComponent<Posing::InteractionTargetComponent>(MakeGameObject("Target", &button, Vector3f(0.3f, 1.2f, 0.35f)))->effectorKind = 6;
+    Ref<Posing::InteractionObjectComponent> object = AddKitComponent<Posing::InteractionObjectComponent>(button);
+    Ref<Posing::InteractionWeightCurve> weight = managed::New<Posing::InteractionWeightCurve>();
+    weight->kind = Posing::InteractionCurveKind::PositionWeight;
+    weight->curve = MakeCurve({{0.0f, 1.0f}, {1.0f, 1.0f}});
+    object->weightCurves = ItemsOf<Posing::InteractionWeightCurve>({weight});
+    Ref<Posing::InteractionTimedEvent> pause = managed::New<Posing::InteractionTimedEvent>();
+    pause->time = 0.1f;
+    pause->pauses = true;
+    object->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({pause});
+
+    GameObject& triggerObject = MakeGameObject("Button Trigger", nullptr, Vector3f(0.0f, 0.9f, 0.6f));
+    SphereCollider* sphere = CreateObjectFromCode<SphereCollider>();
+    triggerObject.AddComponentInternal(sphere);
+    Ref<Posing::InteractionTriggerComponent> trigger = AddKitComponent<Posing::InteractionTriggerComponent>(triggerObject);
+    trigger->faceTarget = TransformShell(button);
+    Ref<Posing::TriggerRangeInteraction> offer = managed::New<Posing::TriggerRangeInteraction>();
+    offer->interactionObject = object;
+    offer->effectorKinds = managed::NewArray<int32_t>(1);
+    (*offer->effectorKinds)[0] = 6;
+    Ref<Posing::TriggerRange> range = managed::New<Posing::TriggerRange>();
+    range->offset = Vector3(0.0f, -0.9f, -0.6f);
+    range->interactions = ItemsOf<Posing::TriggerRangeInteraction>({offer});
+    trigger->ranges = ItemsOf<Posing::TriggerRange>({range});
+
+    Ref<Posing::InteractionUserControl> control = AddKitComponent<Posing::InteractionUserControl>(*m_Body);
+    control->interactionSystem = system;
+    LabelRecorder gui;
+    Seam<Posing::DemoGUI>::ScopedOverride demoGUISeam(&gui);
+    Frames(3);
+    system->OnContactEnter(managed::Cast<VeltoEngine::Collider>(GetOrCreateScriptingWrapper(sphere).Get()).Get());
+    Frame1();
+    ASSERT_TRUE(m_Character->get_IsReady());
+    ASSERT_EQ(system->GetClosestTriggerIndex(), 0);
+    m_Character->set_IsReady(false);
+    control->OnGui();
+    EXPECT_TRUE(gui.Take().empty()) << "nothing while the character is not ready";
+    m_Character->set_IsReady(true);
+    control->OnGui();
+    EXPECT_EQ(gui.Take(), std::vector<std::string>{Posing::KitTexts::kInteractionUserControlTriggerHint});
+    EXPECT_FALSE(system->IsEffectorInteracting(6)) << "offered, not started, without E";
+    SetKeyHeld(static_cast<int32_t>(VeltoEngine::KeyCode::E));
+    control->OnGui();
+    gui.Take();
+    SetKeyHeld(-1);
+    EXPECT_TRUE(system->IsEffectorInteracting(6));
+    control->OnGui();
+    EXPECT_TRUE(gui.Take().empty()) << "no hint while the trigger's effector is busy";
+
+    Frames(10);
+    ASSERT_TRUE(system->IsEffectorPaused(6));
+    control->OnGui();
+    EXPECT_EQ(gui.Take(), std::vector<std::string>{Posing::KitTexts::kInteractionUserControlResumeHint});
+    EXPECT_TRUE(system->IsEffectorPaused(6));
+    SetKeyHeld(static_cast<int32_t>(VeltoEngine::KeyCode::E));
+    control->OnGui();
+    SetKeyHeld(-1);
+    EXPECT_FALSE(system->IsEffectorPaused(6));
+    EXPECT_TRUE(system->IsEffectorInteracting(6)) << "resumed";
 }
 } // namespace demo_character_tests
 } // namespace posingtest
