@@ -70,6 +70,8 @@
 #include "App/Posing/Tools/WeightedBoneModifiers.h"
 #include "App/Posing/Tools/HandHoldingTools.h"
 #include "App/Posing/Tools/HitReaction.h"
+#include "App/Posing/Demos/DemoUserControl.h"
+#include "App/Posing/Demos/InteractionTouchDemo.h"
 #include "App/Posing/Demos/HitReactionDemo.h"
 #include "App/Posing/Demos/InteractionDemoControls.h"
 #include "App/Posing/Demos/MutualIkDemo.h"
@@ -285,6 +287,10 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<WalkerController>();
     image.Register<WalkerThrusterEffect>();
     image.Register<LinkageRigDemo>();
+    image.Register<TouchProbe>();
+    image.Register<InteractionTouchDemo>();
+    image.Register<DemoUserControl>();
+    image.Register<InteractionUserControl>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -12,7 +12,11 @@
 #include <rapidjson/writer.h>
 
 #include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/String.h"
+#include "ScriptingApi/Core/ScriptAttributes.h"
 #include "Runtime/Archive/ArchiveWriter.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -440,6 +444,7 @@ private:
     void CollectScriptUses(const GameObjectDescription& object, const std::string& where,
                            std::vector<std::pair<const ComponentDescription*, std::string>>& uses) const;
     bool SetUpScriptComponent(MonoBehaviour& behaviour, const ComponentDescription& description, const std::string& where);
+    bool RunContextMenuEntries(MonoBehaviour& behaviour, const ComponentDescription& description, const std::string& where);
     bool ApplyManagerOverrides();
     // The graphics settings' built-in shader settings that name a made
     // shader: the motion vectors' and the screen-space shadows' (unless a
@@ -654,6 +659,39 @@ bool DataFolderMaker::MakeScripts(FileLayout& globalAssets, PreloadData& preload
 
 // Done once the scene's objects are active, so that the tool builds the
 // instance (its constructor runs) without ever awakening it.
+bool DataFolderMaker::RunContextMenuEntries(MonoBehaviour& behaviour, const ComponentDescription& description, const std::string& where)
+{
+    ScriptingObjectRef instance = behaviour.GetInstance();
+    for (size_t i = 0; i < description.contextMenu.size(); ++i)
+    {
+        const std::string& entry = description.contextMenu[i];
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        const managed::Method* chosen = nullptr;
+        std::string offered;
+        for (const managed::Class* klass = instance->GetClass(); klass != nullptr && chosen == nullptr; klass = klass->GetParent())
+            for (const managed::Method* method : klass->GetMethods())
+            {
+                const managed::CustomAttribute* menu = method->FindAttribute(VeltoEngine::ContextMenu::StaticClass());
+                if (menu == nullptr || method->GetParameterCount() != 0)
+                    continue;
+                if (entry == menu->text)
+                {
+                    chosen = method;
+                    break;
+                }
+                offered += (offered.empty() ? "" : ", ") + Quoted(menu->text);
+            }
+        if (chosen == nullptr)
+            return Refuse(at, "the script class " + Quoted(description.script) + " has no context-menu entry " + Quoted(entry) +
+                                  (offered.empty() ? std::string("; it has none") : "; its entries are " + offered));
+        managed::Ref<managed::Exception> exception;
+        managed::Invoke(chosen, instance.Get(), nullptr, &exception);
+        if (exception)
+            return Refuse(at, "the context-menu entry " + Quoted(entry) + " raised " + managed::String::ToUTF8(exception->ToString().Get()).c_str());
+    }
+    return true;
+}
+
 bool DataFolderMaker::SetUpScriptComponent(MonoBehaviour& behaviour, const ComponentDescription& description, const std::string& where)
 {
     const MonoScript* script = m_Scripts.at(description.script);
@@ -1011,6 +1049,8 @@ bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
         if (scripted)
         {
             if (!ApplyScriptFields(static_cast<MonoBehaviour&>(*component), entry.description->fields, objects, entry.where + ".fields"))
+                return false;
+            if (!RunContextMenuEntries(static_cast<MonoBehaviour&>(*component), *entry.description, entry.where + ".contextMenu"))
                 return false;
         }
         else if (!ApplyComponentFields(*component, entry.description->fields, objects, entry.where + ".fields"))

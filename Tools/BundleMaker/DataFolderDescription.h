@@ -47,6 +47,11 @@ struct ComponentDescription
     // Field values as a JSON object by serialized field name (DescriptionFields.h).
     std::string fields;
     std::string script = {};
+    // A script component's context-menu entries, run in order on its instance
+    // once its fields are set, as an author choosing them on the component
+    // (JSON "contextMenu": ["Auto-detect References"]): what they set up is
+    // stored with the component.
+    std::vector<std::string> contextMenu = {};
 };
 
 // The layout of a user-interface object, whose transform is then a

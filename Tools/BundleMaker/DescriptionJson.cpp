@@ -238,7 +238,7 @@ bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string
         for (unsigned i = 0; i < components.Size(); ++i)
         {
             const std::string at = where + ".components[" + std::to_string(i) + "]";
-            if (!CheckMembers(components[i], at, {"class", "script", "fields"}))
+            if (!CheckMembers(components[i], at, {"class", "script", "fields", "contextMenu"}))
                 return false;
             ComponentDescription component;
             if (components[i].HasMember("script") && !ReadString(components[i]["script"], at + ".script", component.script))
@@ -252,6 +252,21 @@ bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string
                 if (!components[i]["fields"].IsObject())
                     return Refuse(at + ".fields", "an object is expected here");
                 component.fields = JsonText(components[i]["fields"]);
+            }
+            if (components[i].HasMember("contextMenu"))
+            {
+                const JsonValue& entries = components[i]["contextMenu"];
+                if (component.script.empty())
+                    return Refuse(at + ".contextMenu", "only a script component has context-menu entries");
+                if (!entries.IsArray())
+                    return Refuse(at + ".contextMenu", "an array of entry names is expected here");
+                for (unsigned e = 0; e < entries.Size(); ++e)
+                {
+                    std::string entry;
+                    if (!ReadString(entries[e], at + ".contextMenu[" + std::to_string(e) + "]", entry))
+                        return false;
+                    component.contextMenu.push_back(std::move(entry));
+                }
             }
             out.components.push_back(std::move(component));
         }

@@ -8,6 +8,7 @@
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/Application.h"

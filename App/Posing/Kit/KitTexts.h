@@ -327,6 +327,12 @@ inline constexpr const char* kPickUpPivotTwoHandedManualUrl = "https://velto.dev
 inline constexpr const char* kPickUpPivotTwoHandedReferenceUrl = "https://velto.dev/reference/posing/PickUpPivotTwoHanded";
 inline constexpr const char* kShoulderRotatorManualUrl = "https://velto.dev/manual/posing/shoulder-rotator";
 inline constexpr const char* kShoulderRotatorReferenceUrl = "https://velto.dev/reference/posing/ShoulderRotator";
+inline constexpr const char* kInteractionTouchDemoManualUrl = "https://velto.dev/manual/posing/interaction-touch-demo";
+inline constexpr const char* kInteractionTouchDemoReferenceUrl = "https://velto.dev/reference/posing/InteractionTouchDemo";
+inline constexpr const char* kDemoUserControlManualUrl = "https://velto.dev/manual/posing/demo-user-control";
+inline constexpr const char* kDemoUserControlReferenceUrl = "https://velto.dev/reference/posing/DemoUserControl";
+inline constexpr const char* kInteractionUserControlManualUrl = "https://velto.dev/manual/posing/interaction-user-control";
+inline constexpr const char* kInteractionUserControlReferenceUrl = "https://velto.dev/reference/posing/InteractionUserControl";
 // The two-handed pick-up demo's button, followed by the object's name.
 inline constexpr const char* kPickUpDemoPickUpButton = "Pick Up ";
 inline constexpr const char* kPickUpDemoDropButton = "Drop ";
@@ -390,4 +396,9 @@ inline constexpr const char* kAnimatorCharacterIkInstruction = "Press F to switc
 inline constexpr const char* kAnimatorCharacterCameraInstruction = "Press C to switch the head camera on and off.";
 // The aim rig demo's label.
 inline constexpr const char* kAimRigDemoInstruction = "Hold the right mouse button to aim down the sights.";
+// The user control's jump button and the interaction user control's two
+// hints (the key is E).
+inline constexpr const char* kDemoUserControlJumpButton = "Jump";
+inline constexpr const char* kInteractionUserControlResumeHint = "Press E to resume the interaction.";
+inline constexpr const char* kInteractionUserControlTriggerHint = "Press E to interact.";
 } // namespace Posing::KitTexts

@@ -1,8 +1,19 @@
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "App/Posing/Demos/CharacterAnimation.h"
 #include "App/Posing/Demos/DemoCharacter.h"
+#include "App/Posing/Demos/DemoGUI.h"
+#include "App/Posing/Demos/DemoUserControl.h"
+#include "App/Posing/Interaction/InteractionObjectComponent.h"
+#include "App/Posing/Interaction/InteractionSystemComponent.h"
+#include "App/Posing/Interaction/InteractionTargetComponent.h"
+#include "App/Posing/Interaction/InteractionTriggerComponent.h"
+#include "App/Posing/Tests/InteractionTestSupport.h"
+#include "App/Posing/Kit/KitTexts.h"
+#include "App/Shared/ContentNames.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "App/Posing/Grounding/GrounderBase.h"
 #include "App/Posing/Grounding/GroundingSolver.h"
 #include "App/Posing/Tests/GrounderTestSupport.h"
@@ -10,6 +21,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -371,6 +383,223 @@ TEST_F(DemoCharacterTest, ZeroFrameTimeSkipsMoveByDelta)
     EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z));
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.z, before.z);
+}
+
+// The user controls on the character, with a main camera turned to look
+// along +x (so the vertical axis moves the character along +x and the
+// horizontal one along -z).
+class UserControlTest : public DemoCharacterTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoCharacterTest::SetUp();
+        EnsureInteractionTestAssembly();
+        MakeFloor(0.0f);
+        MakeCharacter();
+        GameObject& cameraObject = MakeGameObject("Main Camera", nullptr, Vector3f(-3.0f, 1.5f, 0.0f));
+        m_CameraTransform = TransformShell(cameraObject);
+        m_CameraTransform->set_rotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
+        Camera* camera = CreateObjectFromCode<Camera>();
+        cameraObject.AddComponentInternal(camera);
+        SetMainCamera(GetOrCreateScriptingWrapper(camera));
+    }
+    void TearDown() override
+    {
+        ResetInput();
+        DemoCharacterTest::TearDown();
+    }
+    void Frame1()
+    {
+        Frame();
+        GetPhysicsManager()->Simulate(GetPhysicsManager()->GetDefaultPhysicsScene(), kStep);
+    }
+
+    Ref<VeltoEngine::Transform> m_CameraTransform;
+};
+
+// The move is the camera's flattened forward times the vertical axis plus
+// its right times the horizontal one, normalised: walking (half of it) is
+// the default's or Shift's, both together run. Crouch is C and jump the
+// jump button, each while allowed; the look position is 100 m along the
+// camera's forward from the character.
+TEST_F(UserControlTest, TheUserControlWalksByDefaultOrWithShiftAndRunsWithBoth)
+{
+    Ref<Posing::DemoUserControl> control = AddKitComponent<Posing::DemoUserControl>(*m_Body);
+    Frame1();
+    ASSERT_TRUE(control->cameraTransform.Get() == m_CameraTransform.Get());
+    ASSERT_TRUE(control->character.Get() == m_Character.Get());
+    SetAxis(ContentNames::kVerticalMoveAxis, 1.0f);
+    struct Case
+    {
+        bool walkByDefault;
+        bool shift;
+        float speed;
+    };
+    for (const Case& c : {Case{false, false, 1.0f}, Case{true, false, 0.5f}, Case{false, true, 0.5f}, Case{true, true, 1.0f}})
+    {
+        control->walkByDefault = c.walkByDefault;
+        SetKeyHeld(c.shift ? static_cast<int32_t>(VeltoEngine::KeyCode::LeftShift) : -1);
+        Frame1();
+        const Vector3 move = m_Character->input.move;
+        EXPECT_NEAR(move.x, c.speed, 1e-5f) << c.walkByDefault << " " << c.shift;
+        EXPECT_NEAR(move.z, 0.0f, 1e-5f);
+    }
+    SetKeyHeld(-1);
+    SetAxis(ContentNames::kVerticalMoveAxis, 1.0f);
+    SetAxis(ContentNames::kHorizontalMoveAxis, 1.0f);
+    control->walkByDefault = false;
+    Frame1();
+    EXPECT_NEAR(m_Character->input.move.x, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(m_Character->input.move.z, -std::sqrt(0.5f), 1e-5f);
+    const Vector3 own = TransformShell(*m_Body)->get_position();
+    EXPECT_NEAR(m_Character->input.lookTarget.x, own.x + 100.0f, 1e-3f);
+    EXPECT_NEAR(m_Character->input.lookTarget.z, own.z, 1e-3f);
+
+    SetKeyHeld(static_cast<int32_t>(VeltoEngine::KeyCode::C));
+    SetNamedButtonHeld(Posing::KitTexts::kDemoUserControlJumpButton);
+    Frame1();
+    EXPECT_TRUE(m_Character->input.crouch);
+    EXPECT_TRUE(m_Character->input.jump);
+    control->canCrouch = false;
+    control->canJump = false;
+    Frame1();
+    EXPECT_FALSE(m_Character->input.crouch);
+    EXPECT_FALSE(m_Character->input.jump);
+}
+
+// A figure's right hand interacting with an object for a second: while the
+// smallest progress lies above 0 and below the return progress (0.8) the
+// interaction user control hands the character no move and no jump, whatever
+// the input; from 0.8 on, and with the hold switched off, input moves it.
+TEST_F(UserControlTest, WhileTheInteractionIsEarlyTheCharacterStandsStillAndFromTheReturnProgressInputMovesIt)
+{
+    MakeFullBodyFigure();
+    Ref<Posing::InteractionSystemComponent> system = AddKitComponent<Posing::InteractionSystemComponent>(*m_FigureObject);
+    GameObject& button = MakeGameObject("Button", nullptr, Vector3f(0.3f, 1.2f, 0.35f));
+    AddKitComponent<Posing::InteractionTargetComponent>(MakeGameObject("Target", &button, Vector3f(0.3f, 1.2f, 0.35f)))->effectorKind = 6;
+    Ref<Posing::InteractionObjectComponent> object = AddKitComponent<Posing::InteractionObjectComponent>(button);
+    Ref<Posing::InteractionWeightCurve> weight = managed::New<Posing::InteractionWeightCurve>();
+    weight->kind = Posing::InteractionCurveKind::PositionWeight;
+    weight->curve = MakeCurve({{0.0f, 1.0f}, {1.0f, 1.0f}});
+    object->weightCurves = ItemsOf<Posing::InteractionWeightCurve>({weight});
+    Ref<Posing::InteractionUserControl> control = AddKitComponent<Posing::InteractionUserControl>(*m_Body);
+    control->interactionSystem = system;
+    Frame1();
+    ASSERT_TRUE(system->StartInteraction(6, object.Get(), false));
+    SetAxis(ContentNames::kVerticalMoveAxis, 1.0f);
+    SetNamedButtonHeld(Posing::KitTexts::kDemoUserControlJumpButton);
+    int stood = 0, moved = 0;
+    for (int frame = 0; frame < 45; ++frame)
+    {
+        // The control reads the progress the last frame's effector step left.
+        const float progress = system->GetMinProgress();
+        Frame1();
+        const bool still = m_Character->input.move.x == 0.0f && !m_Character->input.jump;
+        if (progress > 0.0f && progress < 0.8f)
+        {
+            EXPECT_TRUE(still) << "progress " << progress;
+            stood += 1;
+        }
+        else if (progress >= 0.8f && progress < 1.0f)
+        {
+            EXPECT_FALSE(still) << "progress " << progress;
+            moved += 1;
+        }
+    }
+    EXPECT_GT(stood, 10);
+    EXPECT_GT(moved, 3);
+
+    ASSERT_TRUE(system->StartInteraction(6, object.Get(), true));
+    Frames(5);
+    control->holdStillDuringInteraction = false;
+    Frame1();
+    EXPECT_GT(m_Character->input.move.x, 0.5f) << "without the hold input moves the character";
+}
+
+// The labels the interaction user control draws.
+class LabelRecorder final : public Posing::DemoGUI
+{
+public:
+    void Label(const char* text) override { labels.push_back(text); }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(labels);
+        return taken;
+    }
+
+    std::vector<std::string> labels;
+};
+
+// On the GUI: nothing while the character is not ready; the trigger's hint
+// for the closest trigger in range whose effectors are free, E starting its
+// interaction; while everything in progress is paused the resume hint, E
+// resuming it.
+TEST_F(UserControlTest, TheGuiOffersTheClosestTriggerAndResumesPausedInteractionsWithE)
+{
+    MakeFullBodyFigure();
+    Ref<Posing::InteractionSystemComponent> system = AddKitComponent<Posing::InteractionSystemComponent>(*m_FigureObject);
+    GameObject& button = MakeGameObject("Button", nullptr, Vector3f(0.3f, 1.2f, 0.35f));
+    AddKitComponent<Posing::InteractionTargetComponent>(MakeGameObject("Target", &button, Vector3f(0.3f, 1.2f, 0.35f)))->effectorKind = 6;
+    Ref<Posing::InteractionObjectComponent> object = AddKitComponent<Posing::InteractionObjectComponent>(button);
+    Ref<Posing::InteractionWeightCurve> weight = managed::New<Posing::InteractionWeightCurve>();
+    weight->kind = Posing::InteractionCurveKind::PositionWeight;
+    weight->curve = MakeCurve({{0.0f, 1.0f}, {1.0f, 1.0f}});
+    object->weightCurves = ItemsOf<Posing::InteractionWeightCurve>({weight});
+    Ref<Posing::InteractionTimedEvent> pause = managed::New<Posing::InteractionTimedEvent>();
+    pause->time = 0.1f;
+    pause->pauses = true;
+    object->timedEvents = ItemsOf<Posing::InteractionTimedEvent>({pause});
+
+    GameObject& triggerObject = MakeGameObject("Button Trigger", nullptr, Vector3f(0.0f, 0.9f, 0.6f));
+    SphereCollider* sphere = CreateObjectFromCode<SphereCollider>();
+    triggerObject.AddComponentInternal(sphere);
+    Ref<Posing::InteractionTriggerComponent> trigger = AddKitComponent<Posing::InteractionTriggerComponent>(triggerObject);
+    trigger->faceTarget = TransformShell(button);
+    Ref<Posing::TriggerRangeInteraction> offer = managed::New<Posing::TriggerRangeInteraction>();
+    offer->interactionObject = object;
+    offer->effectorKinds = managed::NewArray<int32_t>(1);
+    (*offer->effectorKinds)[0] = 6;
+    Ref<Posing::TriggerRange> range = managed::New<Posing::TriggerRange>();
+    range->offset = Vector3(0.0f, -0.9f, -0.6f);
+    range->interactions = ItemsOf<Posing::TriggerRangeInteraction>({offer});
+    trigger->ranges = ItemsOf<Posing::TriggerRange>({range});
+
+    Ref<Posing::InteractionUserControl> control = AddKitComponent<Posing::InteractionUserControl>(*m_Body);
+    control->interactionSystem = system;
+    LabelRecorder gui;
+    Seam<Posing::DemoGUI>::ScopedOverride demoGUISeam(&gui);
+    Frames(3);
+    system->OnContactEnter(managed::Cast<VeltoEngine::Collider>(GetOrCreateScriptingWrapper(sphere).Get()).Get());
+    Frame1();
+    ASSERT_TRUE(m_Character->get_IsReady());
+    ASSERT_EQ(system->GetClosestTriggerIndex(), 0);
+    m_Character->set_IsReady(false);
+    control->OnGui();
+    EXPECT_TRUE(gui.Take().empty()) << "nothing while the character is not ready";
+    m_Character->set_IsReady(true);
+    control->OnGui();
+    EXPECT_EQ(gui.Take(), std::vector<std::string>{Posing::KitTexts::kInteractionUserControlTriggerHint});
+    EXPECT_FALSE(system->IsEffectorInteracting(6)) << "offered, not started, without E";
+    SetKeyHeld(static_cast<int32_t>(VeltoEngine::KeyCode::E));
+    control->OnGui();
+    gui.Take();
+    SetKeyHeld(-1);
+    EXPECT_TRUE(system->IsEffectorInteracting(6));
+    control->OnGui();
+    EXPECT_TRUE(gui.Take().empty()) << "no hint while the trigger's effector is busy";
+
+    Frames(10);
+    ASSERT_TRUE(system->IsEffectorPaused(6));
+    control->OnGui();
+    EXPECT_EQ(gui.Take(), std::vector<std::string>{Posing::KitTexts::kInteractionUserControlResumeHint});
+    EXPECT_TRUE(system->IsEffectorPaused(6));
+    SetKeyHeld(static_cast<int32_t>(VeltoEngine::KeyCode::E));
+    control->OnGui();
+    SetKeyHeld(-1);
+    EXPECT_FALSE(system->IsEffectorPaused(6));
+    EXPECT_TRUE(system->IsEffectorInteracting(6)) << "resumed";
 }
 } // namespace demo_character_tests
 } // namespace posingtest

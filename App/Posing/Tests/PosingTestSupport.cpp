@@ -95,6 +95,20 @@ bool ButtonHeldDouble(int32_t button)
     return button >= 0 && button < 32 && (s_ButtonsHeld & (1u << button)) != 0;
 }
 
+std::string s_NamedButtonHeld;
+
+bool NamedButtonHeldDouble(managed::String* name)
+{
+    return name != nullptr && !s_NamedButtonHeld.empty() && s_NamedButtonHeld == managed::String::ToUTF8(name).c_str();
+}
+
+managed::Ref<managed::Object> s_MainCamera;
+
+managed::Ref<managed::Object> MainCameraDouble()
+{
+    return s_MainCamera;
+}
+
 // "VeltoEngine.dll" stands for the engine's modules merged: here the core,
 // physics and animation modules.
 ScriptingClass FindPosingTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
@@ -141,6 +155,17 @@ void ResetInput()
     s_RawAxes.clear();
     s_KeyHeld = -1;
     s_ButtonsHeld = 0;
+    s_NamedButtonHeld.clear();
+}
+
+void SetNamedButtonHeld(const char* name)
+{
+    s_NamedButtonHeld = name;
+}
+
+void SetMainCamera(managed::Ref<managed::Object> camera)
+{
+    s_MainCamera = std::move(camera);
 }
 
 int FrameTimeReads()
@@ -185,6 +210,8 @@ void EnsurePosingTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Input::GetAxis(System.String)", &AxisDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetAxisRaw(System.String)", &RawAxisDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &ButtonHeldDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetButton(System.String)", &NamedButtonHeldDouble);
+        managed::AddInternalCall("VeltoEngine.Camera::get_main()", &MainCameraDouble);
         return true;
     }();
     (void)ready;
@@ -198,12 +225,14 @@ void PosingTest::SetUp()
     Posing::testing::ResetWarningShown();
     s_FrameTime = 0.0f;
     s_FrameTimeReads = 0;
+    s_MainCamera = nullptr;
     s_KeyDown = -1;
     ResetInput();
 }
 
 void PosingTest::TearDown()
 {
+    s_MainCamera = nullptr;
     apptest::DestroySceneObjects(m_Made);
     Object::DeleteInstance(m_Calls);
     SetIsWorldPlaying(false);

@@ -42,7 +42,11 @@ void SetKeyHeld(int32_t key);
 void SetAxis(const char* name, float value);
 void SetRawAxis(const char* name, float value);
 void SetPointerButtonsHeld(uint32_t buttons);
+// The one named input button held (empty: none).
+void SetNamedButtonHeld(const char* name);
 void ResetInput();
+// What Camera.main answers (null until a test sets one; reset by SetUp).
+void SetMainCamera(managed::Ref<managed::Object> camera);
 
 // The managed exception a call raised, as "Namespace.Class"; empty when it
 // raised none.

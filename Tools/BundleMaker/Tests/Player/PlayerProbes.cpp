@@ -29,7 +29,9 @@
 #include "App/Screens/HelpScreens.h"
 #include "App/Screens/SplashSequence.h"
 #include "App/Shared/ContentNames.h"
+#include "ScriptingApi/Core/GUILayer.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/UI/Image.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -106,6 +108,8 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<WebcamRecordingProbe>();
     image.Register<AnimationEventProbe>();
     image.Register<AudioTapProbe>();
+    image.Register<InteractionProbe>();
+    image.Register<GUILayerProbe>();
 }
 
 std::string ThreadName()
@@ -1367,6 +1371,93 @@ void PoseProbe::Update()
             }
         };
         visit(*managed::Cast<VeltoEngine::Transform>(drags->get_transform().Get()), "");
+    }
+}
+
+MANAGED_CLASS_DEFINE(InteractionProbe)
+
+void InteractionProbe::Describe(managed::ClassBuilder<InteractionProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "InteractionProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("objectName", &InteractionProbe::objectName, kFieldPublic);
+    d.Method<&InteractionProbe::Start>("Start", kMethodPrivate);
+    d.Method<&InteractionProbe::Watch>("Watch", kMethodPrivate);
+}
+
+void InteractionProbe::Start()
+{
+    StartCoroutine(Watch().Get());
+}
+
+managed::Ref<managed::IEnumerator> InteractionProbe::Watch()
+{
+    VeltoEngine::Transform& own = *managed::Cast<VeltoEngine::Transform>(get_transform().Get());
+    const std::string name =
+        objectName && objectName->GetLength() > 0 ? std::string(managed::String::ToUTF8(objectName.Get()).c_str()) : kInteractionObjectName;
+    for (;;)
+    {
+        co_yield managed::New<VeltoEngine::WaitForEndOfFrame>();
+        managed::Ref<VeltoEngine::Transform> hand = own.Find(managed::String::Create(kInteractionHandPath).Get());
+        managed::Ref<VeltoEngine::GameObject> object = VeltoEngine::GameObject::Find(managed::String::Create(name.c_str()).Get());
+        if (!hand || !object)
+        {
+            Log(std::string(kInteractionLine) + "missing " + (hand ? name : std::string(kInteractionHandPath)));
+            co_return;
+        }
+        const VeltoEngine::Vector3 h = hand->get_position();
+        const VeltoEngine::Vector3 o = managed::Cast<VeltoEngine::Transform>(object->get_transform().Get())->get_position();
+        char text[256];
+        std::snprintf(text, sizeof(text), "%s%d hand %.4f %.4f %.4f object %.4f %.4f %.4f", kInteractionLine, VeltoEngine::Time::get_frameCount(),
+                      static_cast<double>(h.x), static_cast<double>(h.y), static_cast<double>(h.z), static_cast<double>(o.x),
+                      static_cast<double>(o.y), static_cast<double>(o.z));
+        Log(text);
+    }
+}
+
+MANAGED_CLASS_DEFINE(GUILayerProbe)
+
+void GUILayerProbe::Describe(managed::ClassBuilder<GUILayerProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "GUILayerProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("updates", &GUILayerProbe::updates, kFieldPrivate | kFieldNotSerialized);
+    d.Method<&GUILayerProbe::Update>("Update", kMethodPrivate);
+}
+
+void GUILayerProbe::Update()
+{
+    ++updates;
+    const int32_t step = updates - kHitTestUpdate;
+    if (step < 0 || step > 2)
+        return;
+    managed::Ref<VeltoEngine::GUILayer> layer = GetComponent<VeltoEngine::GUILayer>();
+    if (!layer)
+    {
+        Log(std::string(kHitTestLine) + "no GUI layer");
+        return;
+    }
+    const char* const lines[] = {kHitTestLine, kHitTestLayerOffLine, kHitTestElementOffLine};
+    for (const auto& point : kHitTestPoints)
+    {
+        managed::Ref<VeltoEngine::GUIElement> element = layer->HitTest(VeltoEngine::Vector3(point[0], point[1], 0.0f));
+        char text[256];
+        std::snprintf(text, sizeof(text), "%s%.0f %.0f %s", lines[step], static_cast<double>(point[0]), static_cast<double>(point[1]),
+                      element ? managed::String::ToUTF8(element->get_name().Get()).c_str() : "none");
+        Log(text);
+    }
+    if (step == 0)
+        layer->set_enabled(false);
+    if (step == 1)
+    {
+        // The layer draws again: its next frame applies the element's removal.
+        layer->set_enabled(true);
+        managed::Ref<VeltoEngine::GameObject> holder = VeltoEngine::GameObject::Find(managed::String::Create(kHitTestElementObject).Get());
+        managed::Ref<VeltoEngine::GUIElement> element = holder ? holder->GetComponent<VeltoEngine::GUIElement>() : nullptr;
+        if (element)
+            element->set_enabled(false);
+        else
+            Log(std::string(kHitTestElementOffLine) + "no element");
     }
 }
 } // namespace PlayerProbes

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "ScriptingApi/Core/EngineClasses.h"
@@ -564,6 +565,51 @@ public:
     void Update();
 
     int32_t updates = -1;
+};
+
+// On an interaction demo's figure: from "Start", at the end of every frame
+// (after the frame's solve), one kInteractionLine:
+// "InteractionProbe: <frame> hand <x> <y> <z> object <x> <y> <z>", the
+// world positions (four decimals) of the bone at kInteractionHandPath below
+// the probe's object and of the object named `objectName` (when empty,
+// kInteractionObjectName).
+inline constexpr const char* kInteractionLine = "InteractionProbe: ";
+inline constexpr const char* kInteractionHandPath = "Root/Pelvis/Spine/Chest/RightShoulder/RightUpperArm/RightForearm/RightHand";
+inline constexpr const char* kInteractionObjectName = "Touch Object";
+class InteractionProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(InteractionProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    InteractionProbe() = default;
+    void Start();
+    managed::Ref<managed::IEnumerator> Watch();
+
+    managed::Ref<managed::String> objectName;
+};
+
+// On a camera with a GUI layer: its "Update" number kHitTestUpdate asks the
+// layer's HitTest at each of kHitTestPoints (pixels from the lower left) and
+// logs kHitTestLine "<x> <y> <the name of the element hit, or none>", then
+// switches the layer off; the next "Update" asks again and logs
+// kHitTestLayerOffLine lines, then switches the layer on again and the GUI
+// element on the object named kHitTestElementObject off; the one after that
+// (a frame drawn by the layer in between) logs kHitTestElementOffLine lines.
+inline constexpr int32_t kHitTestUpdate = 3;
+inline constexpr float kHitTestPoints[][2] = {{80, 180}, {48, 156}, {111, 203}, {47, 180}, {112, 180}, {80, 155}, {80, 204}, {200, 60}};
+inline constexpr const char* kHitTestLine = "GUILayerProbe: on ";
+inline constexpr const char* kHitTestLayerOffLine = "GUILayerProbe: layer off ";
+inline constexpr const char* kHitTestElementOffLine = "GUILayerProbe: element off ";
+inline constexpr const char* kHitTestElementObject = "Badge";
+class GUILayerProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(GUILayerProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    GUILayerProbe() = default;
+    void Update();
+
+    int32_t updates = 0;
 };
 
 // The engine's and the app's assemblies followed by the probes'.

@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/String.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
@@ -47,6 +49,9 @@ class TestMover : public VeltoEngine::MonoBehaviour
     MANAGED_CLASS(TestMover, VeltoEngine::MonoBehaviour)
 public:
     void Awake() { ++s_Awakened; }
+    // Two context-menu entries: one doubles the speed, one fails.
+    void DoubleSpeed() { speed *= 2; }
+    void Fail() { managed::RaiseNullReferenceException(); }
 
     int32_t speed = 0;
     managed::Ref<managed::String> label;
@@ -85,6 +90,8 @@ void TestMover::Describe(managed::ClassBuilder<TestMover>& d)
     d.Field("weights", &TestMover::weights, managed::kFieldPublic);
     d.Field("target", &TestMover::target, managed::kFieldPublic);
     d.Method<&TestMover::Awake>("Awake");
+    d.Method<&TestMover::DoubleSpeed>("DoubleSpeed").Attribute<VeltoEngine::ContextMenu>("Double Speed");
+    d.Method<&TestMover::Fail>("Fail").Attribute<VeltoEngine::ContextMenu>("Fail");
 }
 MANAGED_CLASS_DEFINE(TestMover)
 
@@ -499,6 +506,12 @@ TEST_F(BundleMakerScriptTest, RefusedScriptComponentsNameTheProblem)
          {"scripts.json: scenes[0].objects[0].components[0].script: ", "\"Game.TestSettings\" is a scriptable object"}},
         {R"({"script": "Game.TestMover", "class": "Transform"})",
          {"scripts.json: scenes[0].objects[0].components[0].class: ", "a script component is a \"MonoBehaviour\""}},
+        {R"({"script": "Game.TestMover", "contextMenu": ["Halve Speed"]})",
+         {"scripts.json: scenes[0].objects[0].components[0].contextMenu[0]: ", "no context-menu entry \"Halve Speed\"",
+          "its entries are \"Double Speed\", \"Fail\""}},
+        {R"({"script": "Game.TestMover", "contextMenu": ["Double Speed", "Fail"]})",
+         {"scripts.json: scenes[0].objects[0].components[0].contextMenu[1]: ", "the context-menu entry \"Fail\" raised",
+          "NullReferenceException"}},
     };
     for (const auto& entry : cases)
     {
@@ -507,6 +520,27 @@ TEST_F(BundleMakerScriptTest, RefusedScriptComponentsNameTheProblem)
             EXPECT_NE(error.find(part), std::string::npos) << entry.component << "\n" << error;
     }
     EXPECT_EQ(TestMover::s_Awakened, 0);
+    DataFolderDescription description;
+    std::string error;
+    EXPECT_FALSE(ParseDataFolderDescriptionJson(object + R"({"class": "BoxCollider", "contextMenu": ["Reset"]})" + end, "scripts.json",
+                                                description, error));
+    EXPECT_NE(error.find("scenes[0].objects[0].components[0].contextMenu: only a script component has context-menu entries"),
+              std::string::npos)
+        << error;
+}
+
+// A component's context-menu entries run in order once its fields are set,
+// and what they set is stored.
+TEST_F(BundleMakerScriptTest, ContextMenuEntriesRunAfterTheFieldsAndWhatTheySetIsStored)
+{
+    Make(FromJson(R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [{"name": "Mover", "components": )"
+                  R"([{"script": "Game.TestMover", "fields": {"speed": 3}, "contextMenu": ["Double Speed", "Double Speed"]}]}]}]})"));
+    LoadAsThePlayer();
+    MonoBehaviour* behaviour = LoadedScriptComponent();
+    ASSERT_NE(behaviour, nullptr);
+    managed::Ref<TestMover> mover = managed::As<TestMover>(behaviour->GetInstance().Get());
+    ASSERT_TRUE(mover);
+    EXPECT_EQ(mover->speed, 12);
 }
 
 TEST_F(BundleMakerScriptTest, ReferenceThatFindsNothingIsRefused)
