@@ -222,7 +222,10 @@ int Application::Main(int argc, const char* const* argv, const char* delegateCla
     signals->Install();
     runLoop.AddInputSource(signals);
     FrameSink::Main().Reset();
-    FrameSink::Main().SetKeepsEveryFrame(configuration.headless);
+    // A headless capture writes the frame presented last, so a run whose
+    // feed captures keeps every frame; a run nothing captures from reads none
+    // back.
+    FrameSink::Main().SetKeepsEveryFrame(configuration.headless && feed && feed->CapturesFrames());
     Ref<Application> application = Launch(delegate);
     if (window)
         runLoop.AddInputSource(window);

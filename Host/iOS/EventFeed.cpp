@@ -686,6 +686,11 @@ EventFeedSource::EventFeedSource(std::vector<FeedEvent> events) : m_Events(std::
         MotionSensors::DeclareScripted(has(Kind::kAccelerometer), has(Kind::kGyro), has(Kind::kMotion));
 }
 
+bool EventFeedSource::CapturesFrames() const
+{
+    return std::any_of(m_Events.begin(), m_Events.end(), [](const FeedEvent& event) { return event.kind == FeedEvent::Kind::kCaptureFrame; });
+}
+
 bool EventFeedSource::TakeInitialScreen(ScreenSpec* spec)
 {
     bool found = false;

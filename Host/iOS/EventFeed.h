@@ -168,6 +168,8 @@ public:
     bool TakeInitialScreen(ScreenSpec* spec);
     void SetCaptureHook(std::function<void()> hook) { m_CaptureHook = std::move(hook); }
     bool IsFinished() const { return m_Next >= m_Events.size(); }
+    // Whether any of its lines captures a frame.
+    bool CapturesFrames() const;
 
     bool Poll(double now) override;
     double NextInputTime() const override;

@@ -20,8 +20,8 @@ struct FrameImage
 
 // The last presented frame, read back with glReadPixels and turned to rows
 // from the top, opaque as the screen shows it (alpha 255), and the pictures
-// written from it. Headless it keeps every
-// presented frame; windowed only when a capture asks for one. A kept frame is
+// written from it. When set to (a headless run whose feed captures) it keeps
+// every presented frame; otherwise only when a capture asks for one. A kept frame is
 // only read at its present; its rows are turned and its alpha set when someone
 // looks at it, so that a run nobody captures from pays for the read alone.
 // The player presents OpenGL ES on the main thread, but a device client (a

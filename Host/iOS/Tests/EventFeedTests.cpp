@@ -6,6 +6,7 @@
 
 #include "Host/iOS/Application.h"
 #include "Host/iOS/EventFeed.h"
+#include "Host/iOS/FrameSink.h"
 #include "Host/iOS/GameController.h"
 #include "Host/iOS/MotionManager.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
@@ -175,6 +176,31 @@ TEST_F(EventFeedTest, LifecycleKeysTextAndScreensRunInOrder)
     EXPECT_EQ(FeedAppController::MainView()->Bounds().size, (Size{414, 896})) << "the app launched on the feed's screen";
     EXPECT_EQ(Screen::Main()->MaximumFramesPerSecond(), 30);
     EXPECT_EQ(Screen::Screens().size(), 1u);
+}
+
+// A headless capture writes the frame presented last, so a run whose feed
+// captures reads every presented frame back; a run nothing captures from
+// reads none back.
+TEST_F(EventFeedTest, AHeadlessRunKeepsItsPresentedFramesOnlyWhenItsFeedCaptures)
+{
+    const struct
+    {
+        const char* feed;
+        bool keeps;
+    } cases[] = {
+        {"0.5 quit\n", false},
+        {"0.1 key a\n0.1 keyup a\n0.5 quit\n", false},
+        {"0.2 capture frame\n0.5 quit\n", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.feed);
+        FrameSink::Main().SetKeepsEveryFrame(!c.keeps);
+        ASSERT_EQ(RunFeed(c.feed), 0);
+        EXPECT_EQ(FrameSink::Main().KeepsEveryFrame(), c.keeps);
+        Application::Shutdown();
+    }
+    FrameSink::Main().Reset();
 }
 
 TEST_F(EventFeedTest, AMalformedLineIsRefusedWithItsLineNumberAndNothingRuns)

@@ -439,7 +439,10 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
     if (texture == nullptr)
         return nullptr;
     texture->SetName("Shadowmap");
-    const bool bilinear = header.format == kShadowMapFormatShadowmap && (caps.bilinearShadowMaps || header.cascadesInTier || header.shadowType == 2);
+    // The light's own shadow type: the culling job, which copies it into the
+    // header, may still be running until the fence below.
+    const int32_t shadowType = header.light != nullptr ? header.light->shadows.type : 0;
+    const bool bilinear = header.format == kShadowMapFormatShadowmap && (caps.bilinearShadowMaps || header.cascadesInTier || shadowType == 2);
     texture->GetSettings().m_FilterMode = bilinear ? 1 : 0;
     texture->ApplySettings();
     if (!texture->IsCreated() && !texture->Create())

@@ -5,10 +5,10 @@
 // With SHADOWS_DEPTH the light is shadowed by its shadow map, sampled with
 // depth comparison at the world position through "velto_WorldToShadow0";
 // "_LightShadowData".x is the shadow's darkness (1 - strength); with
-// SHADOWS_SOFT as well the map is read four times, half a texel apart each
-// way ("_ShadowOffsets0" to "_ShadowOffsets3"), and the four comparisons of
-// the 2 x 2 texels about the point averaged, which softens the shadow's edge
-// over a texel. With
+// SHADOWS_SOFT as well the four comparisons of the 2 x 2 texels about the
+// point (half a texel apart each way, "_ShadowOffsets0" to "_ShadowOffsets3")
+// are averaged, which softens the shadow's edge over a texel: one bilinear
+// read of the map at the corner those texels share gives that average. With
 // SHADOWS_SCREEN the light's shadow was resolved into a screen-sized texture
 // ("_ShadowMapTexture" then holds the attenuation), read at the pixel.
 // With INSTANCING_ON the object's two matrices come per instance from the
@@ -94,9 +94,6 @@ uniform mediump vec4 _LightColor0;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform mediump vec4 _LightShadowData;
 #ifdef SHADOWS_SOFT
-uniform highp vec4 _ShadowOffsets0;
-uniform highp vec4 _ShadowOffsets1;
-uniform highp vec4 _ShadowOffsets2;
 uniform highp vec4 _ShadowOffsets3;
 #endif
 in highp vec4 vs_TEXCOORD1;
@@ -128,15 +125,13 @@ void main()
 #ifdef SHADOWS_DEPTH
     highp vec3 coord = vs_TEXCOORD1.xyz / vs_TEXCOORD1.w;
 #ifdef SHADOWS_SOFT
-    // Each read at its texel's centre, so that the four comparisons are
-    // those of the 2 x 2 texels about the point: a map placed a hair apart
-    // (the fit to its casters) gives the same shade.
+    // The corner the 2 x 2 texels about the point share (the near edge of
+    // the texel half a texel up and to the right), where the map's bilinear
+    // filter weighs each texel's comparison a quarter: their average in one
+    // read, whatever hair apart the map was fitted to its casters.
     highp vec2 texels = vec2(textureSize(_ShadowMapTexture, 0));
-    mediump float lit = texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets0.xy) * texels) + 0.5) / texels, coord.z));
-    lit += texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets1.xy) * texels) + 0.5) / texels, coord.z));
-    lit += texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets2.xy) * texels) + 0.5) / texels, coord.z));
-    lit += texture(_ShadowMapTexture, vec3((floor((coord.xy + _ShadowOffsets3.xy) * texels) + 0.5) / texels, coord.z));
-    attenuation = mix(_LightShadowData.x, 1.0, lit * 0.25);
+    highp vec2 corner = floor((coord.xy + _ShadowOffsets3.xy) * texels) / texels;
+    attenuation = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, vec3(corner, coord.z)));
 #else
     attenuation = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord));
 #endif

@@ -1,10 +1,15 @@
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Shadows/Tests/ShadowTestSupport.h"
 #include "Runtime/GfxDevice/GfxRecordedCall.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 
 using namespace ShadowTesting;
 
@@ -245,4 +250,104 @@ TEST(ShadowCasterSortKey, PutsStateBitsAboveTheDepth)
     node.staticBatchSubMeshCount = 2;
     node.staticBatchFirstSubMesh = 7;
     EXPECT_EQ(CalculateShadowCasterSortKey(node, item, projection) & 0xFFFFFFu, 7u);
+}
+
+namespace
+{
+// The same on a job system of two workers that the test can keep busy, so a
+// light's culling job is still queued when its map is taken and runs only
+// where the map's fence waits for it, as on a loaded machine.
+class ShadowMapRenderOnWorkersTest : public ShadowMapRenderTest
+{
+protected:
+    static constexpr int kWorkers = 2;
+
+    void SetUp() override
+    {
+        CreateJobQueues(kWorkers);
+        ShadowMapRenderTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ReleaseWorkers();
+        ShadowMapRenderTest::TearDown();
+        ShutdownJobQueues();
+        DestroyJobQueues();
+    }
+
+    bool HoldWorkers()
+    {
+        for (JobFence& fence : m_Holds)
+            ScheduleJob(fence, &Hold, this);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_Held.load() != kWorkers)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    void ReleaseWorkers()
+    {
+        m_Holding.store(false);
+        for (JobFence& fence : m_Holds)
+            SyncFence(fence);
+    }
+
+private:
+    static void Hold(void* data)
+    {
+        ShadowMapRenderOnWorkersTest& test = *static_cast<ShadowMapRenderOnWorkersTest*>(data);
+        test.m_Held.fetch_add(1);
+        while (test.m_Holding.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    std::atomic<int> m_Held{0};
+    std::atomic<bool> m_Holding{true};
+    JobFence m_Holds[kWorkers];
+};
+} // namespace
+
+// The map's filter follows the light whether or not its culling job (which
+// copies the light's values into the header) has run when the map is taken:
+// bilinear for a soft light or cascades in the tier, point otherwise.
+TEST_F(ShadowMapRenderOnWorkersTest, TheMapsFilterFollowsTheLightWhetherOrNotItsCullingJobHasRun)
+{
+    ASSERT_EQ(GetJobWorkerThreadCount(), kWorkers);
+    ASSERT_TRUE(HoldWorkers()) << "the workers never took the holding jobs";
+    struct Case
+    {
+        const char* name;
+        int32_t shadowType;
+        bool cascadesInTier;
+        bool culledFirst;
+        int expectedFilter;
+    };
+    const Case cases[] = {
+        {"soft, culled", 2, false, true, 1},
+        {"soft, culling job still queued", 2, false, false, 1},
+        {"hard, culled", 1, false, true, 0},
+        {"hard, culling job still queued", 1, false, false, 0},
+        {"hard, cascades in the tier, culling job still queued", 1, true, false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShadowMapJobHeader& header = *MakeHeader(kLightDirectional);
+        header.light->shadows.type = c.shadowType;
+        header.cascadesInTier = c.cascadesInTier;
+        AddCaster(header, AABB(Vector3f(0.0f, 0.0f, -5.0f), Vector3f(3.0f, 1.0f, 3.0f)), CasterShader());
+        if (c.culledFirst)
+            Cull(header);
+        else
+            ScheduleShadowMapCullJob(header);
+        RenderTexture* texture = RenderShadowMap(header, context, 0);
+        ASSERT_NE(texture, nullptr);
+        m_Textures.push_back(texture);
+        EXPECT_EQ(texture->GetSettings().m_FilterMode, c.expectedFilter);
+        // The map itself was drawn from the culled header.
+        EXPECT_EQ(GetLastShadowMapRenderStats().passes, 1);
+    }
 }
