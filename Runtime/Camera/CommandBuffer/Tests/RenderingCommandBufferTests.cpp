@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <vector>
@@ -597,6 +599,89 @@ TEST_F(CommandBufferTest, APluginTextureUpdateGetsItsValuesLaidOutByForm)
         m_Device.SetHook(kGfxOpIssuePluginCustomTextureUpdate, nullptr, nullptr);
         EXPECT_EQ(0, std::memcmp(&c.expected, &seen, sizeof(seen)));
     }
+}
+
+// What a plug-in's custom blit callback received, one entry a call.
+struct SeenCustomBlit
+{
+    uint32_t sourceTexture;
+    uint32_t padding;
+    RenderSurfaceBase* destinationSurface;
+    uint32_t command;
+    uint32_t userValue1;
+    uint32_t userValue2;
+    int32_t eventID; // not in the record: the event the callback was called with
+};
+static_assert(offsetof(SeenCustomBlit, eventID) == 28);
+std::vector<SeenCustomBlit> s_SeenCustomBlits;
+
+void SeeCustomBlit(int eventID, void* data)
+{
+    SeenCustomBlit seen{};
+    std::memcpy(&seen, data, 28);
+    seen.eventID = eventID;
+    s_SeenCustomBlits.push_back(seen);
+}
+
+// A custom blit reaches the plug-in through the device's plug-in data event:
+// the source's texture id and the destination's colour surface, found by
+// instance id or by built-in type and temporary name, with the command and its
+// two values; a reference that finds nothing gives 0 (null) after the lookup's
+// warning, and a buffer without a plug-in callback calls nothing and says so.
+TEST_F(CommandBufferTest, APluginCustomBlitHandsItsCallbackTheSourceIdTheDestinationSurfaceAndItsValues)
+{
+    Texture2D& source = NewTexture<Texture2D>("Blit source");
+    ASSERT_TRUE(source.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    source.UploadTexture(false);
+    ASSERT_NE(source.GetTextureID().m_ID, 0u);
+    constexpr int32_t kNotBuiltin = -4;
+    const auto blit = [](RenderCommandWriter& writer, GfxPluginEventAndDataFunction callback, uint32_t command,
+                         const std::array<int32_t, 3>& from, const std::array<int32_t, 3>& to)
+    {
+        uint8_t* a = writer.Begin(kRenderCommandIssuePluginCustomBlit);
+        RenderCommandWriter::Put(a, 0, callback);
+        RenderCommandWriter::Put(a, 8, command);
+        RenderCommandWriter::Put(a, 12, from);
+        RenderCommandWriter::Put(a, 24, to);
+        RenderCommandWriter::Put(a, 36, uint32_t{11} * command);
+        RenderCommandWriter::Put(a, 40, uint32_t{22} * command);
+    };
+    RenderCommandWriter writer(*m_Buffer);
+    writer.GetTemporaryRT(m_NameA, 16, 16);
+    blit(writer, &SeeCustomBlit, 1, {0, -1, source.GetInstanceID()}, {kNotBuiltin, m_NameA, 0});
+    blit(writer, &SeeCustomBlit, 2, {kNotBuiltin, m_NameB, 0}, {0, -1, 0});
+    blit(writer, nullptr, 3, {0, -1, source.GetInstanceID()}, {kNotBuiltin, m_NameA, 0});
+
+    s_SeenCustomBlits.clear();
+    TempRTPairs outer{kMemTempAlloc};
+    LogCapture log;
+    m_Device.ClearLog();
+    Execute(0, &outer);
+    ASSERT_EQ(outer.size(), 1u);
+    RenderSurfaceBase* destination = outer[0].texture->GetColorSurface();
+    ASSERT_NE(destination, nullptr);
+
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpIssuePluginDataEvent), 3) << "each blit reaches the device";
+    ASSERT_EQ(s_SeenCustomBlits.size(), 2u) << "the blit without a callback calls nothing";
+    const SeenCustomBlit& found = s_SeenCustomBlits[0];
+    EXPECT_EQ(found.eventID, 6);
+    EXPECT_EQ(found.sourceTexture, source.GetTextureID().m_ID);
+    EXPECT_EQ(found.padding, 0u);
+    EXPECT_EQ(found.destinationSurface, destination);
+    EXPECT_EQ(found.command, 1u);
+    EXPECT_EQ(found.userValue1, 11u);
+    EXPECT_EQ(found.userValue2, 22u);
+    const SeenCustomBlit& missing = s_SeenCustomBlits[1];
+    EXPECT_EQ(missing.sourceTexture, 0u) << "an unknown temporary name: no texture";
+    EXPECT_EQ(missing.destinationSurface, nullptr) << "no instance, no name: no texture";
+    EXPECT_EQ(missing.command, 2u);
+    EXPECT_EQ(missing.userValue1, 22u);
+    EXPECT_EQ(missing.userValue2, 44u);
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"CommandBuffer: temporary render texture _CommandBufferTestB not found while executing Test buffer (Plugin "
+                                        "Custom Blit Source)",
+                                        "IssuePluginEventAndData: no callback"}));
+    ReleaseTempRTPairs(outer);
 }
 
 TEST_F(CommandBufferTest, OnlyTheLastShadowSamplingTextureIsRestored)
