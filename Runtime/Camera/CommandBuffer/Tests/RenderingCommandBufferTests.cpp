@@ -854,3 +854,83 @@ TEST_F(CommandBufferComputeTest, CounterCommandsCopyTheCountAndResetItUnlessKept
     EXPECT_EQ((std::vector<ComputeBufferID>{source.GetBufferID(), source.GetBufferID()}),
               Arguments<ComputeBufferID>(kGfxOpSetRandomWriteTargetBuffer, 1));
 }
+
+#include "Runtime/Graphics/Texture/TextureModule.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+
+// A memoryless render texture has no contents a kernel could read or write:
+// with the texture module started, a texture command binds nothing for it,
+// neither as an input nor as a random-write target (which it could not take
+// anyway, and no error says so), while an ordinary render texture is bound.
+TEST_F(CommandBufferComputeTest, AMemorylessRenderTextureIsNotBoundToAKernel)
+{
+    Seam<ComputeShaderTextureServices>::ScopedOverride textureServices;
+    ModuleRegistration registration("Core");
+    RegisterTextureModule(registration);
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+
+    ComputeShader* painter = CreateObjectFromCode<ComputeShader>();
+    m_Objects.push_back(painter);
+    ComputeShaderVariant& variant = painter->GetVariants().emplace_back();
+    variant.targetRenderer = kGfxRendererMetal;
+    variant.resourcesResolved = true;
+    ComputeShaderKernel& kernel = variant.kernels.emplace_back();
+    kernel.name = FastPropertyName("Paint").index;
+    ComputeShaderResource input;
+    input.name = FastPropertyName("Src").index;
+    input.bindPoint = 0;
+    input.texDimension = kTexDim2D;
+    kernel.textures.push_back(input);
+    ComputeShaderResource output;
+    output.name = FastPropertyName("Dst").index;
+    output.bindPoint = 1;
+    kernel.outBuffers.push_back(output);
+    kernel.code.push_back(1);
+    painter->AwakeAfterLoad(kAwakeLoadedFromDisk);
+
+    const auto makeTarget = [&](bool memoryless)
+    {
+        RenderTexture* texture = CreateObjectFromCode<RenderTexture>();
+        m_Objects.push_back(texture);
+        texture->SetWidth(8);
+        texture->SetHeight(8);
+        texture->SetMemorylessMode(memoryless ? kRTMemorylessColor : 0);
+        EXPECT_TRUE(texture->Create());
+        return texture;
+    };
+    RenderTexture* memoryless = makeTarget(true);
+    RenderTexture* ordinary = makeTarget(false);
+    ASSERT_NE(memoryless->GetTextureID().m_ID, 0u);
+    ASSERT_NE(ordinary->GetTextureID().m_ID, 0u);
+    const auto bind = [&](RenderCommandWriter& writer, const char* name, const RenderTexture* texture)
+    {
+        uint8_t* a = writer.Begin(kRenderCommandSetComputeTextureParam);
+        RenderCommandWriter::Put(a, 0, painter->GetInstanceID());
+        RenderCommandWriter::Put(a, 8, FastPropertyName(name).index);
+        RenderCommandWriter::Put(a, 12, texture->GetInstanceID());
+    };
+
+    LogCapture log;
+    RenderCommandWriter writer(*m_Buffer);
+    bind(writer, "Src", ordinary);
+    bind(writer, "Src", memoryless);
+    bind(writer, "Dst", memoryless);
+    Execute();
+    const ComputeKernelState& state = *painter->GetKernelState(0);
+    EXPECT_EQ(state.textureIds[0], ordinary->GetTextureID()) << "the ordinary texture stays bound";
+    EXPECT_EQ(state.uavTextureIds[0], TextureID()) << "no random-write texture";
+    EXPECT_EQ(state.uavBindPoints[0] & ComputeKernelState::kUAVTextureBit, 0u);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+
+    // Without the texture module nothing tells the shader, which binds the
+    // memoryless texture as any other.
+    textureServices->isMemorylessTexture = nullptr;
+    m_Buffer->stream.clear();
+    RenderCommandWriter again(*m_Buffer);
+    bind(again, "Src", memoryless);
+    Execute();
+    EXPECT_EQ(painter->GetKernelState(0)->textureIds[0], memoryless->GetTextureID());
+    for (ModuleRegistration::Function shutdown : registration.GetShutdowns())
+        shutdown();
+}
