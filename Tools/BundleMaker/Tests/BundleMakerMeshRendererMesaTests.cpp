@@ -423,7 +423,8 @@ TEST_F(BundleMakerMeshRendererMesaTest, FiveHundredSmallCubesAreOneJobWrittenBat
 // an identity matrix, which turns nothing, so without its triangles written
 // turned over the culled faces would vanish. Three mirrored triangles, merged
 // into one job-written batch, give the pixels of their three own draws, and
-// those pixels are the triangles' colour (the face is seen, not culled).
+// those pixels are the triangles' colour (the face is seen, not culled); so
+// do they through the device's own dynamic batching.
 TEST_F(BundleMakerMeshRendererMesaTest, MirroredMeshesInADynamicBatchShowTheFacesTheirOwnDrawsShow)
 {
     if (Stopped())
@@ -538,6 +539,21 @@ TEST_F(BundleMakerMeshRendererMesaTest, MirroredMeshesInADynamicBatchShowTheFace
     for (size_t at = 0; at < batched.size(); ++at)
         differing += batched[at] != alone[at] ? 1 : 0;
     EXPECT_EQ(differing, 0u);
+
+    // Without temporary geometry buffers the device's own dynamic batch takes
+    // them, its winding turned for all three.
+    {
+        Seam<TempGeometryBufferPool>::ScopedOverride noPool;
+        noPool->acquire = nullptr;
+        size_t deviceColoured = 0;
+        const std::vector<uint8_t> byDevice = frame(merge, batches, deviceColoured);
+        EXPECT_EQ(batches, 1);
+        EXPECT_EQ(deviceColoured, aloneColoured);
+        differing = 0;
+        for (size_t at = 0; at < byDevice.size(); ++at)
+            differing += byDevice[at] != alone[at] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "the device's batch";
+    }
     EXPECT_EQ(console.text, "");
 
     ReleaseTempGeometryBuffers();
