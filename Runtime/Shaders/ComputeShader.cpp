@@ -627,6 +627,10 @@ bool ComputeShader::SetTextureParam(uint32_t kernel, int32_t name, TextureID tex
         return false;
     if (!fromProperties)
         m_PendingKernelResources[kernel].erase(name);
+    // A memoryless texture has no contents to read or write.
+    const ComputeShaderTextureServices& textures = GetComputeShaderTextureServices();
+    if (texture.m_ID != 0 && textures.isMemorylessTexture != nullptr && textures.isMemorylessTexture(texture))
+        return true;
     const ComputeShaderKernel& k = GetCurrentVariant().kernels[kernel];
     ComputeKernelState& state = m_KernelStates[kernel];
     for (int j = 0; j < state.textureCount; ++j)

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/ComputeKernelResources.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 class GfxBuffer;
 class GfxDevice;
@@ -190,7 +191,7 @@ public:
     int32_t FindKernel(int32_t name);
     bool SetValueParam(int32_t name, int32_t byteCount, const void* bytes, bool fromProperties);
     // withoutRandomWrite: the texture was not made for random writes, so it
-    // may not be bound to a UAV.
+    // may not be bound to a UAV. A memoryless texture binds nothing (true).
     bool SetTextureParam(uint32_t kernel, int32_t name, TextureID texture, int32_t dimension, uint8_t mipLevel, bool fromProperties,
                          bool withoutRandomWrite);
     bool SetBufferParam(uint32_t kernel, int32_t name, ComputeBufferID buffer, bool fromProperties);
@@ -240,3 +241,12 @@ private:
 };
 
 void RegisterClass_ComputeShader(const char* moduleName);
+
+// Textures: whether the texture registered under the id keeps no contents
+// (a memoryless render texture), which a compute shader never binds. Filled
+// by the texture module; none: no texture is memoryless.
+struct ComputeShaderTextureServices
+{
+    bool (*isMemorylessTexture)(TextureID texture) = nullptr;
+};
+VELTO_SEAM(ComputeShaderTextureServices, GetComputeShaderTextureServices, "")

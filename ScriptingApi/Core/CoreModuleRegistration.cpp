@@ -211,6 +211,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Shader>();
     image.Register<Material>();
     image.Register<ComputeShader>();
+    image.Register<ShaderVariantCollection>();
     image.Register<Experimental::Rendering::ScriptableRenderContext>();
     image.Register<Experimental::Rendering::IRenderPipeline>();
     image.Register<Experimental::Rendering::IRenderPipelineAsset>();

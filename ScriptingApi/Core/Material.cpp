@@ -41,6 +41,9 @@ InternalCallSlot<void(ObjectPtr, int32_t, Vector2*)>
     s_MaterialSetTextureScaleImpl("VeltoEngine.Material::SetTextureScaleImpl_Injected(System.Int32,VeltoEngine.Vector2&)");
 
 InternalCallSlot<int32_t(ObjectPtr, StringPtr)> s_ComputeShaderFindKernel("VeltoEngine.ComputeShader::FindKernel(System.String)");
+
+InternalCallSlot<bool(ObjectPtr)> s_ShaderVariantCollectionGetIsWarmedUp("VeltoEngine.ShaderVariantCollection::get_isWarmedUp()");
+InternalCallSlot<void(ObjectPtr)> s_ShaderVariantCollectionWarmUp("VeltoEngine.ShaderVariantCollection::WarmUp()");
 } // namespace
 
 // ---- Shader ----
@@ -257,5 +260,26 @@ MANAGED_CLASS_DEFINE(ComputeShader)
 int32_t ComputeShader::FindKernel(managed::String* name)
 {
     return s_ComputeShaderFindKernel(this, name);
+}
+
+// ---- ShaderVariantCollection ----
+
+void ShaderVariantCollection::Describe(managed::ClassBuilder<ShaderVariantCollection>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine", "ShaderVariantCollection", kCoreModuleAssembly).Flags(kTypeSealed);
+    d.Property<&ShaderVariantCollection::get_isWarmedUp>("isWarmedUp");
+    d.Method<&ShaderVariantCollection::WarmUp>("WarmUp", kMethodPublic);
+}
+MANAGED_CLASS_DEFINE(ShaderVariantCollection)
+
+bool ShaderVariantCollection::get_isWarmedUp()
+{
+    return s_ShaderVariantCollectionGetIsWarmedUp(this);
+}
+
+void ShaderVariantCollection::WarmUp()
+{
+    s_ShaderVariantCollectionWarmUp(this);
 }
 } // namespace VeltoEngine

@@ -7,7 +7,7 @@
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/ValueTypes.h"
 
-// Materials, shaders and compute shaders. Property names become ids through
+// Materials, shaders, compute shaders and shader variant collections. Property names become ids through
 // Shader.PropertyToID on every call. Managed construction of a material is
 // `managed::New<Material>()` followed by one of its `Construct` forms.
 namespace VeltoEngine
@@ -78,5 +78,16 @@ class ComputeShader final : public Object
 public:
     // A missing kernel raises System.ArgumentException.
     int32_t FindKernel(managed::String* name);
+};
+
+// Shader variants to warm up ahead of their first draw; the native
+// collection warms up once in its life.
+class ShaderVariantCollection final : public Object
+{
+    MANAGED_CLASS(ShaderVariantCollection, Object)
+
+public:
+    bool get_isWarmedUp();
+    void WarmUp();
 };
 } // namespace VeltoEngine

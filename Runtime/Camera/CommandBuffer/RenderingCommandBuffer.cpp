@@ -348,6 +348,16 @@ bool GetAndCheckRT(CommandBufferState& state, int32_t type, int32_t nameID, cons
     return false;
 }
 
+Texture* CommandBufferState::ResolvePluginTexture(CommandBufferState& state, const int32_t (&reference)[3], const char* context)
+{
+    if (reference[2] != 0)
+        return PPtr<Texture>::FromInstanceID(reference[2]).Get();
+    RenderTexture* texture = nullptr;
+    if (!GetAndCheckRT(state, reference[0], reference[1], context, texture))
+        return nullptr;
+    return texture;
+}
+
 TempRTPair* FindTempRTPair(CommandBufferState& state, int32_t nameID)
 {
     if (state.setUp == 0)

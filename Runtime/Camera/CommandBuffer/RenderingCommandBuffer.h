@@ -198,6 +198,11 @@ struct CommandBufferState
                                        RenderTexture* cameraTarget);
     // Releases the own temporaries and the held material data; frees the state.
     static void Destroy(CommandBufferState* state);
+    // A plug-in texture reference (built-in type, temporary name id, texture
+    // instance id): the texture of a non-zero instance id, else what
+    // GetAndCheckRT finds for the type and name (context names the command in
+    // its warning); null when there is none.
+    static Texture* ResolvePluginTexture(CommandBufferState& state, const int32_t (&reference)[3], const char* context);
 };
 
 // Resolves a texture reference: type 1 the active target, 2..19 the built-in

@@ -740,6 +740,43 @@ void IssuePluginCustomTextureUpdate(GfxDevice& device, const uint8_t* a)
     device.IssuePluginCustomTextureUpdate(Read<GfxPluginEventAndDataFunction>(a, 0), record);
 }
 
+// 45: a plug-in's custom blit. The callback gets, through the device's
+// plug-in data event (event 6 with a 32-byte record whose second field is a
+// surface), the source's texture id and the destination's colour surface
+// (0 and null where a reference finds no texture) with the command and its two
+// values.
+struct PluginCustomBlitRecord
+{
+    uint32_t sourceTexture;
+    uint32_t padding;
+    RenderSurfaceBase* destinationSurface;
+    uint32_t command;
+    uint32_t userValue1;
+    uint32_t userValue2;
+};
+static_assert(sizeof(PluginCustomBlitRecord) == 32);
+
+void IssuePluginCustomBlit(RenderCommandContext& context, const uint8_t* a)
+{
+    int32_t sourceReference[3];
+    int32_t destinationReference[3];
+    std::memcpy(sourceReference, a + 12, sizeof(sourceReference));
+    std::memcpy(destinationReference, a + 24, sizeof(destinationReference));
+    const Texture* source = CommandBufferState::ResolvePluginTexture(context.state, sourceReference, "Plugin Custom Blit Source");
+    Texture* destination = CommandBufferState::ResolvePluginTexture(context.state, destinationReference, "Plugin Custom Blit Destination");
+    PluginCustomBlitRecord record{};
+    record.sourceTexture = source != nullptr ? source->GetTextureID().m_ID : 0u;
+    if (destination != nullptr && destination->IsDerivedFrom<RenderTexture>())
+    {
+        if (RenderTexture* created = RenderTexture::GetCreatedOrNull(static_cast<RenderTexture*>(destination)))
+            record.destinationSurface = created->GetColorSurface();
+    }
+    record.command = Read<uint32_t>(a, 8);
+    record.userValue1 = Read<uint32_t>(a, 36);
+    record.userValue2 = Read<uint32_t>(a, 40);
+    context.device.IssuePluginDataEvent(Read<GfxPluginEventAndDataFunction>(a, 0), &record);
+}
+
 // 43: into the target's colour surface, else in place.
 void ResolveAntiAliasedSurface(const uint8_t* a)
 {
@@ -919,6 +956,9 @@ void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* 
     case kRenderCommandWaitOnGpuFence:
         device.WaitOnGPUFence(Read<GPUFence*>(a, 0), Read<int32_t>(a, 8));
         break;
+    case kRenderCommandIssuePluginCustomBlit:
+        IssuePluginCustomBlit(context, a);
+        break;
     case kRenderCommandIssuePluginCustomTextureUpdate:
         IssuePluginCustomTextureUpdate(device, a);
         break;
@@ -952,8 +992,6 @@ void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* 
     case kRenderCommandReserved38:
     case kRenderCommandReserved39:
     default:
-        // Custom plug-in blits wait for their handler; the stream still
-        // advances past them.
         break;
     }
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Shaders/ComputeShader.h"
 
 namespace
 {
@@ -64,6 +65,17 @@ void RemovePendingUploads()
 {
     Seam<PendingAsyncUploadServices>::Install(static_cast<const PendingAsyncUploadServices*>(nullptr));
 }
+
+bool IsMemorylessTexture(TextureID id)
+{
+    const Texture* texture = Texture::FindTextureByID(id);
+    return texture != nullptr && texture->IsMemoryless();
+}
+
+void InstallComputeShaderTextureServices()
+{
+    GetComputeShaderTextureServices().isMemorylessTexture = &IsMemorylessTexture;
+}
 } // namespace
 
 void RegisterTextureModule(ModuleRegistration& registration)
@@ -75,5 +87,6 @@ void RegisterTextureModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_Cubemap);
     registration.AddClass(&RegisterClass_LowerResBlitTexture);
     registration.FillSeam(&InstallPendingUploads);
+    registration.FillSeam(&InstallComputeShaderTextureServices);
     registration.AtShutdown(&RemovePendingUploads);
 }

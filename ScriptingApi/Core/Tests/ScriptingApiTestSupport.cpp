@@ -35,6 +35,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Shaders/GpuPrograms/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -84,6 +85,7 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_Shader("Core");
         RegisterClass_ScriptMapper("Core");
         RegisterClass_Material("Core");
+        RegisterClass_ShaderVariantCollection("Core");
         RegisterSpriteClasses();
         RegisterClass_SpriteRenderer("Core");
         InitializeTypeRegistry();

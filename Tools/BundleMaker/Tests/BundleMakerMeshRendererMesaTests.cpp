@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
 // The default folder's cube, loaded with its scene as the player loads it and
@@ -416,5 +417,152 @@ TEST_F(BundleMakerMeshRendererMesaTest, FiveHundredSmallCubesAreOneJobWrittenBat
     UninstallDynamicGeometry();
     queue.Clear(false);
     m_Device->DestroyRenderSurface(color);
+}
+// A one-sided triangle mirrored in x (an odd negative scale) shows its front
+// only because its own draw turns the winding; a dynamic batch is drawn with
+// an identity matrix, which turns nothing, so without its triangles written
+// turned over the culled faces would vanish. Three mirrored triangles, merged
+// into one job-written batch, give the pixels of their three own draws, and
+// those pixels are the triangles' colour (the face is seen, not culled); so
+// do they through the device's own dynamic batching.
+TEST_F(BundleMakerMeshRendererMesaTest, MirroredMeshesInADynamicBatchShowTheFacesTheirOwnDrawsShow)
+{
+    if (Stopped())
+        return;
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    ASSERT_NE(scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters), nullptr);
+    GameObject* cube = FindSceneObject(ContentNames::kCubeObjectName);
+    ASSERT_NE(cube, nullptr);
+    MeshRenderer* renderer = cube->QueryComponent<MeshRenderer>();
+    MeshFilter* filter = cube->QueryComponent<MeshFilter>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(filter, nullptr);
+    Material* material = PPtr<Material>::FromInstanceID(renderer->GetMaterial(0)).Get();
+    ASSERT_NE(material, nullptr);
+
+    // One triangle in the corner of its local x and y, wound so that its
+    // plain draw faces the camera (the first frame shows it).
+    Mesh* triangle = CreateObjectFromCode<Mesh>();
+    const Vector3f corners[3] = {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.0f, 0.0f), Vector3f(0.0f, 0.5f, 0.0f)};
+    triangle->SetVertices(corners, 3);
+    triangle->SetSubMeshCount(1, false);
+    const uint32_t indices[3] = {0, 2, 1};
+    ASSERT_TRUE(triangle->SetIndices(indices, 3, 0, kPrimitiveTriangles, true, 0));
+    triangle->UploadMeshData();
+    filter->SetMesh(triangle);
+
+    constexpr uint32_t kTriangles = 3;
+    constexpr int kSize = 32;
+    GLESConsoleCapture console;
+    GetRendererTypeUpdates().UpdateRenderer(*renderer, nullptr);
+    RenderNodeQueue queue(kMemRenderer);
+    queue.GetNodes().resize_uninitialized(kTriangles);
+    PrepareRenderNodesData data;
+    PrepareRenderNodesContext context(queue, &data);
+    std::vector<int32_t> entries(kTriangles, renderer->GetRendererSceneHandle());
+    context.indices = entries.data();
+    context.end = static_cast<int32_t>(kTriangles);
+    context.sceneNodes = GetRendererScene().GetNodes();
+    PrepareMeshRendererNodes(context);
+    ASSERT_EQ(context.outputIndex, static_cast<int32_t>(kTriangles));
+    std::vector<RenderNodeBatchDraw> draws(kTriangles);
+    const auto place = [&](bool mirrored)
+    {
+        for (uint32_t i = 0; i < kTriangles; ++i)
+        {
+            Matrix4x4f world;
+            world.SetTranslate(Vector3f(-0.25f + 0.5f * static_cast<float>(i % 2), -0.75f + 0.5f * static_cast<float>(i), 0.0f));
+            world(0, 0) = mirrored ? -1.0f : 1.0f;
+            world(1, 1) = world(2, 2) = 1.0f;
+            queue.GetNode(i).worldMatrix = world;
+            queue.GetNode(i).transformType = mirrored ? kOddNegativeScaleTransform : kNoScaleTransform;
+            draws[i] = {i, 0};
+        }
+    };
+
+    RenderSurfaceBase* color =
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kSize, kSize, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    m_Device->SetRenderTargets(binding);
+    m_Device->SetViewport(RectInt(0, 0, kSize, kSize));
+    m_Device->SetProjectionMatrix(Matrix4x4f::identity);
+    m_Device->SetViewMatrix(Matrix4x4f::identity);
+    ShaderPassContext passContext(kMemShader);
+    const uint32_t channels = material->SetPass(0, passContext);
+    ASSERT_NE(channels, 0xFFFFFFFFu) << console.text;
+
+    InstallDynamicGeometry();
+    const bool ownBufferManager = GetRenderBufferManager() == nullptr;
+    if (ownBufferManager)
+        CreateRenderBufferManager();
+    const ColorRGBAf clear(0.0f, 0.0f, 1.0f, 1.0f);
+    const std::vector<int> triangleColor = ColorBytes(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    const auto frame = [&](const uint8_t* flags, int32_t& batches, size_t& coloured)
+    {
+        m_Device->Clear(1, clear, 1.0f, 0);
+        RenderNodeBatch batch;
+        batch.draws = draws.data();
+        batch.drawCount = kTriangles;
+        batch.flags = flags;
+        const int32_t before = m_Device->GetFrameStats().dynamicBatches;
+        DrawMeshNodesBatched(queue, batch, channels);
+        batches = m_Device->GetFrameStats().dynamicBatches - before;
+        std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+        EXPECT_TRUE(m_Device->ReadbackImage(0, 0, kSize, kSize, pixels.data()));
+        coloured = 0;
+        for (size_t at = 0; at < pixels.size(); at += 4)
+            coloured += std::vector<int>{pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]} == triangleColor ? 1 : 0;
+        return pixels;
+    };
+    const uint8_t merge[kRenderNodeBatchFlagCount] = {1, 1, 0, 0};
+    int32_t batches = 0;
+    size_t plainColoured = 0;
+    place(false);
+    frame(nullptr, batches, plainColoured);
+    EXPECT_GT(plainColoured, 0u) << "the plain triangle faces the camera";
+
+    place(true);
+    size_t aloneColoured = 0;
+    const std::vector<uint8_t> alone = frame(nullptr, batches, aloneColoured);
+    EXPECT_EQ(batches, 0);
+    size_t batchedColoured = 0;
+    const std::vector<uint8_t> batched = frame(merge, batches, batchedColoured);
+    EXPECT_EQ(batches, 1) << "the three are one batch";
+    EXPECT_GT(aloneColoured, 0u) << "mirrored, each own draw still shows the face";
+    EXPECT_EQ(batchedColoured, aloneColoured);
+    size_t differing = 0;
+    for (size_t at = 0; at < batched.size(); ++at)
+        differing += batched[at] != alone[at] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+
+    // Without temporary geometry buffers the device's own dynamic batch takes
+    // them, its winding turned for all three.
+    {
+        Seam<TempGeometryBufferPool>::ScopedOverride noPool;
+        noPool->acquire = nullptr;
+        size_t deviceColoured = 0;
+        const std::vector<uint8_t> byDevice = frame(merge, batches, deviceColoured);
+        EXPECT_EQ(batches, 1);
+        EXPECT_EQ(deviceColoured, aloneColoured);
+        differing = 0;
+        for (size_t at = 0; at < byDevice.size(); ++at)
+            differing += byDevice[at] != alone[at] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "the device's batch";
+    }
+    EXPECT_EQ(console.text, "");
+
+    ReleaseTempGeometryBuffers();
+    if (ownBufferManager)
+        DestroyRenderBufferManager();
+    UninstallDynamicGeometry();
+    queue.Clear(false);
+    m_Device->DestroyRenderSurface(color);
+    filter->SetMesh(nullptr);
+    DestroyObjectImmediate(triangle);
 }
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <vector>
@@ -599,6 +601,89 @@ TEST_F(CommandBufferTest, APluginTextureUpdateGetsItsValuesLaidOutByForm)
     }
 }
 
+// What a plug-in's custom blit callback received, one entry a call.
+struct SeenCustomBlit
+{
+    uint32_t sourceTexture;
+    uint32_t padding;
+    RenderSurfaceBase* destinationSurface;
+    uint32_t command;
+    uint32_t userValue1;
+    uint32_t userValue2;
+    int32_t eventID; // not in the record: the event the callback was called with
+};
+static_assert(offsetof(SeenCustomBlit, eventID) == 28);
+std::vector<SeenCustomBlit> s_SeenCustomBlits;
+
+void SeeCustomBlit(int eventID, void* data)
+{
+    SeenCustomBlit seen{};
+    std::memcpy(&seen, data, 28);
+    seen.eventID = eventID;
+    s_SeenCustomBlits.push_back(seen);
+}
+
+// A custom blit reaches the plug-in through the device's plug-in data event:
+// the source's texture id and the destination's colour surface, found by
+// instance id or by built-in type and temporary name, with the command and its
+// two values; a reference that finds nothing gives 0 (null) after the lookup's
+// warning, and a buffer without a plug-in callback calls nothing and says so.
+TEST_F(CommandBufferTest, APluginCustomBlitHandsItsCallbackTheSourceIdTheDestinationSurfaceAndItsValues)
+{
+    Texture2D& source = NewTexture<Texture2D>("Blit source");
+    ASSERT_TRUE(source.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    source.UploadTexture(false);
+    ASSERT_NE(source.GetTextureID().m_ID, 0u);
+    constexpr int32_t kNotBuiltin = -4;
+    const auto blit = [](RenderCommandWriter& writer, GfxPluginEventAndDataFunction callback, uint32_t command,
+                         const std::array<int32_t, 3>& from, const std::array<int32_t, 3>& to)
+    {
+        uint8_t* a = writer.Begin(kRenderCommandIssuePluginCustomBlit);
+        RenderCommandWriter::Put(a, 0, callback);
+        RenderCommandWriter::Put(a, 8, command);
+        RenderCommandWriter::Put(a, 12, from);
+        RenderCommandWriter::Put(a, 24, to);
+        RenderCommandWriter::Put(a, 36, uint32_t{11} * command);
+        RenderCommandWriter::Put(a, 40, uint32_t{22} * command);
+    };
+    RenderCommandWriter writer(*m_Buffer);
+    writer.GetTemporaryRT(m_NameA, 16, 16);
+    blit(writer, &SeeCustomBlit, 1, {0, -1, source.GetInstanceID()}, {kNotBuiltin, m_NameA, 0});
+    blit(writer, &SeeCustomBlit, 2, {kNotBuiltin, m_NameB, 0}, {0, -1, 0});
+    blit(writer, nullptr, 3, {0, -1, source.GetInstanceID()}, {kNotBuiltin, m_NameA, 0});
+
+    s_SeenCustomBlits.clear();
+    TempRTPairs outer{kMemTempAlloc};
+    LogCapture log;
+    m_Device.ClearLog();
+    Execute(0, &outer);
+    ASSERT_EQ(outer.size(), 1u);
+    RenderSurfaceBase* destination = outer[0].texture->GetColorSurface();
+    ASSERT_NE(destination, nullptr);
+
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpIssuePluginDataEvent), 3) << "each blit reaches the device";
+    ASSERT_EQ(s_SeenCustomBlits.size(), 2u) << "the blit without a callback calls nothing";
+    const SeenCustomBlit& found = s_SeenCustomBlits[0];
+    EXPECT_EQ(found.eventID, 6);
+    EXPECT_EQ(found.sourceTexture, source.GetTextureID().m_ID);
+    EXPECT_EQ(found.padding, 0u);
+    EXPECT_EQ(found.destinationSurface, destination);
+    EXPECT_EQ(found.command, 1u);
+    EXPECT_EQ(found.userValue1, 11u);
+    EXPECT_EQ(found.userValue2, 22u);
+    const SeenCustomBlit& missing = s_SeenCustomBlits[1];
+    EXPECT_EQ(missing.sourceTexture, 0u) << "an unknown temporary name: no texture";
+    EXPECT_EQ(missing.destinationSurface, nullptr) << "no instance, no name: no texture";
+    EXPECT_EQ(missing.command, 2u);
+    EXPECT_EQ(missing.userValue1, 22u);
+    EXPECT_EQ(missing.userValue2, 44u);
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"CommandBuffer: temporary render texture _CommandBufferTestB not found while executing Test buffer (Plugin "
+                                        "Custom Blit Source)",
+                                        "IssuePluginEventAndData: no callback"}));
+    ReleaseTempRTPairs(outer);
+}
+
 TEST_F(CommandBufferTest, OnlyTheLastShadowSamplingTextureIsRestored)
 {
     // Two shadow maps and a colour texture, each filtered trilinearly.
@@ -768,4 +853,84 @@ TEST_F(CommandBufferComputeTest, CounterCommandsCopyTheCountAndResetItUnlessKept
     EXPECT_EQ((std::vector<int>{1, 2}), Arguments<int>(kGfxOpSetRandomWriteTargetBuffer, 0));
     EXPECT_EQ((std::vector<ComputeBufferID>{source.GetBufferID(), source.GetBufferID()}),
               Arguments<ComputeBufferID>(kGfxOpSetRandomWriteTargetBuffer, 1));
+}
+
+#include "Runtime/Graphics/Texture/TextureModule.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+
+// A memoryless render texture has no contents a kernel could read or write:
+// with the texture module started, a texture command binds nothing for it,
+// neither as an input nor as a random-write target (which it could not take
+// anyway, and no error says so), while an ordinary render texture is bound.
+TEST_F(CommandBufferComputeTest, AMemorylessRenderTextureIsNotBoundToAKernel)
+{
+    Seam<ComputeShaderTextureServices>::ScopedOverride textureServices;
+    ModuleRegistration registration("Core");
+    RegisterTextureModule(registration);
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+
+    ComputeShader* painter = CreateObjectFromCode<ComputeShader>();
+    m_Objects.push_back(painter);
+    ComputeShaderVariant& variant = painter->GetVariants().emplace_back();
+    variant.targetRenderer = kGfxRendererMetal;
+    variant.resourcesResolved = true;
+    ComputeShaderKernel& kernel = variant.kernels.emplace_back();
+    kernel.name = FastPropertyName("Paint").index;
+    ComputeShaderResource input;
+    input.name = FastPropertyName("Src").index;
+    input.bindPoint = 0;
+    input.texDimension = kTexDim2D;
+    kernel.textures.push_back(input);
+    ComputeShaderResource output;
+    output.name = FastPropertyName("Dst").index;
+    output.bindPoint = 1;
+    kernel.outBuffers.push_back(output);
+    kernel.code.push_back(1);
+    painter->AwakeAfterLoad(kAwakeLoadedFromDisk);
+
+    const auto makeTarget = [&](bool memoryless)
+    {
+        RenderTexture* texture = CreateObjectFromCode<RenderTexture>();
+        m_Objects.push_back(texture);
+        texture->SetWidth(8);
+        texture->SetHeight(8);
+        texture->SetMemorylessMode(memoryless ? kRTMemorylessColor : 0);
+        EXPECT_TRUE(texture->Create());
+        return texture;
+    };
+    RenderTexture* memoryless = makeTarget(true);
+    RenderTexture* ordinary = makeTarget(false);
+    ASSERT_NE(memoryless->GetTextureID().m_ID, 0u);
+    ASSERT_NE(ordinary->GetTextureID().m_ID, 0u);
+    const auto bind = [&](RenderCommandWriter& writer, const char* name, const RenderTexture* texture)
+    {
+        uint8_t* a = writer.Begin(kRenderCommandSetComputeTextureParam);
+        RenderCommandWriter::Put(a, 0, painter->GetInstanceID());
+        RenderCommandWriter::Put(a, 8, FastPropertyName(name).index);
+        RenderCommandWriter::Put(a, 12, texture->GetInstanceID());
+    };
+
+    LogCapture log;
+    RenderCommandWriter writer(*m_Buffer);
+    bind(writer, "Src", ordinary);
+    bind(writer, "Src", memoryless);
+    bind(writer, "Dst", memoryless);
+    Execute();
+    const ComputeKernelState& state = *painter->GetKernelState(0);
+    EXPECT_EQ(state.textureIds[0], ordinary->GetTextureID()) << "the ordinary texture stays bound";
+    EXPECT_EQ(state.uavTextureIds[0], TextureID()) << "no random-write texture";
+    EXPECT_EQ(state.uavBindPoints[0] & ComputeKernelState::kUAVTextureBit, 0u);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+
+    // Without the texture module nothing tells the shader, which binds the
+    // memoryless texture as any other.
+    textureServices->isMemorylessTexture = nullptr;
+    m_Buffer->stream.clear();
+    RenderCommandWriter again(*m_Buffer);
+    bind(again, "Src", memoryless);
+    Execute();
+    EXPECT_EQ(painter->GetKernelState(0)->textureIds[0], memoryless->GetTextureID());
+    for (ModuleRegistration::Function shutdown : registration.GetShutdowns())
+        shutdown();
 }

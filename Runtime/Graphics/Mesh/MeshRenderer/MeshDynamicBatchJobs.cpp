@@ -38,6 +38,7 @@ struct DynamicBatchMeshEntry
     uint32_t firstVertex;
     uint32_t vertexCount;
     VertexStreamsLayout layout;
+    uint32_t transformFlags;
 };
 
 // A group's job data, one "TempJobAlloc" block: the geometry-job entries
@@ -57,21 +58,35 @@ DynamicBatchJobData& JobDataOf(DynamicVBOGeometryJobEntry* entries)
     return *reinterpret_cast<DynamicBatchJobData*>(entries);
 }
 
+bool Flipped(uint32_t transformFlags)
+{
+    return (transformFlags & kDynamicBatchOddNegativeScale) != 0;
+}
+
 // The indices a mesh adds to a batch: strips join the previous mesh with two
-// and even themselves out with one; quads become two triangles each.
-uint32_t BatchIndexCount(int32_t topology, uint32_t indexCount, bool firstOfBatch)
+// and even themselves out with one (a flipped strip starts with its first
+// index twice); quads become two triangles each.
+uint32_t BatchIndexCount(int32_t topology, uint32_t indexCount, bool firstOfBatch, bool flipped)
 {
     if (topology == kPrimitiveTriangleStrip)
-        return indexCount + (indexCount % 2) + (firstOfBatch ? 0u : 2u);
+    {
+        const uint32_t own = indexCount + (flipped ? 1u : 0u);
+        return own + (own % 2) + (firstOfBatch ? 0u : 2u);
+    }
     if (topology == kPrimitiveQuads)
         return indexCount / 4 * 6;
     return indexCount;
 }
 
-void WriteIndices(uint16_t*& write, const uint16_t* source, uint32_t count, int32_t offset)
+// Triangles with the offset; flipped: each whole triangle's last two indices
+// swapped.
+void WriteIndices(uint16_t*& write, const uint16_t* source, uint32_t count, int32_t offset, bool flipped)
 {
     for (uint32_t i = 0; i < count; ++i)
         write[i] = static_cast<uint16_t>(source[i] + offset);
+    if (flipped)
+        for (uint32_t t = 0; t + 3 <= count; t += 3)
+            std::swap(write[t + 1], write[t + 2]);
     write += count;
 }
 
@@ -119,6 +134,7 @@ void WriteDynamicBatchBlock(DynamicVBOGeometryJobEntry* entries, uint32_t index)
     {
         const DynamicBatchMeshEntry& mesh = meshes[m];
         const int32_t offset = static_cast<int32_t>(vertex) - static_cast<int32_t>(mesh.firstVertex);
+        const bool flipped = Flipped(mesh.transformFlags);
         if (block.topology == kPrimitiveQuads)
         {
             const uint32_t quads = mesh.indexCount / 4;
@@ -133,20 +149,27 @@ void WriteDynamicBatchBlock(DynamicVBOGeometryJobEntry* entries, uint32_t index)
                 out[4] = quad[2];
                 out[5] = quad[3];
             }
-            WriteIndices(indexWrite, triangles, quads * 6, offset);
+            WriteIndices(indexWrite, triangles, quads * 6, offset, flipped);
         }
         else if (block.topology == kPrimitiveTriangleStrip)
         {
             // Two degenerate triangles join this strip to the one before it;
-            // an odd strip repeats its last index to keep the winding.
+            // an odd strip repeats its last index to keep the winding. A
+            // flipped strip writes its first index once more, which moves
+            // every triangle of it to the other parity.
             if (m > 0 || block.baseVertex > 0)
             {
                 indexWrite[0] = indexWrite[-1];
                 indexWrite[1] = static_cast<uint16_t>(mesh.indices[0] + offset);
                 indexWrite += 2;
             }
-            WriteIndices(indexWrite, mesh.indices, mesh.indexCount, offset);
-            if (mesh.indexCount % 2 == 1)
+            if (flipped)
+            {
+                indexWrite[0] = static_cast<uint16_t>(mesh.indices[0] + offset);
+                indexWrite += 1;
+            }
+            WriteIndices(indexWrite, mesh.indices, mesh.indexCount, offset, false);
+            if ((mesh.indexCount + (flipped ? 1u : 0u)) % 2 == 1)
             {
                 indexWrite[0] = indexWrite[-1];
                 indexWrite += 1;
@@ -154,7 +177,7 @@ void WriteDynamicBatchBlock(DynamicVBOGeometryJobEntry* entries, uint32_t index)
         }
         else
         {
-            WriteIndices(indexWrite, mesh.indices, mesh.indexCount, offset);
+            WriteIndices(indexWrite, mesh.indices, mesh.indexCount, offset, flipped);
         }
         services.transformBatchVertexData(mesh.vertices, mesh.firstVertex, mesh.vertexCount, mesh.layout, mesh.worldMatrix, block.channels,
                                           vertexWrite);
@@ -209,7 +232,7 @@ uint32_t ScheduleAndDrawDynamicBatch(GfxDevice& device, const DynamicBatchMesh* 
                 const_cast<SharedMeshData*>(source.mesh)->AddRef();
                 referenced.push_back(source.mesh);
             }
-            const uint32_t indices = BatchIndexCount(topology, subMesh.indexCount, groupMeshes.empty());
+            const uint32_t indices = BatchIndexCount(topology, subMesh.indexCount, groupMeshes.empty(), Flipped(source.transformFlags));
             if (groupIndices + indices >= kDynamicBatchMaxIndices)
                 break;
             if (!open)
@@ -228,6 +251,7 @@ uint32_t ScheduleAndDrawDynamicBatch(GfxDevice& device, const DynamicBatchMesh* 
             entry.vertexCount = subMesh.vertexCount;
             entry.layout = VertexStreamsLayout{};
             entry.layout.channelMasks[0] = source.meshChannels;
+            entry.transformFlags = source.transformFlags;
             DynamicBatchBlock& block = blocks.back();
             ++block.meshCount;
             blockVertices.back() += subMesh.vertexCount;

@@ -18,14 +18,23 @@ constexpr uint32_t kDynamicBatchMeshesPerBlock = 64;
 constexpr uint32_t kDynamicBatchBlocksPerGroup = 88;
 constexpr uint32_t kDynamicBatchMinBlockIndices = 4000;
 
+// A batched mesh's transform flag: its world matrix turns the triangles over
+// (an odd number of negative scales). The batch is drawn with an identity
+// matrix, which turns no winding, so such a mesh's triangles are written
+// with their winding reversed; they then face as in the mesh's own draw.
+constexpr uint32_t kDynamicBatchOddNegativeScale = 1u << 0;
+
 // One mesh of a batch: the sub-mesh of its shared data drawn with its world
-// matrix; meshChannels are the channels its vertices hold.
+// matrix; meshChannels are the channels its vertices hold. Its vertices are
+// transformed with the batch's channels: positions always, normals and
+// tangents when the batch asks for them.
 struct DynamicBatchMesh
 {
     const SharedMeshData* mesh;
     const SubMesh* subMesh;
     Matrix4x4f worldMatrix;
     uint32_t meshChannels;
+    uint32_t transformFlags = 0;
 };
 
 // The indices a job block takes before it closes: max(4,000, 32,000 / the
@@ -46,9 +55,11 @@ uint32_t ScheduleAndDrawDynamicBatch(GfxDevice& device, const DynamicBatchMesh* 
                                      VertexDeclaration* declaration, int32_t topology, uint32_t blockIndexBudget);
 
 // The job of one block (on a job worker): its meshes' indices with the
-// block's base vertex (strips joined, quads as triangles) and their vertices
-// transformed by their world matrices, into the block's geometry; nothing
-// without geometry or meshes.
+// block's base vertex (strips joined, quads as triangles; the winding of an
+// odd-negative-scale mesh reversed: each triangle's last two indices swapped,
+// a strip's first index written twice) and their vertices transformed by
+// their world matrices, into the block's geometry; nothing without geometry
+// or meshes.
 void WriteDynamicBatchBlock(DynamicVBOGeometryJobEntry* entries, uint32_t index);
 // The combine step: frees the group's job data.
 void FreeDynamicBatchData(DynamicVBOGeometryJobEntry* entries);

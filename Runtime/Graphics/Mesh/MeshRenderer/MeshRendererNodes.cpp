@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 namespace
 {
@@ -275,6 +276,11 @@ bool GetDynamicCandidate(const RenderNode& node, uint32_t subMeshIndex, uint32_t
     return true;
 }
 
+bool IsOddNegativeScale(const RenderNode& node)
+{
+    return (node.transformType & kOddNegativeScaleTransform) != 0;
+}
+
 // Draws the candidates as dynamic batches: by geometry jobs, or, for the
 // meshes those could not take (no geometry memory on the device), through the
 // device's own dynamic batching. Answers how many candidates were drawn from
@@ -308,8 +314,9 @@ uint32_t DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const
     for (uint32_t k = 0; k < count; ++k)
     {
         const DynamicCandidate& candidate = candidates[k];
-        meshes.push_back({candidate.record->sharedData, candidate.subMesh, queue.GetNode(batch.draws[first + k].nodeIndex).worldMatrix,
-                          candidate.meshChannels});
+        const RenderNode& node = queue.GetNode(batch.draws[first + k].nodeIndex);
+        meshes.push_back({candidate.record->sharedData, candidate.subMesh, node.worldMatrix, candidate.meshChannels,
+                          IsOddNegativeScale(node) ? kDynamicBatchOddNegativeScale : 0u});
     }
     const uint32_t byJobs = ScheduleAndDrawDynamicBatch(device, meshes.data(), count, channels, stride, declaration, topology,
                                                          GetDynamicBatchBlockIndexBudget(GetJobWorkerThreadCount()));
@@ -317,18 +324,23 @@ uint32_t DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const
         return count;
 
     // The rest through the device's dynamic buffer; without room there they
-    // are drawn alone.
+    // are drawn alone. That batch turns the winding for all of its meshes or
+    // none (its draw's transform type), so it takes the meshes from the
+    // first of the rest that are mirrored as that one is; the caller draws
+    // the others after.
+    const bool mirrored = IsOddNegativeScale(queue.GetNode(batch.draws[first + byJobs].nodeIndex));
+    uint32_t end = byJobs;
     uint32_t vertices = 0;
     uint32_t indices = 0;
-    for (uint32_t k = byJobs; k < count; ++k)
+    for (; end < count && IsOddNegativeScale(queue.GetNode(batch.draws[first + end].nodeIndex)) == mirrored; ++end)
     {
-        vertices += candidates[k].subMesh->vertexCount;
-        indices += candidates[k].indexCount;
+        vertices += candidates[end].subMesh->vertexCount;
+        indices += candidates[end].indexCount;
     }
     device.BeginDynamicBatching(candidates[byJobs].meshChannels, channels, stride, declaration, vertices, indices, topology);
     if (!device.GetDynamicBatchState().active)
         return byJobs;
-    for (uint32_t k = byJobs; k < count; ++k)
+    for (uint32_t k = byJobs; k < end; ++k)
     {
         const DynamicCandidate& candidate = candidates[k];
         const SharedMeshData& mesh = *candidate.record->sharedData;
@@ -339,8 +351,8 @@ uint32_t DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const
         device.DynamicBatchMesh(node.worldMatrix, mesh.m_VertexData.GetData(), candidate.subMesh->firstVertex, candidate.subMesh->vertexCount,
                                 meshIndices, candidate.subMesh->indexCount, layout);
     }
-    device.EndDynamicBatching(0);
-    return count;
+    device.EndDynamicBatching(mirrored ? kOddNegativeScaleTransform : 0);
+    return end;
 }
 } // namespace
 

@@ -210,10 +210,10 @@ TEST(ClassListTest, FiguresOfThisBuild)
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
     // The engine's calls, the director's two playable-handle calls, the
-    // five texture copy and convert calls and the four readback calls, every
-    // one bound.
-    EXPECT_EQ(internalCallCount, 770u);
-    EXPECT_EQ(realInternalCalls, 770);
+    // five texture copy and convert calls, the four readback calls and the
+    // variant collection's two, every one bound.
+    EXPECT_EQ(internalCallCount, 772u);
+    EXPECT_EQ(realInternalCalls, 772);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
