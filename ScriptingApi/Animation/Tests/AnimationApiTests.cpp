@@ -11,7 +11,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
-#include "Runtime/Export/Animator.bindings.h"
+#include "Runtime/Animation/Animator.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/Animation/Legacy/Animation.bindings.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/Export/Animation.bindings.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
