@@ -88,8 +88,14 @@ if(NAMESPACE)
     set(close_namespace "} // namespace ${NAMESPACE}\n")
 endif()
 
+# A module's list (in its namespace) needs only the entry's form; the bindings
+# module's declares its own two functions.
+set(declaring_header "Runtime/Export/RegisterInternalCalls.h")
+if(NAMESPACE)
+    set(declaring_header "Runtime/Scripting/InternalCallManifest.h")
+endif()
 set(text "// Written by cmake/GenerateInternalCalls.cmake from the internal-call manifest.
-#include \"Runtime/Export/RegisterInternalCalls.h\"
+#include \"${declaring_header}\"
 #include \"Runtime/Scripting/NativeCallRegistration.h\"
 ${includes}
 ${open_namespace}namespace

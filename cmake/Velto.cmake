@@ -59,7 +59,8 @@ endfunction()
 # velto_module_group(<target> FOLDERS <dir>... [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...]
 #                    [TEST_DEPENDS <target>...] [STARTUP <header> <function>]
 #                    [INTERNAL_CALLS <manifest>] [SEAMS <type>...]
-#                    [BENCHMARKS <file>...])
+#                    [ASSEMBLY <header> <registration>]
+#                    [ASSET_KINDS <header> <function>...] [BENCHMARKS <file>...])
 # TEST_DEPENDS: what its tests' folders use beyond the group (linked into its
 # test executables). STARTUP: the module's registration function
 # (void <function>(ModuleRegistration&), declared in <header>, a path below the
@@ -72,12 +73,48 @@ endfunction()
 # composition (velto_compose_player) list the module.
 # SEAMS: the seams of modules below it (VELTO_SEAM, Runtime/Utilities/Seam.h)
 # that the module installs into or fills; scripts/check-seams.sh checks that
-# each is declared elsewhere and named by the module's sources. BENCHMARKS:
+# each is declared elsewhere and named by the module's sources. ASSEMBLY: the
+# managed assembly the module makes (an
+# `extern const managed::AssemblyRegistration <registration>`, Host/ManagedRuntime/Runtime.h,
+# declared in <header>, a path below the checkout); the engine's assembly
+# list (VeltoScriptingApiEngineAssemblies) links the module and lists it
+# after the modules it reaches (velto_compose_assemblies). ASSET_KINDS: the
+# data maker's asset kinds the module adds, pairs of a header below the
+# checkout and the function it declares (void <function>(), which calls
+# RegisterAssetKind, Tools/BundleMaker/KindRegistry/AssetKinds.h); the data
+# maker (BundleMakerLib) links the module and registers them in graph order
+# (velto_compose_asset_kinds). BENCHMARKS:
 # the module's benchmark sources among the benchmark program's
 # (Benchmarks/*.cpp, paths below the checkout); the program links the module
 # for them.
 function(velto_module_group target)
-    cmake_parse_arguments(ARG "" "INTERNAL_CALLS" "FOLDERS;DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;STARTUP;SEAMS;BENCHMARKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "INTERNAL_CALLS" "FOLDERS;DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;STARTUP;SEAMS;ASSEMBLY;ASSET_KINDS;BENCHMARKS" ${ARGN})
+    if(ARG_ASSET_KINDS)
+        list(LENGTH ARG_ASSET_KINDS kind_words)
+        math(EXPR kind_odd "${kind_words} % 2")
+        if(NOT kind_odd EQUAL 0)
+            message(FATAL_ERROR "${target}: ASSET_KINDS takes pairs of a header and a registration function")
+        endif()
+        set(kind_index 0)
+        while(kind_index LESS kind_words)
+            list(GET ARG_ASSET_KINDS ${kind_index} kind_header)
+            if(NOT EXISTS ${VELTO_ROOT}/${kind_header})
+                message(FATAL_ERROR "${target}: the asset kinds' header ${kind_header} is no file below the checkout")
+            endif()
+            math(EXPR kind_index "${kind_index} + 2")
+        endwhile()
+        set_property(GLOBAL APPEND PROPERTY VELTO_ASSET_KIND_MODULES ${target})
+        set_property(GLOBAL PROPERTY VELTO_ASSET_KINDS_${target} "${ARG_ASSET_KINDS}")
+    endif()
+    if(ARG_ASSEMBLY)
+        list(LENGTH ARG_ASSEMBLY assembly_words)
+        list(GET ARG_ASSEMBLY 0 assembly_header)
+        if(NOT assembly_words EQUAL 2 OR NOT EXISTS ${VELTO_ROOT}/${assembly_header})
+            message(FATAL_ERROR "${target}: ASSEMBLY takes a header below the checkout and the assembly's registration")
+        endif()
+        set_property(GLOBAL APPEND PROPERTY VELTO_ASSEMBLY_MODULES ${target})
+        set_property(GLOBAL PROPERTY VELTO_ASSEMBLY_${target} "${ARG_ASSEMBLY}")
+    endif()
     if(ARG_STARTUP OR ARG_INTERNAL_CALLS)
         set_property(GLOBAL APPEND PROPERTY VELTO_COMPOSED_MODULES ${target})
         set_property(GLOBAL PROPERTY VELTO_STARTUP_${target} "${ARG_STARTUP}")
@@ -134,7 +171,7 @@ function(velto_module_group target)
         # The module's own registration list, in its library: the player's
         # composition runs it after the engine's, a test of the module calls
         # it by the names VELTO_MODULE_INTERNAL_CALLS(<target>) declares
-        # (Runtime/Export/RegisterInternalCalls.h).
+        # (Runtime/Scripting/InternalCallManifest.h).
         velto_generate_internal_calls(${target} ${manifest}
             ${CMAKE_CURRENT_BINARY_DIR}/ModuleInternalCalls/${target}.gen.cpp velto_module_calls_${target})
         # The list registers each call with the scripting bridge, so the
@@ -519,6 +556,186 @@ function(velto_linked_closure target result)
     set(${result} "${closure}" PARENT_SCOPE)
 endfunction()
 
+# The names an internal-call manifest lists and how many of them name a
+# native function (cmake/GenerateInternalCalls.cmake's form).
+function(velto_count_manifest manifest listed_result bound_result)
+    file(STRINGS "${manifest}" lines)
+    set(listed 0)
+    set(bound 0)
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        if(line STREQUAL "" OR line MATCHES "^#")
+            continue()
+        endif()
+        math(EXPR listed "${listed} + 1")
+        string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+        list(LENGTH fields field_count)
+        if(field_count EQUAL 3)
+            math(EXPR bound "${bound} + 1")
+        endif()
+    endforeach()
+    set(${listed_result} ${listed} PARENT_SCOPE)
+    set(${bound_result} ${bound} PARENT_SCOPE)
+endfunction()
+
+# The modules in the order of the module graph: each after every module of
+# the list it reaches; otherwise by name, so that where a descriptor sits or
+# which folder is read first changes no order.
+function(velto_graph_order modules result)
+    set(ordered "")
+    set(left ${modules})
+    list(SORT left)
+    while(left)
+        set(placed "")
+        foreach(module IN LISTS left)
+            velto_linked_closure(${module} reached)
+            set(ready TRUE)
+            foreach(other IN LISTS left)
+                if(NOT other STREQUAL module AND other IN_LIST reached)
+                    set(ready FALSE)
+                endif()
+            endforeach()
+            if(ready)
+                set(placed ${module})
+                break()
+            endif()
+        endforeach()
+        if(NOT placed)
+            # A cycle: the include check names it; keep the names' order.
+            list(GET left 0 placed)
+        endif()
+        list(APPEND ordered ${placed})
+        list(REMOVE_ITEM left ${placed})
+    endwhile()
+    set(${result} "${ordered}" PARENT_SCOPE)
+endfunction()
+
+# The engine's managed assemblies: every module whose descriptor names an
+# ASSEMBLY, in graph order (a module after the modules it reaches, so after
+# the modules its classes derive from), written once into
+# EngineModuleAssemblies.gen.cpp and compiled into the engine's assembly list
+# (ScriptingApi/EngineAssemblies/EngineAssemblies.h: GetEngineModuleAssemblies),
+# which links the modules. Called once, after every descriptor.
+function(velto_compose_assemblies)
+    if(NOT TARGET VeltoScriptingApiEngineAssemblies)
+        return()
+    endif()
+    get_property(modules GLOBAL PROPERTY VELTO_ASSEMBLY_MODULES)
+    foreach(module IN LISTS modules)
+        velto_linked_closure(${module} below)
+        if("VeltoScriptingApiEngineAssemblies" IN_LIST below)
+            message(FATAL_ERROR "${module}: a module with an assembly lies below the engine's assembly list "
+                "(VeltoScriptingApiEngineAssemblies), which lists it; it reaches the list")
+        endif()
+    endforeach()
+    if(modules)
+        target_link_libraries(VeltoScriptingApiEngineAssemblies PUBLIC ${modules})
+    endif()
+    velto_graph_order("${modules}" ordered)
+    set(includes "")
+    set(entries "")
+    foreach(module IN LISTS ordered)
+        get_property(assembly GLOBAL PROPERTY VELTO_ASSEMBLY_${module})
+        list(GET assembly 0 header)
+        list(GET assembly 1 registration)
+        string(APPEND includes "#include \"${header}\"\n")
+        string(APPEND entries "        ${registration},\n")
+    endforeach()
+    list(LENGTH ordered count)
+    set(text "// Written by the configure (velto_compose_assemblies, cmake/Velto.cmake) from
+// the module descriptors: the engine modules' managed assemblies, in graph order.
+#include \"ScriptingApi/EngineAssemblies/EngineAssemblies.h\"
+${includes}
+namespace VeltoEngine
+{
+std::span<const managed::AssemblyRegistration> GetEngineModuleAssemblies()
+{
+    // Made on first use: the registrations are defined in other units.
+    static const managed::AssemblyRegistration assemblies[] = {
+${entries}    };
+    return assemblies;
+}
+} // namespace VeltoEngine
+")
+    if(count EQUAL 0)
+        set(text "// Written by the configure (velto_compose_assemblies, cmake/Velto.cmake): no
+// module names an assembly.
+#include \"ScriptingApi/EngineAssemblies/EngineAssemblies.h\"
+
+namespace VeltoEngine
+{
+std::span<const managed::AssemblyRegistration> GetEngineModuleAssemblies()
+{
+    return {};
+}
+} // namespace VeltoEngine
+")
+    endif()
+    set(list_file ${CMAKE_BINARY_DIR}/EngineModuleAssemblies.gen.cpp)
+    file(CONFIGURE OUTPUT ${list_file} CONTENT "${text}")
+    target_sources(VeltoScriptingApiEngineAssemblies PRIVATE ${list_file})
+endfunction()
+
+# The data maker's asset kinds: every module whose descriptor names
+# ASSET_KINDS, in graph order (the data maker's own last, since it links the
+# others), each module's in the order its descriptor gives, written once into
+# AssetKindList.gen.cpp and compiled into the data maker's library
+# (RegisterBuiltinAssetKinds, Tools/BundleMaker/KindRegistry/AssetKinds.h),
+# which links the modules. Called once, after every descriptor.
+function(velto_compose_asset_kinds)
+    if(NOT TARGET BundleMakerLib)
+        return()
+    endif()
+    get_property(modules GLOBAL PROPERTY VELTO_ASSET_KIND_MODULES)
+    set(linked "")
+    foreach(module IN LISTS modules)
+        if(module STREQUAL "BundleMakerLib")
+            continue()
+        endif()
+        velto_linked_closure(${module} below)
+        if("BundleMakerLib" IN_LIST below)
+            message(FATAL_ERROR "${module}: a module with asset kinds lies below the data maker (BundleMakerLib), "
+                "which registers them; it reaches the data maker")
+        endif()
+        list(APPEND linked ${module})
+    endforeach()
+    if(linked)
+        target_link_libraries(BundleMakerLib PUBLIC ${linked})
+    endif()
+    velto_graph_order("${modules}" ordered)
+    set(includes "")
+    set(calls "")
+    foreach(module IN LISTS ordered)
+        get_property(kinds GLOBAL PROPERTY VELTO_ASSET_KINDS_${module})
+        list(LENGTH kinds words)
+        set(index 0)
+        while(index LESS words)
+            list(GET kinds ${index} header)
+            math(EXPR index "${index} + 1")
+            list(GET kinds ${index} function)
+            math(EXPR index "${index} + 1")
+            string(APPEND includes "#include \"${header}\"\n")
+            string(APPEND calls "        ${function}();\n")
+        endwhile()
+    endforeach()
+    set(text "// Written by the configure (velto_compose_asset_kinds, cmake/Velto.cmake) from
+// the module descriptors: the data maker's asset kinds, in graph order.
+#include \"Tools/BundleMaker/KindRegistry/AssetKinds.h\"
+${includes}
+void RegisterBuiltinAssetKinds()
+{
+    static const bool registered = []
+    {
+${calls}        return true;
+    }();
+    (void)registered;
+}
+")
+    set(list_file ${CMAKE_BINARY_DIR}/AssetKindList.gen.cpp)
+    file(CONFIGURE OUTPUT ${list_file} CONTENT "${text}")
+    target_sources(BundleMakerLib PRIVATE ${list_file})
+endfunction()
+
 # The player's composition: every module whose descriptor names a
 # registration function or an internal-call manifest, in the order of the
 # module graph (a module after every module it reaches; otherwise by name, so
@@ -547,38 +764,26 @@ function(velto_compose_player)
     if(called)
         target_link_libraries(VeltoExport PUBLIC ${called})
     endif()
-    set(ordered "")
-    set(left ${modules})
-    list(SORT left)
-    while(left)
-        set(placed "")
-        foreach(module IN LISTS left)
-            velto_linked_closure(${module} reached)
-            set(ready TRUE)
-            foreach(other IN LISTS left)
-                if(NOT other STREQUAL module AND other IN_LIST reached)
-                    set(ready FALSE)
-                endif()
-            endforeach()
-            if(ready)
-                set(placed ${module})
-                break()
-            endif()
-        endforeach()
-        if(NOT placed)
-            # A cycle: the include check names it; keep the names' order.
-            list(GET left 0 placed)
-        endif()
-        list(APPEND ordered ${placed})
-        list(REMOVE_ITEM left ${placed})
-    endwhile()
+    velto_graph_order("${modules}" ordered)
 
     set(includes "")
     set(declarations "")
     set(entries "")
+    # The calls the manifests list and bind: the bindings module's and every
+    # composed module's.
+    set(listed_calls 0)
+    set(bound_calls 0)
+    if(TARGET VeltoExport)
+        velto_count_manifest(${VELTO_ROOT}/Runtime/Export/InternalCallManifest.txt listed_calls bound_calls)
+    endif()
     foreach(module IN LISTS ordered)
         get_property(startup GLOBAL PROPERTY VELTO_STARTUP_${module})
         get_property(manifest GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${module})
+        if(manifest)
+            velto_count_manifest(${manifest} listed bound)
+            math(EXPR listed_calls "${listed_calls} + ${listed}")
+            math(EXPR bound_calls "${bound_calls} + ${bound}")
+        endif()
         set(registration "&RegisterNoModuleParts")
         if(startup)
             list(GET startup 0 header)
@@ -601,7 +806,7 @@ function(velto_compose_player)
     endif()
     set(text "// Written by the configure (velto_compose_player, cmake/Velto.cmake) from the
 // module descriptors: the player's modules with start-up parts, in graph order.
-#include \"Runtime/Export/RegisterInternalCalls.h\"
+#include \"Runtime/Scripting/InternalCallManifest.h\"
 #include \"Runtime/Misc/Startup/ModuleComposition.h\"
 ${includes}
 ${declarations}
@@ -617,6 +822,11 @@ const ComposedModule* GetComposedModules(size_t& count)
 {
     count = ${count};
     return kComposedModules;
+}
+
+ComposedInternalCallCounts GetComposedInternalCallCounts()
+{
+    return {${listed_calls}, ${bound_calls}};
 }
 ")
     set(composition ${CMAKE_BINARY_DIR}/ModuleComposition.gen.cpp)

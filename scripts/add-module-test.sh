@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Adds a module (a library with a class, an internal call, a player-loop
-# system and a seam it fills, its test and its fuzz target) to a scratch copy
-# of the checkout, touching no file outside the module's folder, then
-# configures the copy, checks its includes, compiles the player's composition
-# with it and builds and runs the module's test; an include of a
+# system and a seam it fills, its test and its fuzz target, the managed
+# assembly whose class calls the internal call and the data maker's asset
+# kind that makes its class, each with its test) to a scratch
+# copy of the checkout, touching no file outside the module's folder, then
+# configures the copy, checks its includes, compiles the player's
+# composition, the engine's assembly list and the data maker's kind list with
+# it and builds and runs the module's tests (the managed class reaches the
+# module's native call, the kind makes the module's class); an include of a
 # module the new one does not depend on then fails the include check, naming
 # the line; the bindings module registers the new module's internal calls,
 # and the module made to depend on the bindings module fails the configure.
@@ -25,7 +29,7 @@ git -C "$scratch" add -A
 git -C "$scratch" -c user.name=t -c user.email=t@t commit -q -m before
 
 module="$scratch/Modules/ProbeModule"
-mkdir -p "$module/Tests" "$module/Fuzz"
+mkdir -p "$module/Tests" "$module/Fuzz" "$module/Managed/Tests" "$module/Kinds/Tests"
 cat > "$module/CMakeLists.txt" <<'TEXT'
 # A probe module made by scripts/add-module-test.sh: a class, an internal
 # call, a player-loop system, a seam it fills, a test and a fuzz target.
@@ -36,6 +40,8 @@ velto_module_group(VeltoProbeModule
     STARTUP Modules/ProbeModule/ProbeModule.h RegisterProbeModule
     INTERNAL_CALLS InternalCalls.txt)
 add_subdirectory(Fuzz)
+add_subdirectory(Managed)
+add_subdirectory(Kinds)
 TEXT
 cat > "$module/ProbeModule.h" <<'TEXT'
 #pragma once
@@ -166,6 +172,176 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 }
 TEXT
 
+# Its managed side: "VeltoEngine.ProbeModule.dll", whose one class calls
+# the module's internal call.
+cat > "$module/Managed/CMakeLists.txt" <<'TEXT'
+velto_module_group(VeltoProbeModuleManaged
+    FOLDERS
+        Modules/ProbeModule/Managed
+    DEPENDS VeltoManagedRuntime
+    TEST_DEPENDS VeltoProbeModule VeltoScripting
+    ASSEMBLY Modules/ProbeModule/Managed/ProbeAssembly.h kProbeModuleAssembly)
+TEXT
+cat > "$module/Managed/ProbeAssembly.h" <<'TEXT'
+#pragma once
+
+#include <cstdint>
+
+#include "Host/ManagedRuntime/Object.h"
+#include "Host/ManagedRuntime/Runtime.h"
+
+namespace VeltoEngine
+{
+class ProbeModule final : public managed::Object
+{
+    MANAGED_CLASS(ProbeModule, managed::Object)
+
+public:
+    static int32_t CountFrames();
+
+private:
+    ProbeModule() = default;
+};
+} // namespace VeltoEngine
+
+extern const managed::AssemblyRegistration kProbeModuleAssembly;
+TEXT
+cat > "$module/Managed/ProbeAssembly.cpp" <<'TEXT'
+#include "Modules/ProbeModule/Managed/ProbeAssembly.h"
+
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/InternalCall.h"
+
+namespace VeltoEngine
+{
+namespace
+{
+managed::InternalCallSlot<int32_t()> s_CountFrames("VeltoEngine.ProbeModule::CountFrames()");
+
+void RegisterProbeClasses(managed::Image& image)
+{
+    image.Register<ProbeModule>();
+}
+} // namespace
+
+void ProbeModule::Describe(managed::ClassBuilder<ProbeModule>& d)
+{
+    d.Name("VeltoEngine", "ProbeModule", "VeltoEngine.ProbeModule.dll").Flags(managed::kTypeAbstract | managed::kTypeSealed);
+    d.Method<&ProbeModule::CountFrames>("CountFrames", managed::kMethodPublic | managed::kMethodStatic);
+}
+MANAGED_CLASS_DEFINE(ProbeModule)
+
+int32_t ProbeModule::CountFrames()
+{
+    return s_CountFrames();
+}
+} // namespace VeltoEngine
+
+const managed::AssemblyRegistration kProbeModuleAssembly = {"VeltoEngine.ProbeModule.dll", &VeltoEngine::RegisterProbeClasses};
+TEXT
+cat > "$module/Managed/Tests/ProbeAssemblyTests.cpp" <<'TEXT'
+#include <gtest/gtest.h>
+
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Modules/ProbeModule/Managed/ProbeAssembly.h"
+#include "Modules/ProbeModule/ProbeModule.h"
+#include "Runtime/Scripting/InternalCallManifest.h"
+
+VELTO_MODULE_INTERNAL_CALLS(VeltoProbeModule)
+
+namespace
+{
+TEST(ProbeAssemblyTest, ItsClassCallsTheModulesInternalCall)
+{
+    managed::InitializeRuntime();
+    ASSERT_TRUE(managed::LoadAssembly(kProbeModuleAssembly));
+    velto_module_calls_VeltoProbeModule::RegisterAllNativeCalls();
+    ProbeFrameComplete();
+    ProbeUpdate();
+    ProbeUpdate();
+    EXPECT_EQ(VeltoEngine::ProbeModule::CountFrames(), 2);
+}
+} // namespace
+TEXT
+
+# Its asset kind for the data maker: "ProbeThing", one ProbeThing named as
+# the entry.
+cat > "$module/Kinds/CMakeLists.txt" <<'TEXT'
+velto_module_group(VeltoProbeModuleKinds
+    FOLDERS
+        Modules/ProbeModule/Kinds
+    DEPENDS VeltoProbeModule BundleMakerKindRegistry
+    ASSET_KINDS Modules/ProbeModule/Kinds/ProbeKind.h RegisterProbeAssetKind)
+TEXT
+cat > "$module/Kinds/ProbeKind.h" <<'TEXT'
+#pragma once
+
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
+
+void RegisterProbeAssetKind();
+TEXT
+cat > "$module/Kinds/ProbeKind.cpp" <<'TEXT'
+#include "Modules/ProbeModule/Kinds/ProbeKind.h"
+
+#include "Modules/ProbeModule/ProbeModule.h"
+#include "Runtime/BaseClasses/Object.h"
+
+namespace
+{
+bool BuildProbeThing(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error)
+{
+    if (entry.name.empty())
+    {
+        error = "a probe thing is named";
+        return false;
+    }
+    ProbeThing* thing = CreateObjectFromCode<ProbeThing>();
+    thing->SetName(entry.name.c_str());
+    made.push_back({thing, 0, nullptr});
+    return true;
+}
+} // namespace
+
+void RegisterProbeAssetKind()
+{
+    RegisterAssetKind({"ProbeThing", AssetTarget::kSceneSharedAssets, &BuildProbeThing});
+}
+TEXT
+cat > "$module/Kinds/Tests/ProbeKindTests.cpp" <<'TEXT'
+#include <gtest/gtest.h>
+
+#include "Modules/ProbeModule/Kinds/ProbeKind.h"
+#include "Modules/ProbeModule/ProbeModule.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+
+namespace
+{
+TEST(ProbeKindTest, TheKindMakesTheModulesClassNamedAsTheEntry)
+{
+    RegisterClass_EditorExtension("Core");
+    RegisterClass_NamedObject("Core");
+    RegisterClass_ProbeThing("VeltoProbeModule");
+    InitializeTypeRegistry();
+    RegisterProbeAssetKind();
+    const AssetKind* kind = FindAssetKind("ProbeThing");
+    ASSERT_NE(kind, nullptr);
+    AssetDescription entry;
+    entry.kind = "ProbeThing";
+    entry.name = "Probe";
+    std::vector<BuiltAsset> made;
+    std::string error;
+    ASSERT_TRUE(kind->build(entry, made, error)) << error;
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(made[0].object->IsDerivedFrom<ProbeThing>());
+    EXPECT_STREQ(static_cast<ProbeThing*>(made[0].object)->GetName(), "Probe");
+    Object::DeleteInstance(made[0].object);
+}
+} // namespace
+TEXT
+
 changed="$(git -C "$scratch" status --porcelain --untracked-files=all | grep -v ' Modules/ProbeModule/' || true)"
 [ -z "$changed" ] || { echo "FAIL: adding the module changed files outside its folder:"; echo "$changed"; exit 1; }
 
@@ -179,18 +355,26 @@ grep -q '^unit fuzz:Modules/ProbeModule/Fuzz fuzz VeltoProbeModule ' "$build/mod
 grep -qF '{"VeltoProbeModule", &RegisterProbeModule, &velto_module_calls_VeltoProbeModule::RegisterAllNativeCalls, &velto_module_calls_VeltoProbeModule::GetInternalCallManifest}' \
     "$build/ModuleComposition.gen.cpp" ||
     { cat "$build/ModuleComposition.gen.cpp"; echo "FAIL: the player's composition does not list the module"; exit 1; }
+grep -qF '        kProbeModuleAssembly,' "$build/EngineModuleAssemblies.gen.cpp" ||
+    { cat "$build/EngineModuleAssemblies.gen.cpp"; echo "FAIL: the engine's assembly list does not list the module's assembly"; exit 1; }
+grep -qF '        RegisterProbeAssetKind();' "$build/AssetKindList.gen.cpp" ||
+    { cat "$build/AssetKindList.gen.cpp"; echo "FAIL: the data maker's kind list does not list the module's kind"; exit 1; }
 bash "$scratch/scripts/check-layers.sh" "$scratch" "$build/module-graph.txt" ||
     { echo "FAIL: the include check refuses the new module"; exit 1; }
 # The module's test, and start-up's objects that compose it (the composition
 # and the module's internal-call list): start-up itself, which links every
 # engine module, is not built again here.
-objects="$(ninja -C "$build" -t targets all | sed -n 's/^\(.*\(ModuleComposition\|ModuleInternalCalls\/VeltoProbeModule\)\.gen\.cpp\.o\):.*/\1/p')"
-[ "$(printf '%s\n' "$objects" | grep -c .)" = 2 ] || { echo "FAIL: no composition objects among the build's targets: $objects"; exit 1; }
+objects="$(ninja -C "$build" -t targets all | sed -n 's/^\(.*\(ModuleComposition\|EngineModuleAssemblies\|AssetKindList\|ModuleInternalCalls\/VeltoProbeModule\)\.gen\.cpp\.o\):.*/\1/p')"
+[ "$(printf '%s\n' "$objects" | grep -c .)" = 4 ] || { echo "FAIL: no composition objects among the build's targets: $objects"; exit 1; }
 # shellcheck disable=SC2086
-cmake --build "$build" --parallel 4 --target VeltoProbeModuleTests $objects > "$scratch/build.log" 2>&1 ||
+cmake --build "$build" --parallel 4 --target VeltoProbeModuleTests VeltoProbeModuleManagedTests VeltoProbeModuleKindsTests $objects > "$scratch/build.log" 2>&1 ||
     { grep -m20 -B2 -A8 "error" "$scratch/build.log" || tail -30 "$scratch/build.log"; echo "FAIL: the new module's test or its composition does not build"; exit 1; }
 "$build/Modules/ProbeModule/VeltoProbeModuleTests" --gtest_brief=1 ||
     { echo "FAIL: the new module's test fails"; exit 1; }
+"$build/Modules/ProbeModule/Managed/VeltoProbeModuleManagedTests" --gtest_brief=1 ||
+    { echo "FAIL: the new module's managed class does not reach its internal call"; exit 1; }
+"$build/Modules/ProbeModule/Kinds/VeltoProbeModuleKindsTests" --gtest_brief=1 ||
+    { echo "FAIL: the new module's asset kind does not make its class"; exit 1; }
 
 # An include of a module it does not depend on.
 printf '#include "Modules/ProbeModule/ProbeModule.h"\n#include "Shell/VeltoAppController.h"\n' > "$module/Tests/ProbeReachTests.cpp"

@@ -4,9 +4,9 @@
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorOperations.h"
+#include "Runtime/Animation/AnimatorServices.h"
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
 #include "Runtime/Animation/Humanoid/HumanBoneOrder.h"
-#include "Runtime/Export/AnimatorServices.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The native side of the managed Animator's internal calls
-// (Runtime/Export/AnimatorServices.h) answered by the Animators of this
+// (Runtime/Animation/AnimatorServices.h) answered by the Animators of this
 // module, installed and removed with the module. A receiver that is not an
 // Animator gets the seam's null answers.
 void InstallAnimatorCalls();

@@ -1,8 +1,8 @@
 #include "Runtime/Export/AnimationCurve.bindings.h"
 
-#include "Runtime/Export/KeyframeArrays.h"
-#include "Runtime/Scripting/ScriptingPointerHolder.h"
+#include "Runtime/BindingSupport/KeyframeArrays.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 intptr_t AnimationCurve_Internal_Create(ScriptingArrayPtr keys)

@@ -1,14 +1,15 @@
 #include "Runtime/Export/Camera.bindings.h"
 
+#include "Host/ManagedRuntime/Exception.h"
+#include "Runtime/BindingSupport/ScriptingBindingHelpers.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
-#include "Runtime/Export/ScriptingBindingHelpers.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
-#include "Runtime/Scripting/ScriptingRuntime.h"
-#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Scripting/ScriptingObjectLayout.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {

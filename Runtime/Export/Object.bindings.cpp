@@ -4,7 +4,7 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Export/ScriptingObjectLifetime.h"
+#include "Runtime/BindingSupport/ScriptingObjectLifetime.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

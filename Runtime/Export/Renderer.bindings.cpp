@@ -4,7 +4,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/Export/ScriptingObjectLookup.h"
+#include "Runtime/BindingSupport/ScriptingObjectLookup.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"

@@ -4,10 +4,10 @@
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BindingSupport/ComponentQuery.h"
+#include "Runtime/BindingSupport/ScriptingObjectLifetime.h"
+#include "Runtime/BindingSupport/ScriptingObjectLookup.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
-#include "Runtime/Export/ComponentQuery.h"
-#include "Runtime/Export/ScriptingObjectLifetime.h"
-#include "Runtime/Export/ScriptingObjectLookup.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/ScriptingManager.h"

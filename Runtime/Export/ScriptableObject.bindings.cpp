@@ -1,6 +1,6 @@
 #include "Runtime/Export/ScriptableObject.bindings.h"
 
-#include "Runtime/Export/ScriptingObjectLifetime.h"
+#include "Runtime/BindingSupport/ScriptingObjectLifetime.h"
 
 void ScriptableObject_CreateScriptableObject(ScriptingObjectPtr self)
 {

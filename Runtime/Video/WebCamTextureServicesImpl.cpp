@@ -1,6 +1,6 @@
 #include "Runtime/Video/WebCamTextureServicesImpl.h"
 
-#include "Runtime/Export/WebCamTextureServices.h"
+#include "Runtime/Video/WebCamTextureServices.h"
 #include "Runtime/Graphics/Image/ImageView.h"
 #include "Runtime/Video/WebCamTexture.h"
 

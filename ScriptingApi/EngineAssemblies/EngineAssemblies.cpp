@@ -1,21 +1,5 @@
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
-#include "ScriptingApi/Animation/Animation.h"
-#include "ScriptingApi/Audio/AudioModule.h"
-#include "ScriptingApi/Core/CoreModule.h"
-#include "ScriptingApi/GameCenter/GameCenterPlatform.h"
-#include "ScriptingApi/IMGUI/IMGUIModule.h"
-#include "ScriptingApi/Physics/PhysicsModule.h"
-#include "ScriptingApi/ParticleSystem/ParticleSystem.h"
-#include "ScriptingApi/Physics2D/Physics2D.h"
-#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
-#include "ScriptingApi/TextRendering/TextRenderingModule.h"
-#include "ScriptingApi/UI/UI.h"
-#include "ScriptingApi/UIModule/UIModule.h"
-#include "ScriptingApi/VeltoAnalytics/VeltoAnalyticsModule.h"
-#include "ScriptingApi/VeltoWebRequest/VeltoWebRequestModule.h"
-#include "ScriptingApi/VeltoWebRequestWWW/WWWModule.h"
-
 namespace VeltoEngine
 {
 namespace
@@ -27,24 +11,13 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
 {
     // Made on first use: the modules' registrations are defined in other
     // units.
-    static const managed::AssemblyRegistration assemblies[] = {
-        {kEngineAssembly, &RegisterNoEngineAssemblyClasses},
-        kSharedInternalsModuleRegistration,
-        kCoreModuleRegistration,
-        kPhysicsModuleRegistration,
-        kPhysics2DModuleRegistration,
-        kTextRenderingModuleRegistration,
-        kIMGUIModuleRegistration,
-        kUIModuleRegistration,
-        kUIRegistration,
-        kGameCenterModuleRegistration,
-        kParticleSystemModuleRegistration,
-        kAnimationModuleRegistration,
-        kAudioModuleRegistration,
-        kVeltoWebRequestModuleRegistration,
-        kVeltoWebRequestWWWModuleRegistration,
-        kVeltoAnalyticsModuleRegistration,
-    };
+    static const std::vector<managed::AssemblyRegistration> assemblies = []
+    {
+        std::vector<managed::AssemblyRegistration> list{{kEngineAssembly, &RegisterNoEngineAssemblyClasses}};
+        const std::span<const managed::AssemblyRegistration> modules = GetEngineModuleAssemblies();
+        list.insert(list.end(), modules.begin(), modules.end());
+        return list;
+    }();
     return assemblies;
 }
 

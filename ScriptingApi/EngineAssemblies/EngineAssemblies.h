@@ -17,6 +17,11 @@ inline constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 // its classes derive from.
 std::span<const managed::AssemblyRegistration> GetEngineAssemblies();
 
+// The modules' assemblies alone, in graph order: every module whose
+// descriptor names an ASSEMBLY (written by the configure,
+// velto_compose_assemblies in cmake/Velto.cmake).
+std::span<const managed::AssemblyRegistration> GetEngineModuleAssemblies();
+
 // The engine's assemblies followed by a program's own (its scripts), the
 // list a program installs (SetScriptingAssemblyRegistrationList) and keeps
 // for as long as the runtime may start.

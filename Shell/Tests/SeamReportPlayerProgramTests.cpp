@@ -83,7 +83,6 @@ TEST_F(SeamReportPlayerProgramTest, OnTheDefaultDataFolderNoSeamTheCheckHoldsFil
     EXPECT_NE(run.err.find(std::string(kReportLine) + "IVRDevice at its default (waits: VeltoVRDevice)\n"), std::string::npos) << run.err;
     const std::vector<std::string> unexpected = ReportLines(run.err, true);
     EXPECT_TRUE(unexpected.empty()) << Joined(unexpected);
-    EXPECT_EQ(run.err.find("ParticleModuleServices at its default"), std::string::npos) << "the particle renderer module installs it";
     EXPECT_EQ(run.err.find("IDirectorAudioClock at its default"), std::string::npos) << "the audio module installs it";
     EXPECT_EQ(run.err.find("PendingAsyncUploadServices at its default"), std::string::npos) << "the texture module installs it";
 }

@@ -8,11 +8,11 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorCalls.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorServices.h"
 #include "Runtime/Animation/Data/ControllerMemory.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
-#include "Runtime/Export/AnimatorServices.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Animation/Animation.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Export/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioCallServices.h"
 
 // What the internal calls ask of the audio module: of the audio manager
 // (slot 3) whether its kit system exists, the project's disabled flag, the

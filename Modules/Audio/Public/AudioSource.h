@@ -12,7 +12,7 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Export/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioCallServices.h"
 #include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

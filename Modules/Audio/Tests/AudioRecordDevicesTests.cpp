@@ -12,7 +12,7 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
-#include "Runtime/Export/Microphone.bindings.h"
+#include "Modules/Audio/Public/Microphone.bindings.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

@@ -7,7 +7,7 @@
 #include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
-#include "Runtime/Export/AudioSampleProvider.bindings.h"
+#include "Modules/Audio/Public/AudioSampleProvider.bindings.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

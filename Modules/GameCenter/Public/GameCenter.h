@@ -17,7 +17,7 @@ class ViewController;
 
 // The Game Center glue: the engine's side of the managed GameCenterPlatform
 // over GameKit (the Host/iOS stand-in), which it loads by path on first use.
-// It fills GameCenterServices (Runtime/Export), through which the platform's
+// It fills GameCenterServices (GameCenterServices.h), through which the platform's
 // internal calls reach it, and answers managed code by calling static
 // methods of GameCenterPlatform by name: at once on the calling thread
 // (attached to the managed domain for the call), or queued and delivered one

@@ -14,7 +14,7 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
-#include "Runtime/Export/GameCenterServices.h"
+#include "Modules/GameCenter/Public/GameCenterServices.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Scripting/ScriptingLookup.h"

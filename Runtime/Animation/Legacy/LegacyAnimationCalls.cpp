@@ -2,7 +2,7 @@
 
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
-#include "Runtime/Export/LegacyAnimationServices.h"
+#include "Runtime/Animation/Legacy/LegacyAnimationServices.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/AnimatorCalls.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOperations.h"
+#include "Runtime/Animation/AnimatorServices.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/ControllerMemory.h"
@@ -24,7 +25,6 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
-#include "Runtime/Export/AnimatorServices.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 

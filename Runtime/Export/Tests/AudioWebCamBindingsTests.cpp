@@ -7,16 +7,20 @@
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ManagedException.h"
-#include "Runtime/Export/AudioCallServices.h"
-#include "Runtime/Export/AudioClip.bindings.h"
-#include "Runtime/Export/AudioListener.bindings.h"
-#include "Runtime/Export/AudioSettings.bindings.h"
-#include "Runtime/Export/AudioSource.bindings.h"
-#include "Runtime/Export/Microphone.bindings.h"
+#include "Modules/Audio/Public/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioClip.bindings.h"
+#include "Modules/Audio/Public/AudioListener.bindings.h"
+#include "Modules/Audio/Public/AudioSettings.bindings.h"
+#include "Modules/Audio/Public/AudioSource.bindings.h"
+#include "Modules/Audio/Public/Microphone.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
-#include "Runtime/Export/WebCamTexture.bindings.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Scripting/Tests/ScriptingManagerTestSupport.h"
+#include "Runtime/Video/WebCamTexture.bindings.h"
+
+
+VELTO_MODULE_INTERNAL_CALLS(VeltoAudio)
+VELTO_MODULE_INTERNAL_CALLS(VeltoVideo)
 
 namespace
 {
@@ -334,23 +338,34 @@ TEST_F(WebCamBindingsTest, GetPixels32ChecksTheLengthAndTheCapture)
     EXPECT_EQ(log.Records().size(), 2u);
 }
 
-TEST_F(AudioWebCamBindingsTest, EveryAudioMicrophoneAndWebcamRowOfTheManifestHasItsFunction)
+// The rows live in the audio and video modules' own manifests.
+TEST_F(AudioWebCamBindingsTest, EveryAudioMicrophoneAndWebcamRowOfTheModulesManifestsHasItsFunction)
 {
-    size_t count = 0;
-    const InternalCallManifestEntry* entries = GetInternalCallManifest(count);
     size_t rows = 0;
-    for (size_t i = 0; i < count; ++i)
+    for (const InternalCallManifestEntry* (*manifest)(size_t&) :
+         {&velto_module_calls_VeltoAudio::GetInternalCallManifest, &velto_module_calls_VeltoVideo::GetInternalCallManifest})
     {
-        const std::string name = entries[i].name;
-        for (const char* prefix :
-             {"VeltoEngine.AudioSettings::", "VeltoEngine.AudioExtensionManager::", "VeltoEngine.AudioClip::",
-              "VeltoEngine.AudioListener::", "VeltoEngine.AudioSource::", "VeltoEngine.Microphone::", "VeltoEngine.WebCamTexture::"})
-            if (name.rfind(prefix, 0) == 0)
-            {
-                ++rows;
-                EXPECT_NE(entries[i].registerCall, nullptr) << name;
-            }
+        size_t count = 0;
+        const InternalCallManifestEntry* entries = manifest(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const std::string name = entries[i].name;
+            for (const char* prefix :
+                 {"VeltoEngine.AudioSettings::", "VeltoEngine.AudioExtensionManager::", "VeltoEngine.AudioClip::",
+                  "VeltoEngine.AudioListener::", "VeltoEngine.AudioSource::", "VeltoEngine.Microphone::", "VeltoEngine.WebCamTexture::"})
+                if (name.rfind(prefix, 0) == 0)
+                {
+                    ++rows;
+                    EXPECT_NE(entries[i].registerCall, nullptr) << name;
+                }
+        }
     }
     EXPECT_EQ(rows, 47u);
+    // None is left in the bindings module's manifest.
+    size_t count = 0;
+    const InternalCallManifestEntry* entries = GetInternalCallManifest(count);
+    for (size_t i = 0; i < count; ++i)
+        for (const char* prefix : {"VeltoEngine.Audio", "VeltoEngine.Microphone::", "VeltoEngine.WebCamTexture::"})
+            EXPECT_NE(std::string(entries[i].name).rfind(prefix, 0), 0u) << entries[i].name;
 }
 } // namespace

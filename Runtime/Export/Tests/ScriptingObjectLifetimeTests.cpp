@@ -4,7 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
-#include "Runtime/Export/ScriptingObjectLifetime.h"
+#include "Runtime/BindingSupport/ScriptingObjectLifetime.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace

@@ -25,6 +25,16 @@ struct ComposedModule
 // The list, in graph order (written by the configure).
 const ComposedModule* GetComposedModules(size_t& count);
 
+// The internal calls the manifests of the build list, and how many of them
+// name a native function: the bindings module's manifest and every composed
+// module's, counted by the configure from the descriptors' manifests.
+struct ComposedInternalCallCounts
+{
+    size_t listed;
+    size_t bound;
+};
+ComposedInternalCallCounts GetComposedInternalCallCounts();
+
 // Each module's registration, made once on first use, in graph order.
 const std::vector<ModuleRegistration>& GetComposedModuleRegistrations();
 

@@ -1,17 +1,14 @@
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
 
-#include <cstring>
-
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Export/ParticleModuleServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Geometry/ParticleGeometryPreparation.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
-#include "Runtime/ParticleSystem/Geometry/ParticleGeometryPreparation.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
 
 namespace
@@ -153,88 +150,9 @@ void InstallParticleSystemRendererServices()
     InstallParticleRendererJobFill();
 }
 
-namespace
-{
-// The particle modules' internal calls (Runtime/Export/ParticleModuleServices.h)
-// on the systems and renderers behind the managed objects.
-ParticleSystem* AsSystem(Object* object)
-{
-    return object != nullptr && object->IsDerivedFrom<ParticleSystem>() ? static_cast<ParticleSystem*>(object) : nullptr;
-}
-
-class ParticleModuleCalls final : public ParticleModuleServices
-{
-public:
-    MinMaxGradient* StartColor(Object* object) override
-    {
-        ParticleSystem* system = AsSystem(object);
-        return system != nullptr ? &system->GetModules().initial.startColor : nullptr;
-    }
-    MinMaxCurve* RateOverTime(Object* object) override
-    {
-        ParticleSystem* system = AsSystem(object);
-        return system != nullptr ? &system->GetModules().emission.EditData().rateOverTime : nullptr;
-    }
-    void SyncJobs(Object* object, bool waitForAllParticleWork) override
-    {
-        if (ParticleSystem* system = AsSystem(object))
-            system->SyncJobs(waitForAllParticleWork);
-    }
-    // A procedural system's precomputed course no longer holds.
-    void SetChangedByScript(Object* object) override
-    {
-        if (ParticleSystem* system = AsSystem(object))
-            system->GetState().invalidateProcedural = true;
-    }
-    void EmitOne(Object* object, const void* managedParticle) override
-    {
-        ParticleSystem* system = AsSystem(object);
-        if (system == nullptr || managedParticle == nullptr)
-            return;
-        ScriptParticleRecord particle;
-        std::memcpy(&particle, managedParticle, sizeof(particle));
-        system->EmitParticleRecord(particle);
-    }
-    void Emit(Object* object, int32_t count) override
-    {
-        if (ParticleSystem* system = AsSystem(object))
-            system->Emit(count);
-    }
-    void EmitWithParams(Object* object, const void* managedEmitParams, int32_t count) override
-    {
-        ParticleSystem* system = AsSystem(object);
-        if (system == nullptr || managedEmitParams == nullptr)
-            return;
-        ParticleSystemEmitParams params;
-        std::memcpy(&params, managedEmitParams, sizeof(params));
-        system->EmitParticlesExternal(params, count);
-    }
-    int32_t LoadedMeshCount(Object* object) override
-    {
-        const ParticleSystemRenderer* renderer =
-            object != nullptr && object->IsDerivedFrom<ParticleSystemRenderer>() ? static_cast<ParticleSystemRenderer*>(object) : nullptr;
-        return renderer != nullptr ? renderer->GetMeshCount() : 0;
-    }
-};
-
-ParticleModuleCalls s_ParticleModuleCalls;
-} // namespace
-
-void InstallParticleModuleCalls()
-{
-    Seam<ParticleModuleServices>::Install(&s_ParticleModuleCalls);
-}
-
-void RemoveParticleModuleCalls()
-{
-    Seam<ParticleModuleServices>::Install(nullptr);
-}
-
 void RegisterParticleSystemRendererModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("ParticleSystem", nullptr, nullptr);
     registration.AddClass(&RegisterClass_ParticleSystemRenderer);
     registration.FillSeam(&InstallParticleSystemRendererServices);
-    registration.FillSeam(&InstallParticleModuleCalls);
-    registration.AtShutdown(&RemoveParticleModuleCalls);
 }

@@ -17,9 +17,3 @@ void InstallParticleRendererJobFill();
 // Renderer type 7's transform pass.
 void RegisterParticleRendererTypeUpdates();
 void UnregisterParticleRendererTypeUpdates();
-
-// The systems and renderers behind the internal calls of the particle modules
-// (Runtime/Export/ParticleModuleServices.h): the start colour and emission
-// rate scripts change, script emission and the renderer's mesh count.
-void InstallParticleModuleCalls();
-void RemoveParticleModuleCalls();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Export/WebCamTextureServices.h"
+#include "Runtime/Video/WebCamTextureServices.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Video/WebCamCapture.h"

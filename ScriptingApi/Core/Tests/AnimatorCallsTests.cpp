@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-#include "Runtime/Export/Animator.bindings.h"
+#include "Runtime/Animation/Animator.bindings.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"

@@ -6,7 +6,7 @@
 #include "Host/ManagedRuntime/Type.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
-#include "Runtime/Export/ComponentQuery.h"
+#include "Runtime/BindingSupport/ComponentQuery.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"

@@ -9,7 +9,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
-#include "Runtime/Export/GameCenter.bindings.h"
+#include "Modules/GameCenter/Public/GameCenter.bindings.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 

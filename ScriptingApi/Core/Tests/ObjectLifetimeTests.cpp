@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
-#include "Runtime/Export/ScriptingObjectLifetime.h"
+#include "Runtime/BindingSupport/ScriptingObjectLifetime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

@@ -6,9 +6,15 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/New.h"
-#include "Runtime/Export/Animation.bindings.h"
-#include "Runtime/Export/ParticleSystem.bindings.h"
+#include "Runtime/Animation/Legacy/Animation.bindings.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/Renderer/ParticleSystem.bindings.h"
+#include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Curves.h"
@@ -22,40 +28,6 @@ namespace ve = VeltoEngine;
 
 constexpr const char* kModuleMessage =
     "System.NullReferenceException: Do not create your own module instances, get them from a ParticleSystem instance";
-
-// Particle systems keyed by their native object: a start colour and a rate.
-class ParticleDouble : public ParticleModuleServices
-{
-public:
-    struct System
-    {
-        MinMaxGradient startColor{kMemDefault};
-        MinMaxCurve rate{kMemDefault, kMinMaxCurveScalar, 0.0f};
-    };
-    MinMaxGradient* StartColor(Object* system) override
-    {
-        auto found = systems.find(system);
-        return found != systems.end() ? &found->second.startColor : nullptr;
-    }
-    MinMaxCurve* RateOverTime(Object* system) override
-    {
-        auto found = systems.find(system);
-        return found != systems.end() ? &found->second.rate : nullptr;
-    }
-    void SyncJobs(Object*, bool waitForAll) override { syncs.push_back(waitForAll); }
-    void SetChangedByScript(Object*) override { ++changes; }
-    void Emit(Object*, int32_t count) override { emits.push_back({count, nullptr}); }
-    void EmitWithParams(Object*, const void* emitParams, int32_t count) override { emits.push_back({count, emitParams}); }
-    struct Emitted
-    {
-        int32_t count;
-        const void* emitParams;
-    };
-    std::map<Object*, System> systems;
-    std::vector<bool> syncs;
-    std::vector<Emitted> emits;
-    int changes = 0;
-};
 
 // One component with states of the given lengths; the managed state of a
 // state is made once, a managed record holding the state's address in its
@@ -94,6 +66,14 @@ protected:
         ScriptingApiTest::SetUp();
         m_Native = &MakeGameObject("system");
         m_System = ShellOf(m_Native);
+        // A stopped particle system (with its renderer) on a game object of
+        // its own, and its managed object.
+        GameObject& sparks = MakeGameObject("sparks");
+        m_Particles = static_cast<ParticleSystem*>(AddComponentInternal(sparks, TypeOf<ParticleSystem>(), nullptr));
+        ASSERT_NE(m_Particles, nullptr);
+        m_Particles->ResetToDefaults();
+        m_Particles->Stop(false);
+        m_ParticleShell = ShellOf(m_Particles);
     }
     void TearDown() override
     {
@@ -103,6 +83,9 @@ protected:
         ScriptingApiTest::TearDown();
     }
     ScriptingObjectPtr System() { return reinterpret_cast<ScriptingObjectPtr>(m_System.Get()); }
+    ScriptingObjectPtr Particles() { return reinterpret_cast<ScriptingObjectPtr>(m_ParticleShell.Get()); }
+    MinMaxCurve& Rate() { return m_Particles->GetModules().emission.EditData().rateOverTime; }
+    MinMaxGradient& StartColor() { return m_Particles->GetModules().initial.startColor; }
     static ManagedMinMaxCurve Constants(int32_t mode, float low, float high)
     {
         ManagedMinMaxCurve value{};
@@ -112,12 +95,12 @@ protected:
         return value;
     }
 
-    ParticleDouble m_Particles;
-    Seam<ParticleModuleServices>::ScopedOverride m_ParticleSeam{&m_Particles};
     AnimationDouble m_Animations;
     Seam<LegacyAnimationServices>::ScopedOverride m_AnimationSeam{&m_Animations};
     Object* m_Native = nullptr;
     Ref<ve::Object> m_System;
+    ParticleSystem* m_Particles = nullptr;
+    Ref<ve::Object> m_ParticleShell;
 };
 
 TEST_F(ParticleAndAnimationCallsTest, TheRateOverTimeIsClampedToTheEmissionRange)
@@ -133,33 +116,33 @@ TEST_F(ParticleAndAnimationCallsTest, TheRateOverTimeIsClampedToTheEmissionRange
         {3, -3.0f, 20000000.0f, 0.0f, 10000000.0f},
         {3, 12.0f, 40.0f, 12.0f, 40.0f},
     };
-    ParticleDouble::System& system = m_Particles.systems[m_Native];
     for (const auto& c : cases)
     {
+        m_Particles->GetState().invalidateProcedural = false;
+        // A constant leaves the lower constant as it was.
+        const float lowBefore = Rate().minScalar;
         ManagedMinMaxCurve value = Constants(c.mode, c.low, c.high);
-        ParticleSystem_EmissionModule_SetRateOverTime(System(), &value);
-        EXPECT_EQ(system.rate.minMaxState, c.mode);
-        EXPECT_EQ(system.rate.scalar, c.stored) << c.mode << " " << c.high;
-        EXPECT_EQ(system.rate.minScalar, c.storedMin) << c.mode << " " << c.low;
+        ParticleSystem_EmissionModule_SetRateOverTime(Particles(), &value);
+        EXPECT_EQ(Rate().minMaxState, c.mode);
+        EXPECT_EQ(Rate().scalar, c.stored) << c.mode << " " << c.high;
+        EXPECT_EQ(Rate().minScalar, c.mode == 3 ? c.storedMin : lowBefore) << c.mode << " " << c.low;
+        // Script changed the system: a procedural course no longer holds.
+        EXPECT_TRUE(m_Particles->GetState().invalidateProcedural);
     }
-    // Each set completes the pending update before and after storing, then
-    // tells the update that script changed the system.
-    EXPECT_EQ(m_Particles.syncs, std::vector<bool>(8, false));
-    EXPECT_EQ(m_Particles.changes, 4);
 }
 
 TEST_F(ParticleAndAnimationCallsTest, ACurveRateWithoutACurveIsTheSingleKeyOfOne)
 {
-    ParticleDouble::System& system = m_Particles.systems[m_Native];
+    MinMaxCurve& rate = Rate();
     ManagedMinMaxCurve value{};
     value.mode = 1;
     value.curveMultiplier = 7.0f;
-    ParticleSystem_EmissionModule_SetRateOverTime(System(), &value);
-    ASSERT_NE(system.rate.GetMaxStorage(), nullptr);
-    ASSERT_EQ(system.rate.GetMaxStorage()->curve.GetKeyCount(), 1);
-    EXPECT_EQ(system.rate.GetMaxStorage()->curve.GetKey(0).time, 0.0f);
-    EXPECT_EQ(system.rate.GetMaxStorage()->curve.GetKey(0).value, 1.0f);
-    EXPECT_EQ(system.rate.scalar, 7.0f);
+    ParticleSystem_EmissionModule_SetRateOverTime(Particles(), &value);
+    ASSERT_NE(rate.GetMaxStorage(), nullptr);
+    ASSERT_EQ(rate.GetMaxStorage()->curve.GetKeyCount(), 1);
+    EXPECT_EQ(rate.GetMaxStorage()->curve.GetKey(0).time, 0.0f);
+    EXPECT_EQ(rate.GetMaxStorage()->curve.GetKey(0).value, 1.0f);
+    EXPECT_EQ(rate.scalar, 7.0f);
 
     // A managed curve is copied, key by key.
     Ref<ve::AnimationCurve> curve = managed::New<ve::AnimationCurve>();
@@ -168,20 +151,19 @@ TEST_F(ParticleAndAnimationCallsTest, ACurveRateWithoutACurveIsTheSingleKeyOfOne
     value.mode = 2;
     value.curveMin = curve;
     value.curveMax = curve;
-    ParticleSystem_EmissionModule_SetRateOverTime(System(), &value);
-    ASSERT_NE(system.rate.GetMinStorage(), nullptr);
-    EXPECT_EQ(system.rate.GetMinStorage()->curve.GetKeyCount(), 2);
-    EXPECT_EQ(system.rate.GetMaxStorage()->curve.GetKey(1).value, 3.0f);
+    ParticleSystem_EmissionModule_SetRateOverTime(Particles(), &value);
+    ASSERT_NE(rate.GetMinStorage(), nullptr);
+    EXPECT_EQ(rate.GetMinStorage()->curve.GetKeyCount(), 2);
+    EXPECT_EQ(rate.GetMaxStorage()->curve.GetKey(1).value, 3.0f);
 }
 
 TEST_F(ParticleAndAnimationCallsTest, AGradientStartColourIsCopiedBothWays)
 {
-    ParticleDouble::System& system = m_Particles.systems[m_Native];
     ManagedMinMaxGradient value{};
     value.mode = 1;
-    ParticleSystem_MainModule_SetStartColor(System(), &value);
-    ASSERT_NE(system.startColor.GetMaxGradient(), nullptr);
-    const Gradient& stored = *system.startColor.GetMaxGradient();
+    ParticleSystem_MainModule_SetStartColor(Particles(), &value);
+    ASSERT_NE(StartColor().GetMaxGradient(), nullptr);
+    const Gradient& stored = *StartColor().GetMaxGradient();
     EXPECT_TRUE(stored == Gradient());
     EXPECT_EQ(stored.m_NumColorKeys, 2);
     EXPECT_EQ(stored.m_AlphaTimes[0], 0);
@@ -190,7 +172,7 @@ TEST_F(ParticleAndAnimationCallsTest, AGradientStartColourIsCopiedBothWays)
     EXPECT_EQ(stored.m_Keys[1].b, 1.0f);
 
     ManagedMinMaxGradient read{};
-    ParticleSystem_MainModule_GetStartColor(System(), &read);
+    ParticleSystem_MainModule_GetStartColor(Particles(), &read);
     EXPECT_EQ(read.mode, 1);
     ASSERT_NE(read.gradientMax.Get(), nullptr);
     EXPECT_EQ(read.gradientMax->GetClass(), GetCoreScriptingClasses().gradient);
@@ -204,11 +186,12 @@ TEST_F(ParticleAndAnimationCallsTest, AGradientStartColourIsCopiedBothWays)
     ManagedMinMaxGradient colour{};
     colour.mode = 0;
     colour.colorMax = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
-    ParticleSystem_MainModule_SetStartColor(System(), &colour);
+    ParticleSystem_MainModule_SetStartColor(Particles(), &colour);
+    EXPECT_EQ(StartColor().maxColor.b, 0.75f);
     Ref<ve::Gradient> untouched = ve::Gradient::Create();
     ManagedMinMaxGradient back{};
     back.gradientMax = untouched;
-    ParticleSystem_MainModule_GetStartColor(System(), &back);
+    ParticleSystem_MainModule_GetStartColor(Particles(), &back);
     EXPECT_EQ(back.mode, 0);
     EXPECT_EQ(back.colorMax.g, 0.5f);
     EXPECT_EQ(back.gradientMax.Get(), untouched.Get());
@@ -220,35 +203,34 @@ TEST_F(ParticleAndAnimationCallsTest, AModuleWithoutItsSystemRaisesTheModuleMess
     ManagedMinMaxCurve rate = Constants(0, 0.0f, 5.0f);
     ManagedMinMaxGradient colour{};
     ScriptingObjectRef unbound = NewScriptingObject(GetCoreScriptingClasses().object);
-    // A system whose native object is gone, none at all, and (with the null
-    // default) an object that is no particle system.
+    const float storedRate = Rate().scalar;
+    // A system whose native object is gone, none at all, and an object that
+    // is no particle system (a game object).
     for (ScriptingObjectPtr system : {unbound.Get(), static_cast<ScriptingObjectPtr>(nullptr), System()})
     {
         EXPECT_EQ(CallAndCatch([&] { ParticleSystem_EmissionModule_SetRateOverTime(system, &rate); }), kModuleMessage);
         EXPECT_EQ(CallAndCatch([&] { ParticleSystem_MainModule_SetStartColor(system, &colour); }), kModuleMessage);
         EXPECT_EQ(CallAndCatch([&] { ParticleSystem_MainModule_GetStartColor(system, &colour); }), kModuleMessage);
     }
-    EXPECT_TRUE(m_Particles.syncs.empty());
+    EXPECT_EQ(Rate().scalar, storedRate) << "no system changed";
     EXPECT_EQ(CallAndCatch([&] { ParticleSystemRenderer_Internal_GetMeshCount(unbound.Get()); }), "System.NullReferenceException: ");
 }
 
 TEST_F(ParticleAndAnimationCallsTest, ImmediateEmitsCompleteAllParticleWorkFirstAndEmitOnlyAPositiveCount)
 {
     unsigned char emitParams[132] = {};
-    const int32_t counts[] = {3, 0, -2};
-    for (int32_t count : counts)
+    const struct
     {
-        ParticleSystem_Emit_Internal(System(), count);
-        ParticleSystem_Emit_Injected(System(), emitParams, count);
+        int32_t count;
+        size_t particlesAfter;
+    } cases[] = {{3, 6}, {0, 6}, {-2, 6}};
+    ASSERT_EQ(m_Particles->GetParticleCount(), 0u);
+    for (const auto& c : cases)
+    {
+        ParticleSystem_Emit_Internal(Particles(), c.count);
+        ParticleSystem_Emit_Injected(Particles(), emitParams, c.count);
+        EXPECT_EQ(m_Particles->GetParticleCount(), c.particlesAfter) << c.count;
     }
-    // Every call completes the pending work with all particle jobs, even
-    // when it then emits nothing.
-    EXPECT_EQ(m_Particles.syncs, std::vector<bool>(6, true));
-    ASSERT_EQ(m_Particles.emits.size(), 2u);
-    EXPECT_EQ(m_Particles.emits[0].count, 3);
-    EXPECT_EQ(m_Particles.emits[0].emitParams, nullptr);
-    EXPECT_EQ(m_Particles.emits[1].count, 3);
-    EXPECT_EQ(m_Particles.emits[1].emitParams, emitParams);
 
     ScriptingObjectRef unbound = NewScriptingObject(GetCoreScriptingClasses().object);
     for (ScriptingObjectPtr system : {unbound.Get(), static_cast<ScriptingObjectPtr>(nullptr)})
@@ -256,8 +238,16 @@ TEST_F(ParticleAndAnimationCallsTest, ImmediateEmitsCompleteAllParticleWorkFirst
         EXPECT_EQ(CallAndCatch([&] { ParticleSystem_Emit_Internal(system, 1); }), "System.NullReferenceException: ");
         EXPECT_EQ(CallAndCatch([&] { ParticleSystem_Emit_Injected(system, emitParams, 1); }), "System.NullReferenceException: ");
     }
-    EXPECT_EQ(m_Particles.syncs.size(), 6u);
-    EXPECT_EQ(m_Particles.emits.size(), 2u);
+    // An object that is no particle system emits nothing.
+    ParticleSystem_Emit_Internal(System(), 2);
+    EXPECT_EQ(m_Particles->GetParticleCount(), 6u);
+
+    // The renderer's mesh count is its own table's.
+    ParticleSystemRenderer* renderer = m_Particles->GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(ParticleSystemRenderer_Internal_GetMeshCount(reinterpret_cast<ScriptingObjectPtr>(ShellOf(renderer).Get())),
+              renderer->GetMeshCount());
+    EXPECT_EQ(ParticleSystemRenderer_Internal_GetMeshCount(System()), 0);
 }
 
 TEST_F(ParticleAndAnimationCallsTest, StatesOutsideTheListRaiseAndNormalizedTimeScalesByLength)
@@ -280,7 +270,6 @@ TEST_F(ParticleAndAnimationCallsTest, StatesOutsideTheListRaiseAndNormalizedTime
 
 TEST_F(ParticleAndAnimationCallsTest, TheNullDefaultsAnswerWithoutCrashing)
 {
-    Seam<ParticleModuleServices>::ScopedOverride particles(nullptr);
     Seam<LegacyAnimationServices>::ScopedOverride animations(nullptr);
     EXPECT_EQ(Animation_GetStateCount(System()), 0);
     EXPECT_EQ(Animation_GetState(System(), NewScriptingStringFromUTF8("Walk").Get()).Get(), nullptr);
@@ -288,10 +277,9 @@ TEST_F(ParticleAndAnimationCallsTest, TheNullDefaultsAnswerWithoutCrashing)
     EXPECT_FALSE(Animation_PlayDefaultAnimation(System(), 0));
     EXPECT_TRUE(Animation_Play(System(), NewScriptingStringFromUTF8("Walk").Get(), 1));
     EXPECT_FALSE(Animation_get_animatePhysics(System()));
-    EXPECT_EQ(ParticleSystemRenderer_Internal_GetMeshCount(System()), 0);
-    ParticleSystem_Internal_EmitOld(System(), nullptr);
-    ParticleSystem_Emit_Internal(System(), 4);
-    ParticleSystem_Emit_Injected(System(), nullptr, 4);
+    ParticleSystem_Internal_EmitOld(Particles(), nullptr);
+    ParticleSystem_Emit_Injected(Particles(), nullptr, 4);
+    EXPECT_EQ(m_Particles->GetParticleCount(), 0u) << "no record, no particle";
     EXPECT_EQ(CallAndCatch([&] { Animation_Play(nullptr, nullptr, 1); }), "System.NullReferenceException: ");
 }
 } // namespace

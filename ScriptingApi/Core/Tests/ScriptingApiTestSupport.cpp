@@ -18,8 +18,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
-#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
@@ -30,6 +30,8 @@
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -88,6 +90,8 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_ShaderVariantCollection("Core");
         RegisterSpriteClasses();
         RegisterClass_SpriteRenderer("Core");
+        RegisterClass_ParticleSystem("ParticleSystem");
+        RegisterClass_ParticleSystemRenderer("ParticleSystem");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindApiClass);
@@ -97,6 +101,8 @@ void EnsureScriptingApiTestEnvironment()
         MeshRenderer::InitializeClass();
         LineRenderer::InitializeClass();
         SpriteRenderer::InitializeClass();
+        ParticleSystem::InitializeClass();
+        ParticleSystemRenderer::InitializeClass();
         RegisterEngineNativeCalls();
         return true;
     }();

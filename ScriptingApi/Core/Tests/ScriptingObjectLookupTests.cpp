@@ -3,7 +3,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
-#include "Runtime/Export/ScriptingObjectLookup.h"
+#include "Runtime/BindingSupport/ScriptingObjectLookup.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"

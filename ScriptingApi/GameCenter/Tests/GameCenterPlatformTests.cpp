@@ -11,7 +11,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
-#include "Runtime/Export/GameCenterServices.h"
+#include "Modules/GameCenter/Public/GameCenterServices.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"

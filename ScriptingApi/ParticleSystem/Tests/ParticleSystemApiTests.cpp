@@ -10,7 +10,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
-#include "Runtime/Export/ParticleSystem.bindings.h"
+#include "Runtime/ParticleSystem/Renderer/ParticleSystem.bindings.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "ScriptingApi/Core/CoreModule.h"

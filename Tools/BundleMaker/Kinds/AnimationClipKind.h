@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The clip kind "AnimationClip": one AnimationClip named as the entry, in the
 // scene's shared assets, made with the clip's own add-curve operations and,

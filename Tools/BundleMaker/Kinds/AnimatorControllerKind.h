@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The controller kind "AnimatorController": one AnimatorController named as
 // the entry, in the scene's shared assets, whose constant is compiled from

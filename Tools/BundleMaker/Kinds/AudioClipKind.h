@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The clip kind "AudioClip": one AudioClip named as the entry, made into its
 // scene's shared assets, whose encoded data goes to that file's resource

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/Animation/Avatar.h"
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 #include "Tools/BundleMaker/Kinds/AvatarKind/FigureAvatar.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The compute shader kind "ComputeShader": a compute shader named by the
 // entry, made into the start-up assets ("globalgamemanagers.assets"), with

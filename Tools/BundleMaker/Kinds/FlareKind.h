@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The lens-flare kind "Flare": one Flare named as the entry, in the scene's
 // shared assets, for a light's "m_Flare" ({"asset": name}). Parameters:

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The font kind "font": a dynamic font made into the built-in resources from
 // an installed font file, found through fontconfig at make time by its

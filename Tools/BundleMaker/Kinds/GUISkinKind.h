@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The built-in GUI skin kind "BuiltinGUISkin": one entry, named
 // "GameSkin/GameSkin.guiskin", made into "velto default resources" at its

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The kinds of textures of several elements, each of a scene's shared
 // assets, every element one solid colour:

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The material kind "Material": a material named by the entry, made into the
 // start-up assets ("globalgamemanagers.assets") beside the shaders it names.

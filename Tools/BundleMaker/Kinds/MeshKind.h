@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The mesh kinds. Each entry names a generator and its parameters (JSON
 // members); the generator builds a Mesh with the mesh's own setters and the

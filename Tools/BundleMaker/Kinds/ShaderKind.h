@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The shader kinds. "Shader": a shader of the tool's built-in descriptions
 // (ShaderDescription.h) named by the entry, made into the start-up assets

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The variant collection kind "ShaderVariantCollection": a shader variant
 // collection named by the entry, made into the start-up assets

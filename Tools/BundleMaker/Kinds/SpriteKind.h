@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The sprite kinds. Each entry is a rectangle of a texture made before it
 // (an entry of a texture kind, TextureKind.h, made readable): the sprite is

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // The text kind "TextAsset": one TextAsset named as the entry, holding the
 // "text" member's characters as UTF-8, made into "resources.assets" and

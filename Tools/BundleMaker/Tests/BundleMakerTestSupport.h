@@ -15,9 +15,9 @@
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
-#include "Tools/BundleMaker/AssetKinds.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 // A component that refers to another scene object and to an asset.
 class BundleMakerTestLink : public Component

@@ -19,7 +19,7 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/Export/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioCallServices.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"

@@ -25,7 +25,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
-#include "Runtime/Export/WebCamTextureServices.h"
+#include "Runtime/Video/WebCamTextureServices.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"

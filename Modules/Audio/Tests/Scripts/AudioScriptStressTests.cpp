@@ -21,7 +21,7 @@
 #include "Modules/Audio/Tests/Scripts/AudioClipScriptSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
-#include "Runtime/Export/AudioSampleProvider.bindings.h"
+#include "Modules/Audio/Public/AudioSampleProvider.bindings.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"

@@ -11,7 +11,7 @@
 #include "Host/ManagedRuntime/String.h"
 #include "Host/iOS/GameKit.h"
 #include "Modules/GameCenter/Public/GameCenter.h"
-#include "Runtime/Export/GameCenter.bindings.h"
+#include "Modules/GameCenter/Public/GameCenter.bindings.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"

@@ -209,11 +209,12 @@ TEST(ClassListTest, FiguresOfThisBuild)
             realInternalCalls += entries[i].registerCall != nullptr ? 1 : 0;
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
-    // The engine's calls, the director's two playable-handle calls, the
-    // five texture copy and convert calls, the four readback calls and the
-    // variant collection's two, every one bound.
-    EXPECT_EQ(internalCallCount, 772u);
-    EXPECT_EQ(realInternalCalls, 772);
+    // The lists registered are the manifests the descriptors name, whole:
+    // every name listed, every one with a function bound.
+    const ComposedInternalCallCounts described = GetComposedInternalCallCounts();
+    EXPECT_EQ(internalCallCount, described.listed);
+    EXPECT_EQ(static_cast<size_t>(realInternalCalls), described.bound);
+    EXPECT_EQ(described.bound, described.listed) << "every listed call is bound";
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)

@@ -14,7 +14,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Export/ParticleModuleServices.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
@@ -24,6 +23,7 @@
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/Renderer/ParticleSystemRendererModule.h"
 #include "Runtime/ParticleSystem/Renderer/Tests/ParticleRendererTestSupport.h"
+#include "Runtime/Scripting/InternalCallManifest.h"
 #include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -31,6 +31,8 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
+
+VELTO_MODULE_INTERNAL_CALLS(VeltoParticleSystemRenderer)
 
 namespace
 {
@@ -577,48 +579,25 @@ TEST_F(ParticleSystemRendererTest, InstancedMeshParticlesNeedADeviceThatRunsComp
     SetGfxDevice(nullptr);
 }
 
-// The module's start-up fills the particle modules' internal-call seam: a
-// script's Emit, start colour and mesh count reach the system and renderer
-// behind the managed objects.
-TEST_F(ParticleSystemRendererTest, TheModulesStartUpInstallsTheParticleModuleCallsThatEmitIntoTheSystem)
+// The module's own manifest binds every particle call to its function: the
+// player registers them with the module, with no line elsewhere.
+TEST_F(ParticleSystemRendererTest, TheModulesManifestBindsEveryParticleCall)
 {
-    Seam<ParticleModuleServices>::ScopedOverride guard;
-    guard.Install(nullptr);
-    ModuleRegistration registration("ParticleSystemRenderer");
-    RegisterParticleSystemRendererModule(registration);
-    Seam<ParticleSystemRendererServices>::ScopedOverride system;
-    Seam<ParticleRendererPreparationServices>::ScopedOverride preparation;
-    for (ModuleRegistration::Function fill : registration.GetSeamFills())
-        fill();
-
-    GameObject& gameObject = MakeTestGameObject("Sparks", true);
-    m_GameObjects.push_back(&gameObject);
-    Component* component = AddComponentInternal(gameObject, TypeOf<ParticleSystem>(), nullptr);
-    ASSERT_NE(component, nullptr);
-    ParticleSystem& particles = *static_cast<ParticleSystem*>(component);
-    particles.ResetToDefaults();
-    particles.Stop(false);
-    ASSERT_EQ(particles.GetParticleCount(), 0u);
-
-    ParticleModuleServices& calls = GetParticleModuleServices();
-    calls.SyncJobs(&particles, true);
-    calls.Emit(&particles, 7);
-    EXPECT_EQ(particles.GetParticleCount(), 7u);
-    EXPECT_EQ(calls.StartColor(&particles), &particles.GetModules().initial.startColor);
-    EXPECT_EQ(calls.RateOverTime(&particles), &particles.GetModules().emission.EditData().rateOverTime);
-    EXPECT_EQ(calls.StartColor(&gameObject), nullptr) << "a game object is no particle system";
-    particles.GetState().invalidateProcedural = false;
-    calls.SetChangedByScript(&particles);
-    EXPECT_TRUE(particles.GetState().invalidateProcedural);
-
-    ParticleSystemRenderer* renderer = gameObject.QueryComponent<ParticleSystemRenderer>();
-    ASSERT_NE(renderer, nullptr);
-    Mesh& mesh = NewMesh("Spark");
-    renderer->SetMesh(0, mesh.GetInstanceID());
-    EXPECT_EQ(calls.LoadedMeshCount(renderer), renderer->GetMeshCount());
-    EXPECT_EQ(calls.LoadedMeshCount(renderer), 1);
-
-    for (ModuleRegistration::Function shutdown : registration.GetShutdowns())
-        shutdown();
-    EXPECT_EQ(GetParticleModuleServices().LoadedMeshCount(renderer), 0) << "the clean-up puts the null default back";
+    size_t count = 0;
+    const InternalCallManifestEntry* entries = velto_module_calls_VeltoParticleSystemRenderer::GetInternalCallManifest(count);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; ++i)
+    {
+        names.push_back(entries[i].name);
+        EXPECT_NE(entries[i].registerCall, nullptr) << entries[i].name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "VeltoEngine.ParticleSystem::Internal_EmitOld",
+                         "VeltoEngine.ParticleSystem::Emit_Internal",
+                         "VeltoEngine.ParticleSystem::Emit_Injected",
+                         "VeltoEngine.ParticleSystem/EmissionModule::SetRateOverTime",
+                         "VeltoEngine.ParticleSystem/MainModule::SetStartColor",
+                         "VeltoEngine.ParticleSystem/MainModule::GetStartColor",
+                         "VeltoEngine.ParticleSystemRenderer::Internal_GetMeshCount",
+                     }));
 }

@@ -9,7 +9,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Serialize/SerializeTraits.h"
-#include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/KindRegistry/AssetDescription.h"
 
 class Object;
 
@@ -76,13 +76,16 @@ struct AssetKind
 // player loads them when a script asks (Resources.Load, Resources.LoadAll).
 // Built-in resources cannot also be resources.
 //
-// Kinds register once, from their file in Tools/BundleMaker/Kinds, through
-// RegisterBuiltinAssetKinds; a second kind of the same name replaces the first.
+// Kinds register once, through RegisterBuiltinAssetKinds; a second kind of
+// the same name replaces the first.
 void RegisterAssetKind(const AssetKind& kind);
 const AssetKind* FindAssetKind(const std::string& name);
 // The registered names in order, for refusals.
 std::string ListAssetKindNames();
-// Registers every kind of Tools/BundleMaker/Kinds; later calls do nothing.
+// Registers every kind the module descriptors name (their ASSET_KINDS, in
+// graph order, then in the order each descriptor gives); later calls do
+// nothing. Written by the configure (velto_compose_asset_kinds,
+// cmake/Velto.cmake) into the data maker's library.
 void RegisterBuiltinAssetKinds();
 
 // The local id of the built-in resource table's row of that name and type

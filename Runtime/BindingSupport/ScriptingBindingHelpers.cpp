@@ -1,11 +1,11 @@
-#include "Runtime/Export/ScriptingBindingHelpers.h"
+#include "Runtime/BindingSupport/ScriptingBindingHelpers.h"
 
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Export/ScriptingObjectLookup.h"
+#include "Runtime/BindingSupport/ScriptingObjectLookup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingManager.h"

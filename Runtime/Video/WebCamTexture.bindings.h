@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Export/WebCamTextureServices.h"
+#include "Runtime/Video/WebCamTextureServices.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of VeltoEngine.WebCamTexture over the native webcam

@@ -1,8 +1,13 @@
-#include "Runtime/Export/ParticleSystem.bindings.h"
+#include "Runtime/ParticleSystem/Renderer/ParticleSystem.bindings.h"
 
 #include <cstring>
 
+#include "Runtime/ParticleSystem/Component/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingPointerHolder.h"
@@ -11,17 +16,25 @@
 
 namespace
 {
-Object* ModuleSystem(ScriptingObjectPtr system)
+ParticleSystem* AsSystem(Object* object)
 {
-    Object* native = system != nullptr ? GetCachedNativePointer(system) : nullptr;
-    if (native == nullptr)
-        RaiseNullReferenceException("Do not create your own module instances, get them from a ParticleSystem instance");
-    return native;
+    return object != nullptr && object->IsDerivedFrom<ParticleSystem>() ? static_cast<ParticleSystem*>(object) : nullptr;
 }
 
-[[noreturn]] void RaiseModuleMessage()
+// The system a module refers to.
+ParticleSystem& ModuleSystem(ScriptingObjectPtr system)
 {
-    RaiseNullReferenceException("Do not create your own module instances, get them from a ParticleSystem instance");
+    ParticleSystem* native = system != nullptr ? AsSystem(GetCachedNativePointer(system)) : nullptr;
+    if (native == nullptr)
+        RaiseNullReferenceException("Do not create your own module instances, get them from a ParticleSystem instance");
+    return *native;
+}
+
+// A change by script: the pending update is complete, and a procedural
+// system's precomputed course no longer holds.
+void MarkChangedByScript(ParticleSystem& system)
+{
+    system.GetState().invalidateProcedural = true;
 }
 
 void CurveFromManaged(ScriptingObjectPtr managedCurve, AnimationCurve& storage)
@@ -129,66 +142,64 @@ void MinMaxGradientToManaged(MinMaxGradient& source, ManagedMinMaxGradient& targ
 
 void ParticleSystem_MainModule_SetStartColor(ScriptingObjectPtr system, ManagedMinMaxGradient* value)
 {
-    Object* native = ModuleSystem(system);
-    ParticleModuleServices& particles = GetParticleModuleServices();
-    MinMaxGradient* startColor = particles.StartColor(native);
-    if (startColor == nullptr)
-        RaiseModuleMessage();
-    particles.SyncJobs(native, false);
-    MinMaxGradientFromManaged(*value, *startColor);
-    particles.SetChangedByScript(native);
+    ParticleSystem& native = ModuleSystem(system);
+    native.SyncJobs(false);
+    MinMaxGradientFromManaged(*value, native.GetModules().initial.startColor);
+    MarkChangedByScript(native);
 }
 
 void ParticleSystem_MainModule_GetStartColor(ScriptingObjectPtr system, ManagedMinMaxGradient* value)
 {
-    Object* native = ModuleSystem(system);
-    MinMaxGradient* startColor = GetParticleModuleServices().StartColor(native);
-    if (startColor == nullptr)
-        RaiseModuleMessage();
-    MinMaxGradientToManaged(*startColor, *value);
+    MinMaxGradientToManaged(ModuleSystem(system).GetModules().initial.startColor, *value);
 }
 
 void ParticleSystem_EmissionModule_SetRateOverTime(ScriptingObjectPtr system, ManagedMinMaxCurve* value)
 {
-    Object* native = ModuleSystem(system);
-    ParticleModuleServices& particles = GetParticleModuleServices();
-    MinMaxCurve* rate = particles.RateOverTime(native);
-    if (rate == nullptr)
-        RaiseModuleMessage();
-    particles.SyncJobs(native, false);
-    MinMaxCurveFromManaged(*value, *rate);
-    particles.SyncJobs(native, false);
-    ClampScalars(*rate, MinMaxCurveClamp::kRate);
-    particles.SetChangedByScript(native);
+    ParticleSystem& native = ModuleSystem(system);
+    MinMaxCurve& rate = native.GetModules().emission.EditData().rateOverTime;
+    native.SyncJobs(false);
+    MinMaxCurveFromManaged(*value, rate);
+    native.SyncJobs(false);
+    ClampScalars(rate, MinMaxCurveClamp::kRate);
+    MarkChangedByScript(native);
 }
 
 void ParticleSystem_Internal_EmitOld(ScriptingObjectPtr self, void* particle)
 {
-    Object* native = ScriptingObjectToNativeOrThrow(&self);
-    ParticleModuleServices& particles = GetParticleModuleServices();
-    particles.SyncJobs(native, true);
-    particles.EmitOne(native, particle);
+    ParticleSystem* native = AsSystem(ScriptingObjectToNativeOrThrow(&self));
+    if (native == nullptr || particle == nullptr)
+        return;
+    native->SyncJobs(true);
+    ScriptParticleRecord record;
+    std::memcpy(&record, particle, sizeof(record));
+    native->EmitParticleRecord(record);
 }
 
 void ParticleSystem_Emit_Internal(ScriptingObjectPtr self, int32_t count)
 {
-    Object* native = ScriptingObjectToNativeOrThrow(&self);
-    ParticleModuleServices& particles = GetParticleModuleServices();
-    particles.SyncJobs(native, true);
+    ParticleSystem* native = AsSystem(ScriptingObjectToNativeOrThrow(&self));
+    if (native == nullptr)
+        return;
+    native->SyncJobs(true);
     if (count > 0)
-        particles.Emit(native, count);
+        native->Emit(count);
 }
 
 void ParticleSystem_Emit_Injected(ScriptingObjectPtr self, void* emitParams, int32_t count)
 {
-    Object* native = ScriptingObjectToNativeOrThrow(&self);
-    ParticleModuleServices& particles = GetParticleModuleServices();
-    particles.SyncJobs(native, true);
-    if (count > 0)
-        particles.EmitWithParams(native, emitParams, count);
+    ParticleSystem* native = AsSystem(ScriptingObjectToNativeOrThrow(&self));
+    if (native == nullptr)
+        return;
+    native->SyncJobs(true);
+    if (count <= 0 || emitParams == nullptr)
+        return;
+    ParticleSystemEmitParams params;
+    std::memcpy(&params, emitParams, sizeof(params));
+    native->EmitParticlesExternal(params, count);
 }
 
 int32_t ParticleSystemRenderer_Internal_GetMeshCount(ScriptingObjectPtr self)
 {
-    return GetParticleModuleServices().LoadedMeshCount(ScriptingObjectToNativeOrThrow(&self));
+    Object* native = ScriptingObjectToNativeOrThrow(&self);
+    return native->IsDerivedFrom<ParticleSystemRenderer>() ? static_cast<ParticleSystemRenderer*>(native)->GetMeshCount() : 0;
 }

@@ -1,4 +1,4 @@
-#include "Runtime/Export/WebCamTexture.bindings.h"
+#include "Runtime/Video/WebCamTexture.bindings.h"
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/String.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/GameCenter.bindings.h"
+#include "Modules/GameCenter/Public/GameCenter.bindings.h"
 
 #include <optional>
 

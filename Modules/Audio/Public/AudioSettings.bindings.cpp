@@ -1,6 +1,6 @@
-#include "Runtime/Export/AudioSettings.bindings.h"
+#include "Modules/Audio/Public/AudioSettings.bindings.h"
 
-#include "Runtime/Export/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioCallServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

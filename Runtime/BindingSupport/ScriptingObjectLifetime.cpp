@@ -1,4 +1,4 @@
-#include "Runtime/Export/ScriptingObjectLifetime.h"
+#include "Runtime/BindingSupport/ScriptingObjectLifetime.h"
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Runtime/BaseClasses/Behaviour.h"

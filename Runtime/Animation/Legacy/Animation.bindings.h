@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Export/LegacyAnimationServices.h"
+#include "Runtime/Animation/Legacy/LegacyAnimationServices.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of the legacy VeltoEngine.Animation component and its

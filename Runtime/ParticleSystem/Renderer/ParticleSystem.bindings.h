@@ -3,17 +3,21 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Ref.h"
-#include "Runtime/Export/ParticleModuleServices.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of the particle system's main and emission modules, the
-// legacy emit and the particle renderer, over the native particle system
-// (ParticleModuleServices.h). A module call receives the ParticleSystem the
-// module refers to: when it is null or its system is gone it raises
-// System.NullReferenceException "Do not create your own module instances, get
-// them from a ParticleSystem instance" and changes nothing. The other calls
-// raise the empty System.NullReferenceException for a missing receiver.
+// legacy emit and the particle renderer, on the native particle system and
+// renderer behind the managed objects (the module's own manifest,
+// InternalCalls.txt). A module call receives the ParticleSystem the module
+// refers to: when it is null, its system is gone or it is no particle system
+// it raises System.NullReferenceException "Do not create your own module
+// instances, get them from a ParticleSystem instance" and changes nothing. The
+// other calls raise the empty System.NullReferenceException for a missing
+// receiver; an emit on an object that is no particle system emits nothing,
+// and such a renderer counts no mesh.
 
 // The managed MinMaxCurve, field by field.
 struct ManagedMinMaxCurve

@@ -192,4 +192,4 @@ public:
         (void)object;
     }
 };
-VELTO_SEAM(AudioCallServices, GetAudioCallServices, "VeltoAudio")
+VELTO_SEAM(AudioCallServices, GetAudioCallServices, "")

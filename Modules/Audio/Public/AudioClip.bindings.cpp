@@ -1,6 +1,6 @@
-#include "Runtime/Export/AudioClip.bindings.h"
+#include "Modules/Audio/Public/AudioClip.bindings.h"
 
-#include "Runtime/Export/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioCallServices.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 

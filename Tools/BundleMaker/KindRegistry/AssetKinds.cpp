@@ -1,24 +1,8 @@
-#include "Tools/BundleMaker/AssetKinds.h"
+#include "Tools/BundleMaker/KindRegistry/AssetKinds.h"
 
 #include <cstring>
 
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
-#include "Tools/BundleMaker/Kinds/AnimationClipKind.h"
-#include "Tools/BundleMaker/Kinds/AnimatorControllerKind.h"
-#include "Tools/BundleMaker/Kinds/AudioClipKind.h"
-#include "Tools/BundleMaker/Kinds/AvatarKind.h"
-#include "Tools/BundleMaker/Kinds/FlareKind.h"
-#include "Tools/BundleMaker/Kinds/FontKind.h"
-#include "Tools/BundleMaker/Kinds/GUISkinKind.h"
-#include "Tools/BundleMaker/Kinds/MaterialKind.h"
-#include "Tools/BundleMaker/Kinds/MeshKind.h"
-#include "Tools/BundleMaker/Kinds/ShaderKind.h"
-#include "Tools/BundleMaker/Kinds/SpriteKind.h"
-#include "Tools/BundleMaker/Kinds/TextAssetKind.h"
-#include "Tools/BundleMaker/Kinds/ComputeShaderKind.h"
-#include "Tools/BundleMaker/Kinds/ShaderVariantCollectionKind.h"
-#include "Tools/BundleMaker/Kinds/LayeredTextureKinds.h"
-#include "Tools/BundleMaker/Kinds/TextureKind.h"
 
 namespace
 {
@@ -62,32 +46,6 @@ std::string ListAssetKindNames()
         names += '"';
     }
     return names.empty() ? std::string("none") : names;
-}
-
-void RegisterBuiltinAssetKinds()
-{
-    // Each kind's file in Kinds/ adds its registration call here.
-    static const bool registered = []
-    {
-        RegisterShaderAssetKinds();
-        RegisterTextureAssetKinds();
-        RegisterLayeredTextureAssetKinds();
-        RegisterMaterialAssetKind();
-        RegisterMeshAssetKinds();
-        RegisterSpriteAssetKinds();
-        RegisterFontAssetKind();
-        RegisterGUISkinAssetKind();
-        RegisterTextAssetKind();
-        RegisterAudioClipAssetKind();
-        RegisterAvatarAssetKind();
-        RegisterAnimationClipAssetKind();
-        RegisterAnimatorControllerAssetKind();
-        RegisterComputeShaderKind();
-        RegisterShaderVariantCollectionKind();
-        RegisterFlareAssetKind();
-        return true;
-    }();
-    (void)registered;
 }
 
 int64_t FindBuiltinResourceLocalID(const std::string& name, const char* typeName)

@@ -1,6 +1,6 @@
-#include "Runtime/Export/AudioListener.bindings.h"
+#include "Modules/Audio/Public/AudioListener.bindings.h"
 
-#include "Runtime/Export/AudioExtensionProperties.h"
+#include "Modules/Audio/Public/AudioExtensionProperties.h"
 
 int32_t AudioListener_GetNumExtensionProperties(ScriptingObjectPtr self)
 {

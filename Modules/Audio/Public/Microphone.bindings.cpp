@@ -1,8 +1,8 @@
-#include "Runtime/Export/Microphone.bindings.h"
+#include "Modules/Audio/Public/Microphone.bindings.h"
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
-#include "Runtime/Export/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioCallServices.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/ComponentQuery.h"
+#include "Runtime/BindingSupport/ComponentQuery.h"
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Class.h"

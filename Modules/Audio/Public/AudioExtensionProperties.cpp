@@ -1,6 +1,6 @@
-#include "Runtime/Export/AudioExtensionProperties.h"
+#include "Modules/Audio/Public/AudioExtensionProperties.h"
 
-#include "Runtime/Export/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioCallServices.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Animator.bindings.h"
+#include "Runtime/Animation/Animator.bindings.h"
 
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

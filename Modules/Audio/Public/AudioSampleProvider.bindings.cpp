@@ -1,6 +1,6 @@
-#include "Runtime/Export/AudioSampleProvider.bindings.h"
+#include "Modules/Audio/Public/AudioSampleProvider.bindings.h"
 
-#include "Runtime/Export/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioCallServices.h"
 
 void AudioSampleProvider_InternalSetScriptingPtr(uint32_t providerId, ScriptingObjectPtr object)
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Export/KeyframeArrays.h"
+#include "Runtime/BindingSupport/KeyframeArrays.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "Runtime/Export/AudioSource.bindings.h"
+#include "Modules/Audio/Public/AudioSource.bindings.h"
 
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Export/AudioCallServices.h"
-#include "Runtime/Export/AudioExtensionProperties.h"
+#include "Modules/Audio/Public/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioExtensionProperties.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Export/AnimatorServices.h"
+#include "Runtime/Animation/AnimatorServices.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of VeltoEngine.Animator and VeltoEngine.HumanTrait over

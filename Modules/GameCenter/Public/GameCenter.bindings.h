@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Export/GameCenterServices.h"
+#include "Modules/GameCenter/Public/GameCenterServices.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of VeltoEngine.SocialPlatforms.GameCenter's

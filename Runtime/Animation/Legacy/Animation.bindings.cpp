@@ -1,4 +1,4 @@
-#include "Runtime/Export/Animation.bindings.h"
+#include "Runtime/Animation/Legacy/Animation.bindings.h"
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Logging/LogAssert.h"

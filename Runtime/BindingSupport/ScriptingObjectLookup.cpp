@@ -1,4 +1,4 @@
-#include "Runtime/Export/ScriptingObjectLookup.h"
+#include "Runtime/BindingSupport/ScriptingObjectLookup.h"
 
 #include <cstring>
 
