@@ -204,27 +204,64 @@ ScriptingObjectRef FindComponentsByManagedTypeOrRaise(const ComponentQuery& quer
     return result;
 }
 
-ScriptingObjectRef GetComponentByManagedType(GameObject& gameObject, ScriptingObjectPtr type)
+namespace
 {
-    // The single, non-recursive query of every state, answered without the
-    // general search: the type resolves once and the first match returns
-    // without a match list.
-    ScriptingClass klass = type != nullptr ? GetScriptingClassFromTypeObject(type) : nullptr;
-    if (klass == nullptr)
-    {
-        RaiseManagedException(CreateArgumentException("Type cannot be null.").Get());
-    }
+// The single, non-recursive query of every state, answered without the
+// general search: the type resolves once and the first match returns
+// without a match list.
+Component* FirstComponentOfClass(GameObject& gameObject, ScriptingClass klass)
+{
     const QueryMatcher matcher = MakeQueryMatcher(klass);
     if (matcher.kind == QueryKind::kNative)
-    {
-        Component* component = gameObject.QueryComponentByType(matcher.nativeType);
-        return component != nullptr ? GetOrCreateScriptingWrapper(component) : nullptr;
-    }
+        return gameObject.QueryComponentByType(matcher.nativeType);
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         Component& component = gameObject.GetComponentAtIndex(i);
         if (matcher.Matches(component))
-            return GetOrCreateScriptingWrapper(&component);
+            return &component;
     }
     return nullptr;
+}
+
+ScriptingClass ClassOfTypeObject(ScriptingObjectPtr type)
+{
+    return type != nullptr ? GetScriptingClassFromTypeObject(type) : nullptr;
+}
+
+void RaiseNullTypeArgument()
+{
+    RaiseManagedException(CreateArgumentException("Type cannot be null.").Get());
+}
+} // namespace
+
+ScriptingObjectRef GetComponentByManagedType(GameObject& gameObject, ScriptingObjectPtr type)
+{
+    ScriptingClass klass = ClassOfTypeObject(type);
+    if (klass == nullptr)
+        RaiseNullTypeArgument();
+    Component* component = FirstComponentOfClass(gameObject, klass);
+    return component != nullptr ? GetOrCreateScriptingWrapper(component) : nullptr;
+}
+
+void StoreComponentByManagedType(GameObject& gameObject, ScriptingObjectPtr type, ScriptingObjectRef& slot)
+{
+    ScriptingClass klass = ClassOfTypeObject(type);
+    if (klass == nullptr)
+    {
+        slot = nullptr;
+        RaiseNullTypeArgument();
+    }
+    Component* component = FirstComponentOfClass(gameObject, klass);
+    if (component == nullptr)
+    {
+        slot = nullptr;
+        return;
+    }
+    // A strongly bound wrapper is the one GetOrCreateScriptingWrapper would
+    // answer; when the slot holds it already, the query takes and drops no
+    // reference (each is an atomic count on the wrapper).
+    const ScriptingObjectPtr bound = component->GetScriptingObjectHandle().GetStrongObject();
+    if (bound != nullptr && bound == slot.Get())
+        return;
+    slot = GetOrCreateScriptingWrapper(component);
 }

@@ -37,3 +37,7 @@ ScriptingObjectRef FindComponentsByManagedTypeOrRaise(const ComponentQuery& quer
 // The first component of the type on the game object itself (inactive or
 // not), or null.
 ScriptingObjectRef GetComponentByManagedType(GameObject& gameObject, ScriptingObjectPtr type);
+// The same answer stored into a caller's slot (the fast paths): a slot that
+// holds the answer already is left untouched. A null type clears the slot
+// and raises.
+void StoreComponentByManagedType(GameObject& gameObject, ScriptingObjectPtr type, ScriptingObjectRef& slot);

@@ -96,10 +96,14 @@ ScriptingObjectRef Component_get_gameObject(ScriptingObjectPtr self)
 void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, intptr_t slotEnd)
 {
     Component* component = ScriptingObjectToNativeOrThrow<Component>(&self);
-    ResultSlotBefore(slotEnd) = nullptr;
-    if (component->GetGameObjectPtr() == nullptr)
+    ScriptingObjectRef& slot = ResultSlotBefore(slotEnd);
+    GameObject* gameObject = component->GetGameObjectPtr();
+    if (gameObject == nullptr)
+    {
+        slot = nullptr;
         RaiseEmptyNullReferenceException();
-    ResultSlotBefore(slotEnd) = GetComponentByManagedType(*component->GetGameObjectPtr(), type);
+    }
+    StoreComponentByManagedType(*gameObject, type, slot);
 }
 
 ScriptingObjectRef Component_GetComponent(ScriptingObjectPtr self, ScriptingStringPtr typeName)
@@ -134,8 +138,7 @@ ScriptingObjectRef GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObj
 void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, intptr_t slotEnd)
 {
     GameObject* gameObject = ScriptingObjectToNativeOrThrow<GameObject>(&self);
-    ResultSlotBefore(slotEnd) = nullptr;
-    ResultSlotBefore(slotEnd) = GetComponentByManagedType(*gameObject, type);
+    StoreComponentByManagedType(*gameObject, type, ResultSlotBefore(slotEnd));
 }
 
 ScriptingObjectRef GameObject_GetComponentByName(ScriptingObjectPtr self, ScriptingStringPtr typeName)

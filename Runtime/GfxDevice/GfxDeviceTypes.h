@@ -331,9 +331,11 @@ enum GeometryBufferKind : uint32_t
     kGeometryBufferIndex = 2,
 };
 
-// How the chunks of a geometry buffer follow one another: orphan mode writes
-// every chunk from offset 0 of fresh storage, append mode puts each after the
-// last.
+// How the storage of a geometry buffer is renewed. In both modes chunks
+// follow one another and start over at 0 when the next no longer fits; in
+// orphan mode the buffer is a stream buffer whose storage is renewed
+// (orphaned) at each start from 0, or for every chunk on back ends with
+// scratch storage; in append mode the storage is kept.
 enum GeometryBufferMode : uint32_t
 {
     kGeometryBufferOrphan = 1,

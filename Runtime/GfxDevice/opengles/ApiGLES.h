@@ -299,6 +299,15 @@ public:
     void BindSampler(int unit, GLuint sampler);
     void SetVertexAttribute(int location, GLuint buffer, int format, int count, int stride, uint64_t offset);
     void DisableVertexAttribute(int location);
+    // DisableVertexAttribute for every location whose bit is set; with a
+    // valid cache only those still enabled are visited.
+    void DisableVertexAttributes(uint32_t locations)
+    {
+        if (m_CacheValid)
+            locations &= m_EnabledAttributes;
+        for (; locations != 0; locations &= locations - 1)
+            DisableVertexAttribute(__builtin_ctz(locations));
+    }
     // Set by BindElementArrayBuffer; the device's vertex-input code clears it
     // when it has rebound its vertex declaration.
     bool vertexDeclarationNeedsRebind = false;

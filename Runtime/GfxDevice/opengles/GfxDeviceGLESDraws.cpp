@@ -87,9 +87,10 @@ void GfxDeviceGLES::BindVertexInputs(uint32_t channelMask, const ChannelInfo* ch
         }
         ++location;
     }
-    for (int unused = 1; unused < maxAttributes && unused < 32; ++unused)
-        if ((bound & (1u << unused)) == 0)
-            m_Api.DisableVertexAttribute(unused);
+    // Locations 1 up to the device's count (at most 32) that nothing bound.
+    const int limit = std::min(maxAttributes, 32);
+    const uint32_t below = limit >= 32 ? ~0u : limit > 0 ? (1u << limit) - 1u : 0u;
+    m_Api.DisableVertexAttributes(below & ~1u & ~bound);
     m_Api.vertexDeclarationNeedsRebind = false;
 }
 

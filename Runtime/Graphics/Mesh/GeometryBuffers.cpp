@@ -250,7 +250,16 @@ void ReserveThreadGeometry(GfxDevice& device, uint32_t kind, uint64_t count, uin
     {
         start = stride != 0 ? RoundUpTo(previousEnd, stride) : previousEnd;
         const uint64_t bufferSize = slot.buffer->GetBufferSize();
-        if (mode == kGeometryBufferOrphan || slot.scratch != nullptr || start > bufferSize || bufferSize - start < size)
+        // Without scratch storage the buffer is a ring in both modes: chunks
+        // follow one another and start over at 0 only when the next one no
+        // longer fits. In orphan mode the write from 0 renews the storage
+        // (the stream buffer is orphaned there), so the draws recorded on
+        // the lap before keep the storage they read and no range of one
+        // storage is ever written twice. Re-specifying the storage for
+        // every chunk instead cost a driver allocation and clear per chunk.
+        // Scratch-backed buffers still take fresh storage per chunk.
+        const bool freshStoragePerChunk = slot.scratch != nullptr || (mode == kGeometryBufferOrphan && DeviceUsesScratchGeometry(device));
+        if (freshStoragePerChunk || start > bufferSize || bufferSize - start < size)
         {
             if (slot.scratch != nullptr)
                 device.PrepareGeometryScratch(slot.scratch);

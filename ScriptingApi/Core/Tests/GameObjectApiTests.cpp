@@ -162,6 +162,57 @@ TEST_F(GameObjectApiTest, FastPathsWriteTheSlotBeforeTheAddress)
     DestroyObjectImmediate(loose);
 }
 
+// The slot may already hold an answer from an earlier query: it ends up
+// holding this query's answer whatever it held, and a null type empties it.
+TEST_F(GameObjectApiTest, AFastPathSlotHoldsThisQuerysAnswerWhateverItHeldBefore)
+{
+    GameObject& root = MakeGameObject("Root");
+    TestBehaviour& behaviour = AddTestComponent<TestBehaviour>(root);
+    GameObject& other = MakeGameObject("Other");
+    TestBehaviour& otherBehaviour = AddTestComponent<TestBehaviour>(other);
+    Ref<managed::Type> found = TypeOf(apitest::TestBehaviourShell::StaticClass());
+    Ref<managed::Type> missing = TypeOf(apitest::HoverScript::StaticClass());
+    Ref<managed::Type> transformType = TypeOf(ShellOf(&root.GetTransform())->GetClass());
+    struct Case
+    {
+        const char* held;
+        Ref<managed::Object> before;
+        managed::Type* type;
+        Component* answer;
+    };
+    const Case cases[] = {
+        {"its own answer", ShellOf(&behaviour), found.Get(), &behaviour},
+        {"another object's component", ShellOf(&otherBehaviour), found.Get(), &behaviour},
+        {"the game object's other component", ShellOf(&root.GetTransform()), found.Get(), &behaviour},
+        {"the answer to another type", ShellOf(&behaviour), transformType.Get(), &root.GetTransform()},
+        {"an answer, for a type not there", ShellOf(&behaviour), missing.Get(), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.held);
+        Ref<managed::Object> slots[2];
+        slots[0] = c.before;
+        const intptr_t slotEnd = reinterpret_cast<intptr_t>(&slots[1]);
+        Shell(root)->GetComponentFastPath(c.type, slotEnd);
+        EXPECT_EQ(Native(slots[0].Get()), c.answer);
+        EXPECT_FALSE(slots[1]);
+        slots[0] = c.before;
+        Shell(root.GetTransform())->GetComponentFastPath(c.type, slotEnd);
+        EXPECT_EQ(Native(slots[0].Get()), c.answer);
+        if (c.answer != nullptr)
+            EXPECT_EQ(slots[0].Get(), ShellOf(c.answer).Get()) << "the component's own wrapper";
+    }
+    Ref<managed::Object> slots[2];
+    slots[0] = ShellOf(&behaviour);
+    const intptr_t slotEnd = reinterpret_cast<intptr_t>(&slots[1]);
+    EXPECT_EQ(CallAndCatch([&] { Shell(root)->GetComponentFastPath(nullptr, slotEnd); }), "System.ArgumentException: Type cannot be null.");
+    EXPECT_FALSE(slots[0]);
+    slots[0] = ShellOf(&behaviour);
+    EXPECT_EQ(CallAndCatch([&] { Shell(root.GetTransform())->GetComponentFastPath(nullptr, slotEnd); }),
+              "System.ArgumentException: Type cannot be null.");
+    EXPECT_FALSE(slots[0]);
+}
+
 TEST_F(GameObjectApiTest, AComponentsOwnClassFindsItselfOrAnEarlierOne)
 {
     GameObject& root = MakeGameObject("Root");

@@ -229,7 +229,9 @@ TEST(DynamicGeometryBuffers, BufferModeFollowsTheDeviceAndIsChosenOnce)
         ASSERT_EQ(2u, device.draws.size());
         GeometryTestDevice::Buffer& buffer = GeometryTestDevice::AsBuffer(device.draws[1].vertexBuffer);
         const bool orphan = c.mode == kGeometryBufferOrphan;
-        EXPECT_EQ(orphan ? 0 : 8, device.draws[1].range.firstVertex) << "orphaned chunks start at 0, appended ones follow";
+        const bool scratchBackEnd = DeviceUsesScratchGeometry(device);
+        EXPECT_EQ(scratchBackEnd ? 0 : 8, device.draws[1].range.firstVertex)
+            << "chunks follow one another but on back ends that renew scratch storage for each";
         EXPECT_EQ(orphan ? kGeometryBufferStreamUsage : kGeometryBufferDynamicUsage, buffer.GetDesc().usage);
         EXPECT_EQ(Range(100.0f, 8), device.draws[1].vertices);
 
@@ -278,6 +280,92 @@ TEST(DynamicGeometryBuffers, AnAppendedChunkThatNoLongerFitsStartsOverAndAGrownO
     EXPECT_TRUE(device.buffers.empty());
     EXPECT_TRUE(GetGlobalCallbacks().graphicsShutdown.IsRegistered(&DestroyGeometryBuffers));
     EXPECT_TRUE(GetGlobalCallbacks().engineCleanup.IsRegistered(&CleanupThreadGeometryBuffers));
+}
+
+// Orphan mode on the OpenGL ES device: the thread's buffers are rings whose
+// storage is renewed only when a chunk starts over at 0, and no chunk is
+// opened over bytes written earlier into the same storage, which draws
+// recorded before may still read.
+TEST(DynamicGeometryBuffers, OrphanModeChunksFollowInOneStorageThatEachWrapRenews)
+{
+    GeometryTestDevice device(kGfxRendererOpenGLES3x);
+    ScopedDynamicGeometry geometry(device);
+    DynamicGeometryVBO vbo(device);
+    const uint64_t bufferSize = kMinThreadVertexBufferSize;
+    struct Chunk
+    {
+        uint32_t stride;
+        uint32_t vertices;
+        uint32_t indices;
+    };
+    // Mixed strides (the next start rounds up to the stride), indexed and
+    // not, and large ones that wrap every few chunks.
+    const Chunk chunks[] = {{24, 10000, 0}, {12, 7, 6}, {20, 13000, 30000}, {24, 9000, 0}, {16, 20000, 60000}, {36, 5000, 3}};
+    uint64_t vertexEnd = 0;
+    uint64_t indexEnd = 0;
+    int vertexLaps = 0;
+    int indexLaps = 0;
+    float first = 0.0f;
+    for (int c = 0; c < 30; ++c)
+    {
+        const Chunk& chunk = chunks[c % 6];
+        SCOPED_TRACE(testing::Message() << "chunk " << c);
+        // Where the ring puts the chunk.
+        const uint64_t size = static_cast<uint64_t>(chunk.vertices) * chunk.stride;
+        uint64_t start = (vertexEnd + chunk.stride - 1) / chunk.stride * chunk.stride;
+        if (c == 0 || start + size > bufferSize)
+        {
+            start = 0;
+            ++vertexLaps;
+        }
+        vertexEnd = start + size;
+        uint64_t indexStart = (indexEnd + 1) / 2 * 2;
+        if (chunk.indices != 0)
+        {
+            if (indexLaps == 0 || indexStart + chunk.indices * 2u > kMinThreadIndexBufferSize)
+            {
+                indexStart = 0;
+                ++indexLaps;
+            }
+            indexEnd = indexStart + chunk.indices * 2u;
+        }
+
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        ASSERT_TRUE(GetDynamicVBOChunk(vbo, chunk.stride, chunk.vertices, chunk.indices, kPrimitiveTriangles, &vertices, &indices));
+        WriteVertexIds(vertices, chunk.stride, chunk.vertices, first);
+        for (uint32_t i = 0; i < chunk.indices; ++i)
+            static_cast<uint16_t*>(indices)[i] = static_cast<uint16_t>((chunk.indices - 1 - i) % chunk.vertices);
+        vbo.ReleaseChunk(chunk.vertices, chunk.indices);
+        vbo.DrawChunk(nullptr);
+        ASSERT_EQ(static_cast<size_t>(c + 1), device.draws.size());
+        const GeometryTestDevice::Draw& draw = device.draws.back();
+        const GeometryTestDevice::Buffer& vertexBuffer = GeometryTestDevice::AsBuffer(draw.vertexBuffer);
+        EXPECT_EQ(bufferSize, vertexBuffer.bytes.size()) << "the ring is one buffer of the minimum size";
+        EXPECT_EQ(vertexLaps, vertexBuffer.orphans) << "the storage is renewed once per lap";
+        EXPECT_EQ(0, vertexBuffer.overwrites);
+        if (chunk.indices == 0)
+        {
+            EXPECT_EQ(static_cast<int>(start / chunk.stride), draw.range.firstVertex);
+            EXPECT_EQ(Range(first, chunk.vertices), draw.vertices);
+        }
+        else
+        {
+            EXPECT_EQ(static_cast<int>(start / chunk.stride), draw.range.baseVertex);
+            EXPECT_EQ(static_cast<int32_t>(indexStart), draw.range.firstIndexByte);
+            const GeometryTestDevice::Buffer& indexBuffer = GeometryTestDevice::AsBuffer(draw.indexBuffer);
+            EXPECT_EQ(indexLaps, indexBuffer.orphans);
+            EXPECT_EQ(0, indexBuffer.overwrites);
+            std::vector<float> fetched;
+            for (uint32_t i = 0; i < chunk.indices; ++i)
+                fetched.push_back(first + static_cast<float>((chunk.indices - 1 - i) % chunk.vertices));
+            EXPECT_EQ(fetched, draw.vertices);
+        }
+        first += static_cast<float>(chunk.vertices);
+    }
+    EXPECT_GE(vertexLaps, 5);
+    EXPECT_GE(indexLaps, 3);
+    EXPECT_EQ(2, device.created) << "one vertex and one index buffer, never made anew";
 }
 
 TEST(DynamicGeometryBuffers, TemporaryBuffersReturnToTheirPoolAtTheWaitPoint)

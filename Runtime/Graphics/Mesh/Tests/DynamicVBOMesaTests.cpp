@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,62 @@ TEST_F(DynamicVBOMesaTest, QuadChunksDrawnThroughTheDeviceCoverTheirSquares)
             if (covered[y][x])
                 expected.push_back(std::to_string(x) + "," + std::to_string(y));
     EXPECT_EQ(expected, target.CoveredPixels());
+    target.End();
+}
+
+// Chunks far larger than what they write fill the thread's vertex ring in a
+// few draws: across several laps, each drawn before the frame finishes and
+// the storage renewed at each start from 0, every square still lands where
+// its own chunk put it.
+TEST_F(DynamicVBOMesaTest, SquaresDrawnAcrossSeveralLapsOfTheRingCoverTheirOwnPlaces)
+{
+    if (Stopped())
+        return;
+    ASSERT_TRUE(target.Begin(*device, kDynamicVBOSize, kMesaCoverageProgram, sizeof(kMesaCoverageProgram), "Tests/DynamicVBORing"));
+    VertexChannelsInfo channels{};
+    channels.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(channels);
+    ASSERT_NE(nullptr, declaration);
+    DynamicGeometryVBO vbo(*device);
+    target.Clear();
+
+    // 20,000 vertices of 12 bytes reserved per chunk: four chunks a lap.
+    std::vector<uint64_t> offsets;
+    std::vector<std::pair<int, int>> expected;
+    for (int square = 0; square < 14; ++square)
+    {
+        const int x = square % 4 * 4, y = square / 4 * 4;
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        ASSERT_TRUE(GetDynamicVBOChunk(vbo, sizeof(Vector3f), 20000, 0, kPrimitiveQuads, &vertices, &indices)) << square;
+        offsets.push_back(GetThreadGeometryBuffers()->chunkOffset[0]);
+        MesaCoverageSquare(kDynamicVBOSize, x, y, x + 2 + square % 2, y + 2, static_cast<Vector3f*>(vertices));
+        vbo.ReleaseChunk(4, 0);
+        vbo.DrawChunk(declaration);
+        for (int py = y; py < y + 2; ++py)
+            for (int px = x; px < x + 2 + square % 2; ++px)
+                expected.emplace_back(px, py);
+    }
+    EXPECT_EQ(kGeometryBufferOrphan, GetGeometryBufferMode());
+    int laps = 0;
+    for (size_t i = 0; i < offsets.size(); ++i)
+    {
+        if (offsets[i] == 0)
+            ++laps;
+        else
+            EXPECT_EQ(offsets[i - 1] + 20000u * sizeof(Vector3f), offsets[i]) << "chunk " << i << " follows the one before";
+    }
+    EXPECT_EQ(4, laps);
+
+    bool covered[kDynamicVBOSize][kDynamicVBOSize] = {};
+    for (const std::pair<int, int>& pixel : expected)
+        covered[pixel.second][pixel.first] = true;
+    std::vector<std::string> rowOrder;
+    for (int y = 0; y < kDynamicVBOSize; ++y)
+        for (int x = 0; x < kDynamicVBOSize; ++x)
+            if (covered[y][x])
+                rowOrder.push_back(std::to_string(x) + "," + std::to_string(y));
+    EXPECT_EQ(rowOrder, target.CoveredPixels());
     target.End();
 }
 } // namespace

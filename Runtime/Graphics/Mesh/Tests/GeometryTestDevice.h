@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Allocator/Memory.h"
@@ -33,6 +34,11 @@ public:
         uint64_t writeOffset = 0;
         bool writing = false;
         int orphans = 0;
+        // The ranges opened since the storage was last renewed, and how many
+        // opened writes overlapped one of them: bytes a draw recorded on
+        // this storage may still read.
+        std::vector<std::pair<uint64_t, uint64_t>> storageWrites;
+        int overwrites = 0;
         std::vector<uint64_t> ends;
     };
 
@@ -94,7 +100,17 @@ public:
         if (offset + size > target.bytes.size())
             return nullptr;
         if (offset == 0 && target.GetDesc().usage == kGeometryBufferStreamUsage)
+        {
             ++target.orphans;
+            target.storageWrites.clear();
+        }
+        for (const std::pair<uint64_t, uint64_t>& written : target.storageWrites)
+            if (offset < written.second && written.first < offset + size)
+            {
+                ++target.overwrites;
+                break;
+            }
+        target.storageWrites.emplace_back(offset, offset + size);
         target.staging.assign(static_cast<size_t>(size), 0xCD);
         target.writeOffset = offset;
         target.writing = true;
