@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Type.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/MemberwiseClone.h"
 #include "Host/ManagedRuntime/String.h"
 
 namespace managed
@@ -19,6 +20,7 @@ void Object::Describe(ClassBuilder<Object>& d)
     d.Method<&Object::Equals>("Equals", kMethodPublic | kMethodVirtual).Params({"obj"});
     d.Method<&Object::GetHashCode>("GetHashCode", kMethodPublic | kMethodVirtual);
     d.Method<&Object::Finalize>("Finalize", kMethodFamily | kMethodVirtual);
+    d.TargetFirstMethod<&MemberwiseClone>("MemberwiseClone", kMethodFamily);
 }
 MANAGED_CLASS_DEFINE(Object)
 

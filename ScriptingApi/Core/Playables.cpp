@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/InternalCall.h"
+#include "Host/ManagedRuntime/MemberwiseClone.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/EngineClasses.h"
@@ -277,6 +278,11 @@ MANAGED_CLASS_DEFINE(INotificationReceiver)
 
 // ---- PlayableBehaviour ----
 
+managed::Ref<managed::Object> PlayableBehaviour::Clone()
+{
+    return managed::MemberwiseClone(this);
+}
+
 void PlayableBehaviour::Describe(managed::ClassBuilder<PlayableBehaviour>& d)
 {
     d.Name(kPlayablesNamespace, "PlayableBehaviour", kCoreModuleAssembly).Implements<IPlayableBehaviour>();
@@ -290,6 +296,7 @@ void PlayableBehaviour::Describe(managed::ClassBuilder<PlayableBehaviour>& d)
     d.Method<&PlayableBehaviour::OnBehaviourPause>("OnBehaviourPause", kVirtual).Params({"playable", "info"});
     d.Method<&PlayableBehaviour::OnGraphStart>("OnGraphStart", kVirtual).Params({"playable"});
     d.Method<&PlayableBehaviour::OnGraphStop>("OnGraphStop", kVirtual).Params({"playable"});
+    d.Method<&PlayableBehaviour::Clone>("Clone", kVirtual);
 }
 MANAGED_CLASS_DEFINE(PlayableBehaviour)
 

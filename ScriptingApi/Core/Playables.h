@@ -224,6 +224,8 @@ public:
     void OnBehaviourPause(Playable, FrameData) override {}
     void OnGraphStart(Playable) override {}
     void OnGraphStop(Playable) override {}
+    // A shallow member-wise copy of the behaviour (references shared).
+    virtual managed::Ref<managed::Object> Clone();
 };
 
 // A script asset that makes playables; the engine calls the two statics.

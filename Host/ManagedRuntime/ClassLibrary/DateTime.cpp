@@ -5,6 +5,7 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
 
 void managed::ClassOf<managed::DateTimeKind>::Describe(ClassBuilder<managed::DateTimeKind>& d)
 {

@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Image.h"
 
 namespace managed
 {

@@ -9,6 +9,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/MemberwiseClone.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 void managed::ClassOf<managed::SeekOrigin>::Describe(ClassBuilder<managed::SeekOrigin>& d)
@@ -235,6 +236,8 @@ void FileStream::Describe(ClassBuilder<FileStream>& d)
     d.Name("System.IO", "FileStream", kCorlibFileName);
     d.Field("_fileName", &FileStream::m_Name, kFieldPrivate);
     d.Field("_handle", &FileStream::m_Descriptor, kFieldPrivate);
+    // The descriptor is the stream's own: two streams would close it twice.
+    RefuseMemberwiseClone(&d.GetClass());
     d.Property<&FileStream::GetName>("Name");
 }
 MANAGED_CLASS_DEFINE(FileStream)

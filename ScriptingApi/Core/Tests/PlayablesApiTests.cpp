@@ -6,6 +6,7 @@
 
 #include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -17,14 +18,14 @@ namespace
 {
 using PlayablesApiTest = apitest::ScriptingApiTest;
 
-TEST_F(PlayablesApiTest, TheEngineFindsThePlayableBehaviourBaseWithItsTenMethods)
+TEST_F(PlayablesApiTest, TheEngineFindsThePlayableBehaviourBaseWithItsTenMethodsAndItsClone)
 {
     EXPECT_EQ(GetCoreScriptingClasses().playableBehaviour, VeltoEngine::Playables::PlayableBehaviour::StaticClass());
     const managed::Class* base = VeltoEngine::Playables::PlayableBehaviour::StaticClass();
     for (const char* name : {"PrepareData", "PrepareFrame", "ProcessFrame", "OnPlayableCreate", "OnPlayableDestroy", "OnBehaviourDelay",
-                             "OnBehaviourPlay", "OnBehaviourPause", "OnGraphStart", "OnGraphStop"})
+                             "OnBehaviourPlay", "OnBehaviourPause", "OnGraphStart", "OnGraphStop", "Clone"})
         EXPECT_NE(base->FindMethod(name), nullptr) << name;
-    EXPECT_EQ(base->GetMethods().size(), 10u);
+    EXPECT_EQ(base->GetMethods().size(), 11u);
     EXPECT_TRUE(base->GetFields().empty());
 }
 
@@ -63,6 +64,97 @@ TEST_F(PlayablesApiTest, HandlesCompareByPointerAndVersionAndOnlyWithBoxedHandle
     EXPECT_TRUE(playable.Equals(playable));
     EXPECT_TRUE(pl::Playable::get_Null().GetHandle().Equals(pl::PlayableHandle::get_Null()));
     EXPECT_TRUE(pl::PlayableOutput::get_Null().GetHandle().Equals(pl::PlayableOutputHandle::get_Null()));
+}
+
+// A script behaviour with the kinds of fields scripts keep: plain values, a
+// text, an object reference and a playable (a handle holding a native node
+// pointer as a value).
+class TallyBehaviour : public pl::PlayableBehaviour
+{
+    MANAGED_CLASS(TallyBehaviour, pl::PlayableBehaviour)
+
+public:
+    int32_t m_Count = 0;
+    float m_Weight = 0;
+    managed::Ref<managed::String> m_Name;
+    managed::Ref<managed::Object> m_Target;
+    pl::Playable m_Playable{};
+};
+
+void TallyBehaviour::Describe(managed::ClassBuilder<TallyBehaviour>& d)
+{
+    d.Name("Tests", "TallyBehaviour", "PlayablesApiTests.dll");
+    d.Field("m_Count", &TallyBehaviour::m_Count, managed::kFieldPublic);
+    d.Field("m_Weight", &TallyBehaviour::m_Weight, managed::kFieldPublic);
+    d.Field("m_Name", &TallyBehaviour::m_Name, managed::kFieldPublic);
+    d.Field("m_Target", &TallyBehaviour::m_Target, managed::kFieldPublic);
+    d.Field("m_Playable", &TallyBehaviour::m_Playable, managed::kFieldPublic);
+}
+MANAGED_CLASS_DEFINE(TallyBehaviour)
+
+// A behaviour whose finalizer gives back what it keeps in a 64-bit field.
+class NativeBackedBehaviour : public TallyBehaviour
+{
+    MANAGED_CLASS(NativeBackedBehaviour, TallyBehaviour)
+
+public:
+    void Finalize() override { m_Buffer = 0; }
+
+    intptr_t m_Buffer = 0;
+};
+
+void NativeBackedBehaviour::Describe(managed::ClassBuilder<NativeBackedBehaviour>& d)
+{
+    d.Name("Tests", "NativeBackedBehaviour", "PlayablesApiTests.dll");
+    d.Field("m_Buffer", &NativeBackedBehaviour::m_Buffer, managed::kFieldPrivate);
+}
+MANAGED_CLASS_DEFINE(NativeBackedBehaviour)
+
+// The behaviour's Clone as a script calls it (through the base's virtual).
+managed::Ref<managed::Object> CallClone(pl::PlayableBehaviour* behaviour, managed::Ref<managed::Exception>* exception)
+{
+    const managed::Method* clone = pl::PlayableBehaviour::StaticClass()->FindMethod("Clone", 0);
+    EXPECT_NE(clone, nullptr);
+    return managed::Invoke(behaviour->GetClass()->ResolveVirtualMethod(clone), behaviour, nullptr, exception);
+}
+
+TEST_F(PlayablesApiTest, ABehavioursCloneIsANewBehaviourOfItsClassSharingItsReferences)
+{
+    const managed::Ref<TallyBehaviour> source = managed::New<TallyBehaviour>();
+    const managed::Ref<managed::Object> target = managed::New<managed::Object>();
+    source->m_Count = 12;
+    source->m_Weight = 0.75f;
+    source->m_Name = managed::String::Create("left foot");
+    source->m_Target = target;
+    source->m_Playable.m_Handle = Handle(4096, 6);
+
+    managed::Ref<managed::Exception> exception;
+    managed::Ref<managed::Object> made = CallClone(source.Get(), &exception);
+    ASSERT_EQ(exception.Get(), nullptr);
+    const managed::Ref<TallyBehaviour> copy = managed::As<TallyBehaviour>(made.Get());
+    ASSERT_NE(copy.Get(), nullptr);
+    EXPECT_NE(copy.Get(), source.Get());
+    EXPECT_EQ(copy->GetClass(), TallyBehaviour::StaticClass());
+    EXPECT_EQ(copy->m_Count, 12);
+    EXPECT_EQ(copy->m_Weight, 0.75f);
+    EXPECT_EQ(copy->m_Name.Get(), source->m_Name.Get());
+    EXPECT_EQ(copy->m_Target.Get(), target.Get());
+    EXPECT_EQ(target->GetRefCount(), 3);
+    EXPECT_TRUE(copy->m_Playable.Equals(source->m_Playable));
+
+    copy->m_Count = 13;
+    EXPECT_EQ(source->m_Count, 12);
+}
+
+TEST_F(PlayablesApiTest, ABehaviourThatGivesBackNativeDataWhenItGoesIsNotCloned)
+{
+    const managed::Ref<NativeBackedBehaviour> source = managed::New<NativeBackedBehaviour>();
+    managed::Ref<managed::Exception> exception;
+    EXPECT_EQ(CallClone(source.Get(), &exception).Get(), nullptr);
+    ASSERT_NE(exception.Get(), nullptr);
+    EXPECT_EQ(exception->GetClass()->GetFullName(), "System.NotSupportedException");
+    EXPECT_STREQ(managed::String::ToUTF8(exception->GetMessage().Get()).c_str(),
+                 "Objects of class Tests.NativeBackedBehaviour hold native data of their own and cannot be copied member-wise.");
 }
 
 class InfiniteAsset : public pl::PlayableAsset
