@@ -60,7 +60,7 @@ constexpr int kFrameHeight = 1334;
 class ReadbackFixture
 {
 public:
-    ReadbackFixture()
+    ReadbackFixture() : m_Previous(ios::EAGLContext::Current())
     {
         m_Context = ios::EAGLContext::Create(ios::kEAGLRenderingAPIOpenGLES3);
         if (!m_Context || !ios::EAGLContext::SetCurrent(m_Context.Get()))
@@ -87,12 +87,16 @@ public:
             glDeleteFramebuffers(1, &m_Framebuffer);
             glDeleteRenderbuffers(1, &m_Renderbuffer);
         }
-        ios::EAGLContext::SetCurrent(nullptr);
+        // The context current before (the program's GL device's, once a GL
+        // benchmark made it) is current again: the GL benchmarks after
+        // this one draw on it.
+        ios::EAGLContext::SetCurrent(m_Previous);
     }
     bool Ready() const { return m_Ready; }
     GLuint Renderbuffer() const { return m_Renderbuffer; }
 
 private:
+    ios::EAGLContext* m_Previous;
     ios::Ref<ios::EAGLContext> m_Context;
     ios::Ref<ios::EAGLLayer> m_Layer;
     GLuint m_Renderbuffer = 0;
