@@ -1,6 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
+
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "Host/iOS/Clock.h"
@@ -11,8 +16,9 @@
 #include "Host/iOS/RunLoop.h"
 
 // The platform stand-in's per-frame costs, each beside its baseline in the
-// same run: a display-link tick against calling the target directly, and the
-// frame sink's readback against glReadPixels alone.
+// same run: a display-link tick against calling the target directly and
+// against the same tick's work in a plain loop, and the frame sink's readback
+// against glReadPixels alone.
 
 namespace
 {
@@ -51,6 +57,57 @@ void BM_DisplayLinkTick_VirtualClock(benchmark::State& state)
         state.SkipWithError("the link did not fire once per tick");
 }
 BENCHMARK(BM_DisplayLinkTick_VirtualClock);
+
+// Baseline doing a tick's own work in a plain loop: the bare call above does
+// none of it. As the run loop's once-through does: a pass (the dispatch queue
+// looked at under its lock, the link's next fire time against the clock),
+// virtual time moved on to the next tick, and a second pass firing the link
+// through its std::function target, which takes the tick's time and the next
+// tick's index.
+void BM_DisplayLinkTick_PlainPassLoopBaseline(benchmark::State& state)
+{
+    std::mutex queueLock;
+    std::deque<std::function<void()>> queue;
+    const double rate = 60.0;
+    double now = 0.0;
+    int64_t nextTick = 1;
+    double timestamp = 0.0;
+    int64_t fired = 0;
+    std::function<void(double)> target = [&fired](double)
+    {
+        EmptyDisplayLinkTarget(nullptr);
+        ++fired;
+    };
+    auto pass = [&]
+    {
+        bool didWork;
+        {
+            const std::lock_guard<std::mutex> guard(queueLock);
+            didWork = !queue.empty();
+        }
+        const int64_t tick = static_cast<int64_t>(std::floor(now * rate + 1e-6));
+        if (static_cast<double>(nextTick) / rate <= now + 1e-6 && tick >= nextTick)
+        {
+            timestamp = static_cast<double>(tick) / rate;
+            nextTick = tick + 1;
+            target(timestamp);
+            didWork = true;
+        }
+        return didWork;
+    };
+    for (auto _ : state)
+    {
+        if (!pass())
+        {
+            now = static_cast<double>(static_cast<int64_t>(std::floor(now * rate + 1e-6)) + 1) / rate;
+            pass();
+        }
+        benchmark::DoNotOptimize(timestamp);
+    }
+    if (fired != state.iterations())
+        state.SkipWithError("the plain loop did not fire once per tick");
+}
+BENCHMARK(BM_DisplayLinkTick_PlainPassLoopBaseline);
 
 constexpr int kFrameWidth = 750;
 constexpr int kFrameHeight = 1334;
