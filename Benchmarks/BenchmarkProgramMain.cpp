@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
@@ -36,6 +37,7 @@ struct SharedEngineState
     ShaderPassContext* passContext = nullptr;
     uintptr_t glContext = kNoGLContext;
     RenderBufferManager* renderBuffers = nullptr;
+    Object* managers[kManagerCount] = {};
 
     static constexpr uintptr_t kNoGLContext = 0xDEADDEADDEADDEADull;
 
@@ -44,6 +46,8 @@ struct SharedEngineState
         SharedEngineState state;
         state.glContext = GetCurrentNativeGLContext();
         state.renderBuffers = GetRenderBufferManager();
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            state.managers[slot] = GetManagerFromSlot(slot);
         state.device = HasGfxDevice() ? &GetGfxDevice() : nullptr;
         state.glApi = gActiveGLApi;
         state.glCaps = gActiveGLCaps;
@@ -55,9 +59,9 @@ struct SharedEngineState
 
 // What a benchmark may change: the engine's device, the job queues and the
 // render buffer pool go back to what they were; the active GL layer, the pass
-// context and the current GL context may be made where there were none (the
-// program-long GL device's, kept for the benchmarks after), never replaced or
-// taken away.
+// context, the current GL context and the managers in their slots may be made
+// where there were none (the program-long GL device's, the shadowed frame's
+// settings, kept for the benchmarks after), never replaced or taken away.
 std::vector<std::string> ChangesBetween(const SharedEngineState& before, const SharedEngineState& after)
 {
     std::vector<std::string> changes;
@@ -75,6 +79,9 @@ std::vector<std::string> ChangesBetween(const SharedEngineState& before, const S
         changes.push_back("destroyed or replaced the global pass context");
     if (before.glContext != SharedEngineState::kNoGLContext && after.glContext != before.glContext)
         changes.push_back("did not put the current GL context back");
+    for (int slot = 0; slot < kManagerCount; ++slot)
+        if (before.managers[slot] != nullptr && after.managers[slot] != before.managers[slot])
+            changes.push_back("replaced or removed the manager in slot " + std::to_string(slot));
     return changes;
 }
 
