@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -32,10 +35,19 @@ struct SharedEngineState
     GLCapsSection* glCaps = nullptr;
     JobQueue* jobs = nullptr;
     ShaderPassContext* passContext = nullptr;
+    uintptr_t glContext = kNoGLContext;
+    RenderBufferManager* renderBuffers = nullptr;
+    Object* managers[kManagerCount] = {};
+
+    static constexpr uintptr_t kNoGLContext = 0xDEADDEADDEADDEADull;
 
     static SharedEngineState Now()
     {
         SharedEngineState state;
+        state.glContext = GetCurrentNativeGLContext();
+        state.renderBuffers = GetRenderBufferManager();
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            state.managers[slot] = GetManagerFromSlot(slot);
         state.device = HasGfxDevice() ? &GetGfxDevice() : nullptr;
         state.glApi = gActiveGLApi;
         state.glCaps = gActiveGLCaps;
@@ -45,10 +57,11 @@ struct SharedEngineState
     }
 };
 
-// What a benchmark may change: the engine's device and the job queues go
-// back to what they were; the active GL layer and the pass context may be
-// made where there were none (the program-long GL device's, kept for the
-// benchmarks after), never replaced or taken away.
+// What a benchmark may change: the engine's device, the job queues and the
+// render buffer pool go back to what they were; the active GL layer, the pass
+// context, the current GL context and the managers in their slots may be made
+// where there were none (the program-long GL device's, the shadowed frame's
+// settings, kept for the benchmarks after), never replaced or taken away.
 std::vector<std::string> ChangesBetween(const SharedEngineState& before, const SharedEngineState& after)
 {
     std::vector<std::string> changes;
@@ -56,12 +69,19 @@ std::vector<std::string> ChangesBetween(const SharedEngineState& before, const S
         changes.push_back(before.device == nullptr ? "left a device installed as the engine's" : "did not put the engine's device back");
     if (after.jobs != before.jobs)
         changes.push_back(before.jobs == nullptr ? "left job queues running" : "replaced or removed the job queues");
+    if (after.renderBuffers != before.renderBuffers)
+        changes.push_back(before.renderBuffers == nullptr ? "left a render buffer pool" : "replaced or removed the render buffer pool");
     if (before.glApi != nullptr && after.glApi != before.glApi)
         changes.push_back("did not put the active GL layer back");
     if (before.glCaps != nullptr && after.glCaps != before.glCaps)
         changes.push_back("did not put the active GL capabilities back");
     if (before.passContext != nullptr && after.passContext != before.passContext)
         changes.push_back("destroyed or replaced the global pass context");
+    if (before.glContext != SharedEngineState::kNoGLContext && after.glContext != before.glContext)
+        changes.push_back("did not put the current GL context back");
+    for (int slot = 0; slot < kManagerCount; ++slot)
+        if (before.managers[slot] != nullptr && after.managers[slot] != before.managers[slot])
+            changes.push_back("replaced or removed the manager in slot " + std::to_string(slot));
     return changes;
 }
 

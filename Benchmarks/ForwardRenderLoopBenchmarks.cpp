@@ -9,6 +9,7 @@
 #include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Benchmarks/BenchmarkJobQueues.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
+#include "Benchmarks/BenchmarkSceneObjects.h"
 #include "Benchmarks/BenchmarkSphere.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -265,6 +266,9 @@ struct CameraFrameScene
     Mesh* mesh = nullptr;
     Material* materials[kForwardMaterialCount] = {};
     std::vector<MeshRenderer*> renderers;
+    // The renderers, the light and the camera: active only while the
+    // camera frame's benchmarks run.
+    BenchmarkSceneObjects objects;
     int indexCount = 0;
     bool ready = false;
 
@@ -326,6 +330,7 @@ struct CameraFrameScene
             renderer->SetMaterialCount(1);
             renderer->SetMaterial(materials[i % kForwardMaterialCount]->GetInstanceID(), 0);
             renderers.push_back(renderer);
+            objects.Add(gameObject);
         }
 
         // The light shines along its forward axis: the forward frame's
@@ -339,6 +344,7 @@ struct CameraFrameScene
         light->SetColor(ColorRGBAf(forward.lightColor.x, forward.lightColor.y, forward.lightColor.z, forward.lightColor.w));
         light->SetIntensity(1.0f);
         lightObject->Activate();
+        objects.Add(lightObject);
 
         // The frame's colour and depth target, of the screen's size.
         target = CreateObjectFromCode<RenderTexture>();
@@ -346,7 +352,10 @@ struct CameraFrameScene
         target->SetHeight(BenchmarkForwardFrame::kHeight);
         target->SetDepthFormat(2);
         if (!target->Create())
+        {
+            objects.Park();
             return;
+        }
         // A camera of its own with the forward frame's matrices and clear.
         GameObject* cameraObject = CreateObjectFromCode<GameObject>();
         cameraObject->AddComponentInternal(CreateObjectFromCode<Transform>());
@@ -360,6 +369,8 @@ struct CameraFrameScene
         camera->SetRenderingPath(kRenderingPathForward);
         camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.15f, 1.0f));
         cameraObject->Activate();
+        objects.Add(cameraObject);
+        objects.Park();
         ready = true;
     }
 
@@ -379,6 +390,7 @@ void BM_CameraRenderLitFrame(benchmark::State& state)
     CameraFrameScene& scene = CameraFrameScene::Get();
     if (!BenchmarkForwardFrame::SceneReady(state, scene.ready))
         return;
+    const BenchmarkSceneObjects::Active active(scene.objects);
     const BenchmarkHeapTrimmingOff trimming;
     for (auto _ : state)
         scene.Frame();
@@ -393,6 +405,7 @@ void BM_CameraRenderLitFrameBaselineRawGL(benchmark::State& state)
     CameraFrameScene& scene = CameraFrameScene::Get();
     if (!BenchmarkForwardFrame::SceneReady(state, scene.ready))
         return;
+    const BenchmarkSceneObjects::Active active(scene.objects);
     const BenchmarkHeapTrimmingOff trimming;
     ForwardFrameScene& forward = ForwardFrameScene::Get();
     GfxDeviceGLES& device = *forward.device;

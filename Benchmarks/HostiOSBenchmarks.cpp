@@ -1,6 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
+
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "Host/iOS/Clock.h"
@@ -11,8 +16,9 @@
 #include "Host/iOS/RunLoop.h"
 
 // The platform stand-in's per-frame costs, each beside its baseline in the
-// same run: a display-link tick against calling the target directly, and the
-// frame sink's readback against glReadPixels alone.
+// same run: a display-link tick against calling the target directly and
+// against the same tick's work in a plain loop, and the frame sink's readback
+// against glReadPixels alone.
 
 namespace
 {
@@ -52,6 +58,57 @@ void BM_DisplayLinkTick_VirtualClock(benchmark::State& state)
 }
 BENCHMARK(BM_DisplayLinkTick_VirtualClock);
 
+// Baseline doing a tick's own work in a plain loop: the bare call above does
+// none of it. As the run loop's once-through does: a pass (the dispatch queue
+// looked at under its lock, the link's next fire time against the clock),
+// virtual time moved on to the next tick, and a second pass firing the link
+// through its std::function target, which takes the tick's time and the next
+// tick's index.
+void BM_DisplayLinkTick_PlainPassLoopBaseline(benchmark::State& state)
+{
+    std::mutex queueLock;
+    std::deque<std::function<void()>> queue;
+    const double rate = 60.0;
+    double now = 0.0;
+    int64_t nextTick = 1;
+    double timestamp = 0.0;
+    int64_t fired = 0;
+    std::function<void(double)> target = [&fired](double)
+    {
+        EmptyDisplayLinkTarget(nullptr);
+        ++fired;
+    };
+    auto pass = [&]
+    {
+        bool didWork;
+        {
+            const std::lock_guard<std::mutex> guard(queueLock);
+            didWork = !queue.empty();
+        }
+        const int64_t tick = static_cast<int64_t>(std::floor(now * rate + 1e-6));
+        if (static_cast<double>(nextTick) / rate <= now + 1e-6 && tick >= nextTick)
+        {
+            timestamp = static_cast<double>(tick) / rate;
+            nextTick = tick + 1;
+            target(timestamp);
+            didWork = true;
+        }
+        return didWork;
+    };
+    for (auto _ : state)
+    {
+        if (!pass())
+        {
+            now = static_cast<double>(static_cast<int64_t>(std::floor(now * rate + 1e-6)) + 1) / rate;
+            pass();
+        }
+        benchmark::DoNotOptimize(timestamp);
+    }
+    if (fired != state.iterations())
+        state.SkipWithError("the plain loop did not fire once per tick");
+}
+BENCHMARK(BM_DisplayLinkTick_PlainPassLoopBaseline);
+
 constexpr int kFrameWidth = 750;
 constexpr int kFrameHeight = 1334;
 
@@ -60,7 +117,7 @@ constexpr int kFrameHeight = 1334;
 class ReadbackFixture
 {
 public:
-    ReadbackFixture()
+    ReadbackFixture() : m_Previous(ios::EAGLContext::Current())
     {
         m_Context = ios::EAGLContext::Create(ios::kEAGLRenderingAPIOpenGLES3);
         if (!m_Context || !ios::EAGLContext::SetCurrent(m_Context.Get()))
@@ -87,12 +144,16 @@ public:
             glDeleteFramebuffers(1, &m_Framebuffer);
             glDeleteRenderbuffers(1, &m_Renderbuffer);
         }
-        ios::EAGLContext::SetCurrent(nullptr);
+        // The context current before (the program's GL device's, once a GL
+        // benchmark made it) is current again: the GL benchmarks after
+        // this one draw on it.
+        ios::EAGLContext::SetCurrent(m_Previous);
     }
     bool Ready() const { return m_Ready; }
     GLuint Renderbuffer() const { return m_Renderbuffer; }
 
 private:
+    ios::EAGLContext* m_Previous;
     ios::Ref<ios::EAGLContext> m_Context;
     ios::Ref<ios::EAGLLayer> m_Layer;
     GLuint m_Renderbuffer = 0;

@@ -57,7 +57,11 @@ public:
         m_Mapper = CreateObjectFromCode<ScriptMapper>();
         m_Mapper->GetShaders().m_ObjectToName[PPtr<Shader>(m_Shader)] = "Hidden/BlitCopy";
         m_Mapper->GetShaders().RebuildNameIndex();
-        CreateRenderBufferManager();
+        // The pool is the scene's only where there was none: one that was
+        // there stays, as the program's other benchmarks' targets are in it.
+        m_MadeRenderBuffers = GetRenderBufferManager() == nullptr;
+        if (m_MadeRenderBuffers)
+            CreateRenderBufferManager();
         m_Source = MakeTarget();
         m_Destination = MakeTarget();
         m_Intermediate = MakeTarget();
@@ -76,7 +80,8 @@ public:
             Object::DeleteInstance(material);
         ClearBlitMaterialCache();
         RenderTexture::ResetActiveToBackBuffer();
-        DestroyRenderBufferManager();
+        if (m_MadeRenderBuffers)
+            DestroyRenderBufferManager();
         for (RenderTexture* texture : {m_Source, m_Destination, m_Intermediate})
             Object::DeleteInstance(texture);
         Object::DeleteInstance(m_Mapper);
@@ -112,6 +117,7 @@ private:
     GraphicsCaps m_Caps;
     GfxDevice* m_PreviousDevice;
     bool m_MadeContext;
+    bool m_MadeRenderBuffers = false;
     NullGfxDevice* m_Device = nullptr;
     Shader* m_Shader = nullptr;
     ScriptMapper* m_Mapper = nullptr;

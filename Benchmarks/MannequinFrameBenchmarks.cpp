@@ -8,6 +8,7 @@
 #include "App/Shared/BipedFigure.h"
 #include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
+#include "Benchmarks/BenchmarkSceneObjects.h"
 #include "Benchmarks/BenchmarkSkinnedFigure.h"
 #include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -50,6 +51,8 @@ struct MannequinFrameScene : BenchmarkForwardFrame
     std::vector<Transform*> bones;
     Mesh* mesh = nullptr;
     SkinnedMeshRenderer* renderer = nullptr;
+    // The figure: active only while the mannequin frame's benchmarks run.
+    BenchmarkSceneObjects objects;
     std::vector<uint32_t> indices;
     SharedRendererScene* scene = nullptr;
     Vector4f figureColor{0.95f, 0.55f, 0.25f, 1.0f};
@@ -77,6 +80,7 @@ struct MannequinFrameScene : BenchmarkForwardFrame
         BuildFigure();
         Pose();
         BuildScene();
+        objects.Park();
         // Looks along +z at the figure's middle from 2.6 m in front of it.
         CreateCamera(Vector3f(0.0f, 0.9f, -2.6f), 50.0f, 0.3f, 20.0f);
     }
@@ -159,6 +163,7 @@ struct MannequinFrameScene : BenchmarkForwardFrame
         renderer->SetMesh(mesh);
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material->GetInstanceID(), 0);
+        objects.Add(root);
     }
 
     // The left elbow and the right knee bent about their hinges, the head
@@ -233,6 +238,7 @@ void BM_MannequinFrame(benchmark::State& state)
     MannequinFrameScene& scene = MannequinFrameScene::Get();
     if (!BenchmarkForwardFrame::SceneReady(state, scene.Ready()))
         return;
+    const BenchmarkSceneObjects::Active active(scene.objects);
     const BenchmarkSkinnedFigureShown shown(*scene.renderer);
     const BenchmarkHeapTrimmingOff trimming;
     for (auto _ : state)
@@ -250,6 +256,7 @@ void BM_MannequinFrameBaselineRawGL(benchmark::State& state)
     MannequinFrameScene& scene = MannequinFrameScene::Get();
     if (!BenchmarkForwardFrame::SceneReady(state, scene.Ready()))
         return;
+    const BenchmarkSceneObjects::Active active(scene.objects);
     const BenchmarkSkinnedFigureShown shown(*scene.renderer);
     const BenchmarkHeapTrimmingOff trimming;
     GfxDeviceGLES& device = *scene.device;

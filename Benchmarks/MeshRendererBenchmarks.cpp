@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkObjectModel.h"
+#include "Benchmarks/BenchmarkSceneObjects.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
@@ -34,20 +35,16 @@ struct MeshRendererBenchScene
     std::vector<Transform*> transforms;
     std::vector<int32_t> sceneIndices;
     Mesh* mesh = nullptr;
+    // The renderers' game objects: in the renderer scene only while one of
+    // these benchmarks runs.
+    BenchmarkSceneObjects objects;
 };
 
 MeshRendererBenchScene& GetMeshRendererBenchScene()
 {
     static MeshRendererBenchScene* s_Scene = nullptr;
     if (s_Scene != nullptr)
-    {
-        // A renderer's place in the renderer scene moves when another leaves
-        // it (the program's other benchmarks add and remove renderers of
-        // their own): the places are read again for each benchmark.
-        for (size_t i = 0; i < s_Scene->renderers.size(); ++i)
-            s_Scene->sceneIndices[i] = s_Scene->renderers[i]->GetRendererSceneHandle();
         return *s_Scene;
-    }
     EnsureObjectModelForBenchmarks();
     // The filter hands its mesh over through "OnDidAddComponent".
     if (!GetMessageHandler().IsSupportTableBuilt())
@@ -81,15 +78,34 @@ MeshRendererBenchScene& GetMeshRendererBenchScene()
         MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponentInternal(*gameObject, TypeOf<MeshRenderer>(), nullptr));
         scene.renderers.push_back(renderer);
         scene.transforms.push_back(&transform);
-        scene.sceneIndices.push_back(renderer->GetRendererSceneHandle());
+        scene.objects.Add(gameObject);
     }
-    GetRendererTypeUpdates().UpdateType(nullptr, kRendererMesh);
+    scene.sceneIndices.resize(scene.renderers.size());
+    scene.objects.Park();
     return scene;
 }
+
+// The scene's renderers in the renderer scene while a benchmark runs, their
+// places there read again (a place is given when the renderer enters the
+// scene) and their transforms brought up to date.
+class MeshRendererBenchShown
+{
+public:
+    explicit MeshRendererBenchShown(MeshRendererBenchScene& scene) : m_Active(scene.objects)
+    {
+        for (size_t i = 0; i < scene.renderers.size(); ++i)
+            scene.sceneIndices[i] = scene.renderers[i]->GetRendererSceneHandle();
+        GetRendererTypeUpdates().UpdateType(nullptr, kRendererMesh);
+    }
+
+private:
+    BenchmarkSceneObjects::Active m_Active;
+};
 
 void BM_MeshRenderer_PrepareNodesImmediate(benchmark::State& state)
 {
     MeshRendererBenchScene& scene = GetMeshRendererBenchScene();
+    const MeshRendererBenchShown shown(scene);
     RenderNodeQueue queue(kMemRenderer);
     PrepareRenderNodesData data;
     for (auto _ : state)
@@ -120,6 +136,7 @@ BENCHMARK(BM_MeshRenderer_PrepareNodesImmediate)->Unit(benchmark::kMicrosecond);
 void BM_MeshRenderer_PrepareNodesImmediate_RendererDataCopyBaseline(benchmark::State& state)
 {
     MeshRendererBenchScene& scene = GetMeshRendererBenchScene();
+    const MeshRendererBenchShown shown(scene);
     std::vector<RendererData> records(scene.renderers.size());
     for (auto _ : state)
     {
@@ -151,6 +168,7 @@ void BindMeshRendererBenchLists(MeshRendererBenchScene& scene, IndexList* lists,
 void BM_MeshRenderer_PrepareNodesInJobs(benchmark::State& state)
 {
     MeshRendererBenchScene& scene = GetMeshRendererBenchScene();
+    const MeshRendererBenchShown shown(scene);
     IndexList lists[kPrepareRenderNodesListCount];
     RendererCullData arrays[kPrepareRenderNodesListCount];
     BindMeshRendererBenchLists(scene, lists, arrays);
@@ -181,17 +199,30 @@ BENCHMARK(BM_MeshRenderer_PrepareNodesInJobs)->Unit(benchmark::kMicrosecond)->Us
 void BM_MeshRenderer_PrepareNodesInJobs_PlainFillLoopBaseline(benchmark::State& state)
 {
     MeshRendererBenchScene& scene = GetMeshRendererBenchScene();
+    const MeshRendererBenchShown shown(scene);
     RenderNodeQueue queue(kMemRenderer);
     for (auto _ : state)
     {
         queue.GetNodes().resize_uninitialized(scene.renderers.size());
         PagedBuffer buffer(queue.GetPageAllocator());
-        for (size_t i = 0; i < scene.renderers.size(); ++i)
-            scene.renderers[i]->FillRenderNode(queue, RenderNodeFillContext{0.0f, static_cast<uint32_t>(i), &buffer});
+        size_t filled = 0;
+        for (; filled < scene.renderers.size(); ++filled)
+        {
+            const RenderNodeFillContext context{0.0f, static_cast<uint32_t>(filled), &buffer};
+            if (scene.renderers[filled]->FillRenderNode(queue, context) != filled)
+                break;
+        }
         benchmark::DoNotOptimize(queue.GetNodes().data());
         state.PauseTiming();
+        // Only filled nodes hold references for the queue to release.
+        queue.GetNodes().resize_uninitialized(filled);
         queue.Clear(true);
         state.ResumeTiming();
+        if (filled != scene.renderers.size())
+        {
+            state.SkipWithError("not every renderer gave a node");
+            break;
+        }
     }
     state.SetItemsProcessed(int64_t{state.iterations()} * kMeshRendererBenchCount);
 }
@@ -207,6 +238,7 @@ void MoveMeshRendererBenchTransforms(MeshRendererBenchScene& scene, int step)
 void BM_MeshRenderer_TransformUpdate(benchmark::State& state)
 {
     MeshRendererBenchScene& scene = GetMeshRendererBenchScene();
+    const MeshRendererBenchShown shown(scene);
     RendererTypeUpdates& updates = GetRendererTypeUpdates();
     int step = 0;
     for (auto _ : state)
@@ -227,6 +259,7 @@ BENCHMARK(BM_MeshRenderer_TransformUpdate)->Unit(benchmark::kMicrosecond)->UseRe
 void BM_MeshRenderer_TransformUpdate_DirectLoopBaseline(benchmark::State& state)
 {
     MeshRendererBenchScene& scene = GetMeshRendererBenchScene();
+    const MeshRendererBenchShown shown(scene);
     std::vector<Vector3f> positions(scene.transforms.size());
     for (size_t i = 0; i < positions.size(); ++i)
         positions[i] = scene.transforms[i]->GetLocalPosition();

@@ -60,12 +60,21 @@ PersistentBenchmarkFile& GetPersistentBenchmarkFile()
     return file;
 }
 
+// The objects the load made, and only those: the program's other benchmarks
+// keep textures, meshes, materials and shaders of their own (named objects
+// too) alive for the benchmarks after them.
 void UnloadLoadedObjects(PersistentBenchmarkFile& file)
 {
     dynamic_array<Object*> objects;
     Object::FindAllObjectsOfType(TypeOf<NamedObject>(), objects);
+    const int32_t fileIndex = file.manager->InsertPathName(file.path.c_str(), false);
     for (Object* object : objects)
-        Object::UnloadInstance(object);
+    {
+        SerializedObjectIdentifier identifier;
+        if (object->IsPersistent() && file.manager->InstanceIDToSerializedObjectIdentifier(object->GetInstanceID(), identifier) &&
+            identifier.fileIndex == fileIndex)
+            Object::UnloadInstance(object);
+    }
     file.manager->UnloadStream(file.path.c_str(), true);
 }
 } // namespace

@@ -11,13 +11,21 @@
 
 // The physics classes up with a manager of the default settings in its slot,
 // and the game objects a physics benchmark adds; all of it goes with the
-// scene.
+// scene. The manager slots are read again for the physics classes, which
+// empties them: the managers other benchmarks keep there (the shadowed
+// frame's quality and graphics settings) are put back at once, and the
+// physics slot's own when the scene goes.
 struct PhysicsBenchmarkScene
 {
     PhysicsBenchmarkScene()
     {
         EnsureObjectModelForBenchmarks();
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            previousManagers[slot] = GetManagerFromSlot(slot);
         InitializeManagerContext();
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            if (slot != kPhysicsManagerSlot)
+                SetManagerInSlot(slot, previousManagers[slot]);
         PhysicsManager::InitializeClass();
         manager = CreateObjectFromCode<PhysicsManager>();
     }
@@ -27,6 +35,7 @@ struct PhysicsBenchmarkScene
             DestroyObjectImmediate(gameObject);
         Object::DeleteInstance(manager);
         PhysicsManager::CleanupClass();
+        SetManagerInSlot(kPhysicsManagerSlot, previousManagers[kPhysicsManagerSlot]);
     }
     PhysicsBenchmarkScene(const PhysicsBenchmarkScene&) = delete;
     PhysicsBenchmarkScene& operator=(const PhysicsBenchmarkScene&) = delete;
@@ -42,6 +51,7 @@ struct PhysicsBenchmarkScene
         return *gameObject;
     }
 
+    Object* previousManagers[kManagerCount] = {};
     PhysicsManager* manager = nullptr;
     std::vector<GameObject*> gameObjects;
 };

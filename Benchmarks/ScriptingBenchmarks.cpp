@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
@@ -13,8 +14,10 @@
 
 // The scripting bridge's calls and conversions beside their baselines in the
 // same run: ScriptingMethodCall::Invoke with no and with three arguments
-// beside the C++ function called directly; managed-string conversion of 100
-// and 1,000 units beside the core UTF-16 conversion.
+// beside the C++ function called directly (and, with no arguments, called
+// through a pointer with its result boxed, as the bridge returns it);
+// managed-string conversion of 100 and 1,000 units beside the core UTF-16
+// conversion.
 
 namespace
 {
@@ -61,6 +64,22 @@ static void BM_ScriptingCall_NoArguments_Invoke(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScriptingCall_NoArguments_Invoke);
+
+// Baseline doing the no-argument call's own work: the direct call above is
+// seen through and hoisted out of its loop (about a cycle an iteration),
+// while the bridge calls the method through its entry and hands its int
+// result back boxed as a managed object. Here: the C++ function called
+// through a pointer the compiler cannot see through, its result boxed.
+static void BM_ScriptingCall_NoArguments_DirectBoxedThroughPointer(benchmark::State& state)
+{
+    int32_t (*volatile entry)() = &BridgeCalls::Nothing;
+    for (auto _ : state)
+    {
+        managed::Ref<managed::Object> result = managed::Box(entry());
+        benchmark::DoNotOptimize(result.Get());
+    }
+}
+BENCHMARK(BM_ScriptingCall_NoArguments_DirectBoxedThroughPointer);
 
 static void BM_ScriptingCall_ThreeArguments_Direct(benchmark::State& state)
 {

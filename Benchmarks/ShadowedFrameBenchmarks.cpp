@@ -9,6 +9,7 @@
 #include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Benchmarks/BenchmarkJobQueues.h"
 #include "Benchmarks/BenchmarkObjectModel.h"
+#include "Benchmarks/BenchmarkSceneObjects.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -392,6 +393,9 @@ struct ShadowedFrameScene
     Camera* camera = nullptr;
     Light* light = nullptr;
     RenderTexture* target = nullptr;
+    // The two renderers, the light and the camera: active only while the
+    // shadowed frame's benchmarks run.
+    BenchmarkSceneObjects objects;
     bool ready = false;
     // The unshadowed frame's time per frame, once its benchmark ran.
     double unshadowedSeconds = 0.0;
@@ -408,8 +412,6 @@ struct ShadowedFrameScene
             return;
         if (!GetMessageHandler().IsSupportTableBuilt())
             GetMessageHandler().BuildSupportTable();
-        if (GetRenderBufferManager() == nullptr)
-            CreateRenderBufferManager();
         LightManager::Initialize();
         InstallMeshGpuUpload();
         InstallRenderManagerHooks();
@@ -474,13 +476,17 @@ struct ShadowedFrameScene
         light->SetIntensity(1.0f);
         light->SetShadowType(1);
         lightObject->Activate();
+        objects.Add(lightObject);
 
         target = CreateObjectFromCode<RenderTexture>();
         target->SetWidth(kShadowedFrameWidth);
         target->SetHeight(kShadowedFrameHeight);
         target->SetDepthFormat(2);
         if (!target->Create())
+        {
+            objects.Park();
             return;
+        }
         GameObject* cameraObject = CreateObjectFromCode<GameObject>();
         cameraObject->AddComponentInternal(CreateObjectFromCode<Transform>());
         cameraObject->GetTransform().SetPosition(Vector3f(3.5f, 2.9f, -2.9f));
@@ -492,6 +498,8 @@ struct ShadowedFrameScene
         camera->SetRenderingPath(kRenderingPathForward);
         camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.15f, 1.0f));
         cameraObject->Activate();
+        objects.Add(cameraObject);
+        objects.Park();
         ready = true;
     }
 
@@ -507,6 +515,7 @@ struct ShadowedFrameScene
         MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponentInternal(*gameObject, TypeOf<MeshRenderer>(), nullptr));
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material->GetInstanceID(), 0);
+        objects.Add(gameObject);
     }
 
     void Frame()
@@ -544,13 +553,37 @@ bool FrameDrewShadowMap(ShadowedFrameScene& scene)
     return s_LoopSampledShadowMap;
 }
 
+// The render buffer pool the frame's shadow map and screen-space target come
+// from, made for the benchmark's run where there is none and removed after.
+class ShadowedFrameRenderBuffers
+{
+public:
+    ShadowedFrameRenderBuffers() : m_Made(GetRenderBufferManager() == nullptr)
+    {
+        if (m_Made)
+            CreateRenderBufferManager();
+    }
+    ~ShadowedFrameRenderBuffers()
+    {
+        if (m_Made)
+            DestroyRenderBufferManager();
+    }
+    ShadowedFrameRenderBuffers(const ShadowedFrameRenderBuffers&) = delete;
+    ShadowedFrameRenderBuffers& operator=(const ShadowedFrameRenderBuffers&) = delete;
+
+private:
+    bool m_Made;
+};
+
 void RunShadowedFrame(benchmark::State& state, bool shadows)
 {
     const BenchmarkFrameDeviceScope frameDevice;
     const BenchmarkJobQueuesScope jobs;
+    const ShadowedFrameRenderBuffers renderBuffers;
     ShadowedFrameScene& scene = ShadowedFrameScene::Get();
     if (!BenchmarkForwardFrame::SceneReady(state, scene.ready))
         return;
+    const BenchmarkSceneObjects::Active active(scene.objects);
     scene.light->SetShadowType(shadows ? 1 : 0);
     if (FrameDrewShadowMap(scene) != shadows)
     {

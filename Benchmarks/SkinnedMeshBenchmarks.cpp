@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkObjectModel.h"
+#include "Benchmarks/BenchmarkSceneObjects.h"
 #include "Benchmarks/BenchmarkSkinnedFigure.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -58,6 +59,8 @@ struct SkinBenchFigure
     SkinnedMeshRenderer* renderer = nullptr;
     Mesh* mesh = nullptr;
     std::vector<Transform*> bones;
+    // The figure: active only while its skinning benchmark runs.
+    BenchmarkSceneObjects objects;
 };
 
 SkinBenchFigure& GetSkinBenchFigure()
@@ -132,6 +135,8 @@ SkinBenchFigure& GetSkinBenchFigure()
     figure.renderer->SetMesh(figure.mesh);
     for (size_t i = 0; i < figure.bones.size(); ++i)
         figure.bones[i]->SetLocalRotation(EulerToQuaternion(Vector3f(0.1f * static_cast<float>(i % 5), 0.2f, -0.15f), 0));
+    figure.objects.Add(root);
+    figure.objects.Park();
     SetGfxDevice(previous);
     return figure;
 }
@@ -170,6 +175,7 @@ void BM_SkinnedMeshUpdateAllSkinnedMeshes(benchmark::State& state)
     // The program's other benchmarks leave devices of their own, or none, as
     // the engine's: the figure's is the engine's while it runs.
     const SkinBenchDeviceScope device(figure.device);
+    const BenchmarkSceneObjects::Active active(figure.objects);
     const BenchmarkSkinnedFigureShown shown(*figure.renderer);
     SkinnedMeshRendererManager& manager = *GetSkinnedMeshRendererManager();
     manager.UpdateAllSkinnedMeshes(1, nullptr);

@@ -51,6 +51,7 @@ struct Texture2DReadBackScene
         device->SetBackBufferSurfaces(color, depth);
         device->BeginFrame();
         device->Clear(1, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
+        GfxDevice* previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
         SetGfxDevice(device);
         texture = CreateObjectFromCode<Texture2D>();
         if (!texture->InitTexture(kReadBackBenchWidth, kReadBackBenchHeight, kTexFormatRGBA32, 0, 1, -1, nullptr, 0))
@@ -61,7 +62,7 @@ struct Texture2DReadBackScene
             texture->ReadPixels(0, 0, 0, kReadBackBenchWidth, kReadBackBenchHeight, 0, 0, 0);
         if (texture != nullptr && texture->GetSharedTextureData() == nullptr)
             texture = nullptr;
-        SetGfxDevice(nullptr);
+        SetGfxDevice(previous);
     }
 };
 
@@ -80,13 +81,11 @@ void BM_Texture2DReadPixelsFrame(benchmark::State& state)
         state.SkipWithError("no GL context, or the frame could not be read into the texture");
         return;
     }
-    SetGfxDevice(scene.device);
     for (auto _ : state)
     {
         scene.texture->ReadPixels(0, 0, 0, kReadBackBenchWidth, kReadBackBenchHeight, 0, 0, 0);
         benchmark::DoNotOptimize(scene.texture->GetSharedTextureData()->GetData());
     }
-    SetGfxDevice(nullptr);
     state.SetBytesProcessed(state.iterations() * kReadBackBenchWidth * kReadBackBenchHeight * 4);
 }
 BENCHMARK(BM_Texture2DReadPixelsFrame)->Unit(benchmark::kMicrosecond);

@@ -5,11 +5,14 @@
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/TextureSettings.h"
 
 // Re-applying the sampler settings of every live texture after an anisotropic
 // filtering mode change (the live-texture walk, the npot test and the sampler
 // record of each) beside handing the device the same number of ready sampler
-// records directly, both on the null device, in the same run.
+// records directly, and beside a plain loop building each texture's record
+// and handing it over (the same work without the walk), all on the null
+// device, in the same run.
 
 namespace
 {
@@ -19,7 +22,7 @@ constexpr int kLiveTextureCount = 1000;
 class TextureBenchmarkScene
 {
 public:
-    TextureBenchmarkScene()
+    TextureBenchmarkScene() : m_Previous(HasGfxDevice() ? &GetGfxDevice() : nullptr)
     {
         EnsureObjectModelForBenchmarks();
         SetGfxDevice(&m_Device);
@@ -29,7 +32,7 @@ public:
         for (Texture* texture : m_Textures)
             Object::DeleteInstance(texture);
         Texture::SetAnisotropicFilteringMode(1, false);
-        SetGfxDevice(nullptr);
+        SetGfxDevice(m_Previous);
     }
     TextureBenchmarkScene(const TextureBenchmarkScene&) = delete;
     TextureBenchmarkScene& operator=(const TextureBenchmarkScene&) = delete;
@@ -48,6 +51,7 @@ public:
     const std::vector<Texture*>& Textures() const { return m_Textures; }
 
 private:
+    GfxDevice* m_Previous;
     NullGfxDevice m_Device;
     std::vector<Texture*> m_Textures;
 };
@@ -88,4 +92,34 @@ void BM_DirectSetTextureParams(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLiveTextureCount);
 }
 BENCHMARK(BM_DirectSetTextureParams);
+
+// Baseline doing the reapplying's own work: each texture's sampler record
+// built from its settings, sizes, mipmaps and colour space, then handed to
+// the device, in a plain loop over the same textures (the walk the engine
+// needs to find them, and its virtual calls, aside).
+void BM_TextureSamplerRecordsBuiltAndSet(benchmark::State& state)
+{
+    TextureBenchmarkScene scene;
+    scene.MakeTextures(kLiveTextureCount);
+    GfxDevice* device = &scene.Device();
+    benchmark::DoNotOptimize(device);
+    int mode = 1;
+    for (auto _ : state)
+    {
+        mode = mode == 1 ? 2 : 1;
+        SetAnisoLimits(mode == 2 ? Texture::kAnisotropicForcedMin : 1, Texture::kAnisotropicMax);
+        for (Texture* texture : scene.Textures())
+        {
+            const bool isNonPowerOfTwo = (texture->GetGPUWidth() & (texture->GetGPUWidth() - 1)) != 0 ||
+                                         (texture->GetGPUHeight() & (texture->GetGPUHeight() - 1)) != 0;
+            device->SetTextureParams(texture->GetTextureID(),
+                                     texture->GetSettings().MakeSamplerState(kTexDim2D, texture->HasMipMap(), 0,
+                                                                             texture->GetShadowSamplingMode(), isNonPowerOfTwo));
+        }
+        benchmark::ClobberMemory();
+    }
+    SetAnisoLimits(1, Texture::kAnisotropicMax);
+    state.SetItemsProcessed(state.iterations() * kLiveTextureCount);
+}
+BENCHMARK(BM_TextureSamplerRecordsBuiltAndSet);
 } // namespace

@@ -270,21 +270,36 @@ bool RunLoop::RunDuePerforms(const char* mode, double now)
 
 bool RunLoop::FireDueSources(const char* mode, double now)
 {
-    std::vector<Ref<RunLoopSource>> due;
+    // A pass mostly finds no source due, or one (the display link, a timer):
+    // the first few are held without an allocation, in the order added.
+    constexpr size_t kHeldSources = 4;
+    Ref<RunLoopSource> held[kHeldSources];
+    std::vector<Ref<RunLoopSource>> more;
+    size_t dueCount = 0;
     for (const SourceEntry& entry : m_Sources)
         if (ModeMatches(entry.mode, mode) && entry.source->NextFireTime() <= now + kRunLoopTimeSlack)
-            due.push_back(entry.source);
-    for (const Ref<RunLoopSource>& source : due)
+        {
+            if (dueCount < kHeldSources)
+                held[dueCount] = entry.source;
+            else
+                more.push_back(entry.source);
+            ++dueCount;
+        }
+    auto fireIfStillDue = [&](const Ref<RunLoopSource>& source)
     {
         const bool stillAdded =
             std::any_of(m_Sources.begin(), m_Sources.end(), [&](const SourceEntry& entry) { return entry.source == source; });
         if (stillAdded && source->NextFireTime() <= now + kRunLoopTimeSlack)
             source->Fire(now);
-    }
+    };
+    for (size_t i = 0; i < std::min(dueCount, kHeldSources); ++i)
+        fireIfStillDue(held[i]);
+    for (const Ref<RunLoopSource>& source : more)
+        fireIfStillDue(source);
     m_Sources.erase(std::remove_if(m_Sources.begin(), m_Sources.end(),
                                    [](const SourceEntry& entry) { return entry.source->NextFireTime() == kDistantFuture && dynamic_cast<Timer*>(entry.source.Get()) != nullptr; }),
                     m_Sources.end());
-    return !due.empty();
+    return dueCount != 0;
 }
 
 double RunLoop::NextDueTime(const char* mode) const

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <unordered_set>
 
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -33,6 +35,21 @@ using TextureIdMap = std::map<uint32_t, Texture*, std::less<uint32_t>, stl_alloc
 TextureIdMap* s_TextureIdMap = nullptr;
 int s_GlobalMipSkip = 0;
 int s_AnisotropicFilteringMode = 1;
+
+// Every texture alive, so that a change that concerns all textures (the
+// anisotropic filtering mode) visits the textures only, not every object of
+// the process. Textures are made and destroyed on the loading thread too.
+struct LiveTextures
+{
+    std::mutex lock;
+    std::unordered_set<Texture*> textures;
+};
+
+LiveTextures& GetLiveTextures()
+{
+    static LiveTextures* s_Live = new LiveTextures();
+    return *s_Live;
+}
 
 // Built-in quality level values, used until the quality settings answer.
 constexpr AsyncUploadSettings kDefaultTextureUploadSettings = {16, 1};
@@ -87,6 +104,9 @@ CappedSemaphore& GetTextureUploadSemaphore()
 Texture::Texture(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
     m_TexID = NewTextureID();
+    LiveTextures& live = GetLiveTextures();
+    const std::lock_guard<std::mutex> guard(live.lock);
+    live.textures.insert(this);
 }
 
 TextureID Texture::NewTextureID()
@@ -102,7 +122,12 @@ void Texture::FreeTextureIDOfTexture(TextureID id)
         GetTextureIDPool().Free(id);
 }
 
-Texture::~Texture() = default;
+Texture::~Texture()
+{
+    LiveTextures& live = GetLiveTextures();
+    const std::lock_guard<std::mutex> guard(live.lock);
+    live.textures.erase(this);
+}
 
 void Texture::InitializeClass()
 {
@@ -327,10 +352,19 @@ void Texture::SetAnisotropicFilteringMode(int mode, bool force)
         SetAnisoLimits(kAnisotropicForcedMin, kAnisotropicMax);
     else
         SetAnisoLimits(1, kAnisotropicMax);
-    dynamic_array<Object*> textures(kMemTempAlloc);
-    Object::FindAllObjectsOfType(TypeOf<Texture>(), textures);
-    for (Object* object : textures)
-        static_cast<Texture*>(object)->ApplySettings();
+    // The registered textures: one still being made or loaded is not yet
+    // one the engine draws with, and applies its settings when it is.
+    dynamic_array<Texture*> textures(kMemTempAlloc);
+    {
+        LiveTextures& live = GetLiveTextures();
+        const std::lock_guard<std::mutex> guard(live.lock);
+        textures.reserve(live.textures.size());
+        for (Texture* texture : live.textures)
+            textures.push_back(texture);
+    }
+    for (Texture* texture : textures)
+        if (InstanceIDToObjectIfLoaded(texture->GetInstanceID()) == texture)
+            texture->ApplySettings();
 }
 
 int Texture::GetGlobalMipSkip()

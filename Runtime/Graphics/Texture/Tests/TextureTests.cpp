@@ -119,6 +119,18 @@ TEST_F(TextureTest, AnisotropicModeSetsTheLimitsAndReappliesEveryTexture)
     EXPECT_EQ(m_Device.CountCalls(kGfxOpSetTextureParams), 0);
     Texture::SetAnisotropicFilteringMode(1, true);
     EXPECT_EQ(m_Device.CountCalls(kGfxOpSetTextureParams), 2);
+
+    // A destroyed texture is not visited again; one made later is.
+    Destroy(twenty);
+    TestTexture& later = NewTexture("later");
+    m_Device.ClearLog();
+    Texture::SetAnisotropicFilteringMode(1, true);
+    std::set<uint32_t> visited;
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+        if (call.GetOperation() == kGfxOpSetTextureParams)
+            visited.insert(call.Get<TextureID>(0).m_ID);
+    EXPECT_EQ(visited, (std::set<uint32_t>{four.GetTextureID().m_ID, later.GetTextureID().m_ID}));
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpSetTextureParams), 2);
 }
 
 TEST_F(TextureTest, GlobalMipSkipUnloadsFencesThenUploadsTheKeptTexturesInOrder)
