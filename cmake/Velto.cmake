@@ -311,18 +311,20 @@ function(velto_test_executable name library)
 endfunction()
 
 # The folder the test executables' shards share their made test folders in
-# (Shell/Tests/SharedTestFolders.h), emptied by a test that every shard
-# requires, so that CTest runs it first whatever tests a run selects, and by
-# one that runs after the last of them: a run never reads what an earlier
-# build made, and leaves no made folders behind. One CTest run at a time per
-# build folder (as the run's own files in Testing/ assume too).
+# (Shell/Tests/SharedTestFolders.h), one subfolder per CTest run named after
+# the ctest process, the parent of every test it starts: emptied by a test
+# that every shard requires, so that CTest runs it first whatever tests a run
+# selects, and removed by one that runs after the last of them. A run never
+# reads what an earlier build made, and runs side by side in one build
+# folder never meet. Both also remove the folders of processes that ended
+# (a run stopped by hand before its last test).
 set(VELTO_SHARED_TEST_FOLDERS ${CMAKE_BINARY_DIR}/shared-test-folders)
 
 # Adds the two tests that empty it (called once, from the top folder).
 function(velto_add_shared_test_folders)
-    add_test(NAME VeltoSharedTestFolders.clear COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELTO_SHARED_TEST_FOLDERS})
+    add_test(NAME VeltoSharedTestFolders.clear COMMAND sh ${VELTO_ROOT}/cmake/SharedTestFolders.sh ${VELTO_SHARED_TEST_FOLDERS})
     set_tests_properties(VeltoSharedTestFolders.clear PROPERTIES FIXTURES_SETUP VeltoSharedTestFolders)
-    add_test(NAME VeltoSharedTestFolders.remove COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELTO_SHARED_TEST_FOLDERS})
+    add_test(NAME VeltoSharedTestFolders.remove COMMAND sh ${VELTO_ROOT}/cmake/SharedTestFolders.sh ${VELTO_SHARED_TEST_FOLDERS})
     set_tests_properties(VeltoSharedTestFolders.remove PROPERTIES FIXTURES_CLEANUP VeltoSharedTestFolders)
 endfunction()
 

@@ -18,11 +18,13 @@
 // Folders that many tests read and that take long to make (a made Data
 // folder, above all): each made once and shared. Where the test run names a
 // folder for them (VELTO_SHARED_TEST_FOLDERS: ctest does for every test
-// executable's shards, and clears it when a run starts and ends,
-// cmake/Velto.cmake), once per ctest run for every process of it; else once
-// per process, in a temporary folder removed at its exit. The first process
-// that asks for a key makes its folder while it holds the key's lock; the
-// others wait for it and read what it made.
+// executable's shards, cmake/Velto.cmake), once per ctest run for every
+// process it starts, in the folder's subfolder named after the ctest
+// process (the test process's parent), which the run's first test clears
+// and its last removes: two runs at once in one build folder share nothing.
+// Else once per process, in a temporary folder removed at its exit. The
+// first process that asks for a key makes its folder while it holds the
+// key's lock; the others wait for it and read what it made.
 //
 // A shared folder is read-only to those that share it: a test that writes
 // into its Data folder copies it first (CopyTestFolder). What was made is
@@ -68,7 +70,7 @@ inline const std::filesystem::path& Root()
             made.owner = ::getpid();
         }
         else
-            made.path = std::getenv("VELTO_SHARED_TEST_FOLDERS");
+            made.path = std::filesystem::path(std::getenv("VELTO_SHARED_TEST_FOLDERS")) / std::to_string(::getppid());
         return made;
     }();
     return root.path;
