@@ -320,6 +320,10 @@ function(velto_test_executable name library)
         # An executable whose tests take much longer than most may be given
         # more shards by its descriptor: set(VELTO_TEST_SHARDS_<name> <count>)
         # before the call that makes it.
+        # Every shard shares the run's folder of made test folders
+        # (Shell/Tests/SharedTestFolders.h: a Data folder made once for the
+        # run instead of once per shard or test), which the run's first test
+        # clears (velto_add_shared_test_folders).
         set(shards ${VELTO_TEST_SHARDS})
         if(DEFINED VELTO_TEST_SHARDS_${name})
             set(shards ${VELTO_TEST_SHARDS_${name}})
@@ -328,7 +332,8 @@ function(velto_test_executable name library)
         foreach(shard RANGE ${last})
             add_test(NAME ${name}.shard${shard} COMMAND ${name})
             set_tests_properties(${name}.shard${shard} PROPERTIES LABELS "${labels}"
-                ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};ASAN_OPTIONS=intercept_tls_get_addr=0:handle_sigill=1")
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};ASAN_OPTIONS=intercept_tls_get_addr=0:handle_sigill=1;VELTO_SHARED_TEST_FOLDERS=${VELTO_SHARED_TEST_FOLDERS}"
+                FIXTURES_REQUIRED VeltoSharedTestFolders)
         endforeach()
         return()
     endif()
@@ -340,6 +345,24 @@ function(velto_test_executable name library)
     file(WRITE ${label_script}
         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+endfunction()
+
+# The folder the test executables' shards share their made test folders in
+# (Shell/Tests/SharedTestFolders.h), one subfolder per CTest run named after
+# the ctest process, the parent of every test it starts: emptied by a test
+# that every shard requires, so that CTest runs it first whatever tests a run
+# selects, and removed by one that runs after the last of them. A run never
+# reads what an earlier build made, and runs side by side in one build
+# folder never meet. Both also remove the folders of processes that ended
+# (a run stopped by hand before its last test).
+set(VELTO_SHARED_TEST_FOLDERS ${CMAKE_BINARY_DIR}/shared-test-folders)
+
+# Adds the two tests that empty it (called once, from the top folder).
+function(velto_add_shared_test_folders)
+    add_test(NAME VeltoSharedTestFolders.clear COMMAND sh ${VELTO_ROOT}/cmake/SharedTestFolders.sh ${VELTO_SHARED_TEST_FOLDERS})
+    set_tests_properties(VeltoSharedTestFolders.clear PROPERTIES FIXTURES_SETUP VeltoSharedTestFolders)
+    add_test(NAME VeltoSharedTestFolders.remove COMMAND sh ${VELTO_ROOT}/cmake/SharedTestFolders.sh ${VELTO_SHARED_TEST_FOLDERS})
+    set_tests_properties(VeltoSharedTestFolders.remove PROPERTIES FIXTURES_CLEANUP VeltoSharedTestFolders)
 endfunction()
 
 # Writes the names of every stress test executable, one a line, to

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "Shell/Tests/SharedTestFolders.h"
 
 // Runs the built velto-player and data maker as the CI does: a Data folder
 // made by the data maker in a temporary folder (its default form: the player
@@ -41,6 +44,15 @@ inline std::string ReadWholeFile(const std::string& path)
 // exit code: the leak checker exits 1, as a refused start or a failed run
 // does, so a test that expects the program to fail cannot tell a leak from
 // its own exit by the code alone.
+inline void ExpectNoLeakReport(const std::string& program, const ProgramRun& run)
+{
+    const std::size_t report = run.err.find("ERROR: LeakSanitizer");
+    if (report != std::string::npos)
+        ADD_FAILURE() << "the run of " << program << " (exit code " << run.exitCode
+                      << ") left memory behind; the leak checker's report:\n"
+                      << run.err.substr(report);
+}
+
 inline ProgramRun RunProgram(const std::string& program, const std::string& arguments, const std::string& workFolder)
 {
     const std::string out = workFolder + "/stdout.txt";
@@ -54,12 +66,62 @@ inline ProgramRun RunProgram(const std::string& program, const std::string& argu
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     run.out = ReadWholeFile(out);
     run.err = ReadWholeFile(err);
-    const std::size_t report = run.err.find("ERROR: LeakSanitizer");
-    if (report != std::string::npos)
-        ADD_FAILURE() << "the run of " << program << " (exit code " << run.exitCode
-                      << ") left memory behind; the leak checker's report:\n"
-                      << run.err.substr(report);
+    ExpectNoLeakReport(program, run);
     return run;
+}
+
+// A program's run that several tests read (a long player run whose outputs
+// each test checks in its own way), made once in the shared folder of `key`
+// (SharedTestFolders.h) by `make`, which runs it there with RunProgram and
+// that folder as its work folder; its exit code is kept beside its output.
+// Read back by the others, its leak report fails each of them as their own
+// run would. `folder` is the shared folder, to be read only.
+inline bool SharedProgramRun(const std::string& key, const std::function<ProgramRun(const std::filesystem::path& folder)>& make,
+                             std::filesystem::path& folder, ProgramRun& run, std::string& error)
+{
+    bool ran = false;
+    const bool shared = SharedTestFolder(
+        key,
+        [&](const std::filesystem::path& made, std::string&) {
+            run = make(made);
+            ran = true;
+            std::ofstream(made / "exit-code.txt") << run.exitCode;
+            return true;
+        },
+        folder, error);
+    if (!shared || ran)
+        return shared;
+    if (!(std::ifstream(folder / "exit-code.txt") >> run.exitCode))
+    {
+        error = "the shared run in " + folder.string() + " kept no exit code";
+        return false;
+    }
+    run.out = ReadWholeFile((folder / "stdout.txt").string());
+    run.err = ReadWholeFile((folder / "stderr.txt").string());
+    ExpectNoLeakReport("the shared run in " + folder.string(), run);
+    return true;
+}
+
+// The Data folder the data maker makes with `arguments` after its --out,
+// made once for every test that asks with the same arguments
+// (SharedTestFolders.h), in `data`: to be read only; a test that changes it
+// works on a copy (CopyTestFolder).
+inline bool SharedMadeData(const std::string& arguments, std::string& data, std::string& error)
+{
+    std::string key = "bundle-maker";
+    for (const char c : arguments)
+        key += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' ? c : '_';
+    std::filesystem::path folder;
+    const bool made = SharedTestFolder(
+        key,
+        [&](const std::filesystem::path& made, std::string& failure) {
+            const ProgramRun run = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + (made / "Data").string() + "' " + arguments, made.string());
+            failure = run.err;
+            return run.exitCode == 0;
+        },
+        folder, error);
+    data = (folder / "Data").string();
+    return made;
 }
 
 class PlayerProgramTest : public ::testing::Test
@@ -71,17 +133,22 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Root = pattern;
         m_Data = m_Root + "/Data";
-        const ProgramRun made = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + m_Data + "'", m_Root);
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        // The test's own copy of the default folder, which many tests change.
+        std::string shared;
+        std::string error;
+        ASSERT_TRUE(SharedMadeData("", shared, error)) << error;
+        ASSERT_TRUE(CopyTestFolder(shared, m_Data, error)) << error;
     }
     void TearDown() override { std::filesystem::remove_all(m_Root); }
 
-    // Makes the Data folder again with every file loose (--archive none), for
-    // the tests that change or remove one of its serialized files.
+    // The Data folder again with every file loose (--archive none), for the
+    // tests that change or remove one of its serialized files.
     void MakeLooseData()
     {
-        const ProgramRun made = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + m_Data + "' --archive none --force", m_Root);
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        std::string shared;
+        std::string error;
+        ASSERT_TRUE(SharedMadeData("--archive none", shared, error)) << error;
+        ASSERT_TRUE(CopyTestFolder(shared, m_Data, error)) << error;
     }
 
     ProgramRun RunPlayer(const std::string& arguments)

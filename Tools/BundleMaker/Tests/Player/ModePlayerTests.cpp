@@ -209,6 +209,31 @@ bool RecordSwitchTo(DataFolderDescription& description, int mode)
     return recorded;
 }
 
+// The Data folder of the menu's description with the probe beside every
+// figure and, for mode 6 or 7 (`switchTo`, else 0), the mode-2 scene's
+// switch record asked in that mode: made once for the run's tests and read
+// only (SharedTestFolders.h).
+bool ModeData(int switchTo, std::string& data, std::string& error)
+{
+    std::filesystem::path folder;
+    const bool made = SharedTestFolder(
+        ProcessKey("mode-data-" + std::to_string(switchTo)),
+        [switchTo](const std::filesystem::path& made, std::string& failure) {
+            DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
+            ProbeFigures(description);
+            if (switchTo != 0 && !RecordSwitchTo(description, switchTo))
+            {
+                failure = "the mode-2 scene has no mode-switch record";
+                return false;
+            }
+            return MakeDataFolder(description, "test", (made / "Data").string(), ArchiveMode::kNone, false, failure) ==
+                   MakeFolderResult::kMade;
+        },
+        folder, error);
+    data = (folder / "Data").string();
+    return made;
+}
+
 class ModePlayerTest : public BundleMakerTest, public ::testing::WithParamInterface<size_t>
 {
 protected:
@@ -242,18 +267,13 @@ protected:
 TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
 {
     const ModeCase& c = kModeCases[GetParam()];
-    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
-    ProbeFigures(description);
-    if (c.bySwitch)
-    {
-        ASSERT_TRUE(RecordSwitchTo(description, c.mode)) << "the mode-2 scene has no mode-switch record";
-    }
+    std::string data;
     std::string error;
-    ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    ASSERT_TRUE(ModeData(c.bySwitch ? c.mode : 0, data, error)) << error;
     const std::string preferences = At("home/Library/Preferences/velto-user-defaults.json");
     std::ofstream(At("feed.txt")) << ModeFeed(c);
     const ProgramRun run = RunProgram(VELTO_PLAYER_PROGRAM,
-                                      "--data '" + At("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                      "--data '" + data + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
                                           At("feed.txt") + "' --home '" + At("home") + "' --out '" + At("captures") + "'",
                                       m_Root.string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -399,17 +419,12 @@ std::string KeptPoseCaseName(const ::testing::TestParamInfo<size_t>& info)
 TEST_P(KeptPosePlayerTest, EachFrameShowsThePoseGivenInIt)
 {
     const KeptPoseCase& c = kKeptPoseCases[GetParam()];
-    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
-    ProbeFigures(description);
-    if (c.bySwitch)
-    {
-        ASSERT_TRUE(RecordSwitchTo(description, c.mode)) << "the mode-2 scene has no mode-switch record";
-    }
+    std::string data;
     std::string error;
-    ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    ASSERT_TRUE(ModeData(c.bySwitch ? c.mode : 0, data, error)) << error;
     std::ofstream(At("feed.txt")) << KeptPoseFeed(c);
     const ProgramRun run = RunProgram(VELTO_PLAYER_PROGRAM,
-                                      "--data '" + At("Data") + "' --headless --api none --screen " + kScreenOption + " --events '" +
+                                      "--data '" + data + "' --headless --api none --screen " + kScreenOption + " --events '" +
                                           At("feed.txt") + "' --home '" + At("home") + "'",
                                       m_Root.string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -585,13 +600,12 @@ TEST_P(BuiltInProjectPlayerTest, TheRowOpensAnAnimationWhoseFramesDiffer)
     size_t frames = 0;
     std::istringstream(samples[c.row].text) >> frames;
     ASSERT_GE(frames, 2u);
+    std::string data;
     std::string error;
-    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
-    ProbeFigures(description);
-    ASSERT_EQ(MakeDataFolder(description, "test", At("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    ASSERT_TRUE(ModeData(0, data, error)) << error;
     std::ofstream(At("feed.txt")) << ProjectFeed(c);
     const ProgramRun run = RunProgram(VELTO_PLAYER_PROGRAM,
-                                      "--data '" + At("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                      "--data '" + data + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
                                           At("feed.txt") + "' --home '" + At("home") + "'",
                                       m_Root.string());
     EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -48,6 +48,13 @@ std::string SuitePath(const std::string& name)
     return (SuiteRoot() / name).string();
 }
 
+// The default Data folder (SharedTestFolders.h).
+std::string& SuiteData()
+{
+    static std::string data;
+    return data;
+}
+
 std::array<int, 3> PixelAt(const Picture& picture, int x, int y)
 {
     const size_t at = (static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 4;
@@ -101,19 +108,18 @@ protected:
         SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-opening-" + std::to_string(::getpid()));
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
-        const ProgramRun made = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + SuitePath("Data") + "'", SuiteRoot().string());
-        s_MadeExitCode = made.exitCode;
-        s_MadeErrors = made.err;
+        // The default folder, made once for the run's tests and read only.
+        s_Made = player_tests::SharedMadeData("", SuiteData(), s_MadeErrors);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(SuiteRoot()); }
-    void SetUp() override { ASSERT_EQ(s_MadeExitCode, 0) << s_MadeErrors; }
+    void SetUp() override { ASSERT_TRUE(s_Made) << s_MadeErrors; }
 
     // One run of the feed, its home and screenshots under `name`.
     static ProgramRun Run(const std::string& name, const std::string& feed)
     {
         std::ofstream(SuitePath(name + ".txt")) << feed;
         return RunProgram(VELTO_PLAYER_PROGRAM,
-                          "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                          "--data '" + SuiteData() + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
                               SuitePath(name + ".txt") + "' --home '" + SuitePath(name + "-home") + "' --screenshot-every " +
                               std::to_string(kShotEvery) + " --out '" + SuitePath(name + "-shots") + "'",
                           SuiteRoot().string());
@@ -128,11 +134,11 @@ protected:
 
     static void ExpectHelpScreensShowOnePageAtATime(int mode);
 
-    static int s_MadeExitCode;
+    static bool s_Made;
     static std::string s_MadeErrors;
 };
 
-int OpeningPlayerTest::s_MadeExitCode = -1;
+bool OpeningPlayerTest::s_Made = false;
 std::string OpeningPlayerTest::s_MadeErrors;
 
 // The splash: screen A over the whole screen first; from 1.5 s screen B over

@@ -471,21 +471,38 @@ protected:
             SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-pose-" + std::to_string(::getpid()));
             std::filesystem::remove_all(SuiteRoot());
             std::filesystem::create_directories(SuiteRoot());
-            DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
-            ASSERT_GT(description.scenes.size(), 1u);
-            bool probed = false;
-            for (GameObjectDescription& root : description.scenes[1].roots)
-                if (root.name == Names::kOrientationHolderName)
-                {
-                    ComponentDescription probe;
-                    probe.script = "PlayerProbes.PoseProbe";
-                    root.components.push_back(probe);
-                    probed = true;
-                }
-            ASSERT_TRUE(probed) << "the frame editor's scene has no orientation holder";
+            // Made once for the run's shards, read only.
+            std::filesystem::path folder;
             std::string error;
-            ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+            ASSERT_TRUE(player_tests::SharedTestFolder(
+                player_tests::ProcessKey("pose-data"),
+                [](const std::filesystem::path& made, std::string& failure) {
+                    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
+                    if (description.scenes.size() < 2)
+                    {
+                        failure = "the description has no frame editor's scene";
+                        return false;
+                    }
+                    bool probed = false;
+                    for (GameObjectDescription& root : description.scenes[1].roots)
+                        if (root.name == Names::kOrientationHolderName)
+                        {
+                            ComponentDescription probe;
+                            probe.script = "PlayerProbes.PoseProbe";
+                            root.components.push_back(probe);
+                            probed = true;
+                        }
+                    if (!probed)
+                    {
+                        failure = "the frame editor's scene has no orientation holder";
+                        return false;
+                    }
+                    return MakeDataFolder(description, "test", (made / "Data").string(), ArchiveMode::kNone, false, failure) ==
+                           MakeFolderResult::kMade;
+                },
+                folder, error))
                 << error;
+            s_Data = (folder / "Data").string();
             s_Made = true;
         }
 
@@ -499,7 +516,7 @@ protected:
         const std::string shotFolder = SuitePath(group + "-shots");
         s_Run = new PoseRun();
         s_Run->player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                                 "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption +
+                                                 "--data '" + s_Data + "' --headless --api gles3 --screen " + kScreenOption +
                                                      " --events '" + SuitePath(group + ".txt") + "' --home '" + SuitePath(group + "-home") +
                                                      "' --out '" + shotFolder + "'",
                                                  SuiteRoot().string());
@@ -536,6 +553,7 @@ protected:
     }
 
     static bool s_Made;
+    static std::string s_Data;
 
 public:
     // Case i's frames: the capture before its drag and the one after.
@@ -550,6 +568,7 @@ public:
 };
 
 bool PosePlayerTest::s_Made = false;
+std::string PosePlayerTest::s_Data;
 
 // The run (one player run for a group's cases, in one test: the run is
 // what costs).
@@ -867,18 +886,27 @@ protected:
             SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-demo-pose-" + std::to_string(::getpid()));
             std::filesystem::remove_all(SuiteRoot());
             std::filesystem::create_directories(SuiteRoot());
-            DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
-            for (size_t scene = 1; scene < description.scenes.size(); ++scene)
-                for (GameObjectDescription& root : description.scenes[scene].roots)
-                    if (root.name == Names::kOrientationHolderName)
-                    {
-                        ComponentDescription probe;
-                        probe.script = "PlayerProbes.PoseProbe";
-                        root.components.push_back(probe);
-                    }
+            // Made once for the run's shards, read only.
+            std::filesystem::path folder;
             std::string error;
-            ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+            ASSERT_TRUE(player_tests::SharedTestFolder(
+                player_tests::ProcessKey("demo-pose-data"),
+                [](const std::filesystem::path& made, std::string& failure) {
+                    DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
+                    for (size_t scene = 1; scene < description.scenes.size(); ++scene)
+                        for (GameObjectDescription& root : description.scenes[scene].roots)
+                            if (root.name == Names::kOrientationHolderName)
+                            {
+                                ComponentDescription probe;
+                                probe.script = "PlayerProbes.PoseProbe";
+                                root.components.push_back(probe);
+                            }
+                    return MakeDataFolder(description, "test", (made / "Data").string(), ArchiveMode::kNone, false, failure) ==
+                           MakeFolderResult::kMade;
+                },
+                folder, error))
                 << error;
+            s_Data = (folder / "Data").string();
             s_Made = true;
         }
         Vector2f modeButton;
@@ -891,7 +919,7 @@ protected:
         std::ofstream(SuitePath(name + ".txt")) << Tap(0.5f, modeButton) + Tap(3.0f, TourDemoButtonCentre(kScreen, demo)) +
                                                        Seconds(quits[demo]) + " quit\n";
         m_Run.player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                                "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption +
+                                                "--data '" + s_Data + "' --headless --api none --screen " + kScreenOption +
                                                     " --events '" + SuitePath(name + ".txt") + "' --home '" + SuitePath(name) + "'",
                                                 SuiteRoot().string());
         m_Run.scenes = ReadScenes(m_Run.player.err);
@@ -908,10 +936,12 @@ protected:
     }
 
     static bool s_Made;
+    static std::string s_Data;
     DemoRun m_Run;
 };
 
 bool DemoPosePlayerTest::s_Made = false;
+std::string DemoPosePlayerTest::s_Data;
 
 TEST_P(DemoPosePlayerTest, TheGuidedDemoPosesTheFigure)
 {

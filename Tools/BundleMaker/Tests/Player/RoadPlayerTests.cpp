@@ -139,6 +139,8 @@ struct RoadRun
     // frame editor open,
     // nothing touched yet.
     std::filesystem::path editorShot;
+    // Its home folder (the stored preferences, the documents).
+    std::filesystem::path home;
     std::vector<std::filesystem::path> exportFolders;
     std::vector<std::filesystem::path> pngs;
     std::vector<std::filesystem::path> movies;
@@ -155,6 +157,14 @@ std::string SuitePath(const std::string& name)
     return (SuiteRoot() / name).string();
 }
 
+// The default Data folder, made once for the run's tests and read only
+// (SharedTestFolders.h).
+std::string& SuiteData()
+{
+    static std::string data;
+    return data;
+}
+
 // The app opens on its splash, which leads to the menu 3 s (90 frames) in:
 // the feeds below are written from the menu's first moment and shifted by
 // the splash, and the screenshots (every 30 frames) are named from it too.
@@ -165,12 +175,13 @@ std::string AfterSplash(const std::string& feed)
     return ShiftedFeed(feed, kSplashSeconds);
 }
 
-// The screenshot `frames` frames after the menu's first, under the folder.
-std::string ShotAfterSplash(const std::string& folder, int frames)
+// The screenshot `frames` frames after the menu's first, under the folder
+// (of the suite's folder, else of `root`).
+std::string ShotAfterSplash(const std::string& folder, int frames, const std::filesystem::path& root = SuiteRoot())
 {
     char name[32];
     std::snprintf(name, sizeof(name), "frame_%06d.png", frames + kSplashFrames);
-    return SuitePath(folder + "/" + name);
+    return (root / folder / name).string();
 }
 
 // The touches of the road, placed from the made descriptions.
@@ -198,16 +209,25 @@ std::string RoadFeed()
     return feed;
 }
 
-RoadRun RunRoad(const std::string& home)
+// The player's run of the road with the feed of the folder `root` holds,
+// its home and screenshots there under `home`.
+player_tests::ProgramRun RunRoadIn(const std::filesystem::path& root, const std::string& home)
+{
+    return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                    "--data '" + SuiteData() + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                        (root / "feed.txt").string() + "' --home '" + (root / home).string() +
+                                        "' --screenshot-every 30 --out '" + (root / (home + "-shots")).string() + "'",
+                                    root.string());
+}
+
+// What the run left in `root` under `home`.
+RoadRun ReadRoad(const player_tests::ProgramRun& player, const std::filesystem::path& root, const std::string& home)
 {
     RoadRun road;
-    road.player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                           "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption +
-                                               " --events '" + SuitePath("feed.txt") + "' --home '" + SuitePath(home) +
-                                               "' --screenshot-every 30 --out '" + SuitePath(home + "-shots") + "'",
-                                           SuiteRoot().string());
-    road.editorShot = ShotAfterSplash(home + "-shots", 60);
-    const std::filesystem::path documents = SuitePath(home + "/Documents");
+    road.player = player;
+    road.editorShot = ShotAfterSplash(home + "-shots", 60, root);
+    road.home = root / home;
+    const std::filesystem::path documents = road.home / "Documents";
     if (!std::filesystem::is_directory(documents))
         return road;
     for (const auto& entry : std::filesystem::directory_iterator(documents))
@@ -224,6 +244,11 @@ RoadRun RunRoad(const std::string& home)
     return road;
 }
 
+RoadRun RunRoad(const std::string& home)
+{
+    return ReadRoad(RunRoadIn(SuiteRoot(), home), SuiteRoot(), home);
+}
+
 class RoadPlayerTest : public ::testing::Test
 {
 protected:
@@ -232,13 +257,8 @@ protected:
         SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-road-" + std::to_string(::getpid()));
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
-        const player_tests::ProgramRun made =
-            player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + SuitePath("Data") + "'", SuiteRoot().string());
-        s_MadeExitCode = made.exitCode;
-        s_MadeErrors = made.err;
+        s_Made = player_tests::SharedMadeData("", SuiteData(), s_MadeErrors);
         std::ofstream(SuitePath("feed.txt")) << AfterSplash(RoadFeed());
-        if (made.exitCode == 0)
-            s_First = new RoadRun(RunRoad("home"));
     }
     static void TearDownTestSuite()
     {
@@ -246,24 +266,46 @@ protected:
         s_First = nullptr;
         std::filesystem::remove_all(SuiteRoot());
     }
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(s_Made) << s_MadeErrors; }
+
+    // The road's first run, which two tests read: run once for the run's
+    // shards, when a test first asks for it, and read only.
+    static const RoadRun* First()
     {
-        ASSERT_EQ(s_MadeExitCode, 0) << s_MadeErrors;
-        ASSERT_NE(s_First, nullptr);
+        if (s_First != nullptr)
+            return s_First;
+        std::filesystem::path folder;
+        player_tests::ProgramRun player;
+        std::string error;
+        const bool ran = player_tests::SharedProgramRun(
+            player_tests::ProcessKey("road-first"),
+            [](const std::filesystem::path& made) {
+                std::ofstream(made / "feed.txt") << AfterSplash(RoadFeed());
+                return RunRoadIn(made, "home");
+            },
+            folder, player, error);
+        if (!ran)
+        {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        s_First = new RoadRun(ReadRoad(player, folder, "home"));
+        return s_First;
     }
 
-    static int s_MadeExitCode;
+    static bool s_Made;
     static std::string s_MadeErrors;
     static RoadRun* s_First;
 };
 
-int RoadPlayerTest::s_MadeExitCode = -1;
+bool RoadPlayerTest::s_Made = false;
 std::string RoadPlayerTest::s_MadeErrors;
 RoadRun* RoadPlayerTest::s_First = nullptr;
 
 TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportAndTheMovie)
 {
-    const RoadRun& road = *s_First;
+    ASSERT_NE(First(), nullptr);
+    const RoadRun& road = *First();
     EXPECT_EQ(road.player.exitCode, 0) << road.player.err;
     const std::vector<std::string> faults = PlayerLogFaultLines(road.player.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n"
@@ -276,7 +318,7 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
     for (size_t at = road.player.err.find("UnloadTime: "); at != std::string::npos; at = road.player.err.find("UnloadTime: ", at + 1))
         ++sceneLoads;
     EXPECT_EQ(sceneLoads, 3u) << "the splash's load, the menu's, then the frame editor's\n" << road.player.err;
-    const std::string preferences = player_tests::ReadWholeFile(SuitePath("home/Library/Preferences/velto-user-defaults.json"));
+    const std::string preferences = player_tests::ReadWholeFile((road.home / "Library/Preferences/velto-user-defaults.json").string());
     EXPECT_NE(preferences.find("\"PoseCount5\""), std::string::npos) << preferences;
 
     // The editor's overlay canvas is drawn: every button of the column shows
@@ -434,7 +476,7 @@ player_tests::ProgramRun RunFeed(const std::string& name, const std::string& fee
 {
     std::ofstream(SuitePath(name + ".txt")) << AfterSplash(feed);
     return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                    "--data '" + SuitePath("Data") + "' --headless --api gles3" +
+                                    "--data '" + SuiteData() + "' --headless --api gles3" +
                                         (screenOption.empty() ? std::string() : " --screen " + screenOption) + " --events '" +
                                         SuitePath(name + ".txt") + "' --home '" + SuitePath(name + "-home") +
                                         "' --screenshot-every 30 --out '" + SuitePath(name + "-shots") + "'",
@@ -600,7 +642,7 @@ TEST_F(RoadPlayerTest, AFingerMovedBesideTheFigureOrbitsTheView)
     std::ofstream(SuitePath("orbit.txt")) << AfterSplash(feed);
     const player_tests::ProgramRun run = player_tests::RunProgram(
         VELTO_PLAYER_PROGRAM,
-        "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" + SuitePath("orbit.txt") +
+        "--data '" + SuiteData() + "' --headless --api gles3 --screen " + kScreenOption + " --events '" + SuitePath("orbit.txt") +
             "' --home '" + SuitePath("orbit-home") + "' --screenshot-every 30 --out '" + SuitePath("orbit-shots") + "'",
         SuiteRoot().string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -672,6 +714,7 @@ TEST_F(RoadPlayerTest, DuringATourAFingerBesideTheFigureLeavesTheViewToTheTour)
 // names the first frame and pixel that differ.
 TEST_F(RoadPlayerTest, ASecondRunGivesTheSameImagesByteForByte)
 {
+    ASSERT_NE(First(), nullptr);
     const RoadRun second = RunRoad("home-again");
     ASSERT_EQ(second.player.exitCode, 0) << second.player.err;
     ASSERT_EQ(second.pngs.size(), s_First->pngs.size());

@@ -55,6 +55,13 @@ std::string SuitePath(const std::string& name)
     return (SuiteRoot() / name).string();
 }
 
+// The default Data folder (SharedTestFolders.h).
+std::string& SuiteData()
+{
+    static std::string data;
+    return data;
+}
+
 std::string At(float at, const std::string& event)
 {
     return player_tests::Seconds(at) + " " + event + "\n";
@@ -162,7 +169,7 @@ std::string FeedOpeningTheListedProject(const std::string& then)
 // those take "gles3".
 std::string PlayerArguments(const std::string& home, const std::string& feed, const std::string& shots, const char* api)
 {
-    return "--data '" + SuitePath("Data") + "' --headless --api " + api + " --screen " + kScreenOption + " --events '" + feed +
+    return "--data '" + SuiteData() + "' --headless --api " + api + " --screen " + kScreenOption + " --events '" + feed +
            "' --home '" + home + "'" + (shots.empty() ? std::string() : " --out '" + shots + "'");
 }
 
@@ -315,19 +322,17 @@ protected:
         SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-save-" + std::to_string(::getpid()));
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
-        const player_tests::ProgramRun made =
-            player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + SuitePath("Data") + "'", SuiteRoot().string());
-        s_MadeExitCode = made.exitCode;
-        s_MadeErrors = made.err;
+        // The default folder, made once for the run's tests and read only.
+        s_Made = player_tests::SharedMadeData("", SuiteData(), s_MadeErrors);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(SuiteRoot()); }
-    void SetUp() override { ASSERT_EQ(s_MadeExitCode, 0) << s_MadeErrors; }
+    void SetUp() override { ASSERT_TRUE(s_Made) << s_MadeErrors; }
 
-    static int s_MadeExitCode;
+    static bool s_Made;
     static std::string s_MadeErrors;
 };
 
-int SavePlayerTest::s_MadeExitCode = -1;
+bool SavePlayerTest::s_Made = false;
 std::string SavePlayerTest::s_MadeErrors;
 
 // A batch of killed runs: its random seed and the number of its first run

@@ -159,21 +159,42 @@ struct TourRun
     std::vector<std::filesystem::path> captures;
 };
 
-TourRun RunTour(const std::string& name)
+// The tour's Data folder, made once for the run's tests and read only
+// (SharedTestFolders.h).
+std::string& SuiteData()
+{
+    static std::string data;
+    return data;
+}
+
+// The player's run of the feed that `root` holds, its home and captures
+// there under `name`.
+player_tests::ProgramRun RunTourIn(const std::filesystem::path& root, const std::string& name)
+{
+    return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                    "--data '" + SuiteData() + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                        (root / "feed.txt").string() + "' --home '" + (root / name).string() + "' --out '" +
+                                        (root / (name + "-frames")).string() + "'",
+                                    root.string());
+}
+
+// What the run left in `root` under `name`.
+TourRun ReadTour(const player_tests::ProgramRun& player, const std::filesystem::path& root, const std::string& name)
 {
     TourRun run;
-    const std::string out = SuitePath(name + "-frames");
-    run.player =
-        player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                 "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
-                                     SuitePath("feed.txt") + "' --home '" + SuitePath(name) + "' --out '" + out + "'",
-                                 SuiteRoot().string());
+    run.player = player;
+    const std::filesystem::path out = root / (name + "-frames");
     if (std::filesystem::is_directory(out))
         for (const auto& entry : std::filesystem::directory_iterator(out))
             if (entry.path().extension() == ".png")
                 run.captures.push_back(entry.path());
     std::sort(run.captures.begin(), run.captures.end());
     return run;
+}
+
+TourRun RunTour(const std::string& name)
+{
+    return ReadTour(RunTourIn(SuiteRoot(), name), SuiteRoot(), name);
 }
 
 // The probe's lines of a log, in order.
@@ -263,32 +284,72 @@ protected:
         const std::span<const managed::AssemblyRegistration> assemblies = PlayerProbes::GetProbePlayerAssemblies();
         SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
         BundleMakerTest::SetUp();
-        if (s_First != nullptr)
+        if (s_Made)
             return;
         SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-tour-" + std::to_string(::getpid()));
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
-        DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
-        // The frame editor's scene and the second editor's tour scenes.
-        for (size_t scene : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}})
-        {
-            ASSERT_LT(scene, description.scenes.size());
-            bool probed = false;
-            for (GameObjectDescription& root : description.scenes[scene].roots)
-                if (root.name == kTourCanvasName)
-                {
-                    ComponentDescription probe;
-                    probe.script = "PlayerProbes.TourProbe";
-                    root.components.push_back(probe);
-                    probed = true;
-                }
-            ASSERT_TRUE(probed) << "scene " << scene << " has no tour canvas";
-        }
+        std::filesystem::path folder;
         std::string error;
-        ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+        ASSERT_TRUE(player_tests::SharedTestFolder(
+            player_tests::ProcessKey("tour-data"),
+            [](const std::filesystem::path& made, std::string& failure) {
+                DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
+                // The frame editor's scene and the second editor's tour scenes.
+                for (size_t scene : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}})
+                {
+                    if (scene >= description.scenes.size())
+                    {
+                        failure = "the description has no scene " + std::to_string(scene);
+                        return false;
+                    }
+                    bool probed = false;
+                    for (GameObjectDescription& root : description.scenes[scene].roots)
+                        if (root.name == kTourCanvasName)
+                        {
+                            ComponentDescription probe;
+                            probe.script = "PlayerProbes.TourProbe";
+                            root.components.push_back(probe);
+                            probed = true;
+                        }
+                    if (!probed)
+                    {
+                        failure = "scene " + std::to_string(scene) + " has no tour canvas";
+                        return false;
+                    }
+                }
+                return MakeDataFolder(description, "test", (made / "Data").string(), ArchiveMode::kNone, false, failure) ==
+                       MakeFolderResult::kMade;
+            },
+            folder, error))
             << error;
+        SuiteData() = (folder / "Data").string();
         std::ofstream(SuitePath("feed.txt")) << TourFeed();
-        s_First = new TourRun(RunTour("home"));
+        s_Made = true;
+    }
+    // The tour's first run, which two tests read: run once for the run's
+    // shards, when a test first asks for it, and read only.
+    static const TourRun* First()
+    {
+        if (s_First != nullptr)
+            return s_First;
+        std::filesystem::path folder;
+        player_tests::ProgramRun player;
+        std::string error;
+        const bool ran = player_tests::SharedProgramRun(
+            player_tests::ProcessKey("tour-first"),
+            [](const std::filesystem::path& made) {
+                std::ofstream(made / "feed.txt") << TourFeed();
+                return RunTourIn(made, "home");
+            },
+            folder, player, error);
+        if (!ran)
+        {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        s_First = new TourRun(ReadTour(player, folder, "home"));
+        return s_First;
     }
     void TearDown() override
     {
@@ -302,15 +363,17 @@ protected:
         std::filesystem::remove_all(SuiteRoot());
     }
 
+    static bool s_Made;
     static TourRun* s_First;
 };
 
+bool TourPlayerTest::s_Made = false;
 TourRun* TourPlayerTest::s_First = nullptr;
 
 TEST_F(TourPlayerTest, TheDemoButtonReloadsTheEditorWhoseTourFadesGlidesOrbitsAndCaptions)
 {
-    ASSERT_NE(s_First, nullptr);
-    const TourRun& tour = *s_First;
+    ASSERT_NE(First(), nullptr);
+    const TourRun& tour = *First();
     ExpectCleanRun(tour.player);
 
     // The menu's load, the editor's, then the editor's again after the
@@ -375,7 +438,7 @@ TEST_F(TourPlayerTest, TheDemoButtonReloadsTheEditorWhoseTourFadesGlidesOrbitsAn
 
 TEST_F(TourPlayerTest, ASecondRunGivesTheSameProbeLinesAndCapturesByteForByte)
 {
-    ASSERT_NE(s_First, nullptr);
+    ASSERT_NE(First(), nullptr);
     const TourRun second = RunTour("home-again");
     ASSERT_EQ(second.player.exitCode, 0) << second.player.err;
     EXPECT_EQ(ProbeLines(second.player.err), ProbeLines(s_First->player.err));
@@ -391,7 +454,7 @@ player_tests::ProgramRun RunWholeTour(size_t demo, const std::string& name, floa
     std::ofstream(SuitePath(name + "-feed.txt"))
         << Tap(0.5f, kModeButton) + Tap(kDemoTap, TourDemoButtonCentre(kScreen, demo)) + Seconds(quit) + " quit\n";
     return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                    "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption + " --events '" +
+                                    "--data '" + SuiteData() + "' --headless --api none --screen " + kScreenOption + " --events '" +
                                         SuitePath(name + "-feed.txt") + "' --home '" + SuitePath(name) + "'",
                                     SuiteRoot().string());
 }
@@ -402,7 +465,6 @@ player_tests::ProgramRun RunWholeTour(size_t demo, const std::string& name, floa
 // no fault line.
 TEST_F(TourPlayerTest, TheFirstEditorsWholeTourEndsInTheHandOver)
 {
-    ASSERT_NE(s_First, nullptr);
     const player_tests::ProgramRun run = RunWholeTour(0, "whole", 45.0f);
     ExpectCleanRun(run);
     // The menu, the editor, the tour's scene, the editor after the
@@ -441,26 +503,22 @@ void ExpectWholeSecondEditorTour(size_t demo, const std::vector<int>& captionOrd
 
 TEST_F(TourPlayerTest, TheSecondDemoButtonRunsSequenceTwoInItsSceneToTheHandOver)
 {
-    ASSERT_NE(s_First, nullptr);
     ExpectWholeSecondEditorTour(1, {0, 1, 2, 3, 4, 5, 6}, "second", 45.0f);
 }
 
 TEST_F(TourPlayerTest, TheThirdDemoButtonRunsSequenceOneInItsSceneToTheHandOver)
 {
-    ASSERT_NE(s_First, nullptr);
     // Sequence 1 shows captions 10 to 12 before 8 and 9.
     ExpectWholeSecondEditorTour(2, {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 8, 9}, "mode-one", 120.0f);
 }
 
 TEST_F(TourPlayerTest, TheFourthDemoButtonRunsSequenceThreeInItsSceneToTheHandOver)
 {
-    ASSERT_NE(s_First, nullptr);
     ExpectWholeSecondEditorTour(3, {0, 1, 2, 3, 4}, "mode-three", 45.0f);
 }
 
 TEST_F(TourPlayerTest, TheFifthDemoButtonRunsSequenceFourInItsSceneToTheHandOver)
 {
-    ASSERT_NE(s_First, nullptr);
     ExpectWholeSecondEditorTour(4, {0, 1, 2, 3, 4, 5}, "mode-four", 60.0f);
 }
 } // namespace
