@@ -426,6 +426,7 @@ TEST_F(LineRendererTest, AGeometryRecordOfAnEarlierFrameDrawsNothingOnceTheFrame
     LineRenderer& later = NewLine({Vector3f(2, 0, 0), Vector3f(2, 1, 0)});
     earlier.SetMaterialCount(0);
     later.SetMaterialCount(0);
+    GfxDevice::SyncFrameWork(device);
     BaseRenderer* const firstFrame[1] = {&earlier};
     LineRenderer::ScheduleGeometryJobs(firstFrame, 1, CullingCameraInfo());
     const LineGeometryRecord earlierRecord = earlier.GetGeometryRecord();
