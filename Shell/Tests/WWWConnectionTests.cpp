@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -535,5 +536,50 @@ TEST_F(WWWConnectionTests, ChoosingTheSelfSignedDelegateWarnsOnce)
     EXPECT_EQ(countWarnings({plain, plain}), 0u);
     EXPECT_EQ(countWarnings({selfSigned, selfSigned}), 1u) << "chosen again after the plain delegate";
     GetWWWConnectionClassSettings() = saved;
+}
+// The threads of this process, as the kernel lists them.
+size_t ProcessThreadCount()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// Counts the connection's ends on the transfer's own thread.
+class FinishCountingDelegate : public ios::URLConnectionDelegate
+{
+public:
+    void DidFinishLoading(ios::URLConnection*) override { ++finished; }
+    void DidFailWithError(ios::URLConnection*, int32_t) override { ++finished; }
+    std::atomic<int> finished{0};
+};
+
+TEST(URLConnectionTransfers, WaitingForAllTransfersLeavesNoTransferThreadRunning)
+{
+    LoopbackServer server([](const ReceivedRequest&) { return Answer("200 OK", "Content-Length: 2\r\n", "ok"); });
+    ios::URL url;
+    ASSERT_TRUE(ios::URL::Parse(server.Url("/thread"), url));
+    const auto transferOnce = [&url]()
+    {
+        ios::Ref<ios::URLRequest> request = ios::MakeRef<ios::URLRequest>();
+        request->url = url;
+        ios::Ref<FinishCountingDelegate> delegate = ios::MakeRef<FinishCountingDelegate>();
+        ios::Ref<ios::URLConnection> connection = ios::MakeRef<ios::URLConnection>(request.Get(), delegate.Get());
+        connection->Start();
+        ios::URLConnection::WaitForAllTransfers();
+        EXPECT_EQ(delegate->finished.load(), 1);
+    };
+    // The first transfer starts what stays for the process (the library's
+    // own state, the server's connection threads).
+    transferOnce();
+    const size_t before = ProcessThreadCount();
+    int leftRunning = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        transferOnce();
+        leftRunning += ProcessThreadCount() > before ? 1 : 0;
+    }
+    EXPECT_EQ(leftRunning, 0) << "of 40 waits, those after which a transfer's thread still ran";
 }
 } // namespace
