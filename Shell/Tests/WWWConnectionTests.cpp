@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -537,12 +538,20 @@ TEST_F(WWWConnectionTests, ChoosingTheSelfSignedDelegateWarnsOnce)
     EXPECT_EQ(countWarnings({selfSigned, selfSigned}), 1u) << "chosen again after the plain delegate";
     GetWWWConnectionClassSettings() = saved;
 }
-// The threads of this process, as the kernel lists them.
+// The threads of this process that still run, as the kernel lists them: a
+// joined thread's entry may linger a moment in its exit states (Z, X).
 size_t ProcessThreadCount()
 {
     size_t count = 0;
-    for ([[maybe_unused]] const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 'X';
+        count += state != 'Z' && state != 'X' ? 1 : 0;
+    }
     return count;
 }
 
@@ -575,11 +584,11 @@ TEST(URLConnectionTransfers, WaitingForAllTransfersLeavesNoTransferThreadRunning
     transferOnce();
     const size_t before = ProcessThreadCount();
     int leftRunning = 0;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 200; ++i)
     {
         transferOnce();
         leftRunning += ProcessThreadCount() > before ? 1 : 0;
     }
-    EXPECT_EQ(leftRunning, 0) << "of 40 waits, those after which a transfer's thread still ran";
+    EXPECT_EQ(leftRunning, 0) << "of 200 waits, those after which a transfer's thread still ran";
 }
 } // namespace
