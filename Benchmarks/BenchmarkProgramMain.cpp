@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/BenchmarkForwardFrame.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
         return 1;
     StateCheckingReporter reporter(std::move(display));
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunBenchmarkProgramEnd();
     benchmark::Shutdown();
     return reporter.Failed() ? 1 : 0;
 }
