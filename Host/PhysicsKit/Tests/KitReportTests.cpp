@@ -201,8 +201,8 @@ TEST_F(KitReports, AShapeDetachedFromAStaticActorLeavesTheWorldWithItsObject)
     Step(20);
     ASSERT_NEAR(box->GetGlobalPose().p.y, 0.5f, 0.05f) << "resting on the floor";
     ground->DetachShape(*floor);
-    Step(5);
-    EXPECT_LT(box->GetGlobalPose().p.y, 0.4f) << "the box still rests on the detached floor";
+    Step(20);
+    EXPECT_LT(box->GetGlobalPose().p.y, 0.2f) << "the box still rests on the detached floor";
     RaycastHit hitStorage[4];
     HitBuffer<RaycastHit> hits(hitStorage, 4);
     EXPECT_FALSE(scene->Raycast(Vector3f(3, 5, 3), Vector3f(0, -1, 0), 10, hits)) << "a ray onto the detached floor";
