@@ -374,14 +374,19 @@ bool ManagedInputSystemLoaded()
     return proxy < kScriptingClassProxyCount && GetScriptingClassProxyState(proxy).klass != nullptr;
 }
 
-// With no managed input system nothing ever reads what the back end queues:
-// the frame drops it, or the main-thread buffer would grow by every touch
-// and key for the whole run.
+// With no managed input system nothing may ever read what the back end
+// queues: once the main-thread buffer's first size is filled, the frame
+// drops what it holds, or the buffer would grow by every touch and key for
+// the whole run. Below that, events wait for a drain as they would for the
+// managed one.
 void DropUnreadNewInputEvents()
 {
     if (NewInputBackend() == nullptr || ManagedInputSystemLoaded())
         return;
-    GetNativeInputBridge().DrainEvents([](const InputEventHeader&, void*) {}, nullptr);
+    NativeInputBridge& bridge = GetNativeInputBridge();
+    if (bridge.GetMainThreadQueuedBytes() + kMaxInputEventSize < NativeInputBridge::kMainThreadBufferInitialSize)
+        return;
+    bridge.DrainEvents([](const InputEventHeader&, void*) {}, nullptr);
 }
 } // namespace
 

@@ -353,7 +353,7 @@ TEST_F(TouchInputTest, TwoFingersHoldTheFirstTwoEmulatedMouseButtons)
     EXPECT_NE(std::find(buttons.begin(), buttons.end(), std::make_pair(true, true)), buttons.end());
     EXPECT_EQ(buttons.back(), std::make_pair(false, false));
 }
-TEST_F(TouchInputTest, WithoutTheManagedInputModuleTheNewInputSystemsQueueHoldsNoMoreThanAFramesKeys)
+TEST_F(TouchInputTest, WithoutTheManagedInputModuleTheNewInputSystemsQueueStaysInItsFirstBuffer)
 {
     // The back end runs, and no managed input system drains its queue (this
     // test program loads no managed module).
@@ -363,16 +363,20 @@ TEST_F(TouchInputTest, WithoutTheManagedInputModuleTheNewInputSystemsQueueHoldsN
     InitializeIOSInput();
     ASSERT_NE(GetIOSInputBackend(), nullptr);
     NativeInputBridge& bridge = GetNativeInputBridge();
-    const auto count = [&bridge]() { return bridge.DrainEvents([](const InputEventHeader&, void*) {}, nullptr); };
-    count();
-    // A key pressed and released between each two of 50 frames.
-    for (int frame = 0; frame < 50; ++frame)
+    bridge.DrainEvents([](const InputEventHeader&, void*) {}, nullptr);
+    // A key pressed and released between each two of 2,000 frames.
+    uint32_t mostQueued = 0;
+    for (int frame = 0; frame < 2000; ++frame)
     {
         UpdateInputTouches();
         GetIOSInputBackend()->KeyEvent(kKeySpace, true);
         GetIOSInputBackend()->KeyEvent(kKeySpace, false);
+        mostQueued = std::max(mostQueued, bridge.GetMainThreadQueuedBytes());
     }
-    EXPECT_LE(count(), 2u) << "events queued for the whole run";
+    EXPECT_LE(mostQueued, NativeInputBridge::kMainThreadBufferInitialSize) << "the buffer grew with the run";
+    uint32_t queued = 0;
+    bridge.DrainEvents([](const InputEventHeader&, void* count) { ++*static_cast<uint32_t*>(count); }, &queued);
+    EXPECT_GT(queued, 2u) << "the last frames' keys still wait for a drain";
     ShutdownIOSInput();
     settings = saved;
     InitializeIOSInput();
