@@ -1,6 +1,7 @@
 #include "Benchmarks/BenchmarkForwardFrame.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Benchmarks/GLESBenchmarkDevice.h"
@@ -102,8 +103,49 @@ void BenchmarkForwardFrame::CreateCamera(const Vector3f& position, float fieldOf
     // camera's own flags and background: this camera clears nothing, so the
     // engine's frame holds one clear to the frame's colour in any order.
     camera->SetClearFlags(kCameraClearNothing);
+    if (color == nullptr && depth == nullptr)
+        AtBenchmarkProgramEnd([](void* frame) { static_cast<BenchmarkForwardFrame*>(frame)->ReleaseSurfaces(); }, this);
+    ReleaseSurfaces();
     color = device->CreateRenderColorSurface(device->CreateTextureID(), kWidth, kHeight, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
     depth = device->CreateRenderDepthSurface(TextureID(), kWidth, kHeight, 1, 1, kTexDim2D, kFormatD24_UNorm_S8_UInt, 0);
+}
+
+void BenchmarkForwardFrame::ReleaseSurfaces()
+{
+    if (color != nullptr)
+        device->DestroyRenderSurface(color);
+    if (depth != nullptr)
+        device->DestroyRenderSurface(depth);
+}
+
+namespace
+{
+struct ProgramEndTeardown
+{
+    void (*teardown)(void*);
+    void* userData;
+};
+std::vector<ProgramEndTeardown>& ProgramEndTeardowns()
+{
+    static std::vector<ProgramEndTeardown> s_Teardowns;
+    return s_Teardowns;
+}
+} // namespace
+
+void AtBenchmarkProgramEnd(void (*teardown)(void*), void* userData)
+{
+    ProgramEndTeardowns().push_back({teardown, userData});
+}
+
+void RunBenchmarkProgramEnd()
+{
+    std::vector<ProgramEndTeardown>& teardowns = ProgramEndTeardowns();
+    while (!teardowns.empty())
+    {
+        const ProgramEndTeardown last = teardowns.back();
+        teardowns.pop_back();
+        last.teardown(last.userData);
+    }
 }
 
 void BenchmarkForwardFrame::AddDirectionalLight(SharedRendererScene& scene, const Vector4f& direction, const Vector4f& color)

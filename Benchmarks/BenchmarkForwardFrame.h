@@ -167,7 +167,11 @@ public:
     // The screen of the frame's size, a camera at `position` looking along
     // +z (clearing nothing: the frame's clear is BeginFrame's) and the
     // frame's colour and depth surfaces.
+    // The surfaces go at the program's end (AtBenchmarkProgramEnd): the
+    // scenes that hold a frame live as long as the program, and the colour
+    // surface's texture record would outlast the device's resource table.
     void CreateCamera(const Vector3f& position, float fieldOfView, float nearClip, float farClip);
+    void ReleaseSurfaces();
     // One directional light shining along `direction`, as the cull leaves it
     // in the scene; the objects' light lists are the caller's.
     static void AddDirectionalLight(SharedRendererScene& scene, const Vector4f& direction, const Vector4f& color);
@@ -204,3 +208,9 @@ public:
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;
 };
+
+// Runs `teardown(userData)` when the program's benchmarks have all run, in
+// the reverse order of the calls, while the program-long device still lives:
+// what program-long scenes made on it goes before the process ends.
+void AtBenchmarkProgramEnd(void (*teardown)(void*), void* userData);
+void RunBenchmarkProgramEnd();

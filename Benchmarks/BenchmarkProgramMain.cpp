@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/BenchmarkForwardFrame.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv)
         return 1;
     StateCheckingReporter reporter(std::move(display));
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunBenchmarkProgramEnd();
     benchmark::Shutdown();
     return reporter.Failed() ? 1 : 0;
 }

@@ -288,6 +288,17 @@ void ActorCore::DetachShape(ShapeImpl& shape, bool wake)
     SceneImpl* scene = m_InWorld ? m_Scene : nullptr;
     if (scene != nullptr)
         scene->ShapeRemoved(shape, wake, false);
+    // A shape with an object of its own (a static actor's, or one a moving
+    // actor cannot hold in its compound) leaves the world with it now: the
+    // rebuild below sees only the shapes that stay, and the dead shape is
+    // freed at the step's end while the world would still hold its object.
+    if (shape.m_Object != nullptr)
+    {
+        if (scene != nullptr)
+            scene->m_World->removeCollisionObject(shape.m_Object);
+        delete shape.m_Object;
+        shape.m_Object = nullptr;
+    }
     m_Shapes.erase(it);
     RebuildBulletObjects();
     shape.m_Actor = nullptr;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -53,6 +54,48 @@ const std::string* FindField(const std::vector<std::pair<std::string, std::strin
 std::mutex g_TransfersMutex;
 std::condition_variable g_TransfersEnded;
 int g_RunningTransfers = 0;
+// Every transfer's thread, joined rather than detached: WaitForAllTransfers
+// joins them all, so none still runs (or still unwinds its thread) once it
+// returns; Start joins those already ended, so that ended threads do not
+// pile up over a run. Under g_TransfersMutex.
+struct TransferThread
+{
+    std::thread thread;
+    bool ended = false;
+};
+// Never destroyed: a process may end with transfers still running, whose
+// threads must not be destroyed joinable.
+std::list<TransferThread>& g_TransferThreads = *new std::list<TransferThread>();
+
+// The transfer threads that have ended (all of them with `all`), taken out
+// of the list to be joined outside the lock.
+std::list<TransferThread> TakeTransferThreads(bool all)
+{
+    std::list<TransferThread> taken;
+    for (auto it = g_TransferThreads.begin(); it != g_TransferThreads.end();)
+    {
+        auto next = std::next(it);
+        if (all || it->ended)
+            taken.splice(taken.end(), g_TransferThreads, it);
+        it = next;
+    }
+    return taken;
+}
+
+void JoinTransferThreads(std::list<TransferThread>& threads)
+{
+    for (TransferThread& entry : threads)
+    {
+        if (!entry.thread.joinable())
+            continue;
+        // A transfer's own message that waits for all transfers cannot
+        // join its own thread.
+        if (entry.thread.get_id() == std::this_thread::get_id())
+            entry.thread.detach();
+        else
+            entry.thread.join();
+    }
+}
 
 constexpr int kMaxRedirects = 16;
 // An interval this long or longer never expires.
@@ -451,12 +494,26 @@ void URLConnection::Start()
     if (m_Cancelled.load() || m_Started.exchange(true))
         return;
     InitCurlOnce();
+    std::list<TransferThread> ended;
     {
         std::lock_guard<std::mutex> lock(g_TransfersMutex);
         ++g_RunningTransfers;
+        ended = TakeTransferThreads(false);
     }
+    JoinTransferThreads(ended);
     Retain();
-    std::thread(&URLConnection::TransferEntry, this).detach();
+    std::lock_guard<std::mutex> lock(g_TransfersMutex);
+    g_TransferThreads.emplace_back();
+    TransferThread* entry = &g_TransferThreads.back();
+    // The thread marks its entry under the lock, which this thread holds
+    // until the entry holds the thread.
+    entry->thread = std::thread(
+        [this, entry]()
+        {
+            TransferEntry(this);
+            std::lock_guard<std::mutex> ending(g_TransfersMutex);
+            entry->ended = true;
+        });
 }
 
 void URLConnection::Cancel()
@@ -466,8 +523,13 @@ void URLConnection::Cancel()
 
 void URLConnection::WaitForAllTransfers()
 {
-    std::unique_lock<std::mutex> lock(g_TransfersMutex);
-    g_TransfersEnded.wait(lock, []() { return g_RunningTransfers == 0; });
+    std::list<TransferThread> threads;
+    {
+        std::unique_lock<std::mutex> lock(g_TransfersMutex);
+        g_TransfersEnded.wait(lock, []() { return g_RunningTransfers == 0; });
+        threads = TakeTransferThreads(true);
+    }
+    JoinTransferThreads(threads);
 }
 
 void* URLConnection::TransferEntry(void* connection)

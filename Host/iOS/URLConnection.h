@@ -206,7 +206,8 @@ public:
     bool IsCancelled() const { return m_Cancelled.load(); }
 
     // Blocks until every connection's transfer thread has ended its transfer
-    // and let go of its OpenSSL state (a process may end right after).
+    // and let go of its OpenSSL state, and has been joined (a process may
+    // end right after).
     static void WaitForAllTransfers();
 
     URLRequest* Request() const { return m_Request.Get(); }

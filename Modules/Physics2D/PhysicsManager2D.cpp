@@ -123,18 +123,28 @@ void PhysicsManager2D::Initialize()
         callbacks.beforeDomainUnload.Register(&ReleaseScriptingObjects);
     GetScriptComponentModules().collision2DToManaged = &CollisionArgument;
 
+    // A second run without a clean-up between keeps the systems of the
+    // first: registering again would take new bits and leave the old ones
+    // registered for good.
     TransformChangeDispatch& changes = GetTransformChangeDispatch();
-    m_RigidbodyPositionSystem = changes.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_T", kTransformChangePosition);
-    m_RigidbodyRotationSystem = changes.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_R", kTransformChangeRotation);
-    m_RigidbodyScaleSystem = changes.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_S", kTransformChangeScale);
-    m_RigidbodyAnimatedSystem = changes.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_Anim", kTransformChangeByAnimation);
-    m_ColliderSystem = changes.RegisterSystem("m_ColliderTransformChangeSystemHandle_TRS",
-                                              kTransformChangePosition | kTransformChangeRotation | kTransformChangeScale);
+    const auto registerOnce = [&changes](int32_t& handle, const char* name, uint32_t kinds)
+    {
+        if (handle < 0)
+            handle = changes.RegisterSystem(name, kinds);
+    };
+    registerOnce(m_RigidbodyPositionSystem, "m_RigidbodyTransformChangeSystemHandle_T", kTransformChangePosition);
+    registerOnce(m_RigidbodyRotationSystem, "m_RigidbodyTransformChangeSystemHandle_R", kTransformChangeRotation);
+    registerOnce(m_RigidbodyScaleSystem, "m_RigidbodyTransformChangeSystemHandle_S", kTransformChangeScale);
+    registerOnce(m_RigidbodyAnimatedSystem, "m_RigidbodyTransformChangeSystemHandle_Anim", kTransformChangeByAnimation);
+    registerOnce(m_ColliderSystem, "m_ColliderTransformChangeSystemHandle_TRS",
+                 kTransformChangePosition | kTransformChangeRotation | kTransformChangeScale);
     TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
-    m_RigidbodyHierarchySystem =
-        hierarchy.RegisterSystem("m_RigidbodyTransformChangeParentHierarchy", kHierarchyChangeParent, &OnRigidbodyParentChanged);
-    m_ColliderHierarchySystem =
-        hierarchy.RegisterSystem("m_ColliderTransformChangeParentHierarchy", kHierarchyChangeParent, &OnColliderParentChanged);
+    if (m_RigidbodyHierarchySystem < 0)
+        m_RigidbodyHierarchySystem =
+            hierarchy.RegisterSystem("m_RigidbodyTransformChangeParentHierarchy", kHierarchyChangeParent, &OnRigidbodyParentChanged);
+    if (m_ColliderHierarchySystem < 0)
+        m_ColliderHierarchySystem =
+            hierarchy.RegisterSystem("m_ColliderTransformChangeParentHierarchy", kHierarchyChangeParent, &OnColliderParentChanged);
 
     if (m_DefaultScene < 0)
         m_DefaultScene = CreateScene();

@@ -13,9 +13,11 @@
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/NativeInputBridge.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/InputEventData.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Scripting/ScriptingClassProxy.h"
 
 namespace
 {
@@ -361,8 +363,36 @@ void QueueScroll(const ios::View* view, const ios::Point& point, float dx, float
     ViewPointToScreenPixels(view, point, scroll.x, scroll.y);
 }
 
+namespace
+{
+// The managed side of the new input system, which drains the bridge's
+// queues at each input update; absent when the project does not include the
+// managed input module.
+bool ManagedInputSystemLoaded()
+{
+    static const uint32_t proxy = FindScriptingClassProxyIndex("::Scripting::VeltoEngineInternal::Input::NativeInputSystemProxy");
+    return proxy < kScriptingClassProxyCount && GetScriptingClassProxyState(proxy).klass != nullptr;
+}
+
+// With no managed input system nothing may ever read what the back end
+// queues: once the main-thread buffer's first size is filled, the frame
+// drops what it holds, or the buffer would grow by every touch and key for
+// the whole run. Below that, events wait for a drain as they would for the
+// managed one.
+void DropUnreadNewInputEvents()
+{
+    if (NewInputBackend() == nullptr || ManagedInputSystemLoaded())
+        return;
+    NativeInputBridge& bridge = GetNativeInputBridge();
+    if (bridge.GetMainThreadQueuedBytes() + kMaxInputEventSize < NativeInputBridge::kMainThreadBufferInitialSize)
+        return;
+    bridge.DrainEvents([](const InputEventHeader&, void*) {}, nullptr);
+}
+} // namespace
+
 void UpdateInputTouches()
 {
+    DropUnreadNewInputEvents();
     TouchTable& table = Table();
     if (!table.legacyTouches)
         return;

@@ -154,6 +154,17 @@ void ObjectRegistryAccess::UnregisterLocked(Object* object)
     s_RegistryGeneration.fetch_add(1, std::memory_order_release);
 }
 
+void RenumberRegisteredObjectTypes(const Type* const* byOldIndex, size_t oldCount)
+{
+    ObjectRegistryLock lock;
+    for (const auto& entry : GetObjectRegistryState().map)
+    {
+        const uint32_t index = entry.value->GetRuntimeTypeIndex();
+        if (index < oldCount && byOldIndex[index] != nullptr)
+            entry.value->SetRuntimeTypeIndex(byOldIndex[index]);
+    }
+}
+
 void Object::FindAllObjectsOfType(const Type* type, dynamic_array<Object*>& out, bool sorted)
 {
     const size_t first = out.size();

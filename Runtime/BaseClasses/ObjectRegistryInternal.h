@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+
 #include "Runtime/BaseClasses/InstanceID.h"
+
+struct Type;
 
 // The registry's own steps, for the object base's creation and destruction.
 class ObjectRegistryAccess
@@ -10,3 +14,9 @@ public:
     // registry locked.
     static void UnregisterLocked(Object* object);
 };
+
+// After the type registry numbered its classes again (a class registered
+// late): every registered object's stored type index, an index into
+// `byOldIndex` (the types by their former indices), becomes its type's new
+// index. Indices outside the old numbering are left as they are.
+void RenumberRegisteredObjectTypes(const Type* const* byOldIndex, size_t oldCount);

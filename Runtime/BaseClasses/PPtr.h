@@ -56,9 +56,12 @@ public:
 
     bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
 
-    // "PPtr<" + the class's registered name + ">".
+    // "PPtr<" + the class's registered name + ">". Asked before the class is
+    // registered (only tests do), the text is "PPtr<>" and is not kept.
     static const char* GetTypeString()
     {
+        if (*TypeOf<T>()->GetName() == '\0')
+            return "PPtr<>";
         static const core::string name = core::string("PPtr<") + TypeOf<T>()->GetName() + ">";
         return name.c_str();
     }

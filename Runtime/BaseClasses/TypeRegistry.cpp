@@ -6,6 +6,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/AttributeTypeSet.h"
+#include "Runtime/BaseClasses/ObjectRegistryInternal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -110,7 +111,15 @@ void TypeRegistry::FileType(Type* type)
 
 void TypeRegistry::Initialize()
 {
+    // Objects store their type's index: those alive when the classes are
+    // numbered again (a class registered late, as tests do) get the new
+    // indices of their types, or they would test as another class.
+    dynamic_array<const Type*> byOldIndex(kMemTempAlloc);
+    if (this == &GetTypeRegistry() && m_Initialized)
+        byOldIndex.assign(m_ByRuntimeIndex.begin(), m_ByRuntimeIndex.end());
     AssignRuntimeIndices();
+    if (!byOldIndex.empty())
+        RenumberRegisteredObjectTypes(byOldIndex.data(), byOldIndex.size());
     if (this == &GetTypeRegistry())
     {
         for (AttributeTypeSet* set = AttributeTypeSet::GetFirst(); set != nullptr; set = set->GetNext())

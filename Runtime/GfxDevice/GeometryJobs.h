@@ -75,7 +75,14 @@ public:
     int NextJobIndex() { return static_cast<int>(m_NextJobIndex.fetch_add(1, std::memory_order_acq_rel)); }
     // Indices handed out since the last wait point, and the restart at 0.
     int GetJobCount() const { return static_cast<int>(m_NextJobIndex.load(std::memory_order_acquire)); }
-    int TakeJobCount() { return static_cast<int>(m_NextJobIndex.exchange(0, std::memory_order_acq_rel)); }
+    int TakeJobCount()
+    {
+        m_WaitPoints.fetch_add(1, std::memory_order_acq_rel);
+        return static_cast<int>(m_NextJobIndex.exchange(0, std::memory_order_acq_rel));
+    }
+    // The restarts so far: what a job index and the frame's temporary
+    // buffers name holds only until the next one.
+    uint32_t GetWaitPointCount() const { return m_WaitPoints.load(std::memory_order_acquire); }
     void AddJobCount(int count) { m_NextJobIndex.fetch_add(static_cast<uint32_t>(count), std::memory_order_acq_rel); }
 
     // The CPU fence inserted at the last wait point (0 for none).
@@ -88,6 +95,7 @@ private:
     std::atomic<int> m_Capacity{0};
     std::atomic<uint32_t> m_NextJobIndex{0};
     std::atomic<uint32_t> m_WaitPointFence{0};
+    std::atomic<uint32_t> m_WaitPoints{0};
     ReadWriteSpinLock m_Lock;
     SimpleLock m_CompletionLock;
 };

@@ -156,6 +156,8 @@ public:
     // not removed; -1 otherwise.
     int64_t SendDeviceCommand(int32_t deviceId, uint32_t code, void* buffer, uint32_t bufferSize);
     int32_t GetLastDeviceId() const { return m_LastDeviceId.load(std::memory_order_acquire); }
+    // Bytes the main-thread buffer holds for the next drain; main thread.
+    uint32_t GetMainThreadQueuedBytes() const { return m_MainWriteOffset; }
     bool IsPollingThreadRunning() const { return m_PollingStarted.load(std::memory_order_acquire); }
 
 private:

@@ -12,6 +12,7 @@ struct MainThreadCallbackNode : AtomicNode
 {
     BackgroundJobQueue::MainThreadCallback function;
     void* userData;
+    BackgroundJobQueue::MainThreadCallback drop;
 };
 } // namespace
 
@@ -35,22 +36,29 @@ BackgroundJobQueue::~BackgroundJobQueue()
 {
     // No job may queue a callback once the queue is gone.
     ShutdownWorkers();
-    // Calls still queued are dropped: their callers are shutting down.
+    // Calls still queued are dropped (their callers are shutting down), each
+    // through its drop function, which frees what the call would have.
     while (AtomicNode* node = m_MainThreadCallbacks->queue->Dequeue())
     {
-        static_cast<MainThreadCallbackNode*>(node)->~MainThreadCallbackNode();
+        MainThreadCallbackNode* call = static_cast<MainThreadCallbackNode*>(node);
+        const MainThreadCallback drop = call->drop;
+        void* userData = call->userData;
+        call->~MainThreadCallbackNode();
         VELTO_FREE(kMemJobScheduler, node);
+        if (drop != nullptr)
+            drop(userData);
     }
     DestroyAtomicQueue(m_MainThreadCallbacks->queue);
     delete m_MainThreadCallbacks;
 }
 
-void BackgroundJobQueue::ScheduleMainThreadCallback(MainThreadCallback function, void* userData)
+void BackgroundJobQueue::ScheduleMainThreadCallback(MainThreadCallback function, void* userData, MainThreadCallback drop)
 {
     void* memory = VELTO_MALLOC(kMemJobScheduler, sizeof(MainThreadCallbackNode));
     MainThreadCallbackNode* node = new (memory) MainThreadCallbackNode();
     node->function = function;
     node->userData = userData;
+    node->drop = drop;
     m_MainThreadCallbacks->queue->Enqueue(node);
     m_MainThreadCallbacks->queued.fetch_add(1, std::memory_order_release);
 }

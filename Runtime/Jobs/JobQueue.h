@@ -73,8 +73,10 @@ public:
     ~BackgroundJobQueue();
 
     typedef void (*MainThreadCallback)(void* userData);
-    // Queues a call for the main thread without blocking; any thread.
-    void ScheduleMainThreadCallback(MainThreadCallback function, void* userData);
+    // Queues a call for the main thread without blocking; any thread. A call
+    // still queued when the queue is destroyed does not run: `drop`, when
+    // given, gets its user data instead (to free what the call would have).
+    void ScheduleMainThreadCallback(MainThreadCallback function, void* userData, MainThreadCallback drop = nullptr);
     // Main thread, player-loop step "EarlyUpdate/ExecuteMainThreadJobs": runs
     // and removes the queued calls in the order they were queued. Calls queued
     // while it runs wait for the next step.

@@ -202,8 +202,27 @@ uint64_t InstancingLayout::GetChunkBindingSize(size_t buffer, uint32_t instances
         return GetChunkDataSize(buffer, instances);
     if ((mode & kInstancingArrayElementLimit) != 0)
         reservedInstances = std::min<uint32_t>(static_cast<uint32_t>(std::max(m_MaxInstanceCount, 0)), (instances + 31u) & ~31u);
-    const uint64_t size = GetChunkDataSize(buffer, reservedInstances);
+    // The program's array of the reserved elements ends with the last
+    // element's padding: the binding covers it whole, or it could stop short
+    // of the block the program declares when the data's own end falls on
+    // a multiple of 2,048 bytes.
+    const uint64_t size = std::max(GetChunkDataSize(buffer, reservedInstances), GetChunkElementsEnd(buffer, reservedInstances));
     return (size + 2047u) & ~uint64_t{2047u};
+}
+
+uint64_t InstancingLayout::GetChunkElementsEnd(size_t buffer, uint32_t instances) const
+{
+    const int32_t last = buffer < m_LastPropertyOfBuffer.size() ? m_LastPropertyOfBuffer[buffer] : -1;
+    if (last < 0 || instances == 0)
+        return 0;
+    const InstancedPropertyEntry& entry = m_Properties[static_cast<size_t>(last)];
+    if (entry.stride == 0)
+        return 0;
+    // The last property's element starts at its offset rounded down to the
+    // element size (the array begins the buffer, as instancing buffers
+    // declare it).
+    const uint64_t firstElement = entry.offset / entry.stride * static_cast<uint64_t>(entry.stride);
+    return firstElement + static_cast<uint64_t>(instances) * entry.stride;
 }
 
 void PlanInstancedRuns(const uint64_t* keys, uint32_t count, uint32_t maxInstanceCount, dynamic_array<InstancedRun>& runs)

@@ -54,8 +54,12 @@ public:
     // Bytes of buffer b's data for a chunk of `instances` instances.
     uint64_t GetChunkDataSize(size_t buffer, uint32_t instances) const;
     // The binding size of buffer b for a chunk of J instances (the data
-    // size, or rounded up to 2,048 bytes for the reserved count C) and C.
+    // size, or the reserved count C's data with its last element's padding
+    // rounded up to 2,048 bytes) and C.
     uint64_t GetChunkBindingSize(size_t buffer, uint32_t instances, uint32_t mode, uint32_t& reservedInstances) const;
+    // Where buffer b's array of `instances` elements ends, the last
+    // element's padding included.
+    uint64_t GetChunkElementsEnd(size_t buffer, uint32_t instances) const;
 
 private:
     bool m_UseConstantBuffers;

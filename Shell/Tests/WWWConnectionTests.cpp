@@ -8,6 +8,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -535,5 +537,58 @@ TEST_F(WWWConnectionTests, ChoosingTheSelfSignedDelegateWarnsOnce)
     EXPECT_EQ(countWarnings({plain, plain}), 0u);
     EXPECT_EQ(countWarnings({selfSigned, selfSigned}), 1u) << "chosen again after the plain delegate";
     GetWWWConnectionClassSettings() = saved;
+}
+// The threads of this process that still run, as the kernel lists them: a
+// joined thread's entry may linger a moment in its exit states (Z, X).
+size_t ProcessThreadCount()
+{
+    size_t count = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 'X';
+        count += state != 'Z' && state != 'X' ? 1 : 0;
+    }
+    return count;
+}
+
+// Counts the connection's ends on the transfer's own thread.
+class FinishCountingDelegate : public ios::URLConnectionDelegate
+{
+public:
+    void DidFinishLoading(ios::URLConnection*) override { ++finished; }
+    void DidFailWithError(ios::URLConnection*, int32_t) override { ++finished; }
+    std::atomic<int> finished{0};
+};
+
+TEST(URLConnectionTransfers, WaitingForAllTransfersLeavesNoTransferThreadRunning)
+{
+    LoopbackServer server([](const ReceivedRequest&) { return Answer("200 OK", "Content-Length: 2\r\n", "ok"); });
+    ios::URL url;
+    ASSERT_TRUE(ios::URL::Parse(server.Url("/thread"), url));
+    const auto transferOnce = [&url]()
+    {
+        ios::Ref<ios::URLRequest> request = ios::MakeRef<ios::URLRequest>();
+        request->url = url;
+        ios::Ref<FinishCountingDelegate> delegate = ios::MakeRef<FinishCountingDelegate>();
+        ios::Ref<ios::URLConnection> connection = ios::MakeRef<ios::URLConnection>(request.Get(), delegate.Get());
+        connection->Start();
+        ios::URLConnection::WaitForAllTransfers();
+        EXPECT_EQ(delegate->finished.load(), 1);
+    };
+    // The first transfer starts what stays for the process (the library's
+    // own state, the server's connection threads).
+    transferOnce();
+    const size_t before = ProcessThreadCount();
+    int leftRunning = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        transferOnce();
+        leftRunning += ProcessThreadCount() > before ? 1 : 0;
+    }
+    EXPECT_EQ(leftRunning, 0) << "of 200 waits, those after which a transfer's thread still ran";
 }
 } // namespace

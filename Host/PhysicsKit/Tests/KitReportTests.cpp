@@ -186,6 +186,31 @@ TEST_F(KitReports, DetachedShapesPairReportsLostWithTheRemovedFlag)
     EXPECT_EQ(lost.headerFlags, 0);
 }
 
+TEST_F(KitReports, AShapeDetachedFromAStaticActorLeavesTheWorldWithItsObject)
+{
+    // A box rests on a static actor's floor; the actor keeps a second shape
+    // far away. With the floor detached, nothing holds the box up at the
+    // next step, and a ray finds no floor.
+    RigidStatic* ground = physics->CreateRigidStatic(Pose(Vector3f(0, 0, 0)));
+    Shape* floor = ground->CreateShape(Geometry::Box(Vector3f(5, 0.5f, 5)), &material, 1, kShapeSimulation | kShapeSceneQuery);
+    Shape* far = ground->CreateShape(Geometry::Box(Vector3f(0.5f, 0.5f, 0.5f)), &material, 1, kShapeSimulation | kShapeSceneQuery);
+    floor->SetLocalPose(Pose(Vector3f(0, -0.5f, 0)));
+    far->SetLocalPose(Pose(Vector3f(20, 0, 0)));
+    scene->AddActor(*ground);
+    RigidDynamic* box = AddDynamicBox(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    Step(20);
+    ASSERT_NEAR(box->GetGlobalPose().p.y, 0.5f, 0.05f) << "resting on the floor";
+    ground->DetachShape(*floor);
+    Step(20);
+    EXPECT_LT(box->GetGlobalPose().p.y, 0.2f) << "the box still rests on the detached floor";
+    RaycastHit hitStorage[4];
+    HitBuffer<RaycastHit> hits(hitStorage, 4);
+    EXPECT_FALSE(scene->Raycast(Vector3f(3, 5, 3), Vector3f(0, -1, 0), 10, hits)) << "a ray onto the detached floor";
+    HitBuffer<RaycastHit> kept(hitStorage, 4);
+    ASSERT_TRUE(scene->Raycast(Vector3f(20, 5, 0), Vector3f(0, -1, 0), 10, kept));
+    EXPECT_EQ(kept.block.shape, far);
+}
+
 TEST_F(KitReports, ReleasedActorsPairsReportLostWithTheRemovedActorFlag)
 {
     RigidStatic* floor = AddStaticBox(Vector3f(0, -0.5f, 0), Vector3f(5, 0.5f, 5));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -319,3 +320,29 @@ TEST_F(Scene2DTest, ARecordSeenFromTheSecondColliderIsTurnedAround)
     EXPECT_EQ(points[0].normal, Vector2f(0.0f, 1.0f));
     EXPECT_EQ(velocity, Vector2f(2.0f, -3.0f));
 }
+
+namespace
+{
+TEST_F(Scene2DTest, ASecondInitializeKeepsTheChangeSystemsOfTheFirst)
+{
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    const uint32_t kinds = kTransformChangePosition | kTransformChangeRotation | kTransformChangeScale | kTransformChangeByAnimation;
+    const uint64_t interested = changes.GetInterestMask(kinds);
+    const int32_t colliderSystem = m_Manager->GetColliderTransformSystem();
+    const int32_t colliderHierarchySystem = m_Manager->GetColliderHierarchySystem();
+    const int32_t defaultScene = m_Manager->GetDefaultScene();
+
+    m_Manager->Initialize();
+    EXPECT_EQ(changes.GetInterestMask(kinds), interested) << "no system registered a second time";
+    EXPECT_EQ(m_Manager->GetColliderTransformSystem(), colliderSystem);
+    EXPECT_EQ(m_Manager->GetColliderHierarchySystem(), colliderHierarchySystem);
+    EXPECT_EQ(m_Manager->GetDefaultScene(), defaultScene);
+
+    // The clean-up then leaves none of the manager's five systems behind.
+    m_Manager->Cleanup();
+    EXPECT_EQ(std::popcount(interested) - std::popcount(changes.GetInterestMask(kinds)), 5);
+    EXPECT_EQ((changes.GetInterestMask(kinds) >> colliderSystem) & 1u, 0u);
+    Physics2DSettings::InitializeClass();
+    EXPECT_EQ(changes.GetInterestMask(kinds), interested) << "and a new run registers them again";
+}
+} // namespace

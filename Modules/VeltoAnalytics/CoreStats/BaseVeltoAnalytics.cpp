@@ -149,7 +149,9 @@ void BaseVeltoAnalytics::PostToMainThread(void (*function)(BaseVeltoAnalytics&))
     BackgroundJobQueue* queue = GetBackgroundJobQueue();
     if (queue == nullptr)
         return;
-    queue->ScheduleMainThreadCallback(&RunMainThreadPost, new MainThreadPost{m_LiveSerial, function});
+    // A post the queue drops at shut-down is freed all the same.
+    queue->ScheduleMainThreadCallback(&RunMainThreadPost, new MainThreadPost{m_LiveSerial, function},
+                                      [](void* post) { delete static_cast<MainThreadPost*>(post); });
 }
 
 // ---------------------------------------------------------------------------

@@ -158,7 +158,18 @@ void RemoteSettingsSubscription::QueueMainThread(void (*job)(RemoteSettingsSubsc
                 node->job(*target);
             delete node;
         },
-        pending);
+        pending,
+        [](void* userData) {
+            // Dropped by the queue at shut-down: the job does not run, and
+            // the node leaves its subscription's list.
+            auto* node = static_cast<PendingRemoteSettingsDelivery*>(userData);
+            {
+                Mutex::AutoUnlock lock(s_PendingLock);
+                if (node->target != nullptr)
+                    Unlink(node->target->m_Pending, node);
+            }
+            delete node;
+        });
 }
 
 void RemoteSettingsSubscription::ForgetPendingJobs()

@@ -13,11 +13,14 @@
 #include "Host/iOS/ViewController.h"
 #include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/NewInput/IOSInputBackend.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCodes.h"
+#include "Runtime/Input/NativeInputBridge.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -349,5 +352,33 @@ TEST_F(TouchInputTest, TwoFingersHoldTheFirstTwoEmulatedMouseButtons)
     EXPECT_NE(std::find(buttons.begin(), buttons.end(), std::make_pair(true, false)), buttons.end());
     EXPECT_NE(std::find(buttons.begin(), buttons.end(), std::make_pair(true, true)), buttons.end());
     EXPECT_EQ(buttons.back(), std::make_pair(false, false));
+}
+TEST_F(TouchInputTest, WithoutTheManagedInputModuleTheNewInputSystemsQueueStaysInItsFirstBuffer)
+{
+    // The back end runs, and no managed input system drains its queue (this
+    // test program loads no managed module).
+    PlatformPlayerSettings& settings = GetPlatformPlayerSettings();
+    const PlatformPlayerSettings saved = settings;
+    settings.enableNativePlatformBackendsForNewInputSystem = true;
+    InitializeIOSInput();
+    ASSERT_NE(GetIOSInputBackend(), nullptr);
+    NativeInputBridge& bridge = GetNativeInputBridge();
+    bridge.DrainEvents([](const InputEventHeader&, void*) {}, nullptr);
+    // A key pressed and released between each two of 2,000 frames.
+    uint32_t mostQueued = 0;
+    for (int frame = 0; frame < 2000; ++frame)
+    {
+        UpdateInputTouches();
+        GetIOSInputBackend()->KeyEvent(kKeySpace, true);
+        GetIOSInputBackend()->KeyEvent(kKeySpace, false);
+        mostQueued = std::max(mostQueued, bridge.GetMainThreadQueuedBytes());
+    }
+    EXPECT_LE(mostQueued, NativeInputBridge::kMainThreadBufferInitialSize) << "the buffer grew with the run";
+    uint32_t queued = 0;
+    bridge.DrainEvents([](const InputEventHeader&, void* count) { ++*static_cast<uint32_t*>(count); }, &queued);
+    EXPECT_GT(queued, 2u) << "the last frames' keys still wait for a drain";
+    ShutdownIOSInput();
+    settings = saved;
+    InitializeIOSInput();
 }
 } // namespace

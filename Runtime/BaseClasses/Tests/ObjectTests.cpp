@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -229,5 +230,46 @@ TEST_F(ObjectTest, WorldPlayingFlag)
     EXPECT_TRUE(IsWorldPlaying());
     EXPECT_TRUE(IsWorldPlayingForward());
     SetIsWorldPlaying(false);
+}
+} // namespace
+
+namespace
+{
+// Registered inside the test, after objects exist; its name files it before
+// the test classes, so their runtime indices move.
+class AaaLateRegisteredObject : public Object
+{
+    VELTO_DECLARE_OBJECT_CLASS(AaaLateRegisteredObject, Object)
+
+public:
+    AaaLateRegisteredObject(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+};
+
+TEST(ObjectTypeIndexTest, AClassRegisteredWhileObjectsLiveKeepsTheirTypesWhenTheRegistryIsNumberedAgain)
+{
+    EnsureObjectModelForTests();
+    TestDerivedAsset* derived = CreateObjectFromCode<TestDerivedAsset>();
+    TestComponentLike* component = CreateObjectFromCode<TestComponentLike>();
+    const uint32_t before = TypeOf<TestDerivedAsset>()->GetRuntimeTypeIndex();
+
+    RegisterObjectClass<AaaLateRegisteredObject>(900090, "AaaLateRegisteredObject", "", "Tests");
+    InitializeTypeRegistry();
+    ASSERT_NE(TypeOf<TestDerivedAsset>()->GetRuntimeTypeIndex(), before) << "the numbering moved";
+
+    EXPECT_EQ(derived->GetRuntimeTypeIndex(), TypeOf<TestDerivedAsset>()->GetRuntimeTypeIndex());
+    EXPECT_TRUE(derived->IsDerivedFrom<TestDerivedAsset>());
+    EXPECT_TRUE(derived->IsDerivedFrom<TestAsset>());
+    EXPECT_FALSE(derived->IsDerivedFrom<AaaLateRegisteredObject>());
+    EXPECT_TRUE(component->IsDerivedFrom<TestComponentLike>());
+    EXPECT_FALSE(component->IsDerivedFrom<TestAsset>());
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindAllObjectsOfType(TypeOf<TestDerivedAsset>(), found);
+    EXPECT_EQ(std::count(found.begin(), found.end(), derived), 1);
+
+    Object* late = CreateObjectFromCode<AaaLateRegisteredObject>();
+    EXPECT_TRUE(late->IsDerivedFrom<AaaLateRegisteredObject>());
+    Object::DeleteInstance(late);
+    Object::DeleteInstance(component);
+    Object::DeleteInstance(derived);
 }
 } // namespace

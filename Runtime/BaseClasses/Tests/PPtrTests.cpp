@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/PersistentObjectLoader.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 
 namespace
 {
@@ -126,5 +127,27 @@ TEST_F(PPtrTest, PersistentIDToInstanceIDForwardsNonNullReferences)
     m_PersistentObjectLoaderSeam.Install(nullptr);
     PersistentIDToInstanceID({1, 21}, id);
     EXPECT_EQ(id, 0);
+}
+// A class whose record is filled only inside the test, in a registry of
+// its own (the engine's registry never sees it).
+class LateRegisteredAsset;
+
+TEST(PPtrTypeString, NamesTheClassOnceItIsRegisteredWhateverWasAskedBefore)
+{
+    EXPECT_STREQ(PPtr<LateRegisteredAsset>::GetTypeString(), "PPtr<>") << "no class name yet";
+
+    Type root;
+    TypeRegistry registry(&root);
+    TypeRegistrationDesc desc;
+    desc.type = MutableTypeOf<LateRegisteredAsset>();
+    desc.init.base = &root;
+    desc.init.className = "LateRegisteredAsset";
+    desc.init.persistentTypeID = 31;
+    registry.RegisterType(desc);
+    registry.Initialize();
+
+    EXPECT_STREQ(PPtr<LateRegisteredAsset>::GetTypeString(), "PPtr<LateRegisteredAsset>");
+    EXPECT_STREQ(PPtr<LateRegisteredAsset>::GetTypeString(), "PPtr<LateRegisteredAsset>") << "and stays so";
+    *MutableTypeOf<LateRegisteredAsset>() = Type{};
 }
 } // namespace

@@ -671,8 +671,8 @@ void GfxDeviceMetal::DrawPreparedBatch(const GfxPreparedBatch& record)
         const uint32_t indexSize = indices != nullptr && indices->GetDesc().stride == 4 ? 4 : 2;
         DrawSubMeshes(key, mesh->indexBuffer, indexSize, mesh->streams, streamCount, ranges, command.subMeshCount, 0);
     }
-    if (batch.commands != nullptr)
-        VELTO_FREE(kMemTempJobAlloc, batch.commands);
+    // The command array stays the caller's: a display list hands the same
+    // record to the device at each of its replays.
     SetStereoBuiltins();
 }
 

@@ -47,8 +47,9 @@ struct MetalBatchDrawCommand
 };
 static_assert(sizeof(MetalBatchDrawCommand) == 16);
 
-// The batch record. `commands` is handed over: the device frees it (temporary
-// job memory) once the batch is drawn. Sub-mesh ranges and textures are taken
+// The batch record. Every array stays the caller's, `commands` included: the
+// device only reads them, so a display list that holds the record draws it
+// again at each replay. Sub-mesh ranges and textures are taken
 // in command order: each draw's `subMeshCount` ranges; its per-draw
 // textures (fragment stage), then, when its material changes, the vertex
 // and fragment material textures. `perDrawData` holds `perDrawSize` bytes

@@ -222,6 +222,30 @@ TEST_F(GeometryJobTest, DynamicVBOEntriesArePackedAtTheirStridesWithOneMapping)
     EXPECT_EQ((std::vector<EndedWrite>{{&m_VertexBuffer, 96}, {&m_IndexBuffer, 16}}), EndedWrites(m_Device));
 }
 
+TEST_F(GeometryJobTest, AChunkLentMappedOnAScratchDeviceIsEndedOnceByItsJobPairingTheLendsWrite)
+{
+    // Scratch-backed devices lend temporary chunks already mapped: the lend
+    // opens the write through BeginGeometryBufferWrite (BeginBufferWrite of
+    // the whole buffer), and the job that fills the chunk ends it.
+    m_Device.SetRenderer(kGfxRendererMetal);
+    MappedMemory memory(m_Device);
+    void* lent = m_Device.BeginGeometryBufferWrite(&m_VertexBuffer);
+    ASSERT_EQ(lent, memory.bytes.data());
+    GeometryBufferReference vertexChunk = {&m_VertexBuffer, 1, 1, 0, lent};
+    DynamicVBOGeometryJobEntry entries[] = {{nullptr, nullptr, 4, 0, 12, 2}};
+    int jobIndex = AcquireGeometryJobFence(GetGeometryJobTable());
+    ASSERT_TRUE(m_Device.ScheduleDynamicVBOGeometryJobs(jobIndex, &MarkEntry, nullptr, nullptr, entries, 1, &vertexChunk, nullptr));
+    m_Device.WaitGeometryJob(jobIndex);
+
+    int opened = 0;
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+        if (call.GetOperation() == kGfxOpBeginBufferWrite && call.Get<GfxBuffer*>(0) == &m_VertexBuffer)
+            ++opened;
+    EXPECT_EQ(opened, 1) << "only the lend opened the write";
+    EXPECT_EQ((std::vector<EndedWrite>{{&m_VertexBuffer, 48}}), EndedWrites(m_Device)) << "and the job ended it once";
+    EXPECT_EQ(memory.bytes[47], 1) << "the job wrote into the lent memory";
+}
+
 namespace
 {
 struct CapturedDraw

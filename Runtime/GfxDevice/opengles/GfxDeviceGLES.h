@@ -472,6 +472,8 @@ private:
         int mipCount;
     };
     TextureRecordGLES* PrepareTextureUpload(TextureID texture, GLenum target, bool* fresh);
+    // Deletes the record's image view (its second name), if it made one.
+    void DeleteImageView(TextureRecordGLES& record);
     void UploadTextureLevels(TextureRecordGLES& record, bool fresh, const TextureLevelsUpload& upload);
     // A compressed format the device cannot sample: every level of every
     // face or element decoded on the CPU into RGBA8 (its sRGB form for an sRGB

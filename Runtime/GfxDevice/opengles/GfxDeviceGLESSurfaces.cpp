@@ -499,16 +499,16 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture
     const GLuint name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(nativeTexture));
     // A texture the engine made for the id (an upload before the
     // registration) has no other owner: it is deleted rather than lost. A
-    // name registered earlier belongs to whoever registered it.
-    if (record->glName != 0 && record->glName != name && !record->outsideName)
+    // name registered earlier belongs to whoever registered it. The image
+    // view is always the record's own and views the texture replaced.
+    if (record->glName != name)
     {
-        GLuint made = record->glName;
-        GLuint second = record->secondName;
-        m_State.ForgetTexture(m_Api, made);
-        ::DeleteTexture(made);
-        if (second != 0)
-            ::DeleteTexture(second);
-        record->secondName = 0;
+        if (record->glName != 0 && !record->outsideName)
+        {
+            m_State.ForgetTexture(m_Api, record->glName);
+            ::DeleteTexture(record->glName);
+        }
+        DeleteImageView(*record);
     }
     // The id's own texture registered under it again stays its own;
     // registering no texture leaves the id free for one of the engine's.
@@ -526,7 +526,24 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
         return;
     m_State.ForgetTexture(m_Api, record->glName);
     m_Api.UnbindTextureEverywhere(record->glName);
+    // What the record made goes with it: its image view, and its own
+    // texture when no outside texture was registered over it (registering
+    // no texture and uploading leaves the id such a texture). A registered
+    // texture stays its owner's.
+    if (record->glName != 0 && !record->outsideName)
+        ::DeleteTexture(record->glName);
+    DeleteImageView(*record);
     FreeTextureRecord(texture);
+}
+
+void GfxDeviceGLES::DeleteImageView(TextureRecordGLES& record)
+{
+    if (record.secondName == 0)
+        return;
+    m_State.ForgetTexture(m_Api, record.secondName);
+    m_Api.UnbindTextureEverywhere(record.secondName);
+    ::DeleteTexture(record.secondName);
+    record.secondName = 0;
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)

@@ -102,6 +102,16 @@ TextureRecordGLES* GfxDeviceGLES::PrepareTextureUpload(TextureID texture, GLenum
     TextureRecordGLES* record = GetOrCreateTextureRecord(texture);
     if (record == nullptr)
         return nullptr;
+    // A texture registered from outside (or another id's, under an alias) is
+    // not the engine's to write: the upload gives the id a texture of its
+    // own, and the outside one stays as its owner left it.
+    if (record->glName != 0 && record->outsideName)
+    {
+        m_State.ForgetTexture(m_Api, record->glName);
+        DeleteImageView(*record);
+        record->glName = 0;
+        record->outsideName = false;
+    }
     *fresh = record->glName == 0;
     if (*fresh)
     {

@@ -619,9 +619,12 @@ TEST_F(JobQueueTest, MainThreadCallbacksRunInOrderAndLaterOnesWaitForTheNextStep
     log.queue->ExecuteMainThreadJobs();
     EXPECT_EQ(7, log.calls.back());
 
-    // Calls still queued when the queue goes are dropped, not run.
+    // Calls still queued when the queue goes are dropped, not run; a drop
+    // function given with one gets its user data instead.
     log.queue->ScheduleMainThreadCallback(LogCall<9>, &log);
+    log.queue->ScheduleMainThreadCallback(LogCall<10>, &log, LogCall<-10>);
+    log.queue->ScheduleMainThreadCallback(LogCall<11>, &log, LogCall<-11>);
     ShutdownJobQueues();
     DestroyJobQueues();
-    EXPECT_EQ(7, log.calls.back());
+    EXPECT_EQ((std::vector<int>{1, 2, 100, 3, 101, 7, -10, -11}), log.calls);
 }

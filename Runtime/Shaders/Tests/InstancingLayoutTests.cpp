@@ -143,6 +143,23 @@ TEST_F(InstancingLayoutTest, ChunkBindingsRoundUpUnlessExact)
     EXPECT_EQ(128u, reserved);
 }
 
+TEST_F(InstancingLayoutTest, ARoundedChunkBindingCoversTheReservedElementsWithTheirEndPadding)
+{
+    // 528 bytes an instance, the one property in the first 16: the program's
+    // array of the 32 reserved elements takes 32 x 528 = 16,896 bytes, while
+    // the data up to the last instance's property ends at 31 x 528 + 16 =
+    // 16,384, itself a multiple of 2,048.
+    UseMode(kInstancingSupported | kInstancingConstantBuffers | kInstancingArrayElementLimit, 65536, 128);
+    AddBuffer("VeltoInstancing_Props", 2, 528, {{"_Color", 0}});
+    Build();
+    uint32_t reserved = 0;
+    const uint64_t binding = layout.GetChunkBindingSize(0, 5, kInstancingArrayElementLimit, reserved);
+    ASSERT_EQ(32u, reserved);
+    EXPECT_GE(binding, uint64_t{32 * 528});
+    EXPECT_EQ(uint64_t{18432}, binding) << "rounded up to 2,048 bytes";
+    EXPECT_EQ(uint64_t{4 * 528 + 16}, layout.GetChunkBindingSize(0, 5, kInstancingExactBindingSize, reserved)) << "the exact size is the data's";
+}
+
 TEST(InstancedRunsTest, IdenticalInstancesSplitIntoChunksWithOneSetUp)
 {
     for (const uint32_t count : {1u, 200u, 511u, 1000u})

@@ -8,6 +8,11 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
+#include "Runtime/Utilities/Sanitizers.h"
+
+#if VELTO_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace analyticstest;
 
@@ -284,6 +289,29 @@ TEST_F(VeltoAnalyticsLifecycleTest, StepsPostedForAnObjectThatIsGoneAreDropped)
     // The configuration's read posted its step for the main thread.
     GetBackgroundJobQueue()->ExecuteMainThreadJobs();
     EXPECT_EQ(0u, ConfigRequests());
+}
+
+TEST_F(VeltoAnalyticsLifecycleTest, AStepStillPostedWhenTheJobQueuesGoLeavesNothingBehind)
+{
+#if VELTO_ADDRESS_SANITIZER
+    if (!m_OwnJobs)
+        GTEST_SKIP() << "the job queues are the test program's";
+    MakeAnalytics();
+    Start(11);
+    m_Analytics->GetDispatcherService().GetWorker().WaitForIdle();
+    DestroyAnalytics();
+    // The shut-down's order: the queues go with the configuration read's
+    // step still posted for the main thread, which no frame runs any more.
+    GetVeltoWebRequestManager().Shutdown();
+    ios::URLConnection::WaitForAllTransfers();
+    WebOperationQueue()->WaitUntilAllOperationsAreFinished();
+    ShutdownJobQueues();
+    DestroyJobQueues();
+    m_OwnJobs = false;
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#else
+    GTEST_SKIP() << "needs the address sanitizer's leak checker";
+#endif
 }
 
 TEST_F(VeltoAnalyticsLifecycleTest, TheEngineMakesTheObjectWithItsSessionServiceAndAFinishedSceneLoadStartsIt)

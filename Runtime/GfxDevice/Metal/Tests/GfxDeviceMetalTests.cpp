@@ -2,14 +2,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalFrameNumbers.h"
+#include "Runtime/GfxDevice/Metal/MetalPreparedBatch.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 
 namespace
@@ -37,6 +41,30 @@ TEST_F(GfxDeviceMetalTest, CreationFillsTheCapsAndOpensTheFirstFrameOnTheBackBuf
     EXPECT_NE(VeltoCurrentMTLCommandBuffer(), nullptr);
     EXPECT_EQ(GetMetalCurrentFrameNumber(), 1u);
     EXPECT_FALSE(metal->EncodingContext().InRenderPass()) << "no pass until something needs one";
+}
+
+TEST_F(GfxDeviceMetalTest, APreparedBatchLeavesItsCommandArrayToTheCallerSoThatAReplayReadsItAgain)
+{
+    Make();
+    metal->SetRenderTargets(Targets(ColorSurface(), kLoadActionLoad));
+    const int64_t before = GetMemoryManager().GetAllocationCount(kMemTempJobAlloc);
+    auto* commands = static_cast<MetalBatchDrawCommand*>(VELTO_MALLOC(kMemTempJobAlloc, 2 * sizeof(MetalBatchDrawCommand)));
+    commands[0] = MetalBatchDrawCommand{nullptr, kMetalBatchNextMesh, 1, 0, 0, 0, {}};
+    commands[1] = MetalBatchDrawCommand{nullptr, kMetalBatchInvertedWinding, 1, 0, 0, 0, {}};
+    MetalPreparedBatch batch{};
+    batch.commands = commands;
+    batch.commandCount = 2;
+    GfxPreparedBatch record;
+    std::memcpy(&record, &batch, sizeof(record));
+
+    // A display list holds the record and hands it to the device at each of
+    // its replays.
+    metal->DrawPreparedBatch(record);
+    ASSERT_EQ(GetMemoryManager().GetAllocationCount(kMemTempJobAlloc), before + 1) << "the array is still the caller's";
+    metal->DrawPreparedBatch(record);
+    EXPECT_EQ(commands[1].flags, kMetalBatchInvertedWinding);
+    VELTO_FREE(kMemTempJobAlloc, commands);
+    EXPECT_EQ(GetMemoryManager().GetAllocationCount(kMemTempJobAlloc), before);
 }
 
 TEST_F(GfxDeviceMetalTest, TargetsSetAndClearedWithNothingDrawnGiveOnePassThatClears)

@@ -265,6 +265,43 @@ TEST_F(GfxDeviceGLESComputeTest, AnSRGBTextureBoundAsAnImageUsesItsLinearView)
     device->DeleteTexture(texture);
 }
 
+TEST_F(GfxDeviceGLESComputeTest, AnImagesViewFollowsTheTextureRegisteredUnderItsIdAndGoesWithTheRegistration)
+{
+    constexpr GLuint kFirst = 0x3A00;
+    constexpr GLuint kSecond = 0x3B00;
+    const TextureID texture = device->CreateTextureID();
+    const uint8_t texels[4 * 4 * 4] = {};
+    device->UploadTexture2D(texture, kTexDim2D, texels, sizeof(texels), 4, 4, kFormatRGBA8_SRGB, 1, 0, 0);
+    device->BindImage(texture, 1, 0);
+    ASSERT_NE(GetTextureRecord(texture)->secondName, 0u);
+
+    // Each texture registered over the id: the view of the texture it
+    // replaces goes (the device made it), and the image binds a view of the
+    // new one. The first replaces the upload's texture, the second a
+    // registered one.
+    for (const GLuint registered : {kFirst, kSecond})
+    {
+        const GLuint replacedView = GetTextureRecord(texture)->secondName;
+        fake->ClearLog();
+        device->RegisterNativeTexture(texture, reinterpret_cast<void*>(uintptr_t{registered}), kTexDim2D);
+        EXPECT_EQ(fake->Count("glDeleteTextures"), registered == kFirst ? 2 : 1) << std::hex << registered;
+        device->BindImage(texture, 1, 0);
+        const std::vector<fakegl::Call> views = fake->CallsOf("glTextureViewOES");
+        ASSERT_EQ(views.size(), 1u) << std::hex << registered;
+        EXPECT_EQ(views[0].args[2], registered);
+        const std::vector<fakegl::Call> images = fake->CallsOf("glBindImageTexture");
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_NE(images[0].args[1], replacedView) << std::hex << registered;
+        EXPECT_EQ(images[0].args[1], GetTextureRecord(texture)->secondName);
+    }
+
+    // The view is the device's own: it goes with the registration, the
+    // registered texture stays.
+    fake->ClearLog();
+    device->UnregisterNativeTexture(texture);
+    EXPECT_EQ(fake->Count("glDeleteTextures"), 1) << "the view, not the registered texture";
+}
+
 TEST_F(GfxDeviceGLESComputeTest, AFailedMapForReadingCopiesNothingAndLogsAnError)
 {
     BufferGLES* buffer = ComputeBuffer(0x10, 16);

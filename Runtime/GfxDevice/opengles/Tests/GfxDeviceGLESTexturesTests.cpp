@@ -472,6 +472,59 @@ TEST_F(GfxDeviceGLESTexturesTest, RegisteringANativeTextureDeletesOnlyATextureTh
     device->UnregisterNativeTexture(emptied);
 }
 
+TEST_F(GfxDeviceGLESTexturesTest, UnregisteringDeletesTheTextureTheIdsRecordMadeAndLeavesARegisteredOne)
+{
+    // No texture registered, then an upload: the id's texture is the
+    // record's own, and nothing else would ever delete it.
+    const TextureID own = device->CreateTextureID();
+    device->RegisterNativeTexture(own, nullptr, kTexDim2D);
+    const std::vector<uint8_t> bytes(4 * 4 * 4, 0);
+    device->UploadTexture2D(own, kTexDim2D, bytes.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
+    ASSERT_NE(GetTextureRecord(own)->glName, 0u);
+    fake->ClearLog();
+    device->UnregisterNativeTexture(own);
+    EXPECT_EQ(fake->Count("glDeleteTextures"), 1) << "the record's own texture";
+    EXPECT_EQ(GetTextureRecord(own), nullptr);
+
+    // A texture registered from outside stays its owner's.
+    const TextureID registered = device->CreateTextureID();
+    device->RegisterNativeTexture(registered, reinterpret_cast<void*>(uintptr_t{0x3800}), kTexDim2D);
+    fake->ClearLog();
+    device->UnregisterNativeTexture(registered);
+    EXPECT_EQ(fake->Count("glDeleteTextures"), 0);
+    EXPECT_EQ(GetTextureRecord(registered), nullptr);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, AnUploadIntoAnIdHoldingARegisteredTextureWritesATextureOfItsOwn)
+{
+    constexpr GLuint kOutside = 0x3900;
+    const std::vector<uint8_t> bytes(8 * 8 * 4, 0);
+    struct Case
+    {
+        const char* name;
+        bool immutable; // the registered texture's storage, and an upload of another shape
+    };
+    for (const Case c : {Case{"same shape", false}, Case{"immutable storage of another shape", true}})
+    {
+        const TextureID id = device->CreateTextureID();
+        made.push_back(id);
+        device->RegisterNativeTexture(id, reinterpret_cast<void*>(uintptr_t{kOutside}), kTexDim2D);
+        if (c.immutable)
+            fake->textureParameters[GL_TEXTURE_IMMUTABLE_FORMAT] = 1;
+        fake->ClearLog();
+        device->UploadTexture2D(id, kTexDim2D, bytes.data(), static_cast<uint32_t>(bytes.size()), c.immutable ? 8 : 1, c.immutable ? 8 : 1,
+                                kFormatRGBA8_UNorm, 1, 0, 0);
+        fake->textureParameters.erase(GL_TEXTURE_IMMUTABLE_FORMAT);
+        for (const fakegl::Call& bind : fake->CallsOf("glBindTexture"))
+            EXPECT_NE(bind.args[1], kOutside) << c.name << ": the registered texture was written";
+        EXPECT_EQ(fake->Count("glDeleteTextures"), 0) << c.name;
+        const GLuint name = GetTextureRecord(id)->glName;
+        EXPECT_NE(name, kOutside) << c.name;
+        EXPECT_NE(name, 0u) << c.name;
+        EXPECT_EQ(device->GetNativeTexturePointer(id), reinterpret_cast<void*>(uintptr_t{name})) << c.name;
+    }
+}
+
 TEST_F(GfxDeviceGLESTexturesTest, ArrayElementsAndVolumeLevelsGetTheirOwnSlicesAndSizes)
 {
     // Two elements of a 4x4 array with two levels each: 64 + 16 bytes per element.

@@ -22,6 +22,9 @@ struct LineGeometryRecord
     uint32_t firstByte = 0;
     uint8_t generateLightingData = 0;
     uint64_t vertexCount = 0;
+    // The geometry jobs' wait point count when it was made: the fence id and
+    // the temporary buffer hold only until the next wait point.
+    uint32_t waitPoint = 0;
 };
 
 // What a line's geometry job reads: its two blocks (one reference on each,
@@ -82,6 +85,9 @@ public:
     bool GetLoop() const { return m_Loop != 0; }
     void SetLoop(bool loop) { m_Loop = loop ? 1 : 0; }
     const LineGeometryRecord& GetGeometryRecord() const { return m_Geometry; }
+    // Vertices made since the last wait point (a camera that culled the line
+    // this frame); a record of an earlier frame names a released buffer.
+    bool HasGeometryOfThisFrame() const;
     void ClearGeometry() { m_Geometry.vertexCount = 0; }
 
     // The box of the points widened by half the width multiplier, in the

@@ -186,10 +186,12 @@ void LineRenderer::ScheduleGeometryJobs(BaseRenderer* const* renderers, int coun
     }
     // Without a buffer the jobs only drop their references.
     const bool drawable = buffer.buffer != nullptr;
+    const uint32_t waitPoint = GetGeometryJobTable().GetWaitPointCount();
     for (LineRenderer* line : accepted)
     {
         line->m_Geometry.fenceId = fenceId;
         line->m_Geometry.buffer = buffer;
+        line->m_Geometry.waitPoint = waitPoint;
         if (!drawable)
             line->m_Geometry.vertexCount = 0;
     }
@@ -207,4 +209,9 @@ void LineRenderer::BuildGeometryJob(DynamicVBOGeometryJobEntry* entries, uint32_
 void LineRenderer::FreeGeometryJobData(DynamicVBOGeometryJobEntry* entries)
 {
     VELTO_FREE(kMemTempJobAlloc, BatchOfEntries(entries));
+}
+
+bool LineRenderer::HasGeometryOfThisFrame() const
+{
+    return m_Geometry.vertexCount != 0 && m_Geometry.waitPoint == GetGeometryJobTable().GetWaitPointCount();
 }

@@ -75,7 +75,7 @@ void PrepareLineRendererRun(PrepareRenderNodesContext& context, bool onJob)
         if ((sceneNode.flags & kSceneNodeRemovalPending) != 0)
             continue;
         const LineRenderer& renderer = static_cast<const LineRenderer&>(*static_cast<Renderer*>(base));
-        if (renderer.GetGeometryRecord().vertexCount == 0)
+        if (!renderer.HasGeometryOfThisFrame())
             continue;
         if (onJob && !Renderer::AreMaterialsReady(renderer))
         {
@@ -90,7 +90,9 @@ void PrepareLineRendererRun(PrepareRenderNodesContext& context, bool onJob)
 
 uint32_t LineRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillContext& context)
 {
-    if (m_Geometry.vertexCount == 0)
+    // A record of an earlier frame (a command buffer drawing a line no
+    // camera culled this frame) names a buffer returned at the wait point.
+    if (!HasGeometryOfThisFrame())
         return 0xFFFFFFFF;
     const uint32_t index = Super::FillRenderNode(queue, context);
     SetLineNodeDrawData(queue.GetNode(index), *context.allocator, m_Geometry);

@@ -403,6 +403,56 @@ TEST_F(LineRendererTest, OneCameraPlacesItsLinesAtMultiplesOfTheirStridesAndTheJ
     EXPECT_EQ(single.FillRenderNode(queue, context), 0xFFFFFFFFu) << "no vertices, no node";
 }
 
+TEST_F(LineRendererTest, AGeometryRecordOfAnEarlierFrameDrawsNothingOnceTheFramesWaitPointHasPassed)
+{
+    GeometryTestDevice device;
+    ScopedDynamicGeometry geometry(device);
+    static GeometryTestDevice* s_Device;
+    static std::vector<GfxBuffer*>* s_Returned;
+    std::vector<GfxBuffer*> returned;
+    s_Device = &device;
+    s_Returned = &returned;
+    const TempGeometryBufferPool pool = {[](uint64_t size, uint32_t target) -> GfxBuffer*
+                                         {
+                                             GfxBufferDesc desc;
+                                             desc.size = size;
+                                             desc.target = target;
+                                             return s_Device->CreateBuffer(desc);
+                                         },
+                                         [](GfxBuffer* buffer) { s_Returned->push_back(buffer); }};
+    Seam<TempGeometryBufferPool>::ScopedOverride poolSeam(pool);
+
+    LineRenderer& earlier = NewLine({Vector3f(0, 0, 0), Vector3f(0, 1, 0)});
+    LineRenderer& later = NewLine({Vector3f(2, 0, 0), Vector3f(2, 1, 0)});
+    earlier.SetMaterialCount(0);
+    later.SetMaterialCount(0);
+    GfxDevice::SyncFrameWork(device);
+    BaseRenderer* const firstFrame[1] = {&earlier};
+    LineRenderer::ScheduleGeometryJobs(firstFrame, 1, CullingCameraInfo());
+    const LineGeometryRecord earlierRecord = earlier.GetGeometryRecord();
+    ASSERT_EQ(earlierRecord.vertexCount, 4u);
+
+    // The frame's wait point: its jobs complete and its temporary buffers go
+    // back to their pool; the next frame's fence ids start again at 0.
+    GfxDevice::SyncFrameWork(device);
+    ASSERT_EQ(returned, std::vector<GfxBuffer*>{earlierRecord.buffer.buffer});
+    BaseRenderer* const nextFrame[1] = {&later};
+    LineRenderer::ScheduleGeometryJobs(nextFrame, 1, CullingCameraInfo());
+    EXPECT_EQ(later.GetGeometryRecord().fenceId, earlierRecord.fenceId) << "the fence id is the next frame's job now";
+
+    // A command buffer draws both lines outside any camera's culling: the
+    // one culled last frame has no geometry of this frame.
+    RenderNodeQueue queue(kMemRenderer);
+    queue.GetNodes().resize_uninitialized(1);
+    PagedBuffer allocator(queue.GetPageAllocator());
+    const RenderNodeFillContext context{0.0f, 0, &allocator};
+    EXPECT_EQ(earlier.FillRenderNode(queue, context), 0xFFFFFFFFu) << "its buffer went back to the pool at the wait point";
+    ASSERT_EQ(later.FillRenderNode(queue, context), 0u);
+    queue.GetNode(0).drawCallback(queue, 0, 0xFFFFFFFF, 0);
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].vertexBuffer, later.GetGeometryRecord().buffer.buffer);
+}
+
 TEST_F(LineRendererTest, WithoutADeviceNoLineKeepsVerticesAndTheBlocksAreLetGo)
 {
     const bool hadDevice = HasGfxDevice();
