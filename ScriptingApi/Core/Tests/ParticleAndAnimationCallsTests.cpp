@@ -218,7 +218,8 @@ TEST_F(ParticleAndAnimationCallsTest, AModuleWithoutItsSystemRaisesTheModuleMess
 
 TEST_F(ParticleAndAnimationCallsTest, ImmediateEmitsCompleteAllParticleWorkFirstAndEmitOnlyAPositiveCount)
 {
-    unsigned char emitParams[132] = {};
+    // A whole emission record, as a script hands one over.
+    ParticleSystemEmitParams emitParams{};
     const struct
     {
         int32_t count;
@@ -228,7 +229,7 @@ TEST_F(ParticleAndAnimationCallsTest, ImmediateEmitsCompleteAllParticleWorkFirst
     for (const auto& c : cases)
     {
         ParticleSystem_Emit_Internal(Particles(), c.count);
-        ParticleSystem_Emit_Injected(Particles(), emitParams, c.count);
+        ParticleSystem_Emit_Injected(Particles(), &emitParams, c.count);
         EXPECT_EQ(m_Particles->GetParticleCount(), c.particlesAfter) << c.count;
     }
 
@@ -236,7 +237,7 @@ TEST_F(ParticleAndAnimationCallsTest, ImmediateEmitsCompleteAllParticleWorkFirst
     for (ScriptingObjectPtr system : {unbound.Get(), static_cast<ScriptingObjectPtr>(nullptr)})
     {
         EXPECT_EQ(CallAndCatch([&] { ParticleSystem_Emit_Internal(system, 1); }), "System.NullReferenceException: ");
-        EXPECT_EQ(CallAndCatch([&] { ParticleSystem_Emit_Injected(system, emitParams, 1); }), "System.NullReferenceException: ");
+        EXPECT_EQ(CallAndCatch([&] { ParticleSystem_Emit_Injected(system, &emitParams, 1); }), "System.NullReferenceException: ");
     }
     // An object that is no particle system emits nothing.
     ParticleSystem_Emit_Internal(System(), 2);
