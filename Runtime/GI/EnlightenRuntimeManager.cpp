@@ -75,15 +75,19 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     if (GetLightProbeRanges(ranges) && services.setRealtimeCoefficients != nullptr)
         services.setRealtimeCoefficients(nullptr, 0);
     Clear();
-    if (m_UpdateManager != nullptr)
-    {
-        m_UpdateManager->Flush();
-        m_UpdateManager->Stop();
-        m_UpdateManager->Release();
-        m_UpdateManager = nullptr;
-    }
+    ReleaseUpdateManager();
     if (m_LightFalloffTable != nullptr)
         m_LightFalloffTable->Release();
+}
+
+void EnlightenRuntimeManager::ReleaseUpdateManager()
+{
+    if (m_UpdateManager == nullptr)
+        return;
+    m_UpdateManager->Flush();
+    m_UpdateManager->Stop();
+    m_UpdateManager->Release();
+    m_UpdateManager = nullptr;
 }
 
 bool EnlightenRuntimeManager::LoadSceneData(SceneHandle scene, const char* folder, const EnlightenSceneMapping& mapping)
@@ -162,13 +166,7 @@ void EnlightenRuntimeManager::CreateUpdateManager(const EnlightenSceneMapping& m
     GILightProbeRanges noRanges;
     SyncSystems(none, mapping, false);
     SyncProbeSets(none, noRanges, false);
-    if (m_UpdateManager != nullptr)
-    {
-        m_UpdateManager->Flush();
-        m_UpdateManager->Stop();
-        m_UpdateManager->Release();
-        m_UpdateManager = nullptr;
-    }
+    ReleaseUpdateManager();
     m_EnvironmentHash = Hash128();
     m_SentLights.clear();
     m_ReportedLights.clear();

@@ -120,6 +120,10 @@ public:
 
     // The kit manager, made first when missing (with the active mapping).
     HLRTManager* GetUpdateManager();
+    // Lets the kit's queued work finish, stops its workers and releases the
+    // kit manager; the next update makes a new one. Nothing of the kit
+    // writes into the systems' output pixels after it.
+    void ReleaseUpdateManager();
     HLRTManager* FindUpdateManager() const { return m_UpdateManager; }
     int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     // Worker count for the kit manager made next (0: from the processors).

@@ -99,6 +99,15 @@ VeltoInputLightFalloffTable* SharedLightFalloffTable()
     return s_Manager != nullptr ? s_Manager->GetLightFalloffTable() : nullptr;
 }
 
+// The engine's clean-up deletes every object, the atlas textures whose
+// pixels the kit's workers write each solve into among them: the workers stop
+// first.
+void StopGIWorkersBeforeCleanup()
+{
+    if (s_Manager != nullptr)
+        s_Manager->ReleaseUpdateManager();
+}
+
 // Reflection probes refreshed on awake wait for this answer.
 bool IsRealtimeGIConvergedForProbes()
 {
@@ -126,6 +135,7 @@ void GIRuntimeModuleInit()
     GetSharedRendererSceneServices().reportActiveLights = &ReportActiveLights;
     GetReflectionProbesServices().isRealtimeGIConverged = &IsRealtimeGIConvergedForProbes;
     GetGlobalCallbacks().afterCameraRender.Register(&RenderSystemVisualisation);
+    GetGlobalCallbacks().beforeCleanup.Register(&StopGIWorkersBeforeCleanup);
 }
 
 void GIRuntimeModuleShutdown()
@@ -137,6 +147,7 @@ void GIRuntimeModuleShutdown()
     GetSharedRendererSceneServices().reportActiveLights = nullptr;
     GetReflectionProbesServices().isRealtimeGIConverged = nullptr;
     GetGlobalCallbacks().afterCameraRender.Unregister(&RenderSystemVisualisation);
+    GetGlobalCallbacks().beforeCleanup.Unregister(&StopGIWorkersBeforeCleanup);
     GISystemVisualisation::Destroy();
     delete s_Manager;
     s_Manager = nullptr;

@@ -1,5 +1,6 @@
 #include "Runtime/GI/Tests/EnlightenRuntimeManagerTestSupport.h"
 
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Light/LightFalloffTable.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
@@ -274,6 +275,25 @@ TEST_F(EnlightenRuntimeManagerTest, ReflectionProbesAskTheModulesManagerWhetherG
     EXPECT_FALSE(converged());
     GIRuntimeModuleShutdown();
     EXPECT_EQ(GetReflectionProbesServices().isRealtimeGIConverged, nullptr);
+}
+
+// The engine's clean-up deletes the atlas textures the kit's workers write
+// into: the module stops the workers first, and a later update makes the kit
+// manager again.
+TEST_F(EnlightenRuntimeManagerTest, TheKitsWorkersStopBeforeTheEnginesCleanUpDeletesItsObjects)
+{
+    GIRuntimeModuleInit();
+    EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
+    ASSERT_NE(manager, nullptr);
+    AddSystem(Input(1), Data(1), 0, true);
+    manager->SetProcessorCount(2);
+    manager->LoadSceneData(3, m_Folder.c_str(), Mapping());
+    manager->SyncSceneData(3, "", Mapping());
+    ASSERT_NE(manager->GetUpdateManager(), nullptr);
+    GetGlobalCallbacks().beforeCleanup.Invoke();
+    EXPECT_EQ(manager->FindUpdateManager(), nullptr) << "the kit's workers still run when the objects go";
+    EXPECT_NE(manager->GetUpdateManager(), nullptr);
+    GIRuntimeModuleShutdown();
 }
 
 namespace
