@@ -609,7 +609,9 @@ void EnlightenRuntimeManager::UpdateRealtimeGI()
     const int32_t queued = static_cast<int32_t>(m_AlbedoRenderQueue.size());
     const int32_t previous = m_PreviousAlbedoQueueLength;
     m_PreviousAlbedoQueueLength = queued;
-    if (!ProcessAlbedoRenderQueue(budget, mapping))
+    // An update stops early only while albedo is left to render: the budget
+    // can run out on the queue's last item, and that leaves nothing waiting.
+    if (!ProcessAlbedoRenderQueue(budget, mapping) && !m_AlbedoRenderQueue.empty())
     {
         ++m_IncompleteAlbedoUpdates;
         if (queued < previous || m_IncompleteAlbedoUpdates < 5)

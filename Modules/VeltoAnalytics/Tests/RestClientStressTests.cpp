@@ -101,6 +101,7 @@ TEST_F(RestClientStressTest, ReleasingTheClientAndDestroyingItsDownloaderWhileTh
     std::mt19937 random(175);
     const std::string url = m_Server.Url("/events");
     int answered = 0;
+    int arriving = 0;
     for (int round = 0; round < kRounds; ++round)
     {
         auto* listener = new RecordingListener();
@@ -133,6 +134,8 @@ TEST_F(RestClientStressTest, ReleasingTheClientAndDestroyingItsDownloaderWhileTh
                 std::this_thread::yield();
         if (downloader->IsDone())
             ++answered;
+        else if (m_Served.load() != served)
+            ++arriving;
         // Half the rounds let the request go, the other half the client's
         // destruction does it; either way the downloader and its listener
         // go right after.
@@ -151,8 +154,10 @@ TEST_F(RestClientStressTest, ReleasingTheClientAndDestroyingItsDownloaderWhileTh
         }
     }
     // Some answers must have come while the client still held the request,
-    // or the rounds did not test the race at all.
-    EXPECT_GT(answered, 0);
+    // and some clients must have gone while their answer was on its way
+    // (served, not yet taken in whole), or the rounds did not test the race.
+    EXPECT_GT(answered, 0) << arriving << " rounds released with the answer on its way";
+    EXPECT_GT(arriving, 0) << answered << " rounds released with the answer in";
 }
 
 // The listener lets its client go from within its notice, on the request's

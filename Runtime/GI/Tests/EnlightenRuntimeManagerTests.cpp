@@ -337,6 +337,26 @@ TEST_F(EnlightenRuntimeUpdateTest, ABudgetOfZeroStillRendersOneAlbedoEachFrame)
     EXPECT_EQ(Manager().GetPendingAlbedoUpdateCount(), 0u);
 }
 
+// The budget running out on the queue's last albedo leaves nothing to render:
+// the update goes on and hands that albedo to the kit in the same frame. A
+// budget of 0 runs out after every render, as a slow render does under load.
+TEST_F(EnlightenRuntimeUpdateTest, AnAlbedoQueueEmptiedAsTheBudgetRunsOutGoesOnToTheKit)
+{
+    AddSystem(Input(1), Data(1), 0, true);
+    LoadAndSync();
+    HLRTManager* kit = Manager().FindUpdateManager();
+    const uint32_t albedoBefore = kit->GetInputCounts().albedoUpdates;
+    m_Settings->GetWritableGISettings().realtimeUpdateBudgetMs = 0;
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(g_MetaPassRenders, 1);
+    EXPECT_EQ(Manager().GetPendingAlbedoUpdateCount(), 0u);
+    EXPECT_EQ(Manager().GetAlbedoSubmissionCount(), 1);
+    EXPECT_EQ(kit->GetInputCounts().albedoUpdates, albedoBefore + 1);
+    EXPECT_GE(Manager().GetKitUpdateCount(), 1u);
+    EXPECT_EQ(Manager().GetOutputUploadCount(), 1);
+}
+
 TEST_F(EnlightenRuntimeUpdateTest, RenderedAlbedoReachesTheKitAndTheChangedOutputsAreUploaded)
 {
     AddSystem(Input(1), Data(1), 0, true);

@@ -102,6 +102,9 @@ TEST_F(ShaderPassContextTest, PassStateBuildResolvesKeyZeroFromTheGlobalSheet)
 
 TEST(SharedMaterialData, CloneCopiesEveryFieldWithACountOfItsOwn)
 {
+    // Names made before the registry exists are left pending, and these are
+    // temporaries: the registry comes first.
+    InitializeShaderPropertyNames();
     SharedMaterialData* source = SharedMaterialData::Create(kMemMaterial);
     source->shader = reinterpret_cast<Shader*>(0x1000);
     source->properties.SetFloat(FastPropertyName("_Cutoff"), 0, 0.5f);

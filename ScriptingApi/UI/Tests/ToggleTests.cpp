@@ -103,6 +103,9 @@ TEST_F(ToggleTest, ACopyMadeWithInstantiateHasTheAddedToggleWithItsFields)
     ASSERT_TRUE(ve::Object::op_Implicit(copiedCheck.Get()));
     EXPECT_NE(copiedCheck.Get(), check.Get());
     EXPECT_EQ(static_cast<ve::Object*>(copied->graphic.Get()), static_cast<ve::Object*>(copiedCheck.Get()));
+    // The copy is no object of the fixture's: it goes here, or its toggle
+    // stays listed among the selectables the next tests count.
+    DestroyObjectImmediate(&ObjectOf(*copied));
 }
 
 TEST_F(ToggleTest, TurningAMemberOnTurnsTheOthersOffFirst)

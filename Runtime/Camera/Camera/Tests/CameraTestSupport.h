@@ -81,6 +81,12 @@ protected:
     {
         TextureTest::SetUp();
         EnsureCameraClassesForTests();
+        // Every class a camera test may use is registered before the test
+        // makes its first object: registering one later numbers the types
+        // again, and the objects made before it no longer pass the managers'
+        // type check (a quality settings object made first would not be found,
+        // so the shadow distance read as 0).
+        EnsureGraphicsSettingsClassForTests();
         GraphicsCaps& caps = GetGraphicsCaps();
         for (uint32_t& bits : caps.formatCaps)
             bits = 0xFFFFFFFFu;

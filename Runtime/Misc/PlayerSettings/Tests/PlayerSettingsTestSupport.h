@@ -25,9 +25,13 @@ public:
     TestCursorTexture(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 };
 
+// A class another test's set-up registered already keeps its record: a second
+// registration of one id stops the process.
 inline void RegisterPlayerSettingsTestRecord(Type* record, const Type* base, const char* name, int32_t persistentTypeID,
                                              ObjectFactory factory = nullptr)
 {
+    if (FindTypeByPersistentTypeID(persistentTypeID) != nullptr)
+        return;
     TypeRegistrationDesc desc;
     desc.type = record;
     desc.init.base = base;

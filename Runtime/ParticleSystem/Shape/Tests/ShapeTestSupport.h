@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/ParticleSystem/Shape/ShapeModule.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
 
 // The material tests' classes (object model, shaders, textures, materials)
 // and then meshes, 2D textures, sprites, game objects and mesh renderers,
@@ -44,6 +45,10 @@ inline void EnsureShapeClassesForTests()
     }();
     (void)registered;
     Texture2D::InitializeClass();
+    // The mesh preparation interns colour property names on its stack: made
+    // before the registry exists, they would be left pending and written to
+    // after that stack is gone, when a later test makes the registry.
+    InitializeShaderPropertyNames();
 }
 
 // Meshes and textures made in the test on a recording device, destroyed with
