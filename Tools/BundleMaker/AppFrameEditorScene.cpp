@@ -1117,7 +1117,8 @@ const char* FrameEditorTextTable()
             {ATexts::kSavingKey, "Saving"},
             {ATexts::kLoadingPoseKey, "Loading the pose"},
             {ATexts::kViewRestoredKey, "View restored"},
-            {ATexts::kMenuOpenKey, "Menu"},
+            // The panel the Help button opens is the help screens.
+            {ATexts::kMenuOpenKey, "Help"},
             {ATexts::kSoundOnKey, "Sound on"},
             {ATexts::kSoundOffKey, "Sound off"},
             {ATexts::kOptionOnKey, "Option on"},
