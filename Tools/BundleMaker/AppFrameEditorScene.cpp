@@ -232,7 +232,7 @@ GameObjectDescription MakeGround()
 // keeps (the figure's root, the root handle and the free part, the anchor,
 // third), the figure's part renderers that playback moves to the playback
 // layer, the play button, the interface the export hides (the button column,
-// its first three buttons, the handle-mode buttons and the guide switch), the
+// its first three buttons and the group of the other editing controls), the
 // modal overlay, the recording indicator and the menu panel with its button.
 GameObjectDescription MakeEditorObject()
 {
@@ -260,8 +260,20 @@ GameObjectDescription MakeEditorObject()
             instance.menuButtons = GameObjectsAt(objects, {column + Names::kPreviousFrameButtonName, column + Names::kNextFrameButtonName,
                                                            column + Names::kPlayFrameButtonName});
             instance.modalOverlay = GameObjectAt(objects, canvas + Names::kModalOverlayName);
-            instance.coroutineGroup = GameObjectsAt(
-                objects, {canvas + Names::kHandleButtonTName, canvas + Names::kHandleButtonRName, canvas + Names::kGuideSwitchName});
+            // Every editing control the exported frames and the recording
+            // must not show: the handle-mode buttons, the guide switch, the
+            // projects button, the drag feedback, the tour's demo buttons,
+            // the goal markers, the turn handle and the frame strip (its
+            // camera draws it).
+            std::vector<std::string> group = {canvas + Names::kHandleButtonTName, canvas + Names::kHandleButtonRName,
+                                              canvas + Names::kGuideSwitchName,   canvas + Names::kProjectsButtonName,
+                                              canvas + Names::kDragFeedbackObjectName};
+            for (size_t d = 0; d < kTourDemoCount; ++d)
+                group.push_back(std::string(kTourCanvasName) + "/" + kTourDemos[d].name);
+            group.push_back(Names::kIkGoalsObjectName);
+            group.push_back(Names::kFigureHandlesObjectName);
+            group.push_back(Names::kStripCameraObjectName);
+            instance.coroutineGroup = GameObjectsAt(objects, group);
             instance.recordIndicator = GameObjectAt(objects, canvas + Names::kRecordIndicatorName);
             instance.optionOverlay = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
             instance.menuPanel = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
@@ -1105,7 +1117,8 @@ const char* FrameEditorTextTable()
             {ATexts::kSavingKey, "Saving"},
             {ATexts::kLoadingPoseKey, "Loading the pose"},
             {ATexts::kViewRestoredKey, "View restored"},
-            {ATexts::kMenuOpenKey, "Menu"},
+            // The panel the Help button opens is the help screens.
+            {ATexts::kMenuOpenKey, "Help"},
             {ATexts::kSoundOnKey, "Sound on"},
             {ATexts::kSoundOffKey, "Sound off"},
             {ATexts::kOptionOnKey, "Option on"},

@@ -591,10 +591,24 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
         side.active = false;
         canvas->children.push_back(side);
         RetargetListeners(*canvas);
+        // The editing controls the image export, the video recording and the
+        // thumbnail capture switch off, found by their tag: the button
+        // column, the projects button, the handle-mode buttons, the guide
+        // switch and the drag feedback here, the goal markers, the turn
+        // handle and the frame strip's camera below.
+        for (GameObjectDescription& child : canvas->children)
+            for (const char* name : {Names::kButtonParentName, Names::kProjectsButtonName, Names::kHandleButtonTName,
+                                     Names::kHandleButtonRName, Names::kGuideSwitchName, Names::kDragFeedbackObjectName})
+                if (child.name == name)
+                    child.tag = Names::kCoroutineGroupTag;
         GameObjectDescription panel = MakeUIObjectDescription(Names::kEditingPanelName, Whole());
         panel.children.push_back(MakeUIObjectDescription("ToolPanel", Whole()));
         canvas->children.push_back(panel);
     }
+    for (GameObjectDescription& root : scene.roots)
+        if (root.name == Names::kIkGoalsObjectName || root.name == Names::kFigureHandlesObjectName ||
+            root.name == Names::kStripCameraObjectName)
+            root.tag = Names::kCoroutineGroupTag;
     for (const char* name : {Names::kFigurePivotName, Names::kSelectablesRootName})
         scene.roots.push_back(Described(name, "", Vector3f(0.0f, kFigureMiddleHeight, 0.0f)));
     // The follower turns with the figure's frames and is a handle of the

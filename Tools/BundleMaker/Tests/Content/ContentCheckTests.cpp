@@ -491,6 +491,26 @@ void CollectTagged(const GameObjectDescription& object, const std::string& tag, 
         CollectTagged(child, tag, names);
 }
 
+// The first editor's menu panel is its help screens, opened by the Help
+// button alone; the message the editor shows as it opens the panel names
+// what opened, the button's caption.
+TEST(FrameEditorTextTableTest, TheMessageShownAsTheMenuPanelOpensIsTheHelpButtonsCaption)
+{
+    std::vector<std::string> openers;
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        if (std::string(kFrameEditorButtons[i].handler) == "ToggleMenuPanel")
+            openers.push_back(kFrameEditorButtons[i].caption);
+    ASSERT_EQ(openers, std::vector<std::string>{"Help"}) << "the buttons that open the menu panel";
+    std::istringstream table(FrameEditorTextTable());
+    std::string line;
+    std::vector<std::string> shown;
+    const std::string key = std::string(Frames::FrameEditorATexts::kMenuOpenKey) + ":";
+    while (std::getline(table, line))
+        if (line.compare(0, key.size(), key) == 0)
+            shown.push_back(line.substr(key.size()));
+    EXPECT_EQ(shown, openers) << "the text shown as the menu panel opens";
+}
+
 TEST_F(SampleProjectTest, TheEditorsProjectReaderTakesEveryBuiltInProjectWhole)
 {
     // The making starts the managed runtime the reader runs on.

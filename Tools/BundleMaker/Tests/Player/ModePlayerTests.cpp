@@ -234,6 +234,85 @@ bool ModeData(int switchTo, std::string& data, std::string& error)
     return made;
 }
 
+// A point where an editing control of an editor's scene draws and a
+// point beside it where only the scene behind it shows (screen pixels from
+// the top left corner).
+struct ControlProbe
+{
+    std::string control;
+    Vector2f inside;
+    Vector2f beside;
+};
+
+// The editing controls of an editor's scene that stand clear of the figure:
+// the projects button at the left edge and, in the first editor's, the
+// tour's demo buttons under it (left of their captions, and right of them
+// over the sky), the drag feedback under them (over the ground), the reset
+// goal's marker beside the figure and the first button of the column at the
+// right edge (left of it over the sky). The frame strip is StripPixels'.
+std::vector<ControlProbe> EditorControlProbes(bool firstEditor)
+{
+    const float scale = AppCanvasScale(kScreen);
+    std::vector<ControlProbe> probes;
+    const auto button = [&](const std::string& name, const Vector2f& centre, const Vector2f& size)
+    {
+        probes.push_back({name, Vector2f(centre.x - 0.42f * size.x * scale, centre.y),
+                          Vector2f(centre.x + (0.5f * size.x + 12.0f) * scale, centre.y)});
+    };
+    button("the projects button", FrameEditorProjectsButtonCentre(kScreen), kFrameEditorButtonSize);
+    for (size_t d = 0; firstEditor && d < kTourDemoCount; ++d)
+        button(kTourDemos[d].name, TourDemoButtonCentre(kScreen, d), kTourDemoButtonSize);
+    const Vector2f previous = FrameEditorButtonCentre(0, kScreen);
+    probes.push_back({"the button column", Vector2f(previous.x + 0.42f * kFrameEditorButtonSize.x * scale, previous.y),
+                      Vector2f(previous.x - (0.5f * kFrameEditorButtonSize.x + 12.0f) * scale, previous.y)});
+    // 80 x 36 points, its left middle 12 in from the left edge and 56 below
+    // the middle.
+    const float feedbackY = 0.5f * kScreen.y + 56.0f * scale;
+    probes.push_back({"the drag feedback", Vector2f(18.0f * scale, feedbackY), Vector2f(104.0f * scale, feedbackY)});
+    probes.push_back({"the reset goal's marker", FrameEditorScreenPoint(PosableFigureRestPoint("Pelvis", Vector3f(0.6f, 0.0f, 0.0f)), kScreen),
+                      FrameEditorScreenPoint(PosableFigureRestPoint("Pelvis", Vector3f(0.75f, 0.0f, 0.0f)), kScreen)});
+    return probes;
+}
+
+// The largest channel difference between two pixels of a picture.
+int PixelDifference(const Picture& picture, const Vector2f& a, const Vector2f& b)
+{
+    const auto at = [&picture](const Vector2f& p)
+    { return (static_cast<size_t>(p.y) * picture.width + static_cast<size_t>(p.x)) * 4; };
+    int worst = 0;
+    for (int k = 0; k < 3; ++k)
+        worst = std::max(worst, std::abs(int(picture.rgba[at(a) + k]) - int(picture.rgba[at(b) + k])));
+    return worst;
+}
+
+// The pixels of the frame strip (the bottom 12 % of the screen, its knobs
+// and bar where the frames put them) that stand off the ground by more than
+// a few levels: the ground's colour is the middle value of each channel
+// along the row just above the strip.
+int StripPixels(const Picture& picture)
+{
+    const uint32_t groundRow = static_cast<uint32_t>(0.87f * static_cast<float>(picture.height));
+    int ground[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        std::vector<int> values;
+        for (uint32_t x = 0; x < picture.width; ++x)
+            values.push_back(picture.rgba[(static_cast<size_t>(groundRow) * picture.width + x) * 4 + k]);
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        ground[k] = values[values.size() / 2];
+    }
+    int off = 0;
+    for (uint32_t y = static_cast<uint32_t>(0.885f * static_cast<float>(picture.height)); y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x)
+        {
+            int worst = 0;
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(int(picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4 + k]) - ground[k]));
+            off += worst > 6 ? 1 : 0;
+        }
+    return off;
+}
+
 class ModePlayerTest : public BundleMakerTest, public ::testing::WithParamInterface<size_t>
 {
 protected:
@@ -263,7 +342,7 @@ protected:
 // the stored app mode is the mode, the drag turns the forearm about its own
 // x axis against the finger by at least 10 degrees, and the export writes
 // the two frames, the drag's and the next one, as PNG files of the screen's
-// size. Before the drag, outside any tour, the tour's pointer does not show.
+// size that show none of the editing controls. Before the drag, outside any tour, the tour's pointer does not show.
 TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
 {
     const ModeCase& c = kModeCases[GetParam()];
@@ -344,6 +423,25 @@ TEST_P(ModePlayerTest, TheModesSceneOpensPosesAddsAFrameAndExportsIt)
         const Picture picture = ReadPicture(pngs[i]);
         EXPECT_EQ(picture.width, static_cast<uint32_t>(kScreen.x)) << pngs[i];
         EXPECT_EQ(picture.height, static_cast<uint32_t>(kScreen.y)) << pngs[i];
+        // The exported frames show the figure without the editing controls:
+        // where each control draws in the editor (as the frame captured
+        // before the drag shows), the frame shows what lies beside it.
+        if (picture.width != shot.width || picture.height != shot.height)
+            continue;
+        for (const ControlProbe& probe : EditorControlProbes(c.mode == 5))
+        {
+            const int shown = PixelDifference(picture, probe.inside, probe.beside);
+            EXPECT_LE(shown, 4) << pngs[i].filename() << " shows " << probe.control << ": " << shown
+                                << " levels off the scene beside it";
+            if (probe.control != "the drag feedback")
+            {
+                // The probe stands on the control while editing (the
+                // feedback draws nothing before a drag).
+                EXPECT_GT(PixelDifference(shot, probe.inside, probe.beside), 10) << probe.control << " is not where it is probed";
+            }
+        }
+        EXPECT_EQ(StripPixels(picture), 0) << pngs[i].filename() << " shows the frame strip";
+        EXPECT_GT(StripPixels(shot), 0) << "the frame strip is not where it is looked for";
     }
 }
 
