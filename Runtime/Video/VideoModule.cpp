@@ -5,7 +5,6 @@
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Video/BaseVideoTexture.h"
 #include "Runtime/Video/WebCamTexture.h"
-#include "Runtime/Video/WebCamTextureServicesImpl.h"
 
 namespace
 {
@@ -33,5 +32,4 @@ void RegisterVideoModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_BaseVideoTexture);
     registration.AddClass(&RegisterClass_WebCamTexture);
     registration.FillSeam(&InstallVideoTextureList);
-    registration.FillSeam(&InstallWebCamTextureServices);
 }

@@ -2,6 +2,7 @@
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Graphics/Image/ImageView.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -23,9 +24,9 @@ struct WebCamDeviceLayout
 };
 static_assert(sizeof(WebCamDeviceLayout) == 32, "five fields: two strings, two ints, an array");
 
-Object* WebCamReceiver(ScriptingObjectPtr self)
+WebCamTexture* WebCamReceiver(ScriptingObjectPtr self)
 {
-    return ScriptingObjectToNativeOrThrow(&self);
+    return dynamic_cast<WebCamTexture*>(ScriptingObjectToNativeOrThrow(&self));
 }
 
 ScriptingArrayRef ResolutionArray(const std::vector<int32_t>& pairs)
@@ -51,19 +52,18 @@ ScriptingArrayRef ResolutionArray(const std::vector<int32_t>& pairs)
 }
 } // namespace
 
-std::vector<WebCamTextureServices::Device> CollectWebCamDevices()
+void ReadWebCamPixelsRGBA32(WebCamTexture& texture, uint8_t* destination, int32_t width, int32_t height)
 {
-    WebCamTextureServices& webcams = GetWebCamTextureServices();
-    std::vector<WebCamTextureServices::Device> devices = webcams.CaptureDevices();
-    for (const WebCamTextureServices::VirtualDevice& device : webcams.VirtualDevices())
-    {
-        bool listed = false;
-        for (const WebCamTextureServices::Device& existing : devices)
-            listed = listed || existing.name == device.name || existing.depthCameraName == device.name;
-        if (!listed)
-            devices.push_back({device.name, device.flags, 1, {}, {}});
-    }
-    return devices;
+    const uint32_t* pixels = texture.GetImageBuffer();
+    // The buffer holds the texture's size; a frame of another size is taken
+    // over at the next update.
+    if (destination == nullptr || pixels == nullptr || width != texture.GetDataWidth() || height != texture.GetDataHeight())
+        return;
+    const TextureFormat format = texture.GetBufferTextureFormat();
+    const int bytesPerPixel = format == kTexFormatRHalf ? 2 : 4;
+    const ImageView source(width, height, width * bytesPerPixel, format, const_cast<uint32_t*>(pixels));
+    const ImageView target(width, height, width * 4, kTexFormatRGBA32, destination);
+    ImageView::BlitFrom(target, source, 0);
 }
 
 void WebCamTexture_Internal_CreateWebCamTexture(ScriptingObjectPtr self, ScriptingStringPtr deviceName, int32_t width, int32_t height,
@@ -71,55 +71,62 @@ void WebCamTexture_Internal_CreateWebCamTexture(ScriptingObjectPtr self, Scripti
 {
     if (self == nullptr)
         RaiseEmptyNullReferenceException();
-    WebCamTextureServices& webcams = GetWebCamTextureServices();
     core::string name = ScriptingStringToString(deviceName);
     bool isVirtual = false;
     if (!name.empty())
-        for (const WebCamTextureServices::VirtualDevice& device : webcams.VirtualDevices())
+        for (const VirtualWebCamDevice& device : GetVirtualWebCamDevices())
             isVirtual = isVirtual || device.name == name;
-    Object* texture = webcams.CreateTexture(isVirtual ? name : core::string());
+    // A not yet capturing texture: the named virtual device's factory makes
+    // it, else a new native webcam texture with a new instance id.
+    WebCamTexture* texture = isVirtual ? CreateVirtualWebCamTexture(name) : nullptr;
+    if (texture == nullptr)
+        texture = CreateObjectFromCode<WebCamTexture>(kMemBaseObject);
     if (texture == nullptr)
         return;
-    webcams.Reset(texture);
+    texture->Reset();
     BindScriptingWrapper(self, texture);
-    webcams.AwakeAfterLoad(texture);
-    webcams.SetRequest(texture, width, height, static_cast<float>(fps));
-    webcams.SetColorSpaceFlag(texture, 1);
+    texture->AwakeAfterLoad(kAwakeCreatedFromCode);
+    texture->SetRequest(width, height, static_cast<float>(fps));
+    texture->SetStoredColorSpaceNoApply(1);
     if (name.empty())
     {
-        name = webcams.DeviceName(texture);
+        name = texture->GetDefaultDeviceName();
         if (name.empty())
         {
-            const std::vector<WebCamTextureServices::Device> devices = CollectWebCamDevices();
+            const std::vector<WebCamDeviceEntry> devices = BuildWebCamDeviceListWithVirtualDevices();
             name = devices.empty() ? core::string("no camera available.") : devices.front().name;
         }
     }
-    webcams.SetDeviceName(texture, name);
+    texture->SetDeviceName(name);
 }
 
 void WebCamTexture_INTERNAL_CALL_Play(ScriptingObjectPtr self)
 {
-    GetWebCamTextureServices().Play(WebCamReceiver(self));
+    if (WebCamTexture* texture = WebCamReceiver(self))
+        texture->Play();
 }
 
 void WebCamTexture_INTERNAL_CALL_Stop(ScriptingObjectPtr self)
 {
-    GetWebCamTextureServices().Stop(WebCamReceiver(self));
+    if (WebCamTexture* texture = WebCamReceiver(self))
+        texture->Stop();
 }
 
 bool WebCamTexture_get_isPlaying(ScriptingObjectPtr self)
 {
-    return GetWebCamTextureServices().IsPlaying(WebCamReceiver(self));
+    const WebCamTexture* texture = WebCamReceiver(self);
+    return texture != nullptr && texture->IsPlaying();
 }
 
 float WebCamTexture_get_requestedFPS(ScriptingObjectPtr self)
 {
-    return GetWebCamTextureServices().RequestedFPS(WebCamReceiver(self));
+    const WebCamTexture* texture = WebCamReceiver(self);
+    return texture != nullptr ? texture->GetRequestedFPS() : 0.0f;
 }
 
 ScriptingArrayRef WebCamTexture_get_devices()
 {
-    const std::vector<WebCamTextureServices::Device> devices = CollectWebCamDevices();
+    const std::vector<WebCamDeviceEntry> devices = BuildWebCamDeviceListWithVirtualDevices();
     AudioScriptingClasses* audio = GetAudioScriptingClassesIfPresent();
     ScriptingClass elementClass = audio != nullptr ? audio->webCamDevice : nullptr;
     if (elementClass == nullptr)
@@ -142,11 +149,9 @@ ScriptingArrayRef WebCamTexture_get_devices()
 
 ScriptingArrayRef WebCamTexture_GetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors)
 {
-    Object* texture = WebCamReceiver(self);
-    WebCamTextureServices& webcams = GetWebCamTextureServices();
-    int32_t width = 0;
-    int32_t height = 0;
-    webcams.DataSize(texture, &width, &height);
+    WebCamTexture* texture = WebCamReceiver(self);
+    const int32_t width = texture != nullptr ? texture->GetDataWidth() : 0;
+    const int32_t height = texture != nullptr ? texture->GetDataHeight() : 0;
     const int64_t count = static_cast<int64_t>(width) * height;
     ScriptingArrayRef array(colors);
     if (colors != nullptr && GetScriptingArrayLength(colors) != count)
@@ -162,40 +167,40 @@ ScriptingArrayRef WebCamTexture_GetPixels32(ScriptingObjectPtr self, ScriptingAr
         if (!array)
             return array;
     }
-    if (!webcams.IsCapturing(texture))
+    if (texture == nullptr || !texture->IsCapturing())
         ErrorString("Cannot get pixels when webcam is not running");
     else if (static_cast<int64_t>(GetScriptingArrayLength(array.Get())) * array->GetElementSize() < count * 4)
         ErrorString("Buffer is too small to get image data");
     else
-        webcams.ReadPixelsRGBA32(texture, static_cast<uint8_t*>(array->GetData()), width, height);
+        ReadWebCamPixelsRGBA32(*texture, static_cast<uint8_t*>(array->GetData()), width, height);
     return array;
 }
 
 int32_t WebCamTexture_get_videoRotationAngle(ScriptingObjectPtr self)
 {
-    Object* texture = WebCamReceiver(self);
-    WebCamTextureServices& webcams = GetWebCamTextureServices();
-    if (!webcams.IsCaptureInited(texture))
+    const WebCamTexture* texture = WebCamReceiver(self);
+    // The capture is set up once rotation and mirroring are known.
+    if (texture == nullptr || texture->GetCaptureRecord() == nullptr)
     {
         LogString("Accesing WebCamTexture.videoRotationAngle before it is fully inited. Returning 0");
         return 0;
     }
-    return webcams.VideoRotationAngle(texture);
+    return texture->GetVideoRotationAngle();
 }
 
 bool WebCamTexture_get_videoVerticallyMirrored(ScriptingObjectPtr self)
 {
-    Object* texture = WebCamReceiver(self);
-    WebCamTextureServices& webcams = GetWebCamTextureServices();
-    if (!webcams.IsCaptureInited(texture))
+    const WebCamTexture* texture = WebCamReceiver(self);
+    if (texture == nullptr || texture->GetCaptureRecord() == nullptr)
     {
         LogString("Accesing WebCamTexture.videoVerticallyMirrored before it is fully inited. Returning false");
         return false;
     }
-    return webcams.VideoVerticallyMirrored(texture);
+    return texture->IsVideoVerticallyMirrored();
 }
 
 bool WebCamTexture_get_didUpdateThisFrame(ScriptingObjectPtr self)
 {
-    return GetWebCamTextureServices().DidUpdateThisFrame(WebCamReceiver(self));
+    const WebCamTexture* texture = WebCamReceiver(self);
+    return texture != nullptr && texture->DidUpdateThisFrame();
 }

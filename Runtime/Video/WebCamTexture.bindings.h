@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Video/WebCamTextureServices.h"
+#include "Runtime/Video/WebCamTexture.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of VeltoEngine.WebCamTexture over the native webcam
-// texture and its camera list (WebCamTextureServices.h). A null receiver (the
-// texture argument of the INTERNAL_CALL_ calls too) raises an empty
-// System.NullReferenceException.
+// texture and its camera list. A null receiver (the texture argument of the
+// INTERNAL_CALL_ calls too) raises an empty System.NullReferenceException; a
+// receiver that is not a webcam texture answers 0 and false.
 
 void WebCamTexture_Internal_CreateWebCamTexture(ScriptingObjectPtr self, ScriptingStringPtr deviceName, int32_t width, int32_t height,
                                                 int32_t fps);
@@ -26,5 +26,6 @@ int32_t WebCamTexture_get_videoRotationAngle(ScriptingObjectPtr self);
 bool WebCamTexture_get_videoVerticallyMirrored(ScriptingObjectPtr self);
 bool WebCamTexture_get_didUpdateThisFrame(ScriptingObjectPtr self);
 
-// The device list get_devices copies, in its order.
-std::vector<WebCamTextureServices::Device> CollectWebCamDevices();
+// Converts the texture's current frame into RGBA 8-bit pixels, rows of
+// width; nothing when the frame is not of that size.
+void ReadWebCamPixelsRGBA32(WebCamTexture& texture, uint8_t* destination, int32_t width, int32_t height);

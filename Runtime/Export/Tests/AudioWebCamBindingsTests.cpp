@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Scripting/Tests/ScriptingManagerTestSupport.h"
+#include "Runtime/2D/Common/Tests/SpriteTestSupport.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Video/BaseVideoTexture.h"
+#include "Runtime/Video/WebCamCapture.h"
 #include "Runtime/Video/WebCamTexture.bindings.h"
 
 
@@ -234,93 +240,139 @@ TEST_F(AudioWebCamBindingsTest, WithoutAnAudioSystemQueriesAnswerNothingAndLogOn
     EXPECT_EQ(log.Records().size(), 2u);
 }
 
-// One camera "Cam" and one virtual device; textures are test assets.
-class FakeWebCams : public WebCamTextureServices
+// The shell's capture as the webcam textures drive it: the cameras the test
+// lists; a controller hands out frames of 2 x 3 pixels, every byte 0xAB.
+struct FakeCapture
 {
-public:
-    std::vector<Device> CaptureDevices() override { return cameras; }
-    std::vector<VirtualDevice> VirtualDevices() override { return virtualDevices; }
-    Object* CreateTexture(const core::string& virtualName) override
-    {
-        createdFor.push_back(virtualName.c_str());
-        return texture;
-    }
-    void SetDeviceName(Object*, const core::string& name) override { deviceName = name.c_str(); }
-    void DataSize(Object*, int32_t* width, int32_t* height) override
-    {
-        *width = 2;
-        *height = 3;
-    }
-    bool IsCapturing(Object*) override { return capturing; }
-    void ReadPixelsRGBA32(Object*, uint8_t* destination, int32_t width, int32_t height) override
-    {
-        for (int32_t i = 0; i < width * height * 4; ++i)
-            destination[i] = 0xAB;
-    }
+    std::vector<std::string> cameras;
+    int openControllers = 0;
+    void* record = nullptr;
+};
+FakeCapture* s_Capture = nullptr;
 
-    std::vector<Device> cameras;
-    std::vector<VirtualDevice> virtualDevices;
-    Object* texture = nullptr;
-    std::vector<std::string> createdFor;
-    std::string deviceName;
-    bool capturing = false;
+const WebCamCaptureFunctions kFakeCapture = {
+    .enumDevices =
+        [](void* userData, WebCamCaptureFunctions::DeviceCallback callback)
+        {
+            const int32_t resolutions[] = {640, 480};
+            for (const std::string& name : s_Capture->cameras)
+                callback(userData, name.c_str(), 1, 0, 1, resolutions, 1);
+        },
+    .init = [](int, int, int, int, bool, void* record) -> void*
+    {
+        ++s_Capture->openControllers;
+        s_Capture->record = record;
+        return s_Capture;
+    },
+    .stop = [](void*) { --s_Capture->openControllers; },
+    .frameSize =
+        [](void*, int* width, int* height)
+        {
+            *width = 2;
+            *height = 3;
+        },
+    .readToMemory = [](void*, void* destination, int width, int height)
+    { std::memset(destination, 0xAB, static_cast<size_t>(width) * static_cast<size_t>(height) * 4); },
 };
 
+// The webcam texture's classes beside the texture classes the sprite tests
+// of this program register.
+void EnsureWebCamClassesForTests()
+{
+    static const bool registered = []
+    {
+        EnsureSpriteClassesForTests();
+        RegisterClass_BaseVideoTexture("Audio");
+        RegisterClass_WebCamTexture("Audio");
+        InitializeTypeRegistry();
+        return true;
+    }();
+    (void)registered;
+}
+
+// Real webcam textures over the fake capture, each bound to its managed
+// object and destroyed when the test ends.
 class WebCamBindingsTest : public AudioWebCamBindingsTest
 {
 protected:
     void SetUp() override
     {
+        EnsureWebCamClassesForTests();
         AudioWebCamBindingsTest::SetUp();
-        m_WebCamSeam.Install(&m_WebCams);
+        Texture::InitializeClass();
+        BaseVideoTexture::InitializeClass();
+        s_Capture = &m_Capture;
+        m_CaptureSeam.Install(kFakeCapture);
         scriptingtest::CoreRecordForTests().color32 = managed::ClassOf<int32_t>::Get();
     }
     void TearDown() override
     {
+        for (WebCamTexture* texture : m_Textures)
+            Object::DeleteInstance(texture);
+        EXPECT_EQ(m_Capture.openControllers, 0) << "every capture is stopped";
+        s_Capture = nullptr;
         scriptingtest::CoreRecordForTests().color32 = nullptr;
         AudioWebCamBindingsTest::TearDown();
     }
-    FakeWebCams m_WebCams;
-    Seam<WebCamTextureServices>::ScopedOverride m_WebCamSeam;
+    // A managed WebCamTexture made by its constructor's internal call.
+    ScriptingObjectRef NewWebCam(const char* deviceName, WebCamTexture** native)
+    {
+        ScriptingObjectRef managedTexture = NewScriptingObject(scriptingtest::EngineTestAsset::StaticClass());
+        WebCamTexture_Internal_CreateWebCamTexture(managedTexture.Get(), Text(deviceName).Get(), 1280, 720, 30);
+        ScriptingObjectPtr bound = managedTexture.Get();
+        *native = dynamic_cast<WebCamTexture*>(ScriptingObjectToNativeOrThrow(&bound));
+        if (*native != nullptr)
+            m_Textures.push_back(*native);
+        return managedTexture;
+    }
+
+    FakeCapture m_Capture;
+    Seam<WebCamCaptureFunctions>::ScopedOverride m_CaptureSeam;
+    std::vector<WebCamTexture*> m_Textures;
 };
 
-TEST_F(WebCamBindingsTest, TheDeviceListHasAVirtualDeviceOnce)
+TEST_F(WebCamBindingsTest, TheConstructorNamesTheFirstCameraOrNoCameraAvailable)
 {
-    m_WebCams.cameras = {{"Cam", 1, 1, {640, 480}, {}}, {"Virtual", 0, 2, {}, {}}};
-    m_WebCams.virtualDevices = {{"Virtual", 4}, {"Other", 8}};
-    const std::vector<WebCamTextureServices::Device> devices = CollectWebCamDevices();
-    ASSERT_EQ(devices.size(), 3u);
-    EXPECT_EQ(devices[1].name, "Virtual");
-    EXPECT_EQ(devices[1].kind, 2) << "the camera's own record";
-    EXPECT_EQ(devices[2].name, "Other");
-    EXPECT_EQ(devices[2].flags, 8);
-    EXPECT_EQ(devices[2].kind, 1);
-    EXPECT_TRUE(devices[2].resolutions.empty());
+    WebCamTexture* alone = nullptr;
+    NewWebCam("", &alone);
+    ASSERT_NE(alone, nullptr) << "a native webcam texture is bound to the managed object";
+    EXPECT_EQ(alone->GetDeviceName(), "no camera available.");
+    EXPECT_EQ(alone->GetRequestedFPS(), 30.0f);
+
+    m_Capture.cameras = {"Cam", "Back"};
+    WebCamTexture* first = nullptr;
+    ScriptingObjectRef managedFirst = NewWebCam("", &first);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetDeviceName(), "Cam");
+    EXPECT_NE(first, alone) << "each texture is a new native object";
+    WebCamTexture* named = nullptr;
+    NewWebCam("Back", &named);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->GetDeviceName(), "Back");
+
+    // The calls reach the texture itself.
+    WebCamTexture_INTERNAL_CALL_Play(managedFirst.Get());
+    EXPECT_TRUE(first->IsPlaying());
+    EXPECT_TRUE(WebCamTexture_get_isPlaying(managedFirst.Get()));
+    EXPECT_EQ(m_Capture.openControllers, 1);
+    WebCamTexture_INTERNAL_CALL_Stop(managedFirst.Get());
+    EXPECT_FALSE(WebCamTexture_get_isPlaying(managedFirst.Get()));
+    EXPECT_EQ(m_Capture.openControllers, 0);
     // Without the managed WebCamDevice class there is no array to fill.
     EXPECT_FALSE(WebCamTexture_get_devices());
 }
 
-TEST_F(WebCamBindingsTest, AnEmptyNameWithoutACameraIsNoCameraAvailable)
-{
-    TestAsset* native = CreateObjectFromCode<TestAsset>();
-    m_Assets.push_back(native);
-    m_WebCams.texture = native;
-    ScriptingObjectRef managedTexture = NewScriptingObject(scriptingtest::EngineTestAsset::StaticClass());
-    WebCamTexture_Internal_CreateWebCamTexture(managedTexture.Get(), Text("").Get(), 1280, 720, 30);
-    EXPECT_EQ(m_WebCams.deviceName, "no camera available.");
-    EXPECT_EQ(m_WebCams.createdFor, (std::vector<std::string>{""}));
-    m_WebCams.cameras = {{"Cam", 0, 1, {}, {}}};
-    m_WebCams.virtualDevices = {{"Virtual", 0}};
-    WebCamTexture_Internal_CreateWebCamTexture(managedTexture.Get(), Text("").Get(), 1280, 720, 30);
-    EXPECT_EQ(m_WebCams.deviceName, "Cam");
-    WebCamTexture_Internal_CreateWebCamTexture(managedTexture.Get(), Text("Virtual").Get(), 1280, 720, 30);
-    EXPECT_EQ(m_WebCams.createdFor.back(), "Virtual") << "the virtual device's factory";
-    EXPECT_EQ(m_WebCams.deviceName, "Virtual");
-}
-
 TEST_F(WebCamBindingsTest, GetPixels32ChecksTheLengthAndTheCapture)
 {
-    ScriptingObjectRef texture = NewNative();
+    m_Capture.cameras = {"Cam"};
+    WebCamTexture* native = nullptr;
+    ScriptingObjectRef texture = NewWebCam("", &native);
+    ASSERT_NE(native, nullptr);
+    WebCamTexture_INTERNAL_CALL_Play(texture.Get());
+    WebCamCaptureFrameArrived(7, m_Capture.record);
+    native->Update();
+    WebCamTexture_INTERNAL_CALL_Stop(texture.Get());
+
     LogCapture log;
     ScriptingArrayRef wrong = NewScriptingArray(managed::ClassOf<int32_t>::Get(), 4, 5);
     EXPECT_FALSE(WebCamTexture_GetPixels32(texture.Get(), wrong.Get()));
@@ -331,11 +383,29 @@ TEST_F(WebCamBindingsTest, GetPixels32ChecksTheLengthAndTheCapture)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].message, "Input color array length needs to match width * height, but 5 != 2 * 3");
     EXPECT_EQ(records[1].message, "Cannot get pixels when webcam is not running");
-    m_WebCams.capturing = true;
+
+    WebCamTexture_INTERNAL_CALL_Play(texture.Get());
+    WebCamCaptureFrameArrived(8, m_Capture.record);
+    native->Update();
+    EXPECT_TRUE(WebCamTexture_get_didUpdateThisFrame(texture.Get()));
     ScriptingArrayRef read = WebCamTexture_GetPixels32(texture.Get(), made.Get());
     EXPECT_EQ(read.Get(), made.Get());
     EXPECT_EQ(static_cast<uint8_t*>(made->GetData())[23], 0xAB);
     EXPECT_EQ(log.Records().size(), 2u);
+    WebCamTexture_INTERNAL_CALL_Stop(texture.Get());
+}
+
+// A receiver that is not a webcam texture answers 0 and false.
+TEST_F(WebCamBindingsTest, AnotherObjectAsTheReceiverAnswersNothing)
+{
+    ScriptingObjectRef asset = NewNative();
+    WebCamTexture_INTERNAL_CALL_Play(asset.Get());
+    EXPECT_FALSE(WebCamTexture_get_isPlaying(asset.Get()));
+    EXPECT_EQ(WebCamTexture_get_requestedFPS(asset.Get()), 0.0f);
+    EXPECT_FALSE(WebCamTexture_get_didUpdateThisFrame(asset.Get()));
+    LogCapture log;
+    EXPECT_EQ(WebCamTexture_get_videoRotationAngle(asset.Get()), 0);
+    EXPECT_FALSE(WebCamTexture_get_videoVerticallyMirrored(asset.Get()));
 }
 
 // The rows live in the audio and video modules' own manifests.

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "Runtime/Video/WebCamTextureServices.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Video/WebCamCapture.h"
 #include "Runtime/Video/WebCamTexture.h"
-#include "Runtime/Video/WebCamTextureServicesImpl.h"
+#include "Runtime/Video/WebCamTexture.bindings.h"
 #include "Runtime/Video/Tests/VideoTestSupport.h"
 
 namespace
@@ -119,7 +119,6 @@ protected:
         SetGfxDevice(&m_Device);
         s_Capture = &m_Capture;
         m_CaptureSeam.Install(kFakeFunctions);
-        InstallServices();
     }
     void TearDown() override
     {
@@ -128,11 +127,6 @@ protected:
         EXPECT_TRUE(m_Capture.controllers.empty()) << "every controller is stopped";
         s_Capture = nullptr;
         SetGfxDevice(nullptr);
-    }
-    void InstallServices()
-    {
-        // The module's own services, put back when the test ends.
-        InstallWebCamTextureServices();
     }
     WebCamTexture& NewTexture(const char* deviceName = "")
     {
@@ -157,7 +151,6 @@ protected:
     }
 
     Seam<WebCamCaptureFunctions>::ScopedOverride m_CaptureSeam;
-    Seam<WebCamTextureServices>::ScopedOverride m_ServicesSeam;
     ScopedGfxDeviceEnvironment m_Environment;
     RecordingGfxDevice m_Device;
     FakeCapture m_Capture;
@@ -501,36 +494,36 @@ TEST_F(WebCamTextureTest, TheShellsFrameTexturesAreNeverDeletedThroughTheTexture
     }
 }
 
-TEST_F(WebCamTextureTest, TheServicesListDepthNamesAndConvertPixelsToRGBA)
+// The internal calls' pixel read: the frame as RGBA 8-bit rows, and nothing
+// for a size other than the frame's.
+TEST_F(WebCamTextureTest, TheInternalCallsReadTheFrameAsRGBA)
 {
     m_Capture.cameras = {{"Dual Camera", 1, 0, 3}};
-    WebCamTextureServices& services = GetWebCamTextureServices();
-    const std::vector<WebCamTextureServices::Device> devices = services.CaptureDevices();
+    const std::vector<WebCamDeviceEntry> devices = BuildWebCamDeviceListWithVirtualDevices();
     ASSERT_EQ(1u, devices.size());
     EXPECT_EQ("Dual Camera DepthData", devices[0].depthCameraName);
     EXPECT_EQ(1, devices[0].flags);
 
-    Object* object = services.CreateTexture("");
-    ASSERT_NE(nullptr, object);
-    m_Objects.push_back(object);
-    services.AwakeAfterLoad(object);
-    services.SetDeviceName(object, services.DeviceName(object));
-    EXPECT_EQ("Dual Camera", static_cast<WebCamTexture*>(object)->GetDeviceName());
-    services.Play(object);
-    ASSERT_TRUE(services.IsCaptureInited(object));
-    WebCamTexture& texture = *static_cast<WebCamTexture*>(object);
+    WebCamTexture& texture = NewTexture();
+    texture.SetDeviceName(texture.GetDefaultDeviceName());
+    EXPECT_EQ("Dual Camera", texture.GetDeviceName());
+    texture.Play();
+    ASSERT_NE(nullptr, texture.GetCaptureRecord());
     DeliverFrame(texture);
     texture.Update();
-    int32_t width = 0;
-    int32_t height = 0;
-    services.DataSize(object, &width, &height);
+    const int32_t width = texture.GetDataWidth();
+    const int32_t height = texture.GetDataHeight();
+    ASSERT_GT(width * height, 0);
     std::vector<uint8_t> rgba(static_cast<size_t>(width * height * 4));
-    services.ReadPixelsRGBA32(object, rgba.data(), width, height);
+    ReadWebCamPixelsRGBA32(texture, rgba.data(), width, height);
     EXPECT_EQ(30, rgba[0]);
     EXPECT_EQ(20, rgba[1]);
     EXPECT_EQ(10, rgba[2]);
     EXPECT_EQ(255, rgba[3]);
-    services.Stop(object);
-    EXPECT_FALSE(services.IsPlaying(object));
+    std::vector<uint8_t> other(static_cast<size_t>((width + 1) * height * 4), 0);
+    ReadWebCamPixelsRGBA32(texture, other.data(), width + 1, height);
+    EXPECT_EQ(std::count(other.begin(), other.end(), 0), static_cast<std::ptrdiff_t>(other.size())) << "a frame of another size is not read";
+    texture.Stop();
+    EXPECT_FALSE(texture.IsPlaying());
 }
 } // namespace

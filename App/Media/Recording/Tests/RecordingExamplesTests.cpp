@@ -25,7 +25,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
-#include "Runtime/Video/WebCamTextureServices.h"
+#include "Runtime/Video/WebCamCapture.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
@@ -460,26 +460,17 @@ TEST_F(WebcamExampleTest, WithoutPermissionOrCameraThePreviewMakesNothing)
 
 // The movie kit's default webcam interface asks the engine through the
 // managed webcam texture: the device list comes through the internal calls
-// (here over engine webcam services that list two cameras), and a name that
+// (here over a shell capture that lists two cameras), and a name that
 // is not listed makes no camera.
 TEST_F(WebcamExampleTest, TheDefaultWebcamsListTheEnginesCamerasThroughTheManagedTexture)
 {
-    struct TwoCameras final : WebCamTextureServices
+    WebCamCaptureFunctions cameras;
+    cameras.enumDevices = [](void* userData, WebCamCaptureFunctions::DeviceCallback callback)
     {
-        std::vector<Device> CaptureDevices() override
-        {
-            Device front;
-            front.name = "Front Camera";
-            front.flags = 3;
-            Device back;
-            back.name = "Back Camera";
-            back.flags = 2;
-            back.kind = 3;
-            back.depthCameraName = "Back Camera DepthData";
-            return {front, back};
-        }
-    } cameras;
-    Seam<WebCamTextureServices>::ScopedOverride camerasSeam(&cameras);
+        callback(userData, "Front Camera", 1, 1, 1, nullptr, 0);
+        callback(userData, "Back Camera", 0, 1, 3, nullptr, 0);
+    };
+    Seam<WebCamCaptureFunctions>::ScopedOverride camerasSeam(cameras);
     // The audio module's class record, as the audio manager's first update
     // makes it in the player.
     ASSERT_NE(GetAudioScriptingClasses().webCamDevice, nullptr);
