@@ -8,6 +8,7 @@
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -310,5 +311,40 @@ TEST_F(DisplayGlueMesaTest, EveryPresentHandsTheShellOneRecordOfTheFrame)
     EXPECT_EQ(first.frame, GetPresentedGLFrameCount() - 1);
     EXPECT_EQ(HandedStatistics()[1].counters.draws, 9);
     EXPECT_EQ(HandedStatistics()[1].frame, first.frame + 1);
+}
+
+// With the threaded client, the installed device is the client and its
+// statistics record belongs to the main thread; the present runs on the render
+// thread and reads the record of the GL device it presents for, leaving the
+// client's alone (its timer is still running when the render thread presents).
+TEST_F(DisplayGlueMesaTest, APresentHandsTheGLDevicesOwnRecordAndLeavesTheInstalledClientsRecordAlone)
+{
+    Seam<ShellServices>::ScopedOverride shellServicesSeam;
+    HandedStatistics().clear();
+    shellServicesSeam->present = [](const PresentStatistics& statistics) { HandedStatistics().push_back(statistics); };
+    GfxFrameStats& renderThreadStats = m_Session.device->GetFrameStats();
+    renderThreadStats.timerRunning = false;
+    renderThreadStats.draws = 7;
+    renderThreadStats.renderThreadFrameTime = 0.125f;
+
+    GfxDevice& installed = GetGfxDevice();
+    NullGfxDevice* client = CreateNullGfxDevice();
+    ASSERT_NE(client, nullptr);
+    GfxFrameStats& clientStats = client->GetFrameStats();
+    clientStats.BeginTimer();
+    clientStats.draws = 99;
+    const double clientTimerStart = clientStats.timerStart;
+    SetGfxDevice(client);
+    const bool presented = PresentGLFrame();
+    SetGfxDevice(&installed);
+
+    EXPECT_TRUE(presented);
+    EXPECT_TRUE(clientStats.timerRunning);
+    EXPECT_EQ(clientStats.timerStart, clientTimerStart);
+    EXPECT_EQ(clientStats.renderThreadFrameTime, 0.0f);
+    ASSERT_EQ(HandedStatistics().size(), 1u);
+    EXPECT_EQ(HandedStatistics()[0].counters.draws, 7);
+    EXPECT_EQ(HandedStatistics()[0].renderThreadFrameTime, 0.125f);
+    DeleteGfxDevice(client);
 }
 } // namespace
