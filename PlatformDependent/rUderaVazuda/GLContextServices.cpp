@@ -142,9 +142,15 @@ void ReleaseDefaultFramebufferRecord()
 bool PresentGLFrame()
 {
     PresentStatistics statistics;
-    if (HasGfxDevice())
+    // The present runs on the render thread: the record read and stopped here
+    // is the GL device's own. With the threaded client installed, the
+    // installed device's record is the main thread's, still being written.
+    GfxDevice* device = GetActiveGfxDeviceGLES();
+    if (device == nullptr && HasGfxDevice())
+        device = &GetGfxDevice();
+    if (device != nullptr)
     {
-        GfxFrameStats& stats = GetGfxDevice().GetFrameStats();
+        GfxFrameStats& stats = device->GetFrameStats();
         if (stats.timerRunning)
             stats.EndRenderThreadTimer();
         statistics.counters = stats;
