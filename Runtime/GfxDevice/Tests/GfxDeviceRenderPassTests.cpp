@@ -94,6 +94,25 @@ TEST(RenderSurfaces, MipCountFlagsAndTheFirstActionsFollowTheDescription)
     EXPECT_EQ(3, device.CountCalls(kGfxOpDestroySurfaceResources));
 }
 
+// With the threaded client installed, a back end destroys its surfaces on the
+// render thread: the jobs it waits for are its own, never the installed
+// client's, whose job list belongs to the main thread.
+TEST(RenderSurfaces, ADestroyWaitsForTheJobsOfTheDeviceThatDestroysAndNotOfTheInstalledOne)
+{
+    RecordingGfxDevice installed;
+    RecordingGfxDevice backend;
+    ScopedMainDevice main(installed);
+    RenderSurfaceBase* surface = backend.CreateRenderColorSurface(TextureID(20), 8, 8, 1, 1, kTexDim2D, kFormatR8_SInt, 0);
+    ASSERT_NE(surface, nullptr);
+    installed.ClearLog();
+    backend.ClearLog();
+    backend.DestroyRenderSurface(surface);
+    EXPECT_EQ(surface, nullptr);
+    EXPECT_EQ(1, backend.CountCalls(kGfxOpWaitForPendingJobs));
+    EXPECT_EQ(1, backend.CountCalls(kGfxOpDestroySurfaceResources));
+    EXPECT_EQ(0, installed.GetCallCount()) << installed.GetLogText().c_str();
+}
+
 TEST(RenderSurfaces, AFailingHookMarksTheRecordWhichStillDestroys)
 {
     RecordingGfxDevice device;
