@@ -133,9 +133,11 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
 {
     if (surface == nullptr || surface->isBackBuffer)
         return;
-    // No job may still write into the surface.
+    // No job may still write into the surface: the jobs of this device, which
+    // may be a back end destroying on the render thread while the installed
+    // device is the threaded client, whose job list is the main thread's.
     if (HasGfxDevice())
-        GetGfxDevice().WaitForPendingJobs();
+        WaitForPendingJobs();
     if (FollowsDynamicResolution(*surface))
         GetDynamicResolutionRegistry().UnregisterSurface(surface, false);
     DestroySurfaceResources(surface);
