@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GPUFencePool.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -666,6 +667,60 @@ TEST(GfxDeviceClientStress, RenderThreadReplaysWhatTheMainThreadRecords)
                                       << (first < expected.size() ? expected[first] : std::string("(end)")) << " direct";
     delete client;
     DeleteGfxDevice(direct);
+    SetBackendGfxDevice(nullptr);
+    SetThreadingMode(savedMode);
+}
+
+// The two questions the client puts to the back end from the main thread while
+// the render thread replays into it: the device projection is arithmetic on
+// the caller's matrix with the caps' conventions, and the frame value at
+// BeginFrame is the back end's fixed answer; neither reads the state the
+// render thread is writing (its projection, its inversion flag), which a
+// thread checker run of this test would report.
+TEST(GfxDeviceClientStress, TheMainThreadsProjectionAndFrameValueQuestionsReadNoStateTheRenderThreadWrites)
+{
+    ScopedGfxDeviceEnvironment environment;
+    const int savedMode = GetThreadingMode();
+    SetThreadingMode(2);
+    NullGfxDevice* backend = CreateNullGfxDevice();
+    ASSERT_NE(backend, nullptr);
+    NullGfxDevice* reference = CreateNullGfxDevice();
+    ASSERT_NE(reference, nullptr);
+    GfxDeviceClient* client = new GfxDeviceClient(kMemGfxDevice, 0, kRingSize, nullptr);
+    client->GetWorker()->m_Device = backend;
+    client->SetRealGfxDevice(backend);
+    client->GetWorker()->StartThread();
+    GfxDevice* savedDevice = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    SetGfxDevice(client);
+    int wrong = 0;
+    uint32_t frameValues = 0;
+    for (int frame = 0; frame < kRounds; ++frame)
+    {
+        client->BeginFrame();
+        frameValues |= client->GetBackendFrameValue();
+        Matrix4x4f projection;
+        projection.SetPerspective(30.0f + static_cast<float>(frame % 60), 1.5f, 0.1f, 100.0f);
+        client->SetInvertProjectionMatrix((frame & 1) != 0);
+        client->SetProjectionMatrix(projection);
+        Matrix4x4f device = projection;
+        client->CalculateDeviceProjection(device, (frame & 2) != 0, (frame & 4) != 0);
+        Matrix4x4f expected = projection;
+        reference->CalculateDeviceProjection(expected, (frame & 2) != 0, (frame & 4) != 0);
+        if (std::memcmp(device.m_Data, expected.m_Data, sizeof(expected.m_Data)) != 0)
+            ++wrong;
+        client->EndFrame();
+        client->PresentFrame();
+        client->FinishRendering();
+    }
+    SetGfxDevice(savedDevice);
+    client->BeginThreadAccess();
+    const bool lastInversion = backend->GetInvertProjectionMatrix();
+    client->EndThreadAccess();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(frameValues, 0u);
+    EXPECT_TRUE(lastInversion); // the render thread did replay the frames' state
+    delete client;
+    DeleteGfxDevice(reference);
     SetBackendGfxDevice(nullptr);
     SetThreadingMode(savedMode);
 }
