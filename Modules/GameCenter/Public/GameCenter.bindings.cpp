@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "Modules/GameCenter/Public/GameCenterInternal.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
@@ -70,18 +73,17 @@ void AnswerCallbackOnly(const char* name, ScriptingObjectPtr callback)
     CallPlatformMethod(name, arguments);
 }
 
-GameCenterServices* Supported()
+bool Supported()
 {
-    GameCenterServices& gameCenter = GetGameCenterServices();
-    return gameCenter.IsSupported() ? &gameCenter : nullptr;
+    return gamecenter::GameKitAvailable();
 }
 } // namespace
 
 void GameCenterPlatform_Authenticate()
 {
-    if (GameCenterServices* gameCenter = Supported())
+    if (Supported())
     {
-        gameCenter->Authenticate();
+        gamecenter::Authenticate();
         return;
     }
     ScriptingMethodCall arguments;
@@ -92,32 +94,27 @@ void GameCenterPlatform_Authenticate()
 
 bool GameCenterPlatform_GetAuthenticated()
 {
-    GameCenterServices* gameCenter = Supported();
-    return gameCenter != nullptr && gameCenter->IsAuthenticated();
+    return Supported() && gamecenter::IsAuthenticated();
 }
 
 ScriptingStringRef GameCenterPlatform_Internal_UserName()
 {
-    GameCenterServices* gameCenter = Supported();
-    return NewScriptingStringFromUTF8(gameCenter != nullptr ? gameCenter->UserName().c_str() : "");
+    return NewScriptingStringFromUTF8(Supported() ? gamecenter::LocalPlayerName().c_str() : "");
 }
 
 ScriptingStringRef GameCenterPlatform_Internal_UserID()
 {
-    GameCenterServices* gameCenter = Supported();
-    return NewScriptingStringFromUTF8(gameCenter != nullptr ? gameCenter->UserID().c_str() : "");
+    return NewScriptingStringFromUTF8(Supported() ? gamecenter::LocalPlayerID().c_str() : "");
 }
 
 bool GameCenterPlatform_GetIsUnderage()
 {
-    GameCenterServices* gameCenter = Supported();
-    return gameCenter != nullptr && gameCenter->IsUnderage();
+    return Supported() && gamecenter::IsLocalPlayerUnderage();
 }
 
 ScriptingObjectRef GameCenterPlatform_GetUserImage()
 {
-    GameCenterServices* gameCenter = Supported();
-    Object* image = gameCenter != nullptr ? gameCenter->UserImage() : nullptr;
+    Texture2D* image = Supported() ? gamecenter::LocalPlayerImage() : nullptr;
     if (image == nullptr)
         return nullptr;
     return GetOrCreateScriptingWrapper(image);
@@ -125,8 +122,8 @@ ScriptingObjectRef GameCenterPlatform_GetUserImage()
 
 void GameCenterPlatform_LoadFriends(ScriptingObjectPtr callback)
 {
-    if (GameCenterServices* gameCenter = Supported())
-        return gameCenter->LoadFriends(callback);
+    if (Supported())
+        return gamecenter::LoadFriends(callback);
     ScriptingMethodCall arguments;
     arguments.AddObject(callback);
     arguments.AddInt(0);
@@ -135,62 +132,62 @@ void GameCenterPlatform_LoadFriends(ScriptingObjectPtr callback)
 
 void GameCenterPlatform_InternalLoadAchievementDescriptions(ScriptingObjectPtr callback)
 {
-    if (GameCenterServices* gameCenter = Supported())
-        return gameCenter->LoadAchievementDescriptions(callback);
+    if (Supported())
+        return gamecenter::LoadAchievementDescriptions(callback);
     AnswerCallbackOnly("TriggerAchievementDescriptionCallback", callback);
 }
 
 void GameCenterPlatform_InternalLoadAchievements(ScriptingObjectPtr callback)
 {
-    if (GameCenterServices* gameCenter = Supported())
-        return gameCenter->LoadAchievements(callback);
+    if (Supported())
+        return gamecenter::LoadAchievements(callback);
     AnswerNoData("AchievementCallbackWrapper", callback);
 }
 
 void GameCenterPlatform_InternalReportProgress(ScriptingStringPtr id, double progress, ScriptingObjectPtr callback)
 {
-    if (GameCenterServices* gameCenter = Supported())
-        return gameCenter->ReportProgress(OptionalText(id).Get(), progress, callback);
+    if (Supported())
+        return gamecenter::ReportProgress(OptionalText(id).Get(), progress, callback);
     AnswerFailure("ProgressCallbackWrapper", callback);
 }
 
 void GameCenterPlatform_InternalReportScore(int64_t score, ScriptingStringPtr category, ScriptingObjectPtr callback)
 {
-    if (GameCenterServices* gameCenter = Supported())
-        return gameCenter->ReportScore(score, OptionalText(category).Get(), callback);
+    if (Supported())
+        return gamecenter::ReportScore(score, OptionalText(category).Get(), callback);
     AnswerFailure("ScoreCallbackWrapper", callback);
 }
 
 void GameCenterPlatform_InternalLoadScores(ScriptingStringPtr category, ScriptingObjectPtr callback)
 {
-    if (GameCenterServices* gameCenter = Supported())
-        return gameCenter->LoadScores(OptionalText(category).Get(), callback);
+    if (Supported())
+        return gamecenter::LoadScores(OptionalText(category).Get(), callback);
     AnswerNoData("ScoreLoaderCallbackWrapper", callback);
 }
 
 void GameCenterPlatform_Internal_ShowAchievementsUI()
 {
-    if (GameCenterServices* gameCenter = Supported())
-        gameCenter->ShowAchievementsUI();
+    if (Supported())
+        gamecenter::ShowAchievementsUI();
 }
 
 void GameCenterPlatform_Internal_ShowLeaderboardUI()
 {
-    if (GameCenterServices* gameCenter = Supported())
-        gameCenter->ShowLeaderboardUI();
+    if (Supported())
+        gamecenter::ShowLeaderboardUI(nullptr, 2);
 }
 
 void GameCenterPlatform_Internal_LoadUsers(ScriptingArrayPtr userIds, ScriptingObjectPtr callback)
 {
-    if (GameCenterServices* gameCenter = Supported())
-        return gameCenter->LoadUsers(userIds, callback);
+    if (Supported())
+        return gamecenter::LoadUsers(userIds, callback);
     AnswerCallbackOnly("TriggerUsersCallbackWrapper", callback);
 }
 
 void GameCenterPlatform_ResetAllAchievements()
 {
-    if (GameCenterServices* gameCenter = Supported())
-        return gameCenter->ResetAllAchievements();
+    if (Supported())
+        return gamecenter::ResetAllAchievements();
     ScriptingMethodCall arguments;
     arguments.AddBool(false);
     CallPlatformMethod("TriggerResetAchievementCallback", arguments);
@@ -198,14 +195,14 @@ void GameCenterPlatform_ResetAllAchievements()
 
 void GameCenterPlatform_ShowDefaultAchievementBanner(bool value)
 {
-    if (GameCenterServices* gameCenter = Supported())
-        gameCenter->SetShowDefaultAchievementBanner(value);
+    if (Supported())
+        gamecenter::SetShowDefaultAchievementBanner(value);
 }
 
 void GameCenterPlatform_ShowSpecificLeaderboardUI(ScriptingStringPtr leaderboardID, int32_t timeScope)
 {
-    if (GameCenterServices* gameCenter = Supported())
-        gameCenter->ShowSpecificLeaderboardUI(OptionalText(leaderboardID).Get(), timeScope);
+    if (Supported())
+        gamecenter::ShowLeaderboardUI(OptionalText(leaderboardID).Get(), timeScope);
 }
 
 intptr_t GcLeaderboard_GcLeaderboard_LoadScores(ScriptingObjectPtr leaderboard, ScriptingStringPtr leaderboardID, int32_t rangeStart,
@@ -214,11 +211,11 @@ intptr_t GcLeaderboard_GcLeaderboard_LoadScores(ScriptingObjectPtr leaderboard, 
 {
     LeaderboardLoad* record = new LeaderboardLoad();
     record->leaderboard.AcquireStrong(leaderboard);
-    if (GameCenterServices* gameCenter = Supported())
+    if (Supported())
     {
         const core::string id = leaderboardID != nullptr ? ScriptingStringToString(leaderboardID) : core::string();
         record->platformLeaderboard =
-            gameCenter->CreateLeaderboardLoad(leaderboard, userIDs, id.c_str(), rangeStart, rangeLength, playerScope, timeScope, callback);
+            gamecenter::CreateLeaderboardLoad(leaderboard, userIDs, id.c_str(), rangeStart, rangeLength, playerScope, timeScope, callback);
     }
     else
         AnswerFailure("LeaderboardCallbackWrapper", callback);
@@ -230,7 +227,7 @@ bool GcLeaderboard_GcLeaderboard_Loading(intptr_t record)
     const LeaderboardLoad* load = reinterpret_cast<const LeaderboardLoad*>(record);
     if (load == nullptr || load->platformLeaderboard == nullptr)
         return false;
-    return GetGameCenterServices().IsLeaderboardLoading(load->platformLeaderboard);
+    return gamecenter::IsLeaderboardLoading(load->platformLeaderboard);
 }
 
 void GcLeaderboard_GcLeaderboard_Dispose(intptr_t record)
@@ -239,7 +236,7 @@ void GcLeaderboard_GcLeaderboard_Dispose(intptr_t record)
     if (load == nullptr)
         return;
     if (load->platformLeaderboard != nullptr)
-        GetGameCenterServices().ReleaseLeaderboard(load->platformLeaderboard);
+        gamecenter::ReleaseLeaderboard(load->platformLeaderboard);
     load->leaderboard.Release();
     delete load;
 }

@@ -2,12 +2,11 @@
 
 #include <cstdint>
 
-#include "Modules/GameCenter/Public/GameCenterServices.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of VeltoEngine.SocialPlatforms.GameCenter's
-// GameCenterPlatform and GcLeaderboard, forwarding to the Game Center glue
-// (GameCenterServices.h). All are static and raise nothing of their own; a
+// GameCenterPlatform and GcLeaderboard, calling the Game Center glue
+// (GameCenterInternal.h). All are static and raise nothing of their own; a
 // null string is passed on as no text.
 //
 // Without Game Center support the calls answer as the glue does then:

@@ -17,8 +17,8 @@ class ViewController;
 
 // The Game Center glue: the engine's side of the managed GameCenterPlatform
 // over GameKit (the Host/iOS stand-in), which it loads by path on first use.
-// It fills GameCenterServices (GameCenterServices.h), through which the platform's
-// internal calls reach it, and answers managed code by calling static
+// The platform's internal calls (GameCenter.bindings.h) call it directly
+// (GameCenterInternal.h); it answers managed code by calling static
 // methods of GameCenterPlatform by name: at once on the calling thread
 // (attached to the managed domain for the call), or queued and delivered one
 // a frame on the main thread by "PostLateUpdate/ExecuteGameCenterCallbacks".
@@ -40,9 +40,6 @@ VELTO_SEAM(GameCenterPlayerAccess, GetGameCenterPlayerAccess, "")
 void ExecuteGameCenterCallbacks();
 // Calls that wait for a frame.
 size_t QueuedGameCenterCallCount();
-class GameCenterServices;
-// The glue's GameCenterServices, which the module installs at start-up.
-GameCenterServices& GameCenterGlueServices();
 // Tests only: forgets GameKit's look-up, the kept image, the achievement
 // cache and flags, and the queued calls.
 void ResetGameCenterForTests();

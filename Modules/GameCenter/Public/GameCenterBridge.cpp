@@ -14,7 +14,6 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
-#include "Modules/GameCenter/Public/GameCenterServices.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
@@ -382,121 +381,87 @@ bool LocalPlayerAuthenticated()
     return local != nullptr && local->IsAuthenticated();
 }
 
-// GameCenterServices over the glue.
-class GameCenterGlue : public GameCenterServices
+ios::GKLocalPlayer* LocalPlayer()
 {
-public:
-    bool IsSupported() override { return LoadGameKit(); }
-
-    void Authenticate() override
-    {
-        if (!LoadGameKit())
-        {
-            ImmediateAuthenticateResult(0, "GameCenter is not supported");
-            return;
-        }
-        ios::GKLocalPlayer* local = ios::GKLocalPlayer::Local();
-        if (local == nullptr)
-        {
-            ImmediateAuthenticateResult(0, "GameCenter is not supported");
-            return;
-        }
-        if (local->IsAuthenticated())
-        {
-            ImmediateAuthenticateResult(1, nullptr);
-            return;
-        }
-        local->SetAuthenticateHandler(&AuthenticationHandler);
-    }
-    bool IsAuthenticated() override { return LocalPlayerAuthenticated(); }
-    core::string UserName() override
-    {
-        ios::GKLocalPlayer* local = LoadGameKit() ? ios::GKLocalPlayer::Local() : nullptr;
-        return local != nullptr ? core::string(local->Alias().c_str()) : core::string();
-    }
-    core::string UserID() override
-    {
-        ios::GKLocalPlayer* local = LoadGameKit() ? ios::GKLocalPlayer::Local() : nullptr;
-        return local != nullptr ? core::string(local->PlayerID().c_str()) : core::string();
-    }
-    bool IsUnderage() override
-    {
-        ios::GKLocalPlayer* local = LoadGameKit() ? ios::GKLocalPlayer::Local() : nullptr;
-        return local != nullptr && local->IsUnderage();
-    }
-    Object* UserImage() override
-    {
-        Bridge& bridge = GetBridge();
-        if (LocalPlayerAuthenticated())
-            if (Object* kept = InstanceIDToObjectIfLoaded(bridge.localPlayerImage))
-                return kept;
-        Texture2D* placeholder = CreatePlaceholderUserImage();
-        bridge.localPlayerImage = placeholder != nullptr ? placeholder->GetInstanceID() : kInstanceIDNone;
-        return placeholder;
-    }
-
-    void LoadFriends(ScriptingObjectPtr callback) override
-    {
-        Callback held = HoldCallback(callback);
-        LoadFriendsOfLocalPlayer(
-            [held]()
-            {
-                QueuedArguments arguments;
-                arguments.callback = held;
-                arguments.number = 1;
-                QueueGameCenterCall("TriggerFriendsCallbackWrapper", std::move(arguments));
-            });
-    }
-    void LoadUsers(ScriptingArrayPtr userIDs, ScriptingObjectPtr callback) override
-    {
-        const std::vector<std::string> identifiers = TextsOf(userIDs);
-        Callback held = HoldCallback(callback);
-        LoadUserIds(identifiers, false,
-                    [held]()
-                    {
-                        QueuedArguments arguments;
-                        arguments.callback = held;
-                        QueueGameCenterCall("TriggerUsersCallbackWrapper", std::move(arguments));
-                    });
-    }
-
-    void LoadAchievementDescriptions(ScriptingObjectPtr callback) override { gamecenter::LoadAchievementDescriptions(callback); }
-    void LoadAchievements(ScriptingObjectPtr callback) override { gamecenter::LoadAchievements(callback); }
-    void ReportProgress(const char* achievementID, double percent, ScriptingObjectPtr callback) override
-    {
-        gamecenter::ReportProgress(achievementID, percent, callback);
-    }
-    void ResetAllAchievements() override { gamecenter::ResetAllAchievements(); }
-    void ShowAchievementsUI() override { gamecenter::ShowAchievementsUI(); }
-    void SetShowDefaultAchievementBanner(bool show) override { gamecenter::SetShowDefaultAchievementBanner(show); }
-
-    void ReportScore(int64_t score, const char* leaderboardID, ScriptingObjectPtr callback) override
-    {
-        gamecenter::ReportScore(score, leaderboardID, callback);
-    }
-    void LoadScores(const char* leaderboardID, ScriptingObjectPtr callback) override { gamecenter::LoadScores(leaderboardID, callback); }
-    void ShowLeaderboardUI() override { gamecenter::ShowLeaderboardUI(nullptr, 2); }
-    void ShowSpecificLeaderboardUI(const char* leaderboardID, int32_t timeScope) override
-    {
-        gamecenter::ShowLeaderboardUI(leaderboardID, timeScope);
-    }
-    void* CreateLeaderboardLoad(ScriptingObjectPtr leaderboard, ScriptingArrayPtr userIDs, const char* leaderboardID, int32_t rangeStart,
-                                int32_t rangeLength, int32_t playerScope, int32_t timeScope, ScriptingObjectPtr callback) override
-    {
-        return gamecenter::CreateLeaderboardLoad(leaderboard, userIDs, leaderboardID, rangeStart, rangeLength, playerScope, timeScope,
-                                                 callback);
-    }
-    bool IsLeaderboardLoading(void* handle) override { return gamecenter::IsLeaderboardLoading(handle); }
-    void ReleaseLeaderboard(void* handle) override { gamecenter::ReleaseLeaderboard(handle); }
-};
-
-GameCenterGlue s_Glue;
-
-void InstallGameCenterGlue()
-{
-    Seam<GameCenterServices>::Install(&s_Glue);
+    return LoadGameKit() ? ios::GKLocalPlayer::Local() : nullptr;
 }
 } // namespace
+
+void Authenticate()
+{
+    ios::GKLocalPlayer* local = LocalPlayer();
+    if (local == nullptr)
+    {
+        ImmediateAuthenticateResult(0, "GameCenter is not supported");
+        return;
+    }
+    if (local->IsAuthenticated())
+    {
+        ImmediateAuthenticateResult(1, nullptr);
+        return;
+    }
+    local->SetAuthenticateHandler(&AuthenticationHandler);
+}
+
+bool IsAuthenticated()
+{
+    return LocalPlayerAuthenticated();
+}
+
+std::string LocalPlayerName()
+{
+    ios::GKLocalPlayer* local = LocalPlayer();
+    return local != nullptr ? std::string(local->Alias().c_str()) : std::string();
+}
+
+std::string LocalPlayerID()
+{
+    ios::GKLocalPlayer* local = LocalPlayer();
+    return local != nullptr ? std::string(local->PlayerID().c_str()) : std::string();
+}
+
+bool IsLocalPlayerUnderage()
+{
+    ios::GKLocalPlayer* local = LocalPlayer();
+    return local != nullptr && local->IsUnderage();
+}
+
+Texture2D* LocalPlayerImage()
+{
+    Bridge& bridge = GetBridge();
+    if (LocalPlayerAuthenticated())
+        if (Texture2D* kept = dynamic_cast<Texture2D*>(InstanceIDToObjectIfLoaded(bridge.localPlayerImage)))
+            return kept;
+    Texture2D* placeholder = CreatePlaceholderUserImage();
+    bridge.localPlayerImage = placeholder != nullptr ? placeholder->GetInstanceID() : kInstanceIDNone;
+    return placeholder;
+}
+
+void LoadFriends(ScriptingObjectPtr callback)
+{
+    Callback held = HoldCallback(callback);
+    LoadFriendsOfLocalPlayer(
+        [held]()
+        {
+            QueuedArguments arguments;
+            arguments.callback = held;
+            arguments.number = 1;
+            QueueGameCenterCall("TriggerFriendsCallbackWrapper", std::move(arguments));
+        });
+}
+
+void LoadUsers(ScriptingArrayPtr userIDs, ScriptingObjectPtr callback)
+{
+    const std::vector<std::string> identifiers = TextsOf(userIDs);
+    Callback held = HoldCallback(callback);
+    LoadUserIds(identifiers, false,
+                [held]()
+                {
+                    QueuedArguments arguments;
+                    arguments.callback = held;
+                    QueueGameCenterCall("TriggerUsersCallbackWrapper", std::move(arguments));
+                });
+}
 } // namespace gamecenter
 
 void ExecuteGameCenterCallbacks()
@@ -518,11 +483,6 @@ void ExecuteGameCenterCallbacks()
     }
     call.arguments.callback.reset();
     queue.calls.pop_front();
-}
-
-GameCenterServices& GameCenterGlueServices()
-{
-    return gamecenter::s_Glue;
 }
 
 void ResetGameCenterForTests()
@@ -547,5 +507,4 @@ size_t QueuedGameCenterCallCount()
 void RegisterGameCenterModule(ModuleRegistration& registration)
 {
     registration.JoinPlayerLoopSystem("PostLateUpdate/ExecuteGameCenterCallbacks", &ExecuteGameCenterCallbacks);
-    registration.FillSeam(&gamecenter::InstallGameCenterGlue);
 }

@@ -81,6 +81,19 @@ inline ScriptingStringRef ManagedText(const std::string& text)
 // A managed string[] as UTF-8 texts, in order; nulls become "".
 std::vector<std::string> TextsOf(ScriptingArrayPtr strings);
 
+// The local player and the other players, for the internal calls. Without
+// GameKit: Authenticate answers "AuthenticateCallbackWrapper" with (0,
+// "GameCenter is not supported") at once, the flags read false and the texts
+// "". The image is the kept photo once signed in, else a new placeholder.
+void Authenticate();
+bool IsAuthenticated();
+std::string LocalPlayerName();
+std::string LocalPlayerID();
+bool IsLocalPlayerUnderage();
+Texture2D* LocalPlayerImage();
+void LoadFriends(ScriptingObjectPtr callback);
+void LoadUsers(ScriptingArrayPtr userIDs, ScriptingObjectPtr callback);
+
 // Achievements and leaderboards (their own files).
 void LoadAchievementDescriptions(ScriptingObjectPtr callback);
 void LoadAchievements(ScriptingObjectPtr callback);

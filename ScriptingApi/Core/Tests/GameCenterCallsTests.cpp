@@ -9,7 +9,9 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Host/iOS/GameKit.h"
 #include "Modules/GameCenter/Public/GameCenter.bindings.h"
+#include "Modules/GameCenter/Public/GameCenter.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
@@ -23,14 +25,16 @@ class GameCenterPlatform : public managed::Object
 public:
     static void AuthenticateCallbackWrapper(int32_t result, managed::String* error)
     {
-        s_Calls.push_back("Authenticate " + std::to_string(result) + " " + (error != nullptr ? managed::String::ToUTF8(error).c_str() : "null"));
+        s_Calls.push_back("Authenticate " + std::to_string(result) + " " +
+                          (error != nullptr ? managed::String::ToUTF8(error).c_str() : "null"));
     }
     static void ProgressCallbackWrapper(managed::Object* callback, bool success) { Record("Progress", callback, success); }
     static void ScoreCallbackWrapper(managed::Object* callback, bool success) { Record("Score", callback, success); }
     static void LeaderboardCallbackWrapper(managed::Object* callback, bool success) { Record("Leaderboard", callback, success); }
     static void ScoreLoaderCallbackWrapper(managed::Object* callback, managed::ArrayBase* scores)
     {
-        s_Calls.push_back(std::string("ScoreLoader ") + (callback == s_Callback ? "callback" : "other") + (scores == nullptr ? " null" : " scores"));
+        s_Calls.push_back(std::string("ScoreLoader ") + (callback == s_Callback ? "callback" : "other") +
+                          (scores == nullptr ? " null" : " scores"));
     }
 
     static void Record(const char* what, managed::Object* callback, bool success)
@@ -74,29 +78,6 @@ namespace
 {
 using gamecentertest::GameCenterPlatform;
 
-// A supported Game Center recording the texts it is given (null as "none").
-class GameCenterDouble : public GameCenterServices
-{
-public:
-    bool IsSupported() override { return true; }
-    core::string UserName() override { return "Ada"; }
-    void ReportScore(int64_t score, const char* leaderboardID, ScriptingObjectPtr) override
-    {
-        calls.push_back("score " + std::to_string(score) + " " + (leaderboardID != nullptr ? leaderboardID : "none"));
-    }
-    void* CreateLeaderboardLoad(ScriptingObjectPtr, ScriptingArrayPtr, const char* leaderboardID, int32_t rangeStart, int32_t rangeLength,
-                                int32_t playerScope, int32_t timeScope, ScriptingObjectPtr) override
-    {
-        calls.push_back("load '" + std::string(leaderboardID != nullptr ? leaderboardID : "none") + "' " + std::to_string(rangeStart) + " " +
-                        std::to_string(rangeLength) + " " + std::to_string(playerScope) + " " + std::to_string(timeScope));
-        return &platformLeaderboard;
-    }
-    bool IsLeaderboardLoading(void* leaderboard) override { return leaderboard == &platformLeaderboard; }
-    void ReleaseLeaderboard(void* leaderboard) override { calls.push_back(leaderboard == &platformLeaderboard ? "release" : "release other"); }
-    std::vector<std::string> calls;
-    int platformLeaderboard = 0;
-};
-
 class GameCenterCallsTest : public apitest::ScriptingApiTest
 {
 protected:
@@ -110,9 +91,12 @@ protected:
         m_Callback = NewScriptingObject(GetCoreScriptingClasses().object);
         GameCenterPlatform::s_Calls.clear();
         GameCenterPlatform::s_Callback = m_Callback.Get();
+        ResetGameCenterForTests();
     }
     void TearDown() override
     {
+        ios::GameKitStandIn::Disable();
+        ResetGameCenterForTests();
         ScriptingApiTest::TearDown();
     }
     static ScriptingStringRef Text(const char* text) { return NewScriptingStringFromUTF8(text); }
@@ -135,9 +119,9 @@ TEST_F(GameCenterCallsTest, WithoutSupportTheCallsAnswerFailureAndEmptyTexts)
     GameCenterPlatform_InternalReportScore(10, nullptr, m_Callback.Get());
     GameCenterPlatform_InternalLoadScores(Text("board").Get(), m_Callback.Get());
     const intptr_t record = GcLeaderboard_GcLeaderboard_LoadScores(m_Callback.Get(), nullptr, 1, 10, nullptr, 0, 2, m_Callback.Get());
-    EXPECT_EQ(GameCenterPlatform::s_Calls, (std::vector<std::string>{"Authenticate 0 GameCenter is not supported", "Progress callback false",
-                                                                     "Score callback false", "ScoreLoader callback null",
-                                                                     "Leaderboard callback false"}));
+    EXPECT_EQ(GameCenterPlatform::s_Calls,
+              (std::vector<std::string>{"Authenticate 0 GameCenter is not supported", "Progress callback false", "Score callback false",
+                                        "ScoreLoader callback null", "Leaderboard callback false"}));
     EXPECT_FALSE(GcLeaderboard_GcLeaderboard_Loading(record));
     GcLeaderboard_GcLeaderboard_Dispose(record);
     GcLeaderboard_GcLeaderboard_Dispose(0);
@@ -152,17 +136,24 @@ TEST_F(GameCenterCallsTest, WithoutSupportTheCallsAnswerFailureAndEmptyTexts)
     EXPECT_EQ(GameCenterPlatform::s_Calls.size(), 5u);
 }
 
-TEST_F(GameCenterCallsTest, ASupportedGlueGetsTheArgumentsAndNoneForANullIdentifier)
+TEST_F(GameCenterCallsTest, WithGameKitTheCallsReachItAndANullIdentifierIsEmpty)
 {
-    GameCenterDouble gameCenter;
-    Seam<GameCenterServices>::ScopedOverride seam(&gameCenter);
+    ios::GameKitData data;
+    data.localPlayer = {"G:1", "Ada"};
+    data.signIn = "signed-in";
+    ios::GameKitStandIn::Enable(data);
     EXPECT_EQ(ScriptingStringToString(GameCenterPlatform_Internal_UserName().Get()), "Ada");
+    EXPECT_EQ(ScriptingStringToString(GameCenterPlatform_Internal_UserID().Get()), "G:1");
+    EXPECT_TRUE(GameCenterPlatform_GetAuthenticated());
     GameCenterPlatform_InternalReportScore(42, nullptr, m_Callback.Get());
     GameCenterPlatform_InternalReportScore(43, Text("board").Get(), m_Callback.Get());
-    const intptr_t record = GcLeaderboard_GcLeaderboard_LoadScores(m_Callback.Get(), nullptr, 1, 10, nullptr, 0, 2, m_Callback.Get());
-    EXPECT_TRUE(GcLeaderboard_GcLeaderboard_Loading(record));
-    GcLeaderboard_GcLeaderboard_Dispose(record);
-    EXPECT_EQ(gameCenter.calls, (std::vector<std::string>{"score 42 none", "score 43 board", "load '' 1 10 0 2", "release"}));
+    ios::GameKitStandIn::WaitForCompletions();
+    std::vector<std::string> reported;
+    for (const ios::Ref<ios::GKScore>& score : ios::GameKitStandIn::ReportedScores())
+        reported.push_back("'" + score->leaderboardIdentifier + "' " + std::to_string(score->value));
+    EXPECT_EQ(reported, (std::vector<std::string>{"'' 42", "'board' 43"}));
+    // The results wait for a frame; nothing answered at once.
+    EXPECT_EQ(QueuedGameCenterCallCount(), 2u);
     EXPECT_TRUE(GameCenterPlatform::s_Calls.empty());
 }
 } // namespace

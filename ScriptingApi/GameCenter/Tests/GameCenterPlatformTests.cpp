@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,10 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
-#include "Modules/GameCenter/Public/GameCenterServices.h"
+#include "Host/iOS/GameKit.h"
+#include "Modules/GameCenter/Public/GameCenter.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "ScriptingApi/Core/CoreModule.h"
@@ -23,9 +27,14 @@ namespace
 {
 using namespace VeltoEngine::SocialPlatforms;
 using namespace VeltoEngine::SocialPlatforms::GameCenter;
+// The managed records, not the glue's of the same names.
 using managed::Ref;
 using managed::String;
 using scriptingtest::LogCapture;
+using VeltoEngine::SocialPlatforms::GameCenter::GcAchievementData;
+using VeltoEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData;
+using VeltoEngine::SocialPlatforms::GameCenter::GcScoreData;
+using VeltoEngine::SocialPlatforms::GameCenter::GcUserProfileData;
 
 ScriptingClass FindGameCenterApiClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
@@ -49,27 +58,33 @@ void EnsureGameCenterApiEnvironment()
     (void)ready;
 }
 
-// A signed-in platform whose calls are recorded; the results are delivered
-// by the tests through the result members.
-class SignedInGameCenter : public GameCenterServices
+// GameKit's stand-in with the local player "Ada" (G:1), signing in as told
+// ("signed-in" already, or "fail" with the text when asked).
+void EnableGameKit(const char* signIn, const char* error = "")
+{
+    ios::GameKitData data;
+    data.localPlayer = {"G:1", "Ada"};
+    data.signIn = signIn;
+    data.signInError = error;
+    ios::GameKitStandIn::Enable(data);
+}
+
+// The glue's console lines while alive.
+class ConsoleCapture
 {
 public:
-    bool IsSupported() override { return true; }
-    void Authenticate() override { calls.push_back("Authenticate"); }
-    bool IsAuthenticated() override { return signedIn; }
-    core::string UserName() override { return "Ada"; }
-    core::string UserID() override { return "G:1"; }
-    void LoadAchievements(ScriptingObjectPtr) override { calls.push_back("LoadAchievements"); }
-    void* CreateLeaderboardLoad(ScriptingObjectPtr, ScriptingArrayPtr userIDs, const char* id, int32_t, int32_t, int32_t, int32_t,
-                                ScriptingObjectPtr) override
+    ConsoleCapture() { SetConsoleHook(&Record, this); }
+    ~ConsoleCapture() { SetConsoleHook(nullptr, nullptr); }
+    std::vector<std::string> lines;
+
+private:
+    static bool Record(void* userData, const char* format, va_list args)
     {
-        calls.push_back(std::string("LoadBoard ") + id + (userIDs == nullptr ? " without filter" : " with filter"));
-        return &board;
+        char text[512];
+        vsnprintf(text, sizeof(text), format, args);
+        static_cast<ConsoleCapture*>(userData)->lines.push_back(text);
+        return true;
     }
-    bool IsLeaderboardLoading(void*) override { return true; }
-    bool signedIn = true;
-    std::vector<std::string> calls;
-    int board = 0;
 };
 
 class GameCenterPlatformTest : public ::testing::Test
@@ -82,9 +97,12 @@ protected:
         statics.m_LocalUser = nullptr;
         statics.s_AuthenticateCallback = nullptr;
         m_Platform = managed::New<GameCenterPlatform>();
+        ResetGameCenterForTests();
     }
     void TearDown() override
     {
+        ios::GameKitStandIn::Disable();
+        ResetGameCenterForTests();
         GameCenterPlatformStatics& statics = GetGameCenterPlatformStatics();
         statics.m_LocalUser = nullptr;
         statics.s_AuthenticateCallback = nullptr;
@@ -125,13 +143,12 @@ void AchievementsResult(managed::Array<Ref<AchievementRecord>>* achievements)
 TEST_F(GameCenterPlatformTest, ASignInAnswersWithTheFlagAndTheTextAndConsumesTheCallback)
 {
     Results().clear();
-    SignedInGameCenter gameCenter;
-    gameCenter.signedIn = false;
-    Seam<GameCenterServices>::ScopedOverride seam(&gameCenter);
+    EnableGameKit("fail", "The player is offline");
     Ref<LocalPlayer> player = GameCenterPlatform::GetLocalUser();
     m_Platform->AuthenticateUser(player.Get(), GameCenterPlatform::SignInCallback::Create(&SignInResult).Get());
-    EXPECT_EQ(gameCenter.calls, std::vector<std::string>{"Authenticate"});
-    GameCenterPlatform::AuthenticateCallbackWrapper(0, String::Create("The player is offline").Get());
+    EXPECT_TRUE(Results().empty());
+    ios::GameKitStandIn::WaitForCompletions();
+    ExecuteGameCenterCallbacks();
     GameCenterPlatform::AuthenticateCallbackWrapper(0, nullptr);
     EXPECT_EQ(Results(), std::vector<std::string>{"false The player is offline"});
     EXPECT_FALSE(player->get_authenticated());
@@ -140,13 +157,7 @@ TEST_F(GameCenterPlatformTest, ASignInAnswersWithTheFlagAndTheTextAndConsumesThe
 TEST_F(GameCenterPlatformTest, ASignInWhileSignedInAnswersAtOnceWithoutAnError)
 {
     Results().clear();
-    // Without a platform glue the engine answers at once; a supported glue
-    // answers as the platform does when signed in.
-    class Answering : public SignedInGameCenter
-    {
-        void Authenticate() override { GameCenterPlatform::AuthenticateCallbackWrapper(1, nullptr); }
-    } gameCenter;
-    Seam<GameCenterServices>::ScopedOverride seam(&gameCenter);
+    EnableGameKit("signed-in");
     m_Platform->AuthenticateUser(GameCenterPlatform::GetLocalUser().Get(), GameCenterPlatform::SignInCallback::Create(&SignInResult).Get());
     EXPECT_EQ(Results(), std::vector<std::string>{"true null"});
     Ref<LocalPlayer> player = GameCenterPlatform::GetLocalUser();
@@ -158,8 +169,7 @@ TEST_F(GameCenterPlatformTest, ASignInWhileSignedInAnswersAtOnceWithoutAnError)
 TEST_F(GameCenterPlatformTest, ASignInResultWithoutAPlayerRequestMakesThePlayerAndAnswers)
 {
     Results().clear();
-    SignedInGameCenter gameCenter;
-    Seam<GameCenterServices>::ScopedOverride seam(&gameCenter);
+    EnableGameKit("signed-in");
     GameCenterPlatformStatics& statics = GetGameCenterPlatformStatics();
     statics.s_AuthenticateCallback = GameCenterPlatform::SignInCallback::Create(&SignInResult);
     ASSERT_FALSE(statics.m_LocalUser);
@@ -172,16 +182,17 @@ TEST_F(GameCenterPlatformTest, ASignInResultWithoutAPlayerRequestMakesThePlayerA
 TEST_F(GameCenterPlatformTest, BeforeSignInAGuardedLoadAnswersEmptyWithoutReachingThePlatform)
 {
     Results().clear();
-    SignedInGameCenter gameCenter;
-    gameCenter.signedIn = false;
-    Seam<GameCenterServices>::ScopedOverride seam(&gameCenter);
+    EnableGameKit("direct");
     GameCenterPlatform::GetLocalUser();
     LogCapture log;
     m_Platform->LoadAchievements(GameCenterPlatform::AchievementsCallback::Create(&AchievementsResult).Get());
     m_Platform->ReportScore(5, String::Create("board").Get(), GameCenterPlatform::SuccessCallback::Create(&SuccessResult).Get());
     m_Platform->LoadAchievements(nullptr);
+    ios::GameKitStandIn::WaitForCompletions();
     EXPECT_EQ(Results(), (std::vector<std::string>{"achievements 0", "false"}));
-    EXPECT_TRUE(gameCenter.calls.empty());
+    EXPECT_EQ(ios::GameKitStandIn::AchievementLoads(), 0);
+    EXPECT_TRUE(ios::GameKitStandIn::ReportedScores().empty());
+    EXPECT_EQ(QueuedGameCenterCallCount(), 0u);
     EXPECT_EQ(Messages(log), std::vector<std::string>(3, GameCenterTexts::kNotSignedIn));
 }
 
@@ -201,15 +212,36 @@ TEST_F(GameCenterPlatformTest, APlayerIsAFriendOnlyWhenTheFieldIsOne)
 
 TEST_F(GameCenterPlatformTest, AnEmptyUserFilterLoadsWithoutFilterAndABoardNeverLoadedIsNotLoading)
 {
-    SignedInGameCenter gameCenter;
-    Seam<GameCenterServices>::ScopedOverride seam(&gameCenter);
+    // Looking players up fails, which the glue reports on the console: only
+    // a load with a filter looks them up.
+    ios::GameKitData data;
+    data.localPlayer = {"G:1", "Ada"};
+    data.signIn = "signed-in";
+    data.failing = {"players"};
+    ios::GameKitStandIn::Enable(data);
     Ref<LeaderboardRecord> never = m_Platform->NewLeaderboard();
     EXPECT_FALSE(m_Platform->IsBoardLoading(never.Get()));
     Ref<LeaderboardRecord> board = m_Platform->NewLeaderboard();
     board->set_id(String::Create("board").Get());
-    m_Platform->LoadBoardScores(board.Get(), nullptr);
-    EXPECT_EQ(gameCenter.calls, std::vector<std::string>{"LoadBoard board without filter"});
-    EXPECT_TRUE(m_Platform->IsBoardLoading(board.Get()));
+    board->SetUserFilter(managed::NewArray<Ref<String>>(0).Get());
+    std::vector<std::string> filtered;
+    {
+        ConsoleCapture console;
+        m_Platform->LoadBoardScores(board.Get(), nullptr);
+        ios::GameKitStandIn::WaitForCompletions();
+        EXPECT_TRUE(console.lines.empty());
+        Ref<LeaderboardRecord> other = m_Platform->NewLeaderboard();
+        other->set_id(String::Create("board").Get());
+        Ref<managed::Array<Ref<String>>> ids = managed::NewArray<Ref<String>>(1);
+        ids->Data()[0] = String::Create("G:2");
+        other->SetUserFilter(ids.Get());
+        m_Platform->LoadBoardScores(other.Get(), nullptr);
+        ios::GameKitStandIn::WaitForCompletions();
+        filtered = console.lines;
+    }
+    ASSERT_EQ(filtered.size(), 1u);
+    EXPECT_EQ(filtered[0].rfind("Failed to init leaderboard with player ids", 0), 0u);
+    EXPECT_FALSE(m_Platform->IsBoardLoading(board.Get()));
     EXPECT_FALSE(m_Platform->IsBoardLoading(never.Get()));
     EXPECT_EQ(managedtest::CatchManaged([&] { m_Platform->IsBoardLoading(m_Platform.Get()); }).rfind("System.InvalidCastException", 0), 0u);
 }

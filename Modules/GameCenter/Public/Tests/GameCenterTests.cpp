@@ -10,8 +10,9 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Host/iOS/GameKit.h"
-#include "Modules/GameCenter/Public/GameCenter.h"
 #include "Modules/GameCenter/Public/GameCenter.bindings.h"
+#include "Modules/GameCenter/Public/GameCenter.h"
+#include "Modules/GameCenter/Public/GameCenterInternal.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -312,7 +313,6 @@ protected:
             managed::LoadAssembly({"VeltoEngine.GameCenterModule.dll", &gamecentertest::RegisterGameCenterModule});
         gamecentertest::s_EngineLookup = GetScriptingClassLookupServices().classFromAssembly;
         m_LookupSeam.Install(ScriptingClassLookupServices{&gamecentertest::FindClass});
-        m_Glue.Install(&GameCenterGlueServices());
         m_Access.Install(GameCenterPlayerAccess{&RecordFocus, &TestRoot});
         m_Callback = NewScriptingObject(scriptingtest::EngineTestAsset::StaticClass());
         gamecentertest::s_Callback = m_Callback.Get();
@@ -358,7 +358,6 @@ protected:
     RecordingGfxDevice m_Device;
     ScriptingObjectRef m_Callback;
     Seam<ScriptingClassLookupServices>::ScopedOverride m_LookupSeam;
-    Seam<GameCenterServices>::ScopedOverride m_Glue;
     Seam<GameCenterPlayerAccess>::ScopedOverride m_Access;
 };
 
@@ -471,9 +470,8 @@ TEST_F(GameCenterTest, UsersAreFriendsWhenAmongTheLocalPlayersFriends)
 TEST_F(GameCenterTest, TheUserImageBeforeSignInIsANewPlaceholderEachCall)
 {
     ios::GameKitStandIn::Enable(Player());
-    GameCenterServices& glue = GetGameCenterServices();
-    Texture2D* first = dynamic_cast<Texture2D*>(glue.UserImage());
-    Texture2D* second = dynamic_cast<Texture2D*>(glue.UserImage());
+    Texture2D* first = gamecenter::LocalPlayerImage();
+    Texture2D* second = gamecenter::LocalPlayerImage();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
