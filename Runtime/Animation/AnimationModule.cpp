@@ -15,7 +15,6 @@
 #include "Runtime/Animation/Humanoid/HumanBoneOrder.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
-#include "Runtime/Animation/Legacy/LegacyAnimationCalls.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
@@ -96,9 +95,6 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     registration.AtShutdown(&RemoveLegacyAnimationClipHook);
     registration.FillSeam(&CreateLegacyAnimationManager);
     registration.AtShutdown(&DestroyLegacyAnimationManager);
-    // The managed Animation and AnimationState drive the components.
-    registration.FillSeam(&InstallLegacyAnimationCalls);
-    registration.AtShutdown(&RemoveLegacyAnimationCalls);
     registration.JoinPlayerLoopSystem("PreLateUpdate/LegacyAnimationUpdate", &LegacyAnimationUpdateSystem);
     registration.JoinPlayerLoopSystem("FixedUpdate/LegacyFixedAnimationUpdate", &LegacyAnimationUpdateSystem);
     // Other modules reach animation through the interface object, which

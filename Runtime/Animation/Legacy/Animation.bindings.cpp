@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Legacy/Animation.bindings.h"
 
+#include "Runtime/Animation/Legacy/Animation.h"
+#include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -10,111 +12,114 @@
 
 namespace
 {
-Object* AnimationReceiver(ScriptingObjectPtr self)
+// The legacy component behind the managed object; null when the object is
+// no Animation, which answers as a component without states.
+Animation* AnimationReceiver(ScriptingObjectPtr self)
 {
-    return ScriptingObjectToNativeOrThrow(&self);
+    return dynamic_cast<Animation*>(ScriptingObjectToNativeOrThrow(&self));
 }
 
 // The native state an AnimationState holds in its first field.
-void* StateReceiver(ScriptingObjectPtr self)
+AnimationState& StateReceiver(ScriptingObjectPtr self)
 {
     void* state = reinterpret_cast<void*>(ReadPointerHolderField(self));
     if (state == nullptr)
         RaiseNullReferenceException("GetRef");
-    return state;
+    return *static_cast<AnimationState*>(state);
+}
+
+ScriptingObjectRef ManagedState(AnimationState* state)
+{
+    return state != nullptr ? state->GetScriptingObject() : ScriptingObjectRef(nullptr);
 }
 } // namespace
 
 bool Animation_Play(ScriptingObjectPtr self, ScriptingStringPtr animation, int32_t mode)
 {
-    Object* native = AnimationReceiver(self);
+    Animation* native = AnimationReceiver(self);
     const core::string name = ScriptingStringToString(animation);
-    LegacyAnimationServices& animations = GetLegacyAnimationServices();
+    if (native == nullptr)
+        return true;
     if (mode == 1)
-        animations.Play(native, name, mode);
+        native->Play(name, mode);
     else
-        animations.CrossFade(native, name, 0.0f, mode);
+        native->CrossFade(name, 0.0f, mode);
     return true;
 }
 
 void Animation_CrossFade(ScriptingObjectPtr self, ScriptingStringPtr animation, float fadeLength, int32_t mode)
 {
-    Object* native = AnimationReceiver(self);
-    GetLegacyAnimationServices().CrossFade(native, ScriptingStringToString(animation), fadeLength, mode);
+    Animation* native = AnimationReceiver(self);
+    const core::string name = ScriptingStringToString(animation);
+    if (native != nullptr)
+        native->CrossFade(name, fadeLength, mode);
 }
 
 bool Animation_PlayDefaultAnimation(ScriptingObjectPtr self, int32_t mode)
 {
-    Object* native = AnimationReceiver(self);
-    LegacyAnimationServices& animations = GetLegacyAnimationServices();
-    if (!animations.HasDefaultClip(native))
+    Animation* native = AnimationReceiver(self);
+    AnimationClip* clip = native != nullptr ? native->GetClip() : nullptr;
+    if (clip == nullptr)
         return false;
-    void* state = animations.DefaultClipState(native);
+    AnimationState* state = native->GetStateByClip(clip);
     if (state == nullptr)
     {
         EmitLog("Default clip could not be found in attached animations list.", kLogModeLog, __FILE__, __LINE__, native->GetInstanceID());
         return false;
     }
-    animations.PlayState(native, state, mode);
+    native->PlayState(*state, mode);
     return true;
 }
 
 ScriptingObjectRef Animation_GetState(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    Object* native = AnimationReceiver(self);
-    LegacyAnimationServices& animations = GetLegacyAnimationServices();
-    void* state = animations.StateNamed(native, ScriptingStringToString(name));
-    if (state == nullptr)
-        return nullptr;
-    return animations.ManagedState(state);
+    Animation* native = AnimationReceiver(self);
+    const core::string stateName = ScriptingStringToString(name);
+    return ManagedState(native != nullptr ? native->GetState(stateName) : nullptr);
 }
 
 ScriptingObjectRef Animation_GetStateAtIndex(ScriptingObjectPtr self, int32_t index)
 {
-    Object* native = AnimationReceiver(self);
-    LegacyAnimationServices& animations = GetLegacyAnimationServices();
-    animations.BuildStatesIfEmpty(native);
-    if (index < 0 || index >= animations.StateCount(native))
+    Animation* native = AnimationReceiver(self);
+    const int32_t count = native != nullptr ? native->GetStateCount() : 0;
+    if (index < 0 || index >= count)
         RaiseEngineException("Animation State out of bounds!");
-    void* state = animations.StateAt(native, index);
-    if (state == nullptr)
-        return nullptr;
-    return animations.ManagedState(state);
+    return ManagedState(native->GetStateAtIndex(index));
 }
 
 int32_t Animation_GetStateCount(ScriptingObjectPtr self)
 {
-    Object* native = AnimationReceiver(self);
-    LegacyAnimationServices& animations = GetLegacyAnimationServices();
-    animations.BuildStatesIfEmpty(native);
-    return animations.StateCount(native);
+    Animation* native = AnimationReceiver(self);
+    return native != nullptr ? native->GetStateCount() : 0;
 }
 
 bool Animation_get_animatePhysics(ScriptingObjectPtr self)
 {
-    return GetLegacyAnimationServices().AnimatePhysics(AnimationReceiver(self));
+    Animation* native = AnimationReceiver(self);
+    return native != nullptr && native->GetAnimatePhysics();
 }
 
+// Normalized times scale by the end of the clip's range.
 void AnimationState_set_normalizedTime(ScriptingObjectPtr self, float value)
 {
-    void* state = StateReceiver(self);
-    LegacyAnimationServices& animations = GetLegacyAnimationServices();
-    animations.SetStateTime(state, value * animations.StateLength(state));
+    AnimationState& state = StateReceiver(self);
+    state.SetTime(value * state.GetRange().second);
 }
 
 void AnimationState_set_speed(ScriptingObjectPtr self, float value)
 {
-    GetLegacyAnimationServices().SetStateSpeed(StateReceiver(self), value);
+    StateReceiver(self).SetSpeed(value);
 }
 
 void AnimationState_set_layer(ScriptingObjectPtr self, int32_t value)
 {
-    GetLegacyAnimationServices().SetStateLayer(StateReceiver(self), value);
+    StateReceiver(self).SetLayer(value);
 }
 
 void AnimationState_AddMixingTransform(ScriptingObjectPtr self, ScriptingObjectPtr mix, bool recursive)
 {
-    void* state = StateReceiver(self);
+    AnimationState& state = StateReceiver(self);
     Transform* transform = ScriptingObjectToNativeOrThrow<Transform>(&mix);
-    GetLegacyAnimationServices().AddMixingTransform(state, transform, recursive);
+    if (transform != nullptr)
+        state.AddMixingTransform(*transform, recursive);
 }

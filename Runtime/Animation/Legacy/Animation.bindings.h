@@ -2,14 +2,16 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/Legacy/LegacyAnimationServices.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of the legacy VeltoEngine.Animation component and its
-// VeltoEngine.AnimationState, over the native component
-// (LegacyAnimationServices.h). A missing component (or mixing transform)
-// raises the empty System.NullReferenceException; an AnimationState without
-// its native state raises System.NullReferenceException "GetRef".
+// VeltoEngine.AnimationState, acting on the native component and its states.
+// An object that is no Animation answers as a component without states: no
+// state by name or index (count 0), no default clip, play and cross-fade
+// change nothing, animate-physics false. A missing component (or mixing
+// transform) raises the empty System.NullReferenceException; an
+// AnimationState without its native state raises
+// System.NullReferenceException "GetRef".
 
 // Play mode 1: the play of the named state; any other: a cross-fade to it
 // with fade length 0 in that mode. True both ways.

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Animation/Legacy/Animation.bindings.h"
@@ -29,35 +26,6 @@ namespace ve = VeltoEngine;
 constexpr const char* kModuleMessage =
     "System.NullReferenceException: Do not create your own module instances, get them from a ParticleSystem instance";
 
-// One component with states of the given lengths; the managed state of a
-// state is made once, a managed record holding the state's address in its
-// first field (a Gradient stands in for the AnimationState class here).
-class AnimationDouble : public LegacyAnimationServices
-{
-public:
-    struct State
-    {
-        float length = 0.0f, time = 0.0f;
-    };
-    int32_t StateCount(Object*) override { return static_cast<int32_t>(states.size()); }
-    void* StateAt(Object*, int32_t index) override { return &states[static_cast<size_t>(index)]; }
-    ScriptingObjectRef ManagedState(void* state) override
-    {
-        ScriptingObjectRef& made = managedStates[state];
-        if (made.Get() == nullptr)
-        {
-            made = NewScriptingObject(GetCoreScriptingClasses().gradient);
-            const intptr_t address = reinterpret_cast<intptr_t>(state);
-            std::memcpy(reinterpret_cast<unsigned char*>(made.Get()) + 16, &address, sizeof(address));
-        }
-        return made;
-    }
-    float StateLength(void* state) override { return static_cast<State*>(state)->length; }
-    void SetStateTime(void* state, float time) override { static_cast<State*>(state)->time = time; }
-    std::vector<State> states;
-    std::map<void*, ScriptingObjectRef> managedStates;
-};
-
 class ParticleAndAnimationCallsTest : public apitest::ScriptingApiTest
 {
 protected:
@@ -75,13 +43,6 @@ protected:
         m_Particles->Stop(false);
         m_ParticleShell = ShellOf(m_Particles);
     }
-    void TearDown() override
-    {
-        // The managed states hold the doubles' addresses, not gradients.
-        for (auto& [state, managedState] : m_Animations.managedStates)
-            std::memset(reinterpret_cast<unsigned char*>(managedState.Get()) + 16, 0, sizeof(intptr_t));
-        ScriptingApiTest::TearDown();
-    }
     ScriptingObjectPtr System() { return reinterpret_cast<ScriptingObjectPtr>(m_System.Get()); }
     ScriptingObjectPtr Particles() { return reinterpret_cast<ScriptingObjectPtr>(m_ParticleShell.Get()); }
     MinMaxCurve& Rate() { return m_Particles->GetModules().emission.EditData().rateOverTime; }
@@ -95,8 +56,6 @@ protected:
         return value;
     }
 
-    AnimationDouble m_Animations;
-    Seam<LegacyAnimationServices>::ScopedOverride m_AnimationSeam{&m_Animations};
     Object* m_Native = nullptr;
     Ref<ve::Object> m_System;
     ParticleSystem* m_Particles = nullptr;
@@ -251,27 +210,9 @@ TEST_F(ParticleAndAnimationCallsTest, ImmediateEmitsCompleteAllParticleWorkFirst
     EXPECT_EQ(ParticleSystemRenderer_Internal_GetMeshCount(System()), 0);
 }
 
-TEST_F(ParticleAndAnimationCallsTest, StatesOutsideTheListRaiseAndNormalizedTimeScalesByLength)
+TEST_F(ParticleAndAnimationCallsTest, AnObjectThatIsNoAnimationHasNoStatesAndNoRecordEmitsNothing)
 {
-    m_Animations.states = {{2.0f, 0.0f}, {4.0f, 0.0f}};
-    const char* outOfBounds = "VeltoEngine.VeltoException: Animation State out of bounds!";
-    EXPECT_EQ(CallAndCatch([&] { Animation_GetStateAtIndex(System(), -1); }), outOfBounds);
-    EXPECT_EQ(CallAndCatch([&] { Animation_GetStateAtIndex(System(), 2); }), outOfBounds);
-    EXPECT_EQ(Animation_GetStateCount(System()), 2);
-
-    ScriptingObjectRef first = Animation_GetStateAtIndex(System(), 0);
-    ASSERT_NE(first.Get(), nullptr);
-    EXPECT_EQ(Animation_GetStateAtIndex(System(), 0).Get(), first.Get());
-    AnimationState_set_normalizedTime(first.Get(), 0.5f);
-    EXPECT_EQ(m_Animations.states[0].time, 1.0f);
-
-    ScriptingObjectRef stateless = NewScriptingObject(GetCoreScriptingClasses().gradient);
-    EXPECT_EQ(CallAndCatch([&] { AnimationState_set_speed(stateless.Get(), 1.0f); }), "System.NullReferenceException: GetRef");
-}
-
-TEST_F(ParticleAndAnimationCallsTest, TheNullDefaultsAnswerWithoutCrashing)
-{
-    Seam<LegacyAnimationServices>::ScopedOverride animations(nullptr);
+    // The receiver is a game object: it answers as a component without states.
     EXPECT_EQ(Animation_GetStateCount(System()), 0);
     EXPECT_EQ(Animation_GetState(System(), NewScriptingStringFromUTF8("Walk").Get()).Get(), nullptr);
     EXPECT_EQ(CallAndCatch([&] { Animation_GetStateAtIndex(System(), 0); }), "VeltoEngine.VeltoException: Animation State out of bounds!");

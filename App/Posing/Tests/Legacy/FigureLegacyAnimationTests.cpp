@@ -7,7 +7,6 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/Legacy/LegacyAnimationCalls.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -45,8 +44,6 @@ void EnsureEnvironment()
         EnsureAnimationClassesForTests();
         StartScriptingForTests(&FindClass);
         RegisterEngineNativeCalls();
-        // What the animation module's start-up installs.
-        InstallLegacyAnimationCalls();
         return true;
     }();
     (void)ready;

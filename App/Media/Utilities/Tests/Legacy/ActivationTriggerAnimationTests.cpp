@@ -8,7 +8,6 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/Legacy/LegacyAnimationCalls.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -47,8 +46,6 @@ void EnsureEnvironment()
         EnsureAnimationClassesForTests();
         StartScriptingForTests(&FindClass);
         RegisterEngineNativeCalls();
-        // What the animation module's start-up installs.
-        InstallLegacyAnimationCalls();
         return true;
     }();
     (void)ready;

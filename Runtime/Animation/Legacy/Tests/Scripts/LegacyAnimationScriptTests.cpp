@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -9,15 +8,12 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
-#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/Legacy/LegacyAnimationCalls.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
@@ -28,7 +24,7 @@
 
 // The managed Animation and AnimationState of the animation module's
 // assembly, their internal calls bound by the engine's registration, driving
-// native legacy components through the module's LegacyAnimationServices.
+// native legacy components and their states.
 namespace
 {
 namespace ve = VeltoEngine;
@@ -51,8 +47,6 @@ void EnsureLegacyAnimationScriptEnvironment()
         EnsureAnimationClassesForTests();
         StartScriptingForTests(&FindLegacyAnimationClass);
         RegisterEngineNativeCalls();
-        // What the module's start-up installs (checked below).
-        InstallLegacyAnimationCalls();
         return true;
     }();
     (void)ready;
@@ -129,16 +123,6 @@ protected:
     Animation* m_Animation = nullptr;
     std::vector<AnimationClip*> m_Clips;
 };
-
-TEST(LegacyAnimationModuleTest, TheModulesStartUpInstallsTheCallsAndItsShutDownTakesThemBack)
-{
-    ModuleRegistration registration("Animation");
-    RegisterAnimationModule(registration);
-    const auto has = [](const std::vector<ModuleRegistration::Function>& list, ModuleRegistration::Function entry)
-    { return std::find(list.begin(), list.end(), entry) != list.end(); };
-    EXPECT_TRUE(has(registration.GetSeamFills(), &InstallLegacyAnimationCalls));
-    EXPECT_TRUE(has(registration.GetShutdowns(), &RemoveLegacyAnimationCalls));
-}
 
 TEST_F(LegacyAnimationScriptTest, PlayCrossFadeAndQueueFromScriptDriveTheComponentsStates)
 {
