@@ -594,8 +594,8 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
         // The editing controls the image export, the video recording and the
         // thumbnail capture switch off, found by their tag: the button
         // column, the projects button, the handle-mode buttons, the guide
-        // switch and the drag feedback here, the goal markers, the turn
-        // handle and the frame strip's camera below.
+        // switch and the drag feedback here, the goal markers, the figure's
+        // handles and the frame strip's camera below.
         for (GameObjectDescription& child : canvas->children)
             for (const char* name : {Names::kButtonParentName, Names::kProjectsButtonName, Names::kHandleButtonTName,
                                      Names::kHandleButtonRName, Names::kGuideSwitchName, Names::kDragFeedbackObjectName})
@@ -605,10 +605,20 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
         panel.children.push_back(MakeUIObjectDescription("ToolPanel", Whole()));
         canvas->children.push_back(panel);
     }
+    // The figure's handles belong to the group too: the move handle's plate
+    // under the feet and the free part's tethered handle (its knob and line).
+    const std::string tetherPath = PosableFigureTetherHandlePath();
+    const std::string tetherName = tetherPath.substr(tetherPath.rfind('/') + 1);
     for (GameObjectDescription& root : scene.roots)
+    {
         if (root.name == Names::kIkGoalsObjectName || root.name == Names::kFigureHandlesObjectName ||
-            root.name == Names::kStripCameraObjectName)
+            root.name == Names::kStripCameraObjectName || root.name == Names::kMoveHandleHolderName)
             root.tag = Names::kCoroutineGroupTag;
+        if (root.name == Names::kFreePartName)
+            for (GameObjectDescription& child : root.children)
+                if (child.name == tetherName)
+                    child.tag = Names::kCoroutineGroupTag;
+    }
     for (const char* name : {Names::kFigurePivotName, Names::kSelectablesRootName})
         scene.roots.push_back(Described(name, "", Vector3f(0.0f, kFigureMiddleHeight, 0.0f)));
     // The follower turns with the figure's frames and is a handle of the

@@ -248,8 +248,9 @@ struct ControlProbe
 // the projects button at the left edge and, in the first editor's, the
 // tour's demo buttons under it (left of their captions, and right of them
 // over the sky), the drag feedback under them (over the ground), the reset
-// goal's marker beside the figure and the first button of the column at the
-// right edge (left of it over the sky). The frame strip is StripPixels'.
+// goal's marker beside the figure, the first button of the column at the
+// right edge (left of it over the sky) and, in the second editor's, the
+// figure's move plate and tethered knob. The frame strip is StripPixels'.
 std::vector<ControlProbe> EditorControlProbes(bool firstEditor)
 {
     const float scale = AppCanvasScale(kScreen);
@@ -271,6 +272,17 @@ std::vector<ControlProbe> EditorControlProbes(bool firstEditor)
     probes.push_back({"the drag feedback", Vector2f(18.0f * scale, feedbackY), Vector2f(104.0f * scale, feedbackY)});
     probes.push_back({"the reset goal's marker", FrameEditorScreenPoint(PosableFigureRestPoint("Pelvis", Vector3f(0.6f, 0.0f, 0.0f)), kScreen),
                       FrameEditorScreenPoint(PosableFigureRestPoint("Pelvis", Vector3f(0.75f, 0.0f, 0.0f)), kScreen)});
+    if (!firstEditor)
+    {
+        // The figure's handles: the move handle's plate under the feet (its
+        // front face, clear of the feet; beside it the ground in front) and
+        // the free part's tethered knob (beside it the sky further right).
+        probes.push_back({"the move handle's plate", FrameEditorScreenPoint(Vector3f(-0.05f, 0.01f, 0.15f), kScreen),
+                          FrameEditorScreenPoint(Vector3f(-0.05f, 0.0f, 0.3f), kScreen)});
+        const Vector3f knob = PosableFigureTetherHandlePosition();
+        probes.push_back({"the tethered handle's knob", FrameEditorScreenPoint(knob, kScreen),
+                          FrameEditorScreenPoint(knob - Vector3f(0.25f, 0.0f, 0.0f), kScreen)});
+    }
     return probes;
 }
 
