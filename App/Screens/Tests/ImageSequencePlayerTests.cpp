@@ -10,7 +10,6 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Modules/Audio/Public/AudioCalls.h"
 #include "App/Media/Movies/AudioTrackDecoder.h"
 #include "App/Media/Movies/MovieViews.h"
 #include "ScriptingApi/Audio/AudioClasses.h"
@@ -499,8 +498,6 @@ TEST_F(ImageSequenceDefaultOutputsTest, TheDefaultOutputsPlayTheSoundThroughTheO
 {
     MemoryOutput output;
     Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
-    AudioManagerCalls audioCalls;
-    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
     AudioManager* manager = CreateObjectFromCode<AudioManager>();
     manager->AwakeAfterLoad(kAwakeCreated);
     ASSERT_NE(manager->GetFMODSystem(), nullptr);
@@ -557,8 +554,6 @@ TEST_F(ImageSequenceDefaultOutputsTest, TheMovieViewsAudioIsTheObjectsEngineAudi
 {
     MemoryOutput output;
     Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
-    AudioManagerCalls audioCalls;
-    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
     AudioManager* manager = CreateObjectFromCode<AudioManager>();
     manager->AwakeAfterLoad(kAwakeCreated);
     ASSERT_NE(manager->GetFMODSystem(), nullptr);
@@ -642,8 +637,6 @@ TEST_F(ImageSequenceDefaultOutputsTest, TheMovieKitsClipsAreUserClipsOfTheEngine
 {
     MemoryOutput output;
     Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
-    AudioManagerCalls audioCalls;
-    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
     AudioManager* manager = CreateObjectFromCode<AudioManager>();
     manager->AwakeAfterLoad(kAwakeCreated);
     ASSERT_NE(manager->GetFMODSystem(), nullptr);

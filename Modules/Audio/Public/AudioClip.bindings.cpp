@@ -1,35 +1,45 @@
 #include "Modules/Audio/Public/AudioClip.bindings.h"
 
-#include "Modules/Audio/Public/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
+namespace
+{
+// The receiver's native clip; null when it is another object.
+AudioClip* ClipReceiver(ScriptingObjectPtr self)
+{
+    return dynamic_cast<AudioClip*>(ScriptingObjectToNativeOrThrow(&self));
+}
+} // namespace
+
 float AudioClip_get_length(ScriptingObjectPtr self)
 {
-    return GetAudioCallServices().ClipLength(ScriptingObjectToNativeOrThrow(&self));
+    AudioClip* clip = ClipReceiver(self);
+    return clip != nullptr ? clip->GetLengthSec() : 0.0f;
 }
 
 bool AudioClip_get_isReadyToPlay(ScriptingObjectPtr self)
 {
-    Object* clip = ScriptingObjectToNativeOrThrow(&self);
-    AudioCallServices& audio = GetAudioCallServices();
-    return !audio.IsAudioDisabled() && audio.ClipIsReadyToPlay(clip);
+    // The clip answers false itself while audio is off.
+    AudioClip* clip = ClipReceiver(self);
+    return clip != nullptr && clip->IsReadyToPlay();
 }
 
 bool AudioClip_get_ambisonic(ScriptingObjectPtr self)
 {
-    return GetAudioCallServices().ClipIsAmbisonic(ScriptingObjectToNativeOrThrow(&self));
+    AudioClip* clip = ClipReceiver(self);
+    return clip != nullptr && clip->IsAmbisonic();
 }
 
 ScriptingObjectRef AudioClip_Construct_Internal()
 {
-    return GetOrCreateScriptingWrapper(GetAudioCallServices().CreateClip());
+    return GetOrCreateScriptingWrapper(CreateObjectFromCode<AudioClip>(kMemBaseObject));
 }
 
 void AudioClip_Init_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t lengthSamples, int32_t channels, int32_t frequency,
                              bool stream)
 {
-    Object* clip = ScriptingObjectToNativeOrThrow(&self);
-    GetAudioCallServices().CreateUserSound(clip, ScriptingStringToString(name), lengthSamples, static_cast<int16_t>(channels), frequency,
-                                           stream);
+    if (AudioClip* clip = ClipReceiver(self))
+        clip->CreateUserSound(ScriptingStringToString(name), lengthSamples, static_cast<int16_t>(channels), frequency, stream);
 }

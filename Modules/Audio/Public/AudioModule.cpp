@@ -6,7 +6,6 @@
 #include <new>
 
 #include "Host/AudioKit/AudioKit.h"
-#include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -322,7 +321,6 @@ void RegisterAudioModule(ModuleRegistration& registration)
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAudio", &UpdateAudioSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateVideoTextures", &UpdateVideoTexturesSystem);
     registration.FillSeamAtPlayerStart(&InstallPlayerAudio);
-    registration.FillSeam(&InstallAudioManagerCalls);
     registration.FillSeam(&InstallAudioFilterSlots);
     registration.AtShutdown(&AudioSampleProvider::ReleaseRegistry);
     registration.FillSeam(&InstallAudioOutputClock);

@@ -86,7 +86,7 @@ Callback GetVideoTexturesCallback();
 // The module's start-up parts (its descriptor's STARTUP): the audio manager
 // class, the interface's creation and removal in the engine module "Audio",
 // the player-loop systems "FixedUpdate/AudioFixedUpdate",
-// "PostLateUpdate/UpdateAudio" and "PostLateUpdate/UpdateVideoTextures", the
-// player's pause and quit (IPlayerAudio), and the audio manager's part of the
-// internal calls' AudioCallServices (AudioCalls.h).
+// "PostLateUpdate/UpdateAudio" and "PostLateUpdate/UpdateVideoTextures", and
+// the player's pause and quit (IPlayerAudio). The internal calls act on the
+// manager and the components themselves (the *.bindings units).
 void RegisterAudioModule(ModuleRegistration& registration);

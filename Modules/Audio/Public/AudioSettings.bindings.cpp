@@ -1,6 +1,9 @@
 #include "Modules/Audio/Public/AudioSettings.bindings.h"
 
-#include "Modules/Audio/Public/AudioCallServices.h"
+#include "Host/AudioKit/AudioKit.h"
+#include "Modules/Audio/Public/AudioKitCheck.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -10,19 +13,34 @@ namespace
 {
 // The audio kit's results above this have no text of their own.
 constexpr int kLastAudioKitResult = 95;
+// The kind flags the managed ambisonic decoder query asks the manager for.
+constexpr uint32_t kAmbisonicDecoderKindFlags = 4;
+
+// The manager's kit system; null without a manager or while audio is off.
+audiokit::System* ManagerSystem()
+{
+    AudioManager* manager = GetAudioManager();
+    return manager != nullptr ? manager->GetFMODSystem() : nullptr;
+}
+
+bool AudioDisabledInSettings()
+{
+    AudioManager* manager = GetAudioManager();
+    return manager != nullptr && manager->IsAudioDisabled();
+}
 } // namespace
 
 int32_t AudioSettings_get_speakerMode()
 {
-    return GetAudioCallServices().SpeakerMode();
+    AudioManager* manager = GetAudioManager();
+    return manager != nullptr ? manager->GetSpeakerModeSetting() : 0;
 }
 
 int32_t AudioSettings_get_outputSampleRate()
 {
-    AudioCallServices& audio = GetAudioCallServices();
-    if (audio.HasAudioSystem())
-        return audio.OutputSampleRate();
-    if (audio.IsAudioDisabled())
+    if (ManagerSystem() != nullptr)
+        return GetAudioManager()->GetOutputSampleRate();
+    if (AudioDisabledInSettings())
         ErrorString(
             "Audio system is disabled, so AudioSettings.outputSampleRate cannot be queried. Please check the audio project settings.");
     return 0;
@@ -30,18 +48,18 @@ int32_t AudioSettings_get_outputSampleRate()
 
 void AudioSettings_GetDSPBufferSize(int32_t* bufferLength, int32_t* numBuffers)
 {
-    AudioCallServices& audio = GetAudioCallServices();
-    if (!audio.HasAudioSystem())
+    audiokit::System* system = ManagerSystem();
+    if (system == nullptr)
     {
-        if (audio.IsAudioDisabled())
+        if (AudioDisabledInSettings())
             ErrorString(
                 "Audio system is disabled, so AudioSettings.GetDSPBufferSize cannot be called. Please check the audio project settings.");
         return;
     }
-    const int result = audio.GetDSPBufferSize(reinterpret_cast<uint32_t*>(bufferLength), numBuffers);
+    const int result = system->GetDSPBufferSize(reinterpret_cast<uint32_t*>(bufferLength), numBuffers);
     if (result != 0)
     {
-        const char* text = result > kLastAudioKitResult ? "Unknown error." : audio.ErrorText(result);
+        const char* text = result > kLastAudioKitResult ? "Unknown error." : KitErrorText(result);
         ErrorString(Format("%s(%d) : Error executing %s (%s)", "./artifacts/iOS/modules/Audio/AudioBindings.gen", 150,
                            "system->getDSPBufferSize((unsigned int*)bufferLength, numBuffers)", text != nullptr ? text : "Unknown error.")
                         .c_str());
@@ -50,17 +68,20 @@ void AudioSettings_GetDSPBufferSize(int32_t* bufferLength, int32_t* numBuffers)
 
 ScriptingStringRef AudioSettings_GetSpatializerPluginName()
 {
-    const core::string name = GetAudioCallServices().SpatializerPluginName();
+    AudioManager* manager = GetAudioManager();
+    const core::string name = manager != nullptr ? manager->GetSpatializerName() : core::string();
     return NewScriptingStringFromUTF8Length(name.c_str(), name.size());
 }
 
 ScriptingStringRef AudioSettings_GetAmbisonicDecoderPluginName()
 {
-    const core::string name = GetAudioCallServices().AmbisonicDecoderPluginName();
+    AudioManager* manager = GetAudioManager();
+    const core::string name = manager != nullptr ? manager->GetAmbisonicDecoderName(kAmbisonicDecoderKindFlags) : core::string();
     return NewScriptingStringFromUTF8Length(name.c_str(), name.size());
 }
 
 ScriptingObjectRef AudioExtensionManager_GetAudioListener()
 {
-    return GetOrCreateScriptingWrapper(GetAudioCallServices().ActiveListener());
+    AudioManager* manager = GetAudioManager();
+    return GetOrCreateScriptingWrapper(manager != nullptr ? dynamic_cast<AudioListener*>(manager->GetActiveListener()) : nullptr);
 }

@@ -5,8 +5,8 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of VeltoEngine.AudioSettings and
-// VeltoEngine.AudioExtensionManager, over the audio manager
-// (AudioCallServices.h). Without an audio system the queries answer 0, empty
+// VeltoEngine.AudioExtensionManager, on the audio manager
+// (AudioManager.h). Without an audio system the queries answer 0, empty
 // names and null, and log nothing unless audio is disabled in the project's
 // settings ("Audio system is disabled, so ...").
 

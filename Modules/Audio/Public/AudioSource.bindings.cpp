@@ -1,16 +1,29 @@
 #include "Modules/Audio/Public/AudioSource.bindings.h"
 
 #include "Runtime/BaseClasses/Object.h"
-#include "Modules/Audio/Public/AudioCallServices.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioExtensionProperties.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
 namespace
 {
+// The receiver's native object (raising for null) and the source it is, if
+// it is one: every call on another object answers 0 and changes nothing.
 Object* AudioSourceReceiver(ScriptingObjectPtr self)
 {
     return ScriptingObjectToNativeOrThrow(&self);
+}
+
+AudioSource* AsSource(Object* object)
+{
+    return dynamic_cast<AudioSource*>(object);
+}
+
+AudioSource* SourceReceiver(ScriptingObjectPtr self)
+{
+    return AsSource(AudioSourceReceiver(self));
 }
 } // namespace
 
@@ -41,80 +54,95 @@ void AudioSource_INTERNAL_CALL_ClearExtensionProperties(ScriptingObjectPtr self,
 
 void AudioSource_set_volume(ScriptingObjectPtr self, float volume)
 {
-    GetAudioCallServices().SetVolume(AudioSourceReceiver(self), volume);
+    if (AudioSource* source = SourceReceiver(self))
+        source->SetVolume(volume);
 }
 
 float AudioSource_get_time(ScriptingObjectPtr self)
 {
-    return GetAudioCallServices().Time(AudioSourceReceiver(self));
+    AudioSource* source = SourceReceiver(self);
+    return source != nullptr ? source->GetSecPosition() : 0.0f;
 }
 
 void AudioSource_set_time(ScriptingObjectPtr self, float seconds)
 {
-    GetAudioCallServices().SetTime(AudioSourceReceiver(self), seconds);
+    if (AudioSource* source = SourceReceiver(self))
+        source->SetSecPosition(seconds);
 }
 
 void AudioSource_set_timeSamples(ScriptingObjectPtr self, int32_t samples)
 {
-    GetAudioCallServices().SetTimeSamples(AudioSourceReceiver(self), samples);
+    if (AudioSource* source = SourceReceiver(self))
+        source->SetSamplePosition(samples > 0 ? static_cast<uint32_t>(samples) : 0u);
 }
 
 ScriptingObjectRef AudioSource_get_clip(ScriptingObjectPtr self)
 {
-    return GetOrCreateScriptingWrapper(GetAudioCallServices().Clip(AudioSourceReceiver(self)));
+    AudioSource* source = SourceReceiver(self);
+    return GetOrCreateScriptingWrapper(source != nullptr ? source->GetAudioClip() : nullptr);
 }
 
 void AudioSource_set_clip(ScriptingObjectPtr self, ScriptingObjectPtr clip)
 {
-    Object* source = AudioSourceReceiver(self);
+    AudioSource* source = SourceReceiver(self);
     Object* newClip = clip != nullptr ? GetCachedNativePointer(clip) : nullptr;
-    AudioCallServices& audio = GetAudioCallServices();
-    if (audio.Clip(source) == newClip)
+    if (source == nullptr || source->GetAudioClip() == newClip)
         return;
-    audio.StopMainChannel(source);
-    audio.SetClip(source, newClip);
+    // The main channel stops (one-shots keep playing), then the clip changes.
+    source->Stop(false);
+    source->SetAudioClip(dynamic_cast<AudioClip*>(newClip));
 }
 
 void AudioSource_Play(ScriptingObjectPtr self, uint64_t delay)
 {
-    Object* source = AudioSourceReceiver(self);
+    Object* receiver = AudioSourceReceiver(self);
     if (delay != 0)
         EmitLog("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!", kLogModeScriptingWarning,
-                __FILE__, __LINE__, source->GetInstanceID());
-    GetAudioCallServices().Play(source, -(static_cast<double>(delay) / 44100.0));
+                __FILE__, __LINE__, receiver->GetInstanceID());
+    // A negative time plays after minus that many seconds.
+    if (AudioSource* source = AsSource(receiver))
+        source->Play(-(static_cast<double>(delay) / 44100.0));
 }
 
 void AudioSource_Stop(ScriptingObjectPtr self)
 {
-    GetAudioCallServices().Stop(AudioSourceReceiver(self));
+    // The source and its one-shots.
+    if (AudioSource* source = SourceReceiver(self))
+        source->Stop(true);
 }
 
 bool AudioSource_get_isPlaying(ScriptingObjectPtr self)
 {
-    return GetAudioCallServices().IsPlaying(AudioSourceReceiver(self));
+    AudioSource* source = SourceReceiver(self);
+    return source != nullptr && source->IsPlaying();
 }
 
 void AudioSource_set_loop(ScriptingObjectPtr self, bool loop)
 {
-    GetAudioCallServices().SetLoop(AudioSourceReceiver(self), loop);
+    if (AudioSource* source = SourceReceiver(self))
+        source->SetLoop(loop);
 }
 
 void AudioSource_set_playOnAwake(ScriptingObjectPtr self, bool playOnAwake)
 {
-    GetAudioCallServices().SetPlayOnAwake(AudioSourceReceiver(self), playOnAwake);
+    if (AudioSource* source = SourceReceiver(self))
+        source->SetPlayOnAwake(playOnAwake);
 }
 
 bool AudioSource_get_spatializeInternal(ScriptingObjectPtr self)
 {
-    return GetAudioCallServices().Spatialize(AudioSourceReceiver(self));
+    AudioSource* source = SourceReceiver(self);
+    return source != nullptr && source->GetSpatialize();
 }
 
 bool AudioSource_get_mute(ScriptingObjectPtr self)
 {
-    return GetAudioCallServices().Mute(AudioSourceReceiver(self));
+    AudioSource* source = SourceReceiver(self);
+    return source != nullptr && source->GetMute();
 }
 
 void AudioSource_set_mute(ScriptingObjectPtr self, bool mute)
 {
-    GetAudioCallServices().SetMute(AudioSourceReceiver(self), mute);
+    if (AudioSource* source = SourceReceiver(self))
+        source->SetMute(mute);
 }

@@ -4,10 +4,11 @@
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 
-// The internal calls of VeltoEngine.AudioSource over the native audio module
-// (AudioCallServices.h), its extension properties included
+// The internal calls of VeltoEngine.AudioSource on the native source
+// (AudioSource.h), its extension properties included
 // (AudioExtensionProperties.h). A null receiver raises an empty
-// System.NullReferenceException. Setting the clip it already has changes
+// System.NullReferenceException; another object answers 0, false and null
+// and changes nothing. Setting the clip it already has changes
 // nothing; another clip stops the main channel first. Play with a delay (in
 // samples at 44100 Hz) warns "Delayed playback via the optional argument of
 // Play is deprecated. Use PlayDelayed instead!" with the source as context.

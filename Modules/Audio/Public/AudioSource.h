@@ -12,7 +12,6 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
-#include "Modules/Audio/Public/AudioCallServices.h"
 #include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -48,7 +47,12 @@ struct AudioSourceCache
 
 // An extension property of a source or a listener (12 bytes): extension
 // and property name ids and the value.
-using AudioExtensionProperty = AudioCallServices::ExtensionProperty;
+struct AudioExtensionProperty
+{
+    int32_t extensionName = 0;
+    int32_t propertyName = 0;
+    float value = 0.0f;
+};
 static_assert(sizeof(AudioExtensionProperty) == 12, "extension properties are three 4-byte fields");
 
 // The component that plays a clip in the scene: its playback settings, its

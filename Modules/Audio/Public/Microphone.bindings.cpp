@@ -1,8 +1,8 @@
 #include "Modules/Audio/Public/Microphone.bindings.h"
 
 #include "Host/ManagedRuntime/Exception.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
-#include "Modules/Audio/Public/AudioCallServices.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -10,15 +10,26 @@
 namespace
 {
 constexpr int32_t kLongestRecordingSeconds = 3600;
+
+// The manager's index of the recording device of that name; false when there
+// is no manager or no such device.
+bool FindRecordingDevice(const core::string& name, int32_t* deviceID)
+{
+    AudioManager* manager = GetAudioManager();
+    const int32_t index = manager != nullptr ? manager->GetRecordDeviceIndex(name) : -1;
+    if (index == -1)
+        return false;
+    *deviceID = index;
+    return true;
+}
 } // namespace
 
 ScriptingObjectRef Microphone_Start(ScriptingStringPtr deviceName, bool loop, int32_t lengthSeconds, int32_t frequency)
 {
-    AudioCallServices& audio = GetAudioCallServices();
     int32_t deviceID = 0;
     {
         const core::string name = ScriptingStringToString(deviceName);
-        if (!audio.FindRecordingDevice(name, &deviceID))
+        if (!FindRecordingDevice(name, &deviceID))
         {
             // The message is made before the name's memory goes.
             ScriptingExceptionRef exception = CreateArgumentException("Couldn't acquire device ID for device name %s", name.c_str());
@@ -31,15 +42,16 @@ ScriptingObjectRef Microphone_Start(ScriptingStringPtr deviceName, bool loop, in
         RaiseArgumentException("Length of recording must be less than one hour (was: %d seconds)", lengthSeconds);
     if (frequency <= 0)
         RaiseArgumentException("Frequency of recording must be greater than zero (was: %d Hz)", frequency);
-    const int32_t clip = audio.StartRecording(deviceID, loop, lengthSeconds, frequency);
+    // The device was found, so the manager is there; its clip's instance id,
+    // 0 when none started.
+    const int32_t clip = GetAudioManager()->StartMicrophone(deviceID, loop, lengthSeconds, frequency);
     return GetOrCreateScriptingWrapper(clip != 0 ? InstanceIDToObjectIfLoaded(clip) : nullptr);
 }
 
 int32_t Microphone_GetPosition(ScriptingStringPtr deviceName)
 {
-    AudioCallServices& audio = GetAudioCallServices();
     int32_t deviceID = 0;
-    if (!audio.FindRecordingDevice(ScriptingStringToString(deviceName), &deviceID))
+    if (!FindRecordingDevice(ScriptingStringToString(deviceName), &deviceID))
         return 0;
-    return audio.RecordPosition(deviceID);
+    return static_cast<int32_t>(GetAudioManager()->GetRecordPosition(deviceID));
 }

@@ -10,7 +10,6 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Host/AudioKit/Tests/KitFixtures.h"
-#include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -18,8 +17,9 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
-#include "Modules/Audio/Public/AudioCallServices.h"
 #include "Modules/Audio/Public/AudioSettings.bindings.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -810,24 +810,23 @@ TEST_F(AudioManagerTest, TheModuleForwardsToTheManager)
 }
 } // namespace
 
-// The internal calls of AudioSettings reach the manager through the calls
-// the module fills into their seam: a started manager answers its setting
-// and the kit's format, a disabled one answers 0 with the calls' errors, and
-// without a manager they answer 0 and log nothing.
+// The internal calls of AudioSettings ask the manager itself: a started
+// manager answers its setting and the kit's format, a disabled one answers 0
+// with the calls' errors, and without a manager they answer 0 and log
+// nothing.
 TEST_F(AudioManagerTest, TheAudioSettingsCallsAnswerTheManagersSettingAndItsKit)
 {
-    ModuleRegistration registration("Audio");
-    RegisterAudioModule(registration);
-    Seam<AudioCallServices>::ScopedOverride calls;
-    Seam<ScriptComponentModules>::ScopedOverride filterSlots;
-    for (ModuleRegistration::Function fill : registration.GetSeamFills())
-        fill();
-    ASSERT_NE(dynamic_cast<AudioManagerCalls*>(&GetAudioCallServices()), nullptr) << "the module fills the seam";
-
+    // The plug-in names are managed strings.
+    static const bool ready = []
+    {
+        if (!managed::IsRuntimeInitialized())
+            managed::InitializeRuntime();
+        return true;
+    }();
+    (void)ready;
     m_Manager->SetSpeakerModeSetting(3);
     m_Manager->AwakeAfterLoad(kAwakeCreated);
     ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
-    EXPECT_TRUE(GetAudioCallServices().HasAudioSystem());
     EXPECT_EQ(AudioSettings_get_speakerMode(), 3) << "the \"Default Speaker Mode\" setting";
     EXPECT_EQ(AudioSettings_get_outputSampleRate(), 48000);
     int32_t length = -1;
@@ -835,9 +834,8 @@ TEST_F(AudioManagerTest, TheAudioSettingsCallsAnswerTheManagersSettingAndItsKit)
     AudioSettings_GetDSPBufferSize(&length, &count);
     EXPECT_EQ(length, 1024);
     EXPECT_EQ(count, 4);
-    EXPECT_EQ(GetAudioCallServices().SpatializerPluginName(), "");
-    EXPECT_EQ(GetAudioCallServices().AmbisonicDecoderPluginName(), "");
-    EXPECT_STREQ(GetAudioCallServices().ErrorText(0), audiokit::ErrorText(0));
+    EXPECT_EQ(ScriptingStringToString(AudioSettings_GetSpatializerPluginName().Get()), "");
+    EXPECT_EQ(ScriptingStringToString(AudioSettings_GetAmbisonicDecoderPluginName().Get()), "");
     EXPECT_TRUE(m_Log.Messages().empty()) << m_Log.Messages().front();
 
     // Disabled in the project's settings: no system, the two errors.
@@ -846,7 +844,7 @@ TEST_F(AudioManagerTest, TheAudioSettingsCallsAnswerTheManagersSettingAndItsKit)
     m_Manager->SetDisableAudio(true);
     m_Manager->AwakeAfterLoad(kAwakeCreated);
     const size_t before = m_Log.Messages().size();
-    EXPECT_FALSE(GetAudioCallServices().HasAudioSystem());
+    ASSERT_EQ(m_Manager->GetFMODSystem(), nullptr);
     EXPECT_EQ(AudioSettings_get_outputSampleRate(), 0);
     length = -1;
     count = -1;
@@ -864,7 +862,6 @@ TEST_F(AudioManagerTest, TheAudioSettingsCallsAnswerTheManagersSettingAndItsKit)
     Object::DeleteInstance(m_Manager);
     m_Manager = nullptr;
     const size_t logged = m_Log.Messages().size();
-    EXPECT_FALSE(GetAudioCallServices().IsAudioDisabled());
     EXPECT_EQ(AudioSettings_get_speakerMode(), 0);
     EXPECT_EQ(AudioSettings_get_outputSampleRate(), 0);
     AudioSettings_GetDSPBufferSize(&length, &count);
@@ -879,7 +876,6 @@ TEST_F(AudioManagerTest, TheModulesStartUpGivesTheDirectorTheOutputClockOfTheKit
     Seam<IDirectorAudioClock>::ScopedOverride clockSeam(nullptr);
     ModuleRegistration registration("Audio");
     RegisterAudioModule(registration);
-    Seam<AudioCallServices>::ScopedOverride calls;
     Seam<ScriptComponentModules>::ScopedOverride filterSlots;
     for (ModuleRegistration::Function fill : registration.GetSeamFills())
         fill();

@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
+#include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
-#include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -245,24 +246,41 @@ TEST_F(AudioRecordDevicesTest, ARecordingAdvancesAndItsClipHoldsTheDriversSignal
     Object::DeleteInstance(clip);
 }
 
+// The managed Microphone names the drivers as the manager numbers them: a
+// recording starts on the driver of that name and its position is that
+// driver's; a name no driver has is no device.
 TEST_F(AudioRecordDevicesTest, TheInternalCallsReachTheRecordingDevices)
 {
     m_Output.names = {"Mic", "Mic"};
     m_Output.caps.assign(2, kPCM16AndFloat);
     Start();
-    AudioManagerCalls calls;
-    int32_t device = -1;
-    EXPECT_TRUE(calls.FindRecordingDevice("Mic 1", &device));
-    EXPECT_EQ(device, 1);
-    EXPECT_FALSE(calls.FindRecordingDevice("Mic 2", &device));
-    EXPECT_EQ(device, 1) << "untouched";
-    const int32_t id = calls.StartRecording(1, true, 2, 8000);
-    ASSERT_NE(id, 0);
+    ScriptingStringRef second = NewScriptingStringFromUTF8("Mic 1");
+    ScriptingStringRef first = NewScriptingStringFromUTF8("Mic");
+    ScriptingStringRef none = NewScriptingStringFromUTF8("Mic 2");
+    Microphone_Start(second.Get(), true, 2, 8000);
+    EXPECT_TRUE(m_Manager->IsRecording(1));
+    EXPECT_FALSE(m_Manager->IsRecording(0));
     ASSERT_EQ(audiokit::kOk, m_Manager->GetFMODSystem()->MixBlocks(1));
-    EXPECT_EQ(calls.RecordPosition(1), m_Manager->GetDSPBufferLength());
-    EXPECT_EQ(calls.RecordPosition(0), 0);
+    EXPECT_EQ(Microphone_GetPosition(second.Get()), m_Manager->GetDSPBufferLength());
+    EXPECT_EQ(Microphone_GetPosition(first.Get()), 0);
+    EXPECT_EQ(Microphone_GetPosition(none.Get()), 0);
+    std::string raised = "(nothing raised)";
+    try
+    {
+        Microphone_Start(none.Get(), true, 2, 8000);
+    }
+    catch (const managed::ManagedException& e)
+    {
+        raised = ScriptingStringToString(e.GetException()->GetMessage().Get()).c_str();
+    }
+    EXPECT_EQ(raised, "Couldn't acquire device ID for device name Mic 2");
     m_Manager->EndMicrophone(1);
-    Object::DeleteInstance(InstanceIDToObjectIfLoaded(id));
+    // The recording's clip, the only one.
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindAllObjectsOfType(TypeOf<AudioClip>(), clips);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(core::string(clips[0]->GetName()), core::string("Microphone"));
+    Object::DeleteInstance(clips[0]);
 }
 
 // The managed binding takes 3600 seconds; the manager refuses them with its
@@ -270,8 +288,6 @@ TEST_F(AudioRecordDevicesTest, TheInternalCallsReachTheRecordingDevices)
 TEST_F(AudioRecordDevicesTest, TheManagedStartLetsAnHourThroughAndTheManagerRefusesIt)
 {
     Start();
-    AudioManagerCalls calls;
-    Seam<AudioCallServices>::ScopedOverride audio(&calls);
     const size_t before = m_Log.Count();
     ScriptingObjectRef clip = Microphone_Start(NewScriptingStringFromUTF8("").Get(), false, 3600, 8000);
     EXPECT_EQ(clip.Get(), nullptr);

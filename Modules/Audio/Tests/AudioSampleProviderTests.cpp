@@ -4,7 +4,6 @@
 
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
-#include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/AudioSampleProvider.bindings.h"
@@ -96,8 +95,6 @@ TEST(AudioSampleProvider, TheInternalCallHandsTheProviderItsManagedObject)
         return true;
     }();
     (void)ready;
-    AudioManagerCalls calls;
-    Seam<AudioCallServices>::ScopedOverride audio(&calls);
     ProviderRef provider(2, 1000);
     ScriptingStringRef counterpart = NewScriptingStringFromUTF8("provider");
     AudioSampleProvider_InternalSetScriptingPtr(provider.id, counterpart.Get());

@@ -338,46 +338,6 @@ TEST_F(AudioSourcePlaybackTest, TheCacheReadsTheCurvesAtTheListenersDistanceAndS
 }
 } // namespace
 
-#include "Modules/Audio/Public/AudioCalls.h"
-
-namespace
-{
-// The internal calls reach clips, sources and listeners through the audio
-// module's part of their seam.
-TEST_F(AudioSourcePlaybackTest, TheInternalCallsReachClipsSourcesAndListeners)
-{
-    AudioManagerCalls calls;
-    Seam<AudioCallServices>::ScopedOverride seam{&calls};
-    AudioCallServices& services = GetAudioCallServices();
-    EXPECT_EQ(services.Clip(m_Source), m_Clip);
-    EXPECT_EQ(services.ClipLength(m_Clip), 1.0f);
-    EXPECT_FALSE(services.ClipIsAmbisonic(m_Clip));
-    EXPECT_EQ(services.ClipLength(m_Source), 0.0f) << "not a clip";
-    m_Manager->Update();
-    EXPECT_TRUE(services.ClipIsReadyToPlay(m_Clip));
-    EXPECT_TRUE(services.IsPlaying(m_Source));
-    services.Stop(m_Source);
-    EXPECT_FALSE(services.IsPlaying(m_Source));
-    services.SetTime(m_Source, 0.5f);
-    EXPECT_EQ(m_Source->GetSamplePosition(), 22050u);
-    services.Play(m_Source, 0.0);
-    EXPECT_TRUE(services.IsPlaying(m_Source));
-    services.SetClip(m_Source, nullptr);
-    EXPECT_FALSE(services.IsPlaying(m_Source)) << "a new clip stops the old one";
-    services.SetVolume(m_Source, 2.0f);
-    EXPECT_EQ(m_Source->GetVolume(), 1.0f);
-    services.SetMute(m_Source, true);
-    EXPECT_TRUE(services.Mute(m_Source));
-    ASSERT_NE(services.ExtensionProperties(m_Source), nullptr);
-    EXPECT_EQ(services.ExtensionProperties(m_Clip), nullptr);
-    EXPECT_EQ(services.ActiveListener(), nullptr);
-    Object* created = services.CreateClip();
-    ASSERT_NE(dynamic_cast<AudioClip*>(created), nullptr);
-    EXPECT_NE(created->GetInstanceID(), kInstanceIDNone);
-    Object::DeleteInstance(created);
-}
-} // namespace
-
 namespace
 {
 TEST_F(AudioSourcePlaybackTest, AKitShutDownReleasesSourcesAndClipsAndARestartPlaysAgain)

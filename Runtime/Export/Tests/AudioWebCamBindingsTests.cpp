@@ -1,19 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ManagedException.h"
-#include "Modules/Audio/Public/AudioCallServices.h"
+#include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioClip.bindings.h"
 #include "Modules/Audio/Public/AudioListener.bindings.h"
 #include "Modules/Audio/Public/AudioSettings.bindings.h"
 #include "Modules/Audio/Public/AudioSource.bindings.h"
 #include "Modules/Audio/Public/Microphone.bindings.h"
+#include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Scripting/Tests/ScriptingManagerTestSupport.h"
@@ -32,57 +39,11 @@ namespace
 {
 using scriptingtest::Utf8;
 
-// An audio system with one recording device "Mic" (id 7) and property lists
-// and clips kept per native object.
-class FakeAudio : public AudioCallServices
-{
-public:
-    bool HasAudioSystem() override { return present; }
-    bool IsAudioDisabled() override { return disabled; }
-    int32_t OutputSampleRate() override { return 48000; }
-    bool FindRecordingDevice(const core::string& name, int32_t* deviceID) override
-    {
-        if (!present || name != "Mic")
-            return false;
-        *deviceID = 7;
-        return true;
-    }
-    int32_t StartRecording(int32_t deviceID, bool loop, int32_t lengthSeconds, int32_t frequency) override
-    {
-        recordings.push_back({deviceID, loop, lengthSeconds, frequency});
-        return 0;
-    }
-    dynamic_array<ExtensionProperty>* ExtensionProperties(Object* object) override { return &properties[object]; }
-    Object* Clip(Object* source) override { return clips[source]; }
-    void StopMainChannel(Object* source) override { stops.push_back(source); }
-    void SetClip(Object* source, Object* clip) override { clips[source] = clip; }
-    void Play(Object* source, double time) override { plays.emplace_back(source, time); }
-
-    struct Recording
-    {
-        int32_t device;
-        bool loop;
-        int32_t length, frequency;
-    };
-    bool present = true;
-    bool disabled = false;
-    std::vector<Recording> recordings;
-    std::map<Object*, dynamic_array<ExtensionProperty>> properties;
-    std::map<Object*, Object*> clips;
-    std::vector<Object*> stops;
-    std::vector<std::pair<Object*, double>> plays;
-};
-
-// Test assets stand for the native audio objects and webcam textures; each
-// has its managed object.
+// Test assets stand for objects of other classes; each has its managed
+// object.
 class AudioWebCamBindingsTest : public scriptingtest::ScriptingManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        ScriptingManagerTest::SetUp();
-        m_AudioSeam.Install(&m_Audio);
-    }
     void TearDown() override
     {
         for (TestAsset* asset : m_Assets)
@@ -96,6 +57,12 @@ protected:
         if (native != nullptr)
             *native = asset;
         return GetOrCreateScriptingWrapper(asset);
+    }
+    // A new managed object bound to the native one.
+    static ScriptingObjectRef Bind(Object* native)
+    {
+        ScriptingObjectRef wrapper = NewScriptingObject(scriptingtest::EngineTestAsset::StaticClass());
+        return BindScriptingWrapper(wrapper.Get(), native);
     }
     // The message of the managed exception the call raises ("" for none).
     template <class F> std::string Raised(F call, std::string* className = nullptr)
@@ -114,12 +81,127 @@ protected:
     }
     static ScriptingStringRef Text(const char* text) { return NewScriptingStringFromUTF8(text); }
 
-    FakeAudio m_Audio;
-    Seam<AudioCallServices>::ScopedOverride m_AudioSeam;
     std::vector<TestAsset*> m_Assets;
 };
 
-TEST_F(AudioWebCamBindingsTest, MicrophoneStartChecksTheDeviceThenTheLengthThenTheFrequency)
+// The memory output with one recording driver, "Mic".
+struct MicrophoneOutput : MemoryOutput
+{
+    void PrepareSystem(audiokit::System& system) override
+    {
+        MemoryOutput::PrepareSystem(system);
+        const char* const names[] = {"Mic"};
+        const uint32_t caps[] = {audiokit::kRecordCapsPCM16 | audiokit::kRecordCapsPCMFloat};
+        system.SetSyntheticRecordDrivers(1, names, caps);
+    }
+};
+
+// The audio module's own objects: a started manager on the memory output, a
+// source playing a clip of a constant signal and a listener, each on an
+// active game object, and a second clip; the world plays. Each native object
+// has its managed object.
+class AudioBindingsTest : public AudioWebCamBindingsTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAudioClassesForTests();
+        AudioWebCamBindingsTest::SetUp();
+        SetIsWorldPlaying(true);
+        m_Manager = CreateObjectFromCode<AudioManager>();
+        m_Manager->AwakeAfterLoad(kAwakeCreated);
+        ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+        char path[] = "/tmp/velto-bindings-XXXXXX";
+        const int descriptor = mkstemp(path);
+        ASSERT_GE(descriptor, 0);
+        const std::vector<uint8_t> wav = ConstantWav(44100, 16384);
+        FILE* file = fdopen(descriptor, "wb");
+        std::fwrite(wav.data(), 1, wav.size(), file);
+        std::fclose(file);
+        m_Path = path;
+        SampleClip::Settings settings;
+        settings.frequency = 44100;
+        settings.channels = 2;
+        settings.bitsPerSample = 16;
+        settings.length = 1.0f;
+        settings.resource.m_Source = m_Path.c_str();
+        settings.resource.m_Size = wav.size();
+        for (AudioClip** clip : {&m_Clip, &m_OtherClip})
+        {
+            *clip = CreateObjectFromCode<AudioClip>();
+            (*clip)->SetSettings(settings);
+        }
+        const char* const speaker[] = {"Transform", "AudioSource", nullptr};
+        m_Speaker = CreateGameObjectWithHideFlags("Speaker", false, 0, speaker);
+        ASSERT_NE(m_Speaker, nullptr);
+        m_Source = m_Speaker->QueryComponent<AudioSource>();
+        m_Source->SetAudioClip(m_Clip);
+        m_Speaker->Activate();
+        const char* const ear[] = {"Transform", "AudioListener", nullptr};
+        m_Ear = CreateGameObjectWithHideFlags("Ear", false, 0, ear);
+        ASSERT_NE(m_Ear, nullptr);
+        m_Listener = m_Ear->QueryComponent<AudioListener>();
+        m_Ear->Activate();
+        m_SourceObject = Bind(m_Source);
+        m_ListenerObject = Bind(m_Listener);
+        m_ClipObject = Bind(m_Clip);
+        m_OtherClipObject = Bind(m_OtherClip);
+    }
+    void TearDown() override
+    {
+        m_SourceObject = nullptr;
+        m_ListenerObject = nullptr;
+        m_ClipObject = nullptr;
+        m_OtherClipObject = nullptr;
+        for (GameObject* object : {m_Speaker, m_Ear})
+            if (object != nullptr)
+                DestroyObjectImmediate(object);
+        // The clips the test made besides the two, then the two.
+        dynamic_array<Object*> clips(kMemTempAlloc);
+        Object::FindAllObjectsOfType(TypeOf<AudioClip>(), clips);
+        for (Object* clip : clips)
+            Object::DeleteInstance(clip);
+        if (m_Manager != nullptr)
+            Object::DeleteInstance(m_Manager);
+        SetIsWorldPlaying(false);
+        if (!m_Path.empty())
+            std::remove(m_Path.c_str());
+        AudioWebCamBindingsTest::TearDown();
+    }
+    // The largest magnitude in the next mixed block.
+    float MixPeak()
+    {
+        EXPECT_EQ(audiokit::kOk, m_Manager->GetFMODSystem()->MixBlocks(1));
+        const float* samples = nullptr;
+        uint32_t frames = 0;
+        int channels = 0;
+        EXPECT_EQ(audiokit::kOk, m_Manager->GetFMODSystem()->GetMixedBlock(&samples, &frames, &channels));
+        float peak = 0.0f;
+        for (uint32_t i = 0; i < frames * static_cast<uint32_t>(channels); ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        return peak;
+    }
+    static size_t ClipCount()
+    {
+        dynamic_array<Object*> clips(kMemTempAlloc);
+        Object::FindAllObjectsOfType(TypeOf<AudioClip>(), clips);
+        return clips.size();
+    }
+
+    MicrophoneOutput m_Output;
+    Seam<AudioOutputServices>::ScopedOverride m_OutputSeam{&m_Output};
+    AudioManager* m_Manager = nullptr;
+    AudioClip* m_Clip = nullptr;
+    AudioClip* m_OtherClip = nullptr;
+    GameObject* m_Speaker = nullptr;
+    GameObject* m_Ear = nullptr;
+    AudioSource* m_Source = nullptr;
+    AudioListener* m_Listener = nullptr;
+    ScriptingObjectRef m_SourceObject, m_ListenerObject, m_ClipObject, m_OtherClipObject;
+    std::string m_Path;
+};
+
+TEST_F(AudioBindingsTest, MicrophoneStartChecksTheDeviceThenTheLengthThenTheFrequency)
 {
     const struct
     {
@@ -137,69 +219,132 @@ TEST_F(AudioWebCamBindingsTest, MicrophoneStartChecksTheDeviceThenTheLengthThenT
         std::string className;
         EXPECT_EQ(Raised([&] { Microphone_Start(Text(test.device).Get(), true, test.length, test.frequency); }, &className), test.message);
         EXPECT_EQ(className, "System.ArgumentException");
+        EXPECT_FALSE(m_Manager->IsRecording(0)) << "nothing started: " << test.message;
     }
-    EXPECT_TRUE(m_Audio.recordings.empty()) << "nothing started";
-    EXPECT_EQ(Raised([&] { Microphone_Start(Text("Mic").Get(), true, 3600, 48000); }), "(nothing raised)");
-    ASSERT_EQ(m_Audio.recordings.size(), 1u);
-    EXPECT_EQ(m_Audio.recordings[0].device, 7);
-    EXPECT_EQ(m_Audio.recordings[0].length, 3600);
+    const size_t clips = ClipCount();
+    const int32_t rate = m_Manager->GetOutputSampleRate();
+    EXPECT_EQ(Raised([&] { Microphone_Start(Text("Mic").Get(), true, 2, rate); }), "(nothing raised)");
+    EXPECT_TRUE(m_Manager->IsRecording(0)) << "the driver of that name records";
+    EXPECT_EQ(ClipCount(), clips + 1) << "into a new clip";
+    ASSERT_EQ(audiokit::kOk, m_Manager->GetFMODSystem()->MixBlocks(1));
+    EXPECT_EQ(Microphone_GetPosition(Text("Mic").Get()), m_Manager->GetDSPBufferLength());
     EXPECT_EQ(Microphone_GetPosition(Text("Nobody").Get()), 0);
+    m_Manager->EndMicrophone(0);
 }
 
-TEST_F(AudioWebCamBindingsTest, DelayedPlayWarnsAndPlaysAfterTheDelayInSeconds)
+TEST_F(AudioBindingsTest, DelayedPlayWarnsAndPlaysAfterTheDelayInSeconds)
 {
-    TestAsset* native = nullptr;
-    ScriptingObjectRef source = NewNative(&native);
+    m_Manager->Update();
+    m_Source->Stop(true);
     LogCapture log;
-    AudioSource_Play(source.Get(), 44100);
-    AudioSource_Play(source.Get(), 0);
+    AudioSource_Play(m_SourceObject.Get(), 44100);
+    EXPECT_EQ(m_Source->scheduledDelay, -1.0) << "a second after now";
+    m_Manager->Update();
+    EXPECT_TRUE(m_Source->HasScheduledStartDelay());
+    EXPECT_EQ(MixPeak(), 0.0f) << "not heard yet";
+    m_Source->Stop(true);
+    AudioSource_Play(m_SourceObject.Get(), 0);
+    EXPECT_EQ(m_Source->scheduledDelay, 0.0);
+    m_Manager->Update();
+    EXPECT_GT(MixPeak(), 0.25f) << "heard at once";
     const std::vector<LogCapture::Entry> records = log.Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!");
     EXPECT_EQ(records[0].type, kLogTypeWarning);
-    EXPECT_EQ(records[0].instanceID, native->GetInstanceID());
-    ASSERT_EQ(m_Audio.plays.size(), 2u);
-    EXPECT_EQ(m_Audio.plays[0].second, -1.0);
-    EXPECT_EQ(m_Audio.plays[1].second, 0.0);
+    EXPECT_EQ(records[0].instanceID, m_Source->GetInstanceID());
 }
 
-TEST_F(AudioWebCamBindingsTest, SettingTheSameClipAgainDoesNotStopTheSource)
+TEST_F(AudioBindingsTest, SettingTheSameClipAgainDoesNotStopTheSource)
 {
-    TestAsset* source = nullptr;
-    ScriptingObjectRef sourceObject = NewNative(&source);
-    ScriptingObjectRef clip = NewNative();
-    AudioSource_set_clip(sourceObject.Get(), clip.Get());
-    AudioSource_set_clip(sourceObject.Get(), clip.Get());
-    EXPECT_EQ(m_Audio.stops.size(), 1u);
-    EXPECT_EQ(AudioSource_get_clip(sourceObject.Get()).Get(), clip.Get());
-    AudioSource_set_clip(sourceObject.Get(), nullptr);
-    EXPECT_EQ(m_Audio.stops.size(), 2u);
-    EXPECT_FALSE(AudioSource_get_clip(sourceObject.Get()));
+    m_Manager->Update();
+    ASSERT_TRUE(AudioSource_get_isPlaying(m_SourceObject.Get()));
+    EXPECT_EQ(AudioSource_get_clip(m_SourceObject.Get()).Get(), m_ClipObject.Get());
+    AudioSource_set_clip(m_SourceObject.Get(), m_ClipObject.Get());
+    EXPECT_TRUE(AudioSource_get_isPlaying(m_SourceObject.Get())) << "the same clip";
+    AudioSource_set_clip(m_SourceObject.Get(), m_OtherClipObject.Get());
+    EXPECT_FALSE(AudioSource_get_isPlaying(m_SourceObject.Get())) << "another clip stops the main channel";
+    EXPECT_EQ(m_Source->GetAudioClip(), m_OtherClip);
+    EXPECT_EQ(AudioSource_get_clip(m_SourceObject.Get()).Get(), m_OtherClipObject.Get());
+    AudioSource_Play(m_SourceObject.Get(), 0);
+    AudioSource_set_clip(m_SourceObject.Get(), nullptr);
+    EXPECT_FALSE(AudioSource_get_isPlaying(m_SourceObject.Get()));
+    EXPECT_EQ(m_Source->GetAudioClip(), nullptr);
+    EXPECT_FALSE(AudioSource_get_clip(m_SourceObject.Get()));
 }
 
-TEST_F(AudioWebCamBindingsTest, ClearingExtensionPropertiesRemovesEveryCopyOfTheId)
+TEST_F(AudioBindingsTest, ClearingExtensionPropertiesRemovesEveryCopyOfTheId)
 {
-    TestAsset* native = nullptr;
-    ScriptingObjectRef listener = NewNative(&native);
-    m_Audio.properties[native] = {};
     for (int32_t id : {5, 6, 5, 5, 8})
-        m_Audio.properties[native].push_back({id, id * 10, id * 0.5f});
+        m_Listener->AppendExtensionProperty({id, id * 10, id * 0.5f});
     int32_t five = 5;
-    AudioListener_INTERNAL_CALL_ClearExtensionProperties(listener.Get(), &five);
-    ASSERT_EQ(AudioListener_GetNumExtensionProperties(listener.Get()), 2);
+    AudioListener_INTERNAL_CALL_ClearExtensionProperties(m_ListenerObject.Get(), &five);
+    ASSERT_EQ(AudioListener_GetNumExtensionProperties(m_ListenerObject.Get()), 2);
+    ASSERT_EQ(m_Listener->GetExtensionProperties().size(), 2u);
     std::vector<int32_t> left;
     for (int32_t i = 0; i < 2; ++i)
     {
         int32_t name = 0;
-        AudioListener_INTERNAL_CALL_ReadExtensionName(listener.Get(), i, &name);
+        AudioListener_INTERNAL_CALL_ReadExtensionName(m_ListenerObject.Get(), i, &name);
         left.push_back(name);
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<int32_t>{6, 8}));
     int32_t outside = -1;
-    AudioListener_INTERNAL_CALL_ReadExtensionPropertyName(listener.Get(), 2, &outside);
+    AudioListener_INTERNAL_CALL_ReadExtensionPropertyName(m_ListenerObject.Get(), 2, &outside);
     EXPECT_EQ(outside, 0);
-    EXPECT_EQ(AudioSource_ReadExtensionPropertyValue(listener.Get(), -1), 0.0f);
+    EXPECT_EQ(AudioSource_ReadExtensionPropertyValue(m_ListenerObject.Get(), -1), 0.0f);
+    EXPECT_EQ(AudioSource_ReadExtensionPropertyValue(m_ListenerObject.Get(), 1), 3.0f) << "the source's call reads a listener too";
+    EXPECT_EQ(AudioSource_GetNumExtensionProperties(m_SourceObject.Get()), 0) << "the source's own list";
+}
+
+// The calls read and change the clips, sources and listeners themselves; an
+// object of another class answers 0, false and null and changes nothing.
+TEST_F(AudioBindingsTest, TheCallsReachTheClipsSourcesAndListenersThemselves)
+{
+    EXPECT_EQ(AudioClip_get_length(m_ClipObject.Get()), 1.0f);
+    EXPECT_FALSE(AudioClip_get_ambisonic(m_ClipObject.Get()));
+    m_Manager->Update();
+    EXPECT_TRUE(AudioClip_get_isReadyToPlay(m_ClipObject.Get()));
+    m_Manager->SetDisableAudio(true);
+    EXPECT_FALSE(AudioClip_get_isReadyToPlay(m_ClipObject.Get())) << "not while audio is disabled in the settings";
+    m_Manager->SetDisableAudio(false);
+    EXPECT_TRUE(AudioSource_get_isPlaying(m_SourceObject.Get()));
+    AudioSource_Stop(m_SourceObject.Get());
+    EXPECT_FALSE(m_Source->IsPlaying());
+    AudioSource_set_time(m_SourceObject.Get(), 0.5f);
+    EXPECT_EQ(m_Source->GetSamplePosition(), 22050u);
+    AudioSource_Play(m_SourceObject.Get(), 0);
+    EXPECT_TRUE(m_Source->IsPlaying());
+    EXPECT_EQ(AudioSource_get_time(m_SourceObject.Get()), 0.5f) << "the channel starts there";
+    AudioSource_set_timeSamples(m_SourceObject.Get(), -5);
+    EXPECT_EQ(m_Source->GetSamplePosition(), 0u) << "a negative position is the start";
+    AudioSource_set_volume(m_SourceObject.Get(), 2.0f);
+    EXPECT_EQ(m_Source->GetVolume(), 1.0f);
+    AudioSource_set_mute(m_SourceObject.Get(), true);
+    EXPECT_TRUE(m_Source->GetMute());
+    EXPECT_TRUE(AudioSource_get_mute(m_SourceObject.Get()));
+    AudioSource_set_loop(m_SourceObject.Get(), true);
+    EXPECT_TRUE(m_Source->GetLoop());
+    AudioSource_set_playOnAwake(m_SourceObject.Get(), false);
+    EXPECT_FALSE(m_Source->GetPlayOnAwake());
+    EXPECT_EQ(AudioSource_get_spatializeInternal(m_SourceObject.Get()), m_Source->GetSpatialize());
+    EXPECT_EQ(AudioExtensionManager_GetAudioListener().Get(), m_ListenerObject.Get()) << "the active listener";
+    const size_t clips = ClipCount();
+    AudioClip_Construct_Internal();
+    EXPECT_EQ(ClipCount(), clips + 1) << "a new native clip";
+
+    // Objects of other classes.
+    ScriptingObjectRef asset = NewNative();
+    EXPECT_EQ(AudioClip_get_length(m_SourceObject.Get()), 0.0f);
+    EXPECT_FALSE(AudioClip_get_isReadyToPlay(asset.Get()));
+    EXPECT_EQ(AudioSource_GetNumExtensionProperties(m_ClipObject.Get()), 0);
+    EXPECT_FALSE(AudioSource_get_isPlaying(m_ListenerObject.Get()));
+    EXPECT_EQ(AudioSource_get_time(asset.Get()), 0.0f);
+    AudioSource_set_clip(asset.Get(), m_OtherClipObject.Get());
+    EXPECT_FALSE(AudioSource_get_clip(asset.Get()));
+    AudioSource_Play(asset.Get(), 0);
+    EXPECT_FALSE(AudioSource_get_isPlaying(asset.Get()));
+    EXPECT_EQ(m_Source->GetAudioClip(), m_Clip) << "the source is untouched";
 }
 
 TEST_F(AudioWebCamBindingsTest, ANullReceiverRaisesAnEmptyNullReferenceException)
@@ -212,32 +357,45 @@ TEST_F(AudioWebCamBindingsTest, ANullReceiverRaisesAnEmptyNullReferenceException
     EXPECT_EQ(className, "System.NullReferenceException");
 }
 
-TEST_F(AudioWebCamBindingsTest, WithoutAnAudioSystemQueriesAnswerNothingAndLogOnlyWhenDisabled)
+// Without a manager there is no audio system: the queries answer nothing
+// and log nothing; a manager with audio disabled in the project's settings
+// has no system either, and the two queries say so.
+TEST_F(AudioBindingsTest, WithoutAnAudioSystemQueriesAnswerNothingAndLogOnlyWhenDisabled)
 {
-    m_Audio.present = false;
+    DestroyObjectImmediate(m_Speaker);
+    DestroyObjectImmediate(m_Ear);
+    m_Speaker = m_Ear = nullptr;
+    Object::DeleteInstance(m_Manager);
+    m_Manager = nullptr;
+    ASSERT_EQ(GetAudioManager(), nullptr);
     LogCapture log;
+    EXPECT_EQ(AudioSettings_get_speakerMode(), 0);
     EXPECT_EQ(AudioSettings_get_outputSampleRate(), 0);
     int32_t length = -1;
     int32_t buffers = -1;
     AudioSettings_GetDSPBufferSize(&length, &buffers);
     EXPECT_EQ(length, -1);
     EXPECT_EQ(Utf8(AudioSettings_GetSpatializerPluginName().Get()), "");
+    EXPECT_EQ(Utf8(AudioSettings_GetAmbisonicDecoderPluginName().Get()), "");
     EXPECT_FALSE(AudioExtensionManager_GetAudioListener());
+    EXPECT_EQ(Microphone_GetPosition(Text("Mic").Get()), 0);
+    EXPECT_EQ(Raised([&] { Microphone_Start(Text("Mic").Get(), true, 1, 44100); }), "Couldn't acquire device ID for device name Mic");
     EXPECT_TRUE(log.Records().empty());
-    m_Audio.disabled = true;
+
+    m_Manager = CreateObjectFromCode<AudioManager>();
+    m_Manager->SetDisableAudio(true);
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_EQ(m_Manager->GetFMODSystem(), nullptr);
     EXPECT_EQ(AudioSettings_get_outputSampleRate(), 0);
     AudioSettings_GetDSPBufferSize(&length, &buffers);
+    EXPECT_EQ(length, -1);
+    EXPECT_FALSE(AudioClip_get_isReadyToPlay(m_ClipObject.Get())) << "no clip is ready while audio is off";
     const std::vector<LogCapture::Entry> records = log.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].message,
               "Audio system is disabled, so AudioSettings.outputSampleRate cannot be queried. Please check the audio project settings.");
     EXPECT_EQ(records[1].message,
               "Audio system is disabled, so AudioSettings.GetDSPBufferSize cannot be called. Please check the audio project settings.");
-    // The null services: no audio system, silent.
-    Seam<AudioCallServices>::ScopedOverride none;
-    none.Install(nullptr);
-    EXPECT_EQ(AudioSettings_get_outputSampleRate(), 0);
-    EXPECT_EQ(log.Records().size(), 2u);
 }
 
 // The shell's capture as the webcam textures drive it: the cameras the test

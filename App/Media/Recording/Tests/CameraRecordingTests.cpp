@@ -11,7 +11,6 @@
 #include "App/Media/Recording/Tests/RecorderTestSupport.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -19,7 +18,6 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Modules/Audio/Public/AudioCallServices.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
@@ -397,28 +395,21 @@ TEST_F(CameraRecordingTest, ATapWhoseStartIsRefusedIsRemovedAgain)
     EXPECT_FALSE(VideoRecorder::get_IsRecording());
 }
 
-// The engine's audio settings as the internal calls report them.
-class AudioSettingsDouble final : public AudioCallServices
-{
-public:
-    bool HasAudioSystem() override { return true; }
-    int32_t SpeakerMode() override { return speakerMode; }
-    int32_t OutputSampleRate() override { return 44100; }
-    int GetDSPBufferSize(uint32_t* bufferLength, int32_t* numBuffers) override
-    {
-        *bufferLength = 512;
-        *numBuffers = 4;
-        return 0;
-    }
-    int32_t speakerMode = 2;
-};
-
+// The engine's audio settings as the internal calls report them: the
+// started manager's output rate and block length and its "Default Speaker
+// Mode" setting.
 TEST_F(RecorderTest, TheMixerOutputIsTheAudioSettingsRateBufferLengthAndSpeakerChannels)
 {
-    AudioSettingsDouble settings;
-    Seam<AudioCallServices>::ScopedOverride calls(&settings);
+    MemoryOutput memory;
+    memory.driverRate = 32000;
+    Seam<AudioOutputServices>::ScopedOverride outputSeam(&memory);
+    AudioManager* manager = CreateObjectFromCode<AudioManager>();
+    manager->SetSampleRateSetting(32000);
+    manager->SetRequestedDSPBufferSize(512);
+    manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
     Recording::IAudioMixerOutput output;
-    EXPECT_EQ(output.OutputSampleRate(), 44100);
+    EXPECT_EQ(output.OutputSampleRate(), 32000);
     EXPECT_EQ(output.BufferLength(), 512);
     const struct
     {
@@ -427,9 +418,10 @@ TEST_F(RecorderTest, TheMixerOutputIsTheAudioSettingsRateBufferLengthAndSpeakerC
     } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 5}, {5, 6}, {6, 8}, {7, 2}, {9, 0}};
     for (const auto& c : cases)
     {
-        settings.speakerMode = c.mode;
+        manager->SetSpeakerModeSetting(c.mode);
         EXPECT_EQ(output.SpeakerMode(), c.channels) << c.mode;
     }
+    Object::DeleteInstance(manager);
 }
 
 // The listener's tap on the engine's mixer: the recording starts with the
@@ -438,8 +430,6 @@ TEST_F(CameraRecordingTest, AListenersTapRecordsTheEnginesMixAtTheOutputsFormat)
 {
     MemoryOutput output;
     Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
-    AudioManagerCalls audioCalls;
-    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
     // The filter slots are put back after the test.
     Seam<ScriptComponentModules>::ScopedOverride filterSlots;
     InstallAudioFilterSlots();

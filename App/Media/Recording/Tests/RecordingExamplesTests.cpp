@@ -18,7 +18,6 @@
 #include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
-#include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -663,8 +662,6 @@ TEST_F(ScreenRecorderExampleTest, WithoutAMicrophoneASourceHoldingAClipPlaysItTh
 
     MemoryOutput output;
     Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
-    AudioManagerCalls audioCalls;
-    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
     Seam<ScriptComponentModules>::ScopedOverride filterSlots;
     InstallAudioFilterSlots();
     AudioManager* manager = CreateObjectFromCode<AudioManager>();
@@ -738,8 +735,6 @@ TEST_F(ScreenRecorderExampleTest, TheDefaultMicrophoneRecordsFromTheAudioModules
         }
     } output;
     Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
-    AudioManagerCalls audioCalls;
-    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
     Seam<ScriptComponentModules>::ScopedOverride filterSlots;
     InstallAudioFilterSlots();
     AudioManager* manager = CreateObjectFromCode<AudioManager>();

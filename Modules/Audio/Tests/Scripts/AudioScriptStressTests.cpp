@@ -12,7 +12,6 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -255,8 +254,6 @@ TEST_F(AudioScriptStressTest, ProviderNotificationsMeetCounterpartsThatComeAndGo
         FindScriptingMethodByArgCount(StressProviderShell::StaticClass(), "InvokeSampleFramesAvailable", 1);
     classes.audioSampleProviderInvokeSampleFramesOverflow =
         FindScriptingMethodByArgCount(StressProviderShell::StaticClass(), "InvokeSampleFramesOverflow", 1);
-    AudioManagerCalls calls;
-    Seam<AudioCallServices>::ScopedOverride audio(&calls);
     LogCapture log;
     const uint32_t id = AudioSampleProvider::Create(1, 200);
     AudioSampleProvider* provider = nullptr;
