@@ -1505,7 +1505,8 @@ namespace probeplayer
 // beside it logs which triggers are set: "Normal" alone from the start, a
 // touch pressing the button "Pressed" alone, its release "Highlighted" alone
 // (the pressed button stays selected); the twin of the button with the
-// colour transition sets none.
+// colour transition sets none. The animator the transition asked is let go
+// at shut-down with the other managed objects.
 TEST_F(ProbePlayerTest, AnAnimationTransitionButtonSetsItsStatesTriggerOnItsAnimator)
 {
     for (const bool animated : {true, false})
@@ -1572,6 +1573,7 @@ TEST_F(ProbePlayerTest, AnAnimationTransitionButtonSetsItsStatesTriggerOnItsAnim
         EXPECT_EQ(readingAt(0.95f), animated ? "Pressed" : "none") << log;
         EXPECT_EQ(readingAt(1.45f), animated ? "Highlighted" : "none") << log;
         EXPECT_EQ(log.find("Exception: "), std::string::npos) << log;
+        EXPECT_EQ(log.find("still alive at shut-down"), std::string::npos) << log;
     }
 }
 } // namespace probeplayer
