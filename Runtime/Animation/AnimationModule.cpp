@@ -6,7 +6,6 @@
 #include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorCalls.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/AnimatorSkinning.h"
@@ -103,9 +102,6 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     registration.AtShutdown(&DestroyAnimationInterface);
     registration.FillSeam(&InstallAnimatorSkinning);
     registration.AtShutdown(&RemoveAnimatorSkinning);
-    // The managed Animator's internal calls reach the Animators.
-    registration.FillSeam(&InstallAnimatorCalls);
-    registration.AtShutdown(&RemoveAnimatorCalls);
     registration.AddClass(&RegisterClass_Avatar);
     registration.AddClass(&RegisterClass_Motion);
     registration.AddClass(&RegisterClass_AnimationClip);

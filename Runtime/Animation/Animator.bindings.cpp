@@ -1,5 +1,12 @@
 #include "Runtime/Animation/Animator.bindings.h"
 
+#include <cstring>
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorOperations.h"
+#include "Runtime/Animation/Director/AnimationClipEventRange.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Humanoid/HumanBoneOrder.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
@@ -7,87 +14,112 @@
 
 namespace
 {
-Object* AnimatorReceiver(ScriptingObjectPtr self)
+// The Animator behind the managed object; null when the object is no
+// Animator, which answers as an animator without a controller that is not
+// humanoid.
+Animator* AnimatorReceiver(ScriptingObjectPtr self)
 {
-    return ScriptingObjectToNativeOrThrow(&self);
+    Object* native = ScriptingObjectToNativeOrThrow(&self);
+    return native->IsDerivedFrom<Animator>() ? static_cast<Animator*>(native) : nullptr;
 }
 } // namespace
 
 bool Animator_get_isHuman(ScriptingObjectPtr self)
 {
-    return GetAnimatorServices().IsHuman(AnimatorReceiver(self));
+    Animator* animator = AnimatorReceiver(self);
+    return animator != nullptr && AnimatorOperations::IsHuman(*animator);
 }
 
 void Animator_get_deltaPosition_Injected(ScriptingObjectPtr self, Vector3f* result)
 {
-    *result = GetAnimatorServices().DeltaPosition(AnimatorReceiver(self));
+    Animator* animator = AnimatorReceiver(self);
+    *result = animator != nullptr ? animator->GetRootMotion().deltaPosition : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 void Animator_set_applyRootMotion(ScriptingObjectPtr self, bool value)
 {
-    GetAnimatorServices().SetRootMovementApplied(AnimatorReceiver(self), value);
+    if (Animator* animator = AnimatorReceiver(self))
+        animator->SetApplyRootMotion(value);
 }
 
 int32_t Animator_get_updateMode(ScriptingObjectPtr self)
 {
-    return GetAnimatorServices().UpdateMode(AnimatorReceiver(self));
+    Animator* animator = AnimatorReceiver(self);
+    return animator != nullptr ? static_cast<int32_t>(animator->GetUpdateMode()) : 0;
 }
 
 void Animator_SetGoalPosition_Injected(ScriptingObjectPtr self, int32_t goal, const Vector3f* goalPosition)
 {
-    GetAnimatorServices().SetGoalPosition(AnimatorReceiver(self), goal, *goalPosition);
+    if (Animator* animator = AnimatorReceiver(self))
+        AnimatorOperations::SetGoalPosition(*animator, goal, *goalPosition);
 }
 
 void Animator_SetGoalRotation_Injected(ScriptingObjectPtr self, int32_t goal, const Quaternionf* goalRotation)
 {
-    GetAnimatorServices().SetGoalRotation(AnimatorReceiver(self), goal, *goalRotation);
+    if (Animator* animator = AnimatorReceiver(self))
+        AnimatorOperations::SetGoalRotation(*animator, goal, *goalRotation);
 }
 
 void Animator_SetGoalWeightPosition(ScriptingObjectPtr self, int32_t goal, float value)
 {
-    GetAnimatorServices().SetGoalWeightPosition(AnimatorReceiver(self), goal, value);
+    if (Animator* animator = AnimatorReceiver(self))
+        AnimatorOperations::SetGoalWeightPosition(*animator, goal, value);
 }
 
 void Animator_SetGoalWeightRotation(ScriptingObjectPtr self, int32_t goal, float value)
 {
-    GetAnimatorServices().SetGoalWeightRotation(AnimatorReceiver(self), goal, value);
+    if (Animator* animator = AnimatorReceiver(self))
+        AnimatorOperations::SetGoalWeightRotation(*animator, goal, value);
 }
 
 void Animator_SetLookAtPositionInternal_Injected(ScriptingObjectPtr self, const Vector3f* lookAtPosition)
 {
-    GetAnimatorServices().SetLookAtPosition(AnimatorReceiver(self), *lookAtPosition);
+    if (Animator* animator = AnimatorReceiver(self))
+        AnimatorOperations::SetLookAtPosition(*animator, *lookAtPosition);
 }
 
 void Animator_SetLookAtWeightInternal(ScriptingObjectPtr self, float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight)
 {
-    GetAnimatorServices().SetLookAtWeight(AnimatorReceiver(self), weight, bodyWeight, headWeight, eyesWeight, clampWeight);
+    if (Animator* animator = AnimatorReceiver(self))
+        AnimatorOperations::SetLookAtWeight(*animator, weight, bodyWeight, headWeight, eyesWeight, clampWeight);
 }
 
+// The managed record has the engine record's layout; it is written only when
+// a controller answers.
 void Animator_GetAnimatorStateInfo(ScriptingObjectPtr self, int32_t layerIndex, int32_t stateInfoIndex, void* info)
 {
-    GetAnimatorServices().GetAnimatorStateInfo(AnimatorReceiver(self), layerIndex, stateInfoIndex, info);
+    Animator* animator = AnimatorReceiver(self);
+    if (animator == nullptr || info == nullptr)
+        return;
+    AnimatorStateInfoRecord record;
+    std::memcpy(&record, info, sizeof(record));
+    AnimatorOperations::GetAnimatorStateInfo(*animator, layerIndex, stateInfoIndex, record);
+    std::memcpy(info, &record, sizeof(record));
 }
 
 void Animator_get_pivotPosition_Injected(ScriptingObjectPtr self, Vector3f* result)
 {
-    *result = GetAnimatorServices().PivotPosition(AnimatorReceiver(self));
+    Animator* animator = AnimatorReceiver(self);
+    *result = animator != nullptr ? animator->GetRootMotion().pivotPosition : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 void Animator_set_speed(ScriptingObjectPtr self, float value)
 {
-    GetAnimatorServices().SetSpeed(AnimatorReceiver(self), value);
+    if (Animator* animator = AnimatorReceiver(self))
+        animator->SetSpeed(value);
 }
 
 void Animator_CrossFade(ScriptingObjectPtr self, int32_t stateHashName, float transitionDuration, int32_t layer, float normalizedTimeOffset,
                         float normalizedTransitionTime)
 {
-    GetAnimatorServices().CrossFade(AnimatorReceiver(self), layer, stateHashName, normalizedTimeOffset, transitionDuration,
-                                    normalizedTransitionTime);
+    if (Animator* animator = AnimatorReceiver(self))
+        AnimatorOperations::CrossFade(*animator, stateHashName, transitionDuration, layer, normalizedTimeOffset, normalizedTransitionTime);
 }
 
 ScriptingObjectRef Animator_GetBoneTransformInternal(ScriptingObjectPtr self, int32_t humanBoneId)
 {
-    Transform* bone = GetAnimatorServices().BoneTransform(AnimatorReceiver(self), humanBoneId);
+    Animator* animator = AnimatorReceiver(self);
+    Transform* bone = animator != nullptr ? AnimatorOperations::GetBoneTransform(*animator, humanBoneId) : nullptr;
     if (bone == nullptr)
         return nullptr;
     return GetOrCreateScriptingWrapper(bone);
@@ -95,7 +127,8 @@ ScriptingObjectRef Animator_GetBoneTransformInternal(ScriptingObjectPtr self, in
 
 bool Animator_get_hasBoundPlayables(ScriptingObjectPtr self)
 {
-    return GetAnimatorServices().HasBoundPlayables(AnimatorReceiver(self));
+    Animator* animator = AnimatorReceiver(self);
+    return animator != nullptr && AnimatorOperations::HasBoundPlayables(*animator);
 }
 
 int32_t Animator_StringToHash(ScriptingStringPtr name)
@@ -108,70 +141,84 @@ int32_t Animator_StringToHash(ScriptingStringPtr name)
 
 bool Animator_IsInIKPass(ScriptingObjectPtr self)
 {
-    return GetAnimatorServices().IsInIKPass(AnimatorReceiver(self));
+    Animator* animator = AnimatorReceiver(self);
+    return animator != nullptr && AnimatorOperations::IsInIKPass(*animator);
 }
 
 void Animator_SetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name, float value)
 {
-    Object* animator = AnimatorReceiver(self);
-    GetAnimatorServices().SetFloatID(animator, Animator_StringToHash(name), value);
+    Animator* animator = AnimatorReceiver(self);
+    const int32_t id = Animator_StringToHash(name);
+    if (animator != nullptr)
+        AnimatorOperations::SetFloatID(*animator, id, value);
 }
 
 float Animator_GetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    Object* animator = AnimatorReceiver(self);
+    Animator* animator = AnimatorReceiver(self);
+    const int32_t id = Animator_StringToHash(name);
     float value = 0.0f;
-    if (GetAnimatorServices().GetFloatID(animator, Animator_StringToHash(name), &value) != AnimatorServices::kParameterSucceeded)
+    if (animator == nullptr || AnimatorOperations::GetFloatID(*animator, id, value) != kParameterDone)
         return 0.0f;
     return value;
 }
 
 void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, bool value)
 {
-    Object* animator = AnimatorReceiver(self);
-    GetAnimatorServices().SetBoolID(animator, Animator_StringToHash(name), value);
+    Animator* animator = AnimatorReceiver(self);
+    const int32_t id = Animator_StringToHash(name);
+    if (animator != nullptr)
+        AnimatorOperations::SetBoolID(*animator, id, value);
 }
 
 bool Animator_GetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    Object* animator = AnimatorReceiver(self);
+    Animator* animator = AnimatorReceiver(self);
+    const int32_t id = Animator_StringToHash(name);
     bool value = false;
-    if (GetAnimatorServices().GetBoolID(animator, Animator_StringToHash(name), &value) != AnimatorServices::kParameterSucceeded)
+    if (animator == nullptr || AnimatorOperations::GetBoolID(*animator, id, value) != kParameterDone)
         return false;
     return value;
 }
 
 void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    Object* animator = AnimatorReceiver(self);
-    GetAnimatorServices().SetTriggerID(animator, Animator_StringToHash(name));
+    Animator* animator = AnimatorReceiver(self);
+    const int32_t id = Animator_StringToHash(name);
+    if (animator != nullptr)
+        AnimatorOperations::SetTriggerID(*animator, id);
 }
 
 void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    Object* animator = AnimatorReceiver(self);
-    GetAnimatorServices().ResetTriggerID(animator, Animator_StringToHash(name));
+    Animator* animator = AnimatorReceiver(self);
+    const int32_t id = Animator_StringToHash(name);
+    if (animator != nullptr)
+        AnimatorOperations::ResetTriggerID(*animator, id);
 }
 
 bool Animator_get_logWarnings(ScriptingObjectPtr self)
 {
-    return GetAnimatorServices().LogWarnings(AnimatorReceiver(self));
+    Animator* animator = AnimatorReceiver(self);
+    return animator != nullptr && animator->GetLogWarnings();
 }
 
+// The scripting bone numbers map through the bone order the module's
+// start-up builds.
 int32_t HumanTrait_GetBoneIndexFromMono(int32_t humanId)
 {
-    return GetAnimatorServices().BoneIndexFromMono(humanId);
+    return gestalo::GetBoneIndexFromMono(humanId);
 }
 
 const char* AnimatorParameterErrorFormat(int32_t result)
 {
     switch (result)
     {
-    case AnimatorServices::kParameterTypeMismatch:
+    case kParameterTypeMismatch:
         return "Parameter type '%s' does not match.";
-    case AnimatorServices::kParameterDoesNotExist:
+    case kParameterNotFound:
         return "Parameter '%s' does not exist.";
-    case AnimatorServices::kParameterControlledByCurve:
+    case kParameterDrivenByCurve:
         return "Parameter '%s' is controlled by a curve.";
     default:
         return nullptr;

@@ -2,15 +2,21 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/AnimatorServices.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
-// The internal calls of VeltoEngine.Animator and VeltoEngine.HumanTrait over
-// the native animator (AnimatorServices.h). A null receiver, or one whose
-// animator is gone, raises the empty System.NullReferenceException before
-// anything else. The parameter calls by name hash the name as StringToHash
-// does and call the hash-based operation; a failed access changes nothing,
-// logs nothing, and a getter then answers 0 (false).
+// The internal calls of VeltoEngine.Animator and VeltoEngine.HumanTrait,
+// acting on the native Animator (its settings and AnimatorOperations). A null
+// receiver, or one whose animator is gone, raises the empty
+// System.NullReferenceException before anything else. An object that is no
+// Animator answers as an animator without a controller that is not humanoid:
+// parameter accesses change nothing and read 0 (false), queries answer zero,
+// false and null, setters change nothing. The parameter calls by name hash
+// the name as StringToHash does and call the hash-based operation; a failed
+// access changes nothing, logs nothing, and a getter then answers 0 (false).
+// Goals are 0..3; the animator ignores others and values set without
+// humanoid IK data.
 
 bool Animator_get_isHuman(ScriptingObjectPtr self);
 void Animator_get_deltaPosition_Injected(ScriptingObjectPtr self, Vector3f* result);
@@ -22,6 +28,9 @@ void Animator_SetGoalWeightPosition(ScriptingObjectPtr self, int32_t goal, float
 void Animator_SetGoalWeightRotation(ScriptingObjectPtr self, int32_t goal, float value);
 void Animator_SetLookAtPositionInternal_Injected(ScriptingObjectPtr self, const Vector3f* lookAtPosition);
 void Animator_SetLookAtWeightInternal(ScriptingObjectPtr self, float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
+// Writes the managed AnimatorStateInfo record of the layer's state in the
+// slot (0 current, 1 next, 2 exit, 3 interrupted); leaves it as it is when
+// no controller answers.
 void Animator_GetAnimatorStateInfo(ScriptingObjectPtr self, int32_t layerIndex, int32_t stateInfoIndex, void* info);
 void Animator_get_pivotPosition_Injected(ScriptingObjectPtr self, Vector3f* result);
 void Animator_set_speed(ScriptingObjectPtr self, float value);
@@ -45,8 +54,12 @@ void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name);
 bool Animator_get_logWarnings(ScriptingObjectPtr self);
 
+// The scripting human bone number's (0..54) engine bone index, through the
+// bone order the animation module's start-up builds; -1 for any other
+// number or before that start-up.
 int32_t HumanTrait_GetBoneIndexFromMono(int32_t humanId);
 
-// The texts a failed parameter access would report (code 2, 4 or 16, the
-// name in place of %s); null for other codes. No call logs them.
+// The texts a failed parameter access would report (the controller
+// playable's status 2, 4 or 16, the name in place of %s); null for other
+// codes. No call logs them.
 const char* AnimatorParameterErrorFormat(int32_t result);

@@ -163,6 +163,7 @@ void SelectableStatics::Describe(managed::ClassBuilder<SelectableStatics>& d)
     using namespace managed;
     d.Name(kUINamespace, "Selectable/Statics", kUIAssembly);
     d.Field("s_List", &SelectableStatics::s_List, kFieldPrivate | kFieldStatic);
+    d.Field("s_TransitionAnimator", &SelectableStatics::s_TransitionAnimator, kFieldPrivate | kFieldStatic);
 }
 MANAGED_CLASS_DEFINE(SelectableStatics)
 

@@ -298,6 +298,10 @@ public:
     void Initialize();
 
     managed::Ref<Selectable::SelectableList> s_List;
+    // The managed Animator the animation transition was last answered
+    // (SelectableAnimator.cpp), held as a static so that the runtime lets go
+    // of it at shut-down.
+    managed::Ref<Component> s_TransitionAnimator;
 };
 } // namespace VeltoEngine::UI
 

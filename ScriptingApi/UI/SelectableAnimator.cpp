@@ -1,5 +1,6 @@
 // The animation transition's animator: the managed Animator on the control's
 // object, through the animation module. Main thread only.
+#include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Animation/Animation.h"
 #include "ScriptingApi/UI/Selectable.h"
 
@@ -7,15 +8,20 @@ namespace VeltoEngine::UI
 {
 namespace
 {
+// The animator last answered: the selectables' static, which the runtime
+// releases at shut-down (a function-local Ref would outlive the runtime).
+Animator* Answered()
+{
+    return static_cast<Animator*>(managed::GetStatics<SelectableStatics>()->s_TransitionAnimator.Get());
+}
+
 class ManagedSelectableAnimator final : public SelectableAnimator
 {
 public:
-    bool IsActiveAndEnabled() override { return animator->get_isActiveAndEnabled(); }
-    bool HasBoundPlayables() override { return animator->get_hasBoundPlayables(); }
-    void ResetTrigger(managed::String* name) override { animator->ResetTrigger(name); }
-    void SetTrigger(managed::String* name) override { animator->SetTrigger(name); }
-
-    managed::Ref<Animator> animator;
+    bool IsActiveAndEnabled() override { return Answered()->get_isActiveAndEnabled(); }
+    bool HasBoundPlayables() override { return Answered()->get_hasBoundPlayables(); }
+    void ResetTrigger(managed::String* name) override { Answered()->ResetTrigger(name); }
+    void SetTrigger(managed::String* name) override { Answered()->SetTrigger(name); }
 };
 
 // The answer stands for the object's animator until the next call; the
@@ -23,8 +29,9 @@ public:
 SelectableAnimator* ManagedAnimatorOf(GameObject* gameObject)
 {
     static ManagedSelectableAnimator s_Answer;
-    s_Answer.animator = gameObject != nullptr ? gameObject->GetComponent<Animator>() : managed::Ref<Animator>();
-    return s_Answer.animator ? &s_Answer : nullptr;
+    managed::Ref<Animator> animator = gameObject != nullptr ? gameObject->GetComponent<Animator>() : managed::Ref<Animator>();
+    managed::GetStatics<SelectableStatics>()->s_TransitionAnimator = animator;
+    return animator ? &s_Answer : nullptr;
 }
 } // namespace
 

@@ -6,9 +6,7 @@
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorCalls.h"
 #include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/AnimatorServices.h"
 #include "Runtime/Animation/Data/ControllerMemory.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
@@ -39,7 +37,6 @@ protected:
             CreateAnimationBindingCache();
             m_OwnsCache = true;
         }
-        InstallAnimatorCalls();
         m_Controller = CreateObjectFromCode<AnimatorController>();
         m_Controller->SetName("Figure");
         controllertest::FillController(*m_Controller, {{1.0f}});
@@ -49,7 +46,6 @@ protected:
         PosingTest::TearDown();
         GetDirectorManagerPtr()->FlushCommands();
         Object::DeleteInstance(m_Controller);
-        RemoveAnimatorCalls();
         if (m_OwnsCache)
             DestroyAnimationBindingCache();
     }
@@ -61,7 +57,6 @@ protected:
         return *animator;
     }
 
-    Seam<AnimatorServices>::ScopedOverride m_KeepCalls;
     Seam<Posing::FigureAnimation>::ScopedOverride m_DefaultAnimation{nullptr};
     AnimatorController* m_Controller = nullptr;
     bool m_OwnsCache = false;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <zlib.h>
 
@@ -14,36 +13,6 @@
 namespace
 {
 using apitest::CallAndCatch;
-
-// An animator with one float parameter "Speed"; the other names fail with
-// "no such parameter".
-class AnimatorDouble : public AnimatorServices
-{
-public:
-    int32_t SetFloatID(Object*, int32_t id, float value) override
-    {
-        if (id != Animator_StringToHash(NewScriptingStringFromUTF8("Speed").Get()))
-            return kParameterDoesNotExist;
-        speed = value;
-        return kParameterSucceeded;
-    }
-    int32_t GetFloatID(Object*, int32_t id, float* value) override
-    {
-        if (id != Animator_StringToHash(NewScriptingStringFromUTF8("Speed").Get()))
-        {
-            *value = 99.0f; // a failed read answers 0 whatever was written
-            return kParameterDoesNotExist;
-        }
-        *value = speed;
-        return kParameterSucceeded;
-    }
-    void CrossFade(Object*, int32_t layer, int32_t stateHash, float timeOffset, float duration, float time) override
-    {
-        crossFade = {static_cast<float>(layer), static_cast<float>(stateHash), timeOffset, duration, time};
-    }
-    float speed = 0.0f;
-    std::vector<float> crossFade;
-};
 
 class AnimatorCallsTest : public apitest::ScriptingApiTest
 {
@@ -69,7 +38,9 @@ TEST_F(AnimatorCallsTest, StringToHashIsTheSignedCrc32OfTheUtf8Bytes)
     }
 }
 
-TEST_F(AnimatorCallsTest, NullDefaultIsAnAnimatorWithoutControllerNotHumanoid)
+// The receiver is a game object: it answers as an animator without a
+// controller that is not humanoid.
+TEST_F(AnimatorCallsTest, AnObjectThatIsNoAnimatorAnswersAsOneWithoutAControllerNotHumanoid)
 {
     apitest::LoggedMessages logged;
     EXPECT_EQ(Animator_GetFloatString(Self(), Text("Missing").Get()), 0.0f);
@@ -79,29 +50,10 @@ TEST_F(AnimatorCallsTest, NullDefaultIsAnAnimatorWithoutControllerNotHumanoid)
     Animator_SetFloatString(Self(), Text("Speed").Get(), 2.0f);
     EXPECT_FALSE(Animator_get_isHuman(Self()));
     EXPECT_EQ(Animator_GetBoneTransformInternal(Self(), 10).Get(), nullptr);
-    EXPECT_EQ(HumanTrait_GetBoneIndexFromMono(0), -1);
     Vector3f delta(1.0f, 2.0f, 3.0f);
     Animator_get_deltaPosition_Injected(Self(), &delta);
     EXPECT_EQ(delta, Vector3f(0.0f, 0.0f, 0.0f));
     EXPECT_TRUE(logged.messages.empty());
-}
-
-TEST_F(AnimatorCallsTest, ParametersByNameReachTheirHashAndFailuresAnswerZero)
-{
-    AnimatorDouble animator;
-    Seam<AnimatorServices>::ScopedOverride seam(&animator);
-    apitest::LoggedMessages logged;
-    Animator_SetFloatString(Self(), Text("Speed").Get(), 2.5f);
-    EXPECT_EQ(Animator_GetFloatString(Self(), Text("Speed").Get()), 2.5f);
-    Animator_SetFloatString(Self(), Text("Other").Get(), 7.0f);
-    EXPECT_EQ(animator.speed, 2.5f);
-    EXPECT_EQ(Animator_GetFloatString(Self(), Text("Other").Get()), 0.0f);
-    EXPECT_TRUE(logged.messages.empty());
-
-    // Managed order (hash, duration, layer, offset, time) reaches the
-    // animator as (layer, hash, offset, duration, time).
-    Animator_CrossFade(Self(), 5, 0.25f, 2, 0.5f, 0.75f);
-    EXPECT_EQ(animator.crossFade, (std::vector<float>{2.0f, 5.0f, 0.5f, 0.25f, 0.75f}));
 }
 
 TEST_F(AnimatorCallsTest, AMissingAnimatorRaisesTheEmptyNullReference)

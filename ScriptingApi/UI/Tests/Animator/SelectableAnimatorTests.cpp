@@ -3,7 +3,6 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
-#include "Runtime/Animation/AnimatorCalls.h"
 #include "Runtime/Animation/AnimatorOperations.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
@@ -44,8 +43,6 @@ void EnsureEnvironment()
         EnsureAnimationClassesForTests();
         StartScriptingForTests(&FindClass);
         RegisterEngineNativeCalls();
-        // What the animation module's start-up installs.
-        InstallAnimatorCalls();
         if (GetDirectorManagerPtr() == nullptr)
             CreateDirectorManager();
         return true;

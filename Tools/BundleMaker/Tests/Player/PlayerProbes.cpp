@@ -105,6 +105,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<PoseProbe>();
     image.Register<ScreenProbe>();
     image.Register<MarkerProbe>();
+    image.Register<TriggerProbe>();
     image.Register<WebcamRecordingProbe>();
     image.Register<AnimationEventProbe>();
     image.Register<AudioTapProbe>();
@@ -1293,6 +1294,35 @@ void MarkerProbe::Update()
         std::snprintf(when, sizeof(when), "%.3f ", static_cast<double>(VeltoEngine::Time::get_realtimeSinceStartup()));
         Log(std::string(kMarkerLine) + when + name + " " + reading);
     }
+}
+
+void TriggerProbe::Describe(managed::ClassBuilder<TriggerProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "TriggerProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&TriggerProbe::Update>("Update", kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(TriggerProbe)
+
+void TriggerProbe::Update()
+{
+    managed::Ref<VeltoEngine::Animator> animator = GetComponent<VeltoEngine::Animator>();
+    std::string reading = "inactive";
+    if (animator && animator->get_isActiveAndEnabled())
+    {
+        reading.clear();
+        for (const char* trigger : {"Normal", "Highlighted", "Pressed", "Disabled"})
+            if (animator->GetBool(managed::String::Create(trigger).Get()))
+                reading += (reading.empty() ? "" : "+") + std::string(trigger);
+        if (reading.empty())
+            reading = "none";
+    }
+    if (reading == logged)
+        return;
+    logged = reading;
+    char when[32];
+    std::snprintf(when, sizeof(when), "%.3f ", static_cast<double>(VeltoEngine::Time::get_realtimeSinceStartup()));
+    Log(std::string(kTriggerLine) + when + reading);
 }
 
 void PoseProbe::Describe(managed::ClassBuilder<PoseProbe>& d)

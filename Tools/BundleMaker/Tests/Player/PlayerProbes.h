@@ -348,6 +348,24 @@ public:
     std::map<int32_t, std::string> logged;
 };
 
+// Beside a selectable's Animator: on each "Update", when the reading changed
+// since the probe last logged it, one kTriggerLine: "TriggerProbe: <seconds>
+// <reading>", the time since start-up (three decimals) and the names of the
+// triggers "Normal", "Highlighted", "Pressed" and "Disabled" that are set,
+// joined by "+" ("none" when none is; "inactive" without an active and
+// enabled Animator).
+inline constexpr const char* kTriggerLine = "TriggerProbe: ";
+class TriggerProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(TriggerProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    TriggerProbe() = default;
+    void Update();
+
+    std::string logged;
+};
+
 // On its kSampleLoadUpdate-th "Update" in a scene: logs what the sample
 // frame loader and applier on the object named "SampleFrames" hold,
 // kSampleFramesLine "loader <entries> <frame 0's integer> applier <filled

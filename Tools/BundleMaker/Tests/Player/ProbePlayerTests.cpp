@@ -37,6 +37,7 @@
 #include "Tools/BundleMaker/AppSceneParts.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
+#include "Tools/BundleMaker/Kinds/AnimatorControllerKind.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
@@ -1491,6 +1492,88 @@ TEST_F(ProbePlayerTest, TheHelpScreensTabsMarkTheShownPageThroughTheirAnimators)
                 EXPECT_EQ(readingAt(tab, at), expected) << "after " << step.what << ": " << tab;
             }
         }
+    }
+}
+} // namespace probeplayer
+
+namespace probeplayer
+{
+// A button whose transition is "Animation" sets its state's trigger on the
+// Animator beside it in the player: a 200 x 100 button in the middle of a
+// 400 x 300 screen of one pixel a point, over an Animator whose controller
+// has the four triggers and one state that none of them leaves; the probe
+// beside it logs which triggers are set: "Normal" alone from the start, a
+// touch pressing the button "Pressed" alone, its release "Highlighted" alone
+// (the pressed button stays selected); the twin of the button with the
+// colour transition sets none. The animator the transition asked is let go
+// at shut-down with the other managed objects.
+TEST_F(ProbePlayerTest, AnAnimationTransitionButtonSetsItsStatesTriggerOnItsAnimator)
+{
+    for (const bool animated : {true, false})
+    {
+        SCOPED_TRACE(animated ? "animation transition" : "colour transition");
+        DataFolderDescription description = MakeCubeDataFolderDescription();
+        AssetDescription& controller = description.assets.emplace_back();
+        controller.kind = kAnimatorControllerKind;
+        controller.name = "Button Controller";
+        controller.parameters = R"({"parameters": [{"name": "Normal", "type": "trigger"}, {"name": "Highlighted", "type": "trigger"},
+            {"name": "Pressed", "type": "trigger"}, {"name": "Disabled", "type": "trigger"}],
+            "layers": [{"name": "Base", "stateMachine": {"states": [{"name": "Idle"}]}}]})";
+        CanvasSettings settings;
+        settings.referenceResolution = Vector2f(400.0f, 300.0f);
+        GameObjectDescription canvas = MakeCanvasObjectDescription("Canvas", settings);
+        RectTransformDescription layout;
+        layout.sizeDelta = Vector2f(200.0f, 100.0f);
+        GameObjectDescription button = MakeUIObjectDescription("Button", layout);
+        AddImage(button, ColorRGBAf(0.3f, 0.5f, 0.7f, 1.0f));
+        AddButton(button, {}, "Canvas/Button");
+        std::string& fields = button.components.back().fields;
+        ASSERT_EQ(fields.back(), '}');
+        fields.insert(fields.size() - 1, std::string(", \"m_Transition\": ") + (animated ? "3" : "1"));
+        ComponentDescription animator;
+        animator.className = "Animator";
+        animator.fields = R"({"m_Controller": {"asset": "Button Controller"}})";
+        button.components.push_back(animator);
+        ComponentDescription probe;
+        probe.script = "PlayerProbes.TriggerProbe";
+        button.components.push_back(probe);
+        canvas.children.push_back(button);
+        description.scenes[0].roots.push_back(canvas);
+        description.scenes[0].roots.push_back(MakeEventSystemObjectDescription("EventSystem"));
+
+        const std::string feedPath = Path(animated ? "animated.events" : "tinted.events");
+        std::ofstream(feedPath) << "0.5 touch began id=1 x=200 y=150\n"
+                                   "1.0 touch ended id=1 x=200 y=150\n"
+                                   "1.5 quit\n";
+        std::filesystem::remove_all(DataFolder());
+        const player_tests::ProgramRun run = RunPlayer(description, "--screen 400x300@1 --events '" + feedPath + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string log = run.err + run.out;
+
+        // The readings in the order logged: (seconds, reading).
+        std::vector<std::pair<float, std::string>> readings;
+        for (size_t at = log.find(PlayerProbes::kTriggerLine); at != std::string::npos; at = log.find(PlayerProbes::kTriggerLine, at + 1))
+        {
+            std::istringstream fields(log.substr(at + std::strlen(PlayerProbes::kTriggerLine), log.find('\n', at) - at));
+            float when = 0.0f;
+            std::string reading;
+            fields >> when >> reading;
+            readings.emplace_back(when, reading);
+        }
+        ASSERT_FALSE(readings.empty()) << "the probe read no animator\n" << log;
+        auto readingAt = [&](float at)
+        {
+            std::string last = "none";
+            for (const auto& [when, reading] : readings)
+                if (when <= at)
+                    last = reading;
+            return last;
+        };
+        EXPECT_EQ(readingAt(0.45f), animated ? "Normal" : "none") << log;
+        EXPECT_EQ(readingAt(0.95f), animated ? "Pressed" : "none") << log;
+        EXPECT_EQ(readingAt(1.45f), animated ? "Highlighted" : "none") << log;
+        EXPECT_EQ(log.find("Exception: "), std::string::npos) << log;
+        EXPECT_EQ(log.find("still alive at shut-down"), std::string::npos) << log;
     }
 }
 } // namespace probeplayer
