@@ -353,7 +353,7 @@ inline float HorizontalSum(__m128 v)
 constexpr float kFastFollowLimit = 0.01f;
 constexpr size_t kChoiceLag = 4;
 
-void FollowSteps(const float* detected, size_t steps, float largest, float* envelopes, float envelope, const DuckSettings& d)
+void FollowSteps(const float* detected, size_t steps, float* envelopes, float envelope, const DuckSettings& d)
 {
     FourFrameMap maps[16];
     MakeFourFrameMaps(maps, d.attack, d.release);
@@ -371,7 +371,15 @@ void FollowSteps(const float* detected, size_t steps, float largest, float* enve
                                            _mm_mul_ps(x1, _mm_loadu_ps(second.weights)));
         const float offset = HorizontalSum(weighted) + kDenormalGuard * (second.keep * first.guardWeight + second.guardWeight);
         const float share = first.share + second.share - first.share * second.share;
-        const float drift = 8.0f * fastest * std::max(largest, envelope) * 1.001f + 16.0f * kDenormalGuard;
+        // Within the step every envelope lies between the lowest and highest
+        // of the start and the levels, so no frame moves it by more than the
+        // fastest coefficient times that span.
+        const __m128 highs = _mm_max_ps(x0, x1), lows = _mm_min_ps(x0, x1);
+        const __m128 high2 = _mm_max_ps(highs, _mm_movehl_ps(highs, highs)), low2 = _mm_min_ps(lows, _mm_movehl_ps(lows, lows));
+        const float high = std::max(_mm_cvtss_f32(_mm_max_ss(high2, _mm_shuffle_ps(high2, high2, _MM_SHUFFLE(1, 1, 1, 1)))), envelope);
+        const float low = std::min(_mm_cvtss_f32(_mm_min_ss(low2, _mm_shuffle_ps(low2, low2, _MM_SHUFFLE(1, 1, 1, 1)))), envelope);
+        // The last terms cover the guard's adds and the frames' rounding.
+        const float drift = 8.0f * fastest * (high - low) * 1.001f + 16.0f * kDenormalGuard + high * 1e-6f;
         const __m128 margin = _mm_set1_ps(std::fabs(envelope - chosenFrom) + drift);
         const __m128 distance0 = _mm_andnot_ps(signMask, _mm_sub_ps(x0, from));
         const __m128 distance1 = _mm_andnot_ps(signMask, _mm_sub_ps(x1, from));
@@ -437,13 +445,11 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
         const float* side = sideChain + static_cast<size_t>(first) * channels;
 
         // The detector's input: the loudest channel's power, at least 1e-11.
-        float largest = 0.0f;
         uint32_t f = 0;
         if (channels == 2)
         {
             // max(a, b) of the library is _mm_max_ps(b, a), NaNs included.
             const __m128 mixv = _mm_set1_ps(mix), floor = _mm_set1_ps(1e-11f);
-            __m128 most = _mm_setzero_ps();
             for (; f + 4 <= count; f += 4)
             {
                 const __m128 i0 = _mm_loadu_ps(in + 2 * f), i1 = _mm_loadu_ps(in + 2 * f + 4);
@@ -452,19 +458,13 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
                 const __m128 s0 = _mm_mul_ps(h0, h0), s1 = _mm_mul_ps(h1, h1);
                 const __m128 left = _mm_shuffle_ps(s0, s1, _MM_SHUFFLE(2, 0, 2, 0));
                 const __m128 right = _mm_shuffle_ps(s0, s1, _MM_SHUFFLE(3, 1, 3, 1));
-                const __m128 x = _mm_max_ps(right, _mm_max_ps(left, floor));
-                _mm_storeu_ps(detected + f, x);
-                most = _mm_max_ps(most, x);
+                _mm_storeu_ps(detected + f, _mm_max_ps(right, _mm_max_ps(left, floor)));
             }
-            alignas(16) float lanes[4];
-            _mm_store_ps(lanes, most);
-            largest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
             for (; f < count; ++f)
             {
                 const float left = in[2 * f] + (side[2 * f] - in[2 * f]) * mix;
                 const float right = in[2 * f + 1] + (side[2 * f + 1] - in[2 * f + 1]) * mix;
                 detected[f] = std::max(std::max(1e-11f, left * left), right * right);
-                largest = std::max(largest, detected[f]);
             }
         }
         else
@@ -477,7 +477,6 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
                     heardMost = std::max(heardMost, heard * heard);
                 }
                 detected[f] = heardMost;
-                largest = std::max(largest, heardMost);
             }
 
         // The frames before the run's first new target, frame by frame; the
@@ -500,7 +499,7 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
             const uint32_t targetCount = (count - 1 - head) / 8 + 1;
             const size_t wholeSteps = targetCount - 1;
             if (steps)
-                FollowSteps(detected + head + 1, wholeSteps, largest, envelopes, envelope, d);
+                FollowSteps(detected + head + 1, wholeSteps, envelopes, envelope, d);
             else
                 for (size_t k = 0; k < wholeSteps; ++k)
                 {
