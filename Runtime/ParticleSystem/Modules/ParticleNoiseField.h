@@ -20,6 +20,14 @@ extern const float kNoiseGradients2D[8][2];
 extern const float kNoiseGradients3D[16][3];
 // kNoiseGradients3D with a fourth 0 in every row, 16-byte aligned.
 extern const float kNoiseGradients3DRows[16][4];
+// The padded row of each permutation entry's gradient: rows[n] is
+// kNoiseGradients3DRows[kNoisePermutation[n] & 15], so that a corner's row is
+// one load from its hash.
+struct NoiseCornerRows
+{
+    alignas(16) float rows[512][4];
+};
+extern const NoiseCornerRows kNoiseCornerRows;
 
 // The scaled partial derivatives along c0 and c1 of four points.
 struct NoiseDerivatives
@@ -172,10 +180,10 @@ struct Corner3
 };
 [[gnu::always_inline]] inline Corner3 CornerOf(int32_t h0, int32_t h1, int32_t h2, int32_t h3, __m128 tx, __m128 ty, __m128 tz)
 {
-    __m128 r0 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h0] & 15]);
-    __m128 r1 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h1] & 15]);
-    __m128 r2 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h2] & 15]);
-    __m128 r3 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h3] & 15]);
+    __m128 r0 = _mm_load_ps(kNoiseCornerRows.rows[h0]);
+    __m128 r1 = _mm_load_ps(kNoiseCornerRows.rows[h1]);
+    __m128 r2 = _mm_load_ps(kNoiseCornerRows.rows[h2]);
+    __m128 r3 = _mm_load_ps(kNoiseCornerRows.rows[h3]);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     return {r0, r1, _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0, tx), _mm_mul_ps(r1, ty)), _mm_mul_ps(r2, tz))};
 }
@@ -336,7 +344,7 @@ struct Corner8
 // One corner of the eight points from its eight hashes (lane k's is h[k] + add).
 [[gnu::target("avx2")]] [[gnu::always_inline]] inline Corner8 CornerOf8(const int32_t (&h)[8], int32_t add, __m256 tx, __m256 ty, __m256 tz)
 {
-    const auto row = [&](int k) { return _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h[k] + add] & 15]); };
+    const auto row = [&](int k) { return _mm_load_ps(kNoiseCornerRows.rows[h[k] + add]); };
     __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(row(0)), row(4), 1);
     __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(row(1)), row(5), 1);
     __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(row(2)), row(6), 1);

@@ -125,6 +125,14 @@ TEST(ParticleNoiseFieldTest, TablesHoldThePublishedPermutationAndTheGradientsInO
     EXPECT_EQ(kNoiseGradients3D[15][1], -1.0f);
 }
 
+TEST(ParticleNoiseFieldTest, EachCornerRowIsTheGradientRowOfItsPermutationEntry)
+{
+    for (int n = 0; n < 512; ++n)
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(Bits(kNoiseCornerRows.rows[n][k]), Bits(kNoiseGradients3DRows[kNoisePermutation[n] & 15][k])) << n << " " << k;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(kNoiseCornerRows.rows) % 16, 0u);
+}
+
 TEST(ParticleNoiseFieldTest, EveryVariantEqualsTheScalarFormulasBitForBit)
 {
     using namespace noise_reference;
