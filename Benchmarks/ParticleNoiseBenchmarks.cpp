@@ -12,8 +12,9 @@
 // 100,000 particles on one thread, beside a plain loop that evaluates the same
 // field one particle at a time with scalar floats (the three samples, the
 // curl, damping, constant strengths and the push). Goal: the kernel at most
-// 0.35 of the plain loop's time; the "ratio" counter of the first benchmark
-// gives it.
+// 0.25 of the plain loop's time; the "ratio" counter of the first benchmark
+// gives it, and "kernel_particles" and "scalar_particles" the particles each
+// side moved.
 
 namespace noise_bench
 {
@@ -83,6 +84,22 @@ double RunScalar(NoiseBench& b)
     return p.animatedVelocity.x[kParticles / 2];
 }
 
+// The particles one run moved: each velocity cleared, then counted where the
+// run left it other than 0. Both sides sample the same field, so their counts
+// match only when each did the whole work.
+template <class Run> double ParticlesMoved(NoiseBench& bench, Run run)
+{
+    ParticleSystemParticles& p = bench.particles;
+    for (size_t i = 0; i < kParticles; ++i)
+        p.animatedVelocity.x[i] = p.animatedVelocity.y[i] = p.animatedVelocity.z[i] = 0.0f;
+    run(bench);
+    double moved = 0.0;
+    for (size_t i = 0; i < kParticles; ++i)
+        if (p.animatedVelocity.x[i] != 0.0f || p.animatedVelocity.y[i] != 0.0f || p.animatedVelocity.z[i] != 0.0f)
+            moved += 1.0;
+    return moved;
+}
+
 template <class Run> double SecondsPerRun(NoiseBench& bench, Run run, int runs)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -100,6 +117,8 @@ void BM_ParticleNoise3DSeparateAxes(benchmark::State& state)
     const double kernel = SecondsPerRun(bench, RunKernel, 10);
     const double scalar = SecondsPerRun(bench, RunScalar, 10);
     state.counters["ratio"] = scalar > 0.0 ? kernel / scalar : 0.0;
+    state.counters["kernel_particles"] = ParticlesMoved(bench, RunKernel);
+    state.counters["scalar_particles"] = ParticlesMoved(bench, RunScalar);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
 }
 BENCHMARK(BM_ParticleNoise3DSeparateAxes);

@@ -13,8 +13,9 @@
 // three orbital speeds as two constants, constant offsets and a constant
 // radial speed, beside a plain loop that does the same arithmetic one
 // particle at a time with std::sin, std::cos and std::sqrt. Goal: the kernel
-// at most 0.35 of the plain loop's time; the "ratio" counter of the first
-// benchmark gives it.
+// at most 0.25 of the plain loop's time; the "ratio" counter of the first
+// benchmark gives it, and "kernel_particles" and "scalar_particles" the
+// particles each side moved.
 
 namespace orbital_velocity_bench
 {
@@ -113,6 +114,22 @@ double RunScalar(OrbitalBench& b)
     return p.animatedVelocity.x[kParticles / 2];
 }
 
+// The particles one run moved: each velocity cleared, then counted where the
+// run left it other than 0. Both sides turn the same particles, so their
+// counts match only when each did the whole work.
+template <class Run> double ParticlesMoved(OrbitalBench& bench, Run run)
+{
+    ParticleSystemParticles& p = bench.particles;
+    for (size_t i = 0; i < kParticles; ++i)
+        p.animatedVelocity.x[i] = p.animatedVelocity.y[i] = p.animatedVelocity.z[i] = 0.0f;
+    run(bench);
+    double moved = 0.0;
+    for (size_t i = 0; i < kParticles; ++i)
+        if (p.animatedVelocity.x[i] != 0.0f || p.animatedVelocity.y[i] != 0.0f || p.animatedVelocity.z[i] != 0.0f)
+            moved += 1.0;
+    return moved;
+}
+
 template <class Run> double SecondsPerRun(OrbitalBench& bench, Run run, int runs)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -130,6 +147,8 @@ void BM_ParticleOrbitalVelocityTwoConstants(benchmark::State& state)
     const double kernel = SecondsPerRun(bench, RunKernel, 20);
     const double scalar = SecondsPerRun(bench, RunScalar, 20);
     state.counters["ratio"] = scalar > 0.0 ? kernel / scalar : 0.0;
+    state.counters["kernel_particles"] = ParticlesMoved(bench, RunKernel);
+    state.counters["scalar_particles"] = ParticlesMoved(bench, RunScalar);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
 }
 BENCHMARK(BM_ParticleOrbitalVelocityTwoConstants);

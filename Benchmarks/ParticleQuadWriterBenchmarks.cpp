@@ -16,8 +16,9 @@
 // The quad writer over 100,000 view-aligned, rotated billboards in the
 // default vertex layout, beside a plain loop that writes the same vertices
 // one particle at a time with std::sin and std::cos. Goal: the writer at
-// most 0.4 of the plain loop's time; the "ratio" counter of the first
-// benchmark gives it.
+// most 0.35 of the plain loop's time; the "ratio" counter of the first
+// benchmark gives it, and "writer_particles" and "scalar_particles" the
+// particles each side wrote.
 
 namespace particle_quad_bench
 {
@@ -122,6 +123,22 @@ double LargestDifference(QuadBench& bench)
     return LargestVertexDifference(written, bench.out);
 }
 
+// The particles one run wrote: the output filled with 0xFF bytes, then each
+// particle's four vertices counted where any byte changed.
+template <class Run> double ParticlesWritten(QuadBench& bench, Run run)
+{
+    std::fill(bench.out.begin(), bench.out.end(), uint8_t(0xFF));
+    run(bench);
+    double written = 0.0;
+    for (size_t i = 0; i < kParticles; ++i)
+    {
+        const uint8_t* quad = bench.out.data() + i * 4 * kVertexBytes;
+        if (std::any_of(quad, quad + 4 * kVertexBytes, [](uint8_t b) { return b != 0xFF; }))
+            written += 1.0;
+    }
+    return written;
+}
+
 template <class Run> double SecondsPerRun(QuadBench& bench, Run run, int runs)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -140,6 +157,8 @@ void BM_ParticleQuadWriterBillboards(benchmark::State& state)
     const double scalar = SecondsPerRun(bench, RunScalar, 10);
     state.counters["ratio"] = scalar > 0.0 ? writer / scalar : 0.0;
     state.counters["difference"] = LargestDifference(bench);
+    state.counters["writer_particles"] = ParticlesWritten(bench, RunWriter);
+    state.counters["scalar_particles"] = ParticlesWritten(bench, RunScalar);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
 }
 BENCHMARK(BM_ParticleQuadWriterBillboards);

@@ -13,7 +13,8 @@
 // same run that multiplies the same block by one gain. Each part runs 64
 // times per iteration so that the clock's own cost stays out of the times.
 // The counters give each time per block and the ratios fader / plain and
-// duck / plain. Goals: at most 2 for the fader, at most 6 for the duck volume.
+// duck / plain, and the samples each side wrote. Goals: at most 2 for the fader,
+// at most 3 for the duck volume.
 
 namespace
 {
@@ -55,6 +56,8 @@ void BM_MixerFaderAndDuckVolumeBesidePlainGain(benchmark::State& state)
     AudioEffectUnitState duckUnit = UnitState(&duck, sideChain.data());
 
     double plainSeconds = 0.0, faderSeconds = 0.0, duckSeconds = 0.0;
+    // The samples each side wrote, so that none can pass by doing less.
+    double plainSamples = 0.0, faderSamples = 0.0, duckSamples = 0.0;
     const float gain = 0.5f;
     for (auto _ : state)
     {
@@ -65,6 +68,7 @@ void BM_MixerFaderAndDuckVolumeBesidePlainGain(benchmark::State& state)
             const float* in = input.data();
             for (size_t i = 0; i < samples; ++i)
                 out[i] = in[i] * gain;
+            plainSamples += static_cast<double>(samples);
             benchmark::DoNotOptimize(out);
             benchmark::ClobberMemory();
         }
@@ -72,6 +76,7 @@ void BM_MixerFaderAndDuckVolumeBesidePlainGain(benchmark::State& state)
         for (int r = 0; r < kRepeats; ++r)
         {
             ProcessFader(&faderUnit, input.data(), output.data(), kFrames, kChannels, kChannels);
+            faderSamples += static_cast<double>(kFrames) * kChannels;
             benchmark::DoNotOptimize(output.data());
             benchmark::ClobberMemory();
         }
@@ -79,6 +84,7 @@ void BM_MixerFaderAndDuckVolumeBesidePlainGain(benchmark::State& state)
         for (int r = 0; r < kRepeats; ++r)
         {
             ProcessDuckVolume(&duckUnit, input.data(), output.data(), kFrames, kChannels, kChannels);
+            duckSamples += static_cast<double>(kFrames) * kChannels;
             benchmark::DoNotOptimize(output.data());
             benchmark::ClobberMemory();
         }
@@ -93,6 +99,9 @@ void BM_MixerFaderAndDuckVolumeBesidePlainGain(benchmark::State& state)
     state.counters["duck_ns"] = duckSeconds * 1e9 / blocks;
     state.counters["fader_ratio"] = plainSeconds > 0.0 ? faderSeconds / plainSeconds : 0.0;
     state.counters["duck_ratio"] = plainSeconds > 0.0 ? duckSeconds / plainSeconds : 0.0;
+    state.counters["plain_samples"] = plainSamples;
+    state.counters["fader_samples"] = faderSamples;
+    state.counters["duck_samples"] = duckSamples;
 }
 } // namespace
 

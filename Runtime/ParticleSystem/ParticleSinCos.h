@@ -1,6 +1,7 @@
 #pragma once
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 
@@ -47,4 +48,42 @@ inline void SinCos4(__m128 angle, __m128& outSin, __m128& outCos)
     const __m128 u = _mm_mul_ps(angle, Constant(0x3E22F983u));
     outCos = Polynomial(QuarterTurnsFromPeak(u));
     outSin = Polynomial(QuarterTurnsFromPeak(_mm_sub_ps(u, _mm_set1_ps(0.25f))));
+}
+
+// The same steps on eight angles, for callers compiled for AVX at run time:
+// every operation is the four-wide one on twice the lanes, so each lane's
+// sine and cosine are those of SinCos4 to the bit.
+namespace particle_sincos_detail
+{
+[[gnu::target("avx")]] inline __m256 Constant8(uint32_t bits)
+{
+    return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(bits)));
+}
+
+[[gnu::target("avx")]] inline __m256 Polynomial8(__m256 h)
+{
+    const __m256 b = _mm256_mul_ps(h, h);
+    const __m256 b2 = _mm256_mul_ps(b, b);
+    const __m256 e = _mm256_mul_ps(_mm256_sub_ps(Constant8(0x42A33422u), _mm256_mul_ps(Constant8(0x42992322u), b)), b2);
+    __m256 g = _mm256_add_ps(_mm256_sub_ps(Constant8(0x40C90FDAu), _mm256_mul_ps(Constant8(0x42255DDCu), b)), e);
+    g = _mm256_add_ps(_mm256_mul_ps(Constant8(0x421EA0CDu), _mm256_mul_ps(b2, b2)), g);
+    return _mm256_mul_ps(h, g);
+}
+
+[[gnu::target("avx")]] inline __m256 QuarterTurnsFromPeak8(__m256 u)
+{
+    const __m256 signMask = Constant8(0x80000000u);
+    const __m256 m = _mm256_or_ps(_mm256_and_ps(u, signMask), _mm256_set1_ps(8388608.0f));
+    const __m256 n = _mm256_sub_ps(_mm256_add_ps(u, m), m);
+    const __m256 f = _mm256_sub_ps(u, n);
+    return _mm256_sub_ps(_mm256_set1_ps(0.25f), _mm256_andnot_ps(signMask, f));
+}
+} // namespace particle_sincos_detail
+
+[[gnu::target("avx")]] inline void SinCos8(__m256 angle, __m256& outSin, __m256& outCos)
+{
+    using namespace particle_sincos_detail;
+    const __m256 u = _mm256_mul_ps(angle, Constant8(0x3E22F983u));
+    outCos = Polynomial8(QuarterTurnsFromPeak8(u));
+    outSin = Polynomial8(QuarterTurnsFromPeak8(_mm256_sub_ps(u, _mm256_set1_ps(0.25f))));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -146,6 +147,139 @@ TEST(MixerDuckVolume, BelowTheKneeTheGainIsTheMakeUpGainReachedOverEightFrames)
     std::vector<float> loud(2 * 4096, 3.0f), loudOut(2 * 4096);
     ProcessDuckVolume(&unit, loud.data(), loudOut.data(), 4096, 2, 2);
     EXPECT_LT(duck.state.gain, makeUp * 0.5f);
+}
+
+// The duck volume one frame at a time, as its steps read, the frames' sums in
+// double precision: the envelope, the countdown to a new gain target, the target and
+// the gain's step.
+struct ExactDuck
+{
+    double envelope = 0.0, gain = 0.0, gainStep = 0.0;
+    int32_t countdown = 0;
+    // The quietest and loudest levels a target was taken from, against the
+    // threshold (1 is at the threshold).
+    double quietest = 1e30, loudest = 0.0;
+};
+
+void DuckFrameByFrame(ExactDuck& duck, const float* p, uint32_t sampleRate, const float* input, const float* sideChain, float* output,
+                      uint32_t frames, int channels)
+{
+    // The block's coefficients as floats, as the effect forms them.
+    const auto follow = [&](float seconds)
+    {
+        const float n = static_cast<float>(channels) * seconds * static_cast<float>(sampleRate);
+        return n > 0.0f ? 1.0f - std::pow(0.00999999f, 1.0f / n) : 1.0f;
+    };
+    const double attack = follow(p[kDuckAttackTime]), release = follow(p[kDuckReleaseTime]);
+    const double makeUp = std::pow(10.0, p[kDuckMakeUpGain] * 0.05);
+    const double threshold = std::pow(10.0, -p[kDuckThreshold] / 10.0);
+    const double knee = p[kDuckKnee];
+    const double kneeLow = std::pow(10.0, -knee / 10.0), kneeHigh = 1.0 / kneeLow;
+    const double slope = (1.0 / p[kDuckRatio] - 1.0) * 0.5;
+    const double curve = slope * 0.025 / (knee > 0.0 ? knee : 1.0);
+    const float mix = p[kDuckSidechainMix];
+    for (uint32_t f = 0; f < frames; ++f)
+    {
+        double x = 1e-11;
+        for (int c = 0; c < channels; ++c)
+        {
+            const double in = input[f * channels + c];
+            const double heard = in + (sideChain[f * channels + c] - in) * mix;
+            x = std::max(x, heard * heard);
+        }
+        duck.envelope += (x - duck.envelope) * (x > duck.envelope ? attack : release) + 1e-16;
+        if (duck.countdown-- <= 1)
+        {
+            duck.countdown = 8;
+            const double v = threshold * duck.envelope;
+            duck.quietest = std::min(duck.quietest, v);
+            duck.loudest = std::max(duck.loudest, v);
+            double target = makeUp;
+            if (v >= kneeHigh)
+                target = makeUp * std::pow(v, slope);
+            else if (v > kneeLow)
+            {
+                const double y = 10.0 * std::log10(v) + knee;
+                target = makeUp * std::pow(10.0, curve * y * y);
+            }
+            duck.gainStep = (target - duck.gain) * 0.125;
+        }
+        duck.gain += duck.gainStep;
+        for (int c = 0; c < channels; ++c)
+            output[f * channels + c] = static_cast<float>(input[f * channels + c] * duck.gain);
+    }
+}
+
+TEST(MixerDuckVolume, EachBlockMatchesTheFrameByFrameFormWhileTheSideChainCrossesTheThreshold)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        float attack, release, mix;
+        // Block lengths run one after another.
+        std::vector<uint32_t> blocks;
+    };
+    const Case cases[] = {
+        {"stereo, short attack", 2, 0.01f, 0.3f, 1.0f, {1024, 1024, 1024}},
+        {"stereo, default times, odd blocks", 2, 0.1f, 0.3f, 1.0f, {333, 1500, 1021, 7, 2048}},
+        {"stereo, half mix", 2, 0.01f, 0.05f, 0.5f, {512, 1000, 1536}},
+        {"mono", 1, 0.02f, 0.3f, 1.0f, {1000, 1000, 1001}},
+        {"three channels", 3, 0.01f, 0.3f, 1.0f, {256, 1030, 1733}},
+        {"instant attack", 2, 0.0f, 0.3f, 1.0f, {1024, 1024}},
+    };
+    const uint32_t sampleRate = 48000;
+    for (const Case& c : cases)
+    {
+        uint32_t total = 0;
+        for (uint32_t b : c.blocks)
+            total += b;
+        const size_t samples = static_cast<size_t>(total) * c.channels;
+        // A quiet start, a loud burst from frame 600 that drives the
+        // envelope far over the threshold, a quiet tail from frame 2400.
+        std::vector<float> input(samples), sideChain(samples);
+        for (size_t i = 0; i < samples; ++i)
+        {
+            const size_t frame = i / c.channels;
+            input[i] = 0.7f * std::sin(0.003f * static_cast<float>(i));
+            const float level = frame < 600 ? 0.01f : frame < 2400 ? 0.95f : 0.04f;
+            sideChain[i] = level * std::sin(0.13f * static_cast<float>(i) + 0.5f * static_cast<float>(i % c.channels));
+        }
+        AudioMixerDuckState blockwise{};
+        ExactDuck reference;
+        const float parameters[kDuckParameterCount] = {-20.0f, 4.0f, c.attack, c.release, 3.0f, 10.0f, c.mix};
+        std::memcpy(blockwise.parameters, parameters, sizeof(parameters));
+        std::vector<float> out(samples), expected(samples);
+        size_t offset = 0;
+        for (uint32_t frames : c.blocks)
+        {
+            AudioEffectUnitState unit = UnitState(&blockwise, sideChain.data() + offset, sampleRate);
+            ProcessDuckVolume(&unit, input.data() + offset, out.data() + offset, frames, c.channels, c.channels);
+            DuckFrameByFrame(reference, parameters, sampleRate, input.data() + offset, sideChain.data() + offset, expected.data() + offset, frames,
+                             c.channels);
+            EXPECT_EQ(blockwise.countdown, reference.countdown) << c.name;
+            EXPECT_NEAR(blockwise.envelope, reference.envelope, 2e-5 * reference.envelope) << c.name;
+            EXPECT_NEAR(blockwise.gain, reference.gain, 2e-5 * reference.gain) << c.name;
+            EXPECT_NEAR(blockwise.gainStep, reference.gainStep, 2e-5 * reference.gain) << c.name;
+            offset += static_cast<size_t>(frames) * c.channels;
+        }
+        // The side-chain's level goes from under the knee to over it.
+        EXPECT_LT(reference.quietest, std::pow(10.0, -1.0)) << c.name;
+        EXPECT_GT(reference.loudest, std::pow(10.0, 1.0)) << c.name;
+        size_t worst = 0;
+        float worstError = 0.0f;
+        for (size_t i = 0; i < samples; ++i)
+        {
+            const float error = std::fabs(out[i] - expected[i]) / (std::fabs(input[i]) + 1e-6f);
+            if (error > worstError)
+            {
+                worstError = error;
+                worst = i;
+            }
+        }
+        EXPECT_LT(worstError, 2e-5f) << c.name << ": sample " << worst << " is " << out[worst] << ", frame by frame "
+                                     << expected[worst];
+    }
 }
 
 TEST(MixerFader, AtOneItPassesTheInputAndAtHalfItRampsWithinOneBlockAndHolds)

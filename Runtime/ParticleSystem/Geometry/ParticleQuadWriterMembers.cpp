@@ -358,38 +358,6 @@ void WriteFastBillboardsFour(uint8_t* out, const ParticleSystemRenderData& rd, c
 // operation is the four-wide one on twice the lanes (no fused multiply-adds),
 // so the vertices are the same to the bit. Only unsorted runs of eight whole
 // particles go this way; the rest is left to the four-wide loop.
-[[gnu::target("avx")]] inline __m256 Constant8(uint32_t bits)
-{
-    return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(bits)));
-}
-
-[[gnu::target("avx")]] inline __m256 SinCosPolynomial8(__m256 h)
-{
-    const __m256 b = _mm256_mul_ps(h, h);
-    const __m256 b2 = _mm256_mul_ps(b, b);
-    const __m256 e = _mm256_mul_ps(_mm256_sub_ps(Constant8(0x42A33422u), _mm256_mul_ps(Constant8(0x42992322u), b)), b2);
-    __m256 g = _mm256_add_ps(_mm256_sub_ps(Constant8(0x40C90FDAu), _mm256_mul_ps(Constant8(0x42255DDCu), b)), e);
-    g = _mm256_add_ps(_mm256_mul_ps(Constant8(0x421EA0CDu), _mm256_mul_ps(b2, b2)), g);
-    return _mm256_mul_ps(h, g);
-}
-
-[[gnu::target("avx")]] inline __m256 QuarterTurnsFromPeak8(__m256 u)
-{
-    const __m256 signMask = Constant8(0x80000000u);
-    const __m256 m = _mm256_or_ps(_mm256_and_ps(u, signMask), _mm256_set1_ps(8388608.0f));
-    const __m256 n = _mm256_sub_ps(_mm256_add_ps(u, m), m);
-    const __m256 f = _mm256_sub_ps(u, n);
-    return _mm256_sub_ps(_mm256_set1_ps(0.25f), _mm256_andnot_ps(signMask, f));
-}
-
-// SinCos4 on eight angles.
-[[gnu::target("avx")]] inline void SinCos8(__m256 angle, __m256& outSin, __m256& outCos)
-{
-    const __m256 u = _mm256_mul_ps(angle, Constant8(0x3E22F983u));
-    outCos = SinCosPolynomial8(QuarterTurnsFromPeak8(u));
-    outSin = SinCosPolynomial8(QuarterTurnsFromPeak8(_mm256_sub_ps(u, _mm256_set1_ps(0.25f))));
-}
-
 [[gnu::target("avx")]] inline __m256 Select8(__m256 mask, __m256 whenSet, __m256 otherwise)
 {
     return _mm256_or_ps(_mm256_and_ps(mask, whenSet), _mm256_andnot_ps(mask, otherwise));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #include <cstdint>
@@ -19,6 +20,14 @@ extern const float kNoiseGradients2D[8][2];
 extern const float kNoiseGradients3D[16][3];
 // kNoiseGradients3D with a fourth 0 in every row, 16-byte aligned.
 extern const float kNoiseGradients3DRows[16][4];
+// The padded row of each permutation entry's gradient: rows[n] is
+// kNoiseGradients3DRows[kNoisePermutation[n] & 15], so that a corner's row is
+// one load from its hash.
+struct NoiseCornerRows
+{
+    alignas(16) float rows[512][4];
+};
+extern const NoiseCornerRows kNoiseCornerRows;
 
 // The scaled partial derivatives along c0 and c1 of four points.
 struct NoiseDerivatives
@@ -171,10 +180,10 @@ struct Corner3
 };
 [[gnu::always_inline]] inline Corner3 CornerOf(int32_t h0, int32_t h1, int32_t h2, int32_t h3, __m128 tx, __m128 ty, __m128 tz)
 {
-    __m128 r0 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h0] & 15]);
-    __m128 r1 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h1] & 15]);
-    __m128 r2 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h2] & 15]);
-    __m128 r3 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h3] & 15]);
+    __m128 r0 = _mm_load_ps(kNoiseCornerRows.rows[h0]);
+    __m128 r1 = _mm_load_ps(kNoiseCornerRows.rows[h1]);
+    __m128 r2 = _mm_load_ps(kNoiseCornerRows.rows[h2]);
+    __m128 r3 = _mm_load_ps(kNoiseCornerRows.rows[h3]);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     return {r0, r1, _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0, tx), _mm_mul_ps(r1, ty)), _mm_mul_ps(r2, tz))};
 }
@@ -267,4 +276,142 @@ inline NoiseDerivatives FractalNoiseDerivatives3D(__m128 c0, __m128 c1, __m128 c
                                                   __m128 octaveMultiplier)
 {
     return ParticleNoiseDetail::FractalNoise<NoiseDerivatives3D>(c0, c1, c2, f, octaves, octaveScale, octaveMultiplier);
+}
+
+// NoiseDerivatives3D on eight points, for callers compiled for AVX2 at run
+// time: the corner hashes as the four-wide field takes them, each corner's
+// eight gradient rows loaded whole and transposed within the two halves, the
+// rest the four-wide steps on twice the lanes. Each lane equals
+// NoiseDerivatives3D's to the bit.
+struct NoiseDerivatives8
+{
+    __m256 d0;
+    __m256 d1;
+};
+
+namespace ParticleNoiseDetail
+{
+[[gnu::target("avx2")]] inline __m256 LatticeStep8(__m256 c, __m256 f, __m256i& index)
+{
+    const __m256 x = _mm256_mul_ps(c, f);
+    const __m256 truncated = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
+    const __m256 x0 = _mm256_sub_ps(truncated, _mm256_and_ps(_mm256_cmp_ps(truncated, x, _CMP_GT_OQ), _mm256_set1_ps(1.0f)));
+    index = _mm256_and_si256(_mm256_cvttps_epi32(x0), _mm256_set1_epi32(255));
+    return _mm256_sub_ps(x, x0);
+}
+
+[[gnu::target("avx2")]] inline __m256 Fade8(__m256 t)
+{
+    const __m256 inner = _mm256_add_ps(_mm256_mul_ps(t, _mm256_sub_ps(_mm256_mul_ps(t, _mm256_set1_ps(6.0f)), _mm256_set1_ps(15.0f))),
+                                       _mm256_set1_ps(10.0f));
+    return _mm256_mul_ps(_mm256_mul_ps(t, _mm256_mul_ps(t, t)), inner);
+}
+[[gnu::target("avx2")]] inline __m256 FadeDerivative8(__m256 t)
+{
+    const __m256 inner = _mm256_add_ps(_mm256_mul_ps(t, _mm256_sub_ps(t, _mm256_set1_ps(2.0f))), _mm256_set1_ps(1.0f));
+    return _mm256_mul_ps(_mm256_mul_ps(t, _mm256_mul_ps(t, _mm256_set1_ps(30.0f))), inner);
+}
+[[gnu::target("avx2")]] inline __m256 Lerp8(__m256 p, __m256 q, __m256 s)
+{
+    return _mm256_add_ps(p, _mm256_mul_ps(s, _mm256_sub_ps(q, p)));
+}
+
+template <int K> [[gnu::target("avx2")]] inline int32_t IntLane8(__m256i v)
+{
+    if constexpr (K < 4)
+        return IntLane<K>(_mm256_castsi256_si128(v));
+    else
+        return IntLane<K - 4>(_mm256_extracti128_si256(v, 1));
+}
+
+// The corner pairs of the eight points.
+struct CornerPairs8
+{
+    CornerPairs lane[8];
+};
+template <int K> [[gnu::target("avx2")]] inline CornerPairs CornerPairsOf8(__m256i xi, __m256i yi, __m256i zi)
+{
+    const int32_t i = IntLane8<K>(xi), j = IntLane8<K>(yi), l = IntLane8<K>(zi);
+    const int32_t a = kNoisePermutation[i] + j;
+    const int32_t b = kNoisePermutation[i + 1] + j;
+    return {kNoisePermutation[a] + l, kNoisePermutation[a + 1] + l, kNoisePermutation[b] + l, kNoisePermutation[b + 1] + l};
+}
+
+struct Corner8
+{
+    __m256 gx, gy, d;
+};
+// One corner of the eight points from its eight hashes (lane k's is h[k] + add).
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline Corner8 CornerOf8(const int32_t (&h)[8], int32_t add, __m256 tx, __m256 ty, __m256 tz)
+{
+    const auto row = [&](int k) { return _mm_load_ps(kNoiseCornerRows.rows[h[k] + add]); };
+    __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(row(0)), row(4), 1);
+    __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(row(1)), row(5), 1);
+    __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(row(2)), row(6), 1);
+    __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(row(3)), row(7), 1);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 gx = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 gy = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 gz = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    return {gx, gy, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, tx), _mm256_mul_ps(gy, ty)), _mm256_mul_ps(gz, tz))};
+}
+} // namespace ParticleNoiseDetail
+
+[[gnu::target("avx2")]] inline NoiseDerivatives8 NoiseDerivatives3D8(__m256 c0, __m256 c1, __m256 c2, __m256 f)
+{
+    using namespace ParticleNoiseDetail;
+    __m256i xi, yi, zi;
+    const __m256 tx = LatticeStep8(c0, f, xi);
+    const __m256 ty = LatticeStep8(c1, f, yi);
+    const __m256 tz = LatticeStep8(c2, f, zi);
+    const CornerPairs q[8] = {CornerPairsOf8<0>(xi, yi, zi), CornerPairsOf8<1>(xi, yi, zi), CornerPairsOf8<2>(xi, yi, zi),
+                              CornerPairsOf8<3>(xi, yi, zi), CornerPairsOf8<4>(xi, yi, zi), CornerPairsOf8<5>(xi, yi, zi),
+                              CornerPairsOf8<6>(xi, yi, zi), CornerPairsOf8<7>(xi, yi, zi)};
+    const int32_t p00[8] = {q[0].p00, q[1].p00, q[2].p00, q[3].p00, q[4].p00, q[5].p00, q[6].p00, q[7].p00};
+    const int32_t p01[8] = {q[0].p01, q[1].p01, q[2].p01, q[3].p01, q[4].p01, q[5].p01, q[6].p01, q[7].p01};
+    const int32_t p10[8] = {q[0].p10, q[1].p10, q[2].p10, q[3].p10, q[4].p10, q[5].p10, q[6].p10, q[7].p10};
+    const int32_t p11[8] = {q[0].p11, q[1].p11, q[2].p11, q[3].p11, q[4].p11, q[5].p11, q[6].p11, q[7].p11};
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 tx1 = _mm256_sub_ps(tx, one), ty1 = _mm256_sub_ps(ty, one), tz1 = _mm256_sub_ps(tz, one);
+    const Corner8 k000 = CornerOf8(p00, 0, tx, ty, tz);
+    const Corner8 k001 = CornerOf8(p00, 1, tx, ty, tz1);
+    const Corner8 k010 = CornerOf8(p01, 0, tx, ty1, tz);
+    const Corner8 k011 = CornerOf8(p01, 1, tx, ty1, tz1);
+    const Corner8 k100 = CornerOf8(p10, 0, tx1, ty, tz);
+    const Corner8 k101 = CornerOf8(p10, 1, tx1, ty, tz1);
+    const Corner8 k110 = CornerOf8(p11, 0, tx1, ty1, tz);
+    const Corner8 k111 = CornerOf8(p11, 1, tx1, ty1, tz1);
+    const __m256 u = Fade8(tx), v = Fade8(ty), w = Fade8(tz);
+    const __m256 gxBlend = Lerp8(Lerp8(Lerp8(k000.gx, k100.gx, u), Lerp8(k010.gx, k110.gx, u), v),
+                                 Lerp8(Lerp8(k001.gx, k101.gx, u), Lerp8(k011.gx, k111.gx, u), v), w);
+    const __m256 gyBlend = Lerp8(Lerp8(Lerp8(k000.gy, k100.gy, u), Lerp8(k010.gy, k110.gy, u), v),
+                                 Lerp8(Lerp8(k001.gy, k101.gy, u), Lerp8(k011.gy, k111.gy, u), v), w);
+    const __m256 alongX = Lerp8(Lerp8(_mm256_sub_ps(k100.d, k000.d), _mm256_sub_ps(k110.d, k010.d), v),
+                                Lerp8(_mm256_sub_ps(k101.d, k001.d), _mm256_sub_ps(k111.d, k011.d), v), w);
+    const __m256 alongY = Lerp8(Lerp8(_mm256_sub_ps(k010.d, k000.d), _mm256_sub_ps(k110.d, k100.d), u),
+                                Lerp8(_mm256_sub_ps(k011.d, k001.d), _mm256_sub_ps(k111.d, k101.d), u), w);
+    const __m256 dc0 = _mm256_add_ps(gxBlend, _mm256_mul_ps(FadeDerivative8(tx), alongX));
+    const __m256 dc1 = _mm256_add_ps(gyBlend, _mm256_mul_ps(FadeDerivative8(ty), alongY));
+    return {_mm256_mul_ps(f, dc0), _mm256_mul_ps(f, dc1)};
+}
+
+// FractalNoiseDerivatives3D on eight points.
+[[gnu::target("avx2")]] inline NoiseDerivatives8 FractalNoiseDerivatives3D8(__m256 c0, __m256 c1, __m256 c2, __m256 f, int32_t octaves,
+                                                                           __m256 octaveScale, __m256 octaveMultiplier)
+{
+    NoiseDerivatives8 sum = NoiseDerivatives3D8(c0, c1, c2, f);
+    __m256 amplitude = _mm256_set1_ps(1.0f);
+    __m256 weights = amplitude;
+    __m256 frequency = f;
+    for (int32_t k = 1; k < octaves; ++k)
+    {
+        frequency = _mm256_mul_ps(octaveScale, frequency);
+        amplitude = _mm256_mul_ps(amplitude, octaveMultiplier);
+        weights = _mm256_add_ps(weights, amplitude);
+        const NoiseDerivatives8 octave = NoiseDerivatives3D8(c0, c1, c2, frequency);
+        sum.d0 = _mm256_add_ps(sum.d0, _mm256_mul_ps(amplitude, octave.d0));
+        sum.d1 = _mm256_add_ps(sum.d1, _mm256_mul_ps(amplitude, octave.d1));
+    }
+    return {_mm256_div_ps(sum.d0, weights), _mm256_div_ps(sum.d1, weights)};
 }

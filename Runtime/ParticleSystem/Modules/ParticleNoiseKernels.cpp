@@ -109,6 +109,66 @@ inline void StoreAdd(float* p, __m128 v)
 {
     _mm_storeu_ps(p, _mm_add_ps(_mm_loadu_ps(p), v));
 }
+
+// The sample points of one block of four: x, y and z with the offsets, and
+// x + 100.
+struct SamplePoints
+{
+    __m128 x, y, z, x100;
+};
+
+// The three samples of one block of four.
+struct ThreeSamples
+{
+    NoiseDerivatives a, b, c;
+};
+
+[[gnu::target("avx2")]] inline __m256 Join(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+template <bool Octaves>
+[[gnu::target("avx2")]] inline NoiseDerivatives8 Sample3DEight(__m256 c0, __m256 c1, __m256 c2, __m256 f, int32_t octaves, __m256 octaveScale,
+                                                              __m256 octaveMultiplier)
+{
+    if constexpr (Octaves)
+        return FractalNoiseDerivatives3D8(c0, c1, c2, f, octaves, octaveScale, octaveMultiplier);
+    else
+        return NoiseDerivatives3D8(c0, c1, c2, f);
+}
+
+// The three samples of the three-dimensional field for two blocks of four at
+// once, eight lanes wide: (z, y, x + scroll), (x + 100, z, y + scroll) and
+// (y, x + 100, z + scroll), as the four-wide loop takes them.
+template <bool Octaves>
+[[gnu::target("avx2")]] void SampleThree3DEight(const SamplePoints (&points)[2], __m128 scroll4, __m128 f4, int32_t octaves, __m128 octaveScale4,
+                                                __m128 octaveMultiplier4, ThreeSamples (&out)[2])
+{
+    const __m256 x = Join(points[0].x, points[1].x), y = Join(points[0].y, points[1].y), z = Join(points[0].z, points[1].z);
+    const __m256 x100 = Join(points[0].x100, points[1].x100);
+    const __m256 scroll = Join(scroll4, scroll4), f = Join(f4, f4);
+    const __m256 octaveScale = Join(octaveScale4, octaveScale4), octaveMultiplier = Join(octaveMultiplier4, octaveMultiplier4);
+    const NoiseDerivatives8 a = Sample3DEight<Octaves>(z, y, _mm256_add_ps(x, scroll), f, octaves, octaveScale, octaveMultiplier);
+    const NoiseDerivatives8 b = Sample3DEight<Octaves>(x100, z, _mm256_add_ps(y, scroll), f, octaves, octaveScale, octaveMultiplier);
+    const NoiseDerivatives8 c = Sample3DEight<Octaves>(y, x100, _mm256_add_ps(z, scroll), f, octaves, octaveScale, octaveMultiplier);
+    const NoiseDerivatives8* wide[3] = {&a, &b, &c};
+    for (int half = 0; half < 2; ++half)
+    {
+        NoiseDerivatives* narrow[3] = {&out[half].a, &out[half].b, &out[half].c};
+        for (int k = 0; k < 3; ++k)
+        {
+            narrow[k]->d0 = half == 0 ? _mm256_castps256_ps128(wide[k]->d0) : _mm256_extractf128_ps(wide[k]->d0, 1);
+            narrow[k]->d1 = half == 0 ? _mm256_castps256_ps128(wide[k]->d1) : _mm256_extractf128_ps(wide[k]->d1, 1);
+        }
+    }
+}
+
+bool HasAVX2ForNoise()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
 } // namespace
 
 template <int Dimensions, bool Octaves, bool SeparateAxes> void ParticleNoiseKernel(void* jobData)
@@ -165,11 +225,19 @@ template <int Dimensions, bool Octaves, bool SeparateAxes> void ParticleNoiseKer
     const bool accumulates = particles.usesAccumulatedNoise;
     const bool keepsCurrent = particles.usesCurrentNoise;
 
-    for (size_t i = job.firstIndex; i < job.endIndex; i += 4)
+    // Each block of four in two parts around its three samples: its ages and
+    // strengths and its sample points, then the velocities from the samples.
+    struct Block
     {
-        const __m128 t = NormalizedAge4(age + i);
-
+        __m128 t;
         __m128 s[3];
+        SamplePoints points;
+    };
+    const auto begin = [&](size_t i, Block& block)
+    {
+        block.t = NormalizedAge4(age + i);
+        const __m128 t = block.t;
+        __m128* s = block.s;
         if constexpr (SeparateAxes)
         {
             __m128 draws[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
@@ -184,20 +252,15 @@ template <int Dimensions, bool Octaves, bool SeparateAxes> void ParticleNoiseKer
             s[0] = s[1] = s[2] = EvaluateWithCaches(strengthForms[0], module.strength, t, draw, strengthCaches[0]);
         }
 
-        const __m128 x = _mm_add_ps(_mm_loadu_ps(px + i), ox);
-        const __m128 y = _mm_add_ps(_mm_loadu_ps(py + i), oy);
-        const __m128 z = _mm_add_ps(_mm_loadu_ps(pz + i), oz);
-        const __m128 x100 = _mm_add_ps(x, hundred);
-        __m128 ca[3] = {z, y, x};
-        __m128 cb[3] = {x100, z, y};
-        __m128 cc[3] = {y, x100, z};
-        AddScroll<Dimensions>(ca, scroll);
-        AddScroll<Dimensions>(cb, scroll);
-        AddScroll<Dimensions>(cc, scroll);
-        const NoiseDerivatives a = sample(ca[0], ca[1], ca[2]);
-        const NoiseDerivatives b = sample(cb[0], cb[1], cb[2]);
-        const NoiseDerivatives c = sample(cc[0], cc[1], cc[2]);
-
+        block.points.x = _mm_add_ps(_mm_loadu_ps(px + i), ox);
+        block.points.y = _mm_add_ps(_mm_loadu_ps(py + i), oy);
+        block.points.z = _mm_add_ps(_mm_loadu_ps(pz + i), oz);
+        block.points.x100 = _mm_add_ps(block.points.x, hundred);
+    };
+    const auto finish = [&](size_t i, const Block& block, const NoiseDerivatives& a, const NoiseDerivatives& b, const NoiseDerivatives& c)
+    {
+        const __m128 t = block.t;
+        const __m128* s = block.s;
         __m128 n[3] = {_mm_sub_ps(c.d0, b.d1), _mm_sub_ps(a.d0, c.d1), _mm_sub_ps(b.d0, a.d1)};
         if (remapEnabled)
         {
@@ -244,6 +307,40 @@ template <int Dimensions, bool Octaves, bool SeparateAxes> void ParticleNoiseKer
             _mm_storeu_ps(particles.currentNoise.y.data() + i, v[1]);
             _mm_storeu_ps(particles.currentNoise.z.data() + i, v[2]);
         }
+    };
+
+    size_t i = job.firstIndex;
+    // The three-dimensional field eight lanes wide where the processor has
+    // AVX2: two blocks of four share the samples, each lane to the bit the
+    // four-wide field's.
+    if constexpr (Dimensions == 3)
+    {
+        static const bool s_HasAVX2 = HasAVX2ForNoise();
+        if (s_HasAVX2)
+            for (; i + 8 <= job.endIndex; i += 8)
+            {
+                Block blocks[2];
+                begin(i, blocks[0]);
+                begin(i + 4, blocks[1]);
+                const SamplePoints points[2] = {blocks[0].points, blocks[1].points};
+                ThreeSamples samples[2];
+                SampleThree3DEight<Octaves>(points, scroll, f, module.octaves, _mm_set1_ps(module.octaveScale),
+                                            _mm_set1_ps(module.octaveMultiplier), samples);
+                finish(i, blocks[0], samples[0].a, samples[0].b, samples[0].c);
+                finish(i + 4, blocks[1], samples[1].a, samples[1].b, samples[1].c);
+            }
+    }
+    for (; i < job.endIndex; i += 4)
+    {
+        Block block;
+        begin(i, block);
+        __m128 ca[3] = {block.points.z, block.points.y, block.points.x};
+        __m128 cb[3] = {block.points.x100, block.points.z, block.points.y};
+        __m128 cc[3] = {block.points.y, block.points.x100, block.points.z};
+        AddScroll<Dimensions>(ca, scroll);
+        AddScroll<Dimensions>(cb, scroll);
+        AddScroll<Dimensions>(cc, scroll);
+        finish(i, block, sample(ca[0], ca[1], ca[2]), sample(cb[0], cb[1], cb[2]), sample(cc[0], cc[1], cc[2]));
     }
 }
 

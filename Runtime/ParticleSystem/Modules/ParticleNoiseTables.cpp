@@ -42,3 +42,14 @@ alignas(16) const float kNoiseGradients3DRows[16][4] = {
     {1, 1, 0, 0}, {-1, 1, 0, 0}, {1, -1, 0, 0}, {-1, -1, 0, 0}, {1, 0, 1, 0}, {-1, 0, 1, 0}, {1, 0, -1, 0}, {-1, 0, -1, 0},
     {0, 1, 1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}, {0, -1, -1, 0}, {1, 1, 0, 0}, {-1, 1, 0, 0}, {0, -1, 1, 0}, {0, -1, -1, 0},
 };
+
+// Row kNoisePermutation[n] & 15 of the padded rows for each n, made once when
+// the program starts (the permutation above is constant data by then).
+const NoiseCornerRows kNoiseCornerRows = []
+{
+    NoiseCornerRows table{};
+    for (int n = 0; n < 512; ++n)
+        for (int k = 0; k < 4; ++k)
+            table.rows[n][k] = kNoiseGradients3DRows[kNoisePermutation[n] & 15][k];
+    return table;
+}();

@@ -4,14 +4,20 @@
 // from one template, so that no loop tests a form. Each loop evaluates the
 // seven values of a block of four particles and hands them to one shared
 // body, ApplyOrbitalVelocity. The loops sit in one table, indexed once per
-// call from the three forms.
+// call from the three forms. Where the processor has AVX2 and no form is the
+// general one, blocks of eight run first through the same steps on eight
+// lanes (ApplyOrbitalVelocity8); every operation is the four-wide one on
+// twice the lanes, with no fused multiply-adds, so each particle's velocity
+// is the same to the bit.
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <array>
 #include <utility>
 
 #include "Runtime/ParticleSystem/MinMaxCurveEvaluation.h"
+#include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSinCos.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -156,6 +162,238 @@ inline void ApplyOrbitalVelocity(ParticleSystemParticles& particles, size_t i, c
     _mm_storeu_ps(az, _mm_add_ps(_mm_loadu_ps(az), _mm_mul_ps(oz, reciprocalStep)));
 }
 
+// The eight-lane twins of the steps above.
+[[gnu::target("avx2")]] inline __m256 Bits8(uint32_t bits)
+{
+    return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(bits)));
+}
+
+[[gnu::target("avx2")]] inline __m256 Twice(__m128 v)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(v), v, 1);
+}
+
+[[gnu::target("avx2")]] inline __m256 BitsToUnit8(__m256i bits)
+{
+    const __m256 value = _mm256_cvtepi32_ps(_mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFF)));
+    return _mm256_mul_ps(value, _mm256_set1_ps(RandomUnitScale()));
+}
+
+// ParticleRandom4 on eight seeds.
+[[gnu::target("avx2")]] inline void ParticleRandom8(const uint32_t* seeds, uint32_t offset, __m256 out[3])
+{
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i multiplier = _mm256_set1_epi32(static_cast<int32_t>(kRandomSeedMultiplier));
+    __m256i x = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(seeds)), _mm256_set1_epi32(static_cast<int32_t>(offset)));
+    __m256i y = _mm256_add_epi32(_mm256_mullo_epi32(x, multiplier), one);
+    __m256i z = _mm256_add_epi32(_mm256_mullo_epi32(y, multiplier), one);
+    __m256i w = _mm256_add_epi32(_mm256_mullo_epi32(z, multiplier), one);
+    for (int draw = 0; draw < 3; ++draw)
+    {
+        const __m256i t = _mm256_xor_si256(x, _mm256_slli_epi32(x, 11));
+        x = y;
+        y = z;
+        z = w;
+        w = _mm256_xor_si256(_mm256_xor_si256(w, _mm256_srli_epi32(w, 19)), _mm256_xor_si256(t, _mm256_srli_epi32(t, 8)));
+        out[draw] = BitsToUnit8(w);
+    }
+}
+
+// ParticleRandomFirst4 on eight seeds.
+[[gnu::target("avx2")]] inline __m256 ParticleRandomFirst8(const uint32_t* seeds, uint32_t offset)
+{
+    const __m256i x = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(seeds)), _mm256_set1_epi32(static_cast<int32_t>(offset)));
+    const __m256i w = _mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(0x6AB51B9D)), _mm256_set1_epi32(0x714ACB3F));
+    const __m256i t = _mm256_xor_si256(x, _mm256_slli_epi32(x, 11));
+    return BitsToUnit8(_mm256_xor_si256(_mm256_xor_si256(w, _mm256_srli_epi32(w, 19)), _mm256_xor_si256(t, _mm256_srli_epi32(t, 8))));
+}
+
+[[gnu::target("avx2")]] inline __m256 Blend8(__m256 lo, __m256 hi, __m256 r)
+{
+    return _mm256_add_ps(lo, _mm256_mul_ps(r, _mm256_sub_ps(hi, lo)));
+}
+
+// EvaluatePolynomial4 on eight ages.
+[[gnu::target("avx2")]] inline __m256 EvaluatePolynomial8(const PolynomialCurve& curve, __m256 t)
+{
+    const float* a = curve.segments[0].coeff;
+    const float* b = curve.segments[1].coeff;
+    const __m256 split = _mm256_set1_ps(curve.split);
+    const __m256 v = _mm256_sub_ps(t, split);
+    __m256 p0 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(a[0]), t), _mm256_set1_ps(a[1]));
+    p0 = _mm256_add_ps(_mm256_mul_ps(p0, t), _mm256_set1_ps(a[2]));
+    p0 = _mm256_add_ps(_mm256_mul_ps(p0, t), _mm256_set1_ps(a[3]));
+    __m256 p1 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(b[0]), v), _mm256_set1_ps(b[1]));
+    p1 = _mm256_add_ps(_mm256_mul_ps(p1, v), _mm256_set1_ps(b[2]));
+    p1 = _mm256_add_ps(_mm256_mul_ps(p1, v), _mm256_set1_ps(b[3]));
+    const __m256 above = _mm256_cmp_ps(t, split, _CMP_GT_OQ);
+    return _mm256_or_ps(_mm256_and_ps(above, p1), _mm256_andnot_ps(above, p0));
+}
+
+// EvaluateMinMaxCurve4 on eight particles, for every form but the general one.
+template <MinMaxCurveForm Form> [[gnu::target("avx2")]] inline __m256 EvaluateMinMaxCurve8(const MinMaxCurve& curve, __m256 t, __m256 r)
+{
+    static_assert(Form != kMinMaxCurveFormGeneral, "the general form runs four at a time");
+    if constexpr (Form == kMinMaxCurveFormConstant)
+        return _mm256_set1_ps(curve.scalar);
+    else if constexpr (Form == kMinMaxCurveFormRandomConstants)
+        return _mm256_add_ps(_mm256_set1_ps(curve.minScalar), _mm256_mul_ps(r, _mm256_set1_ps(curve.scalar - curve.minScalar)));
+    else if constexpr (Form == kMinMaxCurveFormPolynomial)
+        return EvaluatePolynomial8(curve.GetMaxStorage()->polynomial, t);
+    else
+    {
+        const MinMaxCurveStorage* max = curve.GetMaxStorage();
+        const MinMaxCurveStorage* min = curve.UsesMinCurve() ? curve.GetMinStorage() : max;
+        return Blend8(EvaluatePolynomial8(min->polynomial, t), EvaluatePolynomial8(max->polynomial, t), r);
+    }
+}
+
+[[gnu::target("avx2")]] inline __m256 ReciprocalSqrt8(__m256 w)
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 three = _mm256_set1_ps(3.0f);
+    __m256 r = _mm256_rsqrt_ps(w);
+    r = _mm256_mul_ps(_mm256_mul_ps(r, _mm256_sub_ps(three, _mm256_mul_ps(w, _mm256_mul_ps(r, r)))), half);
+    r = _mm256_mul_ps(_mm256_mul_ps(r, _mm256_sub_ps(three, _mm256_mul_ps(w, _mm256_mul_ps(r, r)))), half);
+    return r;
+}
+
+struct OrbitalValues8
+{
+    __m256 orbitalX, orbitalY, orbitalZ;
+    __m256 offsetX, offsetY, offsetZ;
+    __m256 radial;
+};
+
+struct OrbitalFrame8
+{
+    __m256 in[4][3];
+    __m256 out[3][3];
+};
+
+[[gnu::target("avx2")]] inline __m256 Row3x8(const __m256 m[][3], int row, __m256 x, __m256 y, __m256 z)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[0][row], x), _mm256_mul_ps(m[1][row], y)), _mm256_mul_ps(m[2][row], z));
+}
+
+// ApplyOrbitalVelocity on the eight particles from i.
+[[gnu::target("avx2")]] inline void ApplyOrbitalVelocity8(ParticleSystemParticles& particles, size_t i, const OrbitalFrame8& frame, __m256 dt,
+                                                          __m256 reciprocalStep, const OrbitalValues8& v)
+{
+    const bool hasSpeedModifier = particles.usesSpeedModifier;
+    const __m256 modifier = hasSpeedModifier ? _mm256_loadu_ps(particles.speedModifier.data() + i) : _mm256_set1_ps(1.0f);
+    const __m256 s = hasSpeedModifier ? _mm256_mul_ps(dt, modifier) : dt;
+
+    __m256 sx, cx, sy, cy, sz, cz;
+    SinCos8(_mm256_mul_ps(s, v.orbitalX), sx, cx);
+    SinCos8(_mm256_mul_ps(s, v.orbitalY), sy, cy);
+    SinCos8(_mm256_mul_ps(s, v.orbitalZ), sz, cz);
+
+    const __m256 px = _mm256_loadu_ps(particles.position.x.data() + i);
+    const __m256 py = _mm256_loadu_ps(particles.position.y.data() + i);
+    const __m256 pz = _mm256_loadu_ps(particles.position.z.data() + i);
+    const __m256 qx = _mm256_sub_ps(_mm256_add_ps(Row3x8(frame.in, 0, px, py, pz), frame.in[3][0]), v.offsetX);
+    const __m256 qy = _mm256_sub_ps(_mm256_add_ps(Row3x8(frame.in, 1, px, py, pz), frame.in[3][1]), v.offsetY);
+    const __m256 qz = _mm256_sub_ps(_mm256_add_ps(Row3x8(frame.in, 2, px, py, pz), frame.in[3][2]), v.offsetZ);
+
+    const __m256 sxsy = _mm256_mul_ps(sx, sy);
+    const __m256 sxcy = _mm256_mul_ps(sx, cy);
+    const __m256 r00 = _mm256_add_ps(_mm256_mul_ps(cy, cz), _mm256_mul_ps(sxsy, sz));
+    const __m256 r01 = _mm256_sub_ps(_mm256_mul_ps(sxsy, cz), _mm256_mul_ps(cy, sz));
+    const __m256 r02 = _mm256_mul_ps(cx, sy);
+    const __m256 r10 = _mm256_mul_ps(cx, sz);
+    const __m256 r11 = _mm256_mul_ps(cx, cz);
+    const __m256 r12 = _mm256_sub_ps(_mm256_setzero_ps(), sx);
+    const __m256 r20 = _mm256_sub_ps(_mm256_mul_ps(sxcy, sz), _mm256_mul_ps(sy, cz));
+    const __m256 r21 = _mm256_add_ps(_mm256_mul_ps(sxcy, cz), _mm256_mul_ps(sy, sz));
+    const __m256 r22 = _mm256_mul_ps(cx, cy);
+    __m256 rx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(r00, qx), _mm256_mul_ps(r01, qy)), _mm256_mul_ps(r02, qz));
+    __m256 ry = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(r10, qx), _mm256_mul_ps(r11, qy)), _mm256_mul_ps(r12, qz));
+    __m256 rz = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(r20, qx), _mm256_mul_ps(r21, qy)), _mm256_mul_ps(r22, qz));
+
+    const __m256 w = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(rx, rx), _mm256_mul_ps(ry, ry)), _mm256_mul_ps(rz, rz));
+    const __m256 away = _mm256_cmp_ps(w, Bits8(0x0DA24260u), _CMP_GT_OQ);
+    const __m256 push = _mm256_and_ps(away, _mm256_mul_ps(_mm256_mul_ps(s, v.radial), ReciprocalSqrt8(w)));
+    rx = _mm256_add_ps(rx, _mm256_mul_ps(push, rx));
+    ry = _mm256_add_ps(ry, _mm256_mul_ps(push, ry));
+    rz = _mm256_add_ps(rz, _mm256_mul_ps(push, rz));
+
+    const __m256 dx = _mm256_sub_ps(rx, qx);
+    const __m256 dy = _mm256_sub_ps(ry, qy);
+    const __m256 dz = _mm256_sub_ps(rz, qz);
+    __m256 ox = Row3x8(frame.out, 0, dx, dy, dz);
+    __m256 oy = Row3x8(frame.out, 1, dx, dy, dz);
+    __m256 oz = Row3x8(frame.out, 2, dx, dy, dz);
+
+    if (hasSpeedModifier)
+    {
+        const __m256 absMask = Bits8(0x7FFFFFFFu);
+        const __m256 usable = _mm256_cmp_ps(_mm256_and_ps(modifier, absMask), Bits8(0x3089705Fu), _CMP_GT_OQ);
+        ox = _mm256_and_ps(usable, _mm256_div_ps(ox, modifier));
+        oy = _mm256_and_ps(usable, _mm256_div_ps(oy, modifier));
+        oz = _mm256_and_ps(usable, _mm256_div_ps(oz, modifier));
+    }
+
+    float* ax = particles.animatedVelocity.x.data() + i;
+    float* ay = particles.animatedVelocity.y.data() + i;
+    float* az = particles.animatedVelocity.z.data() + i;
+    _mm256_storeu_ps(ax, _mm256_add_ps(_mm256_loadu_ps(ax), _mm256_mul_ps(ox, reciprocalStep)));
+    _mm256_storeu_ps(ay, _mm256_add_ps(_mm256_loadu_ps(ay), _mm256_mul_ps(oy, reciprocalStep)));
+    _mm256_storeu_ps(az, _mm256_add_ps(_mm256_loadu_ps(az), _mm256_mul_ps(oz, reciprocalStep)));
+}
+
+// The whole blocks of eight from first before end; returns where the
+// four-wide loop goes on.
+template <MinMaxCurveForm Orbital, MinMaxCurveForm Offset, MinMaxCurveForm Radial>
+[[gnu::target("avx2")]] size_t OrbitalVelocityKernel8(const OrbitalCurves& curves, ParticleSystemParticles& particles, size_t first, size_t end,
+                                                      const OrbitalFrame& frame4, __m128 dt4, __m128 reciprocalStep4)
+{
+    OrbitalFrame8 frame;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r)
+            frame.in[c][r] = Twice(frame4.in[c][r]);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            frame.out[c][r] = Twice(frame4.out[c][r]);
+    // Lane k of a block of four takes deltaTime[k]; lanes k and k + 4 of a
+    // block of eight likewise.
+    const __m256 dt = Twice(dt4);
+    const __m256 reciprocalStep = Twice(reciprocalStep4);
+    constexpr bool kNeedsTime = MinMaxCurveFormReadsTime(Orbital) || MinMaxCurveFormReadsTime(Offset) || MinMaxCurveFormReadsTime(Radial);
+    const float* age = particles.agePercent.data();
+    const uint32_t* seeds = particles.randomSeed.data();
+    size_t i = first;
+    for (; i + 8 <= end; i += 8)
+    {
+        const __m256 t = kNeedsTime ? _mm256_mul_ps(_mm256_loadu_ps(age + i), _mm256_set1_ps(0.01f)) : _mm256_setzero_ps();
+        __m256 orbitalDraws[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+        __m256 offsetDraws[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+        __m256 radialDraw = _mm256_setzero_ps();
+        if constexpr (MinMaxCurveFormReadsDraw(Orbital))
+            ParticleRandom8(seeds + i, VelocityModule::kOrbitalRandomOffset, orbitalDraws);
+        if constexpr (MinMaxCurveFormReadsDraw(Offset))
+            ParticleRandom8(seeds + i, VelocityModule::kOffsetRandomOffset, offsetDraws);
+        if constexpr (MinMaxCurveFormReadsDraw(Radial))
+            radialDraw = ParticleRandomFirst8(seeds + i, VelocityModule::kRadialRandomOffset);
+
+        const OrbitalValues8 values = {EvaluateMinMaxCurve8<Orbital>(*curves.orbital[0], t, orbitalDraws[0]),
+                                       EvaluateMinMaxCurve8<Orbital>(*curves.orbital[1], t, orbitalDraws[1]),
+                                       EvaluateMinMaxCurve8<Orbital>(*curves.orbital[2], t, orbitalDraws[2]),
+                                       EvaluateMinMaxCurve8<Offset>(*curves.offset[0], t, offsetDraws[0]),
+                                       EvaluateMinMaxCurve8<Offset>(*curves.offset[1], t, offsetDraws[1]),
+                                       EvaluateMinMaxCurve8<Offset>(*curves.offset[2], t, offsetDraws[2]),
+                                       EvaluateMinMaxCurve8<Radial>(*curves.radial, t, radialDraw)};
+        ApplyOrbitalVelocity8(particles, i, frame, dt, reciprocalStep, values);
+    }
+    return i;
+}
+
+bool HasAVX2ForOrbits()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
 template <MinMaxCurveForm Orbital, MinMaxCurveForm Offset, MinMaxCurveForm Radial>
 void OrbitalVelocityKernel(const OrbitalCurves& curves, ParticleSystemParticles& particles, size_t first, size_t end,
                            const ParticlePositionMatrix& out, const ParticlePositionMatrix& in, const float deltaTime[4])
@@ -168,7 +406,14 @@ void OrbitalVelocityKernel(const OrbitalCurves& curves, ParticleSystemParticles&
     constexpr bool kNeedsTime = MinMaxCurveFormReadsTime(Orbital) || MinMaxCurveFormReadsTime(Offset) || MinMaxCurveFormReadsTime(Radial);
     const float* age = particles.agePercent.data();
     const uint32_t* seeds = particles.randomSeed.data();
-    for (size_t i = first; i < end; i += 4)
+    size_t i = first;
+    if constexpr (Orbital != kMinMaxCurveFormGeneral && Offset != kMinMaxCurveFormGeneral && Radial != kMinMaxCurveFormGeneral)
+    {
+        static const bool s_HasAVX2 = HasAVX2ForOrbits();
+        if (s_HasAVX2)
+            i = OrbitalVelocityKernel8<Orbital, Offset, Radial>(curves, particles, first, end, frame, dt, reciprocalStep);
+    }
+    for (; i < end; i += 4)
     {
         const __m128 t = kNeedsTime ? NormalizedAge4(age + i) : _mm_setzero_ps();
         __m128 orbitalDraws[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleNoiseJobs.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/Tests/ParticleNoiseReference.h"
 #include "Runtime/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
@@ -339,6 +341,103 @@ TEST(NoiseModuleTest, ParallelBatchesGiveTheResultOfOneBatch)
     }
     ShutdownJobQueues();
     DestroyJobQueues();
+}
+
+TEST(NoiseModuleTest, TheThreeDimensionalKernelOverBlocksOfEightAndATailGivesTheBitsOfBlocksOfFour)
+{
+    // 29 particles: whole blocks of eight where the processor allows, then a
+    // tail of five; the same particles again one block of four per record.
+    constexpr size_t kCount = 29;
+    float offsets[3];
+    ParticleNoiseSampleOffsets(5, offsets);
+    struct Variant
+    {
+        bool octaves, separateAxes, remap, rotates;
+    };
+    for (const Variant v : {Variant{false, true, false, false}, Variant{false, false, true, true}, Variant{true, true, true, true},
+                            Variant{true, false, false, false}})
+    {
+        NoiseModule module(kMemDefault);
+        module.enabled = true;
+        module.separateAxes = v.separateAxes;
+        module.octaves = v.octaves ? 3 : 1;
+        module.octaveScale = 2.5f;
+        module.octaveMultiplier = 0.6f;
+        module.frequency = 0.8f;
+        module.scrollOffset = 0.3f;
+        module.strength.Reset(kMinMaxCurveTwoScalars, 1.5f);
+        module.strength.minScalar = 0.25f;
+        module.strengthY.Reset(kMinMaxCurveScalar, -0.75f);
+        module.strengthZ.Reset(kMinMaxCurveScalar, 2.0f);
+        module.remapEnabled = v.remap;
+        module.rotationAmount.Reset(kMinMaxCurveScalar, v.rotates ? 0.5f : 0.0f);
+        NoiseParticles whole(kCount), blocks(kCount);
+        const float dt[4] = {0.02f, 0.03f, 0.04f, 0.05f};
+        const auto record = [&](NoiseParticles& p, size_t first, size_t end)
+        {
+            return ParticleNoiseJobData{&module, &p.particles, first, end, {offsets[0], offsets[1], offsets[2], 0.0f}, {dt[0], dt[1], dt[2], dt[3]}};
+        };
+        const auto kernel = v.octaves ? (v.separateAxes ? &ParticleNoiseKernel<3, true, true> : &ParticleNoiseKernel<3, true, false>)
+                                      : (v.separateAxes ? &ParticleNoiseKernel<3, false, true> : &ParticleNoiseKernel<3, false, false>);
+        ParticleNoiseJobData all = record(whole, 0, kCount);
+        kernel(&all);
+        for (size_t first = 0; first < kCount; first += 4)
+        {
+            ParticleNoiseJobData one = record(blocks, first, std::min(first + 4, kCount));
+            kernel(&one);
+        }
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            const auto same = [&](const ParticleChannel3& a, const ParticleChannel3& b)
+            { return std::memcmp(&a.x[i], &b.x[i], 4) == 0 && std::memcmp(&a.y[i], &b.y[i], 4) == 0 && std::memcmp(&a.z[i], &b.z[i], 4) == 0; };
+            EXPECT_NE(whole.Animated(i), Vector3f(0.0f, 0.0f, 0.0f)) << i;
+            ASSERT_TRUE(same(whole.particles.animatedVelocity, blocks.particles.animatedVelocity))
+                << "variant " << v.octaves << v.separateAxes << v.remap << v.rotates << " particle " << i << ": " << whole.Animated(i).x << " "
+                << whole.Animated(i).y << " " << whole.Animated(i).z << " against " << blocks.Animated(i).x << " " << blocks.Animated(i).y << " "
+                << blocks.Animated(i).z;
+            ASSERT_TRUE(same(whole.particles.currentNoise, blocks.particles.currentNoise)) << i;
+            ASSERT_TRUE(same(whole.particles.accumulatedNoise, blocks.particles.accumulatedNoise)) << i;
+            ASSERT_TRUE(std::memcmp(&whole.particles.rotation.z[i], &blocks.particles.rotation.z[i], 4) == 0) << i;
+        }
+    }
+}
+
+TEST(NoiseModuleTest, TheThreeDimensionalKernelMatchesAPlainLoopOverATail)
+{
+    // The separate-axes kernel with constant strengths beside the field
+    // evaluated one particle at a time with plain floats, over 37 particles.
+    using noise_reference::Noise3D;
+    constexpr size_t kCount = 37;
+    NoiseModule module(kMemDefault);
+    module.enabled = true;
+    module.separateAxes = true;
+    module.damping = false;
+    module.frequency = 1.3f;
+    module.scrollOffset = 0.25f;
+    module.strength.Reset(kMinMaxCurveScalar, 1.0f);
+    module.strengthY.Reset(kMinMaxCurveScalar, 0.5f);
+    module.strengthZ.Reset(kMinMaxCurveScalar, 2.0f);
+    NoiseParticles p(kCount);
+    float offsets[3];
+    ParticleNoiseSampleOffsets(9, offsets);
+    ParticleNoiseJobData record{&module, &p.particles, 0, kCount, {offsets[0], offsets[1], offsets[2], 0.0f}, {0.02f, 0.02f, 0.02f, 0.02f}};
+    ParticleNoiseKernel<3, false, true>(&record);
+    const float f = module.frequency, s = module.scrollOffset;
+    const float ox = offsets[0] * 100.0f, oy = offsets[1] * 100.0f, oz = offsets[2] * 100.0f;
+    const float strength[3] = {1.0f, 0.5f, 2.0f};
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        const float x = p.particles.position.x[i] + ox, y = p.particles.position.y[i] + oy, z = p.particles.position.z[i] + oz;
+        const noise_reference::Derivatives a = Noise3D(z, y, x + s, f);
+        const noise_reference::Derivatives b = Noise3D(x + 100.0f, z, y + s, f);
+        const noise_reference::Derivatives c = Noise3D(y, x + 100.0f, z + s, f);
+        const Vector3f expected(strength[0] * (c.d0 - b.d1), strength[1] * (a.d0 - c.d1), strength[2] * (b.d0 - a.d1));
+        const Vector3f got = p.Animated(i);
+        const float scale = std::max(1.0f, Magnitude(expected));
+        EXPECT_NEAR(got.x, expected.x, 1e-6f * scale) << i;
+        EXPECT_NEAR(got.y, expected.y, 1e-6f * scale) << i;
+        EXPECT_NEAR(got.z, expected.z, 1e-6f * scale) << i;
+    }
 }
 
 TEST(NoiseModuleTest, OneDimensionalNoiseReadsOneCoordinatePerAxis)

@@ -43,7 +43,43 @@ void ExpectBitsEqual(Noise4 wide, Noise1 scalar, float f, const char* what)
         }
     }
 }
+// The three-dimensional field eight points at a time (AVX2), summed over
+// octaves as FractalNoiseDerivatives3D8 sums them, into plain floats.
+[[gnu::target("avx2")]] void Field3DEight(const float (&c)[3][8], float f, int32_t octaves, float (&d0)[8], float (&d1)[8])
+{
+    const __m256 c0 = _mm256_loadu_ps(c[0]), c1 = _mm256_loadu_ps(c[1]), c2 = _mm256_loadu_ps(c[2]), fv = _mm256_set1_ps(f);
+    const NoiseDerivatives8 d = octaves == 0 ? NoiseDerivatives3D8(c0, c1, c2, fv)
+                                             : FractalNoiseDerivatives3D8(c0, c1, c2, fv, octaves, _mm256_set1_ps(2.5f), _mm256_set1_ps(0.75f));
+    _mm256_storeu_ps(d0, d.d0);
+    _mm256_storeu_ps(d1, d.d1);
+}
 } // namespace
+
+TEST(ParticleNoiseFieldTest, EightLanesOfTheThreeDimensionalFieldEqualTheScalarFormulasBitForBit)
+{
+    using namespace noise_reference;
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "the processor has no AVX2";
+    for (const float f : {0.5f, 1.0f, 1.7f, 0.000001f, 13.0f})
+        // 0: one octave through NoiseDerivatives3D8 itself.
+        for (int32_t octaves : {0, 1, 2, 4})
+            for (size_t p = 0; p + 8 <= std::size(kPoints); p += 4)
+            {
+                float c[3][8], d0[8], d1[8];
+                for (int k = 0; k < 8; ++k)
+                    for (int a = 0; a < 3; ++a)
+                        c[a][k] = kPoints[p + size_t(k)][a];
+                Field3DEight(c, f, octaves, d0, d1);
+                for (int k = 0; k < 8; ++k)
+                {
+                    const Derivatives e = octaves == 0 ? Noise3D(c[0][k], c[1][k], c[2][k], f)
+                                                       : Fractal<Noise3D>(c[0][k], c[1][k], c[2][k], f, octaves, 2.5f, 0.75f);
+                    EXPECT_EQ(Bits(d0[k]), Bits(e.d0)) << "point " << p + size_t(k) << " f " << f << " octaves " << octaves;
+                    EXPECT_EQ(Bits(d1[k]), Bits(e.d1)) << "point " << p + size_t(k) << " f " << f << " octaves " << octaves;
+                }
+            }
+}
 
 TEST(ParticleNoiseFieldTest, TablesHoldThePublishedPermutationAndTheGradientsInOrder)
 {
@@ -87,6 +123,14 @@ TEST(ParticleNoiseFieldTest, TablesHoldThePublishedPermutationAndTheGradientsInO
     EXPECT_EQ(magnitudes[2], 10.0f);
     EXPECT_EQ(kNoiseGradients3D[12][0], 1.0f);
     EXPECT_EQ(kNoiseGradients3D[15][1], -1.0f);
+}
+
+TEST(ParticleNoiseFieldTest, EachCornerRowIsTheGradientRowOfItsPermutationEntry)
+{
+    for (int n = 0; n < 512; ++n)
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(Bits(kNoiseCornerRows.rows[n][k]), Bits(kNoiseGradients3DRows[kNoisePermutation[n] & 15][k])) << n << " " << k;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(kNoiseCornerRows.rows) % 16, 0u);
 }
 
 TEST(ParticleNoiseFieldTest, EveryVariantEqualsTheScalarFormulasBitForBit)

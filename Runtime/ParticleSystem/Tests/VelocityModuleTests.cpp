@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -437,6 +439,68 @@ TEST(VelocityModuleTest, EveryOrbitalKernelMatchesTheScalarFormula)
             }
     for (size_t k = 0; k < seen.size(); ++k)
         EXPECT_TRUE(seen[k]) << k;
+}
+
+TEST(VelocityModuleTest, EveryOrbitalKernelOverBlocksOfEightAndATailGivesTheBitsOfBlocksOfFour)
+{
+    // 29 particles: whole blocks of eight where the processor allows, then a
+    // tail of five; the same particles again one block of four per call.
+    constexpr size_t kCount = 29;
+    ParticlePositionMatrix out, in;
+    Matrix4x4f localToWorld, worldToLocal;
+    localToWorld.SetTRS(Vector3f(-0.5f, 1.0f, 2.0f), EulerToQuaternion(Vector3f(-0.4f, 0.9f, 0.1f), 0), Vector3f(0.75f, 0.75f, 0.75f));
+    Matrix4x4f::InvertAffine(localToWorld, worldToLocal);
+    ModuleSpace::GetPositionMatrixPair(out, in, true, false, localToWorld, worldToLocal);
+    const float dt[4] = {0.05f, 0.06f, 0.07f, 0.08f};
+    for (bool modifier : {false, true})
+        for (int orbitalForm = 0; orbitalForm < 5; ++orbitalForm)
+            for (int offsetForm = 0; offsetForm < 5; ++offsetForm)
+                for (int radialForm = 0; radialForm < 5; ++radialForm)
+                {
+                    VelocityModule m(kMemDefault);
+                    MakeForm(m.orbitalX, orbitalForm, 1.5f);
+                    MakeForm(m.orbitalY, orbitalForm, -2.0f);
+                    MakeForm(m.orbitalZ, orbitalForm, 2.5f);
+                    MakeForm(m.orbitalOffsetX, offsetForm, 0.5f);
+                    MakeForm(m.orbitalOffsetY, offsetForm, -0.25f);
+                    MakeForm(m.orbitalOffsetZ, offsetForm, 0.75f);
+                    MakeForm(m.radial, radialForm, -0.8f);
+                    const int kernel = (orbitalForm * 5 + offsetForm) * 5 + radialForm;
+                    VelocityMovingParticles whole(kCount), blocks(kCount);
+                    for (VelocityMovingParticles* p : {&whole, &blocks})
+                    {
+                        if (modifier)
+                            p->particles.AddSpeedModifier();
+                        for (size_t i = 0; i < 32; ++i)
+                        {
+                            p->particles.position.x.data()[i] = 2.0f - 0.15f * static_cast<float>(i);
+                            p->particles.position.y.data()[i] = -1.0f + 0.2f * static_cast<float>(i % 7);
+                            p->particles.position.z.data()[i] = 0.3f * static_cast<float>(i % 5);
+                            p->particles.agePercent.data()[i] = 3.0f * static_cast<float>(i);
+                            if (modifier)
+                                p->particles.speedModifier.data()[i] = 0.5f + 0.125f * static_cast<float>(i % 6);
+                        }
+                    }
+                    VelocityModule::UpdateOrbital(m.orbitalX, m.orbitalY, m.orbitalZ, m.orbitalOffsetX, m.orbitalOffsetY, m.orbitalOffsetZ, m.radial,
+                                                  whole.particles, 0, kCount, out, in, dt);
+                    for (size_t first = 0; first < kCount; first += 4)
+                        VelocityModule::UpdateOrbital(m.orbitalX, m.orbitalY, m.orbitalZ, m.orbitalOffsetX, m.orbitalOffsetY, m.orbitalOffsetZ,
+                                                      m.radial, blocks.particles, first, std::min(first + 4, kCount), out, in, dt);
+                    for (size_t i = 0; i < kCount; ++i)
+                    {
+                        const Vector3f got = whole.Animated(i), four = blocks.Animated(i);
+                        ASSERT_EQ(std::memcmp(&got, &four, sizeof(Vector3f)), 0)
+                            << kernel << (modifier ? " with" : " without") << " the speed modifier, particle " << i << ": " << got.x << " "
+                            << got.y << " " << got.z << " against " << four.x << " " << four.y << " " << four.z;
+                        const Vector3f position(whole.particles.position.x[i], whole.particles.position.y[i], whole.particles.position.z[i]);
+                        const Vector3f expected = ReferenceOrbit(m, position, whole.particles.agePercent[i], whole.particles.randomSeed[i],
+                                                                 dt[i % 4], modifier ? whole.particles.speedModifier[i] : 1.0, out, in);
+                        const float scale = std::max(1.0f, Magnitude(expected));
+                        EXPECT_NEAR(got.x, expected.x, 1e-5f * scale) << kernel << " particle " << i;
+                        EXPECT_NEAR(got.y, expected.y, 1e-5f * scale) << kernel << " particle " << i;
+                        EXPECT_NEAR(got.z, expected.z, 1e-5f * scale) << kernel << " particle " << i;
+                    }
+                }
 }
 
 TEST(VelocityModuleTest, IntegratedConstantsMoveByTheIntegralOverTheAge)
