@@ -1,4 +1,7 @@
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Host/Metal/Metal.h"
@@ -115,6 +118,69 @@ TEST_F(ShellScenarioTest, WithTheSystemsMetalDeviceMetalIsChosenAndEachFramePres
             VeltoShutdown();
         });
 }
+// Under the threaded device the render thread presents each frame after the
+// main thread has rendered it. The main thread counts the frames it renders
+// while the shell skips their present; the render thread reaches each
+// frame's present late, long after the main thread has moved on, and counts
+// the presents the device makes and those the shell lets through.
+struct LatePresents
+{
+    std::atomic<int> skippedFrames{0};
+    std::atomic<int> devicePresents{0};
+    std::atomic<int> shown{0};
+};
+LatePresents s_LatePresents;
+
+void CountSkippedFramesAndClearBackBufferRed(int display)
+{
+    if (GetShellState().skipPresent)
+        ++s_LatePresents.skippedFrames;
+    ClearBackBufferRed(display);
+}
+
+void PresentLate(const VeltoFrameStats&)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ++s_LatePresents.devicePresents;
+    ShellPresent();
+}
+
+void CountShownPresents()
+{
+    ++s_LatePresents.shown;
+    PresentDisplays();
+}
+
+// The frame the game view's first showing renders is not presented, however
+// late the render thread reaches its present; every other frame is.
+TEST_F(ShellScenarioTest, AFrameWhosePresentIsSkippedStaysUnpresentedWhenTheRenderThreadPresentsItLate)
+{
+    Seam<GfxDeviceSetupServices>::ScopedOverride setup;
+    Seam<MetalShellServices>::ScopedOverride metalServices;
+    Seam<PlayerServices>::ScopedOverride playerServices;
+    EXPECT_SCENARIO_PASSES(
+        [&]
+        {
+            mtl::SetSystemDefaultDevice(mtl::DeviceProfile());
+            setup->createGfxDeviceMetal = &CreatePlatformMetalGfxDevice;
+            playerServices->renderDisplay = &CountSkippedFramesAndClearBackBufferRed;
+            LaunchedShell shell;
+            LaunchShell(shell, m_Data, Home(), {apiMetal});
+            metalServices->callbackPresent = &PresentLate;
+            GetShellSurfaceSteps().presentDisplays = &CountShownPresents;
+            ASSERT_TRUE(RunPassesUntil([] { return GetShellState().appReady; }));
+            ASSERT_EQ(GetThreadingMode(), 2) << "the render thread presents";
+            RunPasses(6);
+            VeltoFinishRendering();
+
+            EXPECT_GE(s_LatePresents.skippedFrames.load(), 1) << "the game view's first frame";
+            EXPECT_GT(s_LatePresents.devicePresents.load(), s_LatePresents.skippedFrames.load() + 2);
+            EXPECT_EQ(s_LatePresents.shown.load(), s_LatePresents.devicePresents.load() - s_LatePresents.skippedFrames.load())
+                << "of " << s_LatePresents.devicePresents.load() << " frames, " << s_LatePresents.skippedFrames.load() << " skipped";
+            VeltoShutdown();
+        });
+}
+
 int TwoSamples(int)
 {
     return 2;
