@@ -100,13 +100,8 @@ TEST_F(ShellScenarioTest, WithTheSystemsMetalDeviceMetalIsChosenAndEachFramePres
             int presented = 0;
             for (const AcquiredDrawable& acquired : s_AcquiredMetalDrawables)
             {
-                // The render thread may reach a skipped frame's present after
-                // the main thread has let presents through again.
-                EXPECT_LE(acquired.drawable->presentedCount(), 1u);
-                if (!acquired.presentSkipped)
-                {
-                    EXPECT_EQ(acquired.drawable->presentedCount(), 1u);
-                }
+                // A frame whose present the shell skipped is not presented.
+                EXPECT_EQ(acquired.drawable->presentedCount(), acquired.presentSkipped ? 0u : 1u);
                 EXPECT_EQ(acquired.drawable->texture()->width(), surface->systemW);
                 presented += static_cast<int>(acquired.drawable->presentedCount());
             }
@@ -219,13 +214,8 @@ TEST_F(ShellScenarioTest, WithMsaaTheResolvedImageIsCopiedIntoEachFramesDrawable
             int presented = 0;
             for (const AcquiredDrawable& acquired : s_AcquiredMetalDrawables)
             {
-                // The render thread may reach a skipped frame's present after
-                // the main thread has let presents through again.
-                EXPECT_LE(acquired.drawable->presentedCount(), 1u);
-                if (!acquired.presentSkipped)
-                {
-                    EXPECT_EQ(acquired.drawable->presentedCount(), 1u);
-                }
+                // A frame whose present the shell skipped is not presented.
+                EXPECT_EQ(acquired.drawable->presentedCount(), acquired.presentSkipped ? 0u : 1u);
                 presented += static_cast<int>(acquired.drawable->presentedCount());
             }
             EXPECT_GE(presented, shell.frames - framesAtStart);
