@@ -314,9 +314,9 @@ function(velto_test_executable name library)
         # The leak checker runs with its tracking of dynamically loaded
         # modules' thread storage on (its default): with Mesa's driver loaded
         # it once read a stale entry at exit and crashed after every test had
-        # passed, depending on how the executable was laid out; every shard
-        # of the Mesa-loading executables, and the sanitizer player, now end
-        # clean with it on. Should the checker's own fatal error come back,
+        # passed, depending on how the executable was laid out; the shards of
+        # the Mesa-loading test executables and the sanitizer player ran clean
+        # with it on again. Should the checker's own fatal error come back,
         # intercept_tls_get_addr=0 turns the tracking off again: that only
         # narrows what the checker scans, so it can add reports, never hide
         # one.
