@@ -168,3 +168,9 @@ void InstallShellMetalServices();
 
 // One engine frame under the main display's GL context: input poll, frame.
 void RenderEngineFrame();
+// Sets whether the frames rendered next are presented. The present callback
+// reads the flag when the device reaches the frame's present, which under
+// the threaded device is on the render thread after the main thread has gone
+// on: the flag changes only once the device has carried out every queued
+// command, so each present reads the value its frame was rendered with.
+void SetShellSkipPresent(bool skip);

@@ -353,6 +353,15 @@ void InstallShellMetalServices()
     services.memorylessGrabRefused = &ShellMemorylessGrabRefused;
 }
 
+void SetShellSkipPresent(bool skip)
+{
+    ShellState& state = GetShellState();
+    if (state.skipPresent == skip)
+        return;
+    VeltoFinishRendering();
+    state.skipPresent = skip;
+}
+
 void RenderEngineFrame()
 {
     // The main display's context is current for the frame; the previous one

@@ -126,10 +126,10 @@ void VeltoAppController::ShowGameUI()
 
     ShellState& state = GetShellState();
     state.appReady = true;
-    state.skipPresent = true;
+    SetShellSkipPresent(true);
     if (!VeltoQueryPaused())
         RenderEngineFrame();
-    state.skipPresent = false;
+    SetShellSkipPresent(false);
     Repaint();
     ios::View::SetAnimationsEnabled(true);
 }

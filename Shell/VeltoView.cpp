@@ -217,14 +217,14 @@ void VeltoView::RecreateRenderingSurface()
     if (state.appReady)
     {
         const bool previousSkip = state.skipPresent;
-        state.skipPresent = true;
+        SetShellSkipPresent(true);
         if (!VeltoQueryPaused())
         {
             RenderEngineFrame();
             if (m_ViewIsRotating)
                 RenderEngineFrame();
         }
-        state.skipPresent = previousSkip;
+        SetShellSkipPresent(previousSkip);
     }
     m_ShouldRecreateView = false;
 }

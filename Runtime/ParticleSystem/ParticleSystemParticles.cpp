@@ -181,15 +181,45 @@ template <class Function> void ParticleSystemParticles::ForEachArray(Function&& 
         fn(emitAccumulator[i]);
 }
 
+namespace
+{
+// The slots past the live count within the storage read as zero: the modules
+// work on groups of four particles, the last group's padding slots included,
+// so a slot the storage reserved is read before any particle is written
+// there. Zeroed whenever the storage grows.
+template <class Array> void ZeroReservedSlots(Array& array)
+{
+    if (array.capacity() > array.size())
+        std::memset(static_cast<void*>(array.data() + array.size()), 0,
+                    (array.capacity() - array.size()) * sizeof(typename Array::value_type));
+}
+
+template <class Array> void ReserveZeroed(Array& array, size_t capacity)
+{
+    const size_t before = array.capacity();
+    array.reserve(capacity);
+    if (array.capacity() != before)
+        ZeroReservedSlots(array);
+}
+
+template <class Array> void GrowZeroed(Array& array, size_t count)
+{
+    if (array.capacity() >= count)
+        return;
+    array.grow_to(count, true);
+    ZeroReservedSlots(array);
+}
+} // namespace
+
 void ParticleSystemParticles::Reserve(size_t capacity)
 {
     if (GetCapacity() >= capacity)
         return;
-    ForEachArray([capacity](auto& array) { array.reserve(capacity); });
+    ForEachArray([capacity](auto& array) { ReserveZeroed(array, capacity); });
     for (int stream = 0; stream < 2; ++stream)
         if (usesCustomData[stream])
             for (ParticleFloatArray& array : customData[stream])
-                array.reserve(capacity);
+                ReserveZeroed(array, capacity);
     if (usesLightBits && lightBits.GetBitCount() < capacity)
         lightBits.Resize(capacity, false);
     if (usesTriggerBits && triggerBits.GetBitCount() < capacity)
@@ -206,8 +236,7 @@ void ParticleSystemParticles::Resize(size_t count)
     ForEachArray(
         [count](auto& array)
         {
-            if (array.capacity() < count)
-                array.grow_to(count, true);
+            GrowZeroed(array, count);
             array.resize_uninitialized(count);
         });
     if (usesLightBits && lightBits.GetBitCount() < count)
@@ -225,8 +254,7 @@ void ParticleSystemParticles::Resize(size_t count)
         if (usesCustomData[stream])
             for (ParticleFloatArray& array : customData[stream])
             {
-                if (array.capacity() < count)
-                    array.grow_to(count, true);
+                GrowZeroed(array, count);
                 array.resize_initialized(count);
             }
 }
@@ -239,6 +267,7 @@ template <class Array, class Value> void CreateArray(Array& array, size_t capaci
     array.clear_dealloc();
     array.reserve(capacity);
     array.resize_initialized(count, fill);
+    ZeroReservedSlots(array);
 }
 
 template <class Array> void CreateCopy(Array& array, const Array& source, size_t capacity)
@@ -246,6 +275,7 @@ template <class Array> void CreateCopy(Array& array, const Array& source, size_t
     array.clear_dealloc();
     array.reserve(std::max(capacity, source.size()));
     array.assign(source.begin(), source.end());
+    ZeroReservedSlots(array);
 }
 } // namespace
 
@@ -413,7 +443,7 @@ void ParticleSystemParticles::SetEmitAccumulatorCount(int count)
     for (int i = emitAccumulatorCount; i < count; ++i)
     {
         if (emitAccumulator[i].capacity() < GetCapacity())
-            emitAccumulator[i].reserve(GetCapacity());
+            ReserveZeroed(emitAccumulator[i], GetCapacity());
         emitAccumulator[i].resize_uninitialized(GetParticleCount());
         std::fill(emitAccumulator[i].begin(), emitAccumulator[i].end(), 0.0f);
     }

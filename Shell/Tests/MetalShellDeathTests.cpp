@@ -1,4 +1,7 @@
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Host/Metal/Metal.h"
@@ -97,13 +100,8 @@ TEST_F(ShellScenarioTest, WithTheSystemsMetalDeviceMetalIsChosenAndEachFramePres
             int presented = 0;
             for (const AcquiredDrawable& acquired : s_AcquiredMetalDrawables)
             {
-                // The render thread may reach a skipped frame's present after
-                // the main thread has let presents through again.
-                EXPECT_LE(acquired.drawable->presentedCount(), 1u);
-                if (!acquired.presentSkipped)
-                {
-                    EXPECT_EQ(acquired.drawable->presentedCount(), 1u);
-                }
+                // A frame whose present the shell skipped is not presented.
+                EXPECT_EQ(acquired.drawable->presentedCount(), acquired.presentSkipped ? 0u : 1u);
                 EXPECT_EQ(acquired.drawable->texture()->width(), surface->systemW);
                 presented += static_cast<int>(acquired.drawable->presentedCount());
             }
@@ -115,6 +113,69 @@ TEST_F(ShellScenarioTest, WithTheSystemsMetalDeviceMetalIsChosenAndEachFramePres
             VeltoShutdown();
         });
 }
+// Under the threaded device the render thread presents each frame after the
+// main thread has rendered it. The main thread counts the frames it renders
+// while the shell skips their present; the render thread reaches each
+// frame's present late, long after the main thread has moved on, and counts
+// the presents the device makes and those the shell lets through.
+struct LatePresents
+{
+    std::atomic<int> skippedFrames{0};
+    std::atomic<int> devicePresents{0};
+    std::atomic<int> shown{0};
+};
+LatePresents s_LatePresents;
+
+void CountSkippedFramesAndClearBackBufferRed(int display)
+{
+    if (GetShellState().skipPresent)
+        ++s_LatePresents.skippedFrames;
+    ClearBackBufferRed(display);
+}
+
+void PresentLate(const VeltoFrameStats&)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ++s_LatePresents.devicePresents;
+    ShellPresent();
+}
+
+void CountShownPresents()
+{
+    ++s_LatePresents.shown;
+    PresentDisplays();
+}
+
+// The frame the game view's first showing renders is not presented, however
+// late the render thread reaches its present; every other frame is.
+TEST_F(ShellScenarioTest, AFrameWhosePresentIsSkippedStaysUnpresentedWhenTheRenderThreadPresentsItLate)
+{
+    Seam<GfxDeviceSetupServices>::ScopedOverride setup;
+    Seam<MetalShellServices>::ScopedOverride metalServices;
+    Seam<PlayerServices>::ScopedOverride playerServices;
+    EXPECT_SCENARIO_PASSES(
+        [&]
+        {
+            mtl::SetSystemDefaultDevice(mtl::DeviceProfile());
+            setup->createGfxDeviceMetal = &CreatePlatformMetalGfxDevice;
+            playerServices->renderDisplay = &CountSkippedFramesAndClearBackBufferRed;
+            LaunchedShell shell;
+            LaunchShell(shell, m_Data, Home(), {apiMetal});
+            metalServices->callbackPresent = &PresentLate;
+            GetShellSurfaceSteps().presentDisplays = &CountShownPresents;
+            ASSERT_TRUE(RunPassesUntil([] { return GetShellState().appReady; }));
+            ASSERT_EQ(GetThreadingMode(), 2) << "the render thread presents";
+            RunPasses(6);
+            VeltoFinishRendering();
+
+            EXPECT_GE(s_LatePresents.skippedFrames.load(), 1) << "the game view's first frame";
+            EXPECT_GT(s_LatePresents.devicePresents.load(), s_LatePresents.skippedFrames.load() + 2);
+            EXPECT_EQ(s_LatePresents.shown.load(), s_LatePresents.devicePresents.load() - s_LatePresents.skippedFrames.load())
+                << "of " << s_LatePresents.devicePresents.load() << " frames, " << s_LatePresents.skippedFrames.load() << " skipped";
+            VeltoShutdown();
+        });
+}
+
 int TwoSamples(int)
 {
     return 2;
@@ -153,13 +214,8 @@ TEST_F(ShellScenarioTest, WithMsaaTheResolvedImageIsCopiedIntoEachFramesDrawable
             int presented = 0;
             for (const AcquiredDrawable& acquired : s_AcquiredMetalDrawables)
             {
-                // The render thread may reach a skipped frame's present after
-                // the main thread has let presents through again.
-                EXPECT_LE(acquired.drawable->presentedCount(), 1u);
-                if (!acquired.presentSkipped)
-                {
-                    EXPECT_EQ(acquired.drawable->presentedCount(), 1u);
-                }
+                // A frame whose present the shell skipped is not presented.
+                EXPECT_EQ(acquired.drawable->presentedCount(), acquired.presentSkipped ? 0u : 1u);
                 presented += static_cast<int>(acquired.drawable->presentedCount());
             }
             EXPECT_GE(presented, shell.frames - framesAtStart);

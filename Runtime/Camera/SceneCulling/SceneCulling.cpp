@@ -380,11 +380,14 @@ void CullScene(CullResults& results)
     if (results.parameters.cullReflectionProbes != 0)
         CullReflectionProbes(results);
 
-    // 5-6: renderer visibility, told to the scene.
+    // 5-6: renderer visibility, told to the scene. The scan's jobs read the
+    // visible renderers' types from the flags the notices write (and the
+    // scripts they call may change), so they end first.
     SyncFence(results.rendererCullingFence);
     if (occlusionQuery != nullptr)
         if (IOcclusion* occlusion = GetOcclusionInterface())
             occlusion->ReleaseQuery(occlusionQuery);
+    SyncFence(results.visibleListsFence);
     GetGlobalCallbacks().sceneCulled.Invoke(results.visibilityLists, results.parameters.renderers);
 
     // 7: the terrain module's node sources.

@@ -182,7 +182,14 @@ void GfxDeviceGLES::ReleaseSurfaceGLObjects(RenderSurfaceGLES& surface)
             if ((surface.flags & kSurfaceGLProxy) != 0)
                 FreeTextureRecord(surface.textureID);
             else
+            {
+                // The last of the surfaces sharing the texture owns it, also
+                // when it is an alias whose record marks the name as the
+                // original's.
+                if (TextureRecordGLES* record = GetTextureRecord(surface.textureID))
+                    record->outsideName = false;
                 DeleteTexture(surface.textureID);
+            }
         }
         else if ((surface.flags & kSurfaceGLExternalTexture) != 0 && surface.textureID.m_ID != 0)
             FreeTextureRecord(surface.textureID);
@@ -553,8 +560,13 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     if (record == nullptr)
         return;
     m_State.ForgetTexture(m_Api, record->glName);
-    GLuint name = record->glName;
+    // A name from outside the record (registered, the display's, an
+    // alias's) stays its owner's, as unregistering leaves it: only what the
+    // record made is deleted.
+    GLuint name = record->outsideName ? 0 : record->glName;
     GLuint second = record->secondName;
+    if (record->outsideName)
+        m_Api.UnbindTextureEverywhere(record->glName);
     FreeTextureRecord(texture);
     if (name != 0)
         ::DeleteTexture(name);

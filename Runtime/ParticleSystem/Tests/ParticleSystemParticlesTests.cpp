@@ -268,3 +268,40 @@ TEST(ParticleSystemParticlesTest, RotationAndNoiseAxesFollowTheirFlags)
     EXPECT_EQ(back.angularVelocity.z, 3.0f);
     EXPECT_EQ(back.flags, kScriptParticleUses3DSize | kScriptParticleUses3DRotation);
 }
+
+// The modules work on groups of four particles, reading the last group's
+// padding slots too: every slot the storage reserves past the live count
+// reads as zero until a particle is written there, also when the heap hands
+// the storage out holding an earlier block's bytes.
+TEST(ParticleSystemParticlesTest, SlotsReservedPastTheLiveCountReadAsZero)
+{
+    const auto dirtyTheHeap = [](size_t count)
+    {
+        std::vector<ParticleFloatArray> blocks;
+        for (int i = 0; i < 64; ++i)
+        {
+            ParticleFloatArray& block = blocks.emplace_back(count, std::numeric_limits<float>::quiet_NaN(), kMemDefault);
+            block.resize_uninitialized(count);
+        }
+    };
+    ParticleSystemParticles ps(kMemDefault);
+    dirtyTheHeap(32);
+    Fill(ps, 5);
+    const auto padding = [](const auto& array, size_t from)
+    {
+        std::vector<double> values;
+        for (size_t i = from; i < array.capacity(); ++i)
+            values.push_back(static_cast<double>(array.data()[i]));
+        return values;
+    };
+    EXPECT_EQ(padding(ps.agePercent, 5), std::vector<double>(27, 0.0));
+    EXPECT_EQ(padding(ps.randomSeed, 5), std::vector<double>(27, 0.0));
+    EXPECT_EQ(padding(ps.velocity.z, 5), std::vector<double>(27, 0.0));
+    // A storage grown again, and a channel added later.
+    dirtyTheHeap(48);
+    ps.Reserve(48);
+    EXPECT_EQ(padding(ps.invStartLifetime, 5), std::vector<double>(43, 0.0));
+    dirtyTheHeap(48);
+    ps.AddAxisOfRotation();
+    EXPECT_EQ(padding(ps.axisOfRotation.y, 5), std::vector<double>(43, 0.0));
+}

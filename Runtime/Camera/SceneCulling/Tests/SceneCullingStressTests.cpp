@@ -74,4 +74,59 @@ TEST(SceneCullingStress, RoundsOfCullsKeepTheScanListsInVisibleOrder)
     ShutdownJobQueues();
     DestroyJobQueues();
 }
+
+// A renderer that marks itself visible in its flags when the scene tells it,
+// as the engine's renderers do.
+class VisibilityMarkingRenderer : public SceneCullingTestRendererBase
+{
+public:
+    using SceneCullingTestRendererBase::SceneCullingTestRendererBase;
+    void BecameVisible() override { GetRendererData().flags |= kRendererVisibleFlag; }
+    void BecameInvisible() override { GetRendererData().flags &= ~kRendererVisibleFlag; }
+};
+
+// The scene's visibility notices (the renderers' flags written, their scripts
+// told) come after the scan's jobs, which read the same renderers' types, have
+// ended: nothing orders the two otherwise.
+TEST(SceneCullingStress, TheScenesVisibilityNoticesComeAfterTheScanThatReadsTheRenderers)
+{
+    Seam<SharedRendererSceneServices>::ScopedOverride sharedRendererSceneServicesSeam;
+    EnsureObjectModelForTests();
+    CreateJobQueues(7);
+    InstallSceneCullingServices();
+    GetGlobalCallbacks().visibleRenderersType3.Register(&IgnoreVisibleSprites);
+    RendererScene& scene = GetRendererScene();
+    std::vector<std::unique_ptr<VisibilityMarkingRenderer>> renderers;
+    for (int32_t i = 0; i < 6000; ++i)
+    {
+        renderers.push_back(std::make_unique<VisibilityMarkingRenderer>(i % 4 == 1 ? kRendererSprite : kRendererMesh, i));
+        renderers.back()->SetRendererSceneHandle(scene.AddRenderer(renderers.back().get()));
+    }
+
+    for (int round = 0; round < 6; ++round)
+    {
+        CullResults results;
+        results.parameters.renderers[kCullDynamicRenderers] =
+            RendererCullData{scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicNodeCount()};
+        size_t sizes[kRendererCullListCount] = {};
+        sizes[kCullDynamicRenderers] = scene.GetDynamicNodeCount();
+        results.AllocateVisibilityLists(sizes);
+        CullScene(results);
+        size_t marked = 0;
+        for (const auto& renderer : renderers)
+            marked += (renderer->GetFlags() & kRendererVisibleFlag) != 0 ? 1 : 0;
+        ASSERT_EQ(marked, renderers.size()) << "round " << round;
+        ASSERT_EQ(results.visibleRenderersByType[kRendererSprite].size(), renderers.size() / 4) << "round " << round;
+        // Two frame ends: the renderers are visible last frame, then not at all.
+        scene.EndFrameVisibility();
+        scene.EndFrameVisibility();
+    }
+
+    for (auto& renderer : renderers)
+        scene.RemoveRenderer(renderer->GetRendererSceneHandle());
+    GetGlobalCallbacks().visibleRenderersType3.Unregister(&IgnoreVisibleSprites);
+    sharedRendererSceneServicesSeam.Install(SharedRendererSceneServices());
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
 } // namespace

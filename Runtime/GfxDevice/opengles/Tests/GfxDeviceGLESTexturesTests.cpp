@@ -495,6 +495,35 @@ TEST_F(GfxDeviceGLESTexturesTest, UnregisteringDeletesTheTextureTheIdsRecordMade
     EXPECT_EQ(GetTextureRecord(registered), nullptr);
 }
 
+// Deleting an id (a texture object destroyed, its id released) frees what
+// the id's record made and leaves a name from outside the record to its
+// owner: the outside owner deletes it itself, and GL hands a deleted name out
+// again, so deleting it here would take a texture from whoever gets it next.
+TEST_F(GfxDeviceGLESTexturesTest, DeletingAnIdDeletesTheTextureItsRecordMadeAndLeavesARegisteredOneToItsOwner)
+{
+    constexpr GLuint kOutside = 0x3a00;
+    const std::vector<uint8_t> bytes(4 * 4 * 4, 0);
+    struct Case
+    {
+        const char* name;
+        bool registered;
+    };
+    for (const Case c : {Case{"uploaded", false}, Case{"registered", true}})
+    {
+        const TextureID id = device->CreateTextureID();
+        if (c.registered)
+            device->RegisterNativeTexture(id, reinterpret_cast<void*>(uintptr_t{kOutside}), kTexDim2D);
+        else
+            device->UploadTexture2D(id, kTexDim2D, bytes.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0, 0);
+        const GLuint name = GetTextureRecord(id)->glName;
+        ASSERT_NE(name, 0u) << c.name;
+        fake->ClearLog();
+        device->DeleteTexture(id);
+        EXPECT_EQ(fake->Count("glDeleteTextures"), c.registered ? 0 : 1) << c.name;
+        EXPECT_EQ(GetTextureRecord(id), nullptr) << c.name;
+    }
+}
+
 TEST_F(GfxDeviceGLESTexturesTest, AnUploadIntoAnIdHoldingARegisteredTextureWritesATextureOfItsOwn)
 {
     constexpr GLuint kOutside = 0x3900;
