@@ -151,6 +151,21 @@ protected:
         ASSERT_TRUE(CopyTestFolder(shared, m_Data, error)) << error;
     }
 
+    // The Data folder of a shipped description, made once for every test
+    // that asks for it (SharedTestFolders.h): to be read only. Empty, with a
+    // failure added, when the making failed.
+    std::string MadeDescription(const std::string& description)
+    {
+        std::string data;
+        std::string error;
+        if (!SharedMadeData("--description '" + description + "'", data, error))
+        {
+            ADD_FAILURE() << "the data maker failed on " << description << ": " << error;
+            return std::string();
+        }
+        return data;
+    }
+
     ProgramRun RunPlayer(const std::string& arguments)
     {
         return RunProgram(VELTO_PLAYER_PROGRAM, "--home '" + m_Root + "/home' " + arguments, m_Root);
