@@ -80,11 +80,15 @@ TEST_F(PlayerProgramTest, EveryMadeSceneStartsWithoutAMissingNameAWarningOrAnErr
     for (const std::string& description : descriptions)
     {
         const std::string name = description.empty() ? "the built-in folder" : std::filesystem::path(description).filename().string();
-        const std::string option = description.empty() ? "" : " --description '" + description + "'";
-        const ProgramRun made = player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + m_Data + "' --force" + option, m_Root);
-        ASSERT_EQ(made.exitCode, 0) << name << ": " << made.err;
+        // The folders the other tests read, made once for the run: the data
+        // maker's output is its run's, whichever test made it.
+        std::string data;
+        std::string error;
+        ProgramRun made;
+        ASSERT_TRUE(player_tests::SharedMadeData(description.empty() ? "" : "--description '" + description + "'", data, error, &made))
+            << name << ": " << error;
         EXPECT_EQ(FaultLines(made.out + made.err), std::vector<std::string>{}) << name << " (BundleMaker)";
-        const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 30 --screen 90x160@1");
+        const ProgramRun run = RunPlayer("--data '" + data + "' --headless --api gles3 --frames 30 --screen 90x160@1");
         EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err;
         EXPECT_EQ(FaultLines(run.out + run.err), std::vector<std::string>{}) << name;
     }
