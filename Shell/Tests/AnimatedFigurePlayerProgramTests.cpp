@@ -23,13 +23,7 @@ constexpr int kHeight = 240;
 class AnimatedFigurePlayerProgramTest : public PlayerProgramTest
 {
 protected:
-    std::string Make(const char* description, const std::string& name)
-    {
-        const std::string data = m_Root + "/" + name;
-        const ProgramRun made = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + data + "' --description '" + description + "'", m_Root);
-        EXPECT_EQ(made.exitCode, 0) << made.err;
-        return data;
-    }
+    std::string Make(const char* description) { return MadeDescription(description); }
     // The last frame of a run on Mesa, RGBA rows from the top (empty on a
     // failure).
     std::vector<uint8_t> Frame(const std::string& data, int frames, const std::string& name)
@@ -62,7 +56,7 @@ int CountPixelsOffTolerance(const std::vector<uint8_t>& a, const std::vector<uin
 
 TEST_F(AnimatedFigurePlayerProgramTest, TheAnimatedFigureRunsHeadlessWithoutErrors)
 {
-    const std::string data = Make(VELTO_ANIMATED_FIGURE_DESCRIPTION, "Animated");
+    const std::string data = Make(VELTO_ANIMATED_FIGURE_DESCRIPTION);
     const ProgramRun run = RunPlayer("--data '" + data + "' --frames 120 --headless --api none");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* fault : {"rror", "could not", "not valid", "Could not resolve"})
@@ -71,8 +65,8 @@ TEST_F(AnimatedFigurePlayerProgramTest, TheAnimatedFigureRunsHeadlessWithoutErro
 
 TEST_F(AnimatedFigurePlayerProgramTest, AfterSixtyFramesTheFigureIsPosedAsTheClipsSayAndNotAtRest)
 {
-    const std::string animated = Make(VELTO_ANIMATED_FIGURE_DESCRIPTION, "Animated");
-    const std::string posed = Make(VELTO_ANIMATED_FIGURE_POSED_DESCRIPTION, "Posed");
+    const std::string animated = Make(VELTO_ANIMATED_FIGURE_DESCRIPTION);
+    const std::string posed = Make(VELTO_ANIMATED_FIGURE_POSED_DESCRIPTION);
     const std::vector<uint8_t> played = Frame(animated, 60, "played");
     const std::vector<uint8_t> still = Frame(posed, 60, "still");
     const std::vector<uint8_t> first = Frame(animated, 1, "first");

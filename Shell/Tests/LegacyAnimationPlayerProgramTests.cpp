@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,19 +51,16 @@ std::string Lowered(std::string text)
 class LegacyAnimationPlayerProgramTest : public PlayerProgramTest
 {
 protected:
-    // Makes the folder of the description and answers its path.
-    std::string Make(const char* description, const std::string& name)
-    {
-        const std::string data = m_Root + "/" + name;
-        const ProgramRun made = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + data + "' --description '" + description + "'", m_Root);
-        EXPECT_EQ(made.exitCode, 0) << made.err;
-        return data;
-    }
+    // The folder of the description (made once for the run's tests, read
+    // only).
+    std::string Make(const char* description) { return MadeDescription(description); }
     // The last of the frames read back, RGBA rows from the top (empty on a
     // failure).
     std::vector<uint8_t> ReadBack(const std::string& data, int frames)
     {
-        const std::string readBack = data + ".png";
+        // Beside the test's own files: the Data folder is shared.
+        const std::string readBack =
+            m_Root + "/" + std::filesystem::path(data).parent_path().filename().string() + "-" + std::to_string(frames) + ".png";
         const ProgramRun run = RunPlayer("--data '" + data + "' --headless --api gles3 --frames " + std::to_string(frames) + " --screen " +
                                          std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight) + "@1 --read-back '" +
                                          readBack + "'");
@@ -78,8 +76,8 @@ protected:
 
 TEST_F(LegacyAnimationPlayerProgramTest, TheHeadTurnAfter60FramesIsTheStaticallyPosedFigureAtTheClipsValue)
 {
-    const std::string animated = Make(VELTO_LEGACY_HEAD_TURN_DESCRIPTION, "HeadTurn");
-    const std::string posed = Make(VELTO_LEGACY_HEAD_TURN_POSED_DESCRIPTION, "HeadTurnPosed");
+    const std::string animated = Make(VELTO_LEGACY_HEAD_TURN_DESCRIPTION);
+    const std::string posed = Make(VELTO_LEGACY_HEAD_TURN_POSED_DESCRIPTION);
     const std::vector<uint8_t> turning = ReadBack(animated, 60);
     // The clock steps 1/30 s a frame (the player's 30 frames a second) and
     // the scene starts playing its default clip on the second frame: the
@@ -105,7 +103,7 @@ TEST_F(LegacyAnimationPlayerProgramTest, TheHeadTurnAfter60FramesIsTheStatically
 
 TEST_F(LegacyAnimationPlayerProgramTest, TheHeadTurnRunsHeadlessWithoutARenderingAPIFor120FramesWithoutAnError)
 {
-    const std::string animated = Make(VELTO_LEGACY_HEAD_TURN_DESCRIPTION, "HeadTurn");
+    const std::string animated = Make(VELTO_LEGACY_HEAD_TURN_DESCRIPTION);
     const ProgramRun run = RunPlayer("--data '" + animated + "' --headless --api none --frames 120");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     for (const std::string& output : {run.out, run.err})

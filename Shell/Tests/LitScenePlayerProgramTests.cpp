@@ -99,10 +99,8 @@ class LitScenePlayerProgramTest : public PlayerProgramTest
 
 TEST_F(LitScenePlayerProgramTest, TheLitSceneOnScreenMatchesItsReference)
 {
-    const std::string data = m_Root + "/LitData";
-    const ProgramRun made =
-        RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + data + "' --description '" VELTO_LIT_SCENE_DESCRIPTION "'", m_Root);
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string data = MadeDescription(VELTO_LIT_SCENE_DESCRIPTION);
+    ASSERT_FALSE(data.empty());
     const std::string shots = m_Root + "/shots";
     const ProgramRun run = RunPlayer("--data '" + data + "' --headless --api gles3 --frames 3 --screenshot-every 1 --out '" + shots + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -100,9 +100,8 @@ protected:
 
 void ParticleScenePlayerProgramTest::ExpectParticlesAboveTheEmitter(const char* description, const char* reference, const char* referenceName)
 {
-    const std::string data = m_Root + "/ParticleData";
-    const ProgramRun made = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + data + "' --description '" + description + "'", m_Root);
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string data = MadeDescription(description);
+    ASSERT_FALSE(data.empty());
     std::string frames[2];
     for (int runIndex = 0; runIndex < 2; ++runIndex)
     {

@@ -105,22 +105,36 @@ inline bool SharedProgramRun(const std::string& key, const std::function<Program
 // The Data folder the data maker makes with `arguments` after its --out,
 // made once for every test that asks with the same arguments
 // (SharedTestFolders.h), in `data`: to be read only; a test that changes it
-// works on a copy (CopyTestFolder).
-inline bool SharedMadeData(const std::string& arguments, std::string& data, std::string& error)
+// works on a copy (CopyTestFolder). `making`, where given, is the data
+// maker's run that made it (its output kept beside the folder), whichever
+// test made it.
+inline bool SharedMadeData(const std::string& arguments, std::string& data, std::string& error, ProgramRun* making = nullptr)
 {
     std::string key = "bundle-maker";
     for (const char c : arguments)
         key += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' ? c : '_';
     std::filesystem::path folder;
+    ProgramRun run;
+    bool ran = false;
     const bool made = SharedTestFolder(
         key,
         [&](const std::filesystem::path& made, std::string& failure) {
-            const ProgramRun run = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + (made / "Data").string() + "' " + arguments, made.string());
+            run = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + (made / "Data").string() + "' " + arguments, made.string());
+            ran = true;
             failure = run.err;
             return run.exitCode == 0;
         },
         folder, error);
     data = (folder / "Data").string();
+    if (made && !ran)
+    {
+        // Kept only when it succeeded.
+        run.exitCode = 0;
+        run.out = ReadWholeFile((folder / "stdout.txt").string());
+        run.err = ReadWholeFile((folder / "stderr.txt").string());
+    }
+    if (making != nullptr)
+        *making = run;
     return made;
 }
 
@@ -149,6 +163,21 @@ protected:
         std::string error;
         ASSERT_TRUE(SharedMadeData("--archive none", shared, error)) << error;
         ASSERT_TRUE(CopyTestFolder(shared, m_Data, error)) << error;
+    }
+
+    // The Data folder of a shipped description, made once for every test
+    // that asks for it (SharedTestFolders.h): to be read only. Empty, with a
+    // failure added, when the making failed.
+    std::string MadeDescription(const std::string& description)
+    {
+        std::string data;
+        std::string error;
+        if (!SharedMadeData("--description '" + description + "'", data, error))
+        {
+            ADD_FAILURE() << "the data maker failed on " << description << ": " << error;
+            return std::string();
+        }
+        return data;
     }
 
     ProgramRun RunPlayer(const std::string& arguments)

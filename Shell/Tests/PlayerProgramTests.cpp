@@ -92,9 +92,11 @@ TEST_F(PlayerProgramTest, HelpPrintsTheUsageAndEveryOptionOnStandardOutput)
     }
 }
 
+// The made data on Mesa's OpenGL ES 3 for 120 frames, on a small screen of
+// the default's shape (nothing drawn is read).
 TEST_F(PlayerProgramTest, RunsWithOpenGLES3OnLlvmpipe)
 {
-    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 120");
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 120 --screen 90x160@1");
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
@@ -102,7 +104,7 @@ TEST_F(PlayerProgramTest, RunsWithOpenGLES3OnLlvmpipe)
 // ES 3 device, not the ES 2 fallback of a data folder that lists none.
 TEST_F(PlayerProgramTest, WithoutAnApiTheMadeDataGivesAnOpenGLES3Device)
 {
-    const ProgramRun run = RunPlayer(DataArgument() + " --headless --frames 3");
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --frames 3 --screen 90x160@1");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("OPENGL LOG: Creating OpenGL ES 3."), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Context level  <OpenGL ES 3."), std::string::npos) << run.err;

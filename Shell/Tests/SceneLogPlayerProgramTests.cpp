@@ -71,7 +71,8 @@ TEST(SceneLogFaultLinesTest, FindsMissingNamesWarningsErrorsAndLeaksButNotTheExt
 // The start of every made scene, on the renderer a user's start takes, logs
 // no missing class or method, no warning and no error. (The null renderer is
 // no such start: a scene with real-time GI says as an error that it has no
-// device to render the albedo with.)
+// device to render the albedo with.) Only the log is read, so the runs take a
+// small screen of the default's shape.
 TEST_F(PlayerProgramTest, EveryMadeSceneStartsWithoutAMissingNameAWarningOrAnError)
 {
     const std::vector<std::string> descriptions = MadeDescriptions();
@@ -79,11 +80,15 @@ TEST_F(PlayerProgramTest, EveryMadeSceneStartsWithoutAMissingNameAWarningOrAnErr
     for (const std::string& description : descriptions)
     {
         const std::string name = description.empty() ? "the built-in folder" : std::filesystem::path(description).filename().string();
-        const std::string option = description.empty() ? "" : " --description '" + description + "'";
-        const ProgramRun made = player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + m_Data + "' --force" + option, m_Root);
-        ASSERT_EQ(made.exitCode, 0) << name << ": " << made.err;
+        // The folders the other tests read, made once for the run: the data
+        // maker's output is its run's, whichever test made it.
+        std::string data;
+        std::string error;
+        ProgramRun made;
+        ASSERT_TRUE(player_tests::SharedMadeData(description.empty() ? "" : "--description '" + description + "'", data, error, &made))
+            << name << ": " << error;
         EXPECT_EQ(FaultLines(made.out + made.err), std::vector<std::string>{}) << name << " (BundleMaker)";
-        const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 30");
+        const ProgramRun run = RunPlayer("--data '" + data + "' --headless --api gles3 --frames 30 --screen 90x160@1");
         EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err;
         EXPECT_EQ(FaultLines(run.out + run.err), std::vector<std::string>{}) << name;
     }

@@ -91,12 +91,11 @@ TEST_F(SeamReportPlayerProgramTest, OnEachMadeSceneNoSeamTheCheckHoldsFilledIsAt
 {
     const char* descriptions[] = {VELTO_LIT_SCENE_DESCRIPTION, VELTO_SPRITE_LINE_SCENE_DESCRIPTION, VELTO_PARTICLE_SCENE_DESCRIPTION,
                                   VELTO_MESH_PARTICLE_SCENE_DESCRIPTION, VELTO_ANIMATED_FIGURE_DESCRIPTION};
-    int index = 0;
     for (const char* description : descriptions)
     {
-        const std::string data = m_Root + "/Scene" + std::to_string(index++);
-        const ProgramRun made = RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + data + "' --description '" + description + "'", m_Root);
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        // The same folders as the scenes' own tests read, made once.
+        const std::string data = MadeDescription(description);
+        ASSERT_FALSE(data.empty());
         const ProgramRun run = RunReported(data);
         ASSERT_EQ(run.exitCode, 0) << description << "\n" << run.err;
         EXPECT_FALSE(ReportLines(run.err, false).empty()) << description;

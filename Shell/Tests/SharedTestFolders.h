@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -96,7 +97,9 @@ inline std::string ListFolder(const std::filesystem::path& folder)
     return text;
 }
 
-// The first line in which two listings differ, else empty.
+// The path of the first line in which two listings differ, else empty: of
+// two different paths there the one the other listing lacks (the earlier in
+// the listings' order), so that an added or a removed file is named itself.
 inline std::string FirstDifference(const std::string& made, const std::string& now)
 {
     std::istringstream a(made);
@@ -110,7 +113,13 @@ inline std::string FirstDifference(const std::string& made, const std::string& n
         if (!moreA && !moreB)
             return std::string();
         if (!moreA || !moreB || lineA != lineB)
-            return moreA ? lineA.substr(0, lineA.find('\t')) : lineB.substr(0, lineB.find('\t'));
+        {
+            const std::string pathA = moreA ? lineA.substr(0, lineA.find('\t')) : std::string();
+            const std::string pathB = moreB ? lineB.substr(0, lineB.find('\t')) : std::string();
+            if (!moreA || !moreB)
+                return moreA ? pathA : pathB;
+            return std::min(pathA, pathB);
+        }
     }
 }
 

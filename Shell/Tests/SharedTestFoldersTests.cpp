@@ -110,6 +110,8 @@ TEST_F(SharedTestFoldersTest, AFolderChangedAfterItsMakingFailsTheNextLookUpNami
     } cases[] = {
         {"written", [](const fs::path& folder) { std::ofstream(folder / "data.txt", std::ios::app) << " and changed"; }, "data.txt"},
         {"added", [](const fs::path& folder) { std::ofstream(folder / "home.json") << "{}"; }, "home.json"},
+        // Before the made file in the listing's order.
+        {"added-first", [](const fs::path& folder) { std::ofstream(folder / "a.json") << "{}"; }, "a.json"},
         {"removed", [](const fs::path& folder) { fs::remove(folder / "data.txt"); }, "data.txt"},
     };
     for (const auto& c : cases)

@@ -57,10 +57,8 @@ class SpriteLinePlayerProgramTest : public PlayerProgramTest
 
 TEST_F(SpriteLinePlayerProgramTest, TheSpriteAndTheLineOverTheLitSceneMatchTheirReference)
 {
-    const std::string data = m_Root + "/SpriteLineData";
-    const ProgramRun made =
-        RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + data + "' --description '" VELTO_SPRITE_LINE_SCENE_DESCRIPTION "'", m_Root);
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string data = MadeDescription(VELTO_SPRITE_LINE_SCENE_DESCRIPTION);
+    ASSERT_FALSE(data.empty());
     const std::string readBack = m_Root + "/read-back.png";
     const ProgramRun run = RunPlayer("--data '" + data + "' --headless --api gles3 --frames 3 --read-back '" + readBack + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;

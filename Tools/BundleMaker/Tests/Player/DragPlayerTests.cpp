@@ -188,6 +188,13 @@ std::string SuitePath(const std::string& name)
     return (SuiteRoot() / name).string();
 }
 
+// The suite's Data folder, made once for the run's tests and read only.
+std::string& SuiteData()
+{
+    static std::string data;
+    return data;
+}
+
 // The preferences a run starts with, in the player's preferences file of
 // the run's home: integers and texts by key.
 void WritePreferences(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries)
@@ -204,7 +211,7 @@ ProgramRun RunFeed(const std::string& name, const std::string& feed)
 {
     std::ofstream(SuitePath(name + ".txt")) << feed;
     return RunProgram(VELTO_PLAYER_PROGRAM,
-                      "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption + " --events '" +
+                      "--data '" + SuiteData() + "' --headless --api none --screen " + kScreenOption + " --events '" +
                           SuitePath(name + ".txt") + "' --home '" + SuitePath(name + "-home") + "'",
                       SuiteRoot().string());
 }
@@ -236,10 +243,26 @@ protected:
         BundleMakerTest::SetUp();
         if (s_Made)
             return;
-        s_Made = true;
         SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-drag-" + std::to_string(::getpid()));
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
+        // Made once for the run's shards, read only (SharedTestFolders.h).
+        std::filesystem::path folder;
+        std::string error;
+        ASSERT_TRUE(SharedTestFolder(ProcessKey("drag-data"), MakeProbedData, folder, error)) << error;
+        SuiteData() = (folder / "Data").string();
+        s_Made = true;
+    }
+    void TearDown() override
+    {
+        BundleMakerTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+    }
+    // The default folder opening on the menu, with the banner probe on the
+    // menu and the pose, screen and sample frames probes beside the two
+    // editors' figures.
+    static bool MakeProbedData(const std::filesystem::path& made, std::string& failure)
+    {
         DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
         bool probed = false;
         bool bannerProbed = false;
@@ -270,16 +293,12 @@ protected:
                     probed = true;
                 }
         }
-        ASSERT_TRUE(probed) << "no frame editor's figure to probe";
-        ASSERT_TRUE(bannerProbed) << "no menu scene to probe";
-        std::string error;
-        ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
-            << error;
-    }
-    void TearDown() override
-    {
-        BundleMakerTest::TearDown();
-        SetScriptingAssemblyRegistrationList(nullptr, 0);
+        if (!probed || !bannerProbed)
+        {
+            failure = !probed ? "no frame editor's figure to probe" : "no menu scene to probe";
+            return false;
+        }
+        return MakeDataFolder(description, "test", (made / "Data").string(), ArchiveMode::kNone, false, failure) == MakeFolderResult::kMade;
     }
     static void TearDownTestSuite()
     {
@@ -539,7 +558,7 @@ TEST_F(DragPlayerTest, TheMenusBannerShowsTheOfflineNoticeOnlyWithoutNetwork)
     WritePreferences("offline", {{Names::kBannerIndexAddressKey, address}});
     std::ofstream(SuitePath("offline.txt")) << feed;
     const ProgramRun offline = RunProgram("unshare",
-                                          "-rn '" + std::string(VELTO_PLAYER_PROGRAM) + "' --data '" + SuitePath("Data") +
+                                          "-rn '" + std::string(VELTO_PLAYER_PROGRAM) + "' --data '" + SuiteData() +
                                               "' --headless --api none --screen " + kScreenOption + " --events '" + SuitePath("offline.txt") +
                                               "' --home '" + SuitePath("offline-home") + "'",
                                           SuiteRoot().string());

@@ -100,10 +100,11 @@ protected:
 // The touch demo's probe casts from the right shoulder toward the object and
 // finds the wall: the object is put on the wall's face and the right hand,
 // a third of a metre from it at the start, reaches it and stays there while
-// its interaction is paused on the touch.
+// its interaction is paused on the touch. (Both demos' runs read only the
+// probe's lines: a small screen of the default's shape.)
 TEST_F(InteractionDemoPlayerTest, TheTouchDemosRightHandReachesTheObjectItPutOnTheWall)
 {
-    const player_tests::ProgramRun run = RunPlayer(DescribeWithProbe(VELTO_INTERACTION_TOUCH_SCENE_DESCRIPTION, "Mannequin"), "--frames 120");
+    const player_tests::ProgramRun run = RunPlayer(DescribeWithProbe(VELTO_INTERACTION_TOUCH_SCENE_DESCRIPTION, "Mannequin"), "--frames 120 --screen 90x160@1");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string log = run.err + run.out;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
@@ -131,7 +132,7 @@ TEST_F(InteractionDemoPlayerTest, TheUserControlsKeyTriggersTheButtonsPressAndTh
     const std::string feed = Path("feed.txt");
     std::ofstream(feed) << "0.500 key e\n0.700 keyup e\n";
     const player_tests::ProgramRun run =
-        RunPlayer(DescribeWithProbe(VELTO_INTERACTION_USER_CONTROL_SCENE_DESCRIPTION, "Mannequin", "Button"), "--frames 120 --events '" + feed + "'");
+        RunPlayer(DescribeWithProbe(VELTO_INTERACTION_USER_CONTROL_SCENE_DESCRIPTION, "Mannequin", "Button"), "--frames 120 --screen 90x160@1 --events '" + feed + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string log = run.err + run.out;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;

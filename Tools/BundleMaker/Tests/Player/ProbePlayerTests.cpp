@@ -129,11 +129,12 @@ protected:
 
 // The stand-in's programmed answer comes back through the engine's message
 // queue to the picker's helper object: the handler runs once, on the main
-// thread, and the file lies in the outbox's export folder.
+// thread, and the file lies in the outbox's export folder. (Nothing drawn
+// is read: a small screen of the default's shape.)
 TEST_F(ProbePlayerTest, AnExportedFileComesBackThroughTheQueueOnceOnTheMainThread)
 {
     setenv("VELTO_PICKER_ANSWERS", "OnFilesExported=1", 1);
-    const player_tests::ProgramRun run = RunPlayer(DescribeWith("PlayerProbes.ExportProbe"), "--seconds 1.5");
+    const player_tests::ProgramRun run = RunPlayer(DescribeWith("PlayerProbes.ExportProbe"), "--seconds 1.5 --screen 90x160@1");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string answered = std::string(PlayerProbes::kExportedLine) + "true on the main thread";
     EXPECT_EQ(Count(run.err + run.out, answered), 1u) << run.err;
@@ -149,7 +150,8 @@ TEST_F(ProbePlayerTest, AnExportedFileComesBackThroughTheQueueOnceOnTheMainThrea
 // texture on the thread that drives the GL device (in this player the main
 // thread, with the device's context current: the comparison is the copying
 // thread against the main thread, by identity and by name), and the
-// CameraRecorder beside the script found its copy shader.
+// CameraRecorder beside the script found its copy shader. The recorded
+// textures are the script's own, not the screen: a small screen.
 TEST_F(ProbePlayerTest, ThirtyBlittedFramesReachTheMovieCopiedOnTheDeviceThread)
 {
     DataFolderDescription description = MakeCubeDataFolderDescription();
@@ -161,7 +163,7 @@ TEST_F(ProbePlayerTest, ThirtyBlittedFramesReachTheMovieCopiedOnTheDeviceThread)
     ComponentDescription probe;
     probe.script = "PlayerProbes.RecorderProbe";
     camera->components.push_back(probe);
-    const player_tests::ProgramRun run = RunPlayer(description, "--frames 90");
+    const player_tests::ProgramRun run = RunPlayer(description, "--frames 90 --screen 90x160@1");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string log = run.err + run.out;
     EXPECT_EQ(log.find(Recording::Messages::kNoCopyShader), std::string::npos) << log;

@@ -410,8 +410,16 @@ protected:
     }
 
     // The app's folder with the pose probe on a root of the menu, the frame
-    // editor's figure holder and the mode-3 tour scene.
+    // editor's figure holder and the mode-3 tour scene: made once for the
+    // run's tests and read only (SharedTestFolders.h).
     void MakeProbedAppFolder()
+    {
+        std::filesystem::path folder;
+        std::string error;
+        ASSERT_TRUE(player_tests::SharedTestFolder(player_tests::ProcessKey("round-trip-data"), MakeProbedData, folder, error)) << error;
+        m_Data = (folder / "Data").string();
+    }
+    static bool MakeProbedData(const std::filesystem::path& made, std::string& failure)
     {
         DataFolderDescription description = MakeAppDataFolderDescription(AppOpening::kMenu);
         const struct
@@ -436,14 +444,20 @@ protected:
                             root.components.push_back(probe);
                             added = true;
                         }
-            ASSERT_TRUE(added) << p.scene << " has no root for the probe";
+            if (!added)
+            {
+                failure = p.scene + " has no root for the probe";
+                return false;
+            }
         }
-        MakeFolder(description);
+        return MakeDataFolder(description, "test", (made / "Data").string(), ArchiveMode::kNone, false, failure) == MakeFolderResult::kMade;
     }
+    // A folder of the test's own.
     void MakeFolder(const DataFolderDescription& description)
     {
         std::string error;
-        ASSERT_EQ(MakeDataFolder(description, "test", m_Run.Path("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+        m_Data = m_Run.Path("Data");
+        ASSERT_EQ(MakeDataFolder(description, "test", m_Data, ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
     }
 
     // The feed through the probe player, with the API, into the run.
@@ -451,7 +465,7 @@ protected:
     {
         std::ofstream(m_Run.Path("feed.txt")) << feed;
         m_Run.player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                                "--data '" + m_Run.Path("Data") + "' --headless --api " + api + " --screen " + kScreenOption +
+                                                "--data '" + m_Data + "' --headless --api " + api + " --screen " + kScreenOption +
                                                     " --events '" + m_Run.Path("feed.txt") + "' --home '" + m_Run.Path("home") + "' --out '" +
                                                     m_Run.Path("shots") + "'",
                                                 m_Run.root.string());
@@ -471,6 +485,8 @@ protected:
     std::string Autosave() const { return player_tests::ReadWholeFile(m_Run.Path("home/Documents") + Frames::FrameEditorATexts::kAutosavePath); }
 
     SuiteRun m_Run;
+    // The run's Data folder: the shared probed one or the test's own.
+    std::string m_Data;
 };
 
 // Menu, editor (the left leg posed in frame 1, the right forearm in frame
