@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Jobs/JobsInternal.h"
 #include "Runtime/Jobs/Tests/JobTestHelpers.h"
 
 using namespace jobtests;
@@ -455,5 +456,68 @@ TEST_F(JobStress, AGroupScheduledWhileTheWorkersSleepReachesAThreadPerWorker)
         SyncFence(fence);
         ASSERT_EQ(0, rendezvous.timedOut.load()) << "round " << round;
         EXPECT_EQ(kWorkers + 1, rendezvous.arrived.load());
+    }
+}
+
+namespace
+{
+struct RunCount
+{
+    std::atomic<int> runs{0};
+    static void Run(void* userData) { static_cast<RunCount*>(userData)->runs.fetch_add(1); }
+    static void RunIndex(void* userData, unsigned) { Run(userData); }
+};
+
+struct FewJobsFrame
+{
+    const char* name;
+    // Hands two jobs over and answers the fences to wait for.
+    void (*schedule)(RunCount& count, JobFence fences[2]);
+    // One a job; a second hand-over that meets the first worker passing its
+    // wake-up on may wake one more (each looks before the other has counted).
+    unsigned maxWakeUps;
+};
+
+void ScheduleTwoSingleJobs(RunCount& count, JobFence fences[2])
+{
+    ScheduleJob(fences[0], RunCount::Run, &count);
+    ScheduleJob(fences[1], RunCount::Run, &count);
+}
+
+void ScheduleForEachOfTwo(RunCount& count, JobFence fences[2])
+{
+    ScheduleJobForEach(fences[0], RunCount::RunIndex, &count, 2, nullptr);
+}
+
+bool AllWorkersAsleep(const JobQueueState& queue, int workers)
+{
+    return Eventually([&] { return queue.sleepingWorkers.load() == workers; });
+}
+} // namespace
+
+// A frame's few jobs wake only the workers they need, not every sleeping
+// one: a worker that finds work wakes others only for entries that no awake
+// worker will take. The scheduling thread does not help, so the workers run
+// both jobs each frame.
+TEST_F(JobStress, AFrameOfTwoJobsWakesOnlyTheWorkersItNeeds)
+{
+    constexpr int kWorkers = 14;
+    StartJobs(kWorkers);
+    JobQueueState& queue = *GetJobQueue()->GetState();
+    const FewJobsFrame frames[] = {{"two single jobs", ScheduleTwoSingleJobs, 3}, {"a for-each of two jobs", ScheduleForEachOfTwo, 2}};
+    for (const FewJobsFrame& frame : frames)
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            ASSERT_TRUE(AllWorkersAsleep(queue, kWorkers)) << frame.name;
+            const uint64_t before = queue.idleWakeUps.load();
+            RunCount count;
+            JobFence fences[2];
+            frame.schedule(count, fences);
+            ASSERT_TRUE(Eventually([&] { return count.runs.load() == 2; })) << frame.name;
+            SyncFences(fences, 2);
+            ASSERT_TRUE(AllWorkersAsleep(queue, kWorkers)) << frame.name;
+            EXPECT_LE(queue.idleWakeUps.load() - before, frame.maxWakeUps) << frame.name << ", round " << round;
+        }
     }
 }
