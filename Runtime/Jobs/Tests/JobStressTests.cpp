@@ -521,3 +521,34 @@ TEST_F(JobStress, AFrameOfTwoJobsWakesOnlyTheWorkersItNeeds)
         }
     }
 }
+
+// A job handed over while a worker still polls after its last job is left
+// to that worker: no sleeping worker is woken for it. Whether the worker
+// still polls when the job comes is up to the system's scheduler (and a
+// slow build's worker may stop polling first), so the test asks for one such
+// round in up to two hundred; a hand-over that always woke a sleeper has none.
+TEST_F(JobStress, AJobHandedOverWhileAWorkerPollsWakesNoSleepingWorker)
+{
+    constexpr int kWorkers = 14;
+    StartJobs(kWorkers);
+    JobQueueState& queue = *GetJobQueue()->GetState();
+    int roundsWithoutWakeUp = 0;
+    for (int round = 0; round < 200 && roundsWithoutWakeUp == 0; ++round)
+    {
+        ASSERT_TRUE(AllWorkersAsleep(queue, kWorkers));
+        RunCount count;
+        JobFence first;
+        ScheduleJob(first, RunCount::Run, &count);
+        // Until the worker that ran it polls, or has gone back to sleep.
+        ASSERT_TRUE(Eventually([&] { return first.IsComplete() && (queue.searchingWorkers.load() > 0 || queue.sleepingWorkers.load() == kWorkers); }));
+        const uint64_t before = queue.idleWakeUps.load();
+        JobFence second;
+        ScheduleJob(second, RunCount::Run, &count);
+        ASSERT_TRUE(Eventually([&] { return count.runs.load() == 2; }));
+        SyncFence(second);
+        ASSERT_TRUE(AllWorkersAsleep(queue, kWorkers));
+        if (queue.idleWakeUps.load() == before)
+            ++roundsWithoutWakeUp;
+    }
+    EXPECT_EQ(1, roundsWithoutWakeUp);
+}
