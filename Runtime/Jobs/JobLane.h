@@ -48,6 +48,14 @@ public:
     {
         return m_Head.load(std::memory_order_acquire) < m_Tail.load(std::memory_order_acquire);
     }
+    // Any thread: about how many entries the lane holds (a hint: pushes and
+    // takes may be under way).
+    size_t EntryCountHint() const
+    {
+        const size_t head = m_Head.load(std::memory_order_acquire);
+        const size_t tail = m_Tail.load(std::memory_order_acquire);
+        return tail > head ? tail - head : 0;
+    }
 
     // The thread that owns the lane (0: none); see the lane registry.
     std::atomic<uintptr_t> owner{0};

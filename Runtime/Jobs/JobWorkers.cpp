@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <climits>
-#include <thread>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Jobs/JobsInternal.h"
@@ -20,22 +20,21 @@
 
 namespace
 {
-// A worker that runs out of work polls for about this many pauses before it
-// sleeps: waking a sleeping thread costs far more than a short job. It stops
-// polling at once when the program is at rest (IdleHint.h): at a frame's end
-// on the real clock no work comes before the next frame. The polls
-// grow apart, up to the longest gap: every look at a lane takes its line from
-// the thread writing it, which then has to fetch it back for its next push.
-constexpr int kIdleWorkerPauses = 16000;
-// A worker woken that found nothing to run (others took the work it was
-// woken for) polls only this long before it sleeps again.
-constexpr int kWokenIdlePauses = 256;
+// A worker that runs out of work polls this long before it sleeps: waking a
+// sleeping thread costs far more than a short job, and the gaps between the
+// job steps of a frame are mostly shorter. Longer polls only burn the
+// processor between frames. It stops polling at once when the program is at
+// rest (IdleHint.h): at a frame's end on the real clock no work comes before
+// the next frame. The polls grow apart, up to the longest gap: every look at
+// a lane takes its line from the thread writing it, which then has to fetch
+// it back for its next push.
+constexpr int64_t kIdlePollNanoseconds = 50000;
 constexpr int kLongestPollGap = 64;
 // Workers below the normal priority barely poll: their work waits anyway,
 // and a low-priority thread that spends its share of the processor polling
 // is the last to be scheduled again when a load of normal threads runs, so
 // that it would answer new work, and a shut-down, late.
-constexpr int kLowPriorityIdlePauses = 64;
+constexpr int64_t kLowPriorityIdlePollNanoseconds = 2000;
 // Most entries one steal takes (half of those present, at most this many):
 // a thread handing over many groups meets each thief once per batch, not
 // once per group.
@@ -226,7 +225,11 @@ void WakeAllIdleWorkers(JobQueueState& queue)
 {
     const int sleeping = queue.sleepingWorkers.exchange(0, std::memory_order_seq_cst);
     if (sleeping > 0)
+    {
+        queue.searchingWorkers.fetch_add(sleeping, std::memory_order_relaxed);
+        queue.idleWakeUps.fetch_add(static_cast<uint64_t>(sleeping), std::memory_order_relaxed);
         queue.workSignal.Signal(sleeping);
+    }
 }
 
 } // namespace
@@ -234,7 +237,8 @@ void WakeAllIdleWorkers(JobQueueState& queue)
 namespace
 {
 // Takes up to `count` idle workers' sleep registrations and posts one wake-up
-// each; answers how many.
+// each; answers how many. The woken count as searching from here on, so that
+// nobody wakes more for the same entries before they run.
 int WakeIdleWorkers(JobQueueState& queue, int count)
 {
     int sleeping = queue.sleepingWorkers.load(std::memory_order_seq_cst);
@@ -245,16 +249,26 @@ int WakeIdleWorkers(JobQueueState& queue, int count)
             ++woken;
     }
     if (woken > 0)
+    {
+        queue.searchingWorkers.fetch_add(woken, std::memory_order_relaxed);
+        queue.idleWakeUps.fetch_add(static_cast<uint64_t>(woken), std::memory_order_relaxed);
         queue.workSignal.Signal(woken);
+    }
     return woken;
 }
 } // namespace
 
-// An idle worker first; when none sleeps, a worker asleep inside a wait,
-// which may be all the workers there are.
+// Nobody when a worker is searching: it takes the entry, or it goes to
+// sleep and then sees it (it stops searching, registers, passes a heavy
+// fence and looks at the lanes: this thread stored the entry before it
+// looked at the count), or it takes other work and passes the wake-up on
+// for what is left. Else an idle worker; when none sleeps, a worker asleep
+// inside a wait, which may be all the workers there are.
 void WakeWorkerFor(JobQueueState* queuePointer)
 {
     JobQueueState& queue = *queuePointer;
+    if (queue.searchingWorkers.load(std::memory_order_relaxed) > 0)
+        return;
     if (WakeIdleWorkers(queue, 1) == 1 || queue.blockedWorkers.load(std::memory_order_seq_cst) == 0)
         return;
     for (int i = 0; i < queue.workerCount; ++i)
@@ -359,25 +373,26 @@ bool TryLeave(JobQueueState& queue)
     return true;
 }
 
-bool SpinForWork(const JobQueueState& queue, int pauses)
+bool SpinForWork(const JobQueueState& queue)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::nanoseconds(queue.idlePollNanoseconds);
     int gap = 1;
-    for (int paused = 0; paused < pauses; paused += gap)
+    for (;;)
     {
         if (QueueMayHaveWork(&queue) || MayLeave(queue))
             return true;
-        if (IsIdleHintSet())
+        if (IsIdleHintSet() || Clock::now() >= until)
             return false;
         for (int i = 0; i < gap; ++i)
             JOB_WORKER_RELAX();
         gap = std::min(gap * 2, kLongestPollGap);
-        if (paused % 4096 + gap >= 4096)
-            std::this_thread::yield();
     }
-    return false;
 }
 
-void SleepUntilWork(JobQueueState& queue)
+// Answers true when a wake-up ended the sleep (its waker counted this worker
+// as searching), false when the worker took its registration back itself.
+bool SleepUntilWork(JobQueueState& queue)
 {
     queue.sleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
     JobHeavyFence();
@@ -389,22 +404,41 @@ void SleepUntilWork(JobQueueState& queue)
         }
         // Taken back; else a waker took the registration and posts for it.
         if (sleeping > 0)
-            return;
+            return false;
     }
     queue.workSignal.WaitForSignal();
+    return true;
+}
+
+// About how many entries the queue holds: the lanes' counts, and one for a
+// shared ring that is not empty (threads without a lane are rare).
+int QueuedEntryCountHint(const JobQueueState& queue)
+{
+    const int lanes = queue.lanesInUse.load(std::memory_order_acquire);
+    size_t entries = queue.shared.MaybeHasEntries() ? 1 : 0;
+    for (int i = 0; i < lanes; ++i)
+        entries += queue.lanes[i].EntryCountHint();
+    return static_cast<int>(std::min<size_t>(entries, INT_MAX));
 }
 
 // A thread handing work over wakes one sleeping worker, however many entries
 // it added (each wake-up is a system call on that thread, and a woken worker
-// may take its processor); a worker woken that finds work and sees more left
-// wakes up to this many others, so that a large group reaches every worker
-// in a few steps without the scheduling thread paying for them.
+// may take its processor). A worker that was searching and takes an entry
+// with jobs left to claim wakes up to this many others, for the entries left
+// that no awake worker will take: a large group reaches every worker in a
+// few steps without the scheduling thread paying for them, and a few jobs
+// wake only the workers they need. Stale entries (groups whose jobs others
+// claimed) pass nothing on.
 constexpr int kWakesPassedOn = 2;
 
-void PassWakeOn(JobQueueState& queue)
+void PassWakeOn(JobQueueState& queue, const JobGroup* group)
 {
-    if (queue.sleepingWorkers.load(std::memory_order_relaxed) > 0 && QueueMayHaveWork(&queue))
-        WakeIdleWorkers(queue, kWakesPassedOn);
+    const int searching = queue.searchingWorkers.fetch_sub(1, std::memory_order_relaxed) - 1;
+    if (queue.sleepingWorkers.load(std::memory_order_relaxed) == 0 || !HasUnclaimedJobs(group))
+        return;
+    const int unserved = QueuedEntryCountHint(queue) - std::max(searching, 0);
+    if (unserved > 0)
+        WakeIdleWorkers(queue, std::min(unserved, kWakesPassedOn));
 }
 
 void* JobWorkerMain(void* userData)
@@ -414,22 +448,35 @@ void* JobWorkerMain(void* userData)
     t_WorkerSlot = slot;
     t_JobLastLane = JobThreadLane{&queue, queue.id, slot->lane, g_JobLanesEpoch.load(std::memory_order_relaxed)};
     JobGroup* next = nullptr;
+    // Counted in the queue's searching workers.
+    bool searching = false;
+    // Woken and nothing taken since.
     bool woken = false;
     for (;;)
     {
-        JobGroup* group = next != nullptr ? next : TakeEntry(queue, slot->lane, slot->index);
-        if (group != nullptr)
+        if (next != nullptr)
         {
-            if (woken)
+            next = RunEntry(queue, next);
+            continue;
+        }
+        if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index))
+        {
+            woken = false;
+            if (searching)
             {
-                woken = false;
-                PassWakeOn(queue);
+                searching = false;
+                PassWakeOn(queue, group);
             }
             next = RunEntry(queue, group);
             continue;
         }
-        // Woken and nothing run since: the work was taken by others.
-        if (SpinForWork(queue, woken ? std::min(queue.idleWorkerPauses, kWokenIdlePauses) : queue.idleWorkerPauses))
+        if (!searching)
+        {
+            searching = true;
+            queue.searchingWorkers.fetch_add(1, std::memory_order_relaxed);
+        }
+        // Woken and the work taken by others: back to sleep without a poll.
+        if (!woken && SpinForWork(queue))
         {
             if (TryLeave(queue))
                 break;
@@ -437,9 +484,16 @@ void* JobWorkerMain(void* userData)
         }
         if (TryLeave(queue))
             break;
-        SleepUntilWork(queue);
+        searching = false;
+        queue.searchingWorkers.fetch_sub(1, std::memory_order_relaxed);
+        // A worker that took its registration back was counted by nobody.
+        if (!SleepUntilWork(queue))
+            queue.searchingWorkers.fetch_add(1, std::memory_order_relaxed);
+        searching = true;
         woken = true;
     }
+    if (searching)
+        queue.searchingWorkers.fetch_sub(1, std::memory_order_relaxed);
     t_WorkerSlot = nullptr;
     t_JobLastLane = JobThreadLane{};
     return nullptr;
@@ -592,7 +646,7 @@ void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllo
     queue->lanes = new JobLane[queue->laneCount];
     queue->lanesInUse.store(queue->workerCount, std::memory_order_relaxed);
     queue->liveWorkerCount.store(queue->workerCount, std::memory_order_relaxed);
-    queue->idleWorkerPauses = priority < kNormalPriority ? kLowPriorityIdlePauses : kIdleWorkerPauses;
+    queue->idlePollNanoseconds = priority < kNormalPriority ? kLowPriorityIdlePollNanoseconds : kIdlePollNanoseconds;
     // For threads without a lane of their own.
     queue->shared.SetCapacity(std::min<size_t>(kMaxSharedCells, std::bit_ceil(static_cast<size_t>(256) * (queue->workerCount + 1))));
     if (queue->workerCount == 0)
@@ -643,6 +697,7 @@ void StopJobQueueWorkers(JobQueueState* queue)
     WakeAllIdleWorkers(*queue);
     for (int i = 0; i < queue->workerCount; ++i)
         queue->workers[i].WaitForExit();
+    DebugAssert(queue->searchingWorkers.load(std::memory_order_relaxed) == 0);
     queue->closed.store(true, std::memory_order_seq_cst);
     queue->liveWorkerCount.store(0, std::memory_order_relaxed);
     // What is left are entries of groups whose jobs were all claimed elsewhere.

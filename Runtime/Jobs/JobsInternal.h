@@ -169,8 +169,8 @@ struct JobQueueState
     int laneCount = 0;
     std::atomic<bool> quitRequested{false};
     std::atomic<int> liveWorkerCount{0};
-    // How long an idle worker polls before it sleeps (in pauses).
-    int idleWorkerPauses = 0;
+    // How long a worker that ran out of work polls before it sleeps.
+    int64_t idlePollNanoseconds = 0;
     // Lanes ever taken: the ones a thread looking for work scans.
     alignas(64) std::atomic<int> lanesInUse{0};
 
@@ -184,6 +184,16 @@ struct JobQueueState
     alignas(64) std::atomic<int> sleepingWorkers{0};
     std::atomic<int> blockedWorkers{0};
     Semaphore workSignal;
+
+    // Workers awake without work: woken and not yet at work (their waker
+    // counts them), or polling after work. A worker that finds work wakes
+    // others only for the entries these will not take. Its own line: it
+    // changes as workers start and finish, which the threads handing work
+    // over (reading the line above) need not see.
+    alignas(64) std::atomic<int> searchingWorkers{0};
+    // Wake-ups posted to idle workers since the queue started (tests and
+    // diagnostics read it).
+    std::atomic<uint64_t> idleWakeUps{0};
 
     // The current dependency, read without a lock: sequence odd while written.
     alignas(64) std::atomic<uint32_t> dependencySequence{0};
@@ -315,8 +325,8 @@ inline JobLane* OwnLane(JobQueueState* queue)
 
 void PushToSharedRing(JobQueueState* queue, JobGroup* group, int entries);
 // After a push: wakes an idle worker, else kicks one asleep in a wait. One
-// is enough for any number of entries: a worker woken passes the wake-up on
-// while work is left (see JobWorkerMain).
+// is enough for any number of entries: a worker that finds work passes the
+// wake-up on for the entries no awake worker will take (see JobWorkerMain).
 void WakeWorkerFor(JobQueueState* queue);
 // Adds a counted, runnable group to its queue: `entries` entries on the
 // calling thread's lane (each holds a reference) and the workers to take

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Jobs/JobsInternal.h"
 #include "Runtime/Jobs/Tests/JobTestHelpers.h"
 
 using namespace jobtests;
@@ -456,4 +457,98 @@ TEST_F(JobStress, AGroupScheduledWhileTheWorkersSleepReachesAThreadPerWorker)
         ASSERT_EQ(0, rendezvous.timedOut.load()) << "round " << round;
         EXPECT_EQ(kWorkers + 1, rendezvous.arrived.load());
     }
+}
+
+namespace
+{
+struct RunCount
+{
+    std::atomic<int> runs{0};
+    static void Run(void* userData) { static_cast<RunCount*>(userData)->runs.fetch_add(1); }
+    static void RunIndex(void* userData, unsigned) { Run(userData); }
+};
+
+struct FewJobsFrame
+{
+    const char* name;
+    // Hands two jobs over and answers the fences to wait for.
+    void (*schedule)(RunCount& count, JobFence fences[2]);
+    // One a job; a second hand-over that meets the first worker passing its
+    // wake-up on may wake one more (each looks before the other has counted).
+    unsigned maxWakeUps;
+};
+
+void ScheduleTwoSingleJobs(RunCount& count, JobFence fences[2])
+{
+    ScheduleJob(fences[0], RunCount::Run, &count);
+    ScheduleJob(fences[1], RunCount::Run, &count);
+}
+
+void ScheduleForEachOfTwo(RunCount& count, JobFence fences[2])
+{
+    ScheduleJobForEach(fences[0], RunCount::RunIndex, &count, 2, nullptr);
+}
+
+bool AllWorkersAsleep(const JobQueueState& queue, int workers)
+{
+    return Eventually([&] { return queue.sleepingWorkers.load() == workers; });
+}
+} // namespace
+
+// A frame's few jobs wake only the workers they need, not every sleeping
+// one: a worker that finds work wakes others only for entries that no awake
+// worker will take. The scheduling thread does not help, so the workers run
+// both jobs each frame.
+TEST_F(JobStress, AFrameOfTwoJobsWakesOnlyTheWorkersItNeeds)
+{
+    constexpr int kWorkers = 14;
+    StartJobs(kWorkers);
+    JobQueueState& queue = *GetJobQueue()->GetState();
+    const FewJobsFrame frames[] = {{"two single jobs", ScheduleTwoSingleJobs, 3}, {"a for-each of two jobs", ScheduleForEachOfTwo, 2}};
+    for (const FewJobsFrame& frame : frames)
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            ASSERT_TRUE(AllWorkersAsleep(queue, kWorkers)) << frame.name;
+            const uint64_t before = queue.idleWakeUps.load();
+            RunCount count;
+            JobFence fences[2];
+            frame.schedule(count, fences);
+            ASSERT_TRUE(Eventually([&] { return count.runs.load() == 2; })) << frame.name;
+            SyncFences(fences, 2);
+            ASSERT_TRUE(AllWorkersAsleep(queue, kWorkers)) << frame.name;
+            EXPECT_LE(queue.idleWakeUps.load() - before, frame.maxWakeUps) << frame.name << ", round " << round;
+        }
+    }
+}
+
+// A job handed over while a worker still polls after its last job is left
+// to that worker: no sleeping worker is woken for it. Whether the worker
+// still polls when the job comes is up to the system's scheduler (and a
+// slow build's worker may stop polling first), so the test asks for one such
+// round in up to two hundred; a hand-over that always woke a sleeper has none.
+TEST_F(JobStress, AJobHandedOverWhileAWorkerPollsWakesNoSleepingWorker)
+{
+    constexpr int kWorkers = 14;
+    StartJobs(kWorkers);
+    JobQueueState& queue = *GetJobQueue()->GetState();
+    int roundsWithoutWakeUp = 0;
+    for (int round = 0; round < 200 && roundsWithoutWakeUp == 0; ++round)
+    {
+        ASSERT_TRUE(AllWorkersAsleep(queue, kWorkers));
+        RunCount count;
+        JobFence first;
+        ScheduleJob(first, RunCount::Run, &count);
+        // Until the worker that ran it polls, or has gone back to sleep.
+        ASSERT_TRUE(Eventually([&] { return first.IsComplete() && (queue.searchingWorkers.load() > 0 || queue.sleepingWorkers.load() == kWorkers); }));
+        const uint64_t before = queue.idleWakeUps.load();
+        JobFence second;
+        ScheduleJob(second, RunCount::Run, &count);
+        ASSERT_TRUE(Eventually([&] { return count.runs.load() == 2; }));
+        SyncFence(second);
+        ASSERT_TRUE(AllWorkersAsleep(queue, kWorkers));
+        if (queue.idleWakeUps.load() == before)
+            ++roundsWithoutWakeUp;
+    }
+    EXPECT_EQ(1, roundsWithoutWakeUp);
 }
