@@ -547,7 +547,9 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     ground.name = "Posing/Ground";
     ground.onRequest = true;
     ground.properties = {ColorProperty("_Color", "Color")};
-    ground.subShaderTags = {{"RenderType", "Opaque"}};
+    // Drawn after the other opaque objects, so that where the figure stands
+    // in front of it its fragments fail the depth test before they are shaded.
+    ground.subShaderTags = {{"Queue", "Geometry+1"}, {"RenderType", "Opaque"}};
     ground.lod = 100;
     ShaderPassDescription& groundBase = ground.passes.emplace_back(Pass("FORWARD", "ForwardBase", "PosingGround"));
     groundBase.variants = {{},
