@@ -33,6 +33,7 @@
 #include "Tools/BundleMaker/Kinds/GUISkinKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
+#include "Tools/BundleMaker/Kinds/ShaderKind.h"
 #include "Tools/BundleMaker/Kinds/SpriteKind.h"
 #include "Tools/BundleMaker/Kinds/TextAssetKind.h"
 #include "Tools/BundleMaker/Kinds/TextureKind.h"
@@ -1388,8 +1389,10 @@ void AddFrameEditorSceneAssets(DataFolderDescription& description)
 
     description.assets.push_back(AssetDescription{kMeshAssetKind, kPosingGroundMeshName, 0,
                                                   R"({"generator": "plane", "width": 40, "depth": 40, "cellsX": 20, "cellsZ": 20})"});
-    description.assets.push_back(
-        AssetDescription{kMaterialAssetKind, kPosingGroundMaterialName, 0, R"({"shader": "Standard", "colors": {"_Color": [0.46, 0.5, 0.54, 1]}})"});
+    description.assets.push_back(AssetDescription{kShaderAssetKind, kPosingGroundShaderName, 0, ""});
+    description.assets.push_back(AssetDescription{kMaterialAssetKind, kPosingGroundMaterialName, 0,
+                                                  std::string(R"({"shader": ")") + kPosingGroundShaderName +
+                                                      R"(", "colors": {"_Color": [0.46, 0.5, 0.54, 1]}})"});
     // The bar's plane: 1 m across (the timeline's unit width) and 0.2 m high.
     description.assets.push_back(AssetDescription{kMeshAssetKind, kFrameStripBarMeshName, 0,
                                                   R"({"generator": "plane", "width": 1, "depth": 0.2, "cellsX": 1, "cellsZ": 1})"});

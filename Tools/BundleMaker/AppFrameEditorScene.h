@@ -24,6 +24,9 @@
 inline constexpr const char* kPosingGroundName = "Ground";
 inline constexpr const char* kPosingGroundMeshName = "Posing Ground";
 inline constexpr const char* kPosingGroundMaterialName = "Posing Ground Material";
+// The ground's shader, made for the posing scenes: one colour lit per vertex,
+// its shadow read once a pixel (ShaderDescription.cpp).
+inline constexpr const char* kPosingGroundShaderName = "Posing/Ground";
 inline constexpr const char* kPosingFillLightName = "Fill Light";
 inline constexpr const char* kFrameStripKnobMaterialName = "Frame Strip Knob Material";
 inline constexpr const char* kFrameStripBarMaterialName = "Frame Strip Bar Material";

@@ -539,6 +539,28 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     reflective.lod = 100;
     reflective.passes = {Pass("REFLECT", "Always", "ReflectiveProbes")};
 
+    // The posing scenes' ground: one colour under the ambient and the key
+    // light, the light's term worked out per vertex (the plane's normal is
+    // the same everywhere) and its shadow read once, for a plane that covers
+    // much of the screen. Made only when a description names it.
+    ShaderDescription& ground = shaders.emplace_back();
+    ground.name = "Posing/Ground";
+    ground.onRequest = true;
+    ground.properties = {ColorProperty("_Color", "Color")};
+    // Drawn after the other opaque objects, so that where the figure stands
+    // in front of it its fragments fail the depth test before they are shaded.
+    ground.subShaderTags = {{"Queue", "Geometry+1"}, {"RenderType", "Opaque"}};
+    ground.lod = 100;
+    ShaderPassDescription& groundBase = ground.passes.emplace_back(Pass("FORWARD", "ForwardBase", "PosingGround"));
+    groundBase.variants = {{},
+                           {"DIRECTIONAL"},
+                           {"DIRECTIONAL", "SHADOWS_DEPTH"},
+                           {"DIRECTIONAL", "SHADOWS_DEPTH", "SHADOWS_SOFT"},
+                           {"DIRECTIONAL", "SHADOWS_SCREEN"}};
+    // Its depth, which the camera's depth texture takes for the shadow
+    // resolved over the screen (the ground's renderer casts no shadow).
+    ground.passes.push_back(Pass("SHADOWCASTER", "ShadowCaster", "StandardShadowCaster"));
+
     // The app's sketch strokes: vertex colours blended over the rendered
     // frame, seen from both sides, leaving depth alone.
     ShaderDescription& sketchLine = shaders.emplace_back();

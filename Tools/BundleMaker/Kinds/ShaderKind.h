@@ -50,6 +50,9 @@
 // "Hidden/GIDebug/UV1sAsPositions" (a mesh at its lightmap UVs in "_Color")
 // and the six-sided test skies "Hidden/Tests/SkyGreenAbove" and
 // "Hidden/Tests/SkyGreenAside" (red faces but a green upper or +X face)
+// and the posing scenes' ground "Posing/Ground" ("_Color" under the ambient
+// and one directional light whose term each vertex works out, shadowed as
+// "Standard"'s base pass is, with one read of the map a pixel)
 // are made only for a description that names them.
 //
 // Each shader is described in C++ (ShaderDescription.cpp: name, properties,

@@ -13,12 +13,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Tools/BundleMaker/Kinds/ShaderKind.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
 // The made "Unlit/Color" material drawn by the OpenGL ES device on Mesa's
@@ -86,7 +88,10 @@ protected:
         if (!s_HaveMesaContext)
             GTEST_SKIP() << "no EGL display";
         ASSERT_TRUE(MakeMasterGLContextCurrent());
-        Make(MakeCubeDataFolderDescription());
+        // With the posing scenes' ground shader, made only on request.
+        DataFolderDescription description = MakeCubeDataFolderDescription();
+        description.assets.push_back(AssetDescription{kShaderAssetKind, "Posing/Ground", 0, ""});
+        Make(description);
         // The device exists before the shaders load, as in the player: their
         // programs are made for it while they load.
         ASSERT_TRUE(m_Session.Start(&CreateStateCountingGLESDevice));
@@ -214,6 +219,42 @@ TEST_F(BundleMakerMaterialMesaTest, TheGUIShadersAreMadeAndBuildOnTheDevice)
         EXPECT_NE(material->SetPass(0, context), 0xFFFFFFFFu) << console.text;
         DestroyObjectImmediate(material);
     }
+    EXPECT_EQ(console.text, "");
+}
+} // namespace
+
+namespace
+{
+// The posing scenes' ground is drawn after the opaque objects that stand on
+// it (a figure on "Standard"), so that where they cover it its fragments fail
+// the depth test before they are shaded, and still among the opaque ones,
+// which receive shadows; each of its base pass's variants builds.
+TEST_F(BundleMakerMaterialMesaTest, TheGroundShaderQueuesAfterStandardAmongTheOpaqueShadersAndEveryVariantBuilds)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    Shader* ground = GetScriptMapper().FindShader("Posing/Ground");
+    Shader* standard = GetScriptMapper().FindShader("Standard");
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(standard, nullptr);
+    ASSERT_TRUE(ground->IsSupported()) << console.text;
+    ASSERT_NE(ground->GetParsedShader(), nullptr);
+    ASSERT_NE(standard->GetParsedShader(), nullptr);
+    const int32_t queue = ground->GetParsedShader()->GetRenderQueue();
+    EXPECT_GT(queue, standard->GetParsedShader()->GetRenderQueue());
+    EXPECT_LT(queue, 2450) << "the ground left the opaque queues";
+    Material* material = Material::CreateMaterial(ground, 0);
+    ASSERT_NE(material, nullptr);
+    for (const std::vector<const char*>& keywords : std::vector<std::vector<const char*>>{
+             {}, {"DIRECTIONAL"}, {"DIRECTIONAL", "SHADOWS_DEPTH"}, {"DIRECTIONAL", "SHADOWS_DEPTH", "SHADOWS_SOFT"}, {"DIRECTIONAL", "SHADOWS_SCREEN"}})
+    {
+        ShaderPassContext context(kMemShader);
+        for (const char* keyword : keywords)
+            context.keywords.Enable(ShaderKeyword::Find(keyword));
+        EXPECT_NE(material->SetPass(0, context), 0xFFFFFFFFu) << keywords.size() << " keywords: " << console.text;
+    }
+    DestroyObjectImmediate(material);
     EXPECT_EQ(console.text, "");
 }
 } // namespace

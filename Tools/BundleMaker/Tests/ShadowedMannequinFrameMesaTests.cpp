@@ -65,8 +65,10 @@ protected:
     // shadows setting off: the pass warns and receivers sample the map.
     // With `soft` the light casts soft shadows and the quality level allows
     // them: the screen-space pass filters the map.
+    // With `floorShader` the floor's material is of that shader (requested
+    // by name when it is made only on request) in place of "Standard".
     static DataFolderDescription Describe(bool shadows, bool spot = false, bool screenSpace = false, bool screenSpaceOff = false,
-                                          bool soft = false)
+                                          bool soft = false, const char* floorShader = nullptr)
     {
         DataFolderDescription description = MakeMannequinSceneDescription();
         std::vector<GameObjectDescription>& roots = description.scenes[0].roots;
@@ -126,8 +128,11 @@ protected:
             description.managers.push_back(cascades);
         }
         description.assets.push_back(AssetDescription{"Mesh", "Floor Plane", 0, R"({"generator": "plane", "width": 12, "depth": 12})"});
-        description.assets.push_back(
-            AssetDescription{"Material", "Floor Material", 0, R"({"shader": "Standard", "colors": {"_Color": [0.7, 0.7, 0.65, 1]}})"});
+        if (floorShader != nullptr)
+            description.assets.push_back(AssetDescription{"Shader", floorShader, 0, ""});
+        description.assets.push_back(AssetDescription{"Material", "Floor Material", 0,
+                                                      std::string(R"({"shader": ")") + (floorShader != nullptr ? floorShader : "Standard") +
+                                                          R"(", "colors": {"_Color": [0.7, 0.7, 0.65, 1]}})"});
         return description;
     }
 
@@ -302,4 +307,41 @@ TEST_F(ShadowedMannequinFrameMesaTest, ASoftShadowsEdgeFadesWhereTheHardOneSteps
     EXPECT_GT(shadowedInHard, 200);
     EXPECT_GT(fadedOnlyInSoft, 150);
     EXPECT_LT(fadedOnlyInHard * 10, fadedOnlyInSoft);
+}
+
+// The posing scenes' ground shader lights its plane per vertex and reads the
+// shadow once, without the albedo texture: on the floor under the figure it
+// gives the frame "Standard" gives, channel for channel within one level,
+// unshadowed, under a hard or a soft shadow read from the map, and under the
+// shadow resolved over the screen.
+TEST_F(ShadowedMannequinFrameMesaTest, TheGroundShaderDrawsTheFloorAsStandardDoesUnderEveryKindOfShadow)
+{
+    const struct
+    {
+        const char* name;
+        bool shadows;
+        bool screenSpace;
+        bool soft;
+    } cases[] = {{"unshadowed", false, false, false}, {"hard", true, false, false}, {"soft", true, false, true}, {"screen", true, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> standard =
+            RenderFrame(Describe(c.shadows, false, c.screenSpace, false, c.soft), std::string("standard-") + c.name);
+        const std::vector<uint8_t> ground =
+            RenderFrame(Describe(c.shadows, false, c.screenSpace, false, c.soft, "Posing/Ground"), std::string("ground-") + c.name);
+        ASSERT_FALSE(standard.empty());
+        ASSERT_EQ(ground.size(), standard.size());
+        int off = 0;
+        int worst = 0;
+        for (size_t at = 0; at + 4 <= standard.size(); at += 4)
+        {
+            int pixelWorst = 0;
+            for (int channel = 0; channel < 3; ++channel)
+                pixelWorst = std::max(pixelWorst, std::abs(static_cast<int>(standard[at + channel]) - static_cast<int>(ground[at + channel])));
+            off += pixelWorst > 1;
+            worst = std::max(worst, pixelWorst);
+        }
+        EXPECT_EQ(off, 0) << off << " pixels differ by more than one level, the most by " << worst;
+    }
 }
