@@ -176,10 +176,10 @@ void BM_UncompressedDecodeConvertOnly(benchmark::State& state)
     if (!FixtureReady(state))
         return;
     DecodeFixture& fixture = Fixture();
-    std::vector<VeltoEngine::Color32> pixels(static_cast<size_t>(kWidth) * kHeight);
+    std::vector<uint8_t> pixels(kTextureBytes);
     for (auto _ : state)
     {
-        MovieKit::UncompressedFrameDecoder::ConvertPixels(fixture.bytes.data(), kWidth * kHeight, 24, pixels.data());
+        MovieKit::UncompressedFrameDecoder::ConvertPixelsToTexture(fixture.bytes.data(), kWidth * kHeight, 24, pixels.data());
         benchmark::ClobberMemory();
     }
 }
