@@ -395,6 +395,7 @@ void BM_InstancedCubesFrameBesideOneDrawPerCube(benchmark::State& state)
     state.counters["separate_cubes"] = static_cast<double>(separateTotal);
     state.counters["instanced_draws"] = instancedDraws;
     state.counters["separate_draws"] = separateDraws;
+    state.counters["pixels_per_cube"] = static_cast<double>(drawn) / kInstancedCubeCount;
     state.SetItemsProcessed(state.iterations() * kInstancedCubeCount * 2);
 }
 BENCHMARK(BM_InstancedCubesFrameBesideOneDrawPerCube)->Unit(benchmark::kMillisecond);
