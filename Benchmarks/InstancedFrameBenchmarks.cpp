@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,21 +23,29 @@
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tests/StoredShader.h"
 
-// The forward frame of 1,000 lit cubes of one material on Mesa's software
-// driver at 750x1334, drawn by the render loop's dispatch: with the
-// material's instancing on, the batcher's instanced batch goes to the
-// instanced draw (the layout of the program's instancing buffer, the
+// The forward frame of 4,000 small lit cubes of one material (a few pixels
+// each, so that submitting them, not filling them, is the frame's work) on
+// Mesa's software driver at 750x1334, drawn by the render loop's dispatch:
+// with the material's instancing on, the batcher's instanced batch goes to
+// the instanced draw (the layout of the program's instancing buffer, the
 // chunk's per-instance matrices filled, uploaded and bound, one draw a
 // chunk); beside it, in the same run and alternating with it, the same
-// frame with instancing off, one draw per cube. Counters: both frames' time
-// and their ratio (instanced / one draw per cube); goal at most 0.5. What
-// instancing saves is the per-draw work; the software rasteriser's clear and
-// fill and the loop's per-object work (sort, light lists, the batcher) stay
-// in both frames. Before the loop both frames are drawn once and must show
-// the same cubes, the instanced one in ceil(1,000 / 511) = 2 draws.
+// frame with instancing off, one draw per cube. Counters: both frames' wall
+// time and their ratio (instanced / one draw per cube), goal at most 0.3;
+// beside them the submitting thread's processor time of each frame and its
+// ratio (the rasteriser's own threads fill the pixels); the cubes each frame
+// drew and its draws. What instancing saves is the per-draw work; the
+// software rasteriser's clear and the loop's per-object work (sort, light
+// lists, the batcher) stay in both frames. Before the loop both frames are
+// drawn once and must show the same cubes, the instanced one in
+// ceil(4,000 / 511) = 8 draws.
 namespace
 {
-constexpr int kInstancedCubeCount = 1000;
+constexpr int kInstancedCubeColumns = 50;
+constexpr int kInstancedCubeRows = 80;
+constexpr int kInstancedCubeCount = kInstancedCubeColumns * kInstancedCubeRows;
+// The cubes each draw drew (its instance count), summed.
+int64_t s_CubesDrawn = 0;
 
 // The lit program with its per-instance variant: under INSTANCING_ON the
 // object's matrix comes from the instancing block at "velto_BaseInstanceID"
@@ -176,6 +185,7 @@ struct InstancedFrameScene : BenchmarkForwardFrame
         range.indexCount = 36;
         range.vertexCount = 24;
         range.instanceCount = instances;
+        s_CubesDrawn += instances;
         GetGfxDevice().DrawBuffers(self.indices, 2, &stream, 1, &range, 1, self.declaration);
     }
     static void DrawNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, int32_t)
@@ -255,8 +265,9 @@ struct InstancedFrameScene : BenchmarkForwardFrame
         declaration = device->GetVertexDeclaration(layout);
     }
 
-    // 1,000 cubes in a 25 x 40 grid, each turned its own way, the light and
-    // every node's light list, as the cull leaves them.
+    // 4,000 cubes of about 3 pixels across in a 50 x 80 grid filling the
+    // frame, each turned its own way, the light and every node's light list,
+    // as the cull leaves them.
     void BuildScene()
     {
         material = SharedMaterialData::Create(kMemShader);
@@ -268,11 +279,12 @@ struct InstancedFrameScene : BenchmarkForwardFrame
         for (int i = 0; i < kInstancedCubeCount; ++i)
         {
             RenderNode node = RenderNode();
-            const Vector3f centre(-12.0f + 1.0f * static_cast<float>(i % 25), -19.5f + 1.0f * static_cast<float>(i / 25), 0.0f);
+            const Vector3f centre(-8.82f + 0.36f * static_cast<float>(i % kInstancedCubeColumns),
+                                  -15.8f + 0.4f * static_cast<float>(i / kInstancedCubeColumns), 0.0f);
             const float angle = 0.37f * static_cast<float>(i);
             const Quaternionf turn(std::sin(angle) * 0.5f, std::cos(angle) * 0.5f, 0.0f, std::sqrt(0.5f));
-            node.worldMatrix.SetTRS(centre, Normalize(turn), Vector3f(0.12f, 0.12f, 0.12f));
-            node.worldBounds = AABB(centre, Vector3f(0.55f, 0.55f, 0.55f));
+            node.worldMatrix.SetTRS(centre, Normalize(turn), Vector3f(0.04f, 0.04f, 0.04f));
+            node.worldBounds = AABB(centre, Vector3f(0.07f, 0.07f, 0.07f));
             node.sortingGroup = 0xFFFFFu << 12;
             node.lightmapIndex = 0xFFFF;
             node.dynamicLightmapIndex = 0xFFFF;
@@ -306,6 +318,14 @@ struct InstancedFrameScene : BenchmarkForwardFrame
     }
 };
 
+// The calling thread's processor time, in seconds.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_InstancedCubesFrameBesideOneDrawPerCube(benchmark::State& state)
 {
     const BenchmarkFrameDeviceScope frameDevice;
@@ -316,39 +336,66 @@ void BM_InstancedCubesFrameBesideOneDrawPerCube(benchmark::State& state)
     const BenchmarkHeapTrimmingOff trimming;
     // Both frames draw the same cubes: the instanced one in few draws.
     const int32_t before = scene.device->GetFrameStats().draws;
+    s_CubesDrawn = 0;
     scene.Frame(true);
+    const int64_t instancedCubes = s_CubesDrawn;
     const int32_t instancedDraws = scene.device->GetFrameStats().draws - before;
     const std::vector<uint8_t> instancedPixels = scene.ReadFrame(scene.device->GetCurrentFramebufferCache()->GetBoundFramebuffer().name);
+    s_CubesDrawn = 0;
     scene.Frame(false);
+    const int64_t separateCubes = s_CubesDrawn;
     const int32_t separateDraws = scene.device->GetFrameStats().draws - before - instancedDraws;
     const std::vector<uint8_t> separatePixels = scene.ReadFrame(scene.device->GetCurrentFramebufferCache()->GetBoundFramebuffer().name);
     const size_t drawn = BenchmarkForwardFrame::DrawnPixels(separatePixels);
-    if (separateDraws < kInstancedCubeCount || instancedDraws >= separateDraws || drawn == 0 ||
+    if (separateDraws < kInstancedCubeCount || instancedDraws >= separateDraws || drawn == 0 || instancedCubes != kInstancedCubeCount ||
+        separateCubes != kInstancedCubeCount ||
         std::abs(static_cast<double>(BenchmarkForwardFrame::DrawnPixels(instancedPixels)) - static_cast<double>(drawn)) > drawn * 0.01)
     {
         state.SkipWithError(("the instanced and the separate frames differ: " + std::to_string(instancedDraws) + " and " +
-                             std::to_string(separateDraws) + " draws, " + std::to_string(BenchmarkForwardFrame::DrawnPixels(instancedPixels)) +
+                             std::to_string(separateDraws) + " draws, " + std::to_string(instancedCubes) + " and " +
+                             std::to_string(separateCubes) + " cubes, " + std::to_string(BenchmarkForwardFrame::DrawnPixels(instancedPixels)) +
                              " and " + std::to_string(drawn) + " pixels drawn")
                                 .c_str());
         return;
     }
-    double instancedSeconds = 0.0, separateSeconds = 0.0;
+    double instancedSeconds = 0.0, separateSeconds = 0.0, instancedCpu = 0.0, separateCpu = 0.0;
+    int64_t instancedTotal = 0, separateTotal = 0;
     for (auto _ : state)
     {
+        const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
+        s_CubesDrawn = 0;
         scene.Frame(true);
+        instancedTotal += s_CubesDrawn;
         const auto middle = std::chrono::steady_clock::now();
+        const double cpuMiddle = ThreadCpuSeconds();
+        s_CubesDrawn = 0;
         scene.Frame(false);
+        separateTotal += s_CubesDrawn;
         const auto end = std::chrono::steady_clock::now();
+        const double cpuEnd = ThreadCpuSeconds();
         instancedSeconds += std::chrono::duration<double>(middle - start).count();
         separateSeconds += std::chrono::duration<double>(end - middle).count();
+        instancedCpu += cpuMiddle - cpuStart;
+        separateCpu += cpuEnd - cpuMiddle;
+    }
+    if (instancedTotal != separateTotal)
+    {
+        state.SkipWithError(("the frames drew " + std::to_string(instancedTotal) + " and " + std::to_string(separateTotal) + " cubes").c_str());
+        return;
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["instanced_ms"] = instancedSeconds * 1e3 / iterations;
     state.counters["one_draw_per_cube_ms"] = separateSeconds * 1e3 / iterations;
     state.counters["ratio"] = separateSeconds > 0.0 ? instancedSeconds / separateSeconds : 0.0;
+    state.counters["instanced_cpu_ms"] = instancedCpu * 1e3 / iterations;
+    state.counters["one_draw_per_cube_cpu_ms"] = separateCpu * 1e3 / iterations;
+    state.counters["cpu_ratio"] = separateCpu > 0.0 ? instancedCpu / separateCpu : 0.0;
+    state.counters["instanced_cubes"] = static_cast<double>(instancedTotal);
+    state.counters["separate_cubes"] = static_cast<double>(separateTotal);
     state.counters["instanced_draws"] = instancedDraws;
     state.counters["separate_draws"] = separateDraws;
+    state.counters["pixels_per_cube"] = static_cast<double>(drawn) / kInstancedCubeCount;
     state.SetItemsProcessed(state.iterations() * kInstancedCubeCount * 2);
 }
 BENCHMARK(BM_InstancedCubesFrameBesideOneDrawPerCube)->Unit(benchmark::kMillisecond);

@@ -234,6 +234,18 @@ void Texture2D_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors,
     texture.SetPixels32(miplevel, pixels, count);
 }
 
+void* Texture2D_GetWritableImageData(ScriptingObjectPtr self, int32_t byteCount)
+{
+    Texture2D& texture = TextureBindingsReceiver<Texture2D>(self);
+    if (!texture.IsReadable())
+        RaiseManagedException(CreateEngineException(kTextureNotReadableMessage, texture.GetName()).Get());
+    ImageView level;
+    if (byteCount <= 0 || !texture.GetWritableImageReference(level, 0, 0) || !level.HasPixels() ||
+        static_cast<int64_t>(level.rowBytes) * level.height != byteCount)
+        return nullptr;
+    return level.pixels;
+}
+
 ScriptingArrayRef Texture2D_GetRawTextureData(ScriptingObjectPtr self)
 {
     Texture2D& texture = TextureBindingsReceiver<Texture2D>(self);

@@ -64,6 +64,12 @@ void Texture2D_ReadPixelsImpl_Injected(ScriptingObjectPtr self, const Rectf* sou
 void Texture2D_SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t w, int32_t h, ScriptingArrayPtr colors,
                              int32_t miplevel, int32_t frame);
 void Texture2D_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors, int32_t miplevel);
+// The writable bytes of the texture's first image at mip 0, so that a caller
+// fills them in place before Apply: null (and nothing logged) unless that
+// level holds exactly byteCount bytes. Pixel data shared with a pending
+// upload is copied first. Valid until the texture is resized, made
+// unreadable or destroyed.
+void* Texture2D_GetWritableImageData(ScriptingObjectPtr self, int32_t byteCount);
 ScriptingArrayRef Texture2D_GetRawTextureData(ScriptingObjectPtr self);
 // Null for a block with a negative side ("Width and height must be
 // positive" logged), and silently for one whose element count passes 32 bits

@@ -55,6 +55,7 @@ InternalCallSlot<void(ObjectPtr, int32_t, int32_t, int32_t, int32_t, ArrayPtr, i
                              "System.Int32,System.Int32)");
 InternalCallSlot<void(ObjectPtr, ArrayPtr, int32_t)>
     s_Texture2DSetAllPixels32("VeltoEngine.Texture2D::SetAllPixels32(VeltoEngine.Color32[],System.Int32)");
+InternalCallSlot<void*(ObjectPtr, int32_t)> s_Texture2DGetWritableImageData("VeltoEngine.Texture2D::GetWritableImageData(System.Int32)");
 InternalCallSlot<ArrayRef(ObjectPtr)> s_Texture2DGetRawTextureData("VeltoEngine.Texture2D::GetRawTextureData()");
 InternalCallSlot<ArrayRef(ObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t)>
     s_Texture2DGetPixels("VeltoEngine.Texture2D::GetPixels(System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)");
@@ -479,6 +480,12 @@ void Texture2D::ReadPixelsFull(Rect source, int32_t destX, int32_t destY, bool r
 {
     ThrowIfNotReadable();
     s_Texture2DReadPixelsImpl(this, &source, destX, destY, recalculateMipMaps);
+}
+
+uint8_t* Texture2D::GetWritableImageData(int32_t byteCount)
+{
+    ThrowIfNotReadable();
+    return static_cast<uint8_t*>(s_Texture2DGetWritableImageData(this, byteCount));
 }
 
 Ref<managed::Array<uint8_t>> Texture2D::GetRawTextureData()

@@ -209,6 +209,11 @@ public:
     void ReadPixels(Rect source, int32_t destX, int32_t destY);
     void ReadPixelsFull(Rect source, int32_t destX, int32_t destY, bool recalculateMipMaps);
     managed::Ref<managed::Array<uint8_t>> GetRawTextureData();
+    // The bytes of mip 0 in the texture's own format, to be filled in place
+    // before Apply; null unless that level holds exactly byteCount bytes. The
+    // pointer lasts until the texture is resized, made unreadable or
+    // destroyed.
+    uint8_t* GetWritableImageData(int32_t byteCount);
     managed::Ref<managed::Array<Rect>> PackTextures(ArrayOf<Texture2D>* textures, int32_t padding, int32_t maximumAtlasSize);
     managed::Ref<managed::Array<Rect>> PackTexturesFull(ArrayOf<Texture2D>* textures, int32_t padding, int32_t maximumAtlasSize,
                                                         bool makeNoLongerReadable);

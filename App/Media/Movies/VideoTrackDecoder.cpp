@@ -99,6 +99,7 @@ void UncompressedFrameDecoder::Describe(managed::ClassBuilder<UncompressedFrameD
     d.Field("pixels", &UncompressedFrameDecoder::m_Pixels, managed::kFieldPrivate);
     d.Field("reader", &UncompressedFrameDecoder::m_Reader, managed::kFieldPrivate);
     d.Field("track", &UncompressedFrameDecoder::m_Track, managed::kFieldPrivate);
+    d.Field("pixelCount", &UncompressedFrameDecoder::m_PixelCount, managed::kFieldPrivate);
     d.Field("lastDecodeTime", &UncompressedFrameDecoder::m_LastDecodeTime, managed::kFieldPrivate);
     d.Field("lastFrameSize", &UncompressedFrameDecoder::m_LastFrameSize, managed::kFieldPrivate);
     d.Field("totalDecodeTime", &UncompressedFrameDecoder::m_TotalDecodeTime, managed::kFieldPrivate);
@@ -127,7 +128,8 @@ void UncompressedFrameDecoder::Init(Ref<Texture2D>& frameTexture, ContainerReade
     m_FrameTexture->ConstructWithFormat(track->width, track->height,
                                         track->bitsPerPixel == 32 ? VeltoEngine::TextureFormat::ARGB32 : VeltoEngine::TextureFormat::RGB24, false);
     frameTexture = m_FrameTexture;
-    m_Pixels = managed::NewArray<Color32>(static_cast<int32_t>(pixelCount));
+    m_PixelCount = static_cast<int32_t>(pixelCount);
+    m_Pixels = nullptr;
     m_Reader = reader;
     m_LastDecodeTime = 0;
     m_LastFrameSize = 0;
@@ -181,6 +183,40 @@ void UncompressedFrameDecoder::ConvertPixels(const uint8_t* source, int32_t pixe
     }
 }
 
+void UncompressedFrameDecoder::ConvertPixelsToTexture(const uint8_t* source, int32_t pixels, int32_t bitsPerPixel, uint8_t* destination)
+{
+    if (bitsPerPixel == 32)
+    {
+        // B, G, R, A into the ARGB32 texture's A, R, G, B.
+        for (int32_t i = 0; i < pixels; ++i, source += 4, destination += 4)
+        {
+            destination[0] = source[3];
+            destination[1] = source[2];
+            destination[2] = source[1];
+            destination[3] = source[0];
+        }
+    }
+    else if (bitsPerPixel == 24)
+    {
+        for (int32_t i = 0; i < pixels; ++i, source += 3, destination += 3)
+        {
+            destination[0] = source[2];
+            destination[1] = source[1];
+            destination[2] = source[0];
+        }
+    }
+    else
+    {
+        for (int32_t i = 0; i < pixels; ++i, source += 2, destination += 3)
+        {
+            const uint32_t v = static_cast<uint32_t>(source[0]) | static_cast<uint32_t>(source[1]) << 8;
+            destination[0] = static_cast<uint8_t>(((v >> 10) & 31) << 3);
+            destination[1] = static_cast<uint8_t>(((v >> 5) & 31) << 3);
+            destination[2] = static_cast<uint8_t>((v & 31) << 3);
+        }
+    }
+}
+
 void UncompressedFrameDecoder::DecodeNext()
 {
     if (!IsAlive(m_FrameTexture.Get()))
@@ -194,16 +230,32 @@ void UncompressedFrameDecoder::DecodeNext()
     // count is taken as what it holds.
     const int32_t available = bytes ? (count < bytes->GetLength() ? count : bytes->GetLength()) : 0;
     const int32_t pixels = available > 0 ? available / (bitsPerPixel / 8) : 0;
-    if (m_Pixels->GetLength() < pixels)
+    if (m_PixelCount < pixels)
         RaiseMovieFormatError(Messages::kFrameTooLarge, m_Reader->GetVideoPosition() - 1, pixels, m_Track->width, m_Track->height,
-                              m_Pixels->GetLength());
-    if (pixels > 0)
-        ConvertPixels(bytes->Data(), pixels, bitsPerPixel, m_Pixels->Data());
-    m_FrameTexture->SetPixels32(m_Pixels.Get());
+                              m_PixelCount);
+    // The frame is converted straight into the texture's pixels (3 bytes a
+    // pixel, 4 for 32-bit frames), which keep the previous frame's where a
+    // short frame ends; one upload follows. A texture whose pixels no longer
+    // have the frame's size (resized from outside) takes the whole pixel
+    // buffer instead, as a texture of any size would.
+    const int32_t textureBytes = m_PixelCount * (bitsPerPixel == 32 ? 4 : 3);
+    if (uint8_t* destination = m_FrameTexture->GetWritableImageData(textureBytes))
+    {
+        if (pixels > 0)
+            ConvertPixelsToTexture(bytes->Data(), pixels, bitsPerPixel, destination);
+    }
+    else
+    {
+        if (!m_Pixels)
+            m_Pixels = managed::NewArray<Color32>(m_PixelCount);
+        if (pixels > 0)
+            ConvertPixels(bytes->Data(), pixels, bitsPerPixel, m_Pixels->Data());
+        m_FrameTexture->SetPixels32(m_Pixels.Get());
+    }
     m_FrameTexture->ApplyUpdatingMipmaps(false);
     m_Stopwatch->Stop();
     m_LastDecodeTime = Seconds(m_Stopwatch.Get());
-    m_LastFrameSize = m_Pixels->GetLength();
+    m_LastFrameSize = m_PixelCount;
     m_TotalDecodeTime += m_LastDecodeTime;
     m_TotalSize += m_LastFrameSize;
 }

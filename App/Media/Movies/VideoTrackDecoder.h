@@ -39,7 +39,8 @@ public:
 };
 
 // Uncompressed bottom-up bitmap frames of 16 (5-5-5), 24 or 32 bits per
-// pixel, converted in stored order into one pixel buffer kept for the movie.
+// pixel, converted in stored order straight into the frame texture's pixels
+// (kept for the movie), then uploaded once.
 class UncompressedFrameDecoder final : public VideoTrackDecoder
 {
     MANAGED_CLASS(UncompressedFrameDecoder, VideoTrackDecoder)
@@ -63,12 +64,17 @@ public:
     // Converts `pixels` stored pixels of `bitsPerPixel` into `destination`
     // (the decode's inner loop; alpha is kept for 16 and 24 bits).
     static void ConvertPixels(const uint8_t* source, int32_t pixels, int32_t bitsPerPixel, VeltoEngine::Color32* destination);
+    // The same conversion into the frame texture's bytes: ARGB32 for 32 bits,
+    // RGB24 otherwise.
+    static void ConvertPixelsToTexture(const uint8_t* source, int32_t pixels, int32_t bitsPerPixel, uint8_t* destination);
 
 private:
     Ref<VeltoEngine::Texture2D> m_FrameTexture;
+    // Made only for a frame texture resized from outside.
     Ref<Array<VeltoEngine::Color32>> m_Pixels;
     Ref<ContainerReader> m_Reader;
     Ref<VideoTrackInfo> m_Track;
+    int32_t m_PixelCount = 0;
     float m_LastDecodeTime = 0;
     int32_t m_LastFrameSize = 0;
     float m_TotalDecodeTime = 0;

@@ -244,6 +244,11 @@ protected:
     bool isPowerOfTwo = true;
     bool isUploaded = false;
     bool hasUnscaledTexture = false;
+    // The device texture's shape as the last whole upload made it: a later
+    // upload of the same shape updates it in place.
+    int32_t m_UploadedWidth = 0;
+    int32_t m_UploadedHeight = 0;
+    int32_t m_UploadedFormat = -1;
     bool m_IsReadable = true;
     bool m_StreamingMipmaps = false;
     int32_t m_StreamingMipmapsPriority = 0;

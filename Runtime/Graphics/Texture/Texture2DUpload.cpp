@@ -219,7 +219,6 @@ void Texture2D::UploadPixels(TextureID id, const uint8_t* pixels, uint64_t size,
 
 void Texture2D::UploadTexture(bool dontUseSubImage)
 {
-    (void)dontUseSubImage;
     // A record without a buffer (pixels left in the resource file) has
     // nothing to upload either.
     if (m_TexData == nullptr || !m_TexData->HasData())
@@ -259,7 +258,32 @@ void Texture2D::UploadTexture(bool dontUseSubImage)
         uploadFlags &= ~static_cast<uint32_t>(kTexture2DUploadCrunched);
     const TextureDimension dimension = GetDimension();
     const int32_t colorSpace = GetSamplingColorSpace();
+    // The texture's own single level of plain pixels, already on the device
+    // in the same size and format, is updated in place where the device
+    // allows it: nothing is made anew, the sampler settings and name stand.
+    // The Metal device converts a format it does not store natively on whole
+    // uploads only, so its textures always go up whole.
+    const GraphicsFormat deviceFormat = GetGraphicsFormat(mainData->format, colorSpace == 1);
+    const uint64_t imageBytes = mainData->imageSize;
+    if (!dontUseSubImage && isUploaded && !hasUnscaledTexture && mainData == m_TexData && unscaledData == m_TexData && mipCount == 1 &&
+        mainData->mipCount == 1 && mainData->imageCount == 1 && dimension == kTexDim2D && !paddedMain &&
+        (uploadFlags & kTexture2DUploadCrunched) == 0 && !IsAnyCompressedTextureFormat(mainData->format) &&
+        !GetGraphicsCaps().disableSubTextureUpload && device.GetRenderer() != kGfxRendererMetal && mainData->width == m_UploadedWidth && mainData->height == m_UploadedHeight &&
+        static_cast<int32_t>(deviceFormat) == m_UploadedFormat && imageBytes > 0 && imageBytes <= mainData->data.size() &&
+        imageBytes <= UINT32_MAX)
+    {
+        device.UploadTextureSubData2D(m_TexID, mainData->GetData(), static_cast<uint32_t>(imageBytes), 0, 0, 0, mainData->width,
+                                      mainData->height, deviceFormat, uploadFlags);
+        unscaledData->Release();
+        HandSharedDataToDevice(device, mainData);
+        if (!m_IsReadable)
+            DropTextureData();
+        return;
+    }
     UploadLevels(m_TexID, *mainData, mipCount, uploadFlags, false);
+    m_UploadedWidth = mainData->width;
+    m_UploadedHeight = mainData->height;
+    m_UploadedFormat = static_cast<int32_t>(deviceFormat);
     InsertIntoTextureIdMap(m_TexID, this);
     const bool mainIsNPOT = !Texture2DUploadIsPowerOfTwo(mainData->width) || !Texture2DUploadIsPowerOfTwo(mainData->height);
     m_TextureSettings.Apply(device, m_TexID, dimension, HasMipMap(), colorSpace, GetShadowSamplingMode(), mainIsNPOT);
@@ -305,6 +329,9 @@ bool Texture2D::UploadImageDirect(const ImageView& image, uint32_t deviceFlags)
         return true;
     }
     UploadPixels(m_TexID, image.pixels, byteCount, image.width, image.height, image.format, 1, ComputeUploadFlags(), false);
+    m_UploadedWidth = image.width;
+    m_UploadedHeight = image.height;
+    m_UploadedFormat = static_cast<int32_t>(GetGraphicsFormat(image.format, colorSpace == 1));
     InsertIntoTextureIdMap(m_TexID, this);
     m_TextureSettings.Apply(device, m_TexID, GetDimension(), HasMipMap(), colorSpace, GetShadowSamplingMode(), !isPowerOfTwo);
     isUploaded = true;
@@ -414,6 +441,8 @@ void Texture2D::FillAsyncUploadDesc(TextureUploadRequest& request, int mipsToSki
             SetTexelSize(1.0f / static_cast<float>(std::max(glWidth, 1)), 1.0f / static_cast<float>(std::max(glHeight, 1)));
         }
     }
+    // The streamed levels make the device texture: the next upload is whole.
+    m_UploadedWidth = 0;
     isUploaded = true;
 }
 

@@ -34,6 +34,7 @@ TEST(GraphicsInternalCallsTest, EveryTextureMaterialAndFormatCallIsRegisteredOnc
         "VeltoEngine.Texture2D::SetPixelsImpl(System.Int32,System.Int32,System.Int32,System.Int32,VeltoEngine.Color[],System.Int32,System."
         "Int32)",
         "VeltoEngine.Texture2D::SetAllPixels32(VeltoEngine.Color32[],System.Int32)",
+        "VeltoEngine.Texture2D::GetWritableImageData(System.Int32)",
         "VeltoEngine.Texture2D::GetRawTextureData()",
         "VeltoEngine.Texture2D::GetPixels(System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)",
         "VeltoEngine.Texture2D::GetPixels32(System.Int32)",
@@ -90,7 +91,7 @@ TEST(GraphicsInternalCallsTest, EveryTextureMaterialAndFormatCallIsRegisteredOnc
         "GraphicsFormat)",
         "VeltoEngine.Experimental.Rendering.GraphicsFormatUtility::IsCompressedTextureFormat(VeltoEngine.TextureFormat)",
     };
-    ASSERT_EQ(std::size(texts), 66u);
+    ASSERT_EQ(std::size(texts), 67u);
     size_t count = 0;
     const InternalCallManifestEntry* manifest = GetInternalCallManifest(count);
     std::map<std::string, int> registrations;

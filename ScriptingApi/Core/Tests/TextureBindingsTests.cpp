@@ -127,6 +127,7 @@ TEST_F(TextureBindingsTest, InstanceCallsRefuseANullOrDestroyedReceiverBeforeAny
         {"SetPixelsImpl", [](ScriptingObjectPtr self) { Texture2D_SetPixelsImpl(self, 0, 0, 1, 1, nullptr, 0, 0); }},
         {"SetAllPixels32", [](ScriptingObjectPtr self) { Texture2D_SetAllPixels32(self, nullptr, 0); }},
         {"GetRawTextureData", [](ScriptingObjectPtr self) { Texture2D_GetRawTextureData(self); }},
+        {"GetWritableImageData", [](ScriptingObjectPtr self) { Texture2D_GetWritableImageData(self, 16); }},
         {"GetPixels", [](ScriptingObjectPtr self) { Texture2D_GetPixels(self, 0, 0, 1, 1, 0); }},
         {"GetPixels32", [](ScriptingObjectPtr self) { Texture2D_GetPixels32(self, 0); }},
         {"PackTextures", [](ScriptingObjectPtr self) { Texture2D_PackTextures(self, nullptr, 0, 64, false); }},
@@ -274,6 +275,32 @@ TEST_F(TextureBindingsTest, PixelAccessToAnUnreadableTextureRaisesNatively)
     EXPECT_EQ(CallAndCatch([&] { Texture2D_SetAllPixels32(shell.Get(), nullptr, 0); }), kNotReadable);
     EXPECT_EQ(CallAndCatch([&] { Texture2D_GetPixels(shell.Get(), 0, 0, 2, 2, 0); }), kNotReadable);
     EXPECT_EQ(CallAndCatch([&] { Texture2D_GetPixels32(shell.Get(), 0); }), kNotReadable);
+    EXPECT_EQ(CallAndCatch([&] { Texture2D_GetWritableImageData(shell.Get(), 16); }), kNotReadable);
+}
+
+// The first image's mip 0 is handed out for filling in place only when it
+// holds the bytes the caller will write; pixels still shared with a pending
+// upload are copied first, so the upload keeps what it was given.
+TEST_F(TextureBindingsTest, TheWritableImageIsTheLevelOfTheAskedSizeAndNeverSharedData)
+{
+    Texture2D& texture = MakeTexture(2, 2, kTexFormatRGBA32, kTexture2DMipmaps);
+    ScriptingObjectRef shell = Shell(&texture);
+    for (int32_t byteCount : {0, -16, 15, 17, 20})
+        EXPECT_EQ(Texture2D_GetWritableImageData(shell.Get(), byteCount), nullptr) << byteCount;
+    uint8_t* pixels = static_cast<uint8_t*>(Texture2D_GetWritableImageData(shell.Get(), 16));
+    ASSERT_EQ(pixels, texture.GetSharedTextureData()->GetData());
+    std::memset(pixels, 0x33, 16);
+    ScriptingArrayRef raw = Texture2D_GetRawTextureData(shell.Get());
+    EXPECT_EQ(static_cast<const uint8_t*>(ScriptingArrayElementAddress(raw.Get(), 0, 1))[15], 0x33);
+
+    SharedTextureData* pending = texture.GetSharedTextureData();
+    pending->AddRef();
+    pixels = static_cast<uint8_t*>(Texture2D_GetWritableImageData(shell.Get(), 16));
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_NE(pixels, pending->GetData()) << "the shared pixels were copied";
+    pixels[0] = 0x44;
+    EXPECT_EQ(pending->GetData()[0], 0x33);
+    pending->Release();
 }
 
 TEST_F(TextureBindingsTest, Pixels32MipLevelsOutsideTheChainNameTheMipCount)

@@ -8,6 +8,7 @@
 #include "App/Media/Movies/Tests/TestFrameReader.h"
 #include "App/Media/Movies/VideoTrackDecoder.h"
 #include "Host/ManagedRuntime/Cast.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/Core/SystemInfo.h"
 
@@ -106,6 +107,106 @@ TEST_F(VideoDecoderTest, AShortFrameFillsOnlyItsPixelsAndALongOneNamesItsIndex)
     EXPECT_EQ(CatchManaged([&] { decoder->DecodeNext(); }), "MovieKit.MovieFormatError: Frame 2 holds 5 pixels, more than the 2 x 2 frame (4 pixels).");
     EXPECT_EQ(decoder->TotalSize(), 8);
     decoder->Shutdown();
+}
+
+// What the device was given by each texture upload: the operation, the size
+// and the bytes themselves.
+struct CapturedUpload
+{
+    GfxOperation operation;
+    int32_t width, height;
+    std::vector<uint8_t> bytes;
+};
+
+class CapturedUploads
+{
+public:
+    CapturedUploads() : m_Device(static_cast<RecordingGfxDevice&>(GetGfxDevice()))
+    {
+        m_Device.SetHook(kGfxOpUploadTexture2D, &Capture, &m_Uploads);
+        m_Device.SetHook(kGfxOpUploadTextureSubData2D, &Capture, &m_Uploads);
+    }
+    ~CapturedUploads()
+    {
+        m_Device.SetHook(kGfxOpUploadTexture2D, nullptr, nullptr);
+        m_Device.SetHook(kGfxOpUploadTextureSubData2D, nullptr, nullptr);
+    }
+    const std::vector<CapturedUpload>& Uploads() const { return m_Uploads; }
+    void Clear() { m_Uploads.clear(); }
+
+private:
+    static void Capture(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+    {
+        const bool whole = call.GetOperation() == kGfxOpUploadTexture2D;
+        const uint8_t* data = call.Get<const uint8_t*>(whole ? 2 : 1);
+        const uint32_t size = call.Get<uint32_t>(whole ? 3 : 2);
+        CapturedUpload upload{call.GetOperation(), call.Get<int>(whole ? 4 : 6), call.Get<int>(whole ? 5 : 7), {}};
+        if (data != nullptr)
+            upload.bytes.assign(data, data + size);
+        static_cast<std::vector<CapturedUpload>*>(userData)->push_back(upload);
+    }
+
+    RecordingGfxDevice& m_Device;
+    std::vector<CapturedUpload> m_Uploads;
+};
+
+// Each frame goes into the texture and up to the device once, as the decoded
+// bytes in the texture's own format: once the new texture has gone up whole,
+// each frame of its size updates the device texture in place, and a decoder
+// made anew for another size uploads its new texture whole first.
+TEST_F(VideoDecoderTest, EachFrameReachesTheTextureAndTheDeviceAsItsDecodedBytes)
+{
+    struct Case
+    {
+        int32_t width, height, bitsPerPixel;
+        std::vector<uint8_t> first, second;
+        // The texture's bytes after each frame: RGB, or ARGB for 32 bits.
+        std::vector<uint8_t> firstPixels, secondPixels;
+    };
+    const Case cases[] = {
+        {4, 2, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+         {90, 80, 70, 60, 50, 40, 30, 20, 10, 0, 255, 128, 1, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144},
+         {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16, 21, 20, 19, 24, 23, 22},
+         {70, 80, 90, 40, 50, 60, 10, 20, 30, 128, 255, 0, 2, 1, 1, 8, 5, 3, 34, 21, 13, 144, 89, 55}},
+        // Another size: a new frame texture.
+        {2, 2, 32, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+         {4, 3, 2, 1, 8, 7, 6, 5, 12, 11, 10, 9, 16, 15, 14, 13}, {13, 14, 15, 16, 9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}},
+        {2, 4, 16, {0x00, 0x7C, 0x1F, 0x00, 0xE0, 0x03, 0xFF, 0x7F, 0x00, 0x00, 0x21, 0x04, 0x42, 0x08, 0x84, 0x10},
+         {0xFF, 0x7F, 0x00, 0x00, 0x00, 0x7C, 0x1F, 0x00, 0xE0, 0x03, 0x84, 0x10, 0x42, 0x08, 0x21, 0x04},
+         {248, 0, 0, 0, 0, 248, 0, 248, 0, 248, 248, 248, 0, 0, 0, 8, 8, 8, 16, 16, 16, 32, 32, 32},
+         {248, 248, 248, 0, 0, 0, 248, 0, 0, 0, 0, 248, 0, 248, 0, 32, 32, 32, 16, 16, 16, 8, 8, 8}},
+    };
+    CapturedUploads captured;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bitsPerPixel);
+        Ref<VideoTrackInfo> track = Track(0, c.width, c.height, c.bitsPerPixel);
+        Ref<TestFrameReader> reader = New<TestFrameReader>(track.Get());
+        reader->AddFrame(c.first);
+        reader->AddFrame(c.second);
+        Ref<VideoTrackDecoder> decoder = VideoTrackDecoder::CreateFor(track.Get());
+        Ref<Texture2D> texture;
+        captured.Clear();
+        decoder->Init(texture, reader.Get(), nullptr);
+        ASSERT_EQ(captured.Uploads().size(), 1u);
+        EXPECT_EQ(captured.Uploads()[0].operation, kGfxOpUploadTexture2D) << "a new texture goes up whole";
+        EXPECT_EQ(captured.Uploads()[0].width, c.width);
+        EXPECT_EQ(captured.Uploads()[0].height, c.height);
+        for (int32_t frame = 0; frame < 2; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            const std::vector<uint8_t>& pixels = frame == 0 ? c.firstPixels : c.secondPixels;
+            captured.Clear();
+            decoder->DecodeFrame(frame);
+            EXPECT_EQ(ToVector(texture->GetRawTextureData().Get()), pixels);
+            ASSERT_EQ(captured.Uploads().size(), 1u) << "one upload a frame";
+            EXPECT_EQ(captured.Uploads()[0].operation, kGfxOpUploadTextureSubData2D) << "the same size is updated in place";
+            EXPECT_EQ(captured.Uploads()[0].width, c.width);
+            EXPECT_EQ(captured.Uploads()[0].height, c.height);
+            EXPECT_EQ(captured.Uploads()[0].bytes, pixels);
+        }
+        decoder->Shutdown();
+    }
 }
 
 TEST_F(VideoDecoderTest, InitRefusesWhatItCannotDecode)

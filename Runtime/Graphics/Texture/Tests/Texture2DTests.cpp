@@ -212,6 +212,60 @@ TEST_F(Texture2DTest, AnUnreadableTexturesUploadedPixelsLiveUntilTheDeviceReleas
     s_HeldForDevice.clear();
 }
 
+// A texture already on the device is updated in place while the device
+// texture keeps the shape the last whole upload gave it (size, format, one
+// level); anything else, or a caller that asks for it, uploads it whole.
+TEST_F(Texture2DTest, AnUploadOfTheSameShapeUpdatesTheDeviceTextureInPlace)
+{
+    GetGraphicsCaps().npotSupport = 2;
+    Texture2D& texture = NewTexture2D();
+    ASSERT_TRUE(texture.InitTexture(4, 2, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    const auto upload = [&](bool dontUseSubImage, uint8_t fill)
+    {
+        std::memset(texture.GetSharedTextureData()->GetData(), fill, texture.GetSharedTextureData()->imageSize);
+        m_Device.ClearLog();
+        texture.UploadTexture(dontUseSubImage);
+        EXPECT_EQ(Uploads().size() + static_cast<size_t>(m_Device.CountCalls(kGfxOpUploadTextureSubData2D)), 1u) << "one upload";
+        return Uploads().empty() ? kGfxOpUploadTextureSubData2D : kGfxOpUploadTexture2D;
+    };
+    EXPECT_EQ(upload(false, 1), kGfxOpUploadTexture2D) << "not on the device yet";
+    EXPECT_EQ(upload(false, 2), kGfxOpUploadTextureSubData2D);
+    const GfxRecordedCall* update = nullptr;
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+        if (call.GetOperation() == kGfxOpUploadTextureSubData2D)
+            update = &call;
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->Get<const uint8_t*>(1), texture.GetSharedTextureData()->GetData());
+    EXPECT_EQ(update->Get<uint32_t>(2), 32u);
+    EXPECT_EQ(update->Get<int>(3), 0) << "mip 0";
+    EXPECT_EQ(update->Get<int>(4), 0);
+    EXPECT_EQ(update->Get<int>(5), 0);
+    EXPECT_EQ(update->Get<int>(6), 4);
+    EXPECT_EQ(update->Get<int>(7), 2);
+    EXPECT_EQ(update->Get<const uint8_t*>(1)[31], 2);
+    EXPECT_EQ(upload(true, 3), kGfxOpUploadTexture2D) << "asked to upload whole";
+    GetGraphicsCaps().disableSubTextureUpload = true;
+    EXPECT_EQ(upload(false, 4), kGfxOpUploadTexture2D) << "the device takes no updates in place";
+    GetGraphicsCaps().disableSubTextureUpload = false;
+    // The Metal device converts formats on whole uploads only.
+    const GfxDeviceRenderer renderer = m_Device.GetRenderer();
+    m_Device.SetRenderer(kGfxRendererMetal);
+    EXPECT_EQ(upload(false, 4), kGfxOpUploadTexture2D);
+    m_Device.SetRenderer(renderer);
+    // A new size that keeps the device texture: the first upload makes it anew.
+    ASSERT_TRUE(texture.InitTexture(8, 2, kTexFormatRGBA32, kTexture2DKeepGpuTexture, 1, -1, nullptr, 0));
+    EXPECT_EQ(upload(false, 5), kGfxOpUploadTexture2D);
+    EXPECT_EQ(Uploads()[0]->Get<int>(4), 8);
+    EXPECT_EQ(upload(false, 6), kGfxOpUploadTextureSubData2D);
+    // So does a new format of the same size.
+    ASSERT_TRUE(texture.InitTexture(8, 2, kTexFormatARGB32, kTexture2DKeepGpuTexture, 1, -1, nullptr, 0));
+    EXPECT_EQ(upload(false, 7), kGfxOpUploadTexture2D);
+    // A mip chain goes up whole every time.
+    ASSERT_TRUE(texture.InitTexture(8, 2, kTexFormatRGBA32, kTexture2DMipmaps, 1, -1, nullptr, 0));
+    EXPECT_EQ(upload(false, 8), kGfxOpUploadTexture2D);
+    EXPECT_EQ(upload(false, 9), kGfxOpUploadTexture2D);
+}
+
 TEST_F(Texture2DTest, AFailedInitialisationLeavesTheOldDataAndDeviceTexture)
 {
     GetGraphicsCaps().npotSupport = 2;
