@@ -376,7 +376,7 @@ bool TryLeave(JobQueueState& queue)
 bool SpinForWork(const JobQueueState& queue)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::nanoseconds(queue.idlePollNanoseconds);
+    const Clock::time_point until = Clock::now() + std::chrono::nanoseconds(queue.idlePollNanoseconds.load(std::memory_order_relaxed));
     int gap = 1;
     for (;;)
     {
@@ -646,7 +646,7 @@ void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllo
     queue->lanes = new JobLane[queue->laneCount];
     queue->lanesInUse.store(queue->workerCount, std::memory_order_relaxed);
     queue->liveWorkerCount.store(queue->workerCount, std::memory_order_relaxed);
-    queue->idlePollNanoseconds = priority < kNormalPriority ? kLowPriorityIdlePollNanoseconds : kIdlePollNanoseconds;
+    queue->idlePollNanoseconds.store(priority < kNormalPriority ? kLowPriorityIdlePollNanoseconds : kIdlePollNanoseconds, std::memory_order_relaxed);
     // For threads without a lane of their own.
     queue->shared.SetCapacity(std::min<size_t>(kMaxSharedCells, std::bit_ceil(static_cast<size_t>(256) * (queue->workerCount + 1))));
     if (queue->workerCount == 0)

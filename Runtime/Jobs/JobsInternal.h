@@ -169,8 +169,9 @@ struct JobQueueState
     int laneCount = 0;
     std::atomic<bool> quitRequested{false};
     std::atomic<int> liveWorkerCount{0};
-    // How long a worker that ran out of work polls before it sleeps.
-    int64_t idlePollNanoseconds = 0;
+    // How long a worker that ran out of work polls before it sleeps (read at
+    // the start of each poll; a test may lengthen it while workers run).
+    std::atomic<int64_t> idlePollNanoseconds{0};
     // Lanes ever taken: the ones a thread looking for work scans.
     alignas(64) std::atomic<int> lanesInUse{0};
 

@@ -523,15 +523,18 @@ TEST_F(JobStress, AFrameOfTwoJobsWakesOnlyTheWorkersItNeeds)
 }
 
 // A job handed over while a worker still polls after its last job is left
-// to that worker: no sleeping worker is woken for it. Whether the worker
-// still polls when the job comes is up to the system's scheduler (and a
-// slow build's worker may stop polling first), so the test asks for one such
-// round in up to two hundred; a hand-over that always woke a sleeper has none.
+// to that worker: no sleeping worker is woken for it. The workers poll for
+// 50 ms here instead of 50 us, so that the hand-over comes while the worker
+// that ran the first job still polls however slow the build or the machine;
+// whether it does is still up to the system's scheduler, so the test asks
+// for one such round in up to two hundred. A hand-over that always woke a
+// sleeper has none.
 TEST_F(JobStress, AJobHandedOverWhileAWorkerPollsWakesNoSleepingWorker)
 {
     constexpr int kWorkers = 14;
     StartJobs(kWorkers);
     JobQueueState& queue = *GetJobQueue()->GetState();
+    queue.idlePollNanoseconds.store(50'000'000, std::memory_order_relaxed);
     int roundsWithoutWakeUp = 0;
     for (int round = 0; round < 200 && roundsWithoutWakeUp == 0; ++round)
     {
