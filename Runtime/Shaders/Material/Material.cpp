@@ -76,6 +76,21 @@ Prismal::Pass* FindShadowCasterPassForChange(Prismal::IntShader* runtime)
     return pass;
 }
 
+// The runtime shader's property table, built again when its defaults, its
+// passes or the services that find its shadow caster changed.
+const ShaderPropertyIndexTable& PropertyTableForChange(Prismal::IntShader& runtime)
+{
+    ShaderPropertyIndexTable& table = runtime.GetPropertyIndexTable();
+    const ShaderPropertySheet* defaults = runtime.GetDefaultProperties();
+    const ShaderPropertyIndexTable::Source source{defaults, defaults != nullptr ? defaults->GetPropertyCount() : 0, runtime.GetPassesVersion(),
+                                                  &GetShaderAssetServices()};
+    if (table.IsBuiltFrom(source))
+        return table;
+    Prismal::Pass* shadowCaster = FindShadowCasterPassForChange(&runtime);
+    table.Build(source, runtime.GetStatePropertyNames(), shadowCaster != nullptr ? &shadowCaster->GetState().GetStatePropertyNames() : nullptr);
+    return table;
+}
+
 Texture* ResolveMaterialTexture(PPtr<Texture> texture)
 {
     return texture.Get();
@@ -293,6 +308,11 @@ void Material::MarkStateDirty()
 
 void Material::NotePropertyChanged(FastPropertyName name)
 {
+    NotePropertyChanged(name, FindChangeEntry(name));
+}
+
+void Material::NotePropertyChanged(FastPropertyName name, const PropertyChangeEntry& change)
+{
     Shader* shader = ResolveShaderForChange(*this, m_Shader);
     if (shader == nullptr || m_SharedMaterialData == nullptr || (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) == 0)
         return;
@@ -301,13 +321,21 @@ void Material::NotePropertyChanged(FastPropertyName name)
     Prismal::IntShader* runtime = shader->GetParsedShader();
     if (runtime == nullptr)
         return;
-    auto contains = [name](const dynamic_array<int32_t>& names)
-    { return std::find(names.begin(), names.end(), name.index) != names.end(); };
-    Prismal::Pass* shadowCaster = FindShadowCasterPassForChange(runtime);
-    const bool drivesState =
-        (shadowCaster != nullptr && contains(shadowCaster->GetState().GetStatePropertyNames())) || contains(runtime->GetStatePropertyNames());
+    // The entry found for the write is the table's answer when it came from
+    // this same runtime shader.
+    const bool drivesState = change.runtime == runtime ? change.entry != nullptr && change.entry->drivesState
+                                                       : PropertyTableForChange(*runtime).DrivesState(name);
     if (drivesState)
         m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
+}
+
+Material::PropertyChangeEntry Material::FindChangeEntry(FastPropertyName name) const
+{
+    Shader* shader = m_SharedMaterialData != nullptr ? m_SharedMaterialData->shader : nullptr;
+    Prismal::IntShader* runtime = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    if (runtime == nullptr)
+        return PropertyChangeEntry{};
+    return PropertyChangeEntry{runtime, PropertyTableForChange(*runtime).Find(name)};
 }
 
 // Properties
@@ -332,9 +360,11 @@ void Material::SetFloat(FastPropertyName name, float value)
     auto saved = m_SavedProperties.m_Floats.find(name);
     if (saved != m_SavedProperties.m_Floats.end())
         saved->second = value;
-    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
-        sheet->SetFloat(name, kShaderPropFlagNone, value);
-    NotePropertyChanged(name);
+    ShaderPropertySheet* sheet = PrepareSheetForChange();
+    const PropertyChangeEntry change = FindChangeEntry(name);
+    if (sheet != nullptr)
+        sheet->SetFloatAtHint(change.IndexInKind(kShaderPropFloat), name, value);
+    NotePropertyChanged(name, change);
 }
 
 float Material::GetFloat(FastPropertyName name)
@@ -356,9 +386,11 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
     auto saved = m_SavedProperties.m_Colors.find(name);
     if (saved != m_SavedProperties.m_Colors.end())
         saved->second = value;
-    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
-        sheet->SetVector(name, Vector4f(value.r, value.g, value.b, value.a), kShaderPropFlagNone);
-    NotePropertyChanged(name);
+    ShaderPropertySheet* sheet = PrepareSheetForChange();
+    const PropertyChangeEntry change = FindChangeEntry(name);
+    if (sheet != nullptr)
+        sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, Vector4f(value.r, value.g, value.b, value.a));
+    NotePropertyChanged(name, change);
 }
 
 ColorRGBAf Material::GetColor(FastPropertyName name)
@@ -377,9 +409,11 @@ ColorRGBAf Material::GetColor(FastPropertyName name)
 
 void Material::SetVector(FastPropertyName name, const Vector4f& value)
 {
-    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
-        sheet->SetVector(name, value, kShaderPropFlagNone);
-    NotePropertyChanged(name);
+    ShaderPropertySheet* sheet = PrepareSheetForChange();
+    const PropertyChangeEntry change = FindChangeEntry(name);
+    if (sheet != nullptr)
+        sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, value);
+    NotePropertyChanged(name, change);
 }
 
 void Material::SetColorComponent(FastPropertyName name, int32_t component, float value)
