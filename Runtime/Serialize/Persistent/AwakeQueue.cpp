@@ -156,6 +156,11 @@ void AwakeQueue::RegisterInstanceIDs()
             }
         }
     }
+    LinkLoadedHierarchies();
+}
+
+void AwakeQueue::LinkLoadedHierarchies()
+{
     // Outside the lock: linking may load an object the batch does not hold.
     for (int rank = 0; rank < kAwakeQueueRankCount; ++rank)
     {
@@ -190,7 +195,11 @@ void AwakeQueue::AwakeItems(dynamic_array<AwakeQueueItem>& items, AwakeFromLoadM
 void AwakeQueue::AwakeList(int rank, AwakeFromLoadMode mode)
 {
     dynamic_array<AwakeQueueItem>& items = m_Lists[rank];
-    std::sort(items.begin(), items.end(), [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; });
+    // A file's objects come in ascending ids already (the persistent manager
+    // queues them in the order it reads them): the check costs one pass.
+    const auto byInstanceID = [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; };
+    if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
+        std::sort(items.begin(), items.end(), byInstanceID);
     if (rank != 1)
     {
         AwakeItems(items, mode);

@@ -45,6 +45,9 @@ public:
     // children, so that the batch's hierarchy stands before anything looks at
     // it (scene roots) or awakes.
     void RegisterInstanceIDs();
+    // The second step of RegisterInstanceIDs alone, for a batch its caller
+    // registered itself.
+    void LinkLoadedHierarchies();
     // Each list sorted by instance id and awakened with mode 3; game objects
     // with SendMessage refused meanwhile.
     void AwakeAll();

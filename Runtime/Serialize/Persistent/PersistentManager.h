@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/PersistentObjectLoader.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
+#include "Runtime/Serialize/Persistent/InsertionOrderedMap.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -214,8 +215,22 @@ private:
     std::vector<std::map<int32_t, int32_t>> m_GlobalToLocal;
     std::vector<std::map<int32_t, int32_t>> m_LocalToGlobal;
 
-    std::map<SerializedObjectIdentifier, InstanceID> m_IdentifierToInstanceID;
-    std::map<InstanceID, SerializedObjectIdentifier> m_InstanceIDToIdentifier;
+    // One known file's instance ids by path id: a dense array for the small
+    // non-negative path ids files number their objects with (the look-ups of
+    // loading a file are then an index each), a map for the others.
+    struct FileIdentifierTable
+    {
+        dynamic_array<InstanceID> dense{kMemSerialization};
+        std::map<int64_t, InstanceID> sparse;
+        size_t denseCount = 0;
+    };
+    FileIdentifierTable* FindFileIdentifierTable(int32_t fileIndex);
+
+    // By file index for the files of the path table; identifiers of any other
+    // file index in the map below.
+    std::vector<FileIdentifierTable> m_FileIdentifiers;
+    std::map<SerializedObjectIdentifier, InstanceID> m_OtherIdentifiers;
+    HashMap32<SerializedObjectIdentifier> m_InstanceIDToIdentifier{kMemSerialization};
     InstanceID m_HighestInstanceID = 0;
     InstanceID m_ReservedFirst = 0;
     InstanceID m_ReservedLast = 0;
@@ -225,7 +240,8 @@ private:
     int32_t m_ActiveReadFileIndex = -1;
     std::thread::id m_ActiveReadThread;
     int32_t m_ActiveWriteFileIndex = -1;
-    HashMap32<QueuedObject> m_ActivationQueue{kMemSerialization};
+    using ActivationQueue = InsertionOrderedMap32<QueuedObject>;
+    ActivationQueue m_ActivationQueue{kMemSerialization};
     mutable Mutex m_LoadingLock;
     Mutex m_IntegrationLock;
     std::set<core::string> m_MemoryResidentPaths;
