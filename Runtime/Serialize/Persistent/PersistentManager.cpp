@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/AttributeTypeSet.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/ObjectRegistryGeneration.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/File/DamagedFiles.h"
 #include "Runtime/File/FileCacherRead.h"
@@ -666,7 +667,7 @@ const TypeTree* PersistentManager::ReadObjectFromFile(SerializedFile& file, int6
 // by a dereference on another thread) can be outdated by an integration in
 // between, and a second object would be produced for the id.
 Object* PersistentManager::FindOrProduceQueuedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, InstanceID instanceID,
-                                                     bool readRequested, bool& registered)
+                                                     bool readRequested, bool& registered, uint64_t unregisteredAtGeneration)
 {
     Mutex::AutoUnlock lock(m_IntegrationLock);
     registered = false;
@@ -677,7 +678,12 @@ Object* PersistentManager::FindOrProduceQueuedObject(SerializedFile& file, const
             found->value.readRequested = true;
         return found->value.object;
     }
-    if (Object* existing = InstanceIDToObjectIfLoaded(instanceID))
+    // Registered since the caller's look-up only if the registry has gained
+    // an object since.
+    Object* existing = unregisteredAtGeneration != kRegistryGenerationUnknown && unregisteredAtGeneration == GetObjectRegistryGeneration()
+                           ? nullptr
+                           : InstanceIDToObjectIfLoaded(instanceID);
+    if (existing != nullptr)
     {
         registered = true;
         return existing;
@@ -693,7 +699,8 @@ Object* PersistentManager::FindOrProduceQueuedObject(SerializedFile& file, const
     return object;
 }
 
-Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent)
+Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent,
+                                              uint64_t unregisteredAtGeneration)
 {
     Mutex::AutoUnlock loading(m_LoadingLock);
     if (file == nullptr)
@@ -701,7 +708,7 @@ Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const Seria
     if (file == nullptr)
         return nullptr;
     bool registered = false;
-    Object* object = FindOrProduceQueuedObject(*file, identifier, instanceID, true, registered);
+    Object* object = FindOrProduceQueuedObject(*file, identifier, instanceID, true, registered, unregisteredAtGeneration);
     if (object == nullptr || registered)
         return object;
     const int32_t previousFile = m_ActiveReadFileIndex;
@@ -924,6 +931,15 @@ bool PersistentManager::LoadFileObjects(const char* path, const int64_t* pathIDs
         ids.assign(pathIDs, pathIDs + count);
     dynamic_array<InstanceID> instances(ids.size(), kMemTempAlloc);
 
+    // The file's objects are filtered, produced and read under the
+    // integration lock held once: each object's own steps then take it again
+    // as its holder (no contended lock per object), and no other thread can
+    // integrate an object meanwhile, so an id the filter found unregistered
+    // stays so while the registry's generation stands (this thread's own
+    // dereferences bump it). Other threads' integration and queue look-ups
+    // wait for the file's objects, as their loads wait for the loading lock.
+    LockScope integration(*this, held, kHaveIntegrationLock);
+    const uint64_t filteredAt = GetObjectRegistryGeneration();
     const bool reserve = (options & kLoadFileReserveInstanceIDs) != 0;
     if (reserve)
     {
@@ -953,25 +969,18 @@ bool PersistentManager::LoadFileObjects(const char* path, const int64_t* pathIDs
     {
         for (size_t i = 0; i < ids.size(); ++i)
             instances[i] = RemapperIdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, ids[i]});
-        FilterLoadedInstanceIDs(instances.data(), instances.size(), held);
+        FilterLoadedInstanceIDs(instances.data(), instances.size(), held | kHaveIntegrationLock);
     }
+    m_ActivationQueue.Reserve(m_ActivationQueue.size() + ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
     {
-        // The file's objects are produced and read under the integration
-        // lock held once: each object's own steps then take it again as the
-        // holder (no contended lock per object). Other threads' integration
-        // and queue look-ups wait for the file's objects, as their loads wait
-        // for the loading lock.
-        LockScope integration(*this, held, kHaveIntegrationLock);
-        m_ActivationQueue.Reserve(m_ActivationQueue.size() + ids.size());
-        for (size_t i = 0; i < ids.size(); ++i)
-        {
-            progress.Step();
-            if (instances[i] == kInstanceIDNone)
-                continue;
-            if (Object* object = ReadAndQueueObject(instances[i], SerializedObjectIdentifier{fileIndex, ids[i]}, file, !reserve))
-                progress.ObjectLoaded(*object);
-        }
+        progress.Step();
+        if (instances[i] == kInstanceIDNone)
+            continue;
+        if (Object* object = ReadAndQueueObject(instances[i], SerializedObjectIdentifier{fileIndex, ids[i]}, file, !reserve, filteredAt))
+            progress.ObjectLoaded(*object);
     }
+    integration.Release();
     LoadRemainingPreallocated(held);
     if (reserve)
     {

@@ -198,11 +198,17 @@ private:
     bool IsDestroyed(int32_t fileIndex, int64_t pathID) const;
     void CloseStream(int32_t fileIndex, bool freeDestroyedList);
 
-    Object* ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent);
+    // No registry generation at which the caller found the id unregistered.
+    static constexpr uint64_t kRegistryGenerationUnknown = ~uint64_t(0);
+    Object* ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent,
+                               uint64_t unregisteredAtGeneration = kRegistryGenerationUnknown);
     // The queued or registered object of the id, else a new one queued;
-    // registered tells the object is live and must not be read again.
+    // registered tells the object is live and must not be read again. A
+    // caller that found the id unregistered under the integration lock, held
+    // since, gives the registry generation of that look-up: while it stands
+    // the registry is not asked again.
     Object* FindOrProduceQueuedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, InstanceID instanceID, bool readRequested,
-                                      bool& registered);
+                                      bool& registered, uint64_t unregisteredAtGeneration = kRegistryGenerationUnknown);
     Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID instanceID);
     const TypeTree* ReadObjectFromFile(SerializedFile& file, int64_t pathID, bool persistent, Object& object, bool& layoutChanged);
     bool LoadFileObjects(const char* path, const int64_t* pathIDs, InstanceID* instanceIDs, int32_t count, uint32_t options, LoadProgress& progress,

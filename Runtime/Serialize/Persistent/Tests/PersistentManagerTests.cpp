@@ -509,3 +509,28 @@ TEST(InsertionOrderedMapTest, WalksInInsertionOrderAcrossErasesAndThePackingThey
     EXPECT_TRUE(map.empty());
     EXPECT_EQ(map.Find(order[0]), nullptr);
 }
+
+TEST_F(PersistentManagerTest, AnObjectOfTheFileIntegratedWhileTheFileLoadsIsNotMadeTwice)
+{
+    const std::string path = WriteFile("integrated.assets", {1, 2, 3, 4});
+    const InstanceID third = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 3);
+    // The first object's threaded awake loads the third, which integrates
+    // everything queued so far, before the file's own read reaches it.
+    PersistentTestObject::s_DereferenceWhenAwakenedThreaded = third;
+    LogCapture log;
+    EXPECT_FALSE(m_Manager->LoadFileCompletely(path.c_str()));
+    EXPECT_EQ(PersistentTestObject::s_DereferenceWhenAwakenedThreaded, kInstanceIDNone);
+    EXPECT_FALSE(log.Contains("already registered"));
+
+    dynamic_array<Object*> objects;
+    Object::FindAllObjectsOfType(TypeOf<PersistentTestObject>(), objects);
+    EXPECT_EQ(objects.size(), 4u);
+    for (int64_t pathID = 1; pathID <= 4; ++pathID)
+    {
+        const InstanceID id = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), pathID);
+        PersistentTestObject* object = static_cast<PersistentTestObject*>(InstanceIDToObjectIfLoaded(id));
+        ASSERT_NE(object, nullptr) << pathID;
+        EXPECT_EQ(object->m_Speed, static_cast<float>(pathID));
+    }
+    EXPECT_EQ(std::count(PersistentTestObject::s_Awakened.begin(), PersistentTestObject::s_Awakened.end(), third), 1);
+}

@@ -26,7 +26,16 @@ class PersistentTestObject : public Object
 public:
     PersistentTestObject(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
 
-    void AwakeFromLoadThreaded() override { ++s_ThreadedAwakes; }
+    void AwakeFromLoadThreaded() override
+    {
+        ++s_ThreadedAwakes;
+        if (s_DereferenceWhenAwakenedThreaded != kInstanceIDNone)
+        {
+            const InstanceID id = s_DereferenceWhenAwakenedThreaded;
+            s_DereferenceWhenAwakenedThreaded = kInstanceIDNone;
+            PPtr<Object>::FromInstanceID(id).Get();
+        }
+    }
     void AwakeAfterLoad(AwakeFromLoadMode mode) override
     {
         s_Awakened.push_back(GetInstanceID());
@@ -47,6 +56,9 @@ public:
     // constructor might; the result lands in s_DereferencedDuringRead.
     static inline InstanceID s_DereferenceWhileReading = kInstanceIDNone;
     static inline Object* s_DereferencedDuringRead = nullptr;
+    // When set, the next threaded awake dereferences this id once (after the
+    // read, where a dereference is allowed).
+    static inline InstanceID s_DereferenceWhenAwakenedThreaded = kInstanceIDNone;
     static inline std::vector<uint32_t> s_GuardFlagsSeen;
 };
 
