@@ -135,11 +135,12 @@ bool Object::RegisterInstanceIDNoLock(Object* object)
     return true;
 }
 
-void Object::RegisterInstanceIDsNoLock(Object* const* objects, size_t count)
+bool Object::RegisterInstanceIDsNoLock(Object* const* objects, size_t count)
 {
     ObjectRegistryState& state = GetObjectRegistryState();
     WriteLockScope write(state.mapLock);
     bool anyAdded = false;
+    bool allHeld = true;
     for (size_t i = 0; i < count; ++i)
     {
         Object* object = objects[i];
@@ -148,10 +149,14 @@ void Object::RegisterInstanceIDsNoLock(Object* const* objects, size_t count)
         const auto [it, added] = state.map.Insert(object->m_InstanceID, object);
         anyAdded |= added;
         if (!added && it->value != object)
+        {
             ErrorString(Format("Instance id %d is already registered to another object.", object->m_InstanceID).c_str());
+            allHeld = false;
+        }
     }
     if (anyAdded)
         s_RegistryGeneration.fetch_add(1, std::memory_order_release);
+    return allHeld;
 }
 
 void Object::ZeroRegisteredInstanceIDs(InstanceID* ids, size_t count)

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/ObjectRegistryGeneration.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -133,6 +134,7 @@ void AwakeQueue::Add(Object& object)
 {
     const Type* type = object.GetType();
     m_Lists[GetAwakeQueueIndex(type)].push_back(AwakeQueueItem{&object, object.GetInstanceID(), type});
+    m_RegisteredAtGeneration = kGenerationUnknown;
 }
 
 size_t AwakeQueue::GetItemCount() const
@@ -174,20 +176,31 @@ void AwakeQueue::LinkLoadedHierarchies()
     }
 }
 
+Object* AwakeQueue::ResolveItem(const AwakeQueueItem& item) const
+{
+    // An unchanged registry still maps each id to the object registered
+    // under it, the queued one: no look-up (each takes the registry's lock).
+    // An awake that creates or destroys anything changes the generation, and
+    // the items after it are found by id again.
+    if (m_RegisteredAtGeneration != kGenerationUnknown && GetObjectRegistryGeneration() == m_RegisteredAtGeneration)
+        return item.object;
+    return PPtrBase::Resolve(item.instanceID);
+}
+
 void AwakeQueue::AwakeItems(dynamic_array<AwakeQueueItem>& items, AwakeFromLoadMode mode)
 {
     if (mode == kAwakeLoadedByPersistentManager)
     {
         for (const AwakeQueueItem& item : items)
         {
-            Object* object = PPtrBase::Resolve(item.instanceID);
+            Object* object = ResolveItem(item);
             if (object != nullptr && object->IsDerivedFrom<GameObject>())
                 static_cast<GameObject*>(object)->InvalidateActiveCache();
         }
     }
     for (const AwakeQueueItem& item : items)
     {
-        if (Object* object = PPtrBase::Resolve(item.instanceID))
+        if (Object* object = ResolveItem(item))
             AwakeObject(*object, mode);
     }
 }
@@ -251,6 +264,7 @@ void AwakeQueue::BuildTransformHierarchies()
 
 void AwakeQueue::Clear()
 {
+    m_RegisteredAtGeneration = kGenerationUnknown;
     for (dynamic_array<AwakeQueueItem>& list : m_Lists)
     {
         list.clear_dealloc();

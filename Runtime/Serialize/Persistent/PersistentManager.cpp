@@ -1059,7 +1059,8 @@ void PersistentManager::IntegrateAllQueuedObjects()
             });
         {
             ObjectRegistryLock registry;
-            Object::RegisterInstanceIDsNoLock(objects.data(), objects.size());
+            if (Object::RegisterInstanceIDsNoLock(objects.data(), objects.size()))
+                queue.NoteRegisteredAtGeneration(GetObjectRegistryGeneration());
         }
         m_ActivationQueue.Clear();
     }

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <map>
 
@@ -348,6 +349,10 @@ void SerializedFile::BuildObjectIndex()
 void SerializedFile::PostLoad()
 {
     BuildObjectIndex();
+    // The current class id of each record's, looked up once per record (the
+    // table of former ids is locked for every look-up).
+    constexpr int32_t kNotLookedUp = std::numeric_limits<int32_t>::min();
+    dynamic_array<int32_t> currentOfRecord(m_Types.size(), kNotLookedUp, kMemTempAlloc);
     for (SerializedObjectEntry& entry : m_Objects)
     {
         const SerializedTypeRecord& record = m_Types[entry.typeIndex];
@@ -368,7 +373,13 @@ void SerializedFile::PostLoad()
             continue;
         }
         const int32_t classID = record.GetClassID();
-        const int32_t current = LookupCurrentClassID(classID);
+        int32_t current = entry.typeIndex < currentOfRecord.size() ? currentOfRecord[entry.typeIndex] : kNotLookedUp;
+        if (current == kNotLookedUp)
+        {
+            current = LookupCurrentClassID(classID);
+            if (entry.typeIndex < currentOfRecord.size())
+                currentOfRecord[entry.typeIndex] = current;
+        }
         if (current != classID && current >= 0)
             GiveObjectClassID(entry, current);
     }

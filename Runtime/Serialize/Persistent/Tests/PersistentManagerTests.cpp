@@ -534,3 +534,17 @@ TEST_F(PersistentManagerTest, AnObjectOfTheFileIntegratedWhileTheFileLoadsIsNotM
     }
     EXPECT_EQ(std::count(PersistentTestObject::s_Awakened.begin(), PersistentTestObject::s_Awakened.end(), third), 1);
 }
+
+TEST_F(PersistentManagerTest, AnObjectDestroyedByAnEarlierAwakeOfItsFileIsNotAwakened)
+{
+    const std::string path = WriteFile("destroyed.assets", {1, 2, 3, 4});
+    std::vector<InstanceID> ids;
+    for (int64_t pathID = 1; pathID <= 4; ++pathID)
+        ids.push_back(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), pathID));
+    PersistentTestObject::s_DeleteWhenAwakened = ids[2];
+    EXPECT_FALSE(m_Manager->LoadFileCompletely(path.c_str()));
+    EXPECT_EQ(PersistentTestObject::s_DeleteWhenAwakened, kInstanceIDNone);
+    const std::vector<InstanceID> expected = {ids[0], ids[1], ids[3]};
+    EXPECT_EQ(PersistentTestObject::s_Awakened, expected);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(ids[2]), nullptr);
+}

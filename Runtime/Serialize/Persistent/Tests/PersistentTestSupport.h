@@ -41,6 +41,13 @@ public:
         s_Awakened.push_back(GetInstanceID());
         s_GuardFlagsSeen.push_back(GetMessageGuardFlags());
         lastAwakeMode = mode;
+        if (s_DeleteWhenAwakened != kInstanceIDNone && s_DeleteWhenAwakened != GetInstanceID())
+        {
+            Object* doomed = InstanceIDToObjectIfLoaded(s_DeleteWhenAwakened);
+            s_DeleteWhenAwakened = kInstanceIDNone;
+            if (doomed != nullptr)
+                Object::DeleteInstance(doomed);
+        }
     }
 
     bool m_Enabled = false;
@@ -59,6 +66,9 @@ public:
     // When set, the next threaded awake dereferences this id once (after the
     // read, where a dereference is allowed).
     static inline InstanceID s_DereferenceWhenAwakenedThreaded = kInstanceIDNone;
+    // When set, the next awake of another object destroys the object of this
+    // id for good (it cannot be loaded again).
+    static inline InstanceID s_DeleteWhenAwakened = kInstanceIDNone;
     static inline std::vector<uint32_t> s_GuardFlagsSeen;
 };
 
