@@ -224,7 +224,7 @@ public:
     // these members only.
     uint64_t GetPassesVersion() const { return m_PassesVersion; }
     // The property table this shader's materials share; they build it on
-    // first use and again when what it was built from changed.
+    // first use and again after a change of the passes (which invalidates it).
     ShaderPropertyIndexTable& GetPropertyIndexTable() { return m_PropertyIndexTable; }
 
 private:

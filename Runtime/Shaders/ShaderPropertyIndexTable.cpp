@@ -13,10 +13,10 @@ ShaderPropertyIndexTable::Entry& ShaderPropertyIndexTable::Place(int32_t name)
     }
 }
 
-void ShaderPropertyIndexTable::Build(const Source& source, const dynamic_array<int32_t>& stateNames,
+void ShaderPropertyIndexTable::Build(const ShaderPropertySheet* defaults, const void* services, const dynamic_array<int32_t>& stateNames,
                                      const dynamic_array<int32_t>* shadowCasterStateNames)
 {
-    const int32_t defaultCount = source.defaults != nullptr ? source.defaults->GetPropertyCount() : 0;
+    const int32_t defaultCount = defaults != nullptr ? defaults->GetPropertyCount() : 0;
     const size_t nameCount =
         static_cast<size_t>(defaultCount) + stateNames.size() + (shadowCasterStateNames != nullptr ? shadowCasterStateNames->size() : 0);
     // At most half full, so that a miss ends after a probe or two.
@@ -26,14 +26,13 @@ void ShaderPropertyIndexTable::Build(const Source& source, const dynamic_array<i
     m_Slots.clear();
     m_Slots.resize_initialized(capacity, Entry{});
     m_Mask = capacity - 1;
-    for (int32_t kind = 0; kind < kShaderPropKindCount && source.defaults != nullptr; ++kind)
+    for (int32_t kind = 0; kind < kShaderPropKindCount && defaults != nullptr; ++kind)
     {
-        const ShaderPropertySheet& defaults = *source.defaults;
-        const int32_t begin = defaults.GetKindBegin(static_cast<ShaderPropertyKind>(kind));
-        const int32_t end = defaults.GetKindEnd(static_cast<ShaderPropertyKind>(kind));
+        const int32_t begin = defaults->GetKindBegin(static_cast<ShaderPropertyKind>(kind));
+        const int32_t end = defaults->GetKindEnd(static_cast<ShaderPropertyKind>(kind));
         for (int32_t position = begin; position < end; ++position)
         {
-            const int32_t name = defaults.GetName(position).index;
+            const int32_t name = defaults->GetName(position).index;
             if (name == kNoName)
                 continue;
             Entry& entry = Place(name);
@@ -56,6 +55,6 @@ void ShaderPropertyIndexTable::Build(const Source& source, const dynamic_array<i
     markState(stateNames);
     if (shadowCasterStateNames != nullptr)
         markState(*shadowCasterStateNames);
-    m_Source = source;
+    m_Services = services;
     m_Built = true;
 }

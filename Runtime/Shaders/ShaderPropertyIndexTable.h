@@ -29,27 +29,15 @@ public:
         bool drivesState = false;
     };
 
-    // What the table was built from: a change of any of them builds it again.
-    struct Source
-    {
-        const ShaderPropertySheet* defaults = nullptr;
-        int32_t defaultCount = 0;
-        uint64_t passesVersion = 0;
-        const void* services = nullptr;
-
-        friend bool operator==(const Source& a, const Source& b)
-        {
-            return a.defaults == b.defaults && a.defaultCount == b.defaultCount && a.passesVersion == b.passesVersion &&
-                   a.services == b.services;
-        }
-    };
-
-    ShaderPropertyIndexTable() = default;
-
-    bool IsBuiltFrom(const Source& source) const { return m_Built && m_Source == source; }
+    // Built for the services that found the shadow caster; the runtime
+    // shader invalidates it whenever its passes change (its defaults and
+    // state names are made with them).
+    bool IsBuiltFor(const void* services) const { return m_Built && m_Services == services; }
+    void Invalidate() { m_Built = false; }
     // The defaults' names and the state names (those of the shader and of its
     // shadow caster, null when it has none).
-    void Build(const Source& source, const dynamic_array<int32_t>& stateNames, const dynamic_array<int32_t>* shadowCasterStateNames);
+    void Build(const ShaderPropertySheet* defaults, const void* services, const dynamic_array<int32_t>& stateNames,
+               const dynamic_array<int32_t>* shadowCasterStateNames);
 
     // The entry of the name; null when the shader neither has nor reads it.
     const Entry* Find(FastPropertyName name) const
@@ -84,6 +72,6 @@ private:
 
     dynamic_array<Entry> m_Slots{kMemShader};
     uint32_t m_Mask = 0;
-    Source m_Source;
+    const void* m_Services = nullptr;
     bool m_Built = false;
 };

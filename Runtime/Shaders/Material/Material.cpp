@@ -76,18 +76,17 @@ Prismal::Pass* FindShadowCasterPassForChange(Prismal::IntShader* runtime)
     return pass;
 }
 
-// The runtime shader's property table, built again when its defaults, its
-// passes or the services that find its shadow caster changed.
-const ShaderPropertyIndexTable& PropertyTableForChange(Prismal::IntShader& runtime)
+// The runtime shader's property table, built again after its passes or the
+// services that find its shadow caster changed.
+inline const ShaderPropertyIndexTable& PropertyTableForChange(Prismal::IntShader& runtime)
 {
     ShaderPropertyIndexTable& table = runtime.GetPropertyIndexTable();
-    const ShaderPropertySheet* defaults = runtime.GetDefaultProperties();
-    const ShaderPropertyIndexTable::Source source{defaults, defaults != nullptr ? defaults->GetPropertyCount() : 0, runtime.GetPassesVersion(),
-                                                  &GetShaderAssetServices()};
-    if (table.IsBuiltFrom(source))
+    const ShaderAssetServices* services = &GetShaderAssetServices();
+    if (table.IsBuiltFor(services))
         return table;
     Prismal::Pass* shadowCaster = FindShadowCasterPassForChange(&runtime);
-    table.Build(source, runtime.GetStatePropertyNames(), shadowCaster != nullptr ? &shadowCaster->GetState().GetStatePropertyNames() : nullptr);
+    table.Build(runtime.GetDefaultProperties(), services, runtime.GetStatePropertyNames(),
+                shadowCaster != nullptr ? &shadowCaster->GetState().GetStatePropertyNames() : nullptr);
     return table;
 }
 
