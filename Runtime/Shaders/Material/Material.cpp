@@ -330,7 +330,10 @@ void Material::NotePropertyChanged(FastPropertyName name, const PropertyChangeEn
 
 Material::PropertyChangeEntry Material::FindChangeEntry(FastPropertyName name) const
 {
-    Shader* shader = m_SharedMaterialData != nullptr ? m_SharedMaterialData->shader : nullptr;
+    // The shader as the change step resolves it, by id: the built data's
+    // pointer can name a shader destroyed since (when no class start-up
+    // replaced it), and the sheet checks every index it is given.
+    Shader* shader = m_SharedMaterialData != nullptr ? ResolveShaderForChange(*this, m_Shader) : nullptr;
     Prismal::IntShader* runtime = shader != nullptr ? shader->GetParsedShader() : nullptr;
     if (runtime == nullptr)
         return PropertyChangeEntry{};

@@ -165,8 +165,8 @@ private:
     // Builds when needed, unshares, and answers the sheet to change (null
     // when nothing could be built).
     ShaderPropertySheet* PrepareSheetForChange();
-    // The built shader's property-table entry of a name being written: where
-    // sheets built from its defaults hold it, and whether it drives state.
+    // The material's shader's property-table entry of a name being written:
+    // where sheets built from its defaults hold it, and whether it drives state.
     struct PropertyChangeEntry
     {
         Prismal::IntShader* runtime = nullptr;

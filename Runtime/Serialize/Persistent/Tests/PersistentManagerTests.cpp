@@ -420,7 +420,9 @@ TEST_F(PersistentManagerTest, IdentifiersOfSmallHugeAndNegativePathIdsMapBothWay
             next += 2;
         }
         else
+        {
             EXPECT_EQ(again, ids[i]) << i;
+        }
     }
     EXPECT_EQ(m_Manager->SerializedObjectIdentifierToInstanceID(SerializedObjectIdentifier{-1, 4}), kInstanceIDNone);
 }
@@ -502,7 +504,9 @@ TEST(InsertionOrderedMapTest, WalksInInsertionOrderAcrossErasesAndThePackingThey
         const auto* entry = map.Find(order[i]);
         ASSERT_EQ(entry != nullptr, i % 3 == 0) << i;
         if (entry != nullptr)
+        {
             EXPECT_EQ(entry->value, static_cast<int>(i)) << i;
+        }
     }
     EXPECT_EQ(map.Find(500)->value, 1000);
     map.Clear();
