@@ -312,7 +312,9 @@ void Material::NotePropertyChanged(FastPropertyName name)
 
 void Material::NotePropertyChanged(FastPropertyName name, const PropertyChangeEntry& change)
 {
-    Shader* shader = ResolveShaderForChange(*this, m_Shader);
+    // Resolved by the entry's look-up when there was built data (nothing
+    // between the two steps creates or destroys objects).
+    Shader* shader = change.resolved ? change.shader : ResolveShaderForChange(*this, m_Shader);
     if (shader == nullptr || m_SharedMaterialData == nullptr || (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) == 0)
         return;
     UnshareMaterialData();
@@ -333,11 +335,13 @@ Material::PropertyChangeEntry Material::FindChangeEntry(FastPropertyName name) c
     // The shader as the change step resolves it, by id: the built data's
     // pointer can name a shader destroyed since (when no class start-up
     // replaced it), and the sheet checks every index it is given.
-    Shader* shader = m_SharedMaterialData != nullptr ? ResolveShaderForChange(*this, m_Shader) : nullptr;
+    if (m_SharedMaterialData == nullptr)
+        return PropertyChangeEntry{};
+    Shader* shader = ResolveShaderForChange(*this, m_Shader);
     Prismal::IntShader* runtime = shader != nullptr ? shader->GetParsedShader() : nullptr;
     if (runtime == nullptr)
-        return PropertyChangeEntry{};
-    return PropertyChangeEntry{runtime, PropertyTableForChange(*runtime).Find(name)};
+        return PropertyChangeEntry{shader, true, nullptr, nullptr};
+    return PropertyChangeEntry{shader, true, runtime, PropertyTableForChange(*runtime).Find(name)};
 }
 
 // Properties

@@ -169,6 +169,9 @@ private:
     // where sheets built from its defaults hold it, and whether it drives state.
     struct PropertyChangeEntry
     {
+        // The material's shader as the change step resolves it, when resolved.
+        Shader* shader = nullptr;
+        bool resolved = false;
         Prismal::IntShader* runtime = nullptr;
         const ShaderPropertyIndexTable::Entry* entry = nullptr;
 
