@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/ShaderStageParameters.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 // Material::SetPass of a built material whose state has not changed, on the
 // null device, beside the device calls it ends in made directly with state
@@ -51,7 +52,9 @@ struct MaterialBench
     GfxDevice* previousDevice = HasGfxDevice() ? &GetGfxDevice() : nullptr;
     bool madeContext = GetGlobalShaderPassContext() == nullptr;
 
-    MaterialBench()
+    // With extraColors more colour properties declared before "_Color", as
+    // a shader of many properties has.
+    explicit MaterialBench(int extraColors = 0)
     {
         device = CreateNullDeviceForShaderBenchmarks();
 
@@ -60,10 +63,13 @@ struct MaterialBench
         variant.m_GpuProgramType = 9;
         variant.AddVectorParam("_Color", 0, 0, 0, 4);
         variant.AddVectorParam("_MainTex_ST", 16, 0, 0, 4);
-        shader = CreateOnePassBenchmarkShader("Bench/Material", variant,
-                                              {BenchProperty("_Color", kSerializedPropertyColor, 1, 0.5f, 0.25f, 1),
-                                               BenchProperty("_Glossiness", kSerializedPropertyFloat, 0.5f),
-                                               BenchProperty("_MainTex", kSerializedPropertyTexture, 0)});
+        std::vector<SerializedProperty> properties;
+        for (int i = 0; i < extraColors; ++i)
+            properties.push_back(BenchProperty(Format("_Extra%d", i).c_str(), kSerializedPropertyColor, 0, 0, 0, 1));
+        properties.push_back(BenchProperty("_Color", kSerializedPropertyColor, 1, 0.5f, 0.25f, 1));
+        properties.push_back(BenchProperty("_Glossiness", kSerializedPropertyFloat, 0.5f));
+        properties.push_back(BenchProperty("_MainTex", kSerializedPropertyTexture, 0));
+        shader = CreateOnePassBenchmarkShader(extraColors == 0 ? "Bench/Material" : "Bench/MaterialOfManyProperties", variant, properties);
         material = Material::CreateMaterial(shader, 0);
         material->SetPass(0, *GetGlobalShaderPassContext(), 0);
     }
@@ -174,6 +180,25 @@ void BM_MaterialSetColorSecondSetOnUnsharedCopy(benchmark::State& state)
     state.counters["sheetBytes"] = static_cast<double>(copy->properties.GetDataSize());
 }
 BENCHMARK(BM_MaterialSetColorSecondSetOnUnsharedCopy);
+
+// The same second set on a material whose shader declares 24 more colours
+// before the one set.
+void BM_MaterialSetColorSecondSetOnUnsharedCopyOfManyProperties(benchmark::State& state)
+{
+    MaterialBench bench(24);
+    const FastPropertyName color("_Color");
+    SharedMaterialData* held = bench.material->AcquireSharedMaterialDataBuilt();
+    bench.material->SetColor(color, ColorRGBAf(0.0f, 0.5f, 0.25f, 1.0f));
+    float red = 0.0f;
+    for (auto _ : state)
+    {
+        bench.material->SetColor(color, ColorRGBAf(red, 0.5f, 0.25f, 1.0f));
+        red += 1.0f / 1024.0f;
+    }
+    held->Release();
+    state.counters["sheetBytes"] = static_cast<double>(bench.material->PeekSharedMaterialData()->properties.GetDataSize());
+}
+BENCHMARK(BM_MaterialSetColorSecondSetOnUnsharedCopyOfManyProperties);
 
 void BM_MaterialSetColorFloorSheetMemcpy(benchmark::State& state)
 {

@@ -181,6 +181,10 @@ public:
     // GetType. An id that another object holds is refused with an error.
     static bool RegisterInstanceID(Object* object);
     static bool RegisterInstanceIDNoLock(Object* object);
+    // RegisterInstanceIDNoLock for each object, under one write lock of the
+    // registry's map (a batch read from a file); registry locked. True when
+    // every object holds its id afterwards (none refused).
+    static bool RegisterInstanceIDsNoLock(Object* const* objects, size_t count);
     // Sets to 0 every id of the list that the registry holds; registry locked.
     static void ZeroRegisteredInstanceIDs(InstanceID* ids, size_t count);
 

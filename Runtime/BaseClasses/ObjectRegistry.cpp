@@ -135,6 +135,30 @@ bool Object::RegisterInstanceIDNoLock(Object* object)
     return true;
 }
 
+bool Object::RegisterInstanceIDsNoLock(Object* const* objects, size_t count)
+{
+    ObjectRegistryState& state = GetObjectRegistryState();
+    WriteLockScope write(state.mapLock);
+    bool anyAdded = false;
+    bool allHeld = true;
+    for (size_t i = 0; i < count; ++i)
+    {
+        Object* object = objects[i];
+        DebugAssertMsg(object->m_InstanceID != kInstanceIDNone, "id 0 names no object");
+        object->SetRuntimeTypeIndex(object->GetType());
+        const auto [it, added] = state.map.Insert(object->m_InstanceID, object);
+        anyAdded |= added;
+        if (!added && it->value != object)
+        {
+            ErrorString(Format("Instance id %d is already registered to another object.", object->m_InstanceID).c_str());
+            allHeld = false;
+        }
+    }
+    if (anyAdded)
+        s_RegistryGeneration.fetch_add(1, std::memory_order_release);
+    return allHeld;
+}
+
 void Object::ZeroRegisteredInstanceIDs(InstanceID* ids, size_t count)
 {
     const InstanceIDMap& map = GetObjectRegistryState().map;

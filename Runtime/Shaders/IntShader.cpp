@@ -510,6 +510,7 @@ IntShader::IntShader()
 void IntShader::NotePassesChanged()
 {
     m_PassesVersion = s_PassesVersions.fetch_add(1, std::memory_order_relaxed) + 1;
+    m_PropertyIndexTable.Invalidate();
 }
 
 IntShader::~IntShader()

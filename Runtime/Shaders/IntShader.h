@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Shaders/PassState.h"
 #include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/ShaderPropertyIndexTable.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -222,6 +223,9 @@ public:
     // never shows a number the old one had. Subshaders are changed through
     // these members only.
     uint64_t GetPassesVersion() const { return m_PassesVersion; }
+    // The property table this shader's materials share; they build it on
+    // first use and again after a change of the passes (which invalidates it).
+    ShaderPropertyIndexTable& GetPropertyIndexTable() { return m_PropertyIndexTable; }
 
 private:
     void BuildDefaultProperties(const SerializedShader& parsed);
@@ -244,6 +248,7 @@ private:
     core::string m_FallbackName;
     std::vector<std::pair<core::string, core::string>> m_Dependencies;
     uint64_t m_PassesVersion = 0;
+    ShaderPropertyIndexTable m_PropertyIndexTable;
 };
 
 // Destroys and frees a runtime shader made by IntShader::Create.

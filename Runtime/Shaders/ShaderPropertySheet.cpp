@@ -173,6 +173,27 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const Vector4f& value
     StoreVector(position, value);
 }
 
+void ShaderPropertySheet::SetFloatAtHint(int32_t hint, FastPropertyName name, float value)
+{
+    int32_t position = FindPropertyIndex(name, kShaderPropFloat, hint);
+    if (position < 0)
+        position = AddProperty(name, kShaderPropFloat, 1);
+    if (position < 0)
+        return;
+    if (IsColor(position) && IsLinearColorSpaceActive())
+        value = GammaToLinearSpace(value);
+    std::memcpy(GetValuePointer(position), &value, sizeof(value));
+}
+
+void ShaderPropertySheet::SetVectorAtHint(int32_t hint, FastPropertyName name, const Vector4f& value)
+{
+    int32_t position = FindPropertyIndex(name, kShaderPropVector, hint);
+    if (position < 0)
+        position = AddProperty(name, kShaderPropVector, 1);
+    if (position >= 0)
+        StoreVector(position, value);
+}
+
 void ShaderPropertySheet::SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags)
 {
     const int32_t position = FindOrAddProperty(name, kShaderPropMatrix, 1, flags);
@@ -248,6 +269,42 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
     m_Names.assign(other.m_Names.begin(), other.m_Names.end());
     m_Descs.assign(other.m_Descs.begin(), other.m_Descs.end());
     m_Data.assign(other.m_Data.begin(), other.m_Data.end());
+    m_Hash = other.m_Hash;
+    m_LayoutHash = other.m_LayoutHash;
+    m_Flag = other.m_Flag;
+}
+
+namespace
+{
+size_t RoundUpTo16(size_t bytes)
+{
+    return (bytes + 15) & ~size_t(15);
+}
+} // namespace
+
+size_t ShaderPropertySheet::GetArrayStorageSize() const
+{
+    return RoundUpTo16(m_Data.size()) + RoundUpTo16(m_Names.size() * sizeof(int32_t)) + m_Descs.size() * sizeof(uint32_t);
+}
+
+void ShaderPropertySheet::CopyFromIntoStorage(const ShaderPropertySheet& other, void* storage)
+{
+    if (&other == this)
+        return;
+    // Data first, so that its values keep the block's 16-byte alignment.
+    uint8_t* data = static_cast<uint8_t*>(storage);
+    int32_t* names = reinterpret_cast<int32_t*>(data + RoundUpTo16(other.m_Data.size()));
+    uint32_t* descs = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(names) + RoundUpTo16(other.m_Names.size() * sizeof(int32_t)));
+    if (!other.m_Data.empty())
+        std::memcpy(data, other.m_Data.data(), other.m_Data.size());
+    if (!other.m_Names.empty())
+        std::memcpy(names, other.m_Names.data(), other.m_Names.size() * sizeof(int32_t));
+    if (!other.m_Descs.empty())
+        std::memcpy(descs, other.m_Descs.data(), other.m_Descs.size() * sizeof(uint32_t));
+    m_Data.assign_external(data, data + other.m_Data.size());
+    m_Names.assign_external(names, names + other.m_Names.size());
+    m_Descs.assign_external(descs, descs + other.m_Descs.size());
+    std::memcpy(m_Bounds, other.m_Bounds, sizeof(m_Bounds));
     m_Hash = other.m_Hash;
     m_LayoutHash = other.m_LayoutHash;
     m_Flag = other.m_Flag;

@@ -93,6 +93,16 @@ public:
 
     // Look-up within one kind; -1 when absent.
     int32_t FindPropertyIndex(FastPropertyName name, ShaderPropertyKind kind) const;
+    // The same, tried first at `hint` within the kind (the index a shader's
+    // property table gives for sheets built from its defaults), searched when
+    // the name is not there.
+    int32_t FindPropertyIndex(FastPropertyName name, ShaderPropertyKind kind, int32_t hint) const
+    {
+        const int32_t position = m_Bounds[kind] + hint;
+        if (hint >= 0 && position < m_Bounds[kind + 1] && m_Names[static_cast<size_t>(position)] == name.index)
+            return position;
+        return FindPropertyIndex(name, kind);
+    }
     int32_t FindFloatPropertyIndex(FastPropertyName name) const { return FindPropertyIndex(name, kShaderPropFloat); }
     int32_t FindVectorPropertyIndex(FastPropertyName name) const { return FindPropertyIndex(name, kShaderPropVector); }
     // The data offset of the named value; -1 when absent.
@@ -123,6 +133,10 @@ public:
     // for good.
     void SetFloat(FastPropertyName name, uint32_t flags, float value);
     void SetVector(FastPropertyName name, const Vector4f& value, uint32_t flags);
+    // SetFloat and SetVector with no flags, the name looked for at `hint`
+    // first (FindPropertyIndex with a hint).
+    void SetFloatAtHint(int32_t hint, FastPropertyName name, float value);
+    void SetVectorAtHint(int32_t hint, FastPropertyName name, const Vector4f& value);
     void SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags);
     void SetBuffer(FastPropertyName name, int32_t handle, uint32_t flags);
     // Writes one component (0..3), starting from the stored vector or, when
@@ -162,6 +176,14 @@ public:
 
     // Whole sheet.
     void CopyFrom(const ShaderPropertySheet& other);
+    // Bytes CopyFromIntoStorage needs for a copy of this sheet.
+    size_t GetArrayStorageSize() const;
+    // Becomes a copy of the other sheet whose three arrays live in `storage`
+    // (other.GetArrayStorageSize() bytes, 16-byte aligned), memory of the
+    // sheet's owner that the sheet never frees: the owner's block and the
+    // arrays are allocated and freed as one. An array that grows moves to a
+    // block of its own.
+    void CopyFromIntoStorage(const ShaderPropertySheet& other, void* storage);
     void Clear(bool keepMemory);
     void ReserveProperties(int32_t count);
     void ReserveData(size_t bytes);

@@ -21,6 +21,18 @@ SharedMaterialData::SharedMaterialData(const SharedMaterialData& other, MemLabel
     tagOverrides.assign(other.tagOverrides.begin(), other.tagOverrides.end());
 }
 
+SharedMaterialData::SharedMaterialData(const SharedMaterialData& other, MemLabelId label, void* sheetStorage)
+    : ThreadSharedObject<SharedMaterialData, SharedObjectDeleteReleaseOp<SharedMaterialData>>(label), shader(other.shader),
+      properties(other.properties.GetMemoryLabel()), keywords(other.keywords), shadowCasterHash(other.shadowCasterHash),
+      stateHash(other.stateHash), flags(other.flags), ownerInstanceID(other.ownerInstanceID), disabledPassTags(label), tagOverrides(label)
+{
+    properties.CopyFromIntoStorage(other.properties, sheetStorage);
+    if (!other.disabledPassTags.empty())
+        disabledPassTags.assign(other.disabledPassTags.begin(), other.disabledPassTags.end());
+    if (!other.tagOverrides.empty())
+        tagOverrides.assign(other.tagOverrides.begin(), other.tagOverrides.end());
+}
+
 SharedMaterialData::~SharedMaterialData() = default;
 
 SharedMaterialData* SharedMaterialData::Create(MemLabelId label)
@@ -32,8 +44,9 @@ SharedMaterialData* SharedMaterialData::Create(MemLabelId label)
 SharedMaterialData* SharedMaterialData::Clone() const
 {
     const MemLabelId label = GetMemoryLabel();
-    void* block = AllocateMemory(sizeof(SharedMaterialData), 8, label, kAllocateOptionNone, __FILE__, __LINE__);
-    return new (block) SharedMaterialData(*this, label);
+    constexpr size_t kHead = (sizeof(SharedMaterialData) + 15) & ~size_t(15);
+    void* block = AllocateMemory(kHead + properties.GetArrayStorageSize(), 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+    return new (block) SharedMaterialData(*this, label, static_cast<uint8_t*>(block) + kHead);
 }
 
 int32_t SharedMaterialData::ApplyPass(ShaderPassContext& context, Shader* shader, Prismal::Pass& pass, int32_t passIndex, GrabPassMap* grabMap,

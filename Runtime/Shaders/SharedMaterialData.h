@@ -53,7 +53,9 @@ public:
 
     // Allocated under the label (8-byte aligned) with one reference.
     static SharedMaterialData* Create(MemLabelId label);
-    // A copy allocated under this object's label, with one reference of its own.
+    // A copy allocated under this object's label, with one reference of its
+    // own. The copy's sheet arrays sit in the copy's own block (one
+    // allocation and one free per copy).
     SharedMaterialData* Clone() const;
 
     // The pass applied with this data's state key (stateHash) and sheet.
@@ -62,6 +64,9 @@ public:
     // The same with this data's keywords added to the context's for the call.
     int32_t ApplyPassWithKeywords(ShaderPassContext& context, Shader* shader, Prismal::Pass& pass, int32_t passIndex, GrabPassMap* grabMap,
                                   Prismal::SubProgram** out, const Prismal::StateBlockOverride* stateOverride) const;
+
+    // A copy whose sheet arrays live in `sheetStorage` (Clone).
+    SharedMaterialData(const SharedMaterialData& other, MemLabelId label, void* sheetStorage);
 
     bool HasFlag(uint8_t flag) const { return (flags & flag) != 0; }
     void SetFlag(uint8_t flag, bool on) { flags = on ? static_cast<uint8_t>(flags | flag) : static_cast<uint8_t>(flags & ~flag); }

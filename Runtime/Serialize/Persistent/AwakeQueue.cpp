@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/ObjectRegistryGeneration.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -133,6 +134,7 @@ void AwakeQueue::Add(Object& object)
 {
     const Type* type = object.GetType();
     m_Lists[GetAwakeQueueIndex(type)].push_back(AwakeQueueItem{&object, object.GetInstanceID(), type});
+    m_RegisteredAtGeneration = kGenerationUnknown;
 }
 
 size_t AwakeQueue::GetItemCount() const
@@ -156,6 +158,11 @@ void AwakeQueue::RegisterInstanceIDs()
             }
         }
     }
+    LinkLoadedHierarchies();
+}
+
+void AwakeQueue::LinkLoadedHierarchies()
+{
     // Outside the lock: linking may load an object the batch does not hold.
     for (int rank = 0; rank < kAwakeQueueRankCount; ++rank)
     {
@@ -169,20 +176,31 @@ void AwakeQueue::RegisterInstanceIDs()
     }
 }
 
+Object* AwakeQueue::ResolveItem(const AwakeQueueItem& item) const
+{
+    // An unchanged registry still maps each id to the object registered
+    // under it, the queued one: no look-up (each takes the registry's lock).
+    // An awake that creates or destroys anything changes the generation, and
+    // the items after it are found by id again.
+    if (m_RegisteredAtGeneration != kGenerationUnknown && GetObjectRegistryGeneration() == m_RegisteredAtGeneration)
+        return item.object;
+    return PPtrBase::Resolve(item.instanceID);
+}
+
 void AwakeQueue::AwakeItems(dynamic_array<AwakeQueueItem>& items, AwakeFromLoadMode mode)
 {
     if (mode == kAwakeLoadedByPersistentManager)
     {
         for (const AwakeQueueItem& item : items)
         {
-            Object* object = PPtrBase::Resolve(item.instanceID);
+            Object* object = ResolveItem(item);
             if (object != nullptr && object->IsDerivedFrom<GameObject>())
                 static_cast<GameObject*>(object)->InvalidateActiveCache();
         }
     }
     for (const AwakeQueueItem& item : items)
     {
-        if (Object* object = PPtrBase::Resolve(item.instanceID))
+        if (Object* object = ResolveItem(item))
             AwakeObject(*object, mode);
     }
 }
@@ -190,7 +208,11 @@ void AwakeQueue::AwakeItems(dynamic_array<AwakeQueueItem>& items, AwakeFromLoadM
 void AwakeQueue::AwakeList(int rank, AwakeFromLoadMode mode)
 {
     dynamic_array<AwakeQueueItem>& items = m_Lists[rank];
-    std::sort(items.begin(), items.end(), [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; });
+    // A file's objects come in ascending ids already (the persistent manager
+    // queues them in the order it reads them): the check costs one pass.
+    const auto byInstanceID = [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; };
+    if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
+        std::sort(items.begin(), items.end(), byInstanceID);
     if (rank != 1)
     {
         AwakeItems(items, mode);
@@ -242,6 +264,7 @@ void AwakeQueue::BuildTransformHierarchies()
 
 void AwakeQueue::Clear()
 {
+    m_RegisteredAtGeneration = kGenerationUnknown;
     for (dynamic_array<AwakeQueueItem>& list : m_Lists)
     {
         list.clear_dealloc();

@@ -45,6 +45,14 @@ public:
     // children, so that the batch's hierarchy stands before anything looks at
     // it (scene roots) or awakes.
     void RegisterInstanceIDs();
+    // The second step of RegisterInstanceIDs alone, for a batch its caller
+    // registered itself.
+    void LinkLoadedHierarchies();
+    // Its caller registered every queued object under its own id and read
+    // the registry's generation right after, under the registry's lock: while
+    // the generation stands, the awake pass takes the queued objects as they
+    // are instead of finding each again by id.
+    void NoteRegisteredAtGeneration(uint64_t generation) { m_RegisteredAtGeneration = generation; }
     // Each list sorted by instance id and awakened with mode 3; game objects
     // with SendMessage refused meanwhile.
     void AwakeAll();
@@ -61,8 +69,12 @@ public:
 
 private:
     void AwakeItems(dynamic_array<AwakeQueueItem>& items, AwakeFromLoadMode mode);
+    // The object of the item's id now; null when it was destroyed.
+    Object* ResolveItem(const AwakeQueueItem& item) const;
 
     dynamic_array<AwakeQueueItem> m_Lists[kAwakeQueueRankCount];
+    static constexpr uint64_t kGenerationUnknown = ~uint64_t(0);
+    uint64_t m_RegisteredAtGeneration = kGenerationUnknown;
 };
 
 void AwakeObject(Object& object, AwakeFromLoadMode mode);

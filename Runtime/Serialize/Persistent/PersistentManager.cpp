@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/AttributeTypeSet.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/ObjectRegistryGeneration.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/File/DamagedFiles.h"
 #include "Runtime/File/FileCacherRead.h"
@@ -204,19 +205,71 @@ void PersistentManager::RaiseHighestInstanceID(int64_t amount)
     m_HighestInstanceID = static_cast<InstanceID>(m_HighestInstanceID + amount);
 }
 
+namespace
+{
+// Path ids below this (and below four times the file's dense entries) take a
+// place in the file's dense array; a file that numbers its objects from 1 up
+// stays dense however many it holds.
+constexpr int64_t kDensePathIDFloor = 1024;
+
+bool FitsDense(int64_t pathID, size_t denseCount)
+{
+    return pathID >= 0 && pathID < std::max<int64_t>(kDensePathIDFloor, 4 * (static_cast<int64_t>(denseCount) + 1));
+}
+} // namespace
+
+PersistentManager::FileIdentifierTable* PersistentManager::FindFileIdentifierTable(int32_t fileIndex)
+{
+    if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Streams.size())
+        return nullptr;
+    if (m_FileIdentifiers.size() <= static_cast<size_t>(fileIndex))
+        m_FileIdentifiers.resize(m_Streams.size());
+    return &m_FileIdentifiers[static_cast<size_t>(fileIndex)];
+}
+
 InstanceID PersistentManager::RemapperIdentifierToInstanceID(const SerializedObjectIdentifier& identifier)
 {
     if (identifier.fileIndex == -1)
         return kInstanceIDNone;
     if (m_ReservedFileIndex != -1 && identifier.fileIndex == m_ReservedFileIndex)
         return static_cast<InstanceID>(m_ReservedFirst + 2 * identifier.pathID);
-    const auto found = m_IdentifierToInstanceID.find(identifier);
-    if (found != m_IdentifierToInstanceID.end())
-        return found->second;
+    FileIdentifierTable* table = FindFileIdentifierTable(identifier.fileIndex);
+    const int64_t pathID = identifier.pathID;
+    if (table != nullptr)
+    {
+        if (pathID >= 0 && static_cast<uint64_t>(pathID) < table->dense.size() && table->dense[static_cast<size_t>(pathID)] != kInstanceIDNone)
+            return table->dense[static_cast<size_t>(pathID)];
+        if (!table->sparse.empty())
+        {
+            const auto found = table->sparse.find(pathID);
+            if (found != table->sparse.end())
+                return found->second;
+        }
+    }
+    else
+    {
+        const auto found = m_OtherIdentifiers.find(identifier);
+        if (found != m_OtherIdentifiers.end())
+            return found->second;
+    }
     RaiseHighestInstanceID(2);
-    m_IdentifierToInstanceID.emplace(identifier, m_HighestInstanceID);
-    m_InstanceIDToIdentifier.emplace(m_HighestInstanceID, identifier);
-    return m_HighestInstanceID;
+    const InstanceID instanceID = m_HighestInstanceID;
+    if (table == nullptr)
+        m_OtherIdentifiers.emplace(identifier, instanceID);
+    else if (FitsDense(pathID, table->denseCount))
+    {
+        if (table->dense.size() <= static_cast<uint64_t>(pathID))
+        {
+            const size_t size = std::max<size_t>(static_cast<size_t>(pathID) + 1, 2 * table->dense.size());
+            table->dense.resize_initialized(size, kInstanceIDNone);
+        }
+        table->dense[static_cast<size_t>(pathID)] = instanceID;
+        ++table->denseCount;
+    }
+    else
+        table->sparse.emplace(pathID, instanceID);
+    m_InstanceIDToIdentifier.Insert(instanceID, identifier);
+    return instanceID;
 }
 
 bool PersistentManager::RemapperInstanceIDToIdentifier(InstanceID instanceID, SerializedObjectIdentifier& identifier) const
@@ -226,23 +279,37 @@ bool PersistentManager::RemapperInstanceIDToIdentifier(InstanceID instanceID, Se
         identifier = SerializedObjectIdentifier{m_ReservedFileIndex, (int64_t(instanceID) - m_ReservedFirst) / 2};
         return true;
     }
-    const auto found = m_InstanceIDToIdentifier.find(instanceID);
+    const auto found = m_InstanceIDToIdentifier.Find(instanceID);
     if (found == m_InstanceIDToIdentifier.end())
     {
         identifier = SerializedObjectIdentifier{};
         return false;
     }
-    identifier = found->second;
+    identifier = found->value;
     return true;
 }
 
 void PersistentManager::RemapperRemove(InstanceID instanceID)
 {
-    const auto found = m_InstanceIDToIdentifier.find(instanceID);
+    const auto found = m_InstanceIDToIdentifier.Find(instanceID);
     if (found == m_InstanceIDToIdentifier.end())
         return;
-    m_IdentifierToInstanceID.erase(found->second);
-    m_InstanceIDToIdentifier.erase(found);
+    const SerializedObjectIdentifier identifier = found->value;
+    m_InstanceIDToIdentifier.Erase(found);
+    FileIdentifierTable* table = FindFileIdentifierTable(identifier.fileIndex);
+    if (table == nullptr)
+    {
+        m_OtherIdentifiers.erase(identifier);
+        return;
+    }
+    const int64_t pathID = identifier.pathID;
+    if (pathID >= 0 && static_cast<uint64_t>(pathID) < table->dense.size() && table->dense[static_cast<size_t>(pathID)] == instanceID)
+    {
+        table->dense[static_cast<size_t>(pathID)] = kInstanceIDNone;
+        --table->denseCount;
+        return;
+    }
+    table->sparse.erase(pathID);
 }
 
 InstanceID PersistentManager::SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier)
@@ -540,7 +607,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
         const InstanceID scriptID = LocalIdentifierToInstanceID(fileIndex, script, kHaveLoadingLock);
         // Produced under the integration lock (FindOrProduceQueuedObject).
         auto queued = m_ActivationQueue.Find(scriptID);
-        GetScriptReferenceServices().attachScript(*object, scriptID, queued != m_ActivationQueue.end() ? queued->value.object : nullptr);
+        GetScriptReferenceServices().attachScript(*object, scriptID, queued != nullptr ? queued->value.object : nullptr);
     }
     return object;
 }
@@ -600,18 +667,23 @@ const TypeTree* PersistentManager::ReadObjectFromFile(SerializedFile& file, int6
 // by a dereference on another thread) can be outdated by an integration in
 // between, and a second object would be produced for the id.
 Object* PersistentManager::FindOrProduceQueuedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, InstanceID instanceID,
-                                                     bool readRequested, bool& registered)
+                                                     bool readRequested, bool& registered, uint64_t unregisteredAtGeneration)
 {
     Mutex::AutoUnlock lock(m_IntegrationLock);
     registered = false;
     auto found = m_ActivationQueue.Find(instanceID);
-    if (found != m_ActivationQueue.end())
+    if (found != nullptr)
     {
         if (readRequested)
             found->value.readRequested = true;
         return found->value.object;
     }
-    if (Object* existing = InstanceIDToObjectIfLoaded(instanceID))
+    // Registered since the caller's look-up only if the registry has gained
+    // an object since.
+    Object* existing = unregisteredAtGeneration != kRegistryGenerationUnknown && unregisteredAtGeneration == GetObjectRegistryGeneration()
+                           ? nullptr
+                           : InstanceIDToObjectIfLoaded(instanceID);
+    if (existing != nullptr)
     {
         registered = true;
         return existing;
@@ -627,7 +699,8 @@ Object* PersistentManager::FindOrProduceQueuedObject(SerializedFile& file, const
     return object;
 }
 
-Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent)
+Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent,
+                                              uint64_t unregisteredAtGeneration)
 {
     Mutex::AutoUnlock loading(m_LoadingLock);
     if (file == nullptr)
@@ -635,7 +708,7 @@ Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const Seria
     if (file == nullptr)
         return nullptr;
     bool registered = false;
-    Object* object = FindOrProduceQueuedObject(*file, identifier, instanceID, true, registered);
+    Object* object = FindOrProduceQueuedObject(*file, identifier, instanceID, true, registered, unregisteredAtGeneration);
     if (object == nullptr || registered)
         return object;
     const int32_t previousFile = m_ActiveReadFileIndex;
@@ -650,7 +723,7 @@ Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const Seria
     Mutex::AutoUnlock integration(m_IntegrationLock);
     object->AwakeFromLoadThreaded();
     auto found = m_ActivationQueue.Find(instanceID);
-    if (found != m_ActivationQueue.end())
+    if (found != nullptr)
     {
         found->value.storedTree = storedTree;
         found->value.layoutChanged = layoutChanged;
@@ -669,7 +742,7 @@ Object* PersistentManager::LoadObjectByInstanceID(InstanceID instanceID)
     {
         Mutex::AutoUnlock integration(m_IntegrationLock);
         auto found = m_ActivationQueue.Find(instanceID);
-        if (found != m_ActivationQueue.end() && found->value.readDone)
+        if (found != nullptr && found->value.readDone)
         {
             integrated = found->value.object;
             m_ActivationQueue.Erase(found);
@@ -702,7 +775,7 @@ Object* PersistentManager::LoadObjectLocked(InstanceID instanceID, uint32_t lock
     {
         LockScope integration(*this, lockFlags, kHaveIntegrationLock);
         auto found = m_ActivationQueue.Find(instanceID);
-        if (found != m_ActivationQueue.end() && found->value.readRequested)
+        if (found != nullptr && found->value.readRequested)
             return found->value.object;
     }
     SerializedObjectIdentifier identifier;
@@ -719,7 +792,7 @@ Object* PersistentManager::PreallocateObject(InstanceID instanceID, uint32_t loc
     {
         LockScope integration(*this, lockFlags, kHaveIntegrationLock);
         auto found = m_ActivationQueue.Find(instanceID);
-        if (found != m_ActivationQueue.end())
+        if (found != nullptr)
             return found->value.object;
     }
     SerializedObjectIdentifier identifier;
@@ -752,15 +825,16 @@ void PersistentManager::LoadRemainingPreallocated(uint32_t lockFlags)
         pairs.reserve(100);
         {
             Mutex::AutoUnlock integration(m_IntegrationLock);
-            for (auto& entry : m_ActivationQueue)
-            {
-                if (entry.value.readRequested)
-                    continue;
-                // Marked now, so an object whose file is gone meanwhile is
-                // not asked for again and again.
-                entry.value.readRequested = true;
-                pairs.push_back(IdentifierPair{entry.key, SerializedObjectIdentifier{}});
-            }
+            m_ActivationQueue.ForEach(
+                [&pairs](ActivationQueue::Entry& entry)
+                {
+                    if (entry.value.readRequested)
+                        return;
+                    // Marked now, so an object whose file is gone meanwhile
+                    // is not asked for again and again.
+                    entry.value.readRequested = true;
+                    pairs.push_back(IdentifierPair{entry.key, SerializedObjectIdentifier{}});
+                });
         }
         if (pairs.empty())
             return;
@@ -857,6 +931,15 @@ bool PersistentManager::LoadFileObjects(const char* path, const int64_t* pathIDs
         ids.assign(pathIDs, pathIDs + count);
     dynamic_array<InstanceID> instances(ids.size(), kMemTempAlloc);
 
+    // The file's objects are filtered, produced and read under the
+    // integration lock held once: each object's own steps then take it again
+    // as its holder (no contended lock per object), and no other thread can
+    // integrate an object meanwhile, so an id the filter found unregistered
+    // stays so while the registry's generation stands (this thread's own
+    // dereferences bump it). Other threads' integration and queue look-ups
+    // wait for the file's objects, as their loads wait for the loading lock.
+    LockScope integration(*this, held, kHaveIntegrationLock);
+    const uint64_t filteredAt = GetObjectRegistryGeneration();
     const bool reserve = (options & kLoadFileReserveInstanceIDs) != 0;
     if (reserve)
     {
@@ -886,16 +969,18 @@ bool PersistentManager::LoadFileObjects(const char* path, const int64_t* pathIDs
     {
         for (size_t i = 0; i < ids.size(); ++i)
             instances[i] = RemapperIdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, ids[i]});
-        FilterLoadedInstanceIDs(instances.data(), instances.size(), held);
+        FilterLoadedInstanceIDs(instances.data(), instances.size(), held | kHaveIntegrationLock);
     }
+    m_ActivationQueue.Reserve(m_ActivationQueue.size() + ids.size());
     for (size_t i = 0; i < ids.size(); ++i)
     {
         progress.Step();
         if (instances[i] == kInstanceIDNone)
             continue;
-        if (Object* object = ReadAndQueueObject(instances[i], SerializedObjectIdentifier{fileIndex, ids[i]}, file, !reserve))
+        if (Object* object = ReadAndQueueObject(instances[i], SerializedObjectIdentifier{fileIndex, ids[i]}, file, !reserve, filteredAt))
             progress.ObjectLoaded(*object);
     }
+    integration.Release();
     LoadRemainingPreallocated(held);
     if (reserve)
     {
@@ -957,19 +1042,29 @@ void PersistentManager::IntegrateAllQueuedObjects()
     AwakeQueue queue(kMemTempAlloc);
     {
         Mutex::AutoUnlock integration(m_IntegrationLock);
+        queue.Reserve(m_ActivationQueue.size());
         // Registered before the lock is left: an object out of the queue and
         // not yet registered would be produced again by the next reference.
-        for (auto& entry : m_ActivationQueue)
+        // The queue walks in insertion order, so a file's objects reach the
+        // awake lists in ascending instance ids, which they are awakened in.
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        objects.reserve(m_ActivationQueue.size());
+        m_ActivationQueue.ForEach(
+            [&queue, &objects](ActivationQueue::Entry& entry)
+            {
+                if (entry.value.object == nullptr)
+                    return;
+                queue.Add(*entry.value.object);
+                objects.push_back(entry.value.object);
+            });
         {
-            if (entry.value.object == nullptr)
-                continue;
-            queue.Add(*entry.value.object);
-            if (InstanceIDToObjectIfLoaded(entry.key) != entry.value.object)
-                Object::RegisterInstanceID(entry.value.object);
+            ObjectRegistryLock registry;
+            if (Object::RegisterInstanceIDsNoLock(objects.data(), objects.size()))
+                queue.NoteRegisteredAtGeneration(GetObjectRegistryGeneration());
         }
         m_ActivationQueue.Clear();
     }
-    queue.RegisterInstanceIDs();
+    queue.LinkLoadedHierarchies();
     queue.AwakeAll();
 }
 
@@ -979,7 +1074,7 @@ void PersistentManager::ExtractQueuedObjects(const InstanceID* instanceIDs, size
     for (size_t i = 0; i < count; ++i)
     {
         auto found = m_ActivationQueue.Find(instanceIDs[i]);
-        if (found == m_ActivationQueue.end())
+        if (found == nullptr)
             continue;
         if (found->value.object != nullptr)
             queue.Add(*found->value.object);
@@ -991,7 +1086,7 @@ void PersistentManager::IntegrateQueuedObject(InstanceID instanceID)
 {
     Object* object = nullptr;
     auto found = m_ActivationQueue.Find(instanceID);
-    if (found != m_ActivationQueue.end() && found->value.readDone)
+    if (found != nullptr && found->value.readDone)
     {
         object = found->value.object;
         m_ActivationQueue.Erase(found);
@@ -1006,18 +1101,19 @@ Object* PersistentManager::FindQueuedObject(InstanceID instanceID)
 {
     Mutex::AutoUnlock integration(m_IntegrationLock);
     auto found = m_ActivationQueue.Find(instanceID);
-    return found != m_ActivationQueue.end() && found->value.readDone ? found->value.object : nullptr;
+    return found != nullptr && found->value.readDone ? found->value.object : nullptr;
 }
 
 void PersistentManager::CollectQueuedInstanceIDs(dynamic_array<InstanceID>& sink, uint32_t lockFlags)
 {
     LockScope integration(*this, lockFlags, kHaveIntegrationLock);
     AwakeQueue ranked(kMemTempAlloc);
-    for (auto& entry : m_ActivationQueue)
-    {
-        if (entry.value.object != nullptr)
-            ranked.Add(*entry.value.object);
-    }
+    m_ActivationQueue.ForEach(
+        [&ranked](ActivationQueue::Entry& entry)
+        {
+            if (entry.value.object != nullptr)
+                ranked.Add(*entry.value.object);
+        });
     for (int rank = 0; rank < kAwakeQueueRankCount; ++rank)
     {
         for (const AwakeQueueItem& item : ranked.GetList(rank))
@@ -1031,7 +1127,7 @@ void PersistentManager::FilterLoadedInstanceIDs(InstanceID* instanceIDs, size_t 
         LockScope integration(*this, lockFlags, kHaveIntegrationLock);
         for (size_t i = 0; i < count; ++i)
         {
-            if (m_ActivationQueue.Find(instanceIDs[i]) != m_ActivationQueue.end())
+            if (m_ActivationQueue.Find(instanceIDs[i]) != nullptr)
                 instanceIDs[i] = kInstanceIDNone;
         }
     }

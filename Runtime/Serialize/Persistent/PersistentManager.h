@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/PersistentObjectLoader.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
+#include "Runtime/Serialize/Persistent/InsertionOrderedMap.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -197,11 +198,17 @@ private:
     bool IsDestroyed(int32_t fileIndex, int64_t pathID) const;
     void CloseStream(int32_t fileIndex, bool freeDestroyedList);
 
-    Object* ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent);
+    // No registry generation at which the caller found the id unregistered.
+    static constexpr uint64_t kRegistryGenerationUnknown = ~uint64_t(0);
+    Object* ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent,
+                               uint64_t unregisteredAtGeneration = kRegistryGenerationUnknown);
     // The queued or registered object of the id, else a new one queued;
-    // registered tells the object is live and must not be read again.
+    // registered tells the object is live and must not be read again. A
+    // caller that found the id unregistered under the integration lock, held
+    // since, gives the registry generation of that look-up: while it stands
+    // the registry is not asked again.
     Object* FindOrProduceQueuedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, InstanceID instanceID, bool readRequested,
-                                      bool& registered);
+                                      bool& registered, uint64_t unregisteredAtGeneration = kRegistryGenerationUnknown);
     Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID instanceID);
     const TypeTree* ReadObjectFromFile(SerializedFile& file, int64_t pathID, bool persistent, Object& object, bool& layoutChanged);
     bool LoadFileObjects(const char* path, const int64_t* pathIDs, InstanceID* instanceIDs, int32_t count, uint32_t options, LoadProgress& progress,
@@ -214,8 +221,22 @@ private:
     std::vector<std::map<int32_t, int32_t>> m_GlobalToLocal;
     std::vector<std::map<int32_t, int32_t>> m_LocalToGlobal;
 
-    std::map<SerializedObjectIdentifier, InstanceID> m_IdentifierToInstanceID;
-    std::map<InstanceID, SerializedObjectIdentifier> m_InstanceIDToIdentifier;
+    // One known file's instance ids by path id: a dense array for the small
+    // non-negative path ids files number their objects with (the look-ups of
+    // loading a file are then an index each), a map for the others.
+    struct FileIdentifierTable
+    {
+        dynamic_array<InstanceID> dense{kMemSerialization};
+        std::map<int64_t, InstanceID> sparse;
+        size_t denseCount = 0;
+    };
+    FileIdentifierTable* FindFileIdentifierTable(int32_t fileIndex);
+
+    // By file index for the files of the path table; identifiers of any other
+    // file index in the map below.
+    std::vector<FileIdentifierTable> m_FileIdentifiers;
+    std::map<SerializedObjectIdentifier, InstanceID> m_OtherIdentifiers;
+    HashMap32<SerializedObjectIdentifier> m_InstanceIDToIdentifier{kMemSerialization};
     InstanceID m_HighestInstanceID = 0;
     InstanceID m_ReservedFirst = 0;
     InstanceID m_ReservedLast = 0;
@@ -225,7 +246,8 @@ private:
     int32_t m_ActiveReadFileIndex = -1;
     std::thread::id m_ActiveReadThread;
     int32_t m_ActiveWriteFileIndex = -1;
-    HashMap32<QueuedObject> m_ActivationQueue{kMemSerialization};
+    using ActivationQueue = InsertionOrderedMap32<QueuedObject>;
+    ActivationQueue m_ActivationQueue{kMemSerialization};
     mutable Mutex m_LoadingLock;
     Mutex m_IntegrationLock;
     std::set<core::string> m_MemoryResidentPaths;

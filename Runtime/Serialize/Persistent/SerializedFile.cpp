@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <map>
 
@@ -221,6 +222,13 @@ int32_t SerializedFile::OpenFromCache(CacheReaderBase* cache, uint64_t streamSta
 
 const SerializedObjectEntry* SerializedFile::FindObject(int64_t pathID) const
 {
+    if (!m_ObjectIndexByPathID.empty())
+    {
+        if (pathID < 0 || static_cast<uint64_t>(pathID) >= m_ObjectIndexByPathID.size())
+            return nullptr;
+        const int32_t index = m_ObjectIndexByPathID[static_cast<size_t>(pathID)];
+        return index >= 0 ? &m_Objects[static_cast<size_t>(index)] : nullptr;
+    }
     const SerializedObjectEntry* found =
         std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                          [](const SerializedObjectEntry& entry, int64_t id) { return entry.pathID < id; });
@@ -318,8 +326,33 @@ void SerializedFile::GiveObjectClassID(SerializedObjectEntry& entry, int32_t cla
     entry.typeIndex = FindOrAddTypeRecord(TypeForSerializedClassID(classID), record.stripped != 0, -1, static_cast<int32_t>(entry.typeIndex));
 }
 
+void SerializedFile::BuildObjectIndex()
+{
+    // Dense when every path id is below four times the count (plus some room
+    // for a small file): files number their objects from 1 up.
+    const int64_t limit = 4 * static_cast<int64_t>(m_Objects.size()) + 1024;
+    int64_t largest = -1;
+    for (const SerializedObjectEntry& entry : m_Objects)
+    {
+        if (entry.pathID < 0 || entry.pathID >= limit)
+            return;
+        largest = std::max(largest, entry.pathID);
+    }
+    if (largest < 0)
+        return;
+    m_ObjectIndexByPathID.resize_initialized(static_cast<size_t>(largest) + 1, -1);
+    // The entry the sorted search finds: the first of equal path ids.
+    for (size_t i = m_Objects.size(); i-- > 0;)
+        m_ObjectIndexByPathID[static_cast<size_t>(m_Objects[i].pathID)] = static_cast<int32_t>(i);
+}
+
 void SerializedFile::PostLoad()
 {
+    BuildObjectIndex();
+    // The current class id of each record's, looked up once per record (the
+    // table of former ids is locked for every look-up).
+    constexpr int32_t kNotLookedUp = std::numeric_limits<int32_t>::min();
+    dynamic_array<int32_t> currentOfRecord(m_Types.size(), kNotLookedUp, kMemTempAlloc);
     for (SerializedObjectEntry& entry : m_Objects)
     {
         const SerializedTypeRecord& record = m_Types[entry.typeIndex];
@@ -340,7 +373,13 @@ void SerializedFile::PostLoad()
             continue;
         }
         const int32_t classID = record.GetClassID();
-        const int32_t current = LookupCurrentClassID(classID);
+        int32_t current = entry.typeIndex < currentOfRecord.size() ? currentOfRecord[entry.typeIndex] : kNotLookedUp;
+        if (current == kNotLookedUp)
+        {
+            current = LookupCurrentClassID(classID);
+            if (entry.typeIndex < currentOfRecord.size())
+                currentOfRecord[entry.typeIndex] = current;
+        }
         if (current != classID && current >= 0)
             GiveObjectClassID(entry, current);
     }

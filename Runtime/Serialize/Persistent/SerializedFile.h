@@ -163,11 +163,16 @@ private:
     int32_t ReadHeader();
     bool ParseMetadata(const uint8_t* metadata, uint64_t size, uint32_t dataOffset, uint64_t dataEnd);
     void PostLoad();
+    void BuildObjectIndex();
     void GiveObjectClassID(SerializedObjectEntry& entry, int32_t classID);
 
     MemLabelId m_Label;
     dynamic_array<SerializedTypeRecord> m_Types;
     dynamic_array<SerializedObjectEntry> m_Objects;
+    // Entry index by path id for a file whose path ids are small and
+    // non-negative (-1: none); empty when they are not, and FindObject
+    // searches the sorted entries instead.
+    dynamic_array<int32_t> m_ObjectIndexByPathID;
     dynamic_array<SerializedScriptType> m_ScriptTypes;
     dynamic_array<ExternalFileReference> m_Externals;
     uint64_t m_StreamStart = 0;

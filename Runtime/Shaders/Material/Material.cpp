@@ -76,6 +76,20 @@ Prismal::Pass* FindShadowCasterPassForChange(Prismal::IntShader* runtime)
     return pass;
 }
 
+// The runtime shader's property table, built again after its passes or the
+// services that find its shadow caster changed.
+inline const ShaderPropertyIndexTable& PropertyTableForChange(Prismal::IntShader& runtime)
+{
+    ShaderPropertyIndexTable& table = runtime.GetPropertyIndexTable();
+    const ShaderAssetServices* services = &GetShaderAssetServices();
+    if (table.IsBuiltFor(services))
+        return table;
+    Prismal::Pass* shadowCaster = FindShadowCasterPassForChange(&runtime);
+    table.Build(runtime.GetDefaultProperties(), services, runtime.GetStatePropertyNames(),
+                shadowCaster != nullptr ? &shadowCaster->GetState().GetStatePropertyNames() : nullptr);
+    return table;
+}
+
 Texture* ResolveMaterialTexture(PPtr<Texture> texture)
 {
     return texture.Get();
@@ -293,7 +307,14 @@ void Material::MarkStateDirty()
 
 void Material::NotePropertyChanged(FastPropertyName name)
 {
-    Shader* shader = ResolveShaderForChange(*this, m_Shader);
+    NotePropertyChanged(name, FindChangeEntry(name));
+}
+
+void Material::NotePropertyChanged(FastPropertyName name, const PropertyChangeEntry& change)
+{
+    // Resolved by the entry's look-up when there was built data (nothing
+    // between the two steps creates or destroys objects).
+    Shader* shader = change.resolved ? change.shader : ResolveShaderForChange(*this, m_Shader);
     if (shader == nullptr || m_SharedMaterialData == nullptr || (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) == 0)
         return;
     UnshareMaterialData();
@@ -301,13 +322,26 @@ void Material::NotePropertyChanged(FastPropertyName name)
     Prismal::IntShader* runtime = shader->GetParsedShader();
     if (runtime == nullptr)
         return;
-    auto contains = [name](const dynamic_array<int32_t>& names)
-    { return std::find(names.begin(), names.end(), name.index) != names.end(); };
-    Prismal::Pass* shadowCaster = FindShadowCasterPassForChange(runtime);
-    const bool drivesState =
-        (shadowCaster != nullptr && contains(shadowCaster->GetState().GetStatePropertyNames())) || contains(runtime->GetStatePropertyNames());
+    // The entry found for the write is the table's answer when it came from
+    // this same runtime shader.
+    const bool drivesState = change.runtime == runtime ? change.entry != nullptr && change.entry->drivesState
+                                                       : PropertyTableForChange(*runtime).DrivesState(name);
     if (drivesState)
         m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
+}
+
+Material::PropertyChangeEntry Material::FindChangeEntry(FastPropertyName name) const
+{
+    // The shader as the change step resolves it, by id: the built data's
+    // pointer can name a shader destroyed since (when no class start-up
+    // replaced it), and the sheet checks every index it is given.
+    if (m_SharedMaterialData == nullptr)
+        return PropertyChangeEntry{};
+    Shader* shader = ResolveShaderForChange(*this, m_Shader);
+    Prismal::IntShader* runtime = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    if (runtime == nullptr)
+        return PropertyChangeEntry{shader, true, nullptr, nullptr};
+    return PropertyChangeEntry{shader, true, runtime, PropertyTableForChange(*runtime).Find(name)};
 }
 
 // Properties
@@ -332,9 +366,11 @@ void Material::SetFloat(FastPropertyName name, float value)
     auto saved = m_SavedProperties.m_Floats.find(name);
     if (saved != m_SavedProperties.m_Floats.end())
         saved->second = value;
-    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
-        sheet->SetFloat(name, kShaderPropFlagNone, value);
-    NotePropertyChanged(name);
+    ShaderPropertySheet* sheet = PrepareSheetForChange();
+    const PropertyChangeEntry change = FindChangeEntry(name);
+    if (sheet != nullptr)
+        sheet->SetFloatAtHint(change.IndexInKind(kShaderPropFloat), name, value);
+    NotePropertyChanged(name, change);
 }
 
 float Material::GetFloat(FastPropertyName name)
@@ -356,9 +392,11 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
     auto saved = m_SavedProperties.m_Colors.find(name);
     if (saved != m_SavedProperties.m_Colors.end())
         saved->second = value;
-    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
-        sheet->SetVector(name, Vector4f(value.r, value.g, value.b, value.a), kShaderPropFlagNone);
-    NotePropertyChanged(name);
+    ShaderPropertySheet* sheet = PrepareSheetForChange();
+    const PropertyChangeEntry change = FindChangeEntry(name);
+    if (sheet != nullptr)
+        sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, Vector4f(value.r, value.g, value.b, value.a));
+    NotePropertyChanged(name, change);
 }
 
 ColorRGBAf Material::GetColor(FastPropertyName name)
@@ -377,9 +415,11 @@ ColorRGBAf Material::GetColor(FastPropertyName name)
 
 void Material::SetVector(FastPropertyName name, const Vector4f& value)
 {
-    if (ShaderPropertySheet* sheet = PrepareSheetForChange())
-        sheet->SetVector(name, value, kShaderPropFlagNone);
-    NotePropertyChanged(name);
+    ShaderPropertySheet* sheet = PrepareSheetForChange();
+    const PropertyChangeEntry change = FindChangeEntry(name);
+    if (sheet != nullptr)
+        sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, value);
+    NotePropertyChanged(name, change);
 }
 
 void Material::SetColorComponent(FastPropertyName name, int32_t component, float value)

@@ -12,6 +12,8 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/Material/SavedProperties.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderPropertyIndexTable.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/Seam.h"
@@ -24,6 +26,7 @@ class ShaderPropertySheet;
 class UnusedAssetCollectorContext;
 namespace Prismal
 {
+class IntShader;
 class Pass;
 }
 
@@ -162,6 +165,21 @@ private:
     // Builds when needed, unshares, and answers the sheet to change (null
     // when nothing could be built).
     ShaderPropertySheet* PrepareSheetForChange();
+    // The material's shader's property-table entry of a name being written:
+    // where sheets built from its defaults hold it, and whether it drives state.
+    struct PropertyChangeEntry
+    {
+        // The material's shader as the change step resolves it, when resolved.
+        Shader* shader = nullptr;
+        bool resolved = false;
+        Prismal::IntShader* runtime = nullptr;
+        const ShaderPropertyIndexTable::Entry* entry = nullptr;
+
+        // -1 when unknown: the sheet then searches.
+        int32_t IndexInKind(ShaderPropertyKind kind) const { return entry != nullptr && entry->kind == kind ? entry->indexInKind : -1; }
+    };
+    PropertyChangeEntry FindChangeEntry(FastPropertyName name) const;
+    void NotePropertyChanged(FastPropertyName name, const PropertyChangeEntry& change);
     void ReportMissingProperty(const char* format, FastPropertyName name) const;
 
     PPtr<Shader> m_Shader;

@@ -4,7 +4,7 @@
 
 namespace
 {
-template <class Value> std::vector<std::pair<FastPropertyName, Value>> SortedByText(const std::map<FastPropertyName, Value>& map)
+template <class Value> std::vector<std::pair<FastPropertyName, Value>> SortedByText(const SavedPropertyMap<Value>& map)
 {
     std::vector<std::pair<FastPropertyName, Value>> entries(map.begin(), map.end());
     std::sort(entries.begin(), entries.end(),

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <initializer_list>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -37,14 +38,108 @@ struct VeltoTexEnv
     }
 };
 
+// Saved values keyed by property id, ascending: one contiguous sorted array
+// rather than a tree of nodes, so that the look-up of a property write reads
+// a few adjacent keys. The operations of an ordered map that materials, the
+// data maker and the readers use; an insertion moves the entries after it.
+template <class Value> class SavedPropertyMap
+{
+public:
+    using key_type = FastPropertyName;
+    using mapped_type = Value;
+    using value_type = std::pair<FastPropertyName, Value>;
+    using iterator = typename std::vector<value_type>::iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    SavedPropertyMap() = default;
+    SavedPropertyMap(std::initializer_list<value_type> entries) { insert(entries.begin(), entries.end()); }
+    SavedPropertyMap& operator=(std::initializer_list<value_type> entries)
+    {
+        clear();
+        insert(entries.begin(), entries.end());
+        return *this;
+    }
+
+    iterator begin() { return m_Entries.begin(); }
+    iterator end() { return m_Entries.end(); }
+    const_iterator begin() const { return m_Entries.begin(); }
+    const_iterator end() const { return m_Entries.end(); }
+    size_t size() const { return m_Entries.size(); }
+    bool empty() const { return m_Entries.empty(); }
+    void clear() { m_Entries.clear(); }
+
+    iterator find(FastPropertyName key)
+    {
+        const iterator place = LowerBound(key);
+        return place != m_Entries.end() && place->first == key ? place : m_Entries.end();
+    }
+    const_iterator find(FastPropertyName key) const { return const_cast<SavedPropertyMap&>(*this).find(key); }
+    size_t count(FastPropertyName key) const { return find(key) != end() ? 1 : 0; }
+    Value& at(FastPropertyName key)
+    {
+        const iterator found = find(key);
+        if (found == end())
+            throw std::out_of_range("SavedPropertyMap::at");
+        return found->second;
+    }
+    const Value& at(FastPropertyName key) const { return const_cast<SavedPropertyMap&>(*this).at(key); }
+    Value& operator[](FastPropertyName key) { return emplace(key, Value{}).first->second; }
+
+    // Adds the entry unless the key is present (which keeps its value).
+    std::pair<iterator, bool> emplace(FastPropertyName key, const Value& value)
+    {
+        const iterator place = LowerBound(key);
+        if (place != m_Entries.end() && place->first == key)
+            return {place, false};
+        return {m_Entries.insert(place, value_type(key, value)), true};
+    }
+    std::pair<iterator, bool> insert(const value_type& entry) { return emplace(entry.first, entry.second); }
+    template <class Iterator> void insert(Iterator first, Iterator last)
+    {
+        for (; first != last; ++first)
+            emplace(first->first, first->second);
+    }
+    iterator erase(const_iterator place) { return m_Entries.erase(place); }
+    size_t erase(FastPropertyName key)
+    {
+        const iterator found = find(key);
+        if (found == end())
+            return 0;
+        m_Entries.erase(found);
+        return 1;
+    }
+
+    // Takes the entries in any order; of entries with one key the first
+    // stays, as emplace one by one keeps it (without moving the others each
+    // time: a stored map may hold many).
+    void assign_unsorted(std::vector<value_type> entries)
+    {
+        std::stable_sort(entries.begin(), entries.end(), [](const value_type& a, const value_type& b) { return a.first < b.first; });
+        entries.erase(std::unique(entries.begin(), entries.end(), [](const value_type& a, const value_type& b) { return a.first == b.first; }),
+                      entries.end());
+        m_Entries = std::move(entries);
+    }
+
+    friend bool operator==(const SavedPropertyMap& a, const SavedPropertyMap& b) { return a.m_Entries == b.m_Entries; }
+
+private:
+    iterator LowerBound(FastPropertyName key)
+    {
+        return std::lower_bound(m_Entries.begin(), m_Entries.end(), key,
+                                [](const value_type& entry, FastPropertyName wanted) { return entry.first < wanted; });
+    }
+
+    std::vector<value_type> m_Entries;
+};
+
 // A material's saved properties, keyed by property id. Files hold them keyed
 // by name and sorted by name, so they never depend on the ids of one run.
 class VeltoPropertySheet
 {
 public:
-    using TexEnvMap = std::map<FastPropertyName, VeltoTexEnv>;
-    using FloatMap = std::map<FastPropertyName, float>;
-    using ColorMap = std::map<FastPropertyName, ColorRGBAf>;
+    using TexEnvMap = SavedPropertyMap<VeltoTexEnv>;
+    using FloatMap = SavedPropertyMap<float>;
+    using ColorMap = SavedPropertyMap<ColorRGBAf>;
 
     TexEnvMap m_TexEnvs;
     FloatMap m_Floats;
@@ -118,7 +213,7 @@ template <class Value> struct SavedEntryRecord
 
 // Writing and describing: the entries keyed by name, sorted by strcmp.
 template <class Value, class TransferFunction>
-void WriteSavedMap(TransferFunction& transfer, const std::map<FastPropertyName, Value>& map, const char* name)
+void WriteSavedMap(TransferFunction& transfer, const SavedPropertyMap<Value>& map, const char* name)
 {
     std::vector<std::pair<core::string, Value>> entries;
     entries.reserve(map.size());
@@ -129,7 +224,7 @@ void WriteSavedMap(TransferFunction& transfer, const std::map<FastPropertyName, 
     transfer.TransferWithTypeString(entries, name, "map");
 }
 
-template <class Value> void ReadSavedMap(StreamBinaryReader& reader, std::map<FastPropertyName, Value>& map)
+template <class Value> void ReadSavedMap(StreamBinaryReader& reader, SavedPropertyMap<Value>& map)
 {
     uint32_t count = 0;
     reader.TransferBasicData(count);
@@ -137,17 +232,18 @@ template <class Value> void ReadSavedMap(StreamBinaryReader& reader, std::map<Fa
     // stream does, before anything is sized by it.
     if (!reader.AcceptCount(count, SavedEntryRecord<Value>::kSerializedMinimumSize))
         count = 0;
-    map.clear();
+    std::vector<std::pair<FastPropertyName, Value>> entries;
     SavedEntryRecord<Value> record;
     for (uint32_t i = 0; i < count && !reader.GetCachedReader().IsOutOfBounds(); ++i)
     {
         record.Transfer(reader);
-        map.emplace(record.id, record.value);
+        entries.emplace_back(record.id, record.value);
     }
+    map.assign_unsorted(std::move(entries));
     reader.Align();
 }
 
-template <class Value> void ReadSavedMap(SafeReader& reader, std::map<FastPropertyName, Value>& map, const char* name, bool legacyKeys)
+template <class Value> void ReadSavedMap(SafeReader& reader, SavedPropertyMap<Value>& map, const char* name, bool legacyKeys)
 {
     const int found = SafeReadEnterField(reader, name, "map");
     if (found == kSafeReadNotFound)
@@ -160,14 +256,15 @@ template <class Value> void ReadSavedMap(SafeReader& reader, std::map<FastProper
     int32_t count = 0;
     if (SafeReadEnterArray(reader, "Array", "Array", &count) != kSafeReadNotFound)
     {
-        map.clear();
+        std::vector<std::pair<FastPropertyName, Value>> entries;
         SavedEntryRecord<Value> record;
         record.legacyKey = legacyKeys;
         for (int32_t i = 0; i < count && !reader.GetCachedReader().IsOutOfBounds(); ++i)
         {
             reader.Transfer(record, "data");
-            map.emplace(record.id, record.value);
+            entries.emplace_back(record.id, record.value);
         }
+        map.assign_unsorted(std::move(entries));
         SafeReadLeaveArray(reader);
     }
     SafeReadLeaveField(reader);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
+#include "Runtime/BaseClasses/ObjectRegistryGeneration.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
@@ -85,6 +86,38 @@ TEST_F(AwakeQueueTest, AwakeAllGoesByRankThenAscendingIdAndSkipsDestroyedObjects
     const std::vector<InstanceID> expected = {ranked->GetInstanceID(), plainB->GetInstanceID(), plainA->GetInstanceID()};
     EXPECT_EQ(PersistentTestObject::s_Awakened, expected);
     EXPECT_EQ(plainA->lastAwakeMode, kAwakeLoadedByPersistentManager);
+}
+
+TEST_F(AwakeQueueTest, ABatchNotedAsRegisteredIsFoundByIdAgainOnceTheRegistryChanged)
+{
+    PersistentTestObject* kept = Make<PersistentTestObject>();
+    PersistentTestObject* replaced = CreateObjectFromCode<PersistentTestObject>();
+    const InstanceID replacedID = replaced->GetInstanceID();
+    AwakeQueue queue;
+    queue.Add(*kept);
+    queue.Add(*replaced);
+    queue.NoteRegisteredAtGeneration(GetObjectRegistryGeneration());
+    // The queued object goes, another object takes its block and a third
+    // takes its id: the awake pass must reach the third by the id.
+    Object::DeleteInstance(replaced);
+    Make<PersistentTestObject>();
+    PersistentTestObject* successor =
+        static_cast<PersistentTestObject*>(Object::CreateInstanceOfType(TypeOf<PersistentTestObject>(), TypeOf<PersistentTestObject>(), replacedID));
+    ASSERT_NE(successor, nullptr);
+    m_Objects.push_back(successor);
+    queue.AwakeAll();
+    const std::vector<InstanceID> expected = {replacedID, kept->GetInstanceID()};
+    EXPECT_EQ(PersistentTestObject::s_Awakened, expected);
+    EXPECT_EQ(successor->lastAwakeMode, kAwakeLoadedByPersistentManager);
+
+    // Unchanged, the queued objects are taken as they are.
+    PersistentTestObject::s_Awakened.clear();
+    AwakeQueue again;
+    again.Add(*kept);
+    again.Add(*successor);
+    again.NoteRegisteredAtGeneration(GetObjectRegistryGeneration());
+    again.AwakeAll();
+    EXPECT_EQ(PersistentTestObject::s_Awakened, expected);
 }
 
 TEST_F(AwakeQueueTest, GameObjectRankRefusesMessagesAndRestoresTheGuardFlags)

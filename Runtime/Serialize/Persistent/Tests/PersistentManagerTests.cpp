@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <string>
 #include <vector>
@@ -379,4 +380,175 @@ TEST_F(PersistentManagerTest, NoPathIsMemoryResident)
     m_Manager->UnloadStream(path.c_str(), false);
     EXPECT_FALSE(m_Manager->IsMemoryResident(path.c_str()));
     EXPECT_FALSE(m_Manager->IsMemoryResident("never/seen"));
+}
+
+TEST_F(PersistentManagerTest, IdentifiersOfSmallHugeAndNegativePathIdsMapBothWaysUntilForgotten)
+{
+    const int32_t known = m_Manager->InsertPathName("Data/known", true);
+    // A file index the path table does not hold is kept apart.
+    const int32_t unknown = 99;
+    const std::vector<SerializedObjectIdentifier> identifiers = {
+        {known, 1},  {known, 2},       {known, 5000},  {known, int64_t(1) << 40}, {known, -3},
+        {known, 0},  {unknown, 1},     {unknown, -7},  {known, 3},                {known, 1023},
+    };
+    std::vector<InstanceID> ids;
+    for (const SerializedObjectIdentifier& identifier : identifiers)
+        ids.push_back(m_Manager->SerializedObjectIdentifierToInstanceID(identifier));
+    for (size_t i = 0; i < identifiers.size(); ++i)
+    {
+        EXPECT_EQ(ids[i], static_cast<InstanceID>(2 * (i + 1))) << i;
+        EXPECT_EQ(m_Manager->SerializedObjectIdentifierToInstanceID(identifiers[i]), ids[i]) << i;
+        SerializedObjectIdentifier back;
+        ASSERT_TRUE(m_Manager->InstanceIDToSerializedObjectIdentifier(ids[i], back)) << i;
+        EXPECT_EQ(back, identifiers[i]) << i;
+    }
+
+    // Forgotten ones answer nothing by id and a fresh id by identifier; the
+    // others stay as they were.
+    for (size_t forgotten : {size_t(1), size_t(3), size_t(4), size_t(7)})
+        m_Manager->MakeObjectUnpersistent(ids[forgotten], 0);
+    InstanceID next = static_cast<InstanceID>(2 * (identifiers.size() + 1));
+    for (size_t i = 0; i < identifiers.size(); ++i)
+    {
+        SerializedObjectIdentifier back;
+        const bool forgotten = i == 1 || i == 3 || i == 4 || i == 7;
+        EXPECT_EQ(m_Manager->InstanceIDToSerializedObjectIdentifier(ids[i], back), !forgotten) << i;
+        const InstanceID again = m_Manager->SerializedObjectIdentifierToInstanceID(identifiers[i]);
+        if (forgotten)
+        {
+            EXPECT_EQ(again, next) << i;
+            next += 2;
+        }
+        else
+        {
+            EXPECT_EQ(again, ids[i]) << i;
+        }
+    }
+    EXPECT_EQ(m_Manager->SerializedObjectIdentifierToInstanceID(SerializedObjectIdentifier{-1, 4}), kInstanceIDNone);
+}
+
+TEST_F(PersistentManagerTest, AFileOfMixedKindsAwakensRankByRankInAscendingIdsWhateverTheFilesOrder)
+{
+    SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 3, 0);
+    const std::vector<int64_t> pathIDs = {1, 2, 3, 4, 5, int64_t(1) << 40, 7};
+    const std::vector<bool> ranked = {false, true, false, true, true, false, true};
+    SerializedFileWriter writer;
+    for (size_t i = 0; i < pathIDs.size(); ++i)
+    {
+        PersistentTestObject* object =
+            ranked[i] ? CreateObjectFromCode<PersistentTestRankedObject>() : CreateObjectFromCode<PersistentTestObject>();
+        object->m_Speed = static_cast<float>(i);
+        writer.AddObject(pathIDs[i], *object);
+        Object::DeleteInstance(object);
+    }
+    const std::string path = Path("mixed.assets");
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    // Ids handed out before the load in another order than the file's.
+    const std::vector<size_t> firstAsked = {4, 5, 0, 3, 6, 1, 2};
+    std::vector<InstanceID> ids(pathIDs.size());
+    for (size_t i : firstAsked)
+        ids[i] = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), pathIDs[i]);
+
+    EXPECT_FALSE(m_Manager->LoadFileCompletely(path.c_str()));
+    SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 21, 0);
+
+    // Rank 3 (the ranked kind) before rank 7, each in ascending ids.
+    std::vector<InstanceID> rankedIDs;
+    std::vector<InstanceID> plainIDs;
+    for (size_t i = 0; i < pathIDs.size(); ++i)
+        (ranked[i] ? rankedIDs : plainIDs).push_back(ids[i]);
+    std::sort(rankedIDs.begin(), rankedIDs.end());
+    std::sort(plainIDs.begin(), plainIDs.end());
+    std::vector<InstanceID> expected = rankedIDs;
+    expected.insert(expected.end(), plainIDs.begin(), plainIDs.end());
+    EXPECT_EQ(PersistentTestObject::s_Awakened, expected);
+    for (size_t i = 0; i < pathIDs.size(); ++i)
+    {
+        PersistentTestObject* object = static_cast<PersistentTestObject*>(InstanceIDToObjectIfLoaded(ids[i]));
+        ASSERT_NE(object, nullptr) << i;
+        EXPECT_EQ(object->m_Speed, static_cast<float>(i)) << i;
+        EXPECT_EQ(object->IsDerivedFrom<PersistentTestRankedObject>(), ranked[i]) << i;
+    }
+}
+
+TEST(InsertionOrderedMapTest, WalksInInsertionOrderAcrossErasesAndThePackingTheyCause)
+{
+    InsertionOrderedMap32<int> map(kMemTempAlloc);
+    std::vector<int32_t> order;
+    // Keys out of their numeric order, some erased, enough to pack.
+    for (int32_t i = 0; i < 200; ++i)
+    {
+        const int32_t key = (i * 37) % 211 + 1;
+        map.Insert(key, i);
+        order.push_back(key);
+    }
+    EXPECT_EQ(map.Insert(order[5], -1).value, 5);
+    std::vector<int32_t> kept;
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        if (i % 3 != 0)
+        {
+            map.Erase(map.Find(order[i]));
+            continue;
+        }
+        kept.push_back(order[i]);
+    }
+    map.Insert(500, 1000);
+    kept.push_back(500);
+    std::vector<int32_t> walked;
+    map.ForEach([&walked](InsertionOrderedMap32<int>::Entry& entry) { walked.push_back(entry.key); });
+    EXPECT_EQ(walked, kept);
+    EXPECT_EQ(map.size(), kept.size());
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        const auto* entry = map.Find(order[i]);
+        ASSERT_EQ(entry != nullptr, i % 3 == 0) << i;
+        if (entry != nullptr)
+        {
+            EXPECT_EQ(entry->value, static_cast<int>(i)) << i;
+        }
+    }
+    EXPECT_EQ(map.Find(500)->value, 1000);
+    map.Clear();
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(map.Find(order[0]), nullptr);
+}
+
+TEST_F(PersistentManagerTest, AnObjectOfTheFileIntegratedWhileTheFileLoadsIsNotMadeTwice)
+{
+    const std::string path = WriteFile("integrated.assets", {1, 2, 3, 4});
+    const InstanceID third = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 3);
+    // The first object's threaded awake loads the third, which integrates
+    // everything queued so far, before the file's own read reaches it.
+    PersistentTestObject::s_DereferenceWhenAwakenedThreaded = third;
+    LogCapture log;
+    EXPECT_FALSE(m_Manager->LoadFileCompletely(path.c_str()));
+    EXPECT_EQ(PersistentTestObject::s_DereferenceWhenAwakenedThreaded, kInstanceIDNone);
+    EXPECT_FALSE(log.Contains("already registered"));
+
+    dynamic_array<Object*> objects;
+    Object::FindAllObjectsOfType(TypeOf<PersistentTestObject>(), objects);
+    EXPECT_EQ(objects.size(), 4u);
+    for (int64_t pathID = 1; pathID <= 4; ++pathID)
+    {
+        const InstanceID id = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), pathID);
+        PersistentTestObject* object = static_cast<PersistentTestObject*>(InstanceIDToObjectIfLoaded(id));
+        ASSERT_NE(object, nullptr) << pathID;
+        EXPECT_EQ(object->m_Speed, static_cast<float>(pathID));
+    }
+    EXPECT_EQ(std::count(PersistentTestObject::s_Awakened.begin(), PersistentTestObject::s_Awakened.end(), third), 1);
+}
+
+TEST_F(PersistentManagerTest, AnObjectDestroyedByAnEarlierAwakeOfItsFileIsNotAwakened)
+{
+    const std::string path = WriteFile("destroyed.assets", {1, 2, 3, 4});
+    std::vector<InstanceID> ids;
+    for (int64_t pathID = 1; pathID <= 4; ++pathID)
+        ids.push_back(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), pathID));
+    PersistentTestObject::s_DeleteWhenAwakened = ids[2];
+    EXPECT_FALSE(m_Manager->LoadFileCompletely(path.c_str()));
+    EXPECT_EQ(PersistentTestObject::s_DeleteWhenAwakened, kInstanceIDNone);
+    const std::vector<InstanceID> expected = {ids[0], ids[1], ids[3]};
+    EXPECT_EQ(PersistentTestObject::s_Awakened, expected);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(ids[2]), nullptr);
 }

@@ -26,12 +26,28 @@ class PersistentTestObject : public Object
 public:
     PersistentTestObject(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
 
-    void AwakeFromLoadThreaded() override { ++s_ThreadedAwakes; }
+    void AwakeFromLoadThreaded() override
+    {
+        ++s_ThreadedAwakes;
+        if (s_DereferenceWhenAwakenedThreaded != kInstanceIDNone)
+        {
+            const InstanceID id = s_DereferenceWhenAwakenedThreaded;
+            s_DereferenceWhenAwakenedThreaded = kInstanceIDNone;
+            PPtr<Object>::FromInstanceID(id).Get();
+        }
+    }
     void AwakeAfterLoad(AwakeFromLoadMode mode) override
     {
         s_Awakened.push_back(GetInstanceID());
         s_GuardFlagsSeen.push_back(GetMessageGuardFlags());
         lastAwakeMode = mode;
+        if (s_DeleteWhenAwakened != kInstanceIDNone && s_DeleteWhenAwakened != GetInstanceID())
+        {
+            Object* doomed = InstanceIDToObjectIfLoaded(s_DeleteWhenAwakened);
+            s_DeleteWhenAwakened = kInstanceIDNone;
+            if (doomed != nullptr)
+                Object::DeleteInstance(doomed);
+        }
     }
 
     bool m_Enabled = false;
@@ -47,6 +63,12 @@ public:
     // constructor might; the result lands in s_DereferencedDuringRead.
     static inline InstanceID s_DereferenceWhileReading = kInstanceIDNone;
     static inline Object* s_DereferencedDuringRead = nullptr;
+    // When set, the next threaded awake dereferences this id once (after the
+    // read, where a dereference is allowed).
+    static inline InstanceID s_DereferenceWhenAwakenedThreaded = kInstanceIDNone;
+    // When set, the next awake of another object destroys the object of this
+    // id for good (it cannot be loaded again).
+    static inline InstanceID s_DeleteWhenAwakened = kInstanceIDNone;
     static inline std::vector<uint32_t> s_GuardFlagsSeen;
 };
 

@@ -432,3 +432,47 @@ TEST_F(SerializedFileTest, DataOfFourGibibytesIsTooLarge)
     m_Files.push_back(file);
     EXPECT_EQ(file->OpenFromCache(NewFileObject<HugeCache>(kMemSerialization), 0, -1, kNoTransferFlags), kSerializedFileTooLarge);
 }
+
+TEST_F(SerializedFileTest, ObjectsAreFoundByPathIdWhetherTheIdsAreSmallHugeOrNegative)
+{
+    struct Case
+    {
+        std::vector<int64_t> stored;
+        std::vector<int64_t> absent;
+    };
+    const Case cases[] = {
+        // Small ids (an index by path id).
+        {{2, 5, 9, 1030}, {0, 1, 3, 10, 1029, 1031, 5000, -1, int64_t(1) << 40}},
+        // One id far beyond the others, and a negative one (the sorted search).
+        {{1, 2, int64_t(1) << 40}, {0, 3, (int64_t(1) << 40) + 1, -1}},
+        {{-5, 3, 4}, {-4, 0, 5}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "first stored id " << test.stored.front());
+        SerializedFileWriter writer;
+        for (size_t i = 0; i < test.stored.size(); ++i)
+        {
+            PersistentTestObject* object = MakeObject(static_cast<float>(i), {});
+            writer.AddObject(test.stored[i], *object);
+            Object::DeleteInstance(object);
+        }
+        dynamic_array<uint8_t> bytes;
+        writer.Write(bytes);
+        int32_t result = -2;
+        SerializedFile& file = Open(bytes, result);
+        ASSERT_EQ(result, kSerializedFileOpenSucceeded);
+        for (size_t i = 0; i < test.stored.size(); ++i)
+        {
+            const SerializedObjectEntry* entry = file.FindObject(test.stored[i]);
+            ASSERT_NE(entry, nullptr) << test.stored[i];
+            EXPECT_EQ(entry->pathID, test.stored[i]);
+            PersistentTestObject* read = CreateObjectFromCode<PersistentTestObject>();
+            ReadObject(file, *entry, *read);
+            EXPECT_EQ(read->m_Speed, static_cast<float>(i)) << test.stored[i];
+            Object::DeleteInstance(read);
+        }
+        for (int64_t pathID : test.absent)
+            EXPECT_EQ(file.FindObject(pathID), nullptr) << pathID;
+    }
+}

@@ -202,6 +202,93 @@ TEST_F(MaterialPropertiesTest, SetColorWhileANodeHoldsTheDataGivesTheMaterialACo
     EXPECT_EQ(material->PeekSharedMaterialData(), current);
 }
 
+TEST_F(MaterialPropertiesTest, ASetWhileSharedLeavesEveryByteOfTheHoldersSheetAsItWas)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    const FastPropertyName color("_Color");
+    const FastPropertyName glossiness("_Glossiness");
+    SharedMaterialData* held = material->AcquireSharedMaterialDataBuilt();
+    const ShaderPropertySheet& sheet = held->properties;
+    const std::vector<uint8_t> data(sheet.GetData(), sheet.GetData() + sheet.GetDataSize());
+    std::vector<int32_t> names;
+    std::vector<uint32_t> descriptors;
+    for (int32_t i = 0; i < sheet.GetPropertyCount(); ++i)
+    {
+        names.push_back(sheet.GetName(i).index);
+        descriptors.push_back(sheet.GetDescriptor(i));
+    }
+
+    // The copy is written, then grows (a name the shader does not declare),
+    // then is written again.
+    material->SetColor(color, ColorRGBAf(1, 0, 0, 1));
+    material->SetFloat(FastPropertyName("_NotDeclared"), 7.0f);
+    material->SetFloat(glossiness, 0.125f);
+    material->SetColor(color, ColorRGBAf(0, 0, 1, 1));
+
+    ASSERT_NE(material->PeekSharedMaterialData(), held);
+    ASSERT_EQ(sheet.GetPropertyCount(), static_cast<int32_t>(names.size()));
+    for (int32_t i = 0; i < sheet.GetPropertyCount(); ++i)
+    {
+        EXPECT_EQ(sheet.GetName(i).index, names[i]) << i;
+        EXPECT_EQ(sheet.GetDescriptor(i), descriptors[i]) << i;
+    }
+    ASSERT_EQ(sheet.GetDataSize(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), sheet.GetData()));
+    const ShaderPropertySheet& copy = material->PeekSharedMaterialData()->properties;
+    EXPECT_NE(copy.GetData(), sheet.GetData());
+    EXPECT_EQ(material->GetColor(color), ColorRGBAf(0, 0, 1, 1));
+    EXPECT_EQ(material->GetFloat(glossiness), 0.125f);
+    EXPECT_EQ(material->GetFloat(FastPropertyName("_NotDeclared")), 7.0f);
+    held->Release();
+}
+
+TEST_F(MaterialPropertiesTest, AfterAShaderChangeANameSetBeforeReachesItsPropertyInTheNewShader)
+{
+    SerializedShader firstParsed = MakeParsedShader("Test/TintFirst", {MakeSubShader({MakePass("P", nullptr)})});
+    firstParsed.m_Props.push_back(MakeShaderProperty("_Color", kSerializedPropertyColor, 0.5f, 0.5f, 0.5f, 1.0f));
+    firstParsed.m_Props.push_back(MakeShaderProperty("_Tint", kSerializedPropertyColor, 0.1f, 0.1f, 0.1f, 1.0f));
+    // The second shader holds the same names at other places, with more
+    // floats and vectors before them.
+    SerializedShader secondParsed = MakeParsedShader("Test/TintSecond", {MakeSubShader({MakePass("P", nullptr)})});
+    secondParsed.m_Props.push_back(MakeShaderProperty("_Cutoff", kSerializedPropertyFloat, 0.25f));
+    secondParsed.m_Props.push_back(MakeShaderProperty("_Glossiness", kSerializedPropertyFloat, 0.5f));
+    secondParsed.m_Props.push_back(MakeShaderProperty("_Emission", kSerializedPropertyColor, 0.0f, 0.0f, 0.0f, 1.0f));
+    secondParsed.m_Props.push_back(MakeShaderProperty("_Color", kSerializedPropertyColor, 0.3f, 0.3f, 0.3f, 1.0f));
+    secondParsed.m_Props.push_back(MakeShaderProperty("_Tint", kSerializedPropertyColor, 0.2f, 0.2f, 0.2f, 1.0f));
+    Shader* first = BuildShader(firstParsed);
+    Shader* second = BuildShader(secondParsed);
+    const FastPropertyName color("_Color");
+    const FastPropertyName tint("_Tint");
+    const FastPropertyName emission("_Emission");
+    const FastPropertyName glossiness("_Glossiness");
+
+    Material* material = NewMaterial(first);
+    material->SetColor(tint, ColorRGBAf(1, 0, 0, 1));
+    material->SetColor(tint, ColorRGBAf(0, 1, 0, 1));
+    material->SetShader(second);
+    EXPECT_EQ(material->GetColor(tint), ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(material->GetColor(color), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+
+    // A name the new shader lacks, added first, moves the sheet's later kinds.
+    material->SetFloat(FastPropertyName("_NotDeclared"), 3.0f);
+    material->SetColor(tint, ColorRGBAf(0, 0, 1, 1));
+    material->SetFloat(glossiness, 0.75f);
+    const ShaderPropertySheet& sheet = material->PeekSharedMaterialData()->properties;
+    EXPECT_EQ(sheet.GetColor(sheet.FindVectorPropertyIndex(tint)), ColorRGBAf(0, 0, 1, 1));
+    EXPECT_EQ(sheet.GetColor(sheet.FindVectorPropertyIndex(emission)), ColorRGBAf(0, 0, 0, 1));
+    EXPECT_EQ(sheet.GetColor(sheet.FindVectorPropertyIndex(color)), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    EXPECT_EQ(sheet.GetFloat(sheet.FindFloatPropertyIndex(glossiness)), 0.75f);
+    EXPECT_EQ(sheet.GetFloat(sheet.FindFloatPropertyIndex(FastPropertyName("_Cutoff"))), 0.25f);
+    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(tint), ColorRGBAf(0, 0, 1, 1));
+
+    // And back: the first shader's places again.
+    material->SetShader(first);
+    material->SetColor(color, ColorRGBAf(1, 1, 0, 1));
+    const ShaderPropertySheet& back = material->PeekSharedMaterialData()->properties;
+    EXPECT_EQ(back.GetColor(back.FindVectorPropertyIndex(color)), ColorRGBAf(1, 1, 0, 1));
+    EXPECT_EQ(back.GetColor(back.FindVectorPropertyIndex(tint)), ColorRGBAf(0, 0, 1, 1));
+}
+
 TEST_F(MaterialPropertiesTest, ReadinessAfterAKeywordChange)
 {
     Material* material = NewMaterial(BuildPropertyShader());
