@@ -102,10 +102,14 @@ phase "check tests"
 # a sanitizer's report or a leak fails the run. The main benchmark program
 # (minutes under the sanitizers: the archive decoders and the physics steps)
 # and those that run the built player run in the Release pass, ./test.sh
-# --release, which builds them optimised.
+# --release, which builds them optimised. The idle program's two seconds of
+# rest (the job workers after work, the run loop's frames on the real clock)
+# report an error when the process's processor time in a second is above its
+# bound: a worker or a main thread that spins while the program rests fails
+# the run.
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     bash scripts/benchmark-smoke.sh "$check" velto-api-benchmarks velto-physics-api-benchmarks velto-posing-benchmarks \
-    velto-ui-benchmarks velto-movie-benchmarks velto-audio-mixer-benchmarks
+    velto-ui-benchmarks velto-movie-benchmarks velto-audio-mixer-benchmarks velto-idle-benchmarks
 phase "benchmark smoke"
 
 # The fuzz targets and their memory limits come from the modules'
