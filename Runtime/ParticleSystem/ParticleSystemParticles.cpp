@@ -194,10 +194,20 @@ template <class Array> void ZeroReservedSlots(Array& array)
                     (array.capacity() - array.size()) * sizeof(typename Array::value_type));
 }
 
+// The widest group a module works on: the noise and orbital kernels run
+// eight lanes, the others four. A storage holds whole groups of eight, so
+// the last group of a count that is not a multiple stays inside it.
+constexpr size_t kParticleGroupWidth = 8;
+
+size_t WholeGroups(size_t count)
+{
+    return (count + kParticleGroupWidth - 1) / kParticleGroupWidth * kParticleGroupWidth;
+}
+
 template <class Array> void ReserveZeroed(Array& array, size_t capacity)
 {
     const size_t before = array.capacity();
-    array.reserve(capacity);
+    array.reserve(WholeGroups(capacity));
     if (array.capacity() != before)
         ZeroReservedSlots(array);
 }
@@ -206,7 +216,7 @@ template <class Array> void GrowZeroed(Array& array, size_t count)
 {
     if (array.capacity() >= count)
         return;
-    array.grow_to(count, true);
+    array.grow_to(WholeGroups(count), true);
     ZeroReservedSlots(array);
 }
 } // namespace

@@ -168,10 +168,12 @@ public:
     size_t GetParticleCount() const { return position.x.size(); }
     size_t GetCapacity() const { return position.x.capacity(); }
 
-    // Exact capacity of n for every existing array when the capacity is less.
+    // A capacity of n, rounded up to whole groups of eight, for every existing
+    // array when the capacity is less.
     void Reserve(size_t capacity);
-    // Every existing array to length n (growing exactly); new slots are not
-    // initialised except bits (0), trail rings (empty) and custom data (0).
+    // Every existing array to length n (growing to n rounded up to whole
+    // groups of eight); new slots are not initialised except bits (0), trail
+    // rings (empty) and custom data (0).
     void Resize(size_t count);
 
     void AddAxisOfRotation();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -198,4 +200,30 @@ TEST(ColorModuleTest, AGradientFromADescriptionColoursByAge)
     module.Update(f.particles, f.buffer);
     EXPECT_TRUE(Same(f.buffer[0], ColorRGBA32(255, 128, 0, 255)));
     EXPECT_TRUE(Same(f.buffer[1], ColorRGBA32(0, 0, 255, 0)));
+}
+
+// A storage grown straight to a count that is not a multiple of four, with
+// no reserve before: the last group of four reads its padding lanes' ages to
+// look the gradient up, so those lanes are slots of the storage, zeroed.
+TEST(ColorModuleTest, AStorageGrownToACountOutsideTheGroupsColoursItsLastGroupFromItsOwnSlots)
+{
+    ColorModule module(kMemDefault);
+    Gradient::ColorKey keys[2] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+    module.gradient.EditMaxGradient().SetColorKeys(keys, 2);
+    for (size_t count : {size_t(5), size_t(13), size_t(37)})
+    {
+        ParticleSystemParticles particles(kMemDefault);
+        particles.Resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            particles.agePercent[i] = i % 2 ? 100.0f : 0.0f;
+            particles.randomSeed[i] = static_cast<uint32_t>(i * 977u + 3u);
+        }
+        EXPECT_GE(particles.agePercent.capacity(), (count + 3) / 4 * 4);
+        std::vector<ColorRGBA32> buffer((count + 7) / 8 * 8, ColorRGBA32(255, 255, 255, 255));
+        module.Update(particles, buffer.data());
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_TRUE(Same(buffer[i], i % 2 ? ColorRGBA32(0, 0, 255, 255) : ColorRGBA32(255, 0, 0, 255)))
+                << count << " particles, particle " << i << ": " << int(buffer[i].r) << " " << int(buffer[i].b);
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -304,4 +305,49 @@ TEST(ParticleSystemParticlesTest, SlotsReservedPastTheLiveCountReadAsZero)
     dirtyTheHeap(48);
     ps.AddAxisOfRotation();
     EXPECT_EQ(padding(ps.axisOfRotation.y, 5), std::vector<double>(43, 0.0));
+}
+
+// The modules read and write the last group of four or eight particles
+// whole: a storage grown to any count, by a reserve or by a resize past its
+// capacity, holds whole groups of eight in every channel, the padding zeroed.
+TEST(ParticleSystemParticlesTest, AStorageGrownToAnyCountHoldsWholeGroupsOfEight)
+{
+    struct Case
+    {
+        const char* how;
+        size_t first, reserve, count;
+    };
+    const Case cases[] = {
+        {"a resize of an empty storage", 0, 0, 37},
+        {"a resize past the capacity", 5, 0, 45},
+        {"a reserve", 5, 37, 37},
+        {"a reserve of a small count", 0, 3, 3},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystemParticles ps(kMemDefault);
+        if (c.first)
+            Fill(ps, c.first);
+        ps.AddAxisOfRotation();
+        ps.AddCustomData(0);
+        if (c.reserve)
+            ps.Reserve(c.reserve);
+        ps.Resize(c.count);
+        const size_t whole = (std::max(c.count, c.reserve) + 7) / 8 * 8;
+        const auto check = [&](const auto& array, const char* name)
+        {
+            EXPECT_EQ(array.capacity() % 8, 0u) << c.how << ": " << name << " holds " << array.capacity();
+            EXPECT_GE(array.capacity(), whole) << c.how << ": " << name;
+            for (size_t i = array.size(); i < array.capacity(); ++i)
+                EXPECT_EQ(static_cast<double>(array.data()[i]), 0.0) << c.how << ": " << name << " slot " << i;
+        };
+        check(ps.position.x, "position.x");
+        check(ps.velocity.z, "velocity.z");
+        check(ps.animatedVelocity.y, "animatedVelocity.y");
+        check(ps.agePercent, "agePercent");
+        check(ps.invStartLifetime, "invStartLifetime");
+        check(ps.randomSeed, "randomSeed");
+        check(ps.axisOfRotation.y, "axisOfRotation.y");
+        check(ps.customData[0][3], "customData[0][3]");
+    }
 }

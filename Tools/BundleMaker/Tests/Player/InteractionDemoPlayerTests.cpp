@@ -143,7 +143,9 @@ TEST_F(InteractionDemoPlayerTest, TheUserControlsKeyTriggersTheButtonsPressAndTh
     for (const ProbeFrame& f : frames)
     {
         if (f.frame <= 15)
+        {
             EXPECT_GT(f.Distance(), 0.5f) << "frame " << f.frame << ": the hand waits for the key";
+        }
         if (reachedAt < 0 && f.Distance() < 0.03f)
             reachedAt = f.frame;
     }

@@ -1687,7 +1687,9 @@ TEST_F(ProbePlayerTest, AnAnimationMovesItsObjectAndCallsItsEventsMethodOnceAPas
         {
             EXPECT_GT(marks[i].x, 1.6) << "mark " << i;
             if (i > 0)
+            {
                 EXPECT_NEAR(marks[i].time - marks[i - 1].time, 1.0, 0.1) << "mark " << i;
+            }
         }
     }
 }
