@@ -1,6 +1,7 @@
-// Camera::WorldToScreenPoint over 10,000 points, beside the same projection
-// done in a plain loop with the world-to-clip matrix, the camera-to-world
-// matrix and the viewport fetched once.
+// Camera::WorldToScreenPoint over 10,000 points, point by point and as one
+// array, beside the same projection done in a plain loop with the
+// world-to-clip matrix, the camera-to-world matrix and the viewport fetched
+// once.
 
 #include <random>
 #include <vector>
@@ -86,6 +87,23 @@ void BM_CameraWorldToScreenPoint(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCameraBenchmarkPoints);
 }
 BENCHMARK(BM_CameraWorldToScreenPoint);
+
+// The array form: the pixel rectangle and the matrices fetched once per array.
+void BM_CameraWorldToScreenPoints(benchmark::State& state)
+{
+    CameraBenchmarkScene scene;
+    Camera& camera = scene.GetCamera();
+    const std::vector<Vector3f>& points = scene.Points();
+    std::vector<Vector3f>& screen = scene.Screen();
+    for (auto _ : state)
+    {
+        camera.WorldToScreenPoints(points.data(), points.size(), kStereoscopicEyeMono, screen.data());
+        benchmark::DoNotOptimize(screen.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCameraBenchmarkPoints);
+}
+BENCHMARK(BM_CameraWorldToScreenPoints);
 
 // Baseline: the same projection of the same points with the matrices and the
 // viewport fetched once.

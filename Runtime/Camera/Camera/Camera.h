@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -534,6 +535,10 @@ public:
     bool IsValidToRender();
     bool UsesDynamicResolution();
     Vector3f WorldToScreenPoint(const Vector3f& point, int eye, bool* success = nullptr);
+    // WorldToScreenPoint over count points, with the pixel rectangle and the
+    // matrices fetched once for the whole array; each screen[i] (and
+    // projected[i] when given) is what the single call gives for points[i].
+    void WorldToScreenPoints(const Vector3f* points, size_t count, int eye, Vector3f* screen, bool* projected = nullptr);
     Vector3f WorldToViewportPoint(const Vector3f& point, int eye);
     Vector3f ScreenToWorldPoint(const Vector3f& point, int eye);
     Vector3f ViewportToWorldPoint(const Vector3f& point, int eye);

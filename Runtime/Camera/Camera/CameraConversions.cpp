@@ -226,6 +226,26 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& point, int eye, bool* succes
     return screen;
 }
 
+void Camera::WorldToScreenPoints(const Vector3f* points, size_t count, int eye, Vector3f* screen, bool* projected)
+{
+    if (count == 0)
+        return;
+    const RectInt viewport = GetPixelRectRounded();
+    const Rectf viewportRect(static_cast<float>(viewport.x), static_cast<float>(viewport.y), static_cast<float>(viewport.width),
+                             static_cast<float>(viewport.height));
+    // Copies: the per-thread memo may be refilled by another camera's
+    // conversion while a caller's loop runs, and the copy costs once per array.
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f worldToClip;
+    CameraConversionsProjectionMatrices(*this, eye, cameraToWorld, worldToClip);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const bool ok = ProjectPoint(points[i], cameraToWorld, worldToClip, viewportRect, screen[i]);
+        if (projected != nullptr)
+            projected[i] = ok;
+    }
+}
+
 Vector3f Camera::WorldToViewportPoint(const Vector3f& point, int eye)
 {
     const Rectf rect = GetPixelRect(true);

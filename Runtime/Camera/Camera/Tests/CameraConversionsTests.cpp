@@ -1,5 +1,7 @@
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -410,6 +412,90 @@ TEST_F(CameraConversionsTest, EyesZeroAndOneSeeThroughTheirStereoMatrices)
     // The plain camera is not the eye.
     EXPECT_GT(Magnitude(camera.WorldToScreenPoint(point, kStereoscopicEyeMono) - camera.WorldToScreenPoint(point, kStereoscopicEyeLeft)),
               1.0f);
+}
+
+namespace
+{
+// The array form against the single call, bit for bit: every screen point and
+// every projected flag equal to what WorldToScreenPoint gives point by point.
+void ExpectArrayFormIsTheSingleCalls(Camera& camera, const std::vector<Vector3f>& points, int eye, const char* what)
+{
+    std::vector<Vector3f> screen(points.size(), Vector3f(-7.0f, -7.0f, -7.0f));
+    std::unique_ptr<bool[]> projected(new bool[points.size()]);
+    for (size_t i = 0; i < points.size(); ++i)
+        projected[i] = !(i % 2);
+    camera.WorldToScreenPoints(points.data(), points.size(), eye, screen.data(), projected.get());
+    std::vector<Vector3f> withoutFlags(points.size(), Vector3f(-7.0f, -7.0f, -7.0f));
+    camera.WorldToScreenPoints(points.data(), points.size(), eye, withoutFlags.data());
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        bool success = !projected[i];
+        const Vector3f single = camera.WorldToScreenPoint(points[i], eye, &success);
+        EXPECT_EQ(std::memcmp(&single, &screen[i], sizeof(Vector3f)), 0)
+            << what << " eye " << eye << " point " << i << ": single (" << single.x << ", " << single.y << ", " << single.z << ") array ("
+            << screen[i].x << ", " << screen[i].y << ", " << screen[i].z << ")";
+        EXPECT_EQ(std::memcmp(&single, &withoutFlags[i], sizeof(Vector3f)), 0) << what << " eye " << eye << " point " << i;
+        EXPECT_EQ(success, projected[i]) << what << " eye " << eye << " point " << i;
+    }
+}
+} // namespace
+
+TEST_F(CameraConversionsTest, ArrayFormIsTheSingleCallsBitForBit)
+{
+    // A turned camera with a viewport of its own, points in front of it,
+    // beside it (far off to one side, and across its plane) and behind it.
+    Camera& camera = MakeTurnedCamera();
+    camera.SetNormalizedViewportRect(Rectf(0.1f, 0.2f, 0.7f, 0.6f));
+    const Vector3f position = Position(camera);
+    const Vector3f forward = Forward(camera);
+    const Vector3f right = camera.GetGameObject().GetTransform().TransformDirection(Vector3f(1.0f, 0.0f, 0.0f));
+    std::vector<Vector3f> points;
+    for (float depth : {-30.0f, -1.0f, -0.001f, 0.001f, 0.3f, 1.0f, 7.5f, 60.0f, 250.0f})
+        for (float side : {-40.0f, -1.0f, 0.0f, 0.25f, 3.0f, 100.0f})
+            points.push_back(position + forward * depth + right * side);
+    points.push_back(position);
+
+    // The stereo eyes see through matrices of their own.
+    Camera& leftEye = MakeTurnedCamera("Left eye");
+    Transform& eyeTransform = leftEye.GetGameObject().GetTransform();
+    eyeTransform.SetPosition(eyeTransform.GetPosition() - eyeTransform.TransformDirection(Vector3f(0.5f, 0.0f, 0.0f)));
+    camera.SetStereoViewMatrix(kStereoscopicEyeLeft, leftEye.GetWorldToCameraMatrix());
+    camera.SetStereoProjectionMatrix(kStereoscopicEyeLeft, leftEye.GetProjectionMatrix());
+
+    for (int eye : {static_cast<int>(kStereoscopicEyeMono), static_cast<int>(kStereoscopicEyeLeft), 7})
+        ExpectArrayFormIsTheSingleCalls(camera, points, eye, "1024 x 768");
+    for (bool orthographic : {true, false})
+    {
+        camera.SetOrthographic(orthographic);
+        ExpectArrayFormIsTheSingleCalls(camera, points, kStereoscopicEyeMono, orthographic ? "orthographic" : "perspective");
+    }
+
+    // The screen resized between two arrays: the second array sees the new
+    // size, as the single calls do.
+    std::vector<Vector3f> before(points.size());
+    camera.WorldToScreenPoints(points.data(), points.size(), kStereoscopicEyeMono, before.data());
+    CameraTestScreen::width = 1600;
+    CameraTestScreen::height = 900;
+    camera.ResetAspect();
+    ExpectArrayFormIsTheSingleCalls(camera, points, kStereoscopicEyeMono, "1600 x 900");
+    std::vector<Vector3f> after(points.size());
+    camera.WorldToScreenPoints(points.data(), points.size(), kStereoscopicEyeMono, after.data());
+    EXPECT_NE(std::memcmp(before.data(), after.data(), sizeof(Vector3f) * points.size()), 0);
+
+    // A camera exactly on the plane of a point: no projection, (0, 0, 0).
+    Camera& plain = MakeCamera("Plain");
+    const std::vector<Vector3f> onPlane = {Vector3f(3.0f, 2.0f, 0.0f), Vector3f(-1.0f, -1.0f, 5.0f)};
+    ExpectArrayFormIsTheSingleCalls(plain, onPlane, kStereoscopicEyeMono, "on the plane");
+    bool projected[2] = {true, false};
+    Vector3f screen[2];
+    plain.WorldToScreenPoints(onPlane.data(), onPlane.size(), kStereoscopicEyeMono, screen, projected);
+    EXPECT_FALSE(projected[0]);
+    EXPECT_TRUE(projected[1]);
+
+    // An empty array writes nothing.
+    Vector3f untouched(5.0f, 6.0f, 7.0f);
+    camera.WorldToScreenPoints(points.data(), 0, kStereoscopicEyeMono, &untouched);
+    EXPECT_EQ(untouched, Vector3f(5.0f, 6.0f, 7.0f));
 }
 
 TEST_F(CameraConversionsTest, WorldToScreenToWorldRoundTrips)
