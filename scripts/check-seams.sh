@@ -191,10 +191,6 @@ unkept = {
     ("ConstantBufferServices", "VeltoGfxDevice"),
     # Autorelease pools are the Metal host's; this player draws with OpenGL ES.
     ("GfxDeviceWorkerServices", "VeltoGfxMetal"),
-    # The light's table of animatable properties (colour, intensity, range,
-    # shadows, spot angle) is not built; halos and flares come with their
-    # components.
-    ("LightModules", "VeltoAnimationBinding"),
     # No lighting data object is built and the lightmap settings keep no
     # reference to one.
     ("LightingDataServices", "VeltoGI"),

@@ -129,8 +129,7 @@ void Light::InitializeClass()
     RegisterFieldRenaming("Light", "m_ColorFilter", "m_Color");
     InstallLightRenderDataServices();
     InstallLightCullingServices();
-    if (GetLightModules().initializeAnimatedProperties != nullptr)
-        GetLightModules().initializeAnimatedProperties();
+    InitializeAnimatedProperties();
 }
 
 void Light::CleanupClass()
@@ -143,8 +142,7 @@ void Light::CleanupClass()
     GetSceneCullingServices().finishLightCulling = nullptr;
     GetSceneCullingServices().releaseLightCulling = nullptr;
     GetRenderSettingsServices().findMainDirectionalLight = nullptr;
-    if (GetLightModules().cleanupAnimatedProperties != nullptr)
-        GetLightModules().cleanupAnimatedProperties();
+    CleanupAnimatedProperties();
 }
 
 void Light::Unshare()

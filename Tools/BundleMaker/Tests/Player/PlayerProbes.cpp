@@ -107,6 +107,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<MarkerProbe>();
     image.Register<WebcamRecordingProbe>();
     image.Register<AnimationEventProbe>();
+    image.Register<AnimatedLightProbe>();
     image.Register<AudioTapProbe>();
     image.Register<InteractionProbe>();
     image.Register<GUILayerProbe>();
@@ -747,6 +748,27 @@ void LightColourProbe::Update()
     }
     light->SetColor(ColorRGBAf(kLightColourAfter[0], kLightColourAfter[1], kLightColourAfter[2], 1.0f));
     Log(kLightColourLine);
+}
+
+MANAGED_CLASS_DEFINE(AnimatedLightProbe)
+
+void AnimatedLightProbe::Describe(managed::ClassBuilder<AnimatedLightProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "AnimatedLightProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&AnimatedLightProbe::LateUpdate>("LateUpdate", kMethodPrivate);
+}
+
+void AnimatedLightProbe::LateUpdate()
+{
+    ::Object* native = GetCachedNativePointer(this);
+    ::Light* light = native != nullptr ? static_cast<::Component*>(native)->QueryComponent<::Light>() : nullptr;
+    if (light == nullptr)
+        return Log("AnimatedLightProbe: no light");
+    char text[128];
+    std::snprintf(text, sizeof(text), "%d time %.4f intensity %.4f range %.4f", VeltoEngine::Time::get_frameCount(),
+                  VeltoEngine::Time::get_time(), light->GetIntensity(), light->GetRange());
+    Log(kAnimatedLightLine + std::string(text));
 }
 
 MANAGED_CLASS_DEFINE(AnimationEventProbe)

@@ -1607,6 +1607,79 @@ TEST_F(ProbePlayerTest, AnAnimationMovesItsObjectAndCallsItsEventsMethodOnceAPas
     }
 }
 
+// A light whose legacy Animation loops a one-second clip of two float curves
+// on the light: "m_Intensity" rising from 0 to 4 and "m_Range" from -5 to 5
+// each pass; the probe beside them logs what the light holds after each
+// frame's animation.
+std::string AnimatedLightFolderJson()
+{
+    return R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "components": [{"class": "Camera"}]},
+        {"name": "Lamp", "components": [{"class": "Light"},
+            {"class": "Animation", "fields": {"m_Animation": {"asset": "Glow"}, "m_Animations": [{"asset": "Glow"}],
+                                              "m_PlayAutomatically": true}},
+            {"script": "PlayerProbes.AnimatedLightProbe"}]}]}],
+        "assets": [{"kind": "AnimationClip", "name": "Glow", "legacy": true, "wrapMode": 2,
+            "curves": [{"kind": "float", "type": "Light", "attribute": "m_Intensity", "keys": [[0, 0, 4, 4], [1, 4, 4, 4]]},
+                       {"kind": "float", "type": "Light", "attribute": "m_Range", "keys": [[0, -5, 10, 10], [1, 5, 10, 10]]}],
+            "settings": {"loopTime": true}}]})";
+}
+
+// A clip's curves on a light's intensity and range reach the light in the
+// player (a made Data folder, no rendering), the range kept at 0 while the
+// curve is below it.
+TEST_F(ProbePlayerTest, AClipsCurvesOnALightDriveItsIntensityAndRange)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(AnimatedLightFolderJson(), "animated-light.json", description, error)) << error;
+    const std::string data = Path("light-data");
+    ASSERT_EQ(MakeDataFolder(description, "test", data, ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    const player_tests::ProgramRun run = player_tests::RunProgram(
+        VELTO_PLAYER_PROGRAM, "--home '" + Path("light-home") + "' --data '" + data + "' --headless --api none --frames 150", Path("."));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    struct Frame
+    {
+        double time = 0.0, intensity = 0.0, range = 0.0;
+    };
+    std::vector<Frame> frames;
+    const std::string prefix = PlayerProbes::kAnimatedLightLine;
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+    {
+        const std::string line = log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+        Frame frame;
+        int number = 0;
+        if (std::sscanf(line.c_str(), "%d time %lf intensity %lf range %lf", &number, &frame.time, &frame.intensity, &frame.range) == 4)
+            frames.push_back(frame);
+    }
+    ASSERT_GE(frames.size(), 100u) << log;
+    // Each value is the clip's at the animation's own time, which starts with
+    // its first frame (a frame's step off the player's time at most).
+    const double start = frames.front().time;
+    const auto phaseAt = [](double t) { return t - std::floor(t); };
+    double highestIntensity = -1.0, lowestRange = 10.0, highestRange = -10.0;
+    size_t onCurve = 0;
+    for (const Frame& frame : frames)
+    {
+        highestIntensity = std::max(highestIntensity, frame.intensity);
+        lowestRange = std::min(lowestRange, frame.range);
+        highestRange = std::max(highestRange, frame.range);
+        bool matched = false;
+        for (double offset = -0.05; offset <= 0.05001 && !matched; offset += 0.005)
+        {
+            const double phase = phaseAt(frame.time - start + offset);
+            matched = std::fabs(frame.intensity - 4.0 * phase) < 0.05 && std::fabs(frame.range - std::max(0.0, 10.0 * phase - 5.0)) < 0.13;
+        }
+        onCurve += matched ? 1 : 0;
+    }
+    EXPECT_GT(highestIntensity, 3.5);
+    EXPECT_EQ(lowestRange, 0.0) << "a negative range is kept at 0";
+    EXPECT_GT(highestRange, 4.0);
+    EXPECT_GE(onCurve, frames.size() - 3) << "values off the clip's curves";
+    EXPECT_GT(frames.back().time - start, 2.0) << "the run lasts more than two passes";
+}
+
 // A recording of the camera with the tap on a playing audio source: the
 // movie's PCM track holds the source's tone; with the source disabled the
 // movie holds no audible sample.
