@@ -202,10 +202,6 @@ unkept = {
     ("ScenePhysicsHandleServices", "VeltoLoading"),
     # No sorting-group component is built.
     ("SortingGroupLookupServices", "VeltoSpriteRenderer"),
-    # The managed raycaster's read of the hit object's SpriteRenderer: the
-    # test world's managed component look-up does not find a native renderer
-    # without a wrapper yet.
-    ("SpriteSortingServices", "VeltoExport"),
     # No outline generator for tiled or sliced sprites is built.
     ("SpriteTilingOutlineServices", "VeltoSprites"),
     # Needs two frame-value queries no device offers.
