@@ -765,9 +765,10 @@ void AnimatedLightProbe::LateUpdate()
     ::Light* light = native != nullptr ? static_cast<::Component*>(native)->QueryComponent<::Light>() : nullptr;
     if (light == nullptr)
         return Log("AnimatedLightProbe: no light");
-    char text[128];
-    std::snprintf(text, sizeof(text), "%d time %.4f intensity %.4f range %.4f", VeltoEngine::Time::get_frameCount(),
-                  VeltoEngine::Time::get_time(), light->GetIntensity(), light->GetRange());
+    ::Camera* camera = light->QueryComponent<::Camera>();
+    char text[160];
+    std::snprintf(text, sizeof(text), "%d time %.4f intensity %.4f range %.4f fov %.4f", VeltoEngine::Time::get_frameCount(),
+                  VeltoEngine::Time::get_time(), light->GetIntensity(), light->GetRange(), camera != nullptr ? camera->GetFieldOfView() : -1.0f);
     Log(kAnimatedLightLine + std::string(text));
 }
 

@@ -483,8 +483,9 @@ public:
 };
 
 // On an animated light: "LateUpdate" logs kAnimatedLightLine with the frame,
-// the time and the light's intensity and range after the animation wrote
-// them: "AnimatedLightProbe: frame <n> time <t> intensity <i> range <r>".
+// the time, the light's intensity and range and the field of view of the
+// camera beside it (-1 without one) after the animation wrote them:
+// "AnimatedLightProbe: frame <n> time <t> intensity <i> range <r> fov <f>".
 inline constexpr const char* kAnimatedLightLine = "AnimatedLightProbe: frame ";
 class AnimatedLightProbe final : public VeltoEngine::MonoBehaviour
 {

@@ -1607,28 +1607,30 @@ TEST_F(ProbePlayerTest, AnAnimationMovesItsObjectAndCallsItsEventsMethodOnceAPas
     }
 }
 
-// A light whose legacy Animation loops a one-second clip of two float curves
-// on the light: "m_Intensity" rising from 0 to 4 and "m_Range" from -5 to 5
-// each pass; the probe beside them logs what the light holds after each
-// frame's animation.
+// A light with a camera beside it whose legacy Animation loops a one-second
+// clip of float curves: the light's "m_Intensity" rising from 0 to 4 and
+// "m_Range" from -5 to 5, the camera's "field of view" from 30 to 90 each
+// pass; the probe beside them logs what they hold after each frame's
+// animation.
 std::string AnimatedLightFolderJson()
 {
     return R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [
         {"name": "Main Camera", "tag": "MainCamera", "components": [{"class": "Camera"}]},
-        {"name": "Lamp", "components": [{"class": "Light"},
+        {"name": "Lamp", "components": [{"class": "Light"}, {"class": "Camera", "fields": {"m_Enabled": 0}},
             {"class": "Animation", "fields": {"m_Animation": {"asset": "Glow"}, "m_Animations": [{"asset": "Glow"}],
                                               "m_PlayAutomatically": true}},
             {"script": "PlayerProbes.AnimatedLightProbe"}]}]}],
         "assets": [{"kind": "AnimationClip", "name": "Glow", "legacy": true, "wrapMode": 2,
             "curves": [{"kind": "float", "type": "Light", "attribute": "m_Intensity", "keys": [[0, 0, 4, 4], [1, 4, 4, 4]]},
-                       {"kind": "float", "type": "Light", "attribute": "m_Range", "keys": [[0, -5, 10, 10], [1, 5, 10, 10]]}],
+                       {"kind": "float", "type": "Light", "attribute": "m_Range", "keys": [[0, -5, 10, 10], [1, 5, 10, 10]]},
+                       {"kind": "float", "type": "Camera", "attribute": "field of view", "keys": [[0, 30, 60, 60], [1, 90, 60, 60]]}],
             "settings": {"loopTime": true}}]})";
 }
 
-// A clip's curves on a light's intensity and range reach the light in the
-// player (a made Data folder, no rendering), the range kept at 0 while the
-// curve is below it.
-TEST_F(ProbePlayerTest, AClipsCurvesOnALightDriveItsIntensityAndRange)
+// A clip's curves on a light's intensity and range and on a camera's field of
+// view reach them in the player (a made Data folder, no rendering), the range
+// kept at 0 while the curve is below it.
+TEST_F(ProbePlayerTest, AClipsCurvesOnALightAndACameraDriveTheLightsIntensityAndRangeAndTheCamerasFieldOfView)
 {
     DataFolderDescription description;
     std::string error;
@@ -1641,7 +1643,7 @@ TEST_F(ProbePlayerTest, AClipsCurvesOnALightDriveItsIntensityAndRange)
     const std::string log = run.err + run.out;
     struct Frame
     {
-        double time = 0.0, intensity = 0.0, range = 0.0;
+        double time = 0.0, intensity = 0.0, range = 0.0, fov = 0.0;
     };
     std::vector<Frame> frames;
     const std::string prefix = PlayerProbes::kAnimatedLightLine;
@@ -1650,7 +1652,8 @@ TEST_F(ProbePlayerTest, AClipsCurvesOnALightDriveItsIntensityAndRange)
         const std::string line = log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
         Frame frame;
         int number = 0;
-        if (std::sscanf(line.c_str(), "%d time %lf intensity %lf range %lf", &number, &frame.time, &frame.intensity, &frame.range) == 4)
+        if (std::sscanf(line.c_str(), "%d time %lf intensity %lf range %lf fov %lf", &number, &frame.time, &frame.intensity, &frame.range,
+                        &frame.fov) == 5)
             frames.push_back(frame);
     }
     ASSERT_GE(frames.size(), 100u) << log;
@@ -1658,24 +1661,29 @@ TEST_F(ProbePlayerTest, AClipsCurvesOnALightDriveItsIntensityAndRange)
     // its first frame (a frame's step off the player's time at most).
     const double start = frames.front().time;
     const auto phaseAt = [](double t) { return t - std::floor(t); };
-    double highestIntensity = -1.0, lowestRange = 10.0, highestRange = -10.0;
+    double highestIntensity = -1.0, lowestRange = 10.0, highestRange = -10.0, lowestFov = 180.0, highestFov = 0.0;
     size_t onCurve = 0;
     for (const Frame& frame : frames)
     {
         highestIntensity = std::max(highestIntensity, frame.intensity);
         lowestRange = std::min(lowestRange, frame.range);
         highestRange = std::max(highestRange, frame.range);
+        lowestFov = std::min(lowestFov, frame.fov);
+        highestFov = std::max(highestFov, frame.fov);
         bool matched = false;
         for (double offset = -0.05; offset <= 0.05001 && !matched; offset += 0.005)
         {
             const double phase = phaseAt(frame.time - start + offset);
-            matched = std::fabs(frame.intensity - 4.0 * phase) < 0.05 && std::fabs(frame.range - std::max(0.0, 10.0 * phase - 5.0)) < 0.13;
+            matched = std::fabs(frame.intensity - 4.0 * phase) < 0.05 && std::fabs(frame.range - std::max(0.0, 10.0 * phase - 5.0)) < 0.13 &&
+                      std::fabs(frame.fov - (30.0 + 60.0 * phase)) < 0.8;
         }
         onCurve += matched ? 1 : 0;
     }
     EXPECT_GT(highestIntensity, 3.5);
     EXPECT_EQ(lowestRange, 0.0) << "a negative range is kept at 0";
     EXPECT_GT(highestRange, 4.0);
+    EXPECT_LT(lowestFov, 33.0);
+    EXPECT_GT(highestFov, 87.0);
     EXPECT_GE(onCurve, frames.size() - 3) << "values off the clip's curves";
     EXPECT_GT(frames.back().time - start, 2.0) << "the run lasts more than two passes";
 }
