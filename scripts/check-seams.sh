@@ -194,9 +194,6 @@ unkept = {
     # No lighting data object is built and the lightmap settings keep no
     # reference to one.
     ("LightingDataServices", "VeltoGI"),
-    # The visit needs the cameras' culled renderers to find the particle
-    # systems they see; the light-culling callback carries only the light list.
-    ("ParticleLightsModules", "VeltoParticleSystemComponent"),
     # Scenes record 0 and nothing makes a scene's own 3D physics scene yet, so
     # the query would name a handle the physics module may not hold.
     ("ScenePhysicsHandleServices", "VeltoLoading"),

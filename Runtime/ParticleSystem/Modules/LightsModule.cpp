@@ -290,9 +290,9 @@ void ParticleLightsCullingCallback(int lightType, AdditionalLights& lights)
                 module.SubmitVisibleLights(target.lightType, target);
         }
     };
-    if (lightType != lights.lightType)
+    if (lightType != lights.lightType || lights.cullResults == nullptr)
         return;
-    GetParticleLightsModules().VisitVisibleLightsModules(&Submit::Visit, &lights);
+    GetParticleLightsModules().VisitVisibleLightsModules(*lights.cullResults, &Submit::Visit, &lights);
 }
 
 void RegisterParticleLightsCullingCallback()

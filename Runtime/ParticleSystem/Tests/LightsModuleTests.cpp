@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/ParticleSystem/Modules/LightsModule.h"
@@ -208,7 +209,7 @@ namespace
 class OneLightsModule : public ParticleLightsModules
 {
 public:
-    void VisitVisibleLightsModules(void (*visit)(const LightsModule&, void*), void* user) override
+    void VisitVisibleLightsModules(const CullResults&, void (*visit)(const LightsModule&, void*), void* user) override
     {
         if (module != nullptr)
             visit(*module, user);
@@ -235,6 +236,10 @@ TEST_F(LightsPlacementTest, TheCullingHookIsRegisteredOnceAndSubmitsVisibleSyste
     Place();
     AdditionalLights spots;
     spots.lightType = kLightSpot;
+    ParticleLightsCullingCallback(kLightSpot, spots);
+    EXPECT_TRUE(spots.records.empty()) << "no cull to look in";
+    CullResults cull;
+    spots.cullResults = &cull;
     ParticleLightsCullingCallback(kLightSpot, spots);
     EXPECT_EQ(spots.records.size(), 4u);
 }
