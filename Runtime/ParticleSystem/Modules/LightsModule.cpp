@@ -262,6 +262,8 @@ void LightsModule::SubmitVisibleLights(int lightType, AdditionalLights& lights) 
         copy.cotanHalfSpotAngle = std::cos(half) / std::sin(half);
         copy.invCosHalfSpotAngle = 1.0f / std::cos(half);
         copy.UpdateFinalColor(false);
+        // What the shaders read follows the copy's own place, range and colour.
+        copy.UpdateShaderData();
         // The culling that invoked the hook takes its own reference on every
         // record appended here.
         VisibleLight& record = lights.records.emplace_back();

@@ -126,6 +126,35 @@ protected:
 };
 } // namespace
 
+// The shaders read a light's shader values: each submitted copy's are its
+// own place, direction, range and colour, not the template's.
+TEST_F(LightsPlacementTest, ASubmittedCopyCarriesTheShaderValuesOfItsOwnPlaceRangeAndColour)
+{
+    m_Template->shaderData.position = Vector4f(60.0f, 0.0f, 0.0f, 1.0f);
+    m_Template->shaderData.reach = 99.0f;
+    MakeParticles(3);
+    Place();
+    const AdditionalLights spots = Submit(kLightSpot);
+    ASSERT_EQ(spots.records.size(), 3u);
+    for (const VisibleLight& record : spots.records)
+    {
+        const LightRenderData& copy = *record.lightData;
+        const Vector3f position = copy.localToWorldNoScale.GetPosition();
+        const Vector3f forward = copy.localToWorldNoScale.GetAxisZ();
+        EXPECT_EQ(copy.shaderData.type, kLightSpot);
+        EXPECT_EQ(copy.shaderData.position, Vector4f(position.x, position.y, position.z, 1.0f));
+        EXPECT_EQ(copy.shaderData.spotDirection, Vector4f(forward.x, forward.y, forward.z, 0.0f));
+        EXPECT_EQ(copy.shaderData.reach, copy.range);
+        EXPECT_EQ(copy.shaderData.attenuation, 25.0f / (copy.range * copy.range));
+        EXPECT_EQ(copy.shaderData.spotAngle, copy.spotAngle);
+        // The particle's white (the copies take the particle colour) at the
+        // template's intensity.
+        EXPECT_GT(copy.shaderData.color.r, 0.0f);
+        EXPECT_EQ(copy.shaderData.color.r, copy.shaderData.color.b);
+    }
+    EXPECT_NE(spots.records[0].lightData->shaderData.position, spots.records[1].lightData->shaderData.position);
+}
+
 TEST_F(LightsPlacementTest, EveryMarkedParticleIsPlacedAndTheFirstMaxLightsSubmitted)
 {
     MakeParticles(50);
