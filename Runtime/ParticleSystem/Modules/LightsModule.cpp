@@ -278,6 +278,10 @@ void LightsModule::SubmitVisibleLights(int lightType, AdditionalLights& lights) 
         record.hasCookie = copy.hasCookie ? 1 : 0;
         record.cookieBinding = copy.cookieBinding;
         record.visible = 1;
+        // The whole view for each eye: the passes that draw the light are
+        // not cut to a part of the screen.
+        record.screenRects[0] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        record.screenRects[1] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
     }
 }
 

@@ -127,7 +127,8 @@ protected:
 } // namespace
 
 // The shaders read a light's shader values: each submitted copy's are its
-// own place, direction, range and colour, not the template's.
+// own place, direction, range and colour, not the template's; and its
+// passes are not cut to an empty part of the screen.
 TEST_F(LightsPlacementTest, ASubmittedCopyCarriesTheShaderValuesOfItsOwnPlaceRangeAndColour)
 {
     m_Template->shaderData.position = Vector4f(60.0f, 0.0f, 0.0f, 1.0f);
@@ -147,6 +148,8 @@ TEST_F(LightsPlacementTest, ASubmittedCopyCarriesTheShaderValuesOfItsOwnPlaceRan
         EXPECT_EQ(copy.shaderData.reach, copy.range);
         EXPECT_EQ(copy.shaderData.attenuation, 25.0f / (copy.range * copy.range));
         EXPECT_EQ(copy.shaderData.spotAngle, copy.spotAngle);
+        for (const Rectf& rect : record.screenRects)
+            EXPECT_EQ(rect, Rectf(0.0f, 0.0f, 1.0f, 1.0f)) << "drawn over the whole view";
         // The particle's white (the copies take the particle colour) at the
         // template's intensity.
         EXPECT_GT(copy.shaderData.color.r, 0.0f);

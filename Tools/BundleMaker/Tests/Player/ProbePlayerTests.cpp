@@ -1688,6 +1688,85 @@ TEST_F(ProbePlayerTest, AClipsCurvesOnALightAndACameraDriveTheLightsIntensityAnd
     EXPECT_GT(frames.back().time - start, 2.0) << "the run lasts more than two passes";
 }
 
+// A particle system whose lights module gives its still particles red point
+// lights (copies of a disabled template light standing far off) in front of
+// a lit wall: the lights reach the camera's light culling through the
+// visible particle renderer and redden the wall, where a twin with the module
+// off leaves every pixel as the rest of the scene draws it.
+TEST_F(ProbePlayerTest, AParticleSystemsLightsLightTheWallBehindItsParticles)
+{
+    const auto describe = [](bool lights)
+    {
+        DataFolderDescription description = MakeCubeDataFolderDescription();
+        GameObjectDescription wall;
+        wall.name = "Wall";
+        wall.localPosition = Vector3f(0.0f, 0.0f, 2.0f);
+        wall.localScale = Vector3f(8.0f, 8.0f, 0.2f);
+        wall.components.push_back(ComponentDescription{"MeshFilter", nullptr, R"({"m_Mesh": {"asset": "Cube.fbx"}})"});
+        wall.components.push_back(ComponentDescription{"MeshRenderer", nullptr, R"({"m_Materials": [{"asset": "Standard Material"}]})"});
+        GameObjectDescription lamp;
+        lamp.name = "Lamp";
+        lamp.localPosition = Vector3f(60.0f, 0.0f, 1.0f);
+        lamp.components.push_back(ComponentDescription{
+            "Light", nullptr, R"({"m_Enabled": 0, "m_Type": 2, "m_Color": {"r": 1, "g": 0, "b": 0, "a": 1}, "m_Intensity": 6, "m_Range": 4})"});
+        GameObjectDescription sparks;
+        sparks.name = "Sparks";
+        sparks.localPosition = Vector3f(0.0f, 0.0f, 1.0f);
+        sparks.components.push_back(ComponentDescription{
+            "ParticleSystem", nullptr,
+            std::string(R"({"looping": true, "autoRandomSeed": false, "randomSeed": 77,)") +
+                R"( "InitialModule": {"startSpeed": {"minMaxState": 0, "scalar": 0}}, "LightsModule": {"enabled": )" + (lights ? "true" : "false") +
+                R"(, "ratio": 1, "color": false, "light": {"gameObject": "Lamp", "component": "Light"}, "maxLights": 20}})"});
+        sparks.components.push_back(ComponentDescription{"ParticleSystemRenderer", nullptr, R"({"m_Materials": [{"asset": "Particle Material"}]})"});
+        description.scenes[0].roots.push_back(wall);
+        description.scenes[0].roots.push_back(lamp);
+        description.scenes[0].roots.push_back(sparks);
+        // The particle scene's particle shader, texture and material.
+        DataFolderDescription particles;
+        std::string error;
+        EXPECT_TRUE(ReadDataFolderDescriptionJson(VELTO_PARTICLE_SCENE_DESCRIPTION, particles, error)) << error;
+        for (const AssetDescription& asset : particles.assets)
+            if (asset.name == "Particles/Alpha Blended" || asset.name == "Particle Texture" || asset.name == "Particle Material")
+                description.assets.push_back(asset);
+        return description;
+    };
+    constexpr int kWidth = 160, kHeight = 120, kFrames = 40;
+    const auto frame = [&](bool lights)
+    {
+        const std::string name = lights ? "sparks-lit" : "sparks-dark";
+        const std::string data = Path(name + "-data");
+        const std::string shots = Path(name + "-shots");
+        std::filesystem::create_directories(shots);
+        std::string made;
+        EXPECT_EQ(MakeDataFolder(describe(lights), "test", data, ArchiveMode::kNone, false, made), MakeFolderResult::kMade) << made;
+        const player_tests::ProgramRun ran = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + Path(name + "-home") + "' --data '" + data + "' --headless --api gles3 --frames " + std::to_string(kFrames) +
+                " --screen " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "@1 --screenshot-every 1 --out '" + shots + "'",
+            Path("."));
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(shots + "/frame_000035.png", pixels, width, height)) << ran.err;
+        return pixels;
+    };
+    const std::vector<uint8_t> lit = frame(true);
+    const std::vector<uint8_t> dark = frame(false);
+    ASSERT_EQ(lit.size(), dark.size());
+    ASSERT_FALSE(lit.empty());
+    size_t redder = 0, otherwise = 0;
+    for (size_t at = 0; at + 3 < lit.size(); at += 4)
+    {
+        const int red = lit[at] - dark[at], green = lit[at + 1] - dark[at + 1], blue = lit[at + 2] - dark[at + 2];
+        if (red > 3 && std::abs(green) <= 3 && std::abs(blue) <= 3)
+            ++redder;
+        else if (std::abs(red) > 3 || std::abs(green) > 3 || std::abs(blue) > 3)
+            ++otherwise;
+    }
+    EXPECT_GT(redder, 200u) << "the particle lights redden the wall";
+    EXPECT_EQ(otherwise, 0u) << "nothing else differs";
+}
+
 // A recording of the camera with the tap on a playing audio source: the
 // movie's PCM track holds the source's tone; with the source disabled the
 // movie holds no audible sample.
