@@ -191,25 +191,14 @@ unkept = {
     ("ConstantBufferServices", "VeltoGfxDevice"),
     # Autorelease pools are the Metal host's; this player draws with OpenGL ES.
     ("GfxDeviceWorkerServices", "VeltoGfxMetal"),
-    # The light's table of animatable properties (colour, intensity, range,
-    # shadows, spot angle) is not built; halos and flares come with their
-    # components.
-    ("LightModules", "VeltoAnimationBinding"),
     # No lighting data object is built and the lightmap settings keep no
     # reference to one.
     ("LightingDataServices", "VeltoGI"),
-    # The visit needs the cameras' culled renderers to find the particle
-    # systems they see; the light-culling callback carries only the light list.
-    ("ParticleLightsModules", "VeltoParticleSystemComponent"),
     # Scenes record 0 and nothing makes a scene's own 3D physics scene yet, so
     # the query would name a handle the physics module may not hold.
     ("ScenePhysicsHandleServices", "VeltoLoading"),
     # No sorting-group component is built.
     ("SortingGroupLookupServices", "VeltoSpriteRenderer"),
-    # The managed raycaster's read of the hit object's SpriteRenderer: the
-    # test world's managed component look-up does not find a native renderer
-    # without a wrapper yet.
-    ("SpriteSortingServices", "VeltoExport"),
     # No outline generator for tiled or sliced sprites is built.
     ("SpriteTilingOutlineServices", "VeltoSprites"),
     # Needs two frame-value queries no device offers.

@@ -85,6 +85,12 @@ Camera::~Camera()
 void Camera::InitializeClass()
 {
     RegisterFieldRenaming("Camera", "is ortho graphic", "orthographic");
+    InitializeAnimatedProperties();
+}
+
+void Camera::CleanupClass()
+{
+    CleanupAnimatedProperties();
 }
 
 void Camera::ResetDefaultFields()

@@ -245,8 +245,15 @@ public:
     Camera(MemLabelId label, ObjectCreationMode mode);
     ~Camera() override;
 
-    // Registers the old field name "is ortho graphic".
+    // Registers the old field name "is ortho graphic" and builds the
+    // animatable-property binding; the cleanup frees it.
     static void InitializeClass();
+    static void CleanupClass();
+    // The table of animatable properties ("field of view", "m_FocalLength"),
+    // made and registered with the animation module once when that module is
+    // installed; the cleanup frees it.
+    static void InitializeAnimatedProperties();
+    static void CleanupAnimatedProperties();
 
     // Object and Behaviour operations.
     void PrepareForDestruction() override;

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/Seam.h"
 
 // The light's shared, reference-counted render record (the light module's).
+struct CullResults;
 class LightRenderData;
 
 // Light types as lights store them.
@@ -105,6 +106,8 @@ struct AdditionalLights
 {
     int32_t lightType = kLightSpot;
     dynamic_array<VisibleLight> records{kMemTempJobAlloc};
+    // The cull the lights are added to (its visible renderers gathered).
+    const CullResults* cullResults = nullptr;
 };
 
 // What culling's readers need of a light's shared record. The light module

@@ -129,8 +129,7 @@ void Light::InitializeClass()
     RegisterFieldRenaming("Light", "m_ColorFilter", "m_Color");
     InstallLightRenderDataServices();
     InstallLightCullingServices();
-    if (GetLightModules().initializeAnimatedProperties != nullptr)
-        GetLightModules().initializeAnimatedProperties();
+    InitializeAnimatedProperties();
 }
 
 void Light::CleanupClass()
@@ -143,8 +142,7 @@ void Light::CleanupClass()
     GetSceneCullingServices().finishLightCulling = nullptr;
     GetSceneCullingServices().releaseLightCulling = nullptr;
     GetRenderSettingsServices().findMainDirectionalLight = nullptr;
-    if (GetLightModules().cleanupAnimatedProperties != nullptr)
-        GetLightModules().cleanupAnimatedProperties();
+    CleanupAnimatedProperties();
 }
 
 void Light::Unshare()
@@ -294,51 +292,8 @@ void Light::UpdateSpotTerms()
 
 void Light::UpdateShaderData()
 {
-    LightRenderData& data = *m_Data;
-    LightShaderData& shader = data.shaderData;
-    shader.type = data.type;
-    if (data.type < kLightSpot || data.type > kLightDisc)
-    {
+    if (!m_Data->UpdateShaderData())
         ErrorStringObject("Unsupported light type", GetInstanceID());
-        return;
-    }
-    const bool area = LightIsAreaType(data.type);
-    const float reach = area ? data.areaRange : data.range;
-    const Matrix4x4f& matrix = data.localToWorldNoScale;
-    const Vector3f position = matrix.GetPosition();
-    const Vector3f forward = matrix.GetAxisZ();
-    switch (data.type)
-    {
-    case kLightSpot:
-        shader.position = Vector4f(position.x, position.y, position.z, 1.0f);
-        shader.spotDirection = Vector4f(forward.x, forward.y, forward.z, 0.0f);
-        shader.spotAngle = data.spotAngle;
-        shader.attenuation = 25.0f / (reach * reach);
-        break;
-    case kLightDirectional:
-        shader.position = Vector4f(forward.x, forward.y, forward.z, 0.0f);
-        shader.spotDirection = Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
-        shader.attenuation = 0.0f;
-        shader.spotAngle = -1.0f;
-        break;
-    case kLightPoint:
-        shader.position = Vector4f(position.x, position.y, position.z, 1.0f);
-        shader.spotAngle = -1.0f;
-        shader.attenuation = 25.0f / (reach * reach);
-        shader.spotDirection = Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
-        break;
-    default:
-        break;
-    }
-    ColorRGBAf color = data.finalColor;
-    if (GetActiveColorSpace() == kGammaColorSpace)
-    {
-        color.r = LinearToGammaSpace(color.r);
-        color.g = LinearToGammaSpace(color.g);
-        color.b = LinearToGammaSpace(color.b);
-    }
-    shader.color = color;
-    shader.reach = reach;
 }
 
 void Light::UpdateDerivedData()

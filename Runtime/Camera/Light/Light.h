@@ -47,12 +47,8 @@ struct LightModules
 {
     LightHaloManager* haloManager = nullptr;
     LightFlareManager* flareManager = nullptr;
-    // The binding of the light's animatable properties, made by the class
-    // initialisation and freed by its cleanup.
-    void (*initializeAnimatedProperties)() = nullptr;
-    void (*cleanupAnimatedProperties)() = nullptr;
 };
-VELTO_SEAM(LightModules, GetLightModules, "VeltoAnimationBinding")
+VELTO_SEAM(LightModules, GetLightModules, "VeltoHalo VeltoLensFlare")
 
 // "m_Flare": a reference to a flare asset, stored as the flare class's
 // pointer type.
@@ -135,6 +131,12 @@ public:
     // binding; the cleanup frees it.
     static void InitializeClass();
     static void CleanupClass();
+    // The table of animatable properties (colour channels, cookie size,
+    // halo, intensity, range, shadow settings, spot angle, colour
+    // temperature), made and registered with the animation module once when
+    // that module is installed; the cleanup frees it.
+    static void InitializeAnimatedProperties();
+    static void CleanupAnimatedProperties();
 
     void PrepareForDestruction() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;

@@ -248,3 +248,50 @@ void InstallLightRenderDataServices()
     services.renderModeBias = &LightRecordRenderModeBias;
     services.spotProjection = &LightRecordSpotProjection;
 }
+
+bool LightRenderData::UpdateShaderData()
+{
+    LightRenderData& data = *this;
+    LightShaderData& shader = data.shaderData;
+    shader.type = data.type;
+    if (data.type < kLightSpot || data.type > kLightDisc)
+        return false;
+    const bool area = data.type == kLightRectangle || data.type == kLightDisc;
+    const float reach = area ? data.areaRange : data.range;
+    const Matrix4x4f& matrix = data.localToWorldNoScale;
+    const Vector3f position = matrix.GetPosition();
+    const Vector3f forward = matrix.GetAxisZ();
+    switch (data.type)
+    {
+    case kLightSpot:
+        shader.position = Vector4f(position.x, position.y, position.z, 1.0f);
+        shader.spotDirection = Vector4f(forward.x, forward.y, forward.z, 0.0f);
+        shader.spotAngle = data.spotAngle;
+        shader.attenuation = 25.0f / (reach * reach);
+        break;
+    case kLightDirectional:
+        shader.position = Vector4f(forward.x, forward.y, forward.z, 0.0f);
+        shader.spotDirection = Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
+        shader.attenuation = 0.0f;
+        shader.spotAngle = -1.0f;
+        break;
+    case kLightPoint:
+        shader.position = Vector4f(position.x, position.y, position.z, 1.0f);
+        shader.spotAngle = -1.0f;
+        shader.attenuation = 25.0f / (reach * reach);
+        shader.spotDirection = Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
+        break;
+    default:
+        break;
+    }
+    ColorRGBAf color = data.finalColor;
+    if (GetActiveColorSpace() == kGammaColorSpace)
+    {
+        color.r = LinearToGammaSpace(color.r);
+        color.g = LinearToGammaSpace(color.g);
+        color.b = LinearToGammaSpace(color.b);
+    }
+    shader.color = color;
+    shader.reach = reach;
+    return true;
+}

@@ -112,6 +112,11 @@ public:
     void UpdateTransform(Transform& transform);
     void UpdateCookieBinding();
     void UpdateFinalColor(bool linearIntensity);
+    // The per-type values the shaders read, from the type, matrices, range,
+    // spot angle and final colour (the colour in gamma space when the
+    // project is); false, with nothing but the type stored, for a type
+    // outside spot..disc.
+    bool UpdateShaderData();
     // The optional block, allocated (zeroed) on first use.
     uint8_t* GetOrCreateOptionalBlock();
     const uint8_t* GetOptionalBlock() const { return m_OptionalBlock; }

@@ -263,6 +263,7 @@ void CullLights(CullResults& results)
     size_t additionalCount = 0;
     for (AdditionalLights& added : block->additionalLights)
     {
+        added.cullResults = &results;
         callbacks.lightCulling.Invoke(added.lightType, added);
         for (const VisibleLight& record : added.records)
             RetainLightRenderData(record.lightData);

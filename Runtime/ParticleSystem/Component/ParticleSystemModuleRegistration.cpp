@@ -4,6 +4,7 @@
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemVisibleLights.h"
 
 namespace
 {
@@ -19,6 +20,7 @@ void RegisterParticleSystemComponentModule(ModuleRegistration& registration)
     registration.SetEngineModule("ParticleSystem", &ParticleSystem::InitializeModule, &ParticleSystem::ShutdownModule);
     registration.AddClass(&RegisterClass_ParticleSystem);
     registration.FillSeam(&InstallParticleSubEmitterSystems);
+    registration.FillSeam(&InstallParticleSystemVisibleLights);
     registration.FillSeam(&InstallParticleSystemCullingSync);
     registration.AtNewSceneReset(&ParticleSystem::ResetForNewScene);
     registration.JoinPlayerLoopSystem("PreLateUpdate/ParticleSystemBeginUpdateAll", &ParticleSystem::BeginUpdateAll);

@@ -262,6 +262,8 @@ void LightsModule::SubmitVisibleLights(int lightType, AdditionalLights& lights) 
         copy.cotanHalfSpotAngle = std::cos(half) / std::sin(half);
         copy.invCosHalfSpotAngle = 1.0f / std::cos(half);
         copy.UpdateFinalColor(false);
+        // What the shaders read follows the copy's own place, range and colour.
+        copy.UpdateShaderData();
         // The culling that invoked the hook takes its own reference on every
         // record appended here.
         VisibleLight& record = lights.records.emplace_back();
@@ -276,6 +278,10 @@ void LightsModule::SubmitVisibleLights(int lightType, AdditionalLights& lights) 
         record.hasCookie = copy.hasCookie ? 1 : 0;
         record.cookieBinding = copy.cookieBinding;
         record.visible = 1;
+        // The whole view for each eye: the passes that draw the light are
+        // not cut to a part of the screen.
+        record.screenRects[0] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        record.screenRects[1] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
     }
 }
 
@@ -290,9 +296,9 @@ void ParticleLightsCullingCallback(int lightType, AdditionalLights& lights)
                 module.SubmitVisibleLights(target.lightType, target);
         }
     };
-    if (lightType != lights.lightType)
+    if (lightType != lights.lightType || lights.cullResults == nullptr)
         return;
-    GetParticleLightsModules().VisitVisibleLightsModules(&Submit::Visit, &lights);
+    GetParticleLightsModules().VisitVisibleLightsModules(*lights.cullResults, &Submit::Visit, &lights);
 }
 
 void RegisterParticleLightsCullingCallback()

@@ -17,6 +17,7 @@ class LightRenderData;
 class ParticleSystemParticles;
 class ParticleSystemUpdateData;
 struct AdditionalLights;
+struct CullResults;
 
 // A share of the particles shining as real-time lights: each marked particle
 // gets a pooled copy of the template light's render data, placed, turned,
@@ -100,13 +101,13 @@ private:
 };
 
 // What the light-culling hook needs of the particle system component: the
-// enabled lights modules of the systems the cameras see. The null default
-// knows none.
+// lights modules of the systems whose renderers the cull found visible. The
+// null default knows none.
 class ParticleLightsModules
 {
 public:
     virtual ~ParticleLightsModules() = default;
-    virtual void VisitVisibleLightsModules(void (*)(const LightsModule&, void*), void*) {}
+    virtual void VisitVisibleLightsModules(const CullResults&, void (*)(const LightsModule&, void*), void*) {}
 };
 VELTO_SEAM(ParticleLightsModules, GetParticleLightsModules, "VeltoParticleSystemComponent")
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/ParticleSystem/Modules/LightsModule.h"
@@ -125,6 +126,38 @@ protected:
 };
 } // namespace
 
+// The shaders read a light's shader values: each submitted copy's are its
+// own place, direction, range and colour, not the template's; and its
+// passes are not cut to an empty part of the screen.
+TEST_F(LightsPlacementTest, ASubmittedCopyCarriesTheShaderValuesOfItsOwnPlaceRangeAndColour)
+{
+    m_Template->shaderData.position = Vector4f(60.0f, 0.0f, 0.0f, 1.0f);
+    m_Template->shaderData.reach = 99.0f;
+    MakeParticles(3);
+    Place();
+    const AdditionalLights spots = Submit(kLightSpot);
+    ASSERT_EQ(spots.records.size(), 3u);
+    for (const VisibleLight& record : spots.records)
+    {
+        const LightRenderData& copy = *record.lightData;
+        const Vector3f position = copy.localToWorldNoScale.GetPosition();
+        const Vector3f forward = copy.localToWorldNoScale.GetAxisZ();
+        EXPECT_EQ(copy.shaderData.type, kLightSpot);
+        EXPECT_EQ(copy.shaderData.position, Vector4f(position.x, position.y, position.z, 1.0f));
+        EXPECT_EQ(copy.shaderData.spotDirection, Vector4f(forward.x, forward.y, forward.z, 0.0f));
+        EXPECT_EQ(copy.shaderData.reach, copy.range);
+        EXPECT_EQ(copy.shaderData.attenuation, 25.0f / (copy.range * copy.range));
+        EXPECT_EQ(copy.shaderData.spotAngle, copy.spotAngle);
+        for (const Rectf& rect : record.screenRects)
+            EXPECT_EQ(rect, Rectf(0.0f, 0.0f, 1.0f, 1.0f)) << "drawn over the whole view";
+        // The particle's white (the copies take the particle colour) at the
+        // template's intensity.
+        EXPECT_GT(copy.shaderData.color.r, 0.0f);
+        EXPECT_EQ(copy.shaderData.color.r, copy.shaderData.color.b);
+    }
+    EXPECT_NE(spots.records[0].lightData->shaderData.position, spots.records[1].lightData->shaderData.position);
+}
+
 TEST_F(LightsPlacementTest, EveryMarkedParticleIsPlacedAndTheFirstMaxLightsSubmitted)
 {
     MakeParticles(50);
@@ -208,7 +241,7 @@ namespace
 class OneLightsModule : public ParticleLightsModules
 {
 public:
-    void VisitVisibleLightsModules(void (*visit)(const LightsModule&, void*), void* user) override
+    void VisitVisibleLightsModules(const CullResults&, void (*visit)(const LightsModule&, void*), void* user) override
     {
         if (module != nullptr)
             visit(*module, user);
@@ -235,6 +268,10 @@ TEST_F(LightsPlacementTest, TheCullingHookIsRegisteredOnceAndSubmitsVisibleSyste
     Place();
     AdditionalLights spots;
     spots.lightType = kLightSpot;
+    ParticleLightsCullingCallback(kLightSpot, spots);
+    EXPECT_TRUE(spots.records.empty()) << "no cull to look in";
+    CullResults cull;
+    spots.cullResults = &cull;
     ParticleLightsCullingCallback(kLightSpot, spots);
     EXPECT_EQ(spots.records.size(), 4u);
 }

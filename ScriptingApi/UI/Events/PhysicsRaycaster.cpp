@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "ScriptingApi/Core/Mathf.h"
+#include "ScriptingApi/Core/Renderer.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/Transform.h"
@@ -196,14 +197,12 @@ void Physics2DRaycaster::Raycast(PointerEventData* eventData, ResultList* result
         PhysicsHit hit = PhysicsQueryBindings::ReadHit(hitClass, record);
         hit.distance = Vector3::Distance(cameraPosition, hit.point);
         RaycastResult result = ResultOfHit(this, hitClass, record, hit, eventData, displayIndex, resultAppendList->GetCount());
-        if (GetSpriteSortingServices().sorting != nullptr && result.m_GameObject)
+        if (result.m_GameObject)
         {
-            int32_t layer = 0;
-            int32_t order = 0;
-            if (GetSpriteSortingServices().sorting(result.m_GameObject.Get(), layer, order))
+            if (managed::Ref<SpriteRenderer> sprite = result.m_GameObject->GetComponent<SpriteRenderer>())
             {
-                result.sortingLayer = layer;
-                result.sortingOrder = order;
+                result.sortingLayer = sprite->get_sortingLayerID();
+                result.sortingOrder = sprite->get_sortingOrder();
             }
         }
         resultAppendList->Add(result);

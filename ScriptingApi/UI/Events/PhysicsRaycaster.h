@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Array.h"
-#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
@@ -56,22 +55,11 @@ class Physics2DRaycaster : public PhysicsRaycaster
     MANAGED_CLASS(Physics2DRaycaster, PhysicsRaycaster)
 
 public:
+    // Each hit takes the sorting layer and order of the SpriteRenderer on
+    // its object (0 and 0 without one).
     void Raycast(PointerEventData* eventData, ResultList* resultAppendList) override;
-
-    // The sorting layer and order of the sprite renderer on the object, or
-    // false when it has none. With no source set (sprite renderers are not
-    // bound yet) no object has one.
-    using SpriteSortingSource = bool (*)(GameObject* gameObject, int32_t& sortingLayerID, int32_t& sortingOrder);
 
 protected:
     managed::Ref<managed::ArrayBase> m_Hits;
 };
-
-// The seam the sources above are installed through (null: the default stated
-// there).
-struct SpriteSortingServices
-{
-    Physics2DRaycaster::SpriteSortingSource sorting = nullptr;
-};
-VELTO_SEAM(SpriteSortingServices, GetSpriteSortingServices, "VeltoExport")
 } // namespace VeltoEngine::UIEvents

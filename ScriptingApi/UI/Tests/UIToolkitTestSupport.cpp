@@ -9,6 +9,7 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
@@ -480,6 +481,11 @@ void EnsureUIToolkitEnvironment()
         // Fonts, for the text graphic.
         if (FindTypeByName("Font") == nullptr)
             TextRendering::RegisterClass_Font("TextRendering");
+        // Sprite renderers, whose sorting the 2D raycaster reads.
+        if (FindTypeByName("Renderer") == nullptr)
+            RegisterClass_Renderer("Core");
+        if (FindTypeByName("SpriteRenderer") == nullptr)
+            RegisterClass_SpriteRenderer("Core");
         // The physics module, as a program that has it: its colliders and
         // its managed assembly, for the queries the raycasters bind.
         if (FindTypeByName("BoxCollider") == nullptr)

@@ -458,11 +458,14 @@ TEST_F(PointSpotLightCullingTest, ACullWithADirectionalASpotAndAPointLightAndAdd
     Light& spot = MakeLocalLight(kLightSpot, {0, 0, 40}, 10);
     static LightRenderData* s_AddedSpot;
     static LightRenderData* s_AddedPoint;
+    static std::vector<const CullResults*> s_Culls;
     s_AddedSpot = &MakeAddedRecord(kLightSpot);
     s_AddedPoint = &MakeAddedRecord(kLightPoint);
+    s_Culls.clear();
     auto addLights = [](int type, AdditionalLights& lights)
     {
         EXPECT_EQ(type, lights.lightType);
+        s_Culls.push_back(lights.cullResults);
         VisibleLight record;
         record.lightData = type == kLightSpot ? s_AddedSpot : s_AddedPoint;
         record.lightType = type;
@@ -474,6 +477,7 @@ TEST_F(PointSpotLightCullingTest, ACullWithADirectionalASpotAndAPointLightAndAdd
     m_Callbacks.push_back(callback);
 
     CullResults& cull = CullOrtho();
+    EXPECT_EQ(s_Culls, (std::vector<const CullResults*>{&cull, &cull})) << "each call names the cull, whose visible renderers it may read";
     const VisibleLightsBlock& block = cull.lightsBlock;
     EXPECT_EQ(1, block.directionalCount);
     EXPECT_EQ(2, block.spotCount) << "the visible one and the added one";

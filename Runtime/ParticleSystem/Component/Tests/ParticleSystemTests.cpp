@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemVisibleLights.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemPropertyBinding.h"
 #include "Runtime/Animation/Binding/GenericBinding.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
@@ -3006,5 +3008,52 @@ TEST_F(ParticleSystemPropertyTest, WholeNumberWritesOutOfRangeSaturate)
     system.SetSimulationSpeed(2.0f);
     system.SetSimulationSpeed(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(system.GetSimulationSpeed(), 2.0f);
+}
+
+// A renderer of a type the cull sorts into its per-type lists, on a game
+// object.
+class CulledTestRenderer final : public BaseRenderer
+{
+public:
+    CulledTestRenderer(uint32_t type, GameObject* owner) : BaseRenderer(type), gameObject(owner) {}
+    uint32_t FillRenderNode(RenderNodeQueue&, const RenderNodeFillContext&) override { return 0xFFFFFFFFu; }
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    InstanceID GetMaterialInstanceID(int32_t) const override { return kInstanceIDNone; }
+    GameObject* GetRendererGameObject() const override { return gameObject; }
+    GameObject* gameObject;
+};
+
+// The light-culling hook's view visits the lights module of each system whose
+// particle renderer the cull found visible, in the cull's order: not a system
+// the cull did not see, not one behind a renderer of another type, nothing
+// for a visible particle renderer without a system.
+TEST_F(ParticleSystemTest, TheLightsHookVisitsTheLightsModulesOfTheSystemsWhoseRenderersTheCullSaw)
+{
+    Seam<ParticleLightsModules>::ScopedOverride guard;
+    InstallParticleSystemVisibleLights();
+    ParticleSystem& first = MakeSystem("First");
+    ParticleSystem& unseen = MakeSystem("Unseen");
+    ParticleSystem& meshOnly = MakeSystem("Mesh only");
+    ParticleSystem& second = MakeSystem("Second");
+    GameObject& bare = MakeTestGameObject("Bare", true);
+    m_Objects.push_back(&bare);
+    CulledTestRenderer firstRenderer(kRendererParticleSystem, &first.GetGameObject());
+    CulledTestRenderer unseenRenderer(kRendererParticleSystem, &unseen.GetGameObject());
+    CulledTestRenderer meshRenderer(kRendererMesh, &meshOnly.GetGameObject());
+    CulledTestRenderer secondRenderer(kRendererParticleSystem, &second.GetGameObject());
+    CulledTestRenderer bareRenderer(kRendererParticleSystem, &bare);
+    (void)unseenRenderer;
+    CullResults cull;
+    cull.visibleRenderersByType[kRendererParticleSystem].push_back(&secondRenderer);
+    cull.visibleRenderersByType[kRendererParticleSystem].push_back(&bareRenderer);
+    cull.visibleRenderersByType[kRendererParticleSystem].push_back(&firstRenderer);
+    cull.visibleRenderersByType[kRendererMesh].push_back(&meshRenderer);
+
+    std::vector<const LightsModule*> visited;
+    GetParticleLightsModules().VisitVisibleLightsModules(
+        cull, [](const LightsModule& module, void* user) { static_cast<std::vector<const LightsModule*>*>(user)->push_back(&module); },
+        &visited);
+    EXPECT_EQ(visited, (std::vector<const LightsModule*>{&second.GetModules().lights, &first.GetModules().lights}));
 }
 } // namespace

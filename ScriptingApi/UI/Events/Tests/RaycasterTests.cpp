@@ -7,6 +7,9 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "ScriptingApi/Core/ScreenQueries.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
@@ -416,15 +419,6 @@ TEST_F(RaycasterTest, ARaycasterEnabledAgainIsListedOnce)
     }
 }
 
-bool SpriteSorting(VeltoEngine::GameObject* gameObject, int32_t& layer, int32_t& order)
-{
-    if (managed::String::ToUTF8(gameObject->get_name().Get()) != "sprite")
-        return false;
-    layer = 7;
-    order = 3;
-    return true;
-}
-
 TEST_F(RaycasterTest, TwoDHitsKeepTheQueryOrderAndTheSortingOfTheirSpriteRenderer)
 {
     QueryDoublesScope doubles({PhysicsQuerySlot::RayIntersectionAll2D, PhysicsQuerySlot::RayIntersectionAll2DNonAlloc});
@@ -433,11 +427,24 @@ TEST_F(RaycasterTest, TwoDHitsKeepTheQueryOrderAndTheSortingOfTheirSpriteRendere
     uitest::QueryDoubleLog::Planned far = Hit("plain", 0.0f);
     far.point = Vec3(6.0f, 8.0f, 0.0f);
     far.normal = Vec3(0.0f, 1.0f, 0.0f);
-    uitest::QueryDoubleLog::Planned nearer = Hit("sprite", 0.0f);
-    nearer.point = Vec3(0.0f, 0.0f, 0.0f);
+    GameObject& spriteObject = MakeGameObject("sprite");
+    const uitest::QueryDoubleLog::Planned nearer = {0.0f, Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, -1.0f),
+                                                    spriteObject.GetTransform().GetInstanceID()};
     QueryDoubles().hits2D = {far, nearer};
-    Seam<VeltoEngine::UIEvents::SpriteSortingServices>::ScopedOverride spriteSortingServicesSeam;
-    spriteSortingServicesSeam->sorting = &SpriteSorting;
+    // The nearer object's sprite renderer, on the sorting layer "Front" (id
+    // 22), order 3.
+    Object* savedTags = GetManagerFromSlot(kTagManagerSlot);
+    TagManager* tags = CreateObjectFromCode<TagManager>();
+    SetManagerInSlot(kTagManagerSlot, tags);
+    dynamic_array<TagManager::SortingLayerEntry> layers(kMemTempAlloc);
+    layers.push_back({"Default", 0});
+    layers.push_back({"Front", 22});
+    tags->SetSortingLayers(layers);
+    auto* spriteRenderer =
+        static_cast<::SpriteRenderer*>(AddComponentInternal(spriteObject, TypeOf<::SpriteRenderer>(), nullptr, nullptr));
+    ASSERT_NE(spriteRenderer, nullptr);
+    spriteRenderer->SetSortingLayer(1);
+    spriteRenderer->SetSortingOrder(3);
     for (int32_t max : {0, 4})
     {
         SCOPED_TRACE(max);
@@ -455,10 +462,12 @@ TEST_F(RaycasterTest, TwoDHitsKeepTheQueryOrderAndTheSortingOfTheirSpriteRendere
         EXPECT_EQ(plain.depth, 0);
         const RaycastResult sprite = results->GetItem(1);
         EXPECT_FLOAT_EQ(sprite.distance, 10.0f);
-        EXPECT_EQ(sprite.sortingLayer, 7);
+        EXPECT_EQ(sprite.sortingLayer, 22);
         EXPECT_EQ(sprite.sortingOrder, 3);
         EXPECT_EQ(sprite.index, 1.0f);
     }
+    SetManagerInSlot(kTagManagerSlot, savedTags);
+    DestroyObjectChecked(tags);
     EXPECT_EQ(QueryDoubles().allocatingCalls, 1);
     EXPECT_EQ(QueryDoubles().reusingCalls, 1);
 }

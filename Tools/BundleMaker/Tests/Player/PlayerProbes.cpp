@@ -108,6 +108,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<TriggerProbe>();
     image.Register<WebcamRecordingProbe>();
     image.Register<AnimationEventProbe>();
+    image.Register<AnimatedLightProbe>();
     image.Register<AudioTapProbe>();
     image.Register<InteractionProbe>();
     image.Register<GUILayerProbe>();
@@ -748,6 +749,28 @@ void LightColourProbe::Update()
     }
     light->SetColor(ColorRGBAf(kLightColourAfter[0], kLightColourAfter[1], kLightColourAfter[2], 1.0f));
     Log(kLightColourLine);
+}
+
+MANAGED_CLASS_DEFINE(AnimatedLightProbe)
+
+void AnimatedLightProbe::Describe(managed::ClassBuilder<AnimatedLightProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "AnimatedLightProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&AnimatedLightProbe::LateUpdate>("LateUpdate", kMethodPrivate);
+}
+
+void AnimatedLightProbe::LateUpdate()
+{
+    ::Object* native = GetCachedNativePointer(this);
+    ::Light* light = native != nullptr ? static_cast<::Component*>(native)->QueryComponent<::Light>() : nullptr;
+    if (light == nullptr)
+        return Log("AnimatedLightProbe: no light");
+    ::Camera* camera = light->QueryComponent<::Camera>();
+    char text[160];
+    std::snprintf(text, sizeof(text), "%d time %.4f intensity %.4f range %.4f fov %.4f", VeltoEngine::Time::get_frameCount(),
+                  VeltoEngine::Time::get_time(), light->GetIntensity(), light->GetRange(), camera != nullptr ? camera->GetFieldOfView() : -1.0f);
+    Log(kAnimatedLightLine + std::string(text));
 }
 
 MANAGED_CLASS_DEFINE(AnimationEventProbe)

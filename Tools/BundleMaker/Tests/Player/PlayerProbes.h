@@ -500,6 +500,20 @@ public:
     int32_t framesSinceEnd = 0;
 };
 
+// On an animated light: "LateUpdate" logs kAnimatedLightLine with the frame,
+// the time, the light's intensity and range and the field of view of the
+// camera beside it (-1 without one) after the animation wrote them:
+// "AnimatedLightProbe: frame <n> time <t> intensity <i> range <r> fov <f>".
+inline constexpr const char* kAnimatedLightLine = "AnimatedLightProbe: frame ";
+class AnimatedLightProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(AnimatedLightProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    AnimatedLightProbe() = default;
+    void LateUpdate();
+};
+
 // On a light: its "Update" number kLightColourUpdate turns the light's
 // colour to kLightColourAfter and logs kLightColourLine.
 inline constexpr int kLightColourUpdate = 30;

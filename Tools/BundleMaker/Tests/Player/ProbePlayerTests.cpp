@@ -1694,6 +1694,166 @@ TEST_F(ProbePlayerTest, AnAnimationMovesItsObjectAndCallsItsEventsMethodOnceAPas
     }
 }
 
+// A light with a camera beside it whose legacy Animation loops a one-second
+// clip of float curves: the light's "m_Intensity" rising from 0 to 4 and
+// "m_Range" from -5 to 5, the camera's "field of view" from 30 to 90 each
+// pass; the probe beside them logs what they hold after each frame's
+// animation.
+std::string AnimatedLightFolderJson()
+{
+    return R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "components": [{"class": "Camera"}]},
+        {"name": "Lamp", "components": [{"class": "Light"}, {"class": "Camera", "fields": {"m_Enabled": 0}},
+            {"class": "Animation", "fields": {"m_Animation": {"asset": "Glow"}, "m_Animations": [{"asset": "Glow"}],
+                                              "m_PlayAutomatically": true}},
+            {"script": "PlayerProbes.AnimatedLightProbe"}]}]}],
+        "assets": [{"kind": "AnimationClip", "name": "Glow", "legacy": true, "wrapMode": 2,
+            "curves": [{"kind": "float", "type": "Light", "attribute": "m_Intensity", "keys": [[0, 0, 4, 4], [1, 4, 4, 4]]},
+                       {"kind": "float", "type": "Light", "attribute": "m_Range", "keys": [[0, -5, 10, 10], [1, 5, 10, 10]]},
+                       {"kind": "float", "type": "Camera", "attribute": "field of view", "keys": [[0, 30, 60, 60], [1, 90, 60, 60]]}],
+            "settings": {"loopTime": true}}]})";
+}
+
+// A clip's curves on a light's intensity and range and on a camera's field of
+// view reach them in the player (a made Data folder, no rendering), the range
+// kept at 0 while the curve is below it.
+TEST_F(ProbePlayerTest, AClipsCurvesOnALightAndACameraDriveTheLightsIntensityAndRangeAndTheCamerasFieldOfView)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(AnimatedLightFolderJson(), "animated-light.json", description, error)) << error;
+    const std::string data = Path("light-data");
+    ASSERT_EQ(MakeDataFolder(description, "test", data, ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    const player_tests::ProgramRun run = player_tests::RunProgram(
+        VELTO_PLAYER_PROGRAM, "--home '" + Path("light-home") + "' --data '" + data + "' --headless --api none --frames 150", Path("."));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    struct Frame
+    {
+        double time = 0.0, intensity = 0.0, range = 0.0, fov = 0.0;
+    };
+    std::vector<Frame> frames;
+    const std::string prefix = PlayerProbes::kAnimatedLightLine;
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+    {
+        const std::string line = log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+        Frame frame;
+        int number = 0;
+        if (std::sscanf(line.c_str(), "%d time %lf intensity %lf range %lf fov %lf", &number, &frame.time, &frame.intensity, &frame.range,
+                        &frame.fov) == 5)
+            frames.push_back(frame);
+    }
+    ASSERT_GE(frames.size(), 100u) << log;
+    // Each value is the clip's at the animation's own time, which starts with
+    // its first frame (a frame's step off the player's time at most).
+    const double start = frames.front().time;
+    const auto phaseAt = [](double t) { return t - std::floor(t); };
+    double highestIntensity = -1.0, lowestRange = 10.0, highestRange = -10.0, lowestFov = 180.0, highestFov = 0.0;
+    size_t onCurve = 0;
+    for (const Frame& frame : frames)
+    {
+        highestIntensity = std::max(highestIntensity, frame.intensity);
+        lowestRange = std::min(lowestRange, frame.range);
+        highestRange = std::max(highestRange, frame.range);
+        lowestFov = std::min(lowestFov, frame.fov);
+        highestFov = std::max(highestFov, frame.fov);
+        bool matched = false;
+        for (double offset = -0.05; offset <= 0.05001 && !matched; offset += 0.005)
+        {
+            const double phase = phaseAt(frame.time - start + offset);
+            matched = std::fabs(frame.intensity - 4.0 * phase) < 0.05 && std::fabs(frame.range - std::max(0.0, 10.0 * phase - 5.0)) < 0.13 &&
+                      std::fabs(frame.fov - (30.0 + 60.0 * phase)) < 0.8;
+        }
+        onCurve += matched ? 1 : 0;
+    }
+    EXPECT_GT(highestIntensity, 3.5);
+    EXPECT_EQ(lowestRange, 0.0) << "a negative range is kept at 0";
+    EXPECT_GT(highestRange, 4.0);
+    EXPECT_LT(lowestFov, 33.0);
+    EXPECT_GT(highestFov, 87.0);
+    EXPECT_GE(onCurve, frames.size() - 3) << "values off the clip's curves";
+    EXPECT_GT(frames.back().time - start, 2.0) << "the run lasts more than two passes";
+}
+
+// A particle system whose lights module gives its still particles red point
+// lights (copies of a disabled template light standing far off) in front of
+// a lit wall: the lights reach the camera's light culling through the
+// visible particle renderer and redden the wall, where a twin with the module
+// off leaves every pixel as the rest of the scene draws it.
+TEST_F(ProbePlayerTest, AParticleSystemsLightsLightTheWallBehindItsParticles)
+{
+    const auto describe = [](bool lights)
+    {
+        DataFolderDescription description = MakeCubeDataFolderDescription();
+        GameObjectDescription wall;
+        wall.name = "Wall";
+        wall.localPosition = Vector3f(0.0f, 0.0f, 2.0f);
+        wall.localScale = Vector3f(8.0f, 8.0f, 0.2f);
+        wall.components.push_back(ComponentDescription{"MeshFilter", nullptr, R"({"m_Mesh": {"asset": "Cube.fbx"}})"});
+        wall.components.push_back(ComponentDescription{"MeshRenderer", nullptr, R"({"m_Materials": [{"asset": "Standard Material"}]})"});
+        GameObjectDescription lamp;
+        lamp.name = "Lamp";
+        lamp.localPosition = Vector3f(60.0f, 0.0f, 1.0f);
+        lamp.components.push_back(ComponentDescription{
+            "Light", nullptr, R"({"m_Enabled": 0, "m_Type": 2, "m_Color": {"r": 1, "g": 0, "b": 0, "a": 1}, "m_Intensity": 6, "m_Range": 4})"});
+        GameObjectDescription sparks;
+        sparks.name = "Sparks";
+        sparks.localPosition = Vector3f(0.0f, 0.0f, 1.0f);
+        sparks.components.push_back(ComponentDescription{
+            "ParticleSystem", nullptr,
+            std::string(R"({"looping": true, "autoRandomSeed": false, "randomSeed": 77,)") +
+                R"( "InitialModule": {"startSpeed": {"minMaxState": 0, "scalar": 0}}, "LightsModule": {"enabled": )" + (lights ? "true" : "false") +
+                R"(, "ratio": 1, "color": false, "light": {"gameObject": "Lamp", "component": "Light"}, "maxLights": 20}})"});
+        sparks.components.push_back(ComponentDescription{"ParticleSystemRenderer", nullptr, R"({"m_Materials": [{"asset": "Particle Material"}]})"});
+        description.scenes[0].roots.push_back(wall);
+        description.scenes[0].roots.push_back(lamp);
+        description.scenes[0].roots.push_back(sparks);
+        // The particle scene's particle shader, texture and material.
+        DataFolderDescription particles;
+        std::string error;
+        EXPECT_TRUE(ReadDataFolderDescriptionJson(VELTO_PARTICLE_SCENE_DESCRIPTION, particles, error)) << error;
+        for (const AssetDescription& asset : particles.assets)
+            if (asset.name == "Particles/Alpha Blended" || asset.name == "Particle Texture" || asset.name == "Particle Material")
+                description.assets.push_back(asset);
+        return description;
+    };
+    constexpr int kWidth = 160, kHeight = 120, kFrames = 40;
+    const auto frame = [&](bool lights)
+    {
+        const std::string name = lights ? "sparks-lit" : "sparks-dark";
+        const std::string data = Path(name + "-data");
+        const std::string shots = Path(name + "-shots");
+        std::filesystem::create_directories(shots);
+        std::string made;
+        EXPECT_EQ(MakeDataFolder(describe(lights), "test", data, ArchiveMode::kNone, false, made), MakeFolderResult::kMade) << made;
+        const player_tests::ProgramRun ran = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM,
+            "--home '" + Path(name + "-home") + "' --data '" + data + "' --headless --api gles3 --frames " + std::to_string(kFrames) +
+                " --screen " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "@1 --screenshot-every 1 --out '" + shots + "'",
+            Path("."));
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(shots + "/frame_000035.png", pixels, width, height)) << ran.err;
+        return pixels;
+    };
+    const std::vector<uint8_t> lit = frame(true);
+    const std::vector<uint8_t> dark = frame(false);
+    ASSERT_EQ(lit.size(), dark.size());
+    ASSERT_FALSE(lit.empty());
+    size_t redder = 0, otherwise = 0;
+    for (size_t at = 0; at + 3 < lit.size(); at += 4)
+    {
+        const int red = lit[at] - dark[at], green = lit[at + 1] - dark[at + 1], blue = lit[at + 2] - dark[at + 2];
+        if (red > 3 && std::abs(green) <= 3 && std::abs(blue) <= 3)
+            ++redder;
+        else if (std::abs(red) > 3 || std::abs(green) > 3 || std::abs(blue) > 3)
+            ++otherwise;
+    }
+    EXPECT_GT(redder, 200u) << "the particle lights redden the wall";
+    EXPECT_EQ(otherwise, 0u) << "nothing else differs";
+}
+
 // A recording of the camera with the tap on a playing audio source: the
 // movie's PCM track holds the source's tone; with the source disabled the
 // movie holds no audible sample.
