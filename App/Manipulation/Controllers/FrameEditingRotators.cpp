@@ -187,7 +187,7 @@ void FrameEditingRotator::EndDragSteps()
 
 bool FrameEditingRotator::RecordIfChanged()
 {
-    if (!Quaternion::op_Inequality(Part().get_rotation(), startRotation))
+    if (!(Part().get_rotation() != startRotation))
         return false;
     rotationHistory->Push(startRotation);
     RecordUndoStep(managed::Action<>::Create(this, &FrameEditingRotator::UndoRotation));

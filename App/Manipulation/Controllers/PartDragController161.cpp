@@ -28,7 +28,7 @@ constexpr EditorChoice kCarryTurnEditor = EditorChoice::EitherSceneName;
 // direction.
 float ProbeHeight(Vector3 pivotPosition, Vector3 direction)
 {
-    return Vector3::op_Addition(pivotPosition, Vector3::op_Multiply(direction, PartDragController161::kProbeDistance)).y;
+    return (pivotPosition + direction * PartDragController161::kProbeDistance).y;
 }
 
 void LogTargetPosition(const char* when, Vector3 position)
@@ -135,7 +135,7 @@ void PartDragController161::PressBegan()
 void PartDragController161::ChooseCameraFace()
 {
     Ref<Transform> own = Posing::TransformOf(this);
-    const Vector3 d0 = Vector3::op_Subtraction(Posing::TransformOf(&RequirePresent(viewCamera))->get_position(), own->get_position());
+    const Vector3 d0 = Posing::TransformOf(&RequirePresent(viewCamera))->get_position() - own->get_position();
     const Vector3 forward = own->get_forward();
     lastForward = forward;
     const Vector3 d1 = Vector3::Cross(d0, own->get_up());
@@ -144,9 +144,9 @@ void PartDragController161::ChooseCameraFace()
         d0,
         d1,
         d2,
-        Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(180.0f, d2), d1),
-        Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(180.0f, d2), d0),
-        Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(180.0f, d0), d2),
+        Quaternion::AngleAxis(180.0f, d2) * d1,
+        Quaternion::AngleAxis(180.0f, d2) * d0,
+        Quaternion::AngleAxis(180.0f, d0) * d2,
     };
     float best = 720.0f;
     for (int32_t i = 0; i < 6; ++i)
@@ -233,7 +233,7 @@ void PartDragController161::PressMoved()
 
 bool PartDragController161::RecordIfPartTurned()
 {
-    if (!Quaternion::op_Inequality(Part().get_rotation(), startRotation))
+    if (!(Part().get_rotation() != startRotation))
         return false;
     undoRotations->Push(startRotation);
     undoTargetAPositions->Push(startTargetAPosition);

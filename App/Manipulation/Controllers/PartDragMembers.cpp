@@ -106,7 +106,7 @@ void PartDragController140::PressMoved()
     position.y += step;
     moved.set_position(position);
     const Vector3 own = Posing::TransformOf(this)->get_position();
-    const float angle = Vector3::Angle(Vector3::get_up(), Vector3::op_Subtraction(moved.get_position(), own));
+    const float angle = Vector3::Angle(Vector3::get_up(), moved.get_position() - own);
     if (angle < kLowestAngle || angle > kHighestAngle)
     {
         position = moved.get_position();
