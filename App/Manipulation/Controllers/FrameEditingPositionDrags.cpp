@@ -184,7 +184,7 @@ void FrameEditingPositionDrag::EndDrag()
     RecordIfMoved();
     SetDragBehaviourEnabled(false);
     SetEditorFeedback(kPositionDragEditor, kFeedbackCode, kReleaseAlpha);
-    if (AppMode() >= 8)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
     if (SubscribesAtPress())
         UnsubscribeFrameChanged();

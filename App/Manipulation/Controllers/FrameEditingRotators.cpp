@@ -257,7 +257,7 @@ FrameEditorId PartDragController08::UndoBusyEditor() const
 
 bool PartDragController08::ShowsSelection() const
 {
-    return AppMode() <= 5;
+    return IsUpToFrameEditorMode();
 }
 
 void PartDragController08::Turn(float dx, float dy)
@@ -376,7 +376,7 @@ FrameEditorId PartDragController40::UndoBusyEditor() const
 
 bool PartDragController40::ShowsSelection() const
 {
-    return AppMode() <= 3;
+    return IsEarlyPoseMode();
 }
 
 void PartDragController40::Turn(float dx, float dy)

@@ -336,7 +336,7 @@ void PartDragController::ShowOwnPress()
     SetDragBehaviourEnabled(true);
     SetOwnFeedback(kPressAlpha);
     ResetRing();
-    if (AppMode() < 6)
+    if (IsUpToFrameEditorMode())
         ShowSelection(false);
     else
         Highlight();
@@ -347,7 +347,7 @@ void PartDragController::EndOwnRelease(FrameEditorId editor)
     Unsubscribe(editor);
     SetDragBehaviourEnabled(false);
     SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
 }
 } // namespace Manipulation

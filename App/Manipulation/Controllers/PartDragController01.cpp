@@ -194,7 +194,7 @@ void PartDragController01::EndDrag()
     if (!dragging)
         return;
     dragging = false;
-    if (AppMode() > 7)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
     RecordIfLeftStart();
     SetDragBehaviourEnabled(false);

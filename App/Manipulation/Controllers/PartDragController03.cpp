@@ -92,7 +92,7 @@ PartDragController03::PartDragController03() : undoPivotPositions(managed::New<P
 
 void PartDragController03::Start()
 {
-    if (AppMode() <= 7)
+    if (IsMenuMode())
         FindSelectionHud();
     group = GameObject::FindGameObjectsWithTag(managed::String::Create(ContentNames::kFigureHandleGroupTag).Get());
     Ref<GameObject> figure = GameObject::FindWithTag(managed::String::Create(ContentNames::kPosedFigureTag).Get());
@@ -163,7 +163,7 @@ void PartDragController03::PressBegan()
     SetEditorFeedback(editor, kPressCode, kPressAlpha);
     ResetRing();
     previousFingerPoint = TouchToWorld();
-    if (AppMode() < 8)
+    if (IsMenuMode())
         ShowSelection(false);
     else
         Highlight();
@@ -187,7 +187,7 @@ void PartDragController03::TurnStep()
 {
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     const float h = HorizontalDragAxis();
-    if (AppMode() <= 7)
+    if (IsMenuMode())
         ShowSelection(true);
     SetEditorFeedback(editor, kTurnCode, StepRing(std::fabs(h), turnGain));
     const float a = h * kTurnRate;
@@ -225,7 +225,7 @@ void PartDragController03::MoveStep()
 {
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     fingerPoint = TouchToWorld();
-    if (fingerPoint != previousFingerPoint && AppMode() <= 7)
+    if (fingerPoint != previousFingerPoint && IsMenuMode())
         ShowSelection(true);
     GetFrameEditor(editor).SetPartMoved(editorObject.Get());
     Transform& reference = RequireTransform(pivotReference);
@@ -307,7 +307,7 @@ void PartDragController03::PressEnded()
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetDragBehaviourEnabled(false);
     SetEditorFeedback(editor, kPressCode, kReleaseAlpha);
-    if (AppMode() > 7)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
     Unsubscribe(editor);
 }

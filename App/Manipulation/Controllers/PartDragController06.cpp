@@ -113,7 +113,7 @@ PartDragController06::PartDragController06()
 
 void PartDragController06::Start()
 {
-    if (AppMode() <= 5)
+    if (IsUpToFrameEditorMode())
         FindSelectionHud();
     FindEditorAndViewCamera();
     rigObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kFigureRigTag).Get());
@@ -223,7 +223,7 @@ void PartDragController06::StepTo(float x, float y)
 {
     fingerPoint = ScreenToWorld(x, y);
     GetFrameEditor(ChooseEditor(kChainEditor)).SetPartMoved(editorObject.Get());
-    if (fingerPoint != previousFingerPoint && AppMode() <= 5)
+    if (fingerPoint != previousFingerPoint && IsUpToFrameEditorMode())
         ShowSelection(true);
     Transform& moved = RequireTransform(part);
     moved.set_position(fingerPoint - (previousFingerPoint - moved.get_position()));

@@ -98,7 +98,7 @@ PartDragController102::PartDragController102()
 
 void PartDragController102::Start()
 {
-    if (AppMode() <= 5)
+    if (IsUpToFrameEditorMode())
         FindSelectionHud();
     FindEditorAndViewCamera();
     rigObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kFigureRigTag).Get());
@@ -160,7 +160,7 @@ void PartDragController102::PressMoved()
     if (MoreThanOneTouch() || !dragging)
         return;
     fingerPoint = TouchToWorld();
-    if (fingerPoint != previousFingerPoint && AppMode() <= 5)
+    if (fingerPoint != previousFingerPoint && IsUpToFrameEditorMode())
         ShowSelection(true);
     GetFrameEditor(ChooseEditor(kCarryEditor)).SetPartMoved(editorObject.Get());
     Transform& dragged = RequireTransform(draggedObject);
@@ -202,7 +202,7 @@ void PartDragController102::PressEnded()
     dragging = false;
     RecordIfDragged();
     Unsubscribe(ChooseEditor(kCarryEditor));
-    if (AppMode() > 7)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
     SetDragBehaviourEnabled(false);
     SetOwnFeedback(kReleaseAlpha);

@@ -90,7 +90,7 @@ PartDragController161::PartDragController161()
 
 void PartDragController161::Start()
 {
-    SetUpMember(AppMode() <= 5, true, kRingGain);
+    SetUpMember(IsUpToFrameEditorMode(), true, kRingGain);
 }
 
 void PartDragController161::Update() {}
@@ -222,7 +222,7 @@ void PartDragController161::PressMoved()
     if (MoreThanOneTouch() || !dragging)
         return;
     const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
-    if (AppMode() <= 5)
+    if (IsUpToFrameEditorMode())
         ShowSelection(true);
     SetOwnFeedback(StepRing(BothAxesAmount(h, v)));
     ApplyCameraDrag(0.0f, -scaledH);

@@ -194,7 +194,7 @@ void PartDragController163::PressEnded()
     if (!dragging)
         return;
     dragging = false;
-    if (AppMode() >= 8)
+    if (IsBeyondMenuModes())
         RestoreGroupMaterials();
     SetDragBehaviourEnabled(false);
     RecordIfCurled();

@@ -211,7 +211,7 @@ void PartDragController120::PressEnded()
     Unsubscribe(kTetherEventEditor);
     SetDragBehaviourEnabled(false);
     SetEditorFeedback(kTetherEventEditor, kFeedbackCode, kReleaseAlpha);
-    if (AppMode() >= 8)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
 }
 
@@ -280,7 +280,7 @@ PartDragController05::PartDragController05()
 
 void PartDragController05::Start()
 {
-    SetUpMember(AppMode() <= 5, true, kRingGain);
+    SetUpMember(IsUpToFrameEditorMode(), true, kRingGain);
 }
 
 void PartDragController05::OnDisable()
@@ -339,7 +339,7 @@ void PartDragController05::StepTo(float x, float y)
 {
     fingerPoint = ScreenToWorld(x, y);
     GetFrameEditor(ChooseEditor(kLiftEditor)).SetPartMoved(editorObject.Get());
-    if (fingerPoint != previousFingerPoint && AppMode() <= 5)
+    if (fingerPoint != previousFingerPoint && IsUpToFrameEditorMode())
         ShowSelection(true);
     MoveByFinger(part, fingerPoint, previousFingerPoint);
     RequirePresent(RequirePresent(followerObject).GetComponent<SegmentFollower>()).Follow();
@@ -436,7 +436,7 @@ PartDragController121::PartDragController121()
 
 void PartDragController121::Start()
 {
-    if (AppMode() <= 5)
+    if (IsUpToFrameEditorMode())
         FindSelectionHud();
     FindEditorAndViewCamera();
     rigObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kFigureRigTag).Get());
@@ -484,7 +484,7 @@ void PartDragController121::PressMoved()
     if (MoreThanOneTouch() || !dragging)
         return;
     fingerPoint = TouchToWorld();
-    if (fingerPoint != previousFingerPoint && AppMode() <= 5)
+    if (fingerPoint != previousFingerPoint && IsUpToFrameEditorMode())
         ShowSelection(true);
     GetFrameEditor(ChooseEditor(kRigDragEditor)).SetPartMoved(editorObject.Get());
     MoveByFinger(part, fingerPoint, previousFingerPoint);
