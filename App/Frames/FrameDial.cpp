@@ -117,7 +117,7 @@ Vector3 FrameDial::KnobDirection()
     EditorSceneGeometry& geometry = GetEditorService<EditorSceneGeometry>();
     const Vector3 knobCentre = geometry.RendererBounds(&DialRequire(knob)).get_center();
     const Vector3 dialCentre = geometry.RendererBounds(get_gameObject().Get()).get_center();
-    Vector3 direction = Vector3::op_Subtraction(knobCentre, dialCentre);
+    Vector3 direction = knobCentre - dialCentre;
     direction.z = 0.0f;
     return direction;
 }
@@ -134,7 +134,7 @@ void FrameDial::MouseDown()
     if (MoreThanOneTouch())
         return;
     held = true;
-    DialTransformOf(knob).set_localScale(Vector3::op_Multiply(knobScale, kHeldKnobScale));
+    DialTransformOf(knob).set_localScale(knobScale * kHeldKnobScale);
     GetEditorService<EditorSpriteRenderer>().SetSprite(get_gameObject().Get(), pressedSprite.Get());
     knobDirection = KnobDirection();
     touchPoint = TouchInWorld();
@@ -169,7 +169,7 @@ void FrameDial::MouseDrag()
     }
 
     const Vector3 dialCentre = GetEditorService<EditorSceneGeometry>().RendererBounds(get_gameObject().Get()).get_center();
-    touchDirection = Vector3::op_Subtraction(Vector3(touchPoint.x, touchPoint.y, 0.0f), dialCentre);
+    touchDirection = Vector3(touchPoint.x, touchPoint.y, 0.0f) - dialCentre;
     turnAxis = Vector3::Cross(touchDirection, knobDirection).get_normalized();
     turnAngle = Vector3::Angle(touchDirection, knobDirection);
     if (TurnsBack(turnAxis))

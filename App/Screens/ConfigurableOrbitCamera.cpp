@@ -136,18 +136,18 @@ void ConfigurableOrbitCamera::Start()
     // Without a target every frame only warns; there is no offset to take.
     if (!Posing::IsPresent(target.Get()))
         return;
-    startOffset = Vector3::op_Subtraction(ownTransform->get_position(), target->get_position());
+    startOffset = ownTransform->get_position() - target->get_position();
     // A finger already down when the camera starts is never seen pressing;
     // the start offset keeps the camera off the target until a press.
     pressOffset = startOffset;
-    position = Vector3::op_Addition(Quaternion::op_MultiplyVector3(ownTransform->get_rotation(), startOffset), target->get_position());
+    position = ownTransform->get_rotation() * startOffset + target->get_position();
 }
 
 void ConfigurableOrbitCamera::CaptureOffset(Vector3 cameraPosition)
 {
     if (!Posing::IsPresent(target.Get()))
         return;
-    startOffset = Vector3::op_Subtraction(cameraPosition, target->get_position());
+    startOffset = cameraPosition - target->get_position();
 }
 
 bool ConfigurableOrbitCamera::PanInProgress()
@@ -165,7 +165,7 @@ void ConfigurableOrbitCamera::Update()
     const bool hasTarget = Posing::IsPresent(target.Get());
     if (hasTarget)
     {
-        const Vector3 offset = Vector3::op_Subtraction(own->get_position(), target->get_position());
+        const Vector3 offset = own->get_position() - target->get_position();
         VeltoEngine::Debug::Log(managed::Box(offset).Get());
         if (Input::GetMouseButtonDown(0))
         {
@@ -218,8 +218,8 @@ void ConfigurableOrbitCamera::Update()
     if (collisionOn)
         UpdateCollisionDistance();
 
-    const Vector3 turned = Quaternion::op_MultiplyVector3(own->get_rotation(), pressOffset);
-    position = Vector3::op_Addition(target->get_position(), Vector3::op_Multiply(turned.get_normalized(), pressOffset.get_magnitude()));
+    const Vector3 turned = own->get_rotation() * pressOffset;
+    position = target->get_position() + turned.get_normalized() * pressOffset.get_magnitude();
     if (touchCount == 1 || Input::GetMouseButton(0))
     {
         own->set_position(position);
@@ -253,7 +253,7 @@ void ConfigurableOrbitCamera::UpdatePinchDistance()
 void ConfigurableOrbitCamera::UpdateCollisionDistance()
 {
     const Vector3 from = target->get_position();
-    const Vector3 direction = Vector3::op_Subtraction(Posing::TransformOf(this)->get_position(), from).get_normalized();
+    const Vector3 direction = (Posing::TransformOf(this)->get_position() - from).get_normalized();
     VeltoEngine::RaycastHit hit{};
     if (VeltoEngine::Physics::SphereCastDistance(from, collisionRadius, direction, hit, distance))
         distance = hit.get_distance();

@@ -15,17 +15,17 @@ namespace
 {
 Vector3 CurveTerm(float weight, Vector3 point)
 {
-    return Vector3::op_MultiplyScalarFirst(weight, point);
+    return weight * point;
 }
 
 Vector3 CurveSum(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Addition(a, b);
+    return a + b;
 }
 
 Vector3 CurveEdge(Vector3 from, Vector3 to)
 {
-    return Vector3::op_Subtraction(to, from);
+    return to - from;
 }
 
 // The curve's points as the instance operations read them: six make it
@@ -149,7 +149,7 @@ Vector3 ControlPointCurve::GetWorldVelocity(float t)
     const Vector3 local =
         p.GetLength() == 6 ? QuinticDerivative(p[0], p[1], p[2], p[3], p[4], p[5], t) : QuarticDerivative(p[0], p[1], p[2], p[3], p[4], t);
     managed::Ref<VeltoEngine::Transform> transform = Posing::TransformOf(this);
-    return Vector3::op_Subtraction(transform->TransformPoint(local), transform->get_position());
+    return transform->TransformPoint(local) - transform->get_position();
 }
 
 Vector3 ControlPointCurve::GetWorldDirection(float t)

@@ -212,10 +212,10 @@ void MouseZoomOrbitCamera::Update()
     offset = Vector3(radius * std::sin(a) * std::sin(b), -radius * std::cos(b), radius * std::cos(a) * std::sin(b));
     camera.set_position(offset);
     ZoomRequired(target);
-    const Vector3 pan = Vector3::op_Addition(Vector3::op_Multiply(camera.get_up(), panY), Vector3::op_Multiply(camera.get_right(), panX));
+    const Vector3 pan = camera.get_up() * panY + camera.get_right() * panX;
     target->Translate(pan, VeltoEngine::Space::World);
     const Vector3 pivot = target->get_position();
-    camera.set_position(Vector3::op_Addition(offset, pivot));
+    camera.set_position(offset + pivot);
     camera.LookAt(pivot, Vector3::get_up());
 }
 

@@ -158,10 +158,10 @@ Vector3 OrbitPlace(VeltoEngine::Transform& camera, VeltoEngine::Transform* targe
     const Vector3 offset(radius * std::sin(a) * std::sin(b), -radius * std::cos(b), radius * std::cos(a) * std::sin(b));
     camera.set_position(offset);
     OrbitRequired(Ref<VeltoEngine::Transform>(target));
-    const Vector3 pan = Vector3::op_Addition(Vector3::op_Multiply(camera.get_up(), panY), Vector3::op_Multiply(camera.get_right(), panX));
+    const Vector3 pan = camera.get_up() * panY + camera.get_right() * panX;
     target->Translate(pan, VeltoEngine::Space::World);
     const Vector3 pivot = target->get_position();
-    camera.set_position(Vector3::op_Addition(offset, pivot));
+    camera.set_position(offset + pivot);
     camera.LookAt(pivot, Vector3::get_up());
     return offset;
 }
@@ -348,10 +348,8 @@ void CameraRig::Gesture()
         }
         const Vector2 p0 = t0.get_position();
         const Vector2 p1 = t1.get_position();
-        const float previous = Vector2::op_Subtraction(Vector2::op_Subtraction(p0, t0.get_deltaPosition()),
-                                                       Vector2::op_Subtraction(p1, t1.get_deltaPosition()))
-                                   .get_magnitude();
-        const float current = Vector2::op_Subtraction(p0, p1).get_magnitude();
+        const float previous = (p0 - t0.get_deltaPosition() - (p1 - t1.get_deltaPosition())).get_magnitude();
+        const float current = (p0 - p1).get_magnitude();
         RigLog(ScreensTexts::kRigPinch, kLoggedPinch, loggedGesture);
         const float change = (previous - current) * pinchSpeed;
         VeltoEngine::Camera& main = *OrbitRequired(mainCamera);

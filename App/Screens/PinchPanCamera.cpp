@@ -35,8 +35,8 @@ void PinchPanLog(const std::string& text)
 // along its view instead of across it.
 void PanTransformBy(VeltoEngine::Transform& transform, float dx, float dy, float speed)
 {
-    transform.Translate(Vector3::op_Multiply(Vector3::op_Multiply(transform.get_right(), -dx), speed), Space::World);
-    transform.Translate(Vector3::op_Multiply(Vector3::op_Multiply(transform.get_up(), -dy), speed), Space::World);
+    transform.Translate(transform.get_right() * -dx * speed, Space::World);
+    transform.Translate(transform.get_up() * -dy * speed, Space::World);
 }
 
 managed::Ref<VeltoEngine::Camera> PinchCameraOf(VeltoEngine::Component* holder)
@@ -96,9 +96,8 @@ void PinchPanCamera::Update()
     {
         const Vector2 d0 = t0.get_deltaPosition();
         const Vector2 d1 = t1.get_deltaPosition();
-        const float previous =
-            Vector2::op_Subtraction(Vector2::op_Subtraction(t0.get_position(), d0), Vector2::op_Subtraction(t1.get_position(), d1)).get_magnitude();
-        const float current = Vector2::op_Subtraction(t0.get_position(), t1.get_position()).get_magnitude();
+        const float previous = (t0.get_position() - d0 - (t1.get_position() - d1)).get_magnitude();
+        const float current = (t0.get_position() - t1.get_position()).get_magnitude();
         if (Vector2::Angle(d1, d0) <= 22.0f)
         {
             PinchPanLog(ScreensTexts::kPinchPanPan);

@@ -33,7 +33,7 @@ void SafeAreaPanel::UpdateSafeAreaLayout(int32_t baseSortingOrder)
         managed::RaiseNullReferenceException();
     if (applySafeArea)
     {
-        if (Posing::IsPresent(coverObject.Get()) && Vector2::op_Inequality(Vector2(safe.get_width(), safe.get_height()), screen))
+        if (Posing::IsPresent(coverObject.Get()) && Vector2(safe.get_width(), safe.get_height()) != screen)
             coverObject->SetActive(true);
         rect->set_anchorMin(Vector2(safe.get_x() / screen.x, safe.get_y() / screen.y));
         rect->set_anchorMax(Vector2((safe.get_x() + safe.get_width()) / screen.x, (safe.get_y() + safe.get_height()) / screen.y));

@@ -201,7 +201,7 @@ void SketchOverlay::Update()
         {
             const VeltoEngine::Vector3 pointer = Input::get_mousePosition();
             currentPoint = VeltoEngine::Vector2(pointer.x, pointer.y);
-            if (VeltoEngine::Vector2::op_Inequality(currentPoint, lastPoint) && currentStroke)
+            if (currentPoint != lastPoint && currentStroke)
             {
                 currentStroke->AddPoint(currentPoint.x, currentPoint.y);
                 lastPoint = currentPoint;

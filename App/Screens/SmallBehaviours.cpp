@@ -307,7 +307,7 @@ void PoseKeeper::Capture()
     Ref<VeltoEngine::Transform> parent = own->get_parent();
     PropRequired(parent);
     storedRotation = own->get_rotation();
-    storedOffset = Vector3::op_Subtraction(parent->get_position(), own->get_position());
+    storedOffset = parent->get_position() - own->get_position();
     captured = true;
 }
 
@@ -319,7 +319,7 @@ void PoseKeeper::Update()
     Ref<VeltoEngine::Transform> parent = own->get_parent();
     PropRequired(parent);
     own->set_rotation(storedRotation);
-    own->set_position(Vector3::op_Subtraction(parent->get_position(), storedOffset));
+    own->set_position(parent->get_position() - storedOffset);
 }
 
 // ---- CounterRotator ----
@@ -346,11 +346,11 @@ void CounterRotator::Update()
     Ref<VeltoEngine::Transform> own = Posing::TransformOf(this);
     Ref<VeltoEngine::Transform> parent = own->get_parent();
     currentParentAngles = PropRequired(parent)->get_localEulerAngles();
-    const Vector3 delta = Vector3::op_Subtraction(currentParentAngles, previousParentAngles);
+    const Vector3 delta = currentParentAngles - previousParentAngles;
     if (delta.get_magnitude() > 0.0f)
     {
         PropLog(Texts::kCounterRotatorDelta + PropVector(delta));
-        own->set_localEulerAngles(Vector3::op_Subtraction(own->get_localEulerAngles(), delta));
+        own->set_localEulerAngles(own->get_localEulerAngles() - delta);
     }
     previousParentAngles = currentParentAngles;
 }
@@ -409,10 +409,10 @@ Ref<managed::IEnumerator> IdleHint::HintRoutine(int32_t variant)
     const Leg& leg = kLegs[std::clamp(variant, 0, 3)];
     PropLog(Texts::kIdleHintVariants[std::clamp(variant, 0, 3)]);
     Ref<VeltoEngine::Transform> hint = PropTransform(hintObject);
-    hint->set_position(Vector3::op_Addition(hint->get_position(), leg.out));
+    hint->set_position(hint->get_position() + leg.out);
     co_yield managed::New<VeltoEngine::WaitForSeconds>(leg.outWait);
     hint = PropTransform(hintObject);
-    hint->set_position(Vector3::op_Subtraction(hint->get_position(), leg.out));
+    hint->set_position(hint->get_position() - leg.out);
     co_yield managed::New<VeltoEngine::WaitForSeconds>(1.1f);
     hintAllowed = true;
 }

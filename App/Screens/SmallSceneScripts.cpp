@@ -116,7 +116,7 @@ void TargetCircler::Update()
 {
     Ref<VeltoEngine::Transform> own = Posing::TransformOf(this);
     own->LookAt(ScriptRequired(target)->get_position(), Vector3::get_up());
-    own->Translate(Vector3::op_Multiply(Vector3(1.0f, 0.0f, 0.0f), VeltoEngine::Time::get_deltaTime() * 5.0f), VeltoEngine::Space::Self);
+    own->Translate(Vector3(1.0f, 0.0f, 0.0f) * (VeltoEngine::Time::get_deltaTime() * 5.0f), VeltoEngine::Space::Self);
 }
 
 // ---- FollowTargetX ----
@@ -212,7 +212,7 @@ void DragMoveHighlight::Drag()
     touchPoint = ScriptFingerPoint(kDragMoveDepth);
     Ref<VeltoEngine::Transform> moved(ScriptRequired(movedObject));
     const Vector3 position = moved->get_position();
-    Vector3 next = Vector3::op_Subtraction(touchPoint, Vector3::op_Subtraction(previousTouchPoint, position));
+    Vector3 next = touchPoint - (previousTouchPoint - position);
     next.z = position.z;
     moved->set_position(next);
     previousTouchPoint = touchPoint;
@@ -251,7 +251,7 @@ void ResetConfirmButton::Confirm(GameObject* button)
 {
     Ref<VeltoEngine::Transform> buttonTransform = ScriptTransform(Ref<GameObject>(button));
     const Vector3 half(0.5f, 0.5f, 0.5f);
-    buttonTransform->set_localScale(Vector3::op_Addition(buttonTransform->get_localScale(), half));
+    buttonTransform->set_localScale(buttonTransform->get_localScale() + half);
     Ref<VeltoEngine::Transform> dialog = buttonTransform->get_parent();
     Ref<GameObject> dialogObject = ScriptRequired(dialog)->get_gameObject();
     const std::string dialogName = managed::String::ToUTF8(dialogObject->get_name().Get()).c_str();
@@ -260,7 +260,7 @@ void ResetConfirmButton::Confirm(GameObject* button)
     else
         ScriptEditor(editorObject)->ResetCurrentPose(true);
     ScriptRequired(panel)->SetActive(false);
-    buttonTransform->set_localScale(Vector3::op_Subtraction(buttonTransform->get_localScale(), half));
+    buttonTransform->set_localScale(buttonTransform->get_localScale() - half);
     dialogObject->SetActive(false);
 }
 
@@ -321,7 +321,7 @@ void LeaderLineLabel::Start()
     Ref<VeltoEngine::Transform> own = Posing::TransformOf(this);
     Ref<VeltoEngine::Transform> child = own->GetChild(0);
     line = ScriptRequired(child)->get_gameObject()->GetComponent<VeltoEngine::LineRenderer>();
-    direction = Vector3::Normalize(Vector3::op_Subtraction(own->get_position(), ScriptRequired(target)->get_position()));
+    direction = Vector3::Normalize(own->get_position() - ScriptRequired(target)->get_position());
 }
 
 void LeaderLineLabel::Update()
@@ -338,8 +338,8 @@ void LeaderLineLabel::Update()
         ScriptRequired(child)->get_gameObject()->SetActive(false);
     }
     const Vector3 targetPosition = ScriptRequired(target)->get_position();
-    own->set_position(Vector3::op_Addition(targetPosition, Vector3::op_Multiply(direction, k)));
-    own->set_forward(Vector3::Normalize(Vector3::op_Subtraction(own->get_position(), ScriptRequired(aim)->get_position())));
+    own->set_position(targetPosition + direction * k);
+    own->set_forward(Vector3::Normalize(own->get_position() - ScriptRequired(aim)->get_position()));
 
     // From the label towards the target in steps of 0.1: the line starts at
     // the first point outside the label's own sprite.
@@ -349,7 +349,7 @@ void LeaderLineLabel::Update()
     while (b > 0.0f)
     {
         b -= 0.1f;
-        start = Vector3::op_Addition(targetPosition, Vector3::op_Multiply(direction, b));
+        start = targetPosition + direction * b;
         if (!bounds.Contains(start))
             break;
     }

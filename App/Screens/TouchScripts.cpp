@@ -283,7 +283,7 @@ void ObjectDragWithUndo::Drag()
     const VeltoEngine::Vector2 finger = Input::GetTouch(0).get_position();
     grabPoint = TouchRequired(dragCamera)->ScreenToWorldPoint(Vector3(finger.x, finger.y, screenDepth));
     Ref<VeltoEngine::Transform> moved = TouchTransform(movedObject.Get());
-    moved->set_position(Vector3::op_Addition(moved->get_position(), Vector3::op_Subtraction(grabPoint, previousGrabPoint)));
+    moved->set_position(moved->get_position() + (grabPoint - previousGrabPoint));
     previousGrabPoint = grabPoint;
 }
 
@@ -299,7 +299,7 @@ void ObjectDragWithUndo::EndDrag()
 {
     dragging = false;
     TouchRenderer(partObject)->set_materials(untintedMaterials.Get());
-    if (Vector3::op_Inequality(TouchTransform(movedObject.Get())->get_position(), startPosition))
+    if (TouchTransform(movedObject.Get())->get_position() != startPosition)
         RecordStep();
     Detach();
 }
@@ -314,7 +314,7 @@ void ObjectDragWithUndo::UndoMove()
 void ObjectDragWithUndo::OnFrameChanged()
 {
     const Vector3 current = TouchTransform(movedObject.Get())->get_position();
-    if (!Vector3::op_Inequality(current, startPosition))
+    if (!(current != startPosition))
         return;
     RecordStep();
     startPosition = current;

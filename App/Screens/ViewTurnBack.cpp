@@ -222,12 +222,12 @@ bool ViewTurnBack::CommonStep(float d, float t)
     cameraOffset = Vector3(radius * std::sin(yaw) * std::sin(b), -radius * std::cos(b), radius * std::cos(yaw) * std::sin(b));
     const Vector3 pivotPosition = TurnRequired(pivot)->get_position();
     main.set_position(cameraOffset);
-    main.set_position(Vector3::op_Addition(main.get_position(), pivotPosition));
+    main.set_position(main.get_position() + pivotPosition);
     main.LookAt(pivotPosition, Vector3::get_up());
     cameraOffset = Vector3(-kTurnSecondRadius * std::sin(yaw) * std::sin(b), kTurnSecondRadius * std::cos(b), -kTurnSecondRadius * std::cos(yaw) * std::sin(b));
     VeltoEngine::Transform& second = *Posing::TransformOf(TurnRequired(secondCamera));
     const Vector3 secondPivotPosition = Posing::TransformOf(TurnRequired(secondPivot)->get_transform().Get())->get_position();
-    second.set_position(Vector3::op_Addition(cameraOffset, secondPivotPosition));
+    second.set_position(cameraOffset + secondPivotPosition);
     second.LookAt(secondPivotPosition, Vector3::get_up());
     return false;
 }

@@ -61,6 +61,8 @@ struct Rect
     static Rect OrderMinMax(Rect rect);
     static bool op_Equality(Rect lhs, Rect rhs);
     static bool op_Inequality(Rect lhs, Rect rhs) { return !op_Equality(lhs, rhs); }
+    friend bool operator==(Rect lhs, Rect rhs) { return op_Equality(lhs, rhs); }
+    friend bool operator!=(Rect lhs, Rect rhs) { return op_Inequality(lhs, rhs); }
 
     int32_t GetHashCode() const;
     bool Equals(managed::Object* other) const;
@@ -93,6 +95,8 @@ struct Bounds
     bool Contains(Vector3 point) const;
     static bool op_Equality(Bounds lhs, Bounds rhs);
     static bool op_Inequality(Bounds lhs, Bounds rhs) { return !op_Equality(lhs, rhs); }
+    friend bool operator==(Bounds lhs, Bounds rhs) { return op_Equality(lhs, rhs); }
+    friend bool operator!=(Bounds lhs, Bounds rhs) { return op_Inequality(lhs, rhs); }
 
     int32_t GetHashCode() const;
     bool Equals(managed::Object* other) const;
@@ -169,6 +173,10 @@ struct Color
     static bool op_Equality(Color lhs, Color rhs) { return Vector4::op_Equality(op_ImplicitToVector4(lhs), op_ImplicitToVector4(rhs)); }
     static Vector4 op_ImplicitToVector4(Color c) { return Vector4(c.r, c.g, c.b, c.a); }
     static Color op_ImplicitFromVector4(Vector4 v) { return Color(v.x, v.y, v.z, v.w); }
+    // The operators are the op_ members, so they give the same bits.
+    friend Color operator*(Color c, float d) { return op_Multiply(c, d); }
+    friend Color operator/(Color c, float d) { return op_Division(c, d); }
+    friend bool operator==(Color lhs, Color rhs) { return op_Equality(lhs, rhs); }
 
     int32_t GetHashCode() const { return op_ImplicitToVector4(*this).GetHashCode(); }
     bool Equals(managed::Object* other) const;

@@ -32,6 +32,11 @@ struct Quaternion
     // By the dot product: q and -q differ, lengths are not looked at.
     static bool op_Equality(Quaternion lhs, Quaternion rhs) { return IsEqualUsingDot(Dot(lhs, rhs)); }
     static bool op_Inequality(Quaternion lhs, Quaternion rhs) { return !op_Equality(lhs, rhs); }
+    // The operators are the op_ members, so they give the same bits.
+    friend Quaternion operator*(Quaternion lhs, Quaternion rhs) { return op_Multiply(lhs, rhs); }
+    friend Vector3 operator*(Quaternion rotation, Vector3 point) { return op_MultiplyVector3(rotation, point); }
+    friend bool operator==(Quaternion lhs, Quaternion rhs) { return op_Equality(lhs, rhs); }
+    friend bool operator!=(Quaternion lhs, Quaternion rhs) { return op_Inequality(lhs, rhs); }
     // Degrees; 0 for q and -q.
     static float Angle(Quaternion a, Quaternion b);
     static Quaternion Euler(float x, float y, float z);
@@ -92,6 +97,7 @@ struct Matrix4x4
     // System.IndexOutOfRangeException outside 0..3.
     Vector4 GetColumn(int32_t index) const;
     static Matrix4x4 op_Multiply(Matrix4x4 lhs, Matrix4x4 rhs);
+    friend Matrix4x4 operator*(Matrix4x4 lhs, Matrix4x4 rhs) { return op_Multiply(lhs, rhs); }
     // Divides by the projective row.
     Vector3 MultiplyPoint(Vector3 point) const;
     Vector3 MultiplyPoint3x4(Vector3 point) const;

@@ -53,6 +53,17 @@ struct Vector2
     static Vector2 op_ImplicitFromVector3(Vector3 v);
     static Vector3 op_ImplicitToVector3(Vector2 v);
 
+    // The operators are the op_ members, so they give the same bits.
+    friend Vector2 operator+(Vector2 a, Vector2 b) { return op_Addition(a, b); }
+    friend Vector2 operator-(Vector2 a, Vector2 b) { return op_Subtraction(a, b); }
+    friend Vector2 operator*(Vector2 a, Vector2 b) { return op_MultiplyVectors(a, b); }
+    friend Vector2 operator/(Vector2 a, Vector2 b) { return op_DivisionVectors(a, b); }
+    friend Vector2 operator*(Vector2 a, float d) { return op_Multiply(a, d); }
+    friend Vector2 operator*(float d, Vector2 a) { return op_MultiplyScalarFirst(d, a); }
+    friend Vector2 operator/(Vector2 a, float d) { return op_Division(a, d); }
+    friend bool operator==(Vector2 lhs, Vector2 rhs) { return op_Equality(lhs, rhs); }
+    friend bool operator!=(Vector2 lhs, Vector2 rhs) { return op_Inequality(lhs, rhs); }
+
     int32_t GetHashCode() const;
     bool Equals(managed::Object* other) const;
     bool Equals(Vector2 other) const;
@@ -91,6 +102,16 @@ struct Vector3
     static Vector3 op_Division(Vector3 a, float d) { return Vector3(a.x / d, a.y / d, a.z / d); }
     static bool op_Equality(Vector3 lhs, Vector3 rhs);
     static bool op_Inequality(Vector3 lhs, Vector3 rhs) { return !op_Equality(lhs, rhs); }
+
+    // The operators are the op_ members, so they give the same bits.
+    friend Vector3 operator+(Vector3 a, Vector3 b) { return op_Addition(a, b); }
+    friend Vector3 operator-(Vector3 a, Vector3 b) { return op_Subtraction(a, b); }
+    friend Vector3 operator-(Vector3 a) { return op_UnaryNegation(a); }
+    friend Vector3 operator*(Vector3 a, float d) { return op_Multiply(a, d); }
+    friend Vector3 operator*(float d, Vector3 a) { return op_MultiplyScalarFirst(d, a); }
+    friend Vector3 operator/(Vector3 a, float d) { return op_Division(a, d); }
+    friend bool operator==(Vector3 lhs, Vector3 rhs) { return op_Equality(lhs, rhs); }
+    friend bool operator!=(Vector3 lhs, Vector3 rhs) { return op_Inequality(lhs, rhs); }
 
     static Vector3 Scale(Vector3 a, Vector3 b) { return Vector3(a.x * b.x, a.y * b.y, a.z * b.z); }
     static float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -166,6 +187,13 @@ struct Vector4
     static bool op_Equality(Vector4 lhs, Vector4 rhs);
     static bool op_Inequality(Vector4 lhs, Vector4 rhs) { return !op_Equality(lhs, rhs); }
     static Vector4 op_ImplicitFromVector2(Vector2 v) { return Vector4(v.x, v.y, 0.0f, 0.0f); }
+
+    // The operators are the op_ members, so they give the same bits.
+    friend Vector4 operator-(Vector4 a, Vector4 b) { return op_Subtraction(a, b); }
+    friend Vector4 operator*(Vector4 a, float d) { return op_Multiply(a, d); }
+    friend Vector4 operator/(Vector4 a, float d) { return op_Division(a, d); }
+    friend bool operator==(Vector4 lhs, Vector4 rhs) { return op_Equality(lhs, rhs); }
+    friend bool operator!=(Vector4 lhs, Vector4 rhs) { return op_Inequality(lhs, rhs); }
 
     int32_t GetHashCode() const;
     bool Equals(managed::Object* other) const;

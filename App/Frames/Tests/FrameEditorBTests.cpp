@@ -225,7 +225,7 @@ TEST_F(FrameEditorBTest, AYawChangeTurnsThePartsAboutThePivotBeforePlacingThem)
 
     editor->ApplyFrame(2);
     EXPECT_NEAR(editor->ikComponent->solvers->pelvis->targetRotation.y, 30.0f, 1e-3f);
-    ExpectSameRotation(foot->get_rotation(), Quaternion::op_Multiply(Quaternion::Euler(0.0f, 30.0f, 0.0f), before));
+    ExpectSameRotation(foot->get_rotation(), Quaternion::Euler(0.0f, 30.0f, 0.0f) * before);
     EXPECT_TRUE(NearVector(foot->get_position(), stored));
 }
 

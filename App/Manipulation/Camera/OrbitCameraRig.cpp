@@ -112,9 +112,9 @@ void OrbitCameraRig::Place()
     Transform& rig = OrbitTransformOf(*this);
     rig.set_position(offsetFromTarget);
     Transform& aim = RequirePresent(target);
-    const Vector3 pan = Vector3::op_Addition(Vector3::op_Multiply(rig.get_up(), panStep.y), Vector3::op_Multiply(rig.get_right(), panStep.x));
-    aim.set_position(Vector3::op_Addition(aim.get_position(), pan));
-    rig.set_position(Vector3::op_Addition(rig.get_position(), aim.get_position()));
+    const Vector3 pan = rig.get_up() * panStep.y + rig.get_right() * panStep.x;
+    aim.set_position(aim.get_position() + pan);
+    rig.set_position(rig.get_position() + aim.get_position());
     rig.LookAt(aim.get_position(), Vector3::get_up());
 }
 

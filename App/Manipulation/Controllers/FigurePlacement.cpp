@@ -346,8 +346,8 @@ void FigureMoveHandle::OnDrag()
     if (std::abs(axisCopy.z) >= 0.9f)
         PlacementLog(Placement::kDepthAxisLog);
     const Vector3 current = PlacementMousePoint(kDepth);
-    const Vector3 moved = Vector3::Project(Vector3::op_Subtraction(current, pointerStart), axis);
-    root.set_position(Vector3::op_Addition(root.get_position(), moved));
+    const Vector3 moved = Vector3::Project(current - pointerStart, axis);
+    root.set_position(root.get_position() + moved);
     PlacementLog(std::string(Placement::kAxisMoveLog) + PlacementText(moved));
     pointerStart = current;
 }

@@ -161,11 +161,11 @@ void FrameEditingPositionDrag::DragTo(float x, float y)
 void FrameEditingPositionDrag::Move(float x, float y, bool scripted)
 {
     fingerPoint = ScreenToWorld(x, y);
-    if (Vector3::op_Inequality(fingerPoint, previousFingerPoint) && ShowsSelection())
+    if (fingerPoint != previousFingerPoint && ShowsSelection())
         ShowSelection(true);
     SetEditorFeedback(kPositionDragEditor, kFeedbackCode, StepRing(Vector3::Distance(fingerPoint, previousFingerPoint)));
     GetFrameEditor(kPositionDragEditor).SetPartMoved(editorObject.Get());
-    MoveTarget(Vector3::op_Subtraction(fingerPoint, previousFingerPoint));
+    MoveTarget(fingerPoint - previousFingerPoint);
     previousFingerPoint = fingerPoint;
     if (scripted)
         RequirePresent(ikComponent).UpdateSolver();
@@ -184,7 +184,7 @@ void FrameEditingPositionDrag::EndDrag()
     RecordIfMoved();
     SetDragBehaviourEnabled(false);
     SetEditorFeedback(kPositionDragEditor, kFeedbackCode, kReleaseAlpha);
-    if (AppMode() >= 8)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
     if (SubscribesAtPress())
         UnsubscribeFrameChanged();
@@ -192,7 +192,7 @@ void FrameEditingPositionDrag::EndDrag()
 
 bool FrameEditingPositionDrag::RecordIfMoved()
 {
-    if (!Vector3::op_Inequality(TargetPosition(), startPosition))
+    if (!(TargetPosition() != startPosition))
         return false;
     positionHistory->Push(startPosition);
     RecordUndoStep(managed::Action<>::Create(this, &FrameEditingPositionDrag::UndoPosition));
@@ -230,7 +230,7 @@ void PartDragController11::OnDisable()
 void PartDragController11::MoveTarget(Vector3 motion)
 {
     Transform& moved = RequireTransform(target);
-    moved.set_position(Vector3::op_Addition(moved.get_position(), motion));
+    moved.set_position(moved.get_position() + motion);
 }
 
 void PartDragController11::UndoPosition()
@@ -277,8 +277,8 @@ void PartDragController10::OnDisable()
 void PartDragController10::Update()
 {
     const Vector3 lead(0.0f, 0.0f, kMarkerLead);
-    RequireTransform(markerA).set_position(Vector3::op_Addition(RequireTransform(anchorA).get_position(), lead));
-    RequireTransform(markerB).set_position(Vector3::op_Addition(RequireTransform(anchorB).get_position(), lead));
+    RequireTransform(markerA).set_position(RequireTransform(anchorA).get_position() + lead);
+    RequireTransform(markerB).set_position(RequireTransform(anchorB).get_position() + lead);
 }
 
 Posing::PoseOffsetBone& PartDragController10::PoseRecord()
@@ -289,15 +289,15 @@ Posing::PoseOffsetBone& PartDragController10::PoseRecord()
 void PartDragController10::CarryAlong()
 {
     Transform& follower = RequireTransform(FindPositionDragObject(ContentNames::kBodyDragFollowerName));
-    follower.set_position(Vector3::op_Addition(follower.get_position(), offsetDelta));
+    follower.set_position(follower.get_position() + offsetDelta);
     RequireTransform(target).set_position(PoseRecord().targetPosition);
 }
 
 void PartDragController10::MoveTarget(Vector3 motion)
 {
-    const Vector3 moved = Vector3::op_Addition(RequireTransform(dragReference).get_position(), motion);
+    const Vector3 moved = RequireTransform(dragReference).get_position() + motion;
     Posing::PoseOffsetBone& record = PoseRecord();
-    offsetDelta = Vector3::op_Subtraction(moved, record.targetPosition);
+    offsetDelta = moved - record.targetPosition;
     record.targetPosition = moved;
     CarryAlong();
 }
@@ -313,7 +313,7 @@ void PartDragController10::UndoPosition()
 {
     SetCurrentFrameEdited(kPositionDragEditor);
     Posing::PoseOffsetBone& record = PoseRecord();
-    offsetDelta = Vector3::op_Subtraction(positionHistory->Peek(), record.targetPosition);
+    offsetDelta = positionHistory->Peek() - record.targetPosition;
     record.targetPosition = positionHistory->Pop();
     GetFrameEditorLink().NotifyPartEditing(this);
     CarryAlong();
@@ -377,7 +377,7 @@ void PartDragController51::Update()
         return;
     fingerPoint = TouchToWorld();
     Transform& own = RequireTransform(target);
-    own.set_position(Vector3::op_Addition(own.get_position(), Vector3::op_Subtraction(fingerPoint, previousFingerPoint)));
+    own.set_position(own.get_position() + (fingerPoint - previousFingerPoint));
     previousFingerPoint = fingerPoint;
 }
 
@@ -385,7 +385,7 @@ void PartDragController51::OnRelease()
 {
     dragging = false;
     RestoreMaterials();
-    if (!Vector3::op_Inequality(RequireTransform(target).get_position(), startPosition))
+    if (!(RequireTransform(target).get_position() != startPosition))
         return;
     positionHistory->Push(startPosition);
     PushUndoAction(managed::Action<>::Create(this, &PartDragController51::UndoPosition));

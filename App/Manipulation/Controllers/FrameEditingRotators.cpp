@@ -187,7 +187,7 @@ void FrameEditingRotator::EndDragSteps()
 
 bool FrameEditingRotator::RecordIfChanged()
 {
-    if (!Quaternion::op_Inequality(Part().get_rotation(), startRotation))
+    if (!(Part().get_rotation() != startRotation))
         return false;
     rotationHistory->Push(startRotation);
     RecordUndoStep(managed::Action<>::Create(this, &FrameEditingRotator::UndoRotation));
@@ -257,7 +257,7 @@ FrameEditorId PartDragController08::UndoBusyEditor() const
 
 bool PartDragController08::ShowsSelection() const
 {
-    return AppMode() <= 5;
+    return IsUpToFrameEditorMode();
 }
 
 void PartDragController08::Turn(float dx, float dy)
@@ -376,7 +376,7 @@ FrameEditorId PartDragController40::UndoBusyEditor() const
 
 bool PartDragController40::ShowsSelection() const
 {
-    return AppMode() <= 3;
+    return IsEarlyPoseMode();
 }
 
 void PartDragController40::Turn(float dx, float dy)

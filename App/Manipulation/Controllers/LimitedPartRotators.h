@@ -123,14 +123,23 @@ protected:
     private:                                                                                                                               \
         const LimitedRotatorSpec& Spec() const override;                                                                                   \
     };
+// Turns its grandparent: yaw within (-80, 80) by the horizontal drag, roll within (-35, 70) by the vertical.
 MANIPULATION_LIMITED_ROTATOR(PartDragController31)
+// Turns its grandparent: roll within (-30, 30) by the horizontal drag, pitch within (-40, 40) by the vertical; marks the second editor.
 MANIPULATION_LIMITED_ROTATOR(PartDragController34)
+// Turns its grandparent as PartDragController34 does, marking no editor.
 MANIPULATION_LIMITED_ROTATOR(PartDragController35)
+// Turns its grandparent as PartDragController34 does, by another handle; marks the second editor.
 MANIPULATION_LIMITED_ROTATOR(PartDragController36)
+// Turns its grandparent: roll within (-30, 30) by the horizontal drag, pitch within (-30, 30) by the vertical; marks the second editor.
 MANIPULATION_LIMITED_ROTATOR(PartDragController38)
+// Turns its grandparent as PartDragController38 does, marking no editor.
 MANIPULATION_LIMITED_ROTATOR(PartDragController39)
+// Turns its grandparent: yaw within (-25, 40) by the horizontal drag, pitch within (-70, 45) by the vertical.
 MANIPULATION_LIMITED_ROTATOR(PartDragController42)
+// Turns its parent: yaw within (-40, 40) by the horizontal drag, pitch within (-50, 50) by the vertical.
 MANIPULATION_LIMITED_ROTATOR(PartDragController44)
+// Turns its parent: yaw within (-50, 50) by the horizontal drag, roll within (-55, 55) by the vertical.
 MANIPULATION_LIMITED_ROTATOR(PartDragController46)
 #undef MANIPULATION_LIMITED_ROTATOR
 
@@ -210,6 +219,7 @@ protected:
     virtual bool HasHandle() const = 0;
 };
 
+// A toggle: flips its parent's x angle between 0 and 50 degrees at each press, hiding its handle's first child until the release.
 class PartDragController32 final : public PartToggle
 {
     MANAGED_CLASS(PartDragController32, PartToggle)
@@ -223,6 +233,7 @@ private:
     bool HasHandle() const override { return true; }
 };
 
+// A toggle: flips its parent's x angle between 0 and 10 degrees at each press; marks the second editor.
 class PartDragController41 final : public PartToggle
 {
     MANAGED_CLASS(PartDragController41, PartToggle)

@@ -315,7 +315,7 @@ void PartDragController::CaptureJointPointsOf(const Ref<GameObject>& rigObject)
 
 bool PartDragController::RecordIfTurned(VeltoEngine::Transform& turned, VeltoEngine::Quaternion start, RotationStack& undo)
 {
-    if (!VeltoEngine::Quaternion::op_Inequality(turned.get_rotation(), start))
+    if (!(turned.get_rotation() != start))
         return false;
     undo.Push(start);
     RecordUndoStep();
@@ -324,7 +324,7 @@ bool PartDragController::RecordIfTurned(VeltoEngine::Transform& turned, VeltoEng
 
 bool PartDragController::RecordIfMoved(VeltoEngine::Transform& moved, Vector3 start, PositionStack& undo)
 {
-    if (!Vector3::op_Inequality(moved.get_position(), start))
+    if (!(moved.get_position() != start))
         return false;
     undo.Push(start);
     RecordUndoStep();
@@ -336,7 +336,7 @@ void PartDragController::ShowOwnPress()
     SetDragBehaviourEnabled(true);
     SetOwnFeedback(kPressAlpha);
     ResetRing();
-    if (AppMode() < 6)
+    if (IsUpToFrameEditorMode())
         ShowSelection(false);
     else
         Highlight();
@@ -347,7 +347,7 @@ void PartDragController::EndOwnRelease(FrameEditorId editor)
     Unsubscribe(editor);
     SetDragBehaviourEnabled(false);
     SetOwnFeedback(kReleaseAlpha);
-    if (AppMode() >= 8)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
 }
 } // namespace Manipulation

@@ -139,7 +139,7 @@ void PartDragController01::DragTo(float x, float y)
 void PartDragController01::Drag(Vector2 screenPoint, bool scripted)
 {
     fingerPoint = ScreenToWorld(screenPoint.x, screenPoint.y);
-    if (Vector3::op_Inequality(fingerPoint, previousFingerPoint) && ShowsSelection())
+    if (fingerPoint != previousFingerPoint && ShowsSelection())
         ShowSelection(true);
     const float alpha = StepRing(Vector3::Distance(fingerPoint, previousFingerPoint));
     SetEditorFeedback(DragEditor(), kFeedbackCode, alpha);
@@ -180,7 +180,7 @@ void PartDragController01::Drag(Vector2 screenPoint, bool scripted)
 bool PartDragController01::RecordIfLeftStart()
 {
     Transform& moved = RequirePresent(movedObject);
-    if (!Vector3::op_Inequality(moved.get_position(), startPartPosition) && !Quaternion::op_Inequality(moved.get_rotation(), startRotation))
+    if (!(moved.get_position() != startPartPosition) && !(moved.get_rotation() != startRotation))
         return false;
     undoPositions->Push(startPartPosition);
     undoRotations->Push(startRotation);
@@ -194,7 +194,7 @@ void PartDragController01::EndDrag()
     if (!dragging)
         return;
     dragging = false;
-    if (AppMode() > 7)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
     RecordIfLeftStart();
     SetDragBehaviourEnabled(false);

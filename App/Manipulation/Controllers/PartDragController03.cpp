@@ -26,7 +26,7 @@ namespace
 void MoveBy(const Ref<GameObject>& object, Vector3 delta)
 {
     Transform& transform = RequireTransform(object);
-    transform.set_position(Vector3::op_Addition(transform.get_position(), delta));
+    transform.set_position(transform.get_position() + delta);
 }
 
 // The pelvis record that holds the figure's place outside the first
@@ -92,7 +92,7 @@ PartDragController03::PartDragController03() : undoPivotPositions(managed::New<P
 
 void PartDragController03::Start()
 {
-    if (AppMode() <= 7)
+    if (IsMenuMode())
         FindSelectionHud();
     group = GameObject::FindGameObjectsWithTag(managed::String::Create(ContentNames::kFigureHandleGroupTag).Get());
     Ref<GameObject> figure = GameObject::FindWithTag(managed::String::Create(ContentNames::kPosedFigureTag).Get());
@@ -163,7 +163,7 @@ void PartDragController03::PressBegan()
     SetEditorFeedback(editor, kPressCode, kPressAlpha);
     ResetRing();
     previousFingerPoint = TouchToWorld();
-    if (AppMode() < 8)
+    if (IsMenuMode())
         ShowSelection(false);
     else
         Highlight();
@@ -187,7 +187,7 @@ void PartDragController03::TurnStep()
 {
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     const float h = HorizontalDragAxis();
-    if (AppMode() <= 7)
+    if (IsMenuMode())
         ShowSelection(true);
     SetEditorFeedback(editor, kTurnCode, StepRing(std::fabs(h), turnGain));
     const float a = h * kTurnRate;
@@ -225,21 +225,21 @@ void PartDragController03::MoveStep()
 {
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     fingerPoint = TouchToWorld();
-    if (Vector3::op_Inequality(fingerPoint, previousFingerPoint) && AppMode() <= 7)
+    if (fingerPoint != previousFingerPoint && IsMenuMode())
         ShowSelection(true);
     GetFrameEditor(editor).SetPartMoved(editorObject.Get());
     Transform& reference = RequireTransform(pivotReference);
-    const Vector3 p = Vector3::op_Addition(reference.get_position(), Vector3::op_Subtraction(fingerPoint, previousFingerPoint));
+    const Vector3 p = reference.get_position() + (fingerPoint - previousFingerPoint);
     SetEditorFeedback(editor, kMoveCode, StepRing(Vector3::Distance(fingerPoint, previousFingerPoint), moveGain));
     if (IsEditorAScene())
     {
-        moveDelta = Vector3::op_Subtraction(p, reference.get_position());
+        moveDelta = p - reference.get_position();
         reference.set_position(p);
     }
     else
     {
         Posing::PoseOffsetBone& pelvis = PelvisOf(bodyIkComponent);
-        moveDelta = Vector3::op_Subtraction(p, pelvis.targetPosition);
+        moveDelta = p - pelvis.targetPosition;
         pelvis.targetPosition = p;
     }
     RequireTransform(figurePivot).set_position(p);
@@ -256,7 +256,7 @@ void PartDragController03::MoveCarried()
     MoveBy(carriedFirst, moveDelta);
     Ref<Transform> handleParent = RequireTransform(turnHandle).get_parent();
     Transform& parent = RequirePresent(handleParent);
-    parent.set_position(Vector3::op_Addition(parent.get_position(), moveDelta));
+    parent.set_position(parent.get_position() + moveDelta);
     // The carried objects' own order: the lower ones first.
     for (int32_t index : {4, 5, 6, 7, 2, 3, 0, 1})
         MoveBy(RequireElement(carriedObjects, index), moveDelta);
@@ -276,7 +276,7 @@ bool PartDragController03::RecordIfChanged()
     if (IsTurnHandle())
     {
         const Vector3 angles = FigureAngles();
-        if (!Vector3::op_Inequality(startAngles, angles))
+        if (!(startAngles != angles))
             return false;
         undoAngles->Push(startAngles);
         RecordUndoStep(managed::Action<>::Create(this, &PartDragController03::UndoRotate));
@@ -284,7 +284,7 @@ bool PartDragController03::RecordIfChanged()
         return true;
     }
     const Vector3 position = FigurePosition();
-    if (!Vector3::op_Inequality(startPivotPosition, position))
+    if (!(startPivotPosition != position))
         return false;
     undoPivotPositions->Push(startPivotPosition);
     RecordUndoStep(managed::Action<>::Create(this, &PartDragController03::UndoMove));
@@ -307,7 +307,7 @@ void PartDragController03::PressEnded()
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetDragBehaviourEnabled(false);
     SetEditorFeedback(editor, kPressCode, kReleaseAlpha);
-    if (AppMode() > 7)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
     Unsubscribe(editor);
 }
@@ -321,7 +321,7 @@ void PartDragController03::UndoMove()
 {
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     SetCurrentFrameEdited(editor);
-    moveDelta = Vector3::op_Subtraction(undoPivotPositions->Peek(), FigurePosition());
+    moveDelta = undoPivotPositions->Peek() - FigurePosition();
     Transform& pivot = RequireTransform(figurePivot);
     pivot.set_position(undoPivotPositions->Pop());
     if (IsEditorAScene())

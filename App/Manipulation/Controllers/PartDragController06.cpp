@@ -113,7 +113,7 @@ PartDragController06::PartDragController06()
 
 void PartDragController06::Start()
 {
-    if (AppMode() <= 5)
+    if (IsUpToFrameEditorMode())
         FindSelectionHud();
     FindEditorAndViewCamera();
     rigObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kFigureRigTag).Get());
@@ -223,23 +223,22 @@ void PartDragController06::StepTo(float x, float y)
 {
     fingerPoint = ScreenToWorld(x, y);
     GetFrameEditor(ChooseEditor(kChainEditor)).SetPartMoved(editorObject.Get());
-    if (Vector3::op_Inequality(fingerPoint, previousFingerPoint) && AppMode() <= 5)
+    if (fingerPoint != previousFingerPoint && IsUpToFrameEditorMode())
         ShowSelection(true);
     Transform& moved = RequireTransform(part);
-    moved.set_position(Vector3::op_Subtraction(fingerPoint, Vector3::op_Subtraction(previousFingerPoint, moved.get_position())));
+    moved.set_position(fingerPoint - (previousFingerPoint - moved.get_position()));
     FollowSegment(segmentFollower1);
     FollowSegment(segmentFollower2);
 
     const Vector3 partPosition = moved.get_position();
-    stepDirection = Vector3::Normalize(Vector3::op_Subtraction(partPosition, lastPartPosition));
+    stepDirection = Vector3::Normalize(partPosition - lastPartPosition);
     const float stepLength = Vector3::Distance(partPosition, lastPartPosition);
     GameObjectList& links = RequireValue(chain);
     float share = kFirstChainShare;
     for (int32_t k = 0; k < links.GetCount(); ++k)
     {
         Transform& link = RequireTransform(links.GetItem(k));
-        link.set_position(
-            Vector3::op_Addition(link.get_position(), Vector3::op_Multiply(Vector3::op_Multiply(stepDirection, share), stepLength)));
+        link.set_position(link.get_position() + stepDirection * share * stepLength);
         share -= kChainShareDrop;
     }
     FollowSegment(segmentFollower3);
@@ -280,7 +279,7 @@ void PartDragController06::FollowHeight(const Ref<GameObject>& follower, const R
 
 bool PartDragController06::RecordIfMoved()
 {
-    if (!Vector3::op_Inequality(startPartPosition, PositionOf(part)))
+    if (!(startPartPosition != PositionOf(part)))
         return false;
     undoPartPositions->Push(startPartPosition);
     undoFollowerAPositions->Push(startFollowerAPosition);

@@ -183,12 +183,12 @@ void PartDragController07::ChooseViewMapping()
         forward,
         right,
         up,
-        Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(180.0f, up), right),
-        Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(180.0f, up), forward),
-        Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(180.0f, forward), up),
+        Quaternion::AngleAxis(180.0f, up) * right,
+        Quaternion::AngleAxis(180.0f, up) * forward,
+        Quaternion::AngleAxis(180.0f, forward) * up,
     };
     Ref<Transform> camera = Posing::TransformOf(&RequirePresent(viewCamera));
-    const Vector3 toCamera = Vector3::op_Subtraction(camera->get_position(), own->get_position());
+    const Vector3 toCamera = camera->get_position() - own->get_position();
     float best = 720.0f;
     for (int32_t i = 0; i < 6; ++i)
     {

@@ -161,7 +161,7 @@ void PartDragController101::PressMoved()
 void PartDragController101::MoveGoal(Posing::IkSolverBase& goal)
 {
     Transform& marker = RequireTransform(dragTarget);
-    const Vector3 d = Vector3::op_Addition(goal.targetPosition, Vector3::op_Subtraction(fingerPoint, startPoint));
+    const Vector3 d = goal.targetPosition + (fingerPoint - startPoint);
     goal.targetPosition = Vector3(d.x, d.y, marker.get_position().z);
     marker.set_position(goal.targetPosition);
     startPoint = fingerPoint;
@@ -172,16 +172,16 @@ void PartDragController101::PlaceBody(Vector3 finger)
     Posing::BipedIkSolverSet& solvers = SolversOf(ikComponent);
     Posing::PoseOffsetBone& pelvis = RequireValue(solvers.pelvis);
     const Vector3 anchor = RequireTransform(bodyAnchor).get_position();
-    const Vector3 d = Vector3::op_Addition(anchor, Vector3::op_Subtraction(finger, startPoint));
+    const Vector3 d = anchor + (finger - startPoint);
     const Vector3 t(d.x, d.y, anchor.z);
-    moveDelta = Vector3::op_Subtraction(t, pelvis.targetPosition);
+    moveDelta = t - pelvis.targetPosition;
     pelvis.targetPosition = t;
     Ref<GameObject> carried = GameObject::Find(managed::String::Create(ContentNames::kSpineGoalName).Get());
     Transform& carriedTransform = RequireTransform(carried);
-    carriedTransform.set_position(Vector3::op_Addition(carriedTransform.get_position(), moveDelta));
+    carriedTransform.set_position(carriedTransform.get_position() + moveDelta);
     RequireTransform(dragTarget).set_position(pelvis.targetPosition);
     Posing::IkSolverBase& spine = RequireValue(solvers.spine);
-    spine.targetPosition = Vector3::op_Addition(spine.targetPosition, moveDelta);
+    spine.targetPosition = spine.targetPosition + moveDelta;
 }
 
 void PartDragController101::MoveBody()

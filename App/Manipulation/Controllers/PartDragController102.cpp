@@ -34,7 +34,7 @@ void CarryBy(const Ref<ComponentList>& list, Vector3 delta)
     for (int32_t i = 0; i < members.GetCount(); ++i)
     {
         Transform& carried = CarriedTransform(members, i);
-        carried.set_position(Vector3::op_Addition(carried.get_position(), delta));
+        carried.set_position(carried.get_position() + delta);
     }
 }
 
@@ -98,7 +98,7 @@ PartDragController102::PartDragController102()
 
 void PartDragController102::Start()
 {
-    if (AppMode() <= 5)
+    if (IsUpToFrameEditorMode())
         FindSelectionHud();
     FindEditorAndViewCamera();
     rigObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kFigureRigTag).Get());
@@ -160,23 +160,23 @@ void PartDragController102::PressMoved()
     if (MoreThanOneTouch() || !dragging)
         return;
     fingerPoint = TouchToWorld();
-    if (Vector3::op_Inequality(fingerPoint, previousFingerPoint) && AppMode() <= 5)
+    if (fingerPoint != previousFingerPoint && IsUpToFrameEditorMode())
         ShowSelection(true);
     GetFrameEditor(ChooseEditor(kCarryEditor)).SetPartMoved(editorObject.Get());
     Transform& dragged = RequireTransform(draggedObject);
-    const Vector3 step = Vector3::op_Subtraction(fingerPoint, previousFingerPoint);
-    dragged.set_position(Vector3::op_Addition(dragged.get_position(), step));
+    const Vector3 step = fingerPoint - previousFingerPoint;
+    dragged.set_position(dragged.get_position() + step);
     SetOwnFeedback(StepRing(Vector3::Distance(fingerPoint, previousFingerPoint)));
     previousFingerPoint = fingerPoint;
 
-    delta1 = Vector3::op_Subtraction(dragged.get_position(), lastDraggedPosition);
+    delta1 = dragged.get_position() - lastDraggedPosition;
     CarryBy(carryList1, delta1);
-    delta2 = Vector3::op_Subtraction(dragged.get_position(), lastDraggedPosition);
+    delta2 = dragged.get_position() - lastDraggedPosition;
     if (dragged.get_localPosition().y < kLowJointHeight)
         delta2.y = 0.0f;
     CarryBy(carryList2, delta2);
     delta2.y = 0.0f;
-    delta2 = Vector3::op_Multiply(delta2, kThirdGroupShare);
+    delta2 = delta2 * kThirdGroupShare;
     CarryBy(carryList3, delta2);
     lastDraggedPosition = dragged.get_position();
     CaptureRig();
@@ -185,7 +185,7 @@ void PartDragController102::PressMoved()
 bool PartDragController102::RecordIfDragged()
 {
     Transform& dragged = RequireTransform(draggedObject);
-    if (!Vector3::op_Inequality(dragged.get_position(), startDraggedPosition))
+    if (!(dragged.get_position() != startDraggedPosition))
         return false;
     undoDraggedPositions->Push(startDraggedPosition);
     PushStarts(startPositions1, *undoList1Positions);
@@ -202,7 +202,7 @@ void PartDragController102::PressEnded()
     dragging = false;
     RecordIfDragged();
     Unsubscribe(ChooseEditor(kCarryEditor));
-    if (AppMode() > 7)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
     SetDragBehaviourEnabled(false);
     SetOwnFeedback(kReleaseAlpha);

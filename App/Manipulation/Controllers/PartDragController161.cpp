@@ -28,7 +28,7 @@ constexpr EditorChoice kCarryTurnEditor = EditorChoice::EitherSceneName;
 // direction.
 float ProbeHeight(Vector3 pivotPosition, Vector3 direction)
 {
-    return Vector3::op_Addition(pivotPosition, Vector3::op_Multiply(direction, PartDragController161::kProbeDistance)).y;
+    return (pivotPosition + direction * PartDragController161::kProbeDistance).y;
 }
 
 void LogTargetPosition(const char* when, Vector3 position)
@@ -90,7 +90,7 @@ PartDragController161::PartDragController161()
 
 void PartDragController161::Start()
 {
-    SetUpMember(AppMode() <= 5, true, kRingGain);
+    SetUpMember(IsUpToFrameEditorMode(), true, kRingGain);
 }
 
 void PartDragController161::Update() {}
@@ -135,7 +135,7 @@ void PartDragController161::PressBegan()
 void PartDragController161::ChooseCameraFace()
 {
     Ref<Transform> own = Posing::TransformOf(this);
-    const Vector3 d0 = Vector3::op_Subtraction(Posing::TransformOf(&RequirePresent(viewCamera))->get_position(), own->get_position());
+    const Vector3 d0 = Posing::TransformOf(&RequirePresent(viewCamera))->get_position() - own->get_position();
     const Vector3 forward = own->get_forward();
     lastForward = forward;
     const Vector3 d1 = Vector3::Cross(d0, own->get_up());
@@ -144,9 +144,9 @@ void PartDragController161::ChooseCameraFace()
         d0,
         d1,
         d2,
-        Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(180.0f, d2), d1),
-        Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(180.0f, d2), d0),
-        Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(180.0f, d0), d2),
+        Quaternion::AngleAxis(180.0f, d2) * d1,
+        Quaternion::AngleAxis(180.0f, d2) * d0,
+        Quaternion::AngleAxis(180.0f, d0) * d2,
     };
     float best = 720.0f;
     for (int32_t i = 0; i < 6; ++i)
@@ -222,7 +222,7 @@ void PartDragController161::PressMoved()
     if (MoreThanOneTouch() || !dragging)
         return;
     const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
-    if (AppMode() <= 5)
+    if (IsUpToFrameEditorMode())
         ShowSelection(true);
     SetOwnFeedback(StepRing(BothAxesAmount(h, v)));
     ApplyCameraDrag(0.0f, -scaledH);
@@ -233,7 +233,7 @@ void PartDragController161::PressMoved()
 
 bool PartDragController161::RecordIfPartTurned()
 {
-    if (!Quaternion::op_Inequality(Part().get_rotation(), startRotation))
+    if (!(Part().get_rotation() != startRotation))
         return false;
     undoRotations->Push(startRotation);
     undoTargetAPositions->Push(startTargetAPosition);

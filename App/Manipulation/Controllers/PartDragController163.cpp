@@ -181,7 +181,7 @@ void PartDragController163::PressMoved()
 bool PartDragController163::RecordIfCurled()
 {
     Posing::TransformArray& group = RequireValue(groupTransforms);
-    if (group.GetLength() == 0 || !Quaternion::op_Inequality(GroupTransform(group, 0).get_rotation(), startRotations->Data()[0]))
+    if (group.GetLength() == 0 || !(GroupTransform(group, 0).get_rotation() != startRotations->Data()[0]))
         return false;
     for (int32_t i = 0; i < startRotations->GetLength(); ++i)
         undoRotationSets->Push(startRotations->Data()[i]);
@@ -194,7 +194,7 @@ void PartDragController163::PressEnded()
     if (!dragging)
         return;
     dragging = false;
-    if (AppMode() >= 8)
+    if (IsBeyondMenuModes())
         RestoreGroupMaterials();
     SetDragBehaviourEnabled(false);
     RecordIfCurled();

@@ -67,7 +67,7 @@ PartDragController140::PartDragController140() : undoPositions(managed::New<Posi
 
 void PartDragController140::Start()
 {
-    SetUpMember(AppMode() <= 5, true, kRingGain);
+    SetUpMember(IsUpToFrameEditorMode(), true, kRingGain);
     startPartPosition = RequirePresent(movedObject).get_position();
 }
 
@@ -95,7 +95,7 @@ void PartDragController140::PressMoved()
     if (MoreThanOneTouch() || !dragging)
         return;
     const float v = VerticalDragAxis();
-    if (AppMode() <= 5)
+    if (IsUpToFrameEditorMode())
         ShowSelection(true);
     GetFrameEditor(ChooseEditor(EditorChoice::EitherSceneName)).SetPartMoved(editorObject.Get());
     SetOwnFeedback(StepRing(std::fabs(v)));
@@ -106,7 +106,7 @@ void PartDragController140::PressMoved()
     position.y += step;
     moved.set_position(position);
     const Vector3 own = Posing::TransformOf(this)->get_position();
-    const float angle = Vector3::Angle(Vector3::get_up(), Vector3::op_Subtraction(moved.get_position(), own));
+    const float angle = Vector3::Angle(Vector3::get_up(), moved.get_position() - own);
     if (angle < kLowestAngle || angle > kHighestAngle)
     {
         position = moved.get_position();
@@ -158,7 +158,7 @@ PartDragController141::PartDragController141() : undoRotations(managed::New<Rota
 
 void PartDragController141::Start()
 {
-    SetUpMember(AppMode() <= 5, true, kRingGain);
+    SetUpMember(IsUpToFrameEditorMode(), true, kRingGain);
 }
 
 void PartDragController141::Update() {}
@@ -186,7 +186,7 @@ void PartDragController141::PressMoved()
         return;
     const float h = HorizontalDragAxis();
     const float v = VerticalDragAxis();
-    if (AppMode() <= 5)
+    if (IsUpToFrameEditorMode())
         ShowSelection(true);
     SetOwnFeedback(StepRing(std::fabs(v)));
 
@@ -318,7 +318,7 @@ void PartDragController142::PressEnded()
     if (!dragging)
         return;
     dragging = false;
-    if (AppMode() >= 8)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
     SetEditorFeedback(FrameEditorId::B, kFeedbackCode, kReleaseAlpha);
     RecordIfTurned(RequirePresent(Above(this, 1)), startRotation, *undoRotations);
@@ -362,7 +362,7 @@ PartDragController162::PartDragController162() : undoRotations(managed::New<Rota
 void PartDragController162::Start()
 {
     highlightObject = get_gameObject();
-    SetUpMember(AppMode() <= 3, false, kRingGain);
+    SetUpMember(IsEarlyPoseMode(), false, kRingGain);
 }
 
 void PartDragController162::Update() {}
@@ -382,7 +382,7 @@ void PartDragController162::PressBegan()
     Subscribe(FrameEditorId::B);
     startRotation = Posing::TransformOf(this)->get_rotation();
     SetDragBehaviourEnabled(true);
-    if (AppMode() < 4)
+    if (IsEarlyPoseMode())
         ShowSelection(false);
     else
         Highlight();
@@ -395,7 +395,7 @@ void PartDragController162::PressMoved()
     if (MoreThanOneTouch() || !dragging)
         return;
     const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
-    if (AppMode() <= 3)
+    if (IsEarlyPoseMode())
         ShowSelection(true);
     SetEditorFeedback(FrameEditorId::B, kFeedbackCode, StepRing(BothAxesAmount(h, v)));
     RotateAboutCamera(-scaledV, 0.0f);
@@ -431,7 +431,7 @@ void PartDragController162::PressEnded()
     SetDragBehaviourEnabled(false);
     RecordIfTurned(*Posing::TransformOf(this), startRotation, *undoRotations);
     Unsubscribe(FrameEditorId::B);
-    if (AppMode() >= 4)
+    if (!IsEarlyPoseMode())
         RestoreMaterials();
     SetEditorFeedback(FrameEditorId::B, kFeedbackCode, kReleaseAlpha);
 }
@@ -494,7 +494,7 @@ void PartDragController164::PressBegan()
         return;
     const FrameEditorId editor = ChooseEditor(EditorChoice::EitherSceneName);
     dragging = true;
-    if (AppMode() < 8)
+    if (IsMenuMode())
         ShowSelection(false);
     else
         Highlight();
@@ -511,7 +511,7 @@ void PartDragController164::PressMoved()
     if (MoreThanOneTouch() || !dragging)
         return;
     const auto [h, v, scaledH, scaledV] = ReadDragAxes(kAxisGain);
-    if (AppMode() <= 7)
+    if (IsMenuMode())
         ShowSelection(true);
     SetOwnFeedback(StepRing(BothAxesAmount(h, v)));
     RotateAboutOwnAxes(0.0f, -scaledH);
@@ -532,7 +532,7 @@ void PartDragController164::PressEnded()
         return;
     RecordIfTurned(RequirePresent(turnedObject), startRotation, *undoRotations);
     dragging = false;
-    if (AppMode() >= 8)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
     Unsubscribe(ChooseEditor(EditorChoice::EitherSceneName));
     SetDragBehaviourEnabled(false);

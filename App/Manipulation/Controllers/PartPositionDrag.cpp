@@ -187,7 +187,7 @@ void PartPositionDrag::Drag()
         return;
     touchPoint = PositionDragFingerPoint(RequirePresent(camera), touchDepth);
     VeltoEngine::Transform& part = *Posing::TransformOf(this);
-    if (Vector3::op_Inequality(touchPoint, previousTouchPoint) && IsPositionDragDisplayMode(AppMode()))
+    if (touchPoint != previousTouchPoint && IsPositionDragDisplayMode(AppMode()))
         GetSelectionHud().ShowSelection(selectionDisplay.Get(), true, part.GetInstanceID());
     ringIndex = ringIndex > ringSize - 2 ? 0 : ringIndex + 1;
     managed::Array<float>& ring = RequireValue(speedRing);
@@ -198,7 +198,7 @@ void PartPositionDrag::Drag()
     for (int32_t i = 0; i < ring.GetLength(); ++i)
         sum += ring.Data()[i];
     GetFrameEditor(FrameEditorId::B).SetFeedbackAlpha(editorObject.Get(), kPositionDragFeedback, sum / static_cast<float>(ringSize));
-    part.set_position(Vector3::op_Addition(part.get_position(), Vector3::op_Subtraction(touchPoint, previousTouchPoint)));
+    part.set_position(part.get_position() + (touchPoint - previousTouchPoint));
     previousTouchPoint = touchPoint;
 }
 
@@ -216,7 +216,7 @@ void PartPositionDrag::Release()
     if (!dragging)
         return;
     dragging = false;
-    if (Vector3::op_Inequality(Posing::TransformOf(this)->get_position(), startPosition))
+    if (Posing::TransformOf(this)->get_position() != startPosition)
         RecordMove();
     if (AppMode() > kPositionDragRestoreAboveMode)
     {
@@ -230,7 +230,7 @@ void PartPositionDrag::Release()
 void PartPositionDrag::CommitMove()
 {
     const Vector3 position = Posing::TransformOf(this)->get_position();
-    if (!Vector3::op_Inequality(position, startPosition))
+    if (!(position != startPosition))
         return;
     RecordMove();
     startPosition = position;

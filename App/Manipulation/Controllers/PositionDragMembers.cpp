@@ -76,12 +76,12 @@ Vector3 PartPositionOf(const Ref<GameObject>& object)
 void MoveByFinger(const Ref<GameObject>& part, Vector3 finger, Vector3 previousFinger)
 {
     Transform& moved = RequireTransform(part);
-    moved.set_position(Vector3::op_Subtraction(finger, Vector3::op_Subtraction(previousFinger, moved.get_position())));
+    moved.set_position(finger - (previousFinger - moved.get_position()));
 }
 
 void ScaleBy(Transform& transform, float factor)
 {
-    transform.set_localScale(Vector3::op_Multiply(transform.get_localScale(), factor));
+    transform.set_localScale(transform.get_localScale() * factor);
 }
 } // namespace
 
@@ -191,7 +191,7 @@ void PartDragController120::PressMoved()
     if (MoreThanOneTouch() || !dragging)
         return;
     fingerPoint = TouchToWorld();
-    if (Vector3::op_Inequality(fingerPoint, previousFingerPoint) && ShowsSelection())
+    if (fingerPoint != previousFingerPoint && ShowsSelection())
         ShowSelection(true);
     SetEditorFeedback(kTetherEventEditor, kFeedbackCode, StepRing(Vector3::Distance(fingerPoint, previousFingerPoint)));
     GetFrameEditor(ChooseEditor(kTetherFlagEditor)).SetPartMoved(editorObject.Get());
@@ -211,7 +211,7 @@ void PartDragController120::PressEnded()
     Unsubscribe(kTetherEventEditor);
     SetDragBehaviourEnabled(false);
     SetEditorFeedback(kTetherEventEditor, kFeedbackCode, kReleaseAlpha);
-    if (AppMode() >= 8)
+    if (IsBeyondMenuModes())
         RestoreMaterials();
 }
 
@@ -280,7 +280,7 @@ PartDragController05::PartDragController05()
 
 void PartDragController05::Start()
 {
-    SetUpMember(AppMode() <= 5, true, kRingGain);
+    SetUpMember(IsUpToFrameEditorMode(), true, kRingGain);
 }
 
 void PartDragController05::OnDisable()
@@ -339,7 +339,7 @@ void PartDragController05::StepTo(float x, float y)
 {
     fingerPoint = ScreenToWorld(x, y);
     GetFrameEditor(ChooseEditor(kLiftEditor)).SetPartMoved(editorObject.Get());
-    if (Vector3::op_Inequality(fingerPoint, previousFingerPoint) && AppMode() <= 5)
+    if (fingerPoint != previousFingerPoint && IsUpToFrameEditorMode())
         ShowSelection(true);
     MoveByFinger(part, fingerPoint, previousFingerPoint);
     RequirePresent(RequirePresent(followerObject).GetComponent<SegmentFollower>()).Follow();
@@ -356,7 +356,7 @@ void PartDragController05::StepTo(float x, float y)
 
 bool PartDragController05::RecordIfMoved()
 {
-    if (!Vector3::op_Inequality(startPartPosition, PartPositionOf(part)))
+    if (!(startPartPosition != PartPositionOf(part)))
         return false;
     undoPartPositions->Push(startPartPosition);
     undoCoupledPositions->Push(startCoupledPosition);
@@ -436,7 +436,7 @@ PartDragController121::PartDragController121()
 
 void PartDragController121::Start()
 {
-    if (AppMode() <= 5)
+    if (IsUpToFrameEditorMode())
         FindSelectionHud();
     FindEditorAndViewCamera();
     rigObject = GameObject::FindWithTag(managed::String::Create(ContentNames::kFigureRigTag).Get());
@@ -484,7 +484,7 @@ void PartDragController121::PressMoved()
     if (MoreThanOneTouch() || !dragging)
         return;
     fingerPoint = TouchToWorld();
-    if (Vector3::op_Inequality(fingerPoint, previousFingerPoint) && AppMode() <= 5)
+    if (fingerPoint != previousFingerPoint && IsUpToFrameEditorMode())
         ShowSelection(true);
     GetFrameEditor(ChooseEditor(kRigDragEditor)).SetPartMoved(editorObject.Get());
     MoveByFinger(part, fingerPoint, previousFingerPoint);
@@ -495,7 +495,7 @@ void PartDragController121::PressMoved()
 
 bool PartDragController121::RecordIfMoved()
 {
-    if (!Vector3::op_Inequality(startPartPosition, PartPositionOf(part)))
+    if (!(startPartPosition != PartPositionOf(part)))
         return false;
     undoPartPositions->Push(startPartPosition);
     undoJointARotations->Push(startJointARotation);

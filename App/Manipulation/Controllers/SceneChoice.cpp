@@ -48,4 +48,24 @@ int32_t AppMode()
 {
     return VeltoEngine::PlayerPrefs::GetIntOrZero(managed::String::Create(ContentNames::kAppModeKey).Get());
 }
+
+bool IsEarlyPoseMode()
+{
+    return AppMode() <= 3;
+}
+
+bool IsUpToFrameEditorMode()
+{
+    return AppMode() <= 5;
+}
+
+bool IsMenuMode()
+{
+    return AppMode() <= ContentNames::kLastAppMode;
+}
+
+bool IsBeyondMenuModes()
+{
+    return AppMode() > ContentNames::kLastAppMode;
+}
 } // namespace Manipulation

@@ -30,4 +30,15 @@ FrameEditorId ChooseEditor(EditorChoice choice);
 
 // The stored app mode; 0 when none was stored.
 int32_t AppMode();
+// The mode ranges the part controllers' gates test (which modes show the
+// selection display and which the highlight material), each through AppMode.
+// Modes up to 3: the first three pose modes (or none stored).
+bool IsEarlyPoseMode();
+// Modes up to 5, the first frame editor's own mode.
+bool IsUpToFrameEditorMode();
+// Modes up to 7: every mode the main menu opens.
+bool IsMenuMode();
+// Modes above 7, none of the main menu's: there the release puts back the
+// materials the highlight replaced.
+bool IsBeyondMenuModes();
 } // namespace Manipulation

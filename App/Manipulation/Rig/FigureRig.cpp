@@ -42,7 +42,7 @@ template <class A> auto& RigElement(const Ref<A>& array, int32_t index)
 
 Vector3 AddEuler(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Addition(a, b);
+    return a + b;
 }
 } // namespace
 
@@ -140,7 +140,7 @@ void FigureRig::OrientAlongCurve()
 
     const Vector3 a1 = first.get_localEulerAngles();
     first.LookAtUp(second.get_position());
-    const Vector3 d1 = Vector3::op_Subtraction(a1, first.get_localEulerAngles());
+    const Vector3 d1 = a1 - first.get_localEulerAngles();
     const int32_t count = drivenObjects->GetLength();
     for (int32_t k = 0; k < count; ++k)
     {
@@ -153,12 +153,12 @@ void FigureRig::OrientAlongCurve()
 
     const Vector3 a2 = second.get_localEulerAngles();
     second.LookAtUp(third.get_position());
-    const Vector3 d2 = Vector3::op_Subtraction(a2, second.get_localEulerAngles());
+    const Vector3 d2 = a2 - second.get_localEulerAngles();
     third.set_localEulerAngles(AddEuler(third.get_localEulerAngles(), d2));
 
     const Vector3 w3 = third.get_eulerAngles();
     third.LookAtUp(fourth.get_position());
-    const Vector3 d3 = Vector3::op_Subtraction(w3, third.get_eulerAngles());
+    const Vector3 d3 = w3 - third.get_eulerAngles();
     if (editorA.IsUndoInProgress(editorObject.Get()))
     {
         busy = false;

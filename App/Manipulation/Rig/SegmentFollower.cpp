@@ -38,12 +38,12 @@ void SegmentFollower::Calibrate()
     const Vector3 b = RequirePresent(segmentEnd).get_position();
     Ref<Transform> own = Posing::TransformOf(this);
     const Vector3 o = own->get_position();
-    const Vector3 u = Vector3::Normalize(Vector3::op_Subtraction(b, a));
+    const Vector3 u = Vector3::Normalize(b - a);
     float best = Vector3::Distance(b, a);
     float step = 0.1f;
     for (;;)
     {
-        const Vector3 sample = Vector3::op_Addition(a, Vector3::op_Multiply(u, step));
+        const Vector3 sample = a + u * step;
         const float distance = Vector3::Distance(o, sample);
         // Written as "not smaller" so that a NaN distance ends the search.
         if (!(distance < best))
@@ -53,16 +53,15 @@ void SegmentFollower::Calibrate()
     }
     stepAlongSegment = step;
     offsetDistance = best;
-    offsetDirection = Vector3::Normalize(Vector3::op_Subtraction(o, Vector3::op_Addition(a, Vector3::op_Multiply(u, step))));
+    offsetDirection = Vector3::Normalize(o - (a + u * step));
 }
 
 void SegmentFollower::Follow()
 {
     const Vector3 a = RequirePresent(segmentStart).get_position();
     const Vector3 b = RequirePresent(segmentEnd).get_position();
-    const Vector3 u = Vector3::Normalize(Vector3::op_Subtraction(b, a));
-    const Vector3 placed = Vector3::op_Addition(Vector3::op_Addition(a, Vector3::op_Multiply(u, stepAlongSegment)),
-                                                Vector3::op_Multiply(offsetDirection, offsetDistance));
+    const Vector3 u = Vector3::Normalize(b - a);
+    const Vector3 placed = a + u * stepAlongSegment + offsetDirection * offsetDistance;
     Posing::TransformOf(this)->set_position(placed);
 }
 

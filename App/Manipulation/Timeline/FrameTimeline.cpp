@@ -208,7 +208,7 @@ template <class Knob> int32_t DragCandidate(Knob& knob, Vector3& candidate)
 {
     knob.touchWorldPoint = FingerInWorld(knob);
     const Vector3 knobPosition = managed::Cast<Transform>(knob.get_transform().Get())->get_position();
-    candidate = Vector3::op_Subtraction(knob.touchWorldPoint, Vector3::op_Subtraction(knob.grabPoint, knobPosition));
+    candidate = knob.touchWorldPoint - (knob.grabPoint - knobPosition);
     const Vector3 screen = Need(knob.uiCamera).WorldToScreenPoint(candidate);
     knob.dragFrame = SlotAt(screen.x, knob.offset, knob.step);
     return knob.dragFrame;
@@ -374,7 +374,7 @@ void FrameTimeline::Start()
     barWidth = BoundsOf(rangeBar).get_size().x;
     labelObject = FirstChild(*this);
     const VeltoEngine::Bounds startKnob = BoundsOf(startKnobObject);
-    offset = Need(uiCamera).WorldToScreenPoint(Vector3::op_Addition(startKnob.get_max(), startKnob.get_size())).x;
+    offset = Need(uiCamera).WorldToScreenPoint(startKnob.get_max() + startKnob.get_size()).x;
 }
 
 void FrameTimeline::LayoutRangeBar()
@@ -560,7 +560,7 @@ void FrameTimelineB::Start()
     FindSceneObjects(*this, kStartKnobStartFraction);
     const VeltoEngine::Bounds own = BoundsOf(get_gameObject());
     offset = Need(uiCamera).WorldToScreenPoint(own.get_max()).x;
-    knobScreenWidth = uiCamera->WorldToScreenPoint(Vector3::op_Addition(own.get_max(), own.get_size())).x - offset;
+    knobScreenWidth = uiCamera->WorldToScreenPoint(own.get_max() + own.get_size()).x - offset;
 }
 
 void FrameTimelineB::RefreshFromEditor()

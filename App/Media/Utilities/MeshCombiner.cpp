@@ -209,8 +209,8 @@ void ChildMeshCombiner::Start()
     {
         MeshInstance instance;
         instance.mesh = piece.mesh;
-        instance.transform = Matrix4x4::op_Multiply(
-            worldToLocal, managed::Cast<VeltoEngine::Transform>(piece.filter->get_transform().Get())->get_localToWorldMatrix());
+        instance.transform =
+            worldToLocal * managed::Cast<VeltoEngine::Transform>(piece.filter->get_transform().Get())->get_localToWorldMatrix();
         const int32_t lastSubMesh = piece.mesh->get_subMeshCount() - 1;
         for (int32_t m = 0; m < piece.materials->GetLength(); ++m)
         {

@@ -73,8 +73,8 @@ void AddFigureLimit(VeltoEngine::GameObject& gameObject, const BipedFigure::Bone
 void MoveRootAlone(Transform& root, Transform& body, const BipedFigureOptions& options)
 {
     body.SetParent(nullptr, true);
-    root.set_localPosition(Vector3::op_Addition(root.get_localPosition(), Vector3(0.0f, options.rootRaise, 0.0f)));
-    root.set_localRotation(Quaternion::op_Multiply(root.get_localRotation(), Quaternion::Euler(0.0f, options.rootTurnDegrees, 0.0f)));
+    root.set_localPosition(root.get_localPosition() + Vector3(0.0f, options.rootRaise, 0.0f));
+    root.set_localRotation(root.get_localRotation() * Quaternion::Euler(0.0f, options.rootTurnDegrees, 0.0f));
     body.SetParent(&root, true);
 }
 } // namespace

@@ -77,7 +77,7 @@ private:
 
 bool SamePosition(Transform* a, Transform* b)
 {
-    return Vector3::op_Equality(a->get_position(), b->get_position());
+    return a->get_position() == b->get_position();
 }
 
 BipedBoneSet& CheckedSet(BipedBoneSet* set)
@@ -209,9 +209,8 @@ bool BipedBoneSet::CheckLimbBend(Transform* first, Transform* second, Transform*
     if (first == nullptr || second == nullptr || third == nullptr)
         managed::RaiseNullReferenceException();
     const Vector3 origin = first->get_position();
-    const Vector3 normal = Vector3::Cross(Vector3::op_Subtraction(second->get_position(), origin),
-                                          Vector3::op_Subtraction(third->get_position(), origin));
-    if (!Vector3::op_Equality(normal, Vector3::get_zero()))
+    const Vector3 normal = Vector3::Cross(second->get_position() - origin, third->get_position() - origin);
+    if (!(normal == Vector3::get_zero()))
         return true;
     return CheckReport(log)
         .Text(KitTexts::kBipedStraightLimbBefore)
@@ -243,10 +242,8 @@ bool BipedBoneSet::CheckSideOrder(BipedBoneSet* set, bool log)
     if (s.root == nullptr || s.leftHand == nullptr || s.rightHand == nullptr || s.leftFoot == nullptr || s.rightFoot == nullptr)
         managed::RaiseNullReferenceException();
     const Vector3 right = s.root->get_right();
-    const float hands =
-        Vector3::Dot(right, Vector3::Normalize(Vector3::op_Subtraction(s.rightHand->get_position(), s.leftHand->get_position())));
-    const float feet =
-        Vector3::Dot(right, Vector3::Normalize(Vector3::op_Subtraction(s.rightFoot->get_position(), s.leftFoot->get_position())));
+    const float hands = Vector3::Dot(right, Vector3::Normalize(s.rightHand->get_position() - s.leftHand->get_position()));
+    const float feet = Vector3::Dot(right, Vector3::Normalize(s.rightFoot->get_position() - s.leftFoot->get_position()));
     if (std::fmin(hands, feet) >= 0.0f)
         return true;
     return CheckReport(log).Text(KitTexts::kBipedSidesSwapped).Fail(s.root.Get());
@@ -254,6 +251,6 @@ bool BipedBoneSet::CheckSideOrder(BipedBoneSet* set, bool log)
 
 float BipedBoneSet::HeightAbove(Vector3 a, Vector3 b, VeltoEngine::Quaternion rotation)
 {
-    return VeltoEngine::Quaternion::op_MultiplyVector3(VeltoEngine::Quaternion::Inverse(rotation), Vector3::op_Subtraction(a, b)).y;
+    return (VeltoEngine::Quaternion::Inverse(rotation) * (a - b)).y;
 }
 } // namespace Posing

@@ -83,12 +83,12 @@ Vector3 FabrikRootChain::PulledTarget(FabrikRootChainArray* chains)
     for (int32_t i = 0; i < children; ++i)
     {
         FabrikRootChain& child = *(*chains)[ChildAt(i)];
-        const Vector3 toChild = Vector3::op_Subtraction((*child.Solver().bones)[0]->workPosition, own);
-        pulled = Vector3::op_Addition(pulled, Vector3::op_Multiply(toChild, child.pull / divisor));
+        const Vector3 toChild = (*child.Solver().bones)[0]->workPosition - own;
+        pulled = pulled + toChild * (child.pull / divisor);
     }
     if (keep <= 0.0f)
         return pulled;
-    return Vector3::op_Addition(pulled, Vector3::op_Multiply(Vector3::op_Subtraction(own, pulled), keep));
+    return pulled + (own - pulled) * keep;
 }
 
 void FabrikRootChain::BackwardStage(FabrikRootChainArray* chains, Vector3 position)

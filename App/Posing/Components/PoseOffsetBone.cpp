@@ -83,7 +83,7 @@ void PoseOffsetBone::Apply()
     // by the world-to-local round trip.
     Transform& transform = *bone;
     const Vector3 position = transform.get_position();
-    Vector3 moved = Vector3::op_Addition(position, positionOffset);
+    Vector3 moved = position + positionOffset;
     if (pull > 0.0f)
         moved = Vector3::Lerp(moved, targetPosition, pull);
     if (!PoseOffsetSameBits(moved, position))
@@ -94,7 +94,7 @@ void PoseOffsetBone::Apply()
         return;
     Quaternion rotation = transform.get_rotation();
     if (offsetTurns)
-        rotation = Quaternion::op_Multiply(Quaternion::Euler(rotationOffset), rotation);
+        rotation = Quaternion::Euler(rotationOffset) * rotation;
     if (turn > 0.0f)
         rotation = Quaternion::Slerp(rotation, Quaternion::Euler(targetRotation), turn);
     transform.set_rotation(rotation);

@@ -148,7 +148,7 @@ void FirstPersonAimRig::TurnBody()
     if (std::fabs(angle) <= limit)
         return;
     const float turn = angle > 0.0f ? angle - bodyTurnLimit : angle + bodyTurnLimit;
-    own.set_rotation(Quaternion::op_Multiply(Quaternion::AngleAxis(turn, own.get_up()), own.get_rotation()));
+    own.set_rotation(Quaternion::AngleAxis(turn, own.get_up()) * own.get_rotation());
 }
 
 void FirstPersonAimRig::Aim()
@@ -158,7 +158,7 @@ void FirstPersonAimRig::Aim()
     Transform& camera = Camera();
     const Quaternion rotation = camera.get_rotation();
     AimSolver& aimSolver = *AimComponent().solver;
-    aimSolver.set_TargetPosition(Vector3::op_Addition(camera.get_position(), Vector3::op_Multiply(camera.get_forward(), 10.0f)));
+    aimSolver.set_TargetPosition(camera.get_position() + camera.get_forward() * 10.0f);
     aimSolver.set_TargetWeight(aimWeight);
     aimSolver.Update();
     camera.set_rotation(rotation);
@@ -173,8 +173,7 @@ void FirstPersonAimRig::HoldGun()
     Transform& anchor = Anchor();
     managed::Ref<Transform> parent = gunTransform.get_parent();
     const Vector3 restPosition = parent ? parent->TransformPoint(gunRestLocalPosition) : gunRestLocalPosition;
-    const Quaternion restRotation =
-        parent ? Quaternion::op_Multiply(parent->get_rotation(), gunRestLocalRotation) : gunRestLocalRotation;
+    const Quaternion restRotation = parent ? parent->get_rotation() * gunRestLocalRotation : gunRestLocalRotation;
     gunTransform.set_position(Vector3::Lerp(anchor.get_position(), restPosition, w));
     gunTransform.set_rotation(Quaternion::Lerp(anchor.get_rotation(), restRotation, w));
 
@@ -188,7 +187,7 @@ void FirstPersonAimRig::HoldGun()
         if (!hands[i] || !IsPresent(hands[i]->bone.Get()))
             managed::RaiseNullReferenceException();
         inAnchor[i] = anchor.InverseTransformPoint(hands[i]->bone->get_position());
-        relative[i] = Quaternion::op_Multiply(anchorInverse, hands[i]->bone->get_rotation());
+        relative[i] = anchorInverse * hands[i]->bone->get_rotation();
     }
     for (int i = 0; i < 2; ++i)
         hands[i]->position = gunTransform.TransformPoint(inAnchor[i]);
@@ -198,7 +197,7 @@ void FirstPersonAimRig::HoldGun()
     firstLimb->weight = 1.0f;
     solver.Update();
     for (int i = 0; i < 2; ++i)
-        hands[i]->bone->set_rotation(Quaternion::op_Multiply(gunTransform.get_rotation(), relative[i]));
+        hands[i]->bone->set_rotation(gunTransform.get_rotation() * relative[i]);
 
     Transform& camera = Camera();
     camera.set_position(Vector3::Lerp(camera.get_position(), anchor.TransformPoint(cameraInGun), w));

@@ -85,7 +85,7 @@ void AnimatorCharacter::Move(bool moving, Vector3 input, Vector3 faceDirection, 
         turn = Mathf::Max(turn, angle - maxTurnLag);
     else if (angle < -maxTurnLag)
         turn = Mathf::Min(turn, angle + maxTurnLag);
-    own.set_rotation(Quaternion::op_Multiply(own.get_rotation(), Quaternion::AngleAxis(turn, Vector3::get_up())));
+    own.set_rotation(own.get_rotation() * Quaternion::AngleAxis(turn, Vector3::get_up()));
 
     smoothedInput = Vector3::Lerp(smoothedInput, input, dt * moveSmoothing);
     FigureAnimation& animation = GetFigureAnimation();
@@ -99,12 +99,11 @@ void AnimatorCharacter::OnAnimatorMove()
 {
     Transform& own = *TransformOf(this);
     const float dt = Time::get_deltaTime();
-    const Vector3 target =
-        Vector3::op_Multiply(Quaternion::op_MultiplyVector3(own.get_rotation(), Vector3::ClampMagnitude(moveInput, 1.0f)), moveSpeed);
+    const Vector3 target = own.get_rotation() * Vector3::ClampMagnitude(moveInput, 1.0f) * moveSpeed;
     velocity = Vector3::Lerp(velocity, target, dt * moveSmoothing);
     const Vector3 rootMotion = GetFigureAnimation().GetDeltaPosition(Animator());
-    const Vector3 step = Vector3::Lerp(Vector3::op_Multiply(velocity, dt), rootMotion, animatorDeltaWeight);
-    own.set_position(Vector3::op_Addition(own.get_position(), step));
+    const Vector3 step = Vector3::Lerp(velocity * dt, rootMotion, animatorDeltaWeight);
+    own.set_position(own.get_position() + step);
 }
 
 void AnimatorCharacterWithIk::Describe(managed::ClassBuilder<AnimatorCharacterWithIk>& d)
@@ -213,10 +212,10 @@ void AnimatorCharacterWithIk::Move(bool moving, Vector3 input, Vector3 faceDirec
 
     if (IsPresent(aimedBone.Get()))
     {
-        const Vector3 axis = Quaternion::op_MultiplyVector3(aimedBone->get_rotation(), aimedBoneAxis);
-        Quaternion q = Quaternion::FromToRotation(axis, Vector3::op_Subtraction(lookPosition, aimedBone->get_position()));
+        const Vector3 axis = aimedBone->get_rotation() * aimedBoneAxis;
+        Quaternion q = Quaternion::FromToRotation(axis, lookPosition - aimedBone->get_position());
         q = Quaternion::Lerp(Quaternion::get_identity(), q, aimedBoneWeight);
-        aimedBone->set_rotation(Quaternion::op_Multiply(q, aimedBone->get_rotation()));
+        aimedBone->set_rotation(q * aimedBone->get_rotation());
     }
 
     if (HeadCamera().get_enabled())
@@ -236,7 +235,7 @@ void AnimatorCharacterWithIk::LevelHeadCamera()
     const Quaternion q = Quaternion::FromToRotation(up, worldUp);
     // Lerp clamps the weight: a camera facing away is not corrected.
     const float weight = Vector3::Dot(TransformOf(this)->get_forward(), camera.get_forward());
-    camera.set_rotation(Quaternion::op_Multiply(Quaternion::Lerp(Quaternion::get_identity(), q, weight), camera.get_rotation()));
+    camera.set_rotation(Quaternion::Lerp(Quaternion::get_identity(), q, weight) * camera.get_rotation());
 }
 
 void AnimatorCharacterWithIk::OnGui()
@@ -291,7 +290,7 @@ void ThirdPersonInput::FrameEntry()
     const bool moving = !IsNoInput(input) || !IsNoInput(get_RawInputVector());
     Transform& camera = *TransformOf(cameraController.Get());
     const Vector3 forward = camera.get_forward();
-    const Vector3 lookPosition = Vector3::op_Addition(camera.get_position(), Vector3::op_Multiply(forward, 10.0f));
+    const Vector3 lookPosition = camera.get_position() + forward * 10.0f;
     character->Move(moving, input, forward, lookPosition);
 }
 } // namespace Posing

@@ -222,9 +222,9 @@ void AnimatorCharacterAnimation::OffsetByRotation(FullBodyEffector* effector, Qu
 {
     if (effector == nullptr || !IsPresent(effector->bone.Get()))
         managed::RaiseNullReferenceException();
-    const Vector3 d = Vector3::op_Subtraction(effector->bone->get_position(), TransformOf(this)->get_position());
-    const Vector3 turned = Vector3::op_Subtraction(Quaternion::op_MultiplyVector3(rotation, d), d);
-    effector->positionOffset = Vector3::op_Addition(effector->positionOffset, Vector3::op_Multiply(turned, weight));
+    const Vector3 d = effector->bone->get_position() - TransformOf(this)->get_position();
+    const Vector3 turned = rotation * d - d;
+    effector->positionOffset = effector->positionOffset + turned * weight;
 }
 
 void AnimatorCharacterAnimation::OnSolverUpdated()
@@ -257,7 +257,7 @@ MANAGED_CLASS_DEFINE(LegacyCharacterAnimation)
 Vector3 LegacyCharacterAnimation::GetPivotPoint()
 {
     VeltoEngine::Transform& own = *TransformOf(this);
-    return Vector3::op_Addition(own.get_position(), Vector3::op_Multiply(own.get_forward(), pivotForwardOffset));
+    return own.get_position() + own.get_forward() * pivotForwardOffset;
 }
 
 void LegacyCharacterAnimation::Start()
@@ -285,7 +285,7 @@ void LegacyCharacterAnimation::UpdateState(CharacterAnimState state)
         animation.CrossFade(animationComponent.Get(), idleClip.Get());
     RigidbodyCharacterBase& body = Character();
     const float speed = moveSpeedCurve->Evaluate(state.moveDirection.z);
-    body.MoveByDelta(Vector3::op_Multiply(TransformOf(&body)->get_forward(), dt * speed));
+    body.MoveByDelta(TransformOf(&body)->get_forward() * (dt * speed));
 }
 
 void PassThroughCharacterAnimation::Describe(managed::ClassBuilder<PassThroughCharacterAnimation>& d)

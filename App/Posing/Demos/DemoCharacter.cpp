@@ -36,19 +36,19 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 Vector3 Add(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Addition(a, b);
+    return a + b;
 }
 Vector3 Sub(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Subtraction(a, b);
+    return a - b;
 }
 Vector3 Mul(Vector3 a, float d)
 {
-    return Vector3::op_Multiply(a, d);
+    return a * d;
 }
 Vector3 Rotate(Quaternion q, Vector3 v)
 {
-    return Quaternion::op_MultiplyVector3(q, v);
+    return q * v;
 }
 Vector3 Flat(Vector3 v)
 {
@@ -176,7 +176,7 @@ void RigidbodyCharacterBase::RotateBodyAround(Vector3 point, Vector3 axis, float
     VeltoEngine::Rigidbody& body = Body();
     const Quaternion q = Quaternion::AngleAxis(angle, axis);
     body.MovePosition(Add(point, Rotate(q, Sub(body.get_position(), point))));
-    body.MoveRotation(Quaternion::op_Multiply(q, body.get_rotation()));
+    body.MoveRotation(q * body.get_rotation());
 }
 
 void RigidbodyCharacterBase::ResizeCapsule(float factor)

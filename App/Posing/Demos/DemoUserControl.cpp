@@ -78,12 +78,11 @@ void DemoUserControl::FrameEntry()
     Vector3 forward = camera.get_forward();
     forward.y = 0.0f;
     forward = forward.get_normalized();
-    moveState.move =
-        Vector3::op_Addition(Vector3::op_Multiply(forward, v), Vector3::op_Multiply(camera.get_right(), h)).get_normalized();
+    moveState.move = (forward * v + camera.get_right() * h).get_normalized();
     // Walking is the default or the Shift key's, not both.
     if (walkByDefault != Input::GetKey(KeyCode::LeftShift))
-        moveState.move = Vector3::op_Multiply(moveState.move, 0.5f);
-    moveState.lookTarget = Vector3::op_Addition(TransformOf(this)->get_position(), Vector3::op_Multiply(camera.get_forward(), 100.0f));
+        moveState.move = moveState.move * 0.5f;
+    moveState.lookTarget = TransformOf(this)->get_position() + camera.get_forward() * 100.0f;
     Character().Move(moveState);
 }
 

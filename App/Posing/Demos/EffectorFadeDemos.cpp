@@ -181,8 +181,7 @@ void AnimatedWeightDemo::ResetBody()
     managed::Ref<VeltoEngine::Rigidbody> body = resetBody->GetComponent<VeltoEngine::Rigidbody>();
     if (!IsPresent(body.Get()))
         managed::RaiseNullReferenceException();
-    body->MovePosition(
-        Vector3::op_Addition(resetStartPosition, Vector3::op_Multiply(VeltoEngine::Random::get_insideUnitSphere(), resetRadius)));
+    body->MovePosition(resetStartPosition + VeltoEngine::Random::get_insideUnitSphere() * resetRadius);
     body->MoveRotation(VeltoEngine::Quaternion::get_identity());
     body->set_velocity(Vector3::get_zero());
     body->set_angularVelocity(Vector3::get_zero());

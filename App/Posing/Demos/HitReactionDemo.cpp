@@ -60,7 +60,7 @@ void HitReactionDemo::FrameEntry()
     if (!IsPresent(hitReaction.Get()))
         managed::RaiseNullReferenceException();
     managed::Ref<VeltoEngine::Collider> collider = hit.get_collider();
-    hitReaction->Hit(collider.Get(), Vector3::op_Multiply(ray.get_direction(), hitForce), hit.get_point());
+    hitReaction->Hit(collider.Get(), ray.get_direction() * hitForce, hit.get_point());
     lastHitName = collider->get_name();
 }
 

@@ -92,7 +92,7 @@ void TouchProbe::Initialize(InteractionSystemComponent* system)
     InteractionSystemComponent& owner = Present(system);
     Transform& from = Present(origin.Get());
     Transform& object = ObjectTransform(interactionObject.Get());
-    const Vector3 offset = Vector3::op_Subtraction(object.get_position(), from.get_position());
+    const Vector3 offset = object.get_position() - from.get_position();
     localDirection = from.InverseTransformDirection(offset);
     distance = Vector3::Distance(object.get_position(), from.get_position());
 
@@ -159,7 +159,7 @@ bool TouchProbe::Probe(Vector3 direction)
 void TouchProbe::RestOnHit()
 {
     restPosition = hit.get_point();
-    restRotation = Quaternion::LookRotationUp(Vector3::op_UnaryNegation(hit.get_normal()));
+    restRotation = Quaternion::LookRotationUp(-hit.get_normal());
 }
 
 void TouchProbe::Release(InteractionSystemComponent* system)
@@ -183,7 +183,7 @@ void TouchProbe::Update(InteractionSystemComponent* system)
     InteractionSystemComponent& owner = Present(system);
     Transform& from = Present(origin.Get());
     const Vector3 direction = from.TransformDirection(localDirection);
-    hit.set_point(Vector3::op_Addition(from.get_position(), direction));
+    hit.set_point(from.get_position() + direction);
     const bool found = Probe(direction);
 
     if (active)
@@ -221,7 +221,7 @@ void TouchProbe::Update(InteractionSystemComponent* system)
     float goal = 0.0f;
     if (active)
     {
-        const bool resting = Vector3::op_Equality(object.get_position(), restPosition);
+        const bool resting = object.get_position() == restPosition;
         goal = EffectorInInteraction(owner, effector) && resting ? 0.0f : 1.0f;
     }
     const float frameTime = Time::get_deltaTime();

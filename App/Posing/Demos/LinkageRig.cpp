@@ -27,8 +27,8 @@ Transform& LinkagePresent(Transform* transform)
 void TurnAlong(Transform* bone, Vector3 axis, Transform* from, Transform* to)
 {
     Transform& turned = LinkagePresent(bone);
-    const Vector3 line = Vector3::op_Subtraction(LinkagePresent(from).get_position(), LinkagePresent(to).get_position());
-    turned.set_rotation(Quaternion::op_Multiply(Quaternion::FromToRotation(axis, line), turned.get_rotation()));
+    const Vector3 line = LinkagePresent(from).get_position() - LinkagePresent(to).get_position();
+    turned.set_rotation(Quaternion::FromToRotation(axis, line) * turned.get_rotation());
 }
 } // namespace
 
@@ -82,10 +82,9 @@ void LinkageRigDemo::StartEntry()
         managed::RaiseNullReferenceException();
 
     Transform& own = *TransformOf(this);
-    relativeRotation = Quaternion::op_Multiply(Quaternion::Inverse(LinkagePresent(anchor.Get()).get_rotation()), own.get_rotation());
+    relativeRotation = Quaternion::Inverse(LinkagePresent(anchor.Get()).get_rotation()) * own.get_rotation();
     Transform& pelvis = LinkagePresent(ik.references->pelvis.Get());
-    relativeOffset = Quaternion::op_MultiplyVector3(Quaternion::Inverse(pelvis.get_rotation()),
-                                                    Vector3::op_Subtraction(own.get_position(), pelvis.get_position()));
+    relativeOffset = Quaternion::Inverse(pelvis.get_rotation()) * (own.get_position() - pelvis.get_position());
     managed::Ref<FullBodyEffector> hand = ik.solver->GetEffector(EffectorKind::LeftHand);
     if (!hand)
         managed::RaiseNullReferenceException();
@@ -99,9 +98,8 @@ void LinkageRigDemo::LateFrameEntry()
     Transform& own = *TransformOf(this);
     Transform& anchorTransform = LinkagePresent(anchor.Get());
     const Quaternion anchorRotation = anchorTransform.get_rotation();
-    own.set_rotation(Quaternion::op_Multiply(anchorRotation, relativeRotation));
-    own.set_position(Vector3::op_Addition(anchorTransform.get_position(),
-                                          Vector3::op_Multiply(Quaternion::op_MultiplyVector3(anchorRotation, relativeOffset), offsetScale)));
+    own.set_rotation(anchorRotation * relativeRotation);
+    own.set_position(anchorTransform.get_position() + anchorRotation * relativeOffset * offsetScale);
 
     Transform& handleTransform = LinkagePresent(handle.Get());
     managed::Ref<FullBodyEffector> hand = ik.solver->GetEffector(EffectorKind::LeftHand);
@@ -111,7 +109,7 @@ void LinkageRigDemo::LateFrameEntry()
     hand->rotation = handleTransform.get_rotation();
 
     BipedBoneSet& bones = *ik.references;
-    const Vector3 axis = Quaternion::op_MultiplyVector3(LinkagePresent(bones.pelvis.Get()).get_rotation(), turnAxis);
+    const Vector3 axis = LinkagePresent(bones.pelvis.Get()).get_rotation() * turnAxis;
     TurnAlong(bones.rightUpperArm.Get(), axis, linkPointA.Get(), linkPointE.Get());
     TurnAlong(bones.leftUpperLeg.Get(), axis, linkPointB.Get(), linkPointD.Get());
     TurnAlong(bones.rightUpperLeg.Get(), axis, linkPointC.Get(), linkPointD.Get());

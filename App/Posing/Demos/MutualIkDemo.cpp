@@ -80,8 +80,8 @@ void MutualIkFigure::FollowTarget(int32_t kind, Transform* reference, Vector3 ta
 {
     FullBodyEffector& effector = MutualEffector(Solver(), kind);
     const Vector3 bone = MutualPresent(effector.bone.Get()).get_position();
-    const Vector3 offset = Vector3::op_Subtraction(bone, MutualPresent(reference).get_position());
-    effector.position = Vector3::Lerp(bone, Vector3::op_Addition(target, offset), w);
+    const Vector3 offset = bone - MutualPresent(reference).get_position();
+    effector.position = Vector3::Lerp(bone, target + offset, w);
 }
 
 managed::Ref<Transform> MutualIkFigure::GetLastSpineBone()
@@ -126,7 +126,7 @@ void MutualIkFigure::Solve(float w)
     if (!fullBodyIk->references)
         managed::RaiseNullReferenceException();
     Transform& head = MutualPresent(fullBodyIk->references->head.Get());
-    head.set_localRotation(Quaternion::op_Multiply(Quaternion::AngleAxis(boneTwistAngle * w, boneTwistAxis), head.get_localRotation()));
+    head.set_localRotation(Quaternion::AngleAxis(boneTwistAngle * w, boneTwistAxis) * head.get_localRotation());
 }
 
 void MutualIkDemo::Describe(managed::ClassBuilder<MutualIkDemo>& d)

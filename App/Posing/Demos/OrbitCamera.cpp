@@ -39,7 +39,7 @@ void LockPointer()
 
 Quaternion YawPitch(float yaw, float pitch)
 {
-    return Quaternion::op_Multiply(Quaternion::AngleAxis(yaw, Vector3::get_up()), Quaternion::AngleAxis(pitch, Vector3::get_right()));
+    return Quaternion::AngleAxis(yaw, Vector3::get_up()) * Quaternion::AngleAxis(pitch, Vector3::get_right());
 }
 } // namespace
 
@@ -162,8 +162,8 @@ void TargetOrbitCamera::UpdateTransform()
     const Vector3 targetPosition = target->get_position();
     const Vector3 followed = followSmoothly ? Vector3::Lerp(followPosition, targetPosition, dt * followSpeed) : targetPosition;
     followPosition = followed;
-    const Vector3 back = Vector3::op_Subtraction(offset, Vector3::op_Multiply(Vector3::get_forward(), distance));
-    cameraPosition = Vector3::op_Addition(followed, Quaternion::op_MultiplyVector3(cameraRotation, back));
+    const Vector3 back = offset - Vector3::get_forward() * distance;
+    cameraPosition = followed + cameraRotation * back;
     VeltoEngine::Transform& own = *TransformOf(this);
     own.set_position(cameraPosition);
     own.set_rotation(cameraRotation);

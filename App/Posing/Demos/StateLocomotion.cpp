@@ -103,15 +103,14 @@ void StateLocomotion::UpdateLocomotion()
         managed::RaiseNullReferenceException();
     Vector3 flatForward = TransformOf(viewCamera.Get())->get_forward();
     flatForward.y = 0.0f;
-    const Vector3 direction =
-        Quaternion::op_MultiplyVector3(Quaternion::LookRotationUp(flatForward), LocomotionInput::GetInputDirection());
+    const Vector3 direction = Quaternion::LookRotationUp(flatForward) * LocomotionInput::GetInputDirection();
 
     VeltoEngine::Transform& own = *TransformOf(this);
     const float dt = Time::get_deltaTime();
     if (!IsStill(direction))
     {
         const Vector3 forward = own.get_forward();
-        const Vector3 target = Quaternion::op_MultiplyVector3(Quaternion::FromToRotation(forward, direction), forward);
+        const Vector3 target = Quaternion::FromToRotation(forward, direction) * forward;
         Vector3 turned = forward;
         if (turnMode == LocomotionTurnMode::RotateTowardsTurn)
             turned = Vector3::RotateTowards(forward, target, dt * turnRate * GetSpeedFactor(), 1.0f);
@@ -125,12 +124,12 @@ void StateLocomotion::UpdateLocomotion()
     if (!currentState)
         managed::RaiseNullReferenceException();
     speed = VeltoEngine::Mathf::Lerp(speed, currentState->moveSpeed, dt * speedBlend * GetSpeedFactor());
-    const Vector3 step = Vector3::op_Multiply(velocity, dt * speed);
+    const Vector3 step = velocity * (dt * speed);
     managed::Ref<VeltoEngine::Rigidbody> body = GetComponent<VeltoEngine::Rigidbody>();
     if (IsPresent(body.Get()))
-        body->set_position(Vector3::op_Addition(body->get_position(), step));
+        body->set_position(body->get_position() + step);
     else
-        own.set_position(Vector3::op_Addition(own.get_position(), step));
+        own.set_position(own.get_position() + step);
 }
 
 void AnimatedStateLocomotion::Describe(managed::ClassBuilder<AnimatedStateLocomotion>& d)

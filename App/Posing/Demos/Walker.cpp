@@ -34,15 +34,15 @@ constexpr float kFullTurn = 6.2831855f;
 
 Vector3 WalkerAdd(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Addition(a, b);
+    return a + b;
 }
 Vector3 WalkerSub(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Subtraction(a, b);
+    return a - b;
 }
 Vector3 WalkerScale(Vector3 a, float d)
 {
-    return Vector3::op_Multiply(a, d);
+    return a * d;
 }
 // The walker's particle questions answered by the particle system module.
 class ModuleWalkerParticles final : public WalkerParticles
@@ -146,7 +146,7 @@ Vector3 WalkerBody::GetLegsUp()
         Vector3 t = v;
         Vector3::OrthoNormalize(normal, t);
         const Quaternion r = Quaternion::Lerp(Quaternion::get_identity(), Quaternion::FromToRotation(t, v), w);
-        n = Quaternion::op_MultiplyVector3(r, n);
+        n = r * n;
     }
     return n;
 }
@@ -158,8 +158,7 @@ void WalkerBody::FrameEntry()
 
     const Vector3 legsUp = GetLegsUp();
     const Quaternion rotation = own.get_rotation();
-    own.set_rotation(
-        Quaternion::Slerp(rotation, Quaternion::op_Multiply(Quaternion::FromToRotation(own.get_up(), legsUp), rotation), dt * tiltSpeed));
+    own.set_rotation(Quaternion::Slerp(rotation, Quaternion::FromToRotation(own.get_up(), legsUp) * rotation, dt * tiltSpeed));
 
     const Vector3 up = own.get_up();
     const Vector3 standing = WalkerAdd(GetLegsCentroid(), WalkerScale(up, bodyHeight));
@@ -168,8 +167,7 @@ void WalkerBody::FrameEntry()
 
     const Vector3 position = own.get_position();
     RaycastHit hit;
-    if (Physics::RaycastWithMask(WalkerAdd(position, WalkerScale(up, raycastHeight)), Vector3::op_UnaryNegation(up), hit,
-                                 raycastHeight + raycastDepth, groundLayers))
+    if (Physics::RaycastWithMask(WalkerAdd(position, WalkerScale(up, raycastHeight)), -up, hit, raycastHeight + raycastDepth, groundLayers))
     {
         hit.set_distance(hit.get_distance() - (raycastHeight + 2.0f));
         groundHit = hit;
@@ -275,10 +273,10 @@ Vector3 WalkerLeg::GetStepTarget(bool& found, float tilt, float extraDepth)
     if (!IsPresent(walker.bobPart.Get()))
         managed::RaiseNullReferenceException();
     const Vector3 axis = Vector3::Cross(up, WalkerSub(TransformOf(walker.bobPart.Get())->get_position(), foot));
-    const Vector3 direction = Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(tilt, axis), up);
+    const Vector3 direction = Quaternion::AngleAxis(tilt, axis) * up;
     RaycastHit hit;
-    found = Physics::RaycastWithMask(WalkerAdd(predicted, WalkerScale(direction, walker.raycastHeight)),
-                                     Vector3::op_UnaryNegation(direction), hit, walker.raycastHeight + extraDepth, walker.groundLayers);
+    found = Physics::RaycastWithMask(WalkerAdd(predicted, WalkerScale(direction, walker.raycastHeight)), -direction, hit,
+                                     walker.raycastHeight + extraDepth, walker.groundLayers);
     if (found)
         groundHit = hit;
     return WalkerAdd(groundHit.get_point(), WalkerScale(up, footHeight));
@@ -357,7 +355,7 @@ void WalkerController::FrameEntry()
     Vector3::OrthoNormalize(up, forward);
     const Quaternion look = Quaternion::LookRotation(forward, up);
     const float dt = Time::get_deltaTime();
-    const Vector3 move = Quaternion::op_MultiplyVector3(look, Vector3::Normalize(get_InputVector()));
+    const Vector3 move = look * Vector3::Normalize(get_InputVector());
     own.Translate(WalkerScale(move, dt * moveSpeed), VeltoEngine::Space::World);
     own.set_rotation(Quaternion::RotateTowards(own.get_rotation(), look, dt * turnSpeed));
 }

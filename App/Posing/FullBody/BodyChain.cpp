@@ -32,22 +32,22 @@ namespace
 {
 Vector3 ChainAdd(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Addition(a, b);
+    return a + b;
 }
 
 Vector3 ChainSub(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Subtraction(a, b);
+    return a - b;
 }
 
 Vector3 ChainScale(Vector3 v, float f)
 {
-    return Vector3::op_Multiply(v, f);
+    return v * f;
 }
 
 bool ChainIsZero(Vector3 v)
 {
-    return Vector3::op_Equality(v, Vector3::get_zero());
+    return v == Vector3::get_zero();
 }
 
 float ApplyResponseCurve(ResponseCurve curve, float k)
@@ -376,7 +376,7 @@ Vector3 BodyChain::Push(BodyChainArray* chains)
     if (k <= 0.0f)
         return Vector3::get_zero();
     k = ApplyResponseCurve(pushCurve, k);
-    const Vector3 offset = ChainScale(Vector3::op_UnaryNegation(span), k * pushStrength);
+    const Vector3 offset = ChainScale(-span, k * pushStrength);
     Node(0)->workPosition = ChainAdd(Node(0)->workPosition, offset);
     return offset;
 }
@@ -397,7 +397,7 @@ void BodyChain::Reach(BodyChainArray* chains)
     const float stretch = Mathf::Clamp(distance / length, 1.0f - reachForce, 1.0f + reachForce);
     const float curved = ApplyResponseCurve(reachCurve, Mathf::Clamp(stretch - 1.0f + reachForce, -1.0f, 1.0f));
     const float k = Mathf::Clamp(curved, 0.0f, distance);
-    const Vector3 offset = ChainScale(Vector3::op_Division(span, distance), length * k);
+    const Vector3 offset = ChainScale(span / distance, length * k);
     Node(0)->workPosition = ChainAdd(Node(0)->workPosition, ChainScale(offset, 1.0f - Node(0)->effectorPositionWeight));
     Node(2)->workPosition = ChainAdd(Node(2)->workPosition, offset);
 }
@@ -417,7 +417,7 @@ void BodyChain::SolveTrigonometric(BodyChainArray* chains, bool useBendConstrain
         return;
     // Never quite straight, so the bend plane keeps a direction.
     const float reach = Mathf::Clamp(distance, 0.0f, length * 0.999f);
-    const Vector3 line = ChainScale(Vector3::op_Division(span, distance), reach);
+    const Vector3 line = ChainScale(span / distance, reach);
     const Vector3 bendDirection = useBendConstraint && bendConstraint->initiated ? bendConstraint->GetDirection()
                                                                                   : ChainSub(Node(1)->workPosition, Node(0)->workPosition);
     Node(1)->workPosition = ChainAdd(Node(0)->workPosition, GetBendPointOffset(line, bendDirection, reach));
@@ -429,7 +429,7 @@ Vector3 BodyChain::GetBendPointOffset(Vector3 lineDirection, Vector3 bendDirecti
     const float across = std::sqrt(Mathf::Max(upperLengthSq - along * along, 0.0f));
     if (ChainIsZero(lineDirection))
         return Vector3::get_zero();
-    return Quaternion::op_MultiplyVector3(Quaternion::LookRotation(lineDirection, bendDirection), Vector3(0.0f, across, along));
+    return Quaternion::LookRotation(lineDirection, bendDirection) * Vector3(0.0f, across, along);
 }
 
 void BodyChain::SolveEndToRoot(BodyChainArray* chains)

@@ -17,9 +17,9 @@ namespace
 {
 Quaternion BoneMapPlaneFrame(Vector3 first, Vector3 second, Vector3 third)
 {
-    if (Vector3::op_Equality(first, third))
+    if (first == third)
         return Quaternion::get_identity();
-    return Quaternion::LookRotation(Vector3::op_Subtraction(second, first), Vector3::op_Subtraction(third, first));
+    return Quaternion::LookRotation(second - first, third - first);
 }
 } // namespace
 
@@ -136,19 +136,19 @@ void BoneMap::SetLocalSwingAxis(BoneMap* swingTarget)
 
 void BoneMap::SetLocalSwingAxis(BoneMap* swingTarget, BoneMap* pivot)
 {
-    const Vector3 toTarget = Vector3::op_Subtraction(swingTarget->transform->get_position(), pivot->transform->get_position());
-    localSwingAxis = Quaternion::op_MultiplyVector3(Quaternion::Inverse(transform->get_rotation()), toTarget);
+    const Vector3 toTarget = swingTarget->transform->get_position() - pivot->transform->get_position();
+    localSwingAxis = Quaternion::Inverse(transform->get_rotation()) * toTarget;
 }
 
 Vector3 BoneMap::GetSwingDirection()
 {
-    return Quaternion::op_MultiplyVector3(transform->get_rotation(), localSwingAxis);
+    return transform->get_rotation() * localSwingAxis;
 }
 
 void BoneMap::SetLocalTwistAxis(Vector3 twistDirection, Vector3 normalDirection)
 {
     Vector3::OrthoNormalize(normalDirection, twistDirection);
-    localTwistAxis = Quaternion::op_MultiplyVector3(Quaternion::Inverse(transform->get_rotation()), twistDirection);
+    localTwistAxis = Quaternion::Inverse(transform->get_rotation()) * twistDirection;
 }
 
 void BoneMap::SetPlane(IkNode* node1, IkNode* node2, IkNode* node3)
@@ -177,8 +177,8 @@ void BoneMap::UpdatePlane(bool withRotation, bool withPosition)
         defaultLocalTargetRotation = QuaternionUtility::FromToDelta(transform->get_rotation(), plane);
     if (withPosition)
     {
-        const Vector3 fromFirst = Vector3::op_Subtraction(transform->get_position(), planeNode1->transform->get_position());
-        planePosition = Quaternion::op_MultiplyVector3(Quaternion::Inverse(plane), fromFirst);
+        const Vector3 fromFirst = transform->get_position() - planeNode1->transform->get_position();
+        planePosition = Quaternion::Inverse(plane) * fromFirst;
     }
 }
 
@@ -214,7 +214,7 @@ void BoneMap::FixToNode(IkNode* target, float weight)
 
 Vector3 BoneMap::GetPlanePosition()
 {
-    return Vector3::op_Addition(planeNode1->workPosition, Quaternion::op_MultiplyVector3(SolvedPlaneRotation(), planePosition));
+    return planeNode1->workPosition + SolvedPlaneRotation() * planePosition;
 }
 
 void BoneMap::PositionToPlane()
@@ -236,7 +236,7 @@ void BoneMap::RotateTo(Quaternion goal, float weight)
 
 void BoneMap::RotateToPlane(float weight)
 {
-    RotateTo(Quaternion::op_Multiply(SolvedPlaneRotation(), defaultLocalTargetRotation), weight);
+    RotateTo(SolvedPlaneRotation() * defaultLocalTargetRotation, weight);
 }
 
 void BoneMap::Swing(Vector3 swingTarget, float weight)
@@ -247,17 +247,16 @@ void BoneMap::Swing(Vector3 swingTarget, float weight)
 void BoneMap::Swing(Vector3 swingTarget, Vector3 pivot, float weight)
 {
     const Quaternion current = transform->get_rotation();
-    const Quaternion turn = Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(current, localSwingAxis),
-                                                       Vector3::op_Subtraction(swingTarget, pivot));
-    RotateTo(Quaternion::op_Multiply(turn, current), weight);
+    const Quaternion turn = Quaternion::FromToRotation(current * localSwingAxis, swingTarget - pivot);
+    RotateTo(turn * current, weight);
 }
 
 void BoneMap::Twist(Vector3 twistDirection, Vector3 normalDirection, float weight)
 {
     Vector3::OrthoNormalize(normalDirection, twistDirection);
     const Quaternion current = transform->get_rotation();
-    const Quaternion turn = Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(current, localTwistAxis), twistDirection);
-    RotateTo(Quaternion::op_Multiply(turn, current), weight);
+    const Quaternion turn = Quaternion::FromToRotation(current * localTwistAxis, twistDirection);
+    RotateTo(turn * current, weight);
 }
 
 void BoneMap::RotateToMaintain(float weight)

@@ -210,32 +210,32 @@ void FullBodyEffector::PrepareSolve(bool fullBody)
     if (EffectorAnyInfinite(position))
         EffectorError(KitTexts::kEffectorPositionInfinite, nullptr);
 
-    const Vector3 weightedOffset = Vector3::op_Multiply(positionOffset, solverWeight);
-    node->offset = Vector3::op_Addition(node->offset, weightedOffset);
+    const Vector3 weightedOffset = positionOffset * solverWeight;
+    node->offset = node->offset + weightedOffset;
     if (moveChildNodes && fullBody)
     {
         const Vector3 bonePosition = node->transform->get_position();
         for (int32_t i = 0; i < childNodes->GetLength(); ++i)
         {
             IkNode& child = *(*childNodes)[i];
-            (*childLocalOffsets)[i] = Vector3::op_Subtraction(child.transform->get_position(), bonePosition);
-            child.offset = Vector3::op_Addition(child.offset, weightedOffset);
+            (*childLocalOffsets)[i] = child.transform->get_position() - bonePosition;
+            child.offset = child.offset + weightedOffset;
         }
     }
     if (usePlaneNodes && planeFollowWeight > 0.0f)
     {
         const Vector3 first = planeNode1->transform->get_position();
-        animatedPlaneRotation = Quaternion::LookRotation(Vector3::op_Subtraction(planeNode2->transform->get_position(), first),
-                                                         Vector3::op_Subtraction(planeNode3->transform->get_position(), first));
+        animatedPlaneRotation =
+            Quaternion::LookRotation(planeNode2->transform->get_position() - first, planeNode3->transform->get_position() - first);
     }
     firstUpdate = true;
 }
 
 Quaternion FullBodyEffector::GetPlaneRotation()
 {
-    const Vector3 forward = Vector3::op_Subtraction(planeNode2->workPosition, planeNode1->workPosition);
-    const Vector3 up = Vector3::op_Subtraction(planeNode3->workPosition, planeNode1->workPosition);
-    if (Vector3::op_Equality(forward, Vector3::get_zero()))
+    const Vector3 forward = planeNode2->workPosition - planeNode1->workPosition;
+    const Vector3 up = planeNode3->workPosition - planeNode1->workPosition;
+    if (forward == Vector3::get_zero())
     {
         if (!IkLog::get_warningShown())
             IkLog::Warn(managed::String::Create(KitTexts::kEffectorPlaneNodesCoincide).Get(), bone.Get(), false);
@@ -251,18 +251,18 @@ Vector3 FullBodyEffector::GetStartPosition(Quaternion& rotationOffset)
         return node->workPosition;
     if (planeFollowWeight <= 0.0f)
         return animatedPosition;
-    const Vector3 local = Vector3::op_Subtraction(node->transform->get_position(), planeNode1->transform->get_position());
-    const Quaternion planeTurn = Quaternion::op_Multiply(GetPlaneRotation(), Quaternion::Inverse(animatedPlaneRotation));
-    const Vector3 followed = Vector3::op_Addition(planeNode1->workPosition, Quaternion::op_MultiplyVector3(planeTurn, local));
+    const Vector3 local = node->transform->get_position() - planeNode1->transform->get_position();
+    const Quaternion planeTurn = GetPlaneRotation() * Quaternion::Inverse(animatedPlaneRotation);
+    const Vector3 followed = planeNode1->workPosition + planeTurn * local;
     rotationOffset = Quaternion::Lerp(Quaternion::get_identity(), planeTurn, planeFollowWeight);
-    return Vector3::Lerp(animatedPosition, Vector3::op_Addition(followed, node->offset), planeFollowWeight);
+    return Vector3::Lerp(animatedPosition, followed + node->offset, planeFollowWeight);
 }
 
 void FullBodyEffector::Update()
 {
     if (firstUpdate)
     {
-        animatedPosition = Vector3::op_Addition(node->transform->get_position(), node->offset);
+        animatedPosition = node->transform->get_position() + node->offset;
         firstUpdate = false;
     }
     const Vector3 start = GetStartPosition(planeRotationOffset);
@@ -272,8 +272,7 @@ void FullBodyEffector::Update()
     for (int32_t i = 0; i < childNodes->GetLength(); ++i)
     {
         IkNode& child = *(*childNodes)[i];
-        child.workPosition =
-            Vector3::Lerp(child.workPosition, Vector3::op_Addition(node->workPosition, (*childLocalOffsets)[i]), effectivePositionWeight);
+        child.workPosition = Vector3::Lerp(child.workPosition, node->workPosition + (*childLocalOffsets)[i], effectivePositionWeight);
     }
 }
 

@@ -267,12 +267,12 @@ Ref<Transform> FullBodySolver::DetectRootNode(BipedBoneSet* references)
         return (*set.spine)[0];
     const Vector3 hips = Vector3::Lerp(set.leftUpperLeg->get_position(), set.rightUpperLeg->get_position(), 0.5f);
     const Vector3 shoulders = Vector3::Lerp(set.leftUpperArm->get_position(), set.rightUpperArm->get_position(), 0.5f);
-    const Vector3 axis = Vector3::op_Subtraction(shoulders, hips);
+    const Vector3 axis = shoulders - hips;
     const float length = Vector3::Magnitude(axis);
     int32_t index = 0;
     for (int32_t i = 1; i < count; ++i)
     {
-        const Vector3 projected = Vector3::Project(Vector3::op_Subtraction((*set.spine)[i]->get_position(), hips), axis);
+        const Vector3 projected = Vector3::Project((*set.spine)[i]->get_position() - hips, axis);
         if (Vector3::Dot(Vector3::Normalize(projected), Vector3::Normalize(axis)) > 0.0f && Vector3::Magnitude(projected) / length < 0.5f)
             index = i;
     }
@@ -401,9 +401,9 @@ void FullBodySolver::SetLimbOrientation(int32_t limb, LimbOrientation orientatio
     Vector3 last = orientation.lastAxis;
     if (limb < 2)
     {
-        upper = Vector3::op_UnaryNegation(upper);
-        lower = Vector3::op_UnaryNegation(lower);
-        last = Vector3::op_UnaryNegation(last);
+        upper = -upper;
+        lower = -lower;
+        last = -last;
     }
     bend->SetLimbOrientation(upper, lower, last);
     mapping->SetLimbOrientation(upper, lower);
@@ -413,24 +413,24 @@ Vector3 FullBodySolver::GetHandPull(FullBodyEffector* hand, BodyChain* arm, Vect
 {
     const Ref<FullBodyEffector> effector(hand);
     const Ref<BodyChain> chain(arm);
-    const Vector3 start = Vector3::op_Addition((*chain->nodes)[0]->transform->get_position(), offset);
-    const Vector3 toTarget = Vector3::op_Subtraction(effector->position, start);
+    const Vector3 start = (*chain->nodes)[0]->transform->get_position() + offset;
+    const Vector3 toTarget = effector->position - start;
     const float distance = Vector3::Magnitude(toTarget);
     const float reach = (*chain->nodes)[0]->length + (*chain->nodes)[1]->length;
     // At or within reach nothing pulls (also a target on the shoulder of an
     // arm of no length, which would divide zero by zero).
     if (distance <= reach)
         return Vector3::get_zero();
-    return Vector3::op_Multiply(Vector3::op_Division(toTarget, distance), distance - reach);
+    return toTarget / distance * (distance - reach);
 }
 
 Vector3 FullBodySolver::GetBodyPull()
 {
     FullBodyEffector& left = *GetEffector(EffectorKind::LeftHand);
     FullBodyEffector& right = *GetEffector(EffectorKind::RightHand);
-    const Vector3 a = Vector3::op_Multiply(GetHandPull(&left, ChainOrNull(1).Get(), Vector3::get_zero()), ClampWeight(left.positionWeight));
-    const Vector3 b = Vector3::op_Multiply(GetHandPull(&right, ChainOrNull(2).Get(), a), ClampWeight(right.positionWeight));
-    return Vector3::op_Addition(a, b);
+    const Vector3 a = GetHandPull(&left, ChainOrNull(1).Get(), Vector3::get_zero()) * ClampWeight(left.positionWeight);
+    const Vector3 b = GetHandPull(&right, ChainOrNull(2).Get(), a) * ClampWeight(right.positionWeight);
+    return a + b;
 }
 
 void FullBodySolver::PullBody()
@@ -441,16 +441,16 @@ void FullBodySolver::PullBody()
     Vector3 up = root->get_up();
     Vector3 vertical = Vector3::get_zero();
     if (verticalBodyPull != 0.0f)
-        vertical = Vector3::op_Multiply(Vector3::Project(pull, up), verticalBodyPull);
+        vertical = Vector3::Project(pull, up) * verticalBodyPull;
     Vector3 horizontal = Vector3::get_zero();
     if (horizontalBodyPull != 0.0f)
     {
         Vector3 across = pull;
         Vector3::OrthoNormalize(up, across);
-        horizontal = Vector3::op_Multiply(Vector3::Project(pull, across), horizontalBodyPull);
+        horizontal = Vector3::Project(pull, across) * horizontalBodyPull;
     }
     FullBodyEffector& body = *GetEffector(EffectorKind::Body);
-    body.positionOffset = Vector3::op_Addition(body.positionOffset, Vector3::op_Addition(vertical, horizontal));
+    body.positionOffset = body.positionOffset + (vertical + horizontal);
 }
 
 void FullBodySolver::ReadPose()
@@ -470,13 +470,12 @@ void FullBodySolver::ApplyBendConstraints()
     if (iterations <= 0)
     {
         FullBodyEffector& body = *GetEffector(EffectorKind::Body);
-        const Vector3 toTarget =
-            Vector3::op_Subtraction(body.position, Vector3::op_Addition(body.bone->get_position(), body.positionOffset));
+        const Vector3 toTarget = body.position - (body.bone->get_position() + body.positionOffset);
         bodyShift = Vector3::Lerp(body.positionOffset, toTarget, body.positionWeight);
         for (int32_t i = 0; i < 5; ++i)
         {
             IkNode& node = *EffectorAt(i).get_Node();
-            node.workPosition = Vector3::op_Addition(node.workPosition, bodyShift);
+            node.workPosition = node.workPosition + bodyShift;
         }
     }
     else
@@ -493,7 +492,7 @@ void FullBodySolver::WritePose()
     if (iterations <= 0)
     {
         Transform& pelvis = *(*spineMapping->spineBones)[0];
-        pelvis.set_position(Vector3::op_Addition(pelvis.get_position(), bodyShift));
+        pelvis.set_position(pelvis.get_position() + bodyShift);
     }
     FullBodySolverBase::WritePose();
 }

@@ -23,12 +23,12 @@ namespace
 {
 Vector3 BendSub(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Subtraction(a, b);
+    return a - b;
 }
 
 bool BendIsZero(Vector3 v)
 {
-    return Vector3::op_Equality(v, Vector3::get_zero());
+    return v == Vector3::get_zero();
 }
 
 // The solver's point of the bone when it is a node, else null.
@@ -114,10 +114,9 @@ void LimbBendConstraint::Initiate(IkSolverBase* solver)
     Vector3::OrthoNormalize(normal, bend);
     direction = bend;
 
-    defaultLocalDirection = Quaternion::op_MultiplyVector3(Quaternion::Inverse(node1->transform->get_rotation()), direction);
+    defaultLocalDirection = Quaternion::Inverse(node1->transform->get_rotation()) * direction;
     const Vector3 limbLine = Vector3::Normalize(BendSub(node3->transform->get_position(), node1->transform->get_position()));
-    defaultChildDirection =
-        Quaternion::op_MultiplyVector3(Quaternion::Inverse(node3->transform->get_rotation()), Vector3::Cross(limbLine, direction));
+    defaultChildDirection = Quaternion::Inverse(node3->transform->get_rotation()) * Vector3::Cross(limbLine, direction);
     initiated = true;
 }
 
@@ -148,22 +147,20 @@ Vector3 LimbBendConstraint::GetDirection()
 
     const Vector3 limb = BendSub(node3->workPosition, node1->workPosition);
     const Quaternion carried = Quaternion::FromToRotation(BendSub(node3->transform->get_position(), node1->transform->get_position()), limb);
-    Vector3 bend = Quaternion::op_MultiplyVector3(carried, BendSub(node2->transform->get_position(), node1->transform->get_position()));
+    Vector3 bend = carried * BendSub(node2->transform->get_position(), node1->transform->get_position());
 
     if (node3->effectorRotationWeight > 0.0f)
     {
-        const Vector3 endBend =
-            Vector3::op_UnaryNegation(Vector3::Cross(limb, Quaternion::op_MultiplyVector3(node3->workRotation, defaultChildDirection)));
+        const Vector3 endBend = -Vector3::Cross(limb, node3->workRotation * defaultChildDirection);
         bend = Vector3::Lerp(bend, endBend, IkSolverBase::ClampWeight(node3->effectorRotationWeight));
     }
 
-    if (Quaternion::op_Inequality(rotationOffset, Quaternion::get_identity()))
+    if (rotationOffset != Quaternion::get_identity())
     {
         // The offset's turn about the limb line alone: its swing off the line
         // is taken back out.
-        const Quaternion aboutLimb = Quaternion::op_Multiply(
-            Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(rotationOffset, limb), limb), rotationOffset);
-        bend = Quaternion::op_MultiplyVector3(aboutLimb, bend);
+        const Quaternion aboutLimb = Quaternion::FromToRotation(rotationOffset * limb, limb) * rotationOffset;
+        bend = aboutLimb * bend;
     }
 
     if (directionWeight <= 0.0f)
@@ -178,15 +175,14 @@ void LimbBendConstraint::LimitBend(float solverWeight, float endPositionWeight)
     const float solve = IkSolverBase::ClampWeight(solverWeight);
     const float endWeight = IkSolverBase::ClampWeight(endPositionWeight);
 
-    const Vector3 limitDirection =
-        Quaternion::op_MultiplyVector3(bone1->get_rotation(), Vector3::op_UnaryNegation(defaultLocalDirection));
+    const Vector3 limitDirection = bone1->get_rotation() * -defaultLocalDirection;
     const Vector3 lower = BendSub(bone3->get_position(), bone2->get_position());
     bool changed = false;
     const Vector3 limited = VectorUtility::SlerpDirectionLimited(0, changed, lower, limitDirection, limitStrength * solve);
 
     const Quaternion endRotation = bone3->get_rotation();
     if (changed)
-        bone2->set_rotation(Quaternion::op_Multiply(Quaternion::FromToRotation(lower, limited), bone2->get_rotation()));
+        bone2->set_rotation(Quaternion::FromToRotation(lower, limited) * bone2->get_rotation());
 
     if (endWeight > 0.0f)
     {
@@ -194,8 +190,8 @@ void LimbBendConstraint::LimitBend(float solverWeight, float endPositionWeight)
         Vector3 turnedLower = BendSub(bone3->get_position(), bone2->get_position());
         Vector3::OrthoNormalize(upper, turnedLower);
         const Quaternion current = bone2->get_rotation();
-        bone2->set_rotation(Quaternion::Lerp(current, Quaternion::op_Multiply(Quaternion::FromToRotation(turnedLower, limitDirection), current),
-                                             solve * endWeight));
+        bone2->set_rotation(
+            Quaternion::Lerp(current, Quaternion::FromToRotation(turnedLower, limitDirection) * current, solve * endWeight));
     }
 
     if (changed || endWeight > 0.0f)

@@ -21,9 +21,8 @@ namespace
 Quaternion LimbBendFrame(Transform& from, Transform& to, Vector3 bendAxis)
 {
     const Quaternion rotation = from.get_rotation();
-    const Quaternion look = Quaternion::LookRotation(Vector3::op_Subtraction(to.get_position(), from.get_position()),
-                                                     Quaternion::op_MultiplyVector3(rotation, Vector3::op_UnaryNegation(bendAxis)));
-    return Quaternion::Inverse(Quaternion::op_Multiply(Quaternion::Inverse(rotation), look));
+    const Quaternion look = Quaternion::LookRotation(to.get_position() - from.get_position(), rotation * -bendAxis);
+    return Quaternion::Inverse(Quaternion::Inverse(rotation) * look);
 }
 
 void EnsureLimbMap(managed::Ref<BoneMap>& map)

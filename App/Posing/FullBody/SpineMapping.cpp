@@ -15,7 +15,7 @@ namespace
 // The reaching step: a at the given distance from b, along b to a.
 Vector3 SpineJointStep(Vector3 position, Vector3 anchor, float length)
 {
-    return Vector3::op_Addition(anchor, Vector3::op_Multiply(Vector3::Normalize(Vector3::op_Subtraction(position, anchor)), length));
+    return anchor + Vector3::Normalize(position - anchor) * length;
 }
 
 Vector3 SpineBonePosition(BoneMap& map)
@@ -186,14 +186,14 @@ bool SpineMapping::UseFabrik()
 
 void SpineMapping::ReadSpineAxes()
 {
-    const Vector3 shoulderLine = Vector3::op_Subtraction(leftUpperArmMap->transform->get_position(), rightUpperArmMap->transform->get_position());
+    const Vector3 shoulderLine = leftUpperArmMap->transform->get_position() - rightUpperArmMap->transform->get_position();
     for (int32_t i = 0; i + 1 < spineMaps->GetLength(); ++i)
     {
         BoneMap& map = SpineMap(i);
         BoneMap& next = SpineMap(i + 1);
         map.SetLength(&next);
         map.SetLocalSwingAxis(&next);
-        map.SetLocalTwistAxis(shoulderLine, Vector3::op_Subtraction(SpineBonePosition(next), SpineBonePosition(map)));
+        map.SetLocalTwistAxis(shoulderLine, SpineBonePosition(next) - SpineBonePosition(map));
     }
 }
 
@@ -216,9 +216,9 @@ void SpineMapping::WritePose()
 
     if (useFabrik)
     {
-        const Vector3 shift = Vector3::op_Subtraction(rootSolved, SpineBonePosition(RootNodeMap()));
+        const Vector3 shift = rootSolved - SpineBonePosition(RootNodeMap());
         for (const managed::Ref<BoneMap>& map : *spineMaps)
-            map->ikPosition = Vector3::op_Addition(SpineBonePosition(*map), shift);
+            map->ikPosition = SpineBonePosition(*map) + shift;
         for (int32_t pass = 0; pass < iterations; ++pass)
         {
             ForwardReach(chestTarget);
@@ -263,9 +263,9 @@ void SpineMapping::MapToSolverPositions()
         map.Swing(nextTarget, 1.0f);
         if (twistWeight > 0.0f)
         {
-            const Vector3 shoulderLine = Vector3::op_Subtraction(leftUpperArmMap->node->workPosition, rightUpperArmMap->node->workPosition);
+            const Vector3 shoulderLine = leftUpperArmMap->node->workPosition - rightUpperArmMap->node->workPosition;
             const float weight = static_cast<float>(i) / static_cast<float>(count - 2) * twistWeight;
-            map.Twist(shoulderLine, Vector3::op_Subtraction(nextTarget, SpineBonePosition(map)), weight);
+            map.Twist(shoulderLine, nextTarget - SpineBonePosition(map), weight);
         }
     }
     BoneMap& last = SpineMap(count - 1);

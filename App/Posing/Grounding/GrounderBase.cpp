@@ -73,7 +73,7 @@ Vector3 GrounderBase::LegHorizontalDirection(GroundingLeg* leg)
     Transform& root = Existing(solver->root);
     Vector3 toFoot = Minus(Existing(leg->foot).get_position(), root.get_position());
     Vector3 up = root.get_up();
-    if (solver->followRootUp && Vector3::op_Inequality(up, Vector3::get_up()))
+    if (solver->followRootUp && up != Vector3::get_up())
     {
         Vector3::OrthoNormalize(up, toFoot);
         return toFoot;
@@ -169,7 +169,7 @@ void GrounderBase::UnhookSolver(IkSolverBase* ikSolver, bool before, bool after)
 void GrounderBase::HandOverPosition(Transform& bone, Vector3 solved, Vector3& animated)
 {
     const Vector3 current = bone.get_localPosition();
-    if (Vector3::op_Inequality(current, solved))
+    if (current != solved)
         animated = current;
     else
         bone.set_localPosition(animated);
@@ -178,7 +178,7 @@ void GrounderBase::HandOverPosition(Transform& bone, Vector3 solved, Vector3& an
 void GrounderBase::HandOverRotation(Transform& bone, Quaternion solved, Quaternion& animated)
 {
     const Quaternion current = bone.get_localRotation();
-    if (Quaternion::op_Inequality(current, solved))
+    if (current != solved)
         animated = current;
     else
         bone.set_localRotation(animated);

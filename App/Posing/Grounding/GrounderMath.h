@@ -18,27 +18,27 @@ template <class T> T& Existing(const managed::Ref<T>& reference)
 
 inline VeltoEngine::Vector3 Plus(VeltoEngine::Vector3 a, VeltoEngine::Vector3 b)
 {
-    return VeltoEngine::Vector3::op_Addition(a, b);
+    return a + b;
 }
 
 inline VeltoEngine::Vector3 Minus(VeltoEngine::Vector3 a, VeltoEngine::Vector3 b)
 {
-    return VeltoEngine::Vector3::op_Subtraction(a, b);
+    return a - b;
 }
 
 inline VeltoEngine::Vector3 Times(VeltoEngine::Vector3 v, float s)
 {
-    return VeltoEngine::Vector3::op_Multiply(v, s);
+    return v * s;
 }
 
 inline VeltoEngine::Quaternion Times(VeltoEngine::Quaternion a, VeltoEngine::Quaternion b)
 {
-    return VeltoEngine::Quaternion::op_Multiply(a, b);
+    return a * b;
 }
 
 inline VeltoEngine::Vector3 Times(VeltoEngine::Quaternion q, VeltoEngine::Vector3 v)
 {
-    return VeltoEngine::Quaternion::op_MultiplyVector3(q, v);
+    return q * v;
 }
 
 // Identity turned toward the rotation by t.

@@ -35,17 +35,17 @@ constexpr float kGroundingRootProbeReach = 10.0f;
 
 Vector3 Add(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Addition(a, b);
+    return a + b;
 }
 
 Vector3 Sub(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Subtraction(a, b);
+    return a - b;
 }
 
 Vector3 Scaled(Vector3 v, float s)
 {
-    return Vector3::op_Multiply(v, s);
+    return v * s;
 }
 
 // The settings that are kept at least some value clamp from that value to
@@ -179,7 +179,7 @@ void GroundingLeg::Step()
     heightAboveGround = std::numeric_limits<float>::infinity();
 
     const Vector3 footPosition = Foot().get_position();
-    velocity = solver.Flatten(Vector3::op_Division(Sub(footPosition, lastPosition), stepTime));
+    velocity = solver.Flatten(Sub(footPosition, lastPosition) / stepTime);
     lastPosition = footPosition;
     const Vector3 lookAhead = Scaled(velocity, solver.velocityLookAhead);
 
@@ -202,7 +202,7 @@ void GroundingLeg::Step()
         const RaycastHit side = CastRay(Scaled(rootTransform.get_right(), solver.footProbeRadius * 0.5f));
         Vector3 normal = Vector3::Normalize(Vector3::Cross(Sub(ahead.m_Point, heelHit.m_Point), Sub(side.m_Point, heelHit.m_Point)));
         if (Vector3::Dot(normal, up) < 0.0f)
-            normal = Vector3::op_UnaryNegation(normal);
+            normal = -normal;
         SetFootToPlane(normal, heelHit.m_Point, heelHit.m_Point);
         break;
     }
@@ -245,8 +245,8 @@ RaycastHit GroundingLeg::CastRay(Vector3 offset)
     if (solver.stepHeight <= 0.0f)
         return result;
     RaycastHit cast;
-    const bool hit = Physics::RaycastWithMask(Add(origin, Scaled(up, solver.stepHeight)), Vector3::op_UnaryNegation(up), cast,
-                                              solver.stepHeight * 3.0f, solver.groundLayers);
+    const bool hit =
+        Physics::RaycastWithMask(Add(origin, Scaled(up, solver.stepHeight)), -up, cast, solver.stepHeight * 3.0f, solver.groundLayers);
     KeepOnHit(hit, cast, result);
     return result;
 }
@@ -261,8 +261,8 @@ RaycastHit GroundingLeg::CastCapsule(Vector3 offset)
     const Vector3 first = Add(base, Scaled(up, solver.stepHeight));
     const Vector3 second = Add(first, offset);
     RaycastHit cast;
-    const bool hit = Physics::CapsuleCastMask(first, second, solver.footProbeRadius, Vector3::op_UnaryNegation(up), cast,
-                                              solver.stepHeight * 3.0f, solver.groundLayers);
+    const bool hit =
+        Physics::CapsuleCastMask(first, second, solver.footProbeRadius, -up, cast, solver.stepHeight * 3.0f, solver.groundLayers);
     KeepOnHit(hit, cast, result);
     return result;
 }
@@ -286,7 +286,7 @@ void GroundingLeg::SetFootToPlane(Vector3 normal, Vector3 point, Vector3 heelPoi
     const Vector3 limited = LimitNormal(normal);
     groundTilt = Quaternion::FromToRotation(up, limited);
     const Vector3 lineOrigin = Add(Foot().get_position(), Scaled(up, owner->stepHeight));
-    const Vector3 onPlane = VectorUtility::LinePlaneIntersection(lineOrigin, Vector3::op_UnaryNegation(up), limited, point);
+    const Vector3 onPlane = VectorUtility::LinePlaneIntersection(lineOrigin, -up, limited, point);
     heightAboveGround = Mathf::Min(HeightAbove(onPlane), HeightAbove(heelPoint));
 }
 
@@ -534,7 +534,7 @@ RaycastHit GroundingSolver::CastGround(float lengthFactor)
         return result;
 
     const Vector3 origin = Add(rootPosition, Scaled(upAxis, stepHeight));
-    const Vector3 down = Vector3::op_UnaryNegation(upAxis);
+    const Vector3 down = -upAxis;
     RaycastHit cast;
     const bool hit = probeMode == GroundProbeMode::CapsuleAndRay
                          ? Physics::SphereCastMask(origin, rootProbeRadius, down, cast, length, groundLayers)
@@ -555,14 +555,14 @@ Vector3 GroundingSolver::get_Up()
 
 bool GroundingSolver::FollowsRootUp()
 {
-    return followRootUp && Vector3::op_Inequality(PresentTransform(root).get_up(), Vector3::get_up());
+    return followRootUp && PresentTransform(root).get_up() != Vector3::get_up();
 }
 
 float GroundingSolver::VerticalOffset(Vector3 a, Vector3 b)
 {
     if (!FollowsRootUp())
         return a.y - b.y;
-    return Quaternion::op_MultiplyVector3(Quaternion::Inverse(root->get_rotation()), Sub(a, b)).y;
+    return (Quaternion::Inverse(root->get_rotation()) * Sub(a, b)).y;
 }
 
 Vector3 GroundingSolver::Flatten(Vector3 v)
@@ -588,7 +588,7 @@ Vector3 GroundingSolver::LegsPlaneNormal()
         Vector3 flat = toFoot;
         Vector3 axis = upAxis;
         Vector3::OrthoNormalize(axis, flat);
-        normal = Quaternion::op_MultiplyVector3(Quaternion::FromToRotation(flat, toFoot), normal);
+        normal = Quaternion::FromToRotation(flat, toFoot) * normal;
     }
     return normal;
 }

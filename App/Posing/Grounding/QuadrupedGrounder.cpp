@@ -278,7 +278,7 @@ void QuadrupedGrounder::PlaceForefeetRoot()
     if (fore.legs)
         for (int32_t i = 0; i < fore.legs->GetLength(); ++i)
             centre = Plus(centre, Existing(Existing((*fore.legs)[i]).foot).get_position());
-    centre = Vector3::op_Division(centre, static_cast<float>(count));
+    centre = centre / static_cast<float>(count);
     managed::Ref<Transform> own = TransformOf(this);
     const Vector3 origin = own->get_position();
     Vector3 up = own->get_up();

@@ -172,7 +172,7 @@ void InteractionEffectorState::Step(Transform* root, IkSolverBase* solver, float
     if (isPaused)
     {
         effector->position = target->TransformPoint(pausePositionRelative);
-        effector->rotation = Quaternion::op_Multiply(target->get_rotation(), pauseRotationRelative);
+        effector->rotation = target->get_rotation() * pauseRotationRelative;
         ApplyObject(solver);
         return;
     }
@@ -245,7 +245,7 @@ void InteractionEffectorState::Pause()
         return;
     isPaused = true;
     pausePositionRelative = target->InverseTransformPoint(effector->position);
-    pauseRotationRelative = Quaternion::op_Multiply(Quaternion::Inverse(target->get_rotation()), effector->rotation);
+    pauseRotationRelative = Quaternion::Inverse(target->get_rotation()) * effector->rotation;
     if (system)
         Raise(system->interactionPaused, effectorKind, interactionObject.Get());
 }
@@ -319,15 +319,13 @@ void InteractionEffectorState::OnSolverPostUpdate()
         const Quaternion goal = pickedUp ? pickUpRotation : effector->rotation;
         const Quaternion rotation = Quaternion::Slerp(bone->get_rotation(), goal, boneWeight * boneWeight);
         const Ref<Transform> parent = bone->get_parent();
-        bone->set_localRotation(IsPresent(parent.Get()) ? Quaternion::op_Multiply(Quaternion::Inverse(parent->get_rotation()), rotation)
-                                                        : rotation);
+        bone->set_localRotation(IsPresent(parent.Get()) ? Quaternion::Inverse(parent->get_rotation()) * rotation : rotation);
     }
     if (parentOnPostSolve)
     {
         const Ref<Transform> held = interactionObject->get_TargetsRoot();
         held->SetParent(bone.Get(), true);
-        held->set_localPosition(Quaternion::op_MultiplyVector3(Quaternion::Inverse(pickUpRotation),
-                                                               Vector3::op_Subtraction(held->get_position(), pickUpPosition)));
+        held->set_localPosition(Quaternion::Inverse(pickUpRotation) * (held->get_position() - pickUpPosition));
         parentOnPostSolve = false;
     }
 }

@@ -50,7 +50,7 @@ void InteractionGaze::Look(Transform* target, float newStopTime)
         return;
     const managed::Ref<Transform> root = solver->get_RootOwner();
     if (solver->targetWeight <= 0.0f && IsPresent(root.Get()))
-        solver->targetPosition = Vector3::op_Addition(root->get_position(), Vector3::op_Multiply(root->get_forward(), 3.0f));
+        solver->targetPosition = root->get_position() + root->get_forward() * 3.0f;
     lookTarget = target;
     stopTime = newStopTime;
 }

@@ -306,8 +306,8 @@ void InteractionObjectComponent::ApplyValue(IkSolverBase* solver, int32_t effect
         const Ref<Transform> space = IsPresent(positionOffsetSpace.Get()) ? positionOffsetSpace : solver->get_RootOwner();
         if (!effector || !IsPresent(space.Get()))
             return;
-        const Vector3 axis = Quaternion::op_MultiplyVector3(space->get_rotation(), OffsetAxis(kind));
-        effector->position = Vector3::op_Addition(effector->position, Vector3::op_Multiply(axis, value * weight));
+        const Vector3 axis = space->get_rotation() * OffsetAxis(kind);
+        effector->position = effector->position + axis * (value * weight);
         return;
     }
     case InteractionCurveKind::ChainWeight1:

@@ -544,7 +544,7 @@ int32_t InteractionSystemComponent::GetClosestTriggerIndex()
         const Ref<InteractionTriggerComponent> trigger = rangedTriggers->GetItem(i);
         if (!IsPresent(trigger.Get()))
             continue;
-        const float distance = Vector3::SqrMagnitude(Vector3::op_Subtraction(TransformOf(trigger.Get())->get_position(), position));
+        const float distance = Vector3::SqrMagnitude(TransformOf(trigger.Get())->get_position() - position);
         if (distance < smallest)
         {
             smallest = distance;

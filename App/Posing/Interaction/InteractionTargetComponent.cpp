@@ -91,20 +91,20 @@ void InteractionTargetComponent::RotateTo(Vector3 position)
     if (twistWeight > 0.0f)
     {
         const Vector3 pivotPosition = pivot->get_position();
-        const Vector3 normal = Quaternion::op_MultiplyVector3(pivot->get_rotation(), twistAxis);
-        const Vector3 from = AcrossAxis(normal, Vector3::op_Subtraction(targetPosition, pivotPosition));
-        const Vector3 to = AcrossAxis(normal, Vector3::op_Subtraction(position, pivotPosition));
+        const Vector3 normal = pivot->get_rotation() * twistAxis;
+        const Vector3 from = AcrossAxis(normal, targetPosition - pivotPosition);
+        const Vector3 to = AcrossAxis(normal, position - pivotPosition);
         const Quaternion twist = QuaternionUtility::FromToAroundAxis(from, to, normal);
-        pivot->set_rotation(Quaternion::op_Multiply(Quaternion::Lerp(identity, twist, twistWeight), pivot->get_rotation()));
+        pivot->set_rotation(Quaternion::Lerp(identity, twist, twistWeight) * pivot->get_rotation());
     }
     if (swingWeight > 0.0f)
     {
         // The twist may have carried the target around the pivot: measure
         // from where it is now.
         const Vector3 pivotPosition = pivot->get_position();
-        const Vector3 from = Vector3::op_Subtraction(TransformOf(this)->get_position(), pivotPosition);
-        const Quaternion swing = Quaternion::FromToRotation(from, Vector3::op_Subtraction(position, pivotPosition));
-        pivot->set_rotation(Quaternion::op_Multiply(Quaternion::Lerp(identity, swing, swingWeight), pivot->get_rotation()));
+        const Vector3 from = TransformOf(this)->get_position() - pivotPosition;
+        const Quaternion swing = Quaternion::FromToRotation(from, position - pivotPosition);
+        pivot->set_rotation(Quaternion::Lerp(identity, swing, swingWeight) * pivot->get_rotation());
     }
 }
 

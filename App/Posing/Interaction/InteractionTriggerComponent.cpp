@@ -53,12 +53,12 @@ bool TriggerRange::IsInRange(Transform* character, float& angleError, Vector3 tr
     }
     else if (Vector3::Distance(position, offsetPoint) > radius)
         return false;
-    if (Vector3::op_Equality(position, faceTargetPosition))
+    if (position == faceTargetPosition)
         return true;
     Vector3 up = character->get_up();
-    Vector3 toFaceTarget = Vector3::op_Subtraction(faceTargetPosition, position);
+    Vector3 toFaceTarget = faceTargetPosition - position;
     Vector3::OrthoNormalize(up, toFaceTarget);
-    toFaceTarget = Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(angleOffset, up), toFaceTarget);
+    toFaceTarget = Quaternion::AngleAxis(angleOffset, up) * toFaceTarget;
     angleError = Vector3::Angle(toFaceTarget, character->get_forward());
     return angleError <= maxAngle;
 }
@@ -102,7 +102,7 @@ int32_t InteractionTriggerComponent::GetBestRangeIndex(Transform* character)
         TriggerRange* range = (*ranges)[i].Get();
         if (range == nullptr)
             continue;
-        const Vector3 offsetPoint = Vector3::op_Addition(triggerPosition, Quaternion::op_MultiplyVector3(triggerRotation, range->offset));
+        const Vector3 offsetPoint = triggerPosition + triggerRotation * range->offset;
         float error = 180.0f;
         if (range->IsInRange(character, error, triggerPosition, offsetPoint, faceTargetPosition) && error <= smallestError)
         {

@@ -113,8 +113,7 @@ float Easing::Evaluate(EaseKind kind, float t)
 VeltoEngine::Vector3 Easing::EaseVector(EaseKind kind, VeltoEngine::Vector3 from, VeltoEngine::Vector3 to, float t)
 {
     const float e = Evaluate(kind, t);
-    using V = VeltoEngine::Vector3;
-    return V::op_Addition(V::op_Multiply(from, 1.0f - e), V::op_Multiply(to, e));
+    return from * (1.0f - e) + to * e;
 }
 
 float Easing::StepTowards(float value, float target, float riseSpeed, float fallSpeed)

@@ -127,8 +127,7 @@ void HierarchyUtility::AppendAncestors(Transform* transform, Transform* blocker,
         if (!IsPresent(parent.Get()) || SameTransform(parent.Get(), blocker))
             return;
         const VeltoEngine::Vector3 parentPosition = parent->get_position();
-        if (VeltoEngine::Vector3::op_Inequality(parentPosition, current->get_position()) &&
-            VeltoEngine::Vector3::op_Inequality(parentPosition, blockerRef->get_position()))
+        if (parentPosition != current->get_position() && parentPosition != blockerRef->get_position())
         {
             const int32_t length = list ? list->GetLength() : 0;
             Ref<TransformArray> grown = managed::NewArray<Ref<Transform>>(length + 1);

@@ -35,14 +35,14 @@ Quaternion QuaternionUtility::FromToAroundAxis(Vector3 from, Vector3 to, Vector3
 
 Quaternion QuaternionUtility::FromToDelta(Quaternion a, Quaternion b)
 {
-    return Quaternion::Inverse(Quaternion::op_Multiply(Quaternion::Inverse(a), b));
+    return Quaternion::Inverse(Quaternion::Inverse(a) * b);
 }
 
 Quaternion QuaternionUtility::WorldDelta(Quaternion a, Quaternion b)
 {
-    if (Quaternion::op_Equality(a, b))
+    if (a == b)
         return Quaternion::get_identity();
-    return Quaternion::op_Multiply(b, Quaternion::Inverse(a));
+    return b * Quaternion::Inverse(a);
 }
 
 void VectorUtility::Describe(managed::ClassBuilder<VectorUtility>& d)
@@ -76,7 +76,7 @@ Vector3 VectorUtility::AlongNormal(Vector3 v, Vector3 normal, float weight)
 {
     if (weight == 0.0f)
         return Vector3(0.0f, 0.0f, 0.0f);
-    return Vector3::op_Multiply(Vector3::Project(v, normal), weight);
+    return Vector3::Project(v, normal) * weight;
 }
 
 Vector3 VectorUtility::AcrossNormal(Vector3 v, Vector3 normal, float weight)
@@ -86,7 +86,7 @@ Vector3 VectorUtility::AcrossNormal(Vector3 v, Vector3 normal, float weight)
     Vector3 n = normal;
     Vector3 across = v;
     Vector3::OrthoNormalize(n, across);
-    return Vector3::op_Multiply(Vector3::Project(v, across), weight);
+    return Vector3::Project(v, across) * weight;
 }
 
 Vector3 VectorUtility::SlerpDirectionLimited(int32_t passes, bool& moved, Vector3 from, Vector3 to, float weight)
@@ -115,7 +115,7 @@ Vector3 VectorUtility::LinePlaneIntersection(Vector3 linePoint, Vector3 lineDire
     const float along = Vector3::Dot(lineDirection, planeNormal);
     if (along == 0.0f)
         return Vector3(0.0f, 0.0f, 0.0f);
-    const float t = Vector3::Dot(Vector3::op_Subtraction(planePoint, linePoint), planeNormal) / along;
-    return Vector3::op_Addition(linePoint, Vector3::op_Multiply(Vector3::Normalize(lineDirection), t));
+    const float t = Vector3::Dot(planePoint - linePoint, planeNormal) / along;
+    return linePoint + Vector3::Normalize(lineDirection) * t;
 }
 } // namespace Posing

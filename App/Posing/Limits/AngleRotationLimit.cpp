@@ -26,9 +26,9 @@ Quaternion AngleRotationLimit::ClampRelativeRotation(Quaternion rotation)
 
 Quaternion AngleRotationLimit::LimitSwing(Quaternion rotation)
 {
-    if (Vector3::op_Equality(mainAxis, Vector3(0.0f, 0.0f, 0.0f)))
+    if (mainAxis == Vector3(0.0f, 0.0f, 0.0f))
         return rotation;
-    if (Quaternion::op_Equality(rotation, Quaternion::get_identity()))
+    if (rotation == Quaternion::get_identity())
         return rotation;
     if (maxSwingAngle >= 180.0f)
         return rotation;

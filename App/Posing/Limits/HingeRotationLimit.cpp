@@ -36,11 +36,11 @@ Quaternion HingeRotationLimit::LimitHinge(Quaternion rotation)
     const Quaternion free = KeepTwistOnly(rotation, mainAxis);
     if (!limitsEnabled)
         return free;
-    const Quaternion delta = Quaternion::op_Multiply(free, Quaternion::Inverse(previousRotation));
+    const Quaternion delta = free * Quaternion::Inverse(previousRotation);
     float step = Quaternion::Angle(Quaternion::get_identity(), delta);
     const Vector3 hingeSide(mainAxis.z, mainAxis.x, mainAxis.y);
     const Vector3 hingeCross = Vector3::Cross(hingeSide, mainAxis);
-    if (Vector3::Dot(Quaternion::op_MultiplyVector3(delta, hingeSide), hingeCross) > 0.0f)
+    if (Vector3::Dot(delta * hingeSide, hingeCross) > 0.0f)
         step = -step;
     hingeAngle = VeltoEngine::Mathf::Clamp(hingeAngle + step, minAngle, maxAngle);
     return Quaternion::AngleAxis(hingeAngle, mainAxis);

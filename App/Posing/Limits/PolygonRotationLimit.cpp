@@ -110,9 +110,9 @@ Quaternion PolygonRotationLimit::ClampRelativeRotation(Quaternion rotation)
 
 Quaternion PolygonRotationLimit::LimitSwing(Quaternion rotation)
 {
-    if (Quaternion::op_Equality(rotation, Quaternion::get_identity()))
+    if (rotation == Quaternion::get_identity())
         return rotation;
-    const Vector3 swung = Quaternion::op_MultiplyVector3(rotation, mainAxis);
+    const Vector3 swung = rotation * mainAxis;
     const int32_t sector = FindSector(swung);
     if (sector == -1)
     {
@@ -124,8 +124,8 @@ Quaternion PolygonRotationLimit::LimitSwing(Quaternion rotation)
     if (Vector3::Dot(edgeNormal, swung) > 0.0f)
         return rotation;
     const Vector3 rotationAxis = Vector3::Cross(mainAxis, swung);
-    const Vector3 target = Vector3::Cross(Vector3::op_UnaryNegation(edgeNormal), rotationAxis);
-    return Quaternion::op_Multiply(Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(rotation, mainAxis), target), rotation);
+    const Vector3 target = Vector3::Cross(-edgeNormal, rotationAxis);
+    return Quaternion::FromToRotation(rotation * mainAxis, target) * rotation;
 }
 
 int32_t PolygonRotationLimit::FindSector(Vector3 direction)
@@ -215,10 +215,9 @@ void PolygonRotationLimit::ResetToDefault()
     const Quaternion a = Quaternion::AngleAxis(45.0f, Vector3(1.0f, 0.0f, 0.0f));
     const Quaternion b = Quaternion::AngleAxis(45.0f, Vector3(0.0f, 1.0f, 0.0f));
     const Quaternion inverseA = Quaternion::Inverse(a), inverseB = Quaternion::Inverse(b);
-    const Quaternion corners[4] = {Quaternion::op_Multiply(a, b), Quaternion::op_Multiply(inverseA, b),
-                                   Quaternion::op_Multiply(inverseA, inverseB), Quaternion::op_Multiply(a, inverseB)};
+    const Quaternion corners[4] = {a * b, inverseA * b, inverseA * inverseB, a * inverseB};
     for (int32_t i = 0; i < 4; ++i)
-        (*limitPoints)[i]->direction = Quaternion::op_MultiplyVector3(corners[i], mainAxis);
+        (*limitPoints)[i]->direction = corners[i] * mainAxis;
     BuildSectors();
 }
 
@@ -242,10 +241,10 @@ managed::Ref<DirectionArray> PolygonRotationLimit::SmoothPoints()
         const Vector3 after = i == length - 1 ? q[0] : q[i + 1];
         const Vector3 beforeThat = i == 1 ? q[length - 2] : q[i - 2];
         const float weight = (*limitPoints)[i / (length / pointCount)]->tangentScale;
-        const Vector3 middle = Vector3::op_Multiply(Vector3::op_Addition(before, after), 0.5f);
-        const Vector3 tangentIn = Vector3::op_Multiply(Vector3::op_Subtraction(after, beforeThat), scale * weight);
-        const Vector3 tangentOut = Vector3::op_Multiply(Vector3::op_Subtraction(before, after), scale * weight);
-        q[i] = Vector3::op_Addition(Vector3::op_Addition(middle, tangentIn), tangentOut);
+        const Vector3 middle = (before + after) * 0.5f;
+        const Vector3 tangentIn = (after - beforeThat) * (scale * weight);
+        const Vector3 tangentOut = (before - after) * (scale * weight);
+        q[i] = middle + tangentIn + tangentOut;
     }
     for (Vector3& point : q)
         point = ToSphere(point, 1.0f);
@@ -274,13 +273,13 @@ float PolygonRotationLimit::SmoothingScale(int32_t cornerCount)
 Vector3 PolygonRotationLimit::ToTangentPlane(Vector3 point, float radius) const
 {
     const float u = 2.0f * radius * radius / (radius * radius + Vector3::Dot(mainAxis, point));
-    return Vector3::op_Addition(Vector3::op_Multiply(point, u), Vector3::op_Multiply(Vector3::op_UnaryNegation(mainAxis), 1.0f - u));
+    return point * u + -mainAxis * (1.0f - u);
 }
 
 Vector3 PolygonRotationLimit::ToSphere(Vector3 point, float radius) const
 {
-    const float distance = Vector3::SqrMagnitude(Vector3::op_Subtraction(point, mainAxis));
+    const float distance = Vector3::SqrMagnitude(point - mainAxis);
     const float u = 4.0f * radius * radius / (4.0f * radius * radius + distance);
-    return Vector3::op_Addition(Vector3::op_Multiply(point, u), Vector3::op_Multiply(Vector3::op_UnaryNegation(mainAxis), 1.0f - u));
+    return point * u + -mainAxis * (1.0f - u);
 }
 } // namespace Posing

@@ -52,12 +52,12 @@ Quaternion RotationLimitBase::GetLimitedRotation(Quaternion localRotation, bool&
 {
     if (!isSetUp)
         SetUp();
-    const Quaternion relative = Quaternion::op_Multiply(Quaternion::Inverse(restLocalRotation), localRotation);
+    const Quaternion relative = Quaternion::Inverse(restLocalRotation) * localRotation;
     const Quaternion limited = ClampRelativeRotation(relative);
-    changed = Quaternion::op_Inequality(limited, relative);
+    changed = limited != relative;
     if (!changed)
         return localRotation;
-    return Quaternion::op_Multiply(restLocalRotation, limited);
+    return restLocalRotation * limited;
 }
 
 bool RotationLimitBase::Apply()
@@ -84,7 +84,7 @@ void RotationLimitBase::StoreRestRotation()
 void RotationLimitBase::SetUp()
 {
     StoreRestRotation();
-    if (Vector3::op_Equality(mainAxis, Vector3(0.0f, 0.0f, 0.0f)))
+    if (mainAxis == Vector3(0.0f, 0.0f, 0.0f))
         VeltoEngine::Debug::LogError(managed::String::Create(KitTexts::kZeroMainAxis).Get());
     isSetUp = true;
 }
@@ -111,8 +111,8 @@ Vector3 RotationLimitBase::GetNormalAxis() const
 
 Quaternion RotationLimitBase::KeepTwistOnly(Quaternion rotation, Vector3 axis)
 {
-    const Vector3 swung = Quaternion::op_MultiplyVector3(rotation, axis);
-    return Quaternion::op_Multiply(Quaternion::FromToRotation(swung, axis), rotation);
+    const Vector3 swung = rotation * axis;
+    return Quaternion::FromToRotation(swung, axis) * rotation;
 }
 
 Quaternion RotationLimitBase::ClampTwist(Quaternion rotation, Vector3 axis, Vector3 sideAxis, float maxTwist)
@@ -120,12 +120,12 @@ Quaternion RotationLimitBase::ClampTwist(Quaternion rotation, Vector3 axis, Vect
     maxTwist = VeltoEngine::Mathf::Clamp(maxTwist, 0.0f, 180.0f);
     if (maxTwist >= 180.0f)
         return rotation;
-    Vector3 normal = Quaternion::op_MultiplyVector3(rotation, axis);
+    Vector3 normal = rotation * axis;
     Vector3 side = sideAxis;
     Vector3::OrthoNormalize(normal, side);
-    Vector3 rotatedSide = Quaternion::op_MultiplyVector3(rotation, sideAxis);
+    Vector3 rotatedSide = rotation * sideAxis;
     Vector3::OrthoNormalize(normal, rotatedSide);
-    const Quaternion untwisted = Quaternion::op_Multiply(Quaternion::FromToRotation(rotatedSide, side), rotation);
+    const Quaternion untwisted = Quaternion::FromToRotation(rotatedSide, side) * rotation;
     if (maxTwist <= 0.0f)
         return untwisted;
     return Quaternion::RotateTowards(untwisted, rotation, maxTwist);
@@ -133,11 +133,11 @@ Quaternion RotationLimitBase::ClampTwist(Quaternion rotation, Vector3 axis, Vect
 
 Quaternion RotationLimitBase::LimitSwingTo(Quaternion r, Vector3 mainAxis, float maxSwing)
 {
-    const Vector3 swung = Quaternion::op_MultiplyVector3(r, mainAxis);
+    const Vector3 swung = r * mainAxis;
     const Quaternion swing = Quaternion::FromToRotation(mainAxis, swung);
     const Quaternion limited = Quaternion::RotateTowards(Quaternion::get_identity(), swing, maxSwing);
-    const Quaternion toLimits = Quaternion::FromToRotation(swung, Quaternion::op_MultiplyVector3(limited, mainAxis));
-    return Quaternion::op_Multiply(toLimits, r);
+    const Quaternion toLimits = Quaternion::FromToRotation(swung, limited * mainAxis);
+    return toLimits * r;
 }
 
 float RotationLimitBase::AngleInPlane(Vector3 first, Vector3 second, Vector3 normal)

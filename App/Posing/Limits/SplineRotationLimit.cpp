@@ -28,11 +28,11 @@ Quaternion SplineRotationLimit::ClampRelativeRotation(Quaternion rotation)
 // swing as it is anyway.
 Quaternion SplineRotationLimit::LimitSwing(Quaternion rotation)
 {
-    if (Vector3::op_Equality(mainAxis, Vector3(0.0f, 0.0f, 0.0f)))
+    if (mainAxis == Vector3(0.0f, 0.0f, 0.0f))
         return rotation;
-    if (Quaternion::op_Equality(rotation, Quaternion::get_identity()))
+    if (rotation == Quaternion::get_identity())
         return rotation;
-    const Vector3 swung = Quaternion::op_MultiplyVector3(rotation, mainAxis);
+    const Vector3 swung = rotation * mainAxis;
     float direction = AngleInPlane(swung, GetSideAxis(), mainAxis);
     if (Vector3::Dot(swung, GetNormalAxis()) < 0.0f)
         direction = 180.0f - direction + 180.0f;

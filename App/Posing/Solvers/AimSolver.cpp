@@ -60,17 +60,17 @@ Vector3 AimSolver::get_LocalEndDirection()
 
 Vector3 AimSolver::WorldAimAxis()
 {
-    return Quaternion::op_MultiplyVector3(aimTransform->get_rotation(), aimAxis);
+    return aimTransform->get_rotation() * aimAxis;
 }
 
 Vector3 AimSolver::WorldPoleAxis()
 {
-    return Quaternion::op_MultiplyVector3(aimTransform->get_rotation(), poleAxis);
+    return aimTransform->get_rotation() * poleAxis;
 }
 
 float AimSolver::AngleToTarget()
 {
-    return Vector3::Angle(WorldAimAxis(), Vector3::op_Subtraction(targetPosition, aimTransform->get_position()));
+    return Vector3::Angle(WorldAimAxis(), targetPosition - aimTransform->get_position());
 }
 
 void AimSolver::OnInitialize()
@@ -81,8 +81,8 @@ void AimSolver::OnInitialize()
     if ((neverInitialized || !VeltoEngine::Application::get_isPlaying()) && IsPresent(aimTransform.Get()))
     {
         const Vector3 aimPosition = aimTransform->get_position();
-        targetPosition = Vector3::op_Addition(aimPosition, Vector3::op_Multiply(WorldAimAxis(), 3.0f));
-        polePosition = Vector3::op_Addition(aimPosition, Vector3::op_Multiply(WorldPoleAxis(), 3.0f));
+        targetPosition = aimPosition + WorldAimAxis() * 3.0f;
+        polePosition = aimPosition + WorldPoleAxis() * 3.0f;
     }
     for (const managed::Ref<IkPoint>& bone : *bones)
     {
@@ -107,12 +107,12 @@ void AimSolver::FollowAimTransformLimit()
 
 void AimSolver::OnUpdate()
 {
-    if (Vector3::op_Equality(aimAxis, Vector3::get_zero()))
+    if (aimAxis == Vector3::get_zero())
     {
         LogWarningText(KitTexts::kAimZeroAimAxis);
         return;
     }
-    if (Vector3::op_Equality(poleAxis, Vector3::get_zero()) && poleWeight > 0.0f)
+    if (poleAxis == Vector3::get_zero() && poleWeight > 0.0f)
     {
         LogWarningText(KitTexts::kAimZeroPoleAxis);
         return;
@@ -141,9 +141,9 @@ void AimSolver::OnUpdate()
     angleClamp = ClampWeight(angleClamp);
 
     const Vector3 aimPosition = aimTransform->get_position();
-    const Vector3 toClamped = Vector3::op_Subtraction(ClampedTargetPosition(), aimPosition);
-    const Vector3 axisAtDistance = Vector3::op_Multiply(WorldAimAxis(), Vector3::Magnitude(toClamped));
-    clampedTarget = Vector3::op_Addition(aimPosition, Vector3::Slerp(axisAtDistance, toClamped, targetWeight));
+    const Vector3 toClamped = ClampedTargetPosition() - aimPosition;
+    const Vector3 axisAtDistance = WorldAimAxis() * Vector3::Magnitude(toClamped);
+    clampedTarget = aimPosition + Vector3::Slerp(axisAtDistance, toClamped, targetWeight);
 
     for (int32_t i = 0; i < maxIterations; ++i)
     {
@@ -163,10 +163,10 @@ Vector3 AimSolver::ClampedTargetPosition()
     if (angleClamp <= 0.0f)
         return targetPosition;
     const Vector3 aimPosition = aimTransform->get_position();
-    const Vector3 toTarget = Vector3::op_Subtraction(targetPosition, aimPosition);
+    const Vector3 toTarget = targetPosition - aimPosition;
     const Vector3 axis = WorldAimAxis();
     if (angleClamp >= 1.0f)
-        return Vector3::op_Addition(aimPosition, Vector3::op_Multiply(axis, Vector3::Magnitude(toTarget)));
+        return aimPosition + axis * Vector3::Magnitude(toTarget);
     // 1 straight ahead, 0 straight behind.
     const float ahead = 1.0f - Vector3::Angle(axis, toTarget) / 180.0f;
     // Straight ahead the quotient is 1/0; its limit as the angle falls to
@@ -175,7 +175,7 @@ Vector3 AimSolver::ClampedTargetPosition()
     float clampFactor = Mathf::Clamp01(ahead / angleClamp);
     for (int32_t pass = 0; pass < clampSmoothing; ++pass)
         clampFactor = Mathf::Sin(clampFactor * 3.1415927f * 0.5f);
-    return Vector3::op_Addition(aimPosition, Vector3::Slerp(Vector3::op_Multiply(axis, 10.0f), toTarget, targetFactor * clampFactor));
+    return aimPosition + Vector3::Slerp(axis * 10.0f, toTarget, targetFactor * clampFactor);
 }
 
 void AimSolver::SolveOnce()
@@ -199,19 +199,17 @@ void AimSolver::TurnBoneTowardsTarget(Vector3 target, IkPoint* bone, float weigh
     Transform& transform = *bone->transform;
     if (weight >= 0.0f)
     {
-        const Quaternion turn = Quaternion::FromToRotation(WorldAimAxis(), Vector3::op_Subtraction(target, aimTransform->get_position()));
-        transform.set_rotation(
-            Quaternion::op_Multiply(Quaternion::Lerp(Quaternion::get_identity(), turn, weight), transform.get_rotation()));
+        const Quaternion turn = Quaternion::FromToRotation(WorldAimAxis(), target - aimTransform->get_position());
+        transform.set_rotation(Quaternion::Lerp(Quaternion::get_identity(), turn, weight) * transform.get_rotation());
     }
     if (poleWeight > 0.0f)
     {
         Vector3 normal = WorldAimAxis();
-        Vector3 toPole = Vector3::op_Subtraction(polePosition, aimTransform->get_position());
+        Vector3 toPole = polePosition - aimTransform->get_position();
         Vector3::OrthoNormalize(normal, toPole);
         const Quaternion turn = Quaternion::FromToRotation(WorldPoleAxis(), toPole);
         const float poleShare = weight * ClampWeight(poleWeight);
-        transform.set_rotation(
-            Quaternion::op_Multiply(Quaternion::Lerp(Quaternion::get_identity(), turn, poleShare), transform.get_rotation()));
+        transform.set_rotation(Quaternion::Lerp(Quaternion::get_identity(), turn, poleShare) * transform.get_rotation());
     }
     if (!applyRotationLimits)
         return;

@@ -165,29 +165,29 @@ void BoneChainSolver::MeasureBones()
     {
         IkPoint& bone = *(*bones)[i];
         const Vector3 position = bone.transform->get_position();
-        const Vector3 toNext = Vector3::op_Subtraction((*bones)[i + 1]->transform->get_position(), position);
+        const Vector3 toNext = (*bones)[i + 1]->transform->get_position() - position;
         bone.length = Vector3::Magnitude(toNext);
         chainLength += bone.length;
-        bone.axis = Quaternion::op_MultiplyVector3(Quaternion::Inverse(bone.transform->get_rotation()), toNext);
+        bone.axis = Quaternion::Inverse(bone.transform->get_rotation()) * toNext;
         managed::Ref<RotationLimitBase> limit = bone.GetRotationLimit();
         if (IsPresent(limit.Get()))
             limit->Disable();
     }
     IkPoint& last = *(*bones)[count - 1];
-    const Vector3 firstToLast = Vector3::op_Subtraction(last.transform->get_position(), (*bones)[0]->transform->get_position());
-    last.axis = Quaternion::op_MultiplyVector3(Quaternion::Inverse(last.transform->get_rotation()), firstToLast);
+    const Vector3 firstToLast = last.transform->get_position() - (*bones)[0]->transform->get_position();
+    last.axis = Quaternion::Inverse(last.transform->get_rotation()) * firstToLast;
 }
 
 Vector3 BoneChainSolver::get_LocalEndDirection()
 {
     Transform* first = (*bones)[0]->transform.Get();
-    const Vector3 firstToLast = Vector3::op_Subtraction((*bones)[bones->GetLength() - 1]->transform->get_position(), first->get_position());
+    const Vector3 firstToLast = (*bones)[bones->GetLength() - 1]->transform->get_position() - first->get_position();
     return first->InverseTransformDirection(firstToLast);
 }
 
 float BoneChainSolver::get_EndDirectionChange()
 {
-    return Vector3::SqrMagnitude(Vector3::op_Subtraction(get_LocalEndDirection(), lastEndDirection));
+    return Vector3::SqrMagnitude(get_LocalEndDirection() - lastEndDirection);
 }
 
 bool BoneChainSolver::IsStraightChainCase()
@@ -197,8 +197,8 @@ bool BoneChainSolver::IsStraightChainCase()
         return false;
     const int32_t count = bones->GetLength();
     const Vector3 first = (*bones)[0]->transform->get_position();
-    const Vector3 toEnd = Vector3::op_Subtraction((*bones)[count - 1]->transform->get_position(), first);
-    const Vector3 toTarget = Vector3::op_Subtraction(targetPosition, first);
+    const Vector3 toEnd = (*bones)[count - 1]->transform->get_position() - first;
+    const Vector3 toTarget = targetPosition - first;
     const float endDistance = Vector3::Magnitude(toEnd);
     const float targetDistance = Vector3::Magnitude(toTarget);
     if (endDistance < targetDistance)
@@ -207,7 +207,7 @@ bool BoneChainSolver::IsStraightChainCase()
         return false;
     if (endDistance < chainLength - 0.1f * (*bones)[count - 2]->length)
         return false;
-    return Vector3::Dot(Vector3::op_Division(toEnd, endDistance), Vector3::op_Division(toTarget, targetDistance)) >= 0.999f;
+    return Vector3::Dot(toEnd / endDistance, toTarget / targetDistance) >= 0.999f;
 }
 
 Vector3 BoneChainSolver::StraightChainOffset()
@@ -215,29 +215,28 @@ Vector3 BoneChainSolver::StraightChainOffset()
     if (!IsStraightChainCase())
         return Vector3::get_zero();
     IkPoint& bend = *(*bones)[bones->GetLength() - 2];
-    const Vector3 direction = Vector3::Normalize(Vector3::op_Subtraction(targetPosition, (*bones)[0]->transform->get_position()));
+    const Vector3 direction = Vector3::Normalize(targetPosition - (*bones)[0]->transform->get_position());
     Vector3 side(direction.y, direction.z, direction.x);
     if (applyRotationLimits)
     {
         managed::Ref<HingeRotationLimit> hinge = managed::As<HingeRotationLimit>(bend.GetRotationLimit().Get());
         if (IsPresent(hinge.Get()))
-            side = Quaternion::op_MultiplyVector3(bend.transform->get_rotation(), hinge->mainAxis);
+            side = bend.transform->get_rotation() * hinge->mainAxis;
     }
-    return Vector3::op_Multiply(Vector3::Cross(direction, side), bend.length * 0.5f);
+    return Vector3::Cross(direction, side) * (bend.length * 0.5f);
 }
 void BoneChainSolver::IterateTowardTarget(Vector3 offset, const managed::Ref<SolverIterationHandler>& handler,
                                           ChainSolveStep solveOnce)
 {
     for (int32_t i = 0; i < maxIterations; ++i)
     {
-        if (i > 0 && Vector3::op_Equality(offset, Vector3::get_zero()) && tolerance > 0.0f &&
-            get_EndDirectionChange() < tolerance * tolerance)
+        if (i > 0 && offset == Vector3::get_zero() && tolerance > 0.0f && get_EndDirectionChange() < tolerance * tolerance)
             break;
         lastEndDirection = get_LocalEndDirection();
         // Held by value: a target may replace the field while it runs.
         if (managed::Ref<SolverIterationHandler> current = handler)
             current->Invoke(i);
-        solveOnce(*this, i == 0 ? Vector3::op_Addition(targetPosition, offset) : targetPosition);
+        solveOnce(*this, i == 0 ? targetPosition + offset : targetPosition);
     }
 }
 } // namespace Posing

@@ -62,10 +62,10 @@ void CcdSolver::SolveOnce(Vector3 target)
         IkPoint& bone = *(*bones)[i];
         Transform* transform = bone.transform.Get();
         const Vector3 position = transform->get_position();
-        const Vector3 toEnd = Vector3::op_Subtraction(end->get_position(), position);
-        const Vector3 toTarget = Vector3::op_Subtraction(target, position);
+        const Vector3 toEnd = end->get_position() - position;
+        const Vector3 toTarget = target - position;
         const Quaternion rotation = transform->get_rotation();
-        const Quaternion wanted = Quaternion::op_Multiply(Quaternion::FromToRotation(toEnd, toTarget), rotation);
+        const Quaternion wanted = Quaternion::FromToRotation(toEnd, toTarget) * rotation;
         // The bone's own weight is clamped as it is read, like every weight.
         const float weight = ClampWeight(bone.weight) * targetWeight;
         transform->set_rotation(weight >= 1.0f ? wanted : Quaternion::Lerp(rotation, wanted, weight));

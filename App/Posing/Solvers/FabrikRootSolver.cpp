@@ -271,8 +271,8 @@ Vector3 FabrikRootSolver::ComputeRootCentroid()
             if (!(*isTopChain)[i])
                 continue;
             FabrikRootChain& chain = *(*chains)[i];
-            const Vector3 toFirst = Vector3::op_Subtraction((*chain.Solver().bones)[0]->workPosition, rootPosition);
-            centroid = Vector3::op_Addition(centroid, Vector3::op_Multiply(toFirst, chain.pull / divisor));
+            const Vector3 toFirst = (*chain.Solver().bones)[0]->workPosition - rootPosition;
+            centroid = centroid + toFirst * (chain.pull / divisor);
         }
     }
     return Vector3::Lerp(centroid, rootPosition, hold);

@@ -116,7 +116,7 @@ void FabrikSolver::SolveBackwardPass(Vector3 position)
 
 Vector3 FabrikSolver::PlaceAtLength(Vector3 from, Vector3 anchor, float length)
 {
-    return Vector3::op_Addition(anchor, Vector3::op_Multiply(Vector3::Normalize(Vector3::op_Subtraction(from, anchor)), length));
+    return anchor + Vector3::Normalize(from - anchor) * length;
 }
 
 void FabrikSolver::SolveOnce(Vector3 target)
@@ -128,8 +128,8 @@ void FabrikSolver::SolveOnce(Vector3 target)
 
 void FabrikSolver::CaptureLocalOffset(int32_t i)
 {
-    const Vector3 fromParent = Vector3::op_Subtraction((*bones)[i]->workPosition, ParentWorkPosition(i));
-    (*localOffsets)[i] = Quaternion::op_MultiplyVector3(Quaternion::Inverse(ParentWorkRotation(i)), fromParent);
+    const Vector3 fromParent = (*bones)[i]->workPosition - ParentWorkPosition(i);
+    (*localOffsets)[i] = Quaternion::Inverse(ParentWorkRotation(i)) * fromParent;
 }
 
 void FabrikSolver::CaptureWorkPose()
@@ -143,9 +143,9 @@ void FabrikSolver::CaptureWorkPose()
         bone.workRotation = bone.transform->get_rotation();
         if (i + 1 < count)
         {
-            const Vector3 toNext = Vector3::op_Subtraction((*bones)[i + 1]->transform->get_position(), bone.workPosition);
+            const Vector3 toNext = (*bones)[i + 1]->transform->get_position() - bone.workPosition;
             bone.length = Vector3::Magnitude(toNext);
-            bone.axis = Quaternion::op_MultiplyVector3(Quaternion::Inverse(bone.workRotation), toNext);
+            bone.axis = Quaternion::Inverse(bone.workRotation) * toNext;
             chainLength += bone.length;
         }
         if (applyRotationLimits)
@@ -183,8 +183,8 @@ void FabrikSolver::ApplyLimitForward(int32_t rotateBone, int32_t limitBone)
     for (int32_t t = rotateBone; t < count - 1 && !(*limitApplied)[t]; ++t)
     {
         IkPoint& bone = *(*bones)[t];
-        const Vector3 toNext = Vector3::op_Subtraction((*bones)[t + 1]->workPosition, bone.workPosition);
-        RotateWork(t, Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(bone.workRotation, bone.axis), toNext), false);
+        const Vector3 toNext = (*bones)[t + 1]->workPosition - bone.workPosition;
+        RotateWork(t, Quaternion::FromToRotation(bone.workRotation * bone.axis, toNext), false);
     }
     IkPoint& limited = *(*bones)[limitBone];
     bool changed = false;
@@ -198,11 +198,10 @@ void FabrikSolver::ApplyLimitForward(int32_t rotateBone, int32_t limitBone)
         // Turn and move the chain from rotateBone so that its end is back
         // where it was before the limit acted.
         const Vector3 pivot = (*bones)[rotateBone]->workPosition;
-        const Quaternion fix = Quaternion::FromToRotation(Vector3::op_Subtraction((*bones)[count - 1]->workPosition, pivot),
-                                                          Vector3::op_Subtraction(endBefore, pivot));
+        const Quaternion fix = Quaternion::FromToRotation((*bones)[count - 1]->workPosition - pivot, endBefore - pivot);
         RotateWork(rotateBone, fix, true);
         SwingWorkChildren(rotateBone, fix);
-        MoveWorkPositions(rotateBone, Vector3::op_Subtraction(endBefore, (*bones)[count - 1]->workPosition));
+        MoveWorkPositions(rotateBone, endBefore - (*bones)[count - 1]->workPosition);
     }
     else if (changed)
     {
@@ -215,9 +214,9 @@ Quaternion FabrikSolver::LimitWorkRotation(int32_t i, Quaternion rotation, bool&
 {
     changed = false;
     const Quaternion parent = ParentWorkRotation(i);
-    const Quaternion local = Quaternion::op_Multiply(Quaternion::Inverse(parent), rotation);
+    const Quaternion local = Quaternion::Inverse(parent) * rotation;
     const Quaternion limitedLocal = (*bones)[i]->GetRotationLimit()->GetLimitedRotation(local, changed);
-    return changed ? Quaternion::op_Multiply(parent, limitedLocal) : rotation;
+    return changed ? parent * limitedLocal : rotation;
 }
 
 void FabrikSolver::BackwardReach(Vector3 position)
@@ -249,25 +248,21 @@ void FabrikSolver::BackwardReachLimited(Vector3 position)
         IkPoint& bone = *(*bones)[i];
         IkPoint& next = *(*bones)[i + 1];
         const Vector3 placed = PlaceAtLength(next.workPosition, bone.workPosition, bone.length);
-        Quaternion wanted = Quaternion::op_Multiply(Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(bone.workRotation, bone.axis),
-                                                                               Vector3::op_Subtraction(placed, bone.workPosition)),
-                                                    bone.workRotation);
+        Quaternion wanted = Quaternion::FromToRotation(bone.workRotation * bone.axis, placed - bone.workPosition) * bone.workRotation;
         bool changed = false;
         if (IsPresent(bone.GetRotationLimit().Get()))
             wanted = LimitWorkRotation(i, wanted, changed);
         const Quaternion change = QuaternionUtility::WorldDelta(bone.workRotation, wanted);
         bone.workRotation = wanted;
         RotateWorkChildren(i, change);
-        next.workPosition =
-            Vector3::op_Addition(bone.workPosition, Quaternion::op_MultiplyVector3(bone.workRotation, (*localOffsets)[i + 1]));
+        next.workPosition = bone.workPosition + bone.workRotation * (*localOffsets)[i + 1];
     }
     // Products of many turns drift from unit length; rebuilding each from
     // its forward and up directions makes them rotations again.
     for (const managed::Ref<IkPoint>& bone : *bones)
     {
         const Quaternion rotation = bone->workRotation;
-        bone->workRotation = Quaternion::LookRotation(Quaternion::op_MultiplyVector3(rotation, Vector3::get_forward()),
-                                                      Quaternion::op_MultiplyVector3(rotation, Vector3::get_up()));
+        bone->workRotation = Quaternion::LookRotation(rotation * Vector3::get_forward(), rotation * Vector3::get_up());
     }
 }
 
@@ -314,7 +309,7 @@ Vector3 FabrikSolver::ParentWorkPosition(int32_t i)
 void FabrikSolver::RotateWork(int32_t i, Quaternion rotation, bool recursive)
 {
     IkPoint& bone = *(*bones)[i];
-    bone.workRotation = Quaternion::op_Multiply(rotation, bone.workRotation);
+    bone.workRotation = rotation * bone.workRotation;
     if (recursive)
         RotateWorkChildren(i, rotation);
 }
@@ -325,7 +320,7 @@ void FabrikSolver::RotateWorkChildren(int32_t i, Quaternion rotation)
     for (int32_t j = i + 1; j < count; ++j)
     {
         IkPoint& bone = *(*bones)[j];
-        bone.workRotation = Quaternion::op_Multiply(rotation, bone.workRotation);
+        bone.workRotation = rotation * bone.workRotation;
     }
 }
 
@@ -336,8 +331,7 @@ void FabrikSolver::SwingWorkChildren(int32_t i, Quaternion rotation)
     for (int32_t j = i + 1; j < count; ++j)
     {
         IkPoint& bone = *(*bones)[j];
-        bone.workPosition =
-            Vector3::op_Addition(pivot, Quaternion::op_MultiplyVector3(rotation, Vector3::op_Subtraction(bone.workPosition, pivot)));
+        bone.workPosition = pivot + rotation * (bone.workPosition - pivot);
     }
 }
 
@@ -347,7 +341,7 @@ void FabrikSolver::MoveWorkPositions(int32_t i, Vector3 offset)
     for (int32_t j = i; j < count; ++j)
     {
         IkPoint& bone = *(*bones)[j];
-        bone.workPosition = Vector3::op_Addition(bone.workPosition, offset);
+        bone.workPosition = bone.workPosition + offset;
     }
 }
 } // namespace Posing

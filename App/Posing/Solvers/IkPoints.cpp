@@ -39,9 +39,9 @@ void IkPointBase::StoreDefaultLocalState()
 
 void IkPointBase::FixTransform()
 {
-    if (Vector3::op_Inequality(transform->get_localPosition(), defaultLocalPosition))
+    if (transform->get_localPosition() != defaultLocalPosition)
         transform->set_localPosition(defaultLocalPosition);
-    if (Quaternion::op_Inequality(transform->get_localRotation(), defaultLocalRotation))
+    if (transform->get_localRotation() != defaultLocalRotation)
         transform->set_localRotation(defaultLocalRotation);
 }
 
@@ -89,17 +89,15 @@ void IkPoint::Swing(Vector3 target, float swingWeight)
     if (swingWeight <= 0.0f)
         return;
     const Quaternion current = transform->get_rotation();
-    const Quaternion turn = Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(current, axis),
-                                                       Vector3::op_Subtraction(target, transform->get_position()));
-    transform->set_rotation(Quaternion::op_Multiply(WeightedSwing(turn, swingWeight), current));
+    const Quaternion turn = Quaternion::FromToRotation(current * axis, target - transform->get_position());
+    transform->set_rotation(WeightedSwing(turn, swingWeight) * current);
 }
 
 Quaternion IkPoint::WorkSwingRotation(Vector3 target, float swingWeight)
 {
     if (swingWeight <= 0.0f)
         return Quaternion::get_identity();
-    const Quaternion turn =
-        Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(workRotation, axis), Vector3::op_Subtraction(target, workPosition));
+    const Quaternion turn = Quaternion::FromToRotation(workRotation * axis, target - workPosition);
     return WeightedSwing(turn, swingWeight);
 }
 

@@ -30,7 +30,7 @@ constexpr EaseKind kLimbAxisTableEase = 2;
 
 bool LimbVectorIsZero(Vector3 v)
 {
-    return Vector3::op_Equality(v, Vector3::get_zero());
+    return v == Vector3::get_zero();
 }
 } // namespace
 
@@ -127,15 +127,14 @@ void LimbSolver::OnInitiateVirtual()
     rootRotationAtSetUp = IsPresent(root.Get()) ? root->get_rotation() : Quaternion::get_identity();
     managed::Ref<Transform> parent = bone1->transform->get_parent();
     if (IsPresent(parent.Get()))
-        parentRotationToRoot = Quaternion::op_Multiply(Quaternion::Inverse(rootRotationAtSetUp), parent->get_rotation());
+        parentRotationToRoot = Quaternion::Inverse(rootRotationAtSetUp) * parent->get_rotation();
     managed::Ref<RotationLimitBase> limit = bone3->GetRotationLimit();
     if (IsPresent(limit.Get()))
         limit->Disable();
     endRotationAtSetUp = bone3->transform->get_rotation();
     const Vector3 first = bone1->transform->get_position();
     const Vector3 second = bone2->transform->get_position();
-    const Vector3 normal =
-        Vector3::Cross(Vector3::op_Subtraction(second, first), Vector3::op_Subtraction(bone3->transform->get_position(), second));
+    const Vector3 normal = Vector3::Cross(second - first, bone3->transform->get_position() - second);
     if (!LimbVectorIsZero(normal))
         bendNormal = normal;
     keptBendNormal = bendNormal;
@@ -181,14 +180,14 @@ Vector3 LimbSolver::GetRuleBendNormal()
         bendNormalKept = false;
         return Vector3::Lerp(normal, keptBendNormal, bendRuleWeight);
     case LimbBendRule::FollowTargetRotation:
-        return FollowRotationNormal(Quaternion::op_Multiply(rotationTarget, Quaternion::Inverse(endRotationAtSetUp)), normal);
+        return FollowRotationNormal(rotationTarget * Quaternion::Inverse(endRotationAtSetUp), normal);
     case LimbBendRule::FollowParent:
     {
         managed::Ref<Transform> parent = bone1->transform->get_parent();
         if (!IsPresent(parent.Get()))
             return normal;
-        const Quaternion turn = Quaternion::op_Multiply(
-            Quaternion::op_Multiply(parent->get_rotation(), Quaternion::Inverse(parentRotationToRoot)), Quaternion::Inverse(rootRotationAtSetUp));
+        const Quaternion turn =
+            parent->get_rotation() * Quaternion::Inverse(parentRotationToRoot) * Quaternion::Inverse(rootRotationAtSetUp);
         return FollowRotationNormal(turn, normal);
     }
     case LimbBendRule::AxisTable:
@@ -201,7 +200,7 @@ Vector3 LimbSolver::GetRuleBendNormal()
 
 Vector3 LimbSolver::FollowRotationNormal(Quaternion turn, Vector3 normal) const
 {
-    return Quaternion::op_MultiplyVector3(Quaternion::Slerp(Quaternion::get_identity(), turn, bendRuleWeight), normal);
+    return Quaternion::Slerp(Quaternion::get_identity(), turn, bendRuleWeight) * normal;
 }
 
 Vector3 LimbSolver::WeightedPlaneNormal(Vector3 normal, Vector3 planeNormal) const
@@ -225,9 +224,9 @@ Vector3 LimbSolver::AxisTableNormal(Vector3 normal)
         return normal;
     const bool mirrored = goal == 2;
     // The root's frame as the parent sees it now.
-    const Quaternion frame = Quaternion::op_Multiply(parent->get_rotation(), Quaternion::Inverse(parentRotationToRoot));
-    const Vector3 toTarget = Vector3::Normalize(Vector3::op_Subtraction(targetPosition, bone1->transform->get_position()));
-    Vector3 direction = Quaternion::op_MultiplyVector3(Quaternion::Inverse(frame), toTarget);
+    const Quaternion frame = parent->get_rotation() * Quaternion::Inverse(parentRotationToRoot);
+    const Vector3 toTarget = Vector3::Normalize(targetPosition - bone1->transform->get_position());
+    Vector3 direction = Quaternion::Inverse(frame) * toTarget;
     if (mirrored)
         direction.x = -direction.x;
     AxisPairArray& table = *axisPairs;
@@ -238,7 +237,7 @@ Vector3 LimbSolver::AxisTableNormal(Vector3 normal)
         axis = Vector3::Slerp(axis, table[i].axis, table[i].dot);
     if (mirrored)
         axis = Vector3(axis.x, -axis.y, -axis.z);
-    return WeightedPlaneNormal(normal, Quaternion::op_MultiplyVector3(frame, axis));
+    return WeightedPlaneNormal(normal, frame * axis);
 }
 
 Vector3 LimbSolver::BendGoalNormal(Vector3 normal)
@@ -249,8 +248,7 @@ Vector3 LimbSolver::BendGoalNormal(Vector3 normal)
         return normal;
     }
     const Vector3 first = bone1->transform->get_position();
-    const Vector3 planeNormal = Vector3::Cross(Vector3::op_Subtraction(bendGoal->get_position(), first),
-                                               Vector3::op_Subtraction(targetPosition, first));
+    const Vector3 planeNormal = Vector3::Cross(bendGoal->get_position() - first, targetPosition - first);
     if (LimbVectorIsZero(planeNormal))
         return normal;
     return WeightedPlaneNormal(normal, planeNormal);

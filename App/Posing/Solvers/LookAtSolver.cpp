@@ -75,19 +75,19 @@ void LookAtSolverBone::Initiate(Transform* rootTransform)
 {
     if (!IsPresent(transform.Get()))
         return;
-    axis = Quaternion::op_MultiplyVector3(Quaternion::Inverse(transform->get_rotation()), rootTransform->get_forward());
+    axis = Quaternion::Inverse(transform->get_rotation()) * rootTransform->get_forward();
 }
 
 void LookAtSolverBone::LookAt(Vector3 direction, float lookWeight)
 {
     const Quaternion current = transform->get_rotation();
-    const Quaternion turn = Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(current, axis), direction);
-    transform->set_rotation(Quaternion::Lerp(current, Quaternion::op_Multiply(turn, current), lookWeight));
+    const Quaternion turn = Quaternion::FromToRotation(current * axis, direction);
+    transform->set_rotation(Quaternion::Lerp(current, turn * current, lookWeight));
 }
 
 Vector3 LookAtSolverBone::get_Forward()
 {
-    return Quaternion::op_MultiplyVector3(transform->get_rotation(), axis);
+    return transform->get_rotation() * axis;
 }
 
 void LookAtSolver::Describe(managed::ClassBuilder<LookAtSolver>& d)
@@ -297,7 +297,7 @@ void LookAtSolver::OnInitialize()
     if (neverInitialized || !VeltoEngine::Application::get_isPlaying())
     {
         if (LookAtSolverBone* reference = ReferenceBone())
-            targetPosition = Vector3::op_Addition(reference->transform->get_position(), Vector3::op_Multiply(root->get_forward(), 3.0f));
+            targetPosition = reference->transform->get_position() + root->get_forward() * 3.0f;
     }
     for (int32_t i = 0; i < spine->GetLength(); ++i)
         (*spine)[i]->Initiate(root.Get());
@@ -333,7 +333,7 @@ void LookAtSolver::SolveSpine()
     if (!(bodyWeight > 0.0f) || count == 0)
         return;
     LookAtSolverBone* last = (*spine)[count - 1].Get();
-    const Vector3 toTarget = Vector3::Normalize(Vector3::op_Subtraction(targetPosition, last->transform->get_position()));
+    const Vector3 toTarget = Vector3::Normalize(targetPosition - last->transform->get_position());
     GetForwards(spineForwards.Get(), (*spine)[0]->get_Forward(), toTarget, clampWeight);
     for (int32_t i = 0; i < count; ++i)
         (*spine)[i]->LookAt((*spineForwards)[i], bodyWeight * targetWeight);
@@ -346,7 +346,7 @@ void LookAtSolver::SolveHead()
     const int32_t spineCount = LookAtRecordCount(spine.Get());
     LookAtSolverBone* last = spineCount > 0 ? (*spine)[spineCount - 1].Get() : nullptr;
     const Vector3 base = last != nullptr && IsPresent(last->transform.Get()) ? last->get_Forward() : head->get_Forward();
-    const Vector3 toTarget = Vector3::Normalize(Vector3::op_Subtraction(targetPosition, head->transform->get_position()));
+    const Vector3 toTarget = Vector3::Normalize(targetPosition - head->transform->get_position());
     const Vector3 blended = Vector3::Normalize(Vector3::Lerp(base, toTarget, headWeight * targetWeight));
     GetForwards(headForwards.Get(), base, blended, clampWeightHead);
     head->LookAt((*headForwards)[0], headWeight * targetWeight);
@@ -361,7 +361,7 @@ void LookAtSolver::SolveEyes()
     {
         LookAtSolverBone* eye = (*eyes)[i].Get();
         const Vector3 base = HeadHasTransform() ? head->get_Forward() : eye->get_Forward();
-        const Vector3 toTarget = Vector3::Normalize(Vector3::op_Subtraction(targetPosition, eye->transform->get_position()));
+        const Vector3 toTarget = Vector3::Normalize(targetPosition - eye->transform->get_position());
         GetForwards(eyesForwards.Get(), base, toTarget, clampWeightEyes);
         eye->LookAt((*eyesForwards)[0], eyesWeight * targetWeight);
     }

@@ -35,19 +35,19 @@ MANAGED_CLASS_DEFINE(ThreeBoneSolverBone)
 void ThreeBoneSolverBone::Initiate(Vector3 childPosition, Vector3 bendNormal)
 {
     const Quaternion rotation = transform->get_rotation();
-    const Quaternion look = Quaternion::LookRotation(Vector3::op_Subtraction(childPosition, transform->get_position()), bendNormal);
-    targetToLocal = Quaternion::op_Multiply(Quaternion::Inverse(look), rotation);
-    defaultLocalBendNormal = Quaternion::op_MultiplyVector3(Quaternion::Inverse(rotation), bendNormal);
+    const Quaternion look = Quaternion::LookRotation(childPosition - transform->get_position(), bendNormal);
+    targetToLocal = Quaternion::Inverse(look) * rotation;
+    defaultLocalBendNormal = Quaternion::Inverse(rotation) * bendNormal;
 }
 
 Quaternion ThreeBoneSolverBone::GetRotation(Vector3 direction, Vector3 bendNormal)
 {
-    return Quaternion::op_Multiply(Quaternion::LookRotation(direction, bendNormal), targetToLocal);
+    return Quaternion::LookRotation(direction, bendNormal) * targetToLocal;
 }
 
 Vector3 ThreeBoneSolverBone::GetBendNormalFromCurrentRotation()
 {
-    return Quaternion::op_MultiplyVector3(transform->get_rotation(), defaultLocalBendNormal);
+    return transform->get_rotation() * defaultLocalBendNormal;
 }
 
 void ThreeBoneSolver::Describe(managed::ClassBuilder<ThreeBoneSolver>& d)
@@ -142,9 +142,9 @@ bool ThreeBoneSolver::CheckValid(bool log)
         return Fail(log, KitTexts::kThreeBoneMissingBone);
     const Vector3 first = bone1->transform->get_position();
     const Vector3 second = bone2->transform->get_position();
-    if (Vector3::op_Equality(first, second))
+    if (first == second)
         return Fail(log, KitTexts::kThreeBoneFirstPairCoincide);
-    if (Vector3::op_Equality(second, bone3->transform->get_position()))
+    if (second == bone3->transform->get_position())
         return Fail(log, KitTexts::kThreeBoneSecondPairCoincide);
     managed::Ref<PointArray> bones = managed::NewArray<managed::Ref<IkPoint>>(3);
     (*bones)[0] = bone1;
@@ -166,7 +166,7 @@ bool ThreeBoneSolver::CheckValid(bool log)
 
 void ThreeBoneSolver::OnInitialize()
 {
-    if (Vector3::op_Equality(bendNormal, Vector3::get_zero()))
+    if (bendNormal == Vector3::get_zero())
         bendNormal = Vector3(1.0f, 0.0f, 0.0f);
     OnInitiateVirtual();
     targetPosition = bone3->transform->get_position();
@@ -184,9 +184,8 @@ void ThreeBoneSolver::SetBendPlaneToCurrent()
         return;
     const Vector3 first = bone1->transform->get_position();
     const Vector3 second = bone2->transform->get_position();
-    const Vector3 normal =
-        Vector3::Cross(Vector3::op_Subtraction(second, first), Vector3::op_Subtraction(bone3->transform->get_position(), second));
-    if (Vector3::op_Inequality(normal, Vector3::get_zero()))
+    const Vector3 normal = Vector3::Cross(second - first, bone3->transform->get_position() - second);
+    if (normal != Vector3::get_zero())
         bendNormal = normal;
 }
 
@@ -196,8 +195,8 @@ void ThreeBoneSolver::SetBendGoalPosition(Vector3 goal, float weight)
     if (weight <= 0.0f || !isInitialized)
         return;
     const Vector3 first = bone1->transform->get_position();
-    const Vector3 normal = Vector3::Cross(Vector3::op_Subtraction(goal, first), Vector3::op_Subtraction(targetPosition, first));
-    if (Vector3::op_Equality(normal, Vector3::get_zero()))
+    const Vector3 normal = Vector3::Cross(goal - first, targetPosition - first);
+    if (normal == Vector3::get_zero())
         return;
     bendNormal = weight >= 1.0f ? normal : Vector3::Lerp(bendNormal, normal, weight);
 }
@@ -231,32 +230,32 @@ void ThreeBoneSolver::SolvePosition()
     const Vector3 first = bone1->transform->get_position();
     const Vector3 second = bone2->transform->get_position();
     const Vector3 third = bone3->transform->get_position();
-    bone1->squaredLength = Vector3::SqrMagnitude(Vector3::op_Subtraction(first, second));
-    bone2->squaredLength = Vector3::SqrMagnitude(Vector3::op_Subtraction(second, third));
-    if (Vector3::op_Equality(bendNormal, Vector3::get_zero()))
+    bone1->squaredLength = Vector3::SqrMagnitude(first - second);
+    bone2->squaredLength = Vector3::SqrMagnitude(second - third);
+    if (bendNormal == Vector3::get_zero())
         LogWarningText(KitTexts::kThreeBoneZeroBendNormal);
 
     weightedTargetPosition = Vector3::Lerp(third, targetPosition, targetWeight);
     const Vector3 normal = Vector3::Lerp(bone1->GetBendNormalFromCurrentRotation(), bendNormal, targetWeight);
-    const Vector3 upper = Vector3::op_Subtraction(second, first);
+    const Vector3 upper = second - first;
     Vector3 direction = Vector3::Lerp(upper, GetBendDirection(weightedTargetPosition, normal), targetWeight);
-    if (Vector3::op_Equality(direction, Vector3::get_zero()))
+    if (direction == Vector3::get_zero())
         direction = upper;
     bone1->transform->set_rotation(bone1->GetRotation(direction, normal));
-    const Vector3 toTarget = Vector3::op_Subtraction(weightedTargetPosition, bone2->transform->get_position());
+    const Vector3 toTarget = weightedTargetPosition - bone2->transform->get_position();
     bone2->transform->set_rotation(bone2->GetRotation(toTarget, bone2->GetBendNormalFromCurrentRotation()));
 }
 
 Vector3 ThreeBoneSolver::GetBendDirection(Vector3 target, Vector3 normal)
 {
-    const Vector3 toTarget = Vector3::op_Subtraction(target, bone1->transform->get_position());
-    if (Vector3::op_Equality(toTarget, Vector3::get_zero()))
+    const Vector3 toTarget = target - bone1->transform->get_position();
+    if (toTarget == Vector3::get_zero())
         return Vector3::get_zero();
     const float squared = Vector3::SqrMagnitude(toTarget);
     const float distance = std::sqrt(squared);
     const float along = (squared + bone1->squaredLength - bone2->squaredLength) / 2.0f / distance;
     const float across = std::sqrt(std::max(0.0f, bone1->squaredLength - along * along));
     const Quaternion frame = Quaternion::LookRotation(toTarget, Vector3::Cross(toTarget, normal));
-    return Quaternion::op_MultiplyVector3(frame, Vector3(0.0f, across, along));
+    return frame * Vector3(0.0f, across, along);
 }
 } // namespace Posing

@@ -31,7 +31,7 @@ namespace
 {
 float AimDistance(Vector3 a, Vector3 b)
 {
-    return Vector3::Magnitude(Vector3::op_Subtraction(a, b));
+    return Vector3::Magnitude(a - b);
 }
 
 // A spine standing along +y: bones one unit apart, each looking along +z.
@@ -76,8 +76,7 @@ protected:
     // Degrees between the aim axis and the direction to the point.
     float AimAngleTo(AimSolver& solver, Vector3 point)
     {
-        return Vector3::Angle(Quaternion::op_MultiplyVector3(AimObject()->get_rotation(), solver.aimAxis),
-                              Vector3::op_Subtraction(point, AimObject()->get_position()));
+        return Vector3::Angle(AimObject()->get_rotation() * solver.aimAxis, point - AimObject()->get_position());
     }
     ChainPoseRecord Pose()
     {
@@ -103,18 +102,14 @@ TEST_F(AimSolverTest, FirstSetUpPlacesTargetAndPoleAlongTheAxes)
     managed::Ref<AimSolver> solver = SetUpAimSolver();
     ASSERT_TRUE(solver->get_IsInitialized());
     const Vector3 aimPosition = AimObject()->get_position();
-    EXPECT_LT(
-        AimDistance(solver->targetPosition, Vector3::op_Addition(aimPosition, Quaternion::op_MultiplyVector3(turned, Vector3(0, 0, 3)))),
-        1e-5f);
-    EXPECT_LT(
-        AimDistance(solver->polePosition, Vector3::op_Addition(aimPosition, Quaternion::op_MultiplyVector3(turned, Vector3(0, 3, 0)))),
-        1e-5f);
+    EXPECT_LT(AimDistance(solver->targetPosition, aimPosition + turned * Vector3(0, 0, 3)), 1e-5f);
+    EXPECT_LT(AimDistance(solver->polePosition, aimPosition + turned * Vector3(0, 3, 0)), 1e-5f);
     EXPECT_FLOAT_EQ(solver->boneStep, 1.0f / 3.0f);
 
     // A later set-up in play keeps the user's target.
     solver->targetPosition = Vector3(5, 5, 5);
     solver->Initialize(TransformShell(*m_Root).Get());
-    EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, Vector3(5, 5, 5)));
+    EXPECT_TRUE(solver->targetPosition == Vector3(5, 5, 5));
 
     // The same chain along +z with the defaults: (0,0,3) from an aim
     // transform at the origin, and the aim axis normalised in play.
@@ -125,9 +120,9 @@ TEST_F(AimSolverTest, FirstSetUpPlacesTargetAndPoleAlongTheAxes)
     (*one)[0] = TransformShell(*m_Chain[0]);
     solver->aimTransform = (*one)[0];
     ASSERT_TRUE(solver->SetBones(one.Get(), TransformShell(*m_Root).Get())) << "one bone is a chain for the aim solver";
-    EXPECT_TRUE(Vector3::op_Equality(solver->aimAxis, Vector3(0, 0, 1)));
-    EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, Vector3(0, 0, 6))) << "placed with the axis as it was given";
-    EXPECT_TRUE(Vector3::op_Equality(solver->polePosition, Vector3(0, 3, 0)));
+    EXPECT_TRUE(solver->aimAxis == Vector3(0, 0, 1));
+    EXPECT_TRUE(solver->targetPosition == Vector3(0, 0, 6)) << "placed with the axis as it was given";
+    EXPECT_TRUE(solver->polePosition == Vector3(0, 3, 0));
     EXPECT_EQ(solver->boneStep, 1.0f);
 
     // Outside play every set-up places them again, and the axis stays as
@@ -137,8 +132,8 @@ TEST_F(AimSolverTest, FirstSetUpPlacesTargetAndPoleAlongTheAxes)
     solver->targetPosition = Vector3(5, 5, 5);
     solver->Initialize(TransformShell(*m_Root).Get());
     SetIsWorldPlaying(true);
-    EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, Vector3(0, 0, 6)));
-    EXPECT_TRUE(Vector3::op_Equality(solver->aimAxis, Vector3(0, 0, 2)));
+    EXPECT_TRUE(solver->targetPosition == Vector3(0, 0, 6));
+    EXPECT_TRUE(solver->aimAxis == Vector3(0, 0, 2));
 }
 
 TEST_F(AimSolverTest, ValidityAndTheEndDirection)
@@ -283,8 +278,8 @@ TEST_F(AimSolverTest, ThePoleTurnsTheSecondAxis)
     EXPECT_LT(AimAngleTo(*solver, solver->targetPosition), 0.5f);
     // The pole axis points at the pole, as far as it can while the aim
     // axis points at the target.
-    Vector3 aim = Quaternion::op_MultiplyVector3(AimObject()->get_rotation(), solver->aimAxis);
-    Vector3 toPole = Vector3::op_Subtraction(solver->polePosition, AimObject()->get_position());
+    Vector3 aim = AimObject()->get_rotation() * solver->aimAxis;
+    Vector3 toPole = solver->polePosition - AimObject()->get_position();
     Vector3::OrthoNormalize(aim, toPole);
     EXPECT_LT(Vector3::Angle(AimObject()->get_up(), toPole), 0.5f);
 
@@ -402,7 +397,7 @@ TEST_F(AimSolverTest, IterationsAndTheEarlyStop)
         solver->beforeIteration = SolverIterationHandler::Create([&seen](int32_t i) { seen.push_back(i); });
         solver->Update();
         EXPECT_EQ(seen, c.iterations);
-        EXPECT_TRUE(Vector3::op_Equality(solver->lastEndDirection, solver->get_LocalEndDirection()));
+        EXPECT_TRUE(solver->lastEndDirection == solver->get_LocalEndDirection());
     }
 }
 
@@ -514,8 +509,8 @@ TEST_F(AimSolverTest, WeightZeroOrNaNLeavesThePose)
         EXPECT_EQ(solver->targetWeight, 0.0f);
     }
     // The goals are read before the weight is tested.
-    EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, Vector3(2, 3, 1)));
-    EXPECT_TRUE(Vector3::op_Equality(solver->polePosition, Vector3(-1, 5, 0)));
+    EXPECT_TRUE(solver->targetPosition == Vector3(2, 3, 1));
+    EXPECT_TRUE(solver->polePosition == Vector3(-1, 5, 0));
     solver->targetWeight = 1.0f;
     solver->Update();
     EXPECT_LT(AimAngleTo(*solver, Vector3(2, 3, 1)), 0.5f);

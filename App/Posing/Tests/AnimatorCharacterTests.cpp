@@ -35,7 +35,7 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f)
 
 float Yaw(Quaternion rotation)
 {
-    const Vector3 forward = Quaternion::op_MultiplyVector3(rotation, Vector3(0.0f, 0.0f, 1.0f));
+    const Vector3 forward = rotation * Vector3(0.0f, 0.0f, 1.0f);
     return std::atan2(forward.x, forward.z) * 57.29578f;
 }
 
@@ -76,10 +76,10 @@ protected:
         VeltoEngine::Transform* rightHand = m_Bones->rightHand.Get();
         VeltoEngine::Transform* leftHand = m_Bones->leftHand.Get();
         m_Primary = TransformShell(MakeGameObject("Primary"));
-        m_Primary->set_position(Vector3::op_Addition(rightHand->get_position(), Vector3(0.0f, 0.1f, 0.1f)));
+        m_Primary->set_position(rightHand->get_position() + Vector3(0.0f, 0.1f, 0.1f));
         m_Primary->set_rotation(Quaternion::Euler(0.0f, 0.0f, 30.0f));
         m_Secondary = TransformShell(MakeGameObject("Secondary"));
-        m_Secondary->set_position(Vector3::op_Addition(leftHand->get_position(), Vector3(0.0f, 0.1f, 0.1f)));
+        m_Secondary->set_position(leftHand->get_position() + Vector3(0.0f, 0.1f, 0.1f));
         character->primaryGripTarget = m_Primary;
         character->secondaryGripTarget = m_Secondary;
         GameObject& head = MakeGameObject("Head Camera", m_FigureObject, Vector3f(0.0f, 1.6f, 0.0f));
@@ -184,7 +184,7 @@ TEST_F(AnimatorCharacterTest, KeyFStopsTheIkButNotTheAnimation)
 // the weight (the forwards' dot product) is clamped to 0.
 TEST_F(AnimatorCharacterTest, HeadCameraFacingAwayGetsNoRollCorrection)
 {
-    const Quaternion rest = Quaternion::op_Multiply(Quaternion::Euler(0.0f, 180.0f, 0.0f), Quaternion::Euler(0.0f, 0.0f, 20.0f));
+    const Quaternion rest = Quaternion::Euler(0.0f, 180.0f, 0.0f) * Quaternion::Euler(0.0f, 0.0f, 20.0f);
     Ref<AnimatorCharacterWithIk> character = MakeIkCharacter(rest);
     character->Move(false, Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f), Vector3(0.0f, 1.5f, 10.0f));
     EXPECT_GT(std::fabs(Quaternion::Dot(m_HeadCamera->get_localRotation(), rest)), 0.99999f);

@@ -51,8 +51,7 @@ std::vector<WorldBone> WorldPose()
             continue;
         }
         const WorldBone& parent = world[static_cast<size_t>(bone.parent)];
-        world.push_back({Vector3::op_Addition(parent.position, VeltoEngine::Quaternion::op_MultiplyVector3(parent.rotation, local)),
-                         VeltoEngine::Quaternion::op_Multiply(parent.rotation, rotation)});
+        world.push_back({parent.position + parent.rotation * local, parent.rotation * rotation});
     }
     return world;
 }
@@ -76,8 +75,8 @@ bool Below(int bone, int ancestor)
 // Degrees between the two segments that meet at the middle joint.
 float BendAt(const std::vector<WorldBone>& world, const char* first, const char* middle, const char* last)
 {
-    const Vector3 a = Vector3::op_Subtraction(world[IndexOf(middle)].position, world[IndexOf(first)].position);
-    const Vector3 b = Vector3::op_Subtraction(world[IndexOf(last)].position, world[IndexOf(middle)].position);
+    const Vector3 a = world[IndexOf(middle)].position - world[IndexOf(first)].position;
+    const Vector3 b = world[IndexOf(last)].position - world[IndexOf(middle)].position;
     return Vector3::Angle(a, b);
 }
 
@@ -150,8 +149,8 @@ TEST(BipedFigureTableTest, TheTableGivesWhatDetectionAndTheChecksNeed)
         EXPECT_GT(Vector3::Distance(world[i].position, world[static_cast<size_t>(kBones[i].parent)].position), 0.01f)
             << kBones[i].name << " sits on its parent";
     const Vector3 right = Vector3(1.0f, 0.0f, 0.0f);
-    EXPECT_GT(Vector3::Dot(right, Vector3::op_Subtraction(world[IndexOf("RightHand")].position, world[IndexOf("LeftHand")].position)), 0.0f);
-    EXPECT_GT(Vector3::Dot(right, Vector3::op_Subtraction(world[IndexOf("RightFoot")].position, world[IndexOf("LeftFoot")].position)), 0.0f);
+    EXPECT_GT(Vector3::Dot(right, world[IndexOf("RightHand")].position - world[IndexOf("LeftHand")].position), 0.0f);
+    EXPECT_GT(Vector3::Dot(right, world[IndexOf("RightFoot")].position - world[IndexOf("LeftFoot")].position), 0.0f);
     const float top = world[head].position.y + kBones[head].size[1] / 2.0f;
     EXPECT_GT(top, 1.5f) << "adult proportions";
     EXPECT_LT(top, 2.0f);
@@ -249,14 +248,14 @@ TEST_F(BipedFigureTest, LimitsSitOnTheirJointsWithTheTablesAxesAndRanges)
         if (hinge != nullptr)
         {
             ++limits;
-            EXPECT_TRUE(Vector3::op_Equality(hinge->mainAxis, axis)) << row.name;
+            EXPECT_TRUE(hinge->mainAxis == axis) << row.name;
             EXPECT_EQ(hinge->minAngle, row.limitFirst) << row.name;
             EXPECT_EQ(hinge->maxAngle, row.limitSecond) << row.name;
         }
         if (angle != nullptr)
         {
             ++limits;
-            EXPECT_TRUE(Vector3::op_Equality(angle->mainAxis, axis)) << row.name;
+            EXPECT_TRUE(angle->mainAxis == axis) << row.name;
             EXPECT_EQ(angle->maxSwingAngle, row.limitFirst) << row.name;
             EXPECT_EQ(angle->maxTwistAngle, row.limitSecond) << row.name;
         }

@@ -254,7 +254,7 @@ TEST_F(BipedGrounderTest, OnASlopeTheFeetFollowTheGroundAndLieOnIt)
     EXPECT_NEAR(m_Set->leftFoot->get_position().y - m_RestLeftFoot.y, -rise, 1e-4f);
     EXPECT_NEAR(m_Set->rightFoot->get_position().y - m_RestRightFoot.y, rise, 1e-4f);
     EXPECT_NEAR(m_Set->pelvis->get_position().y - m_RestPelvis.y, -rise, 1e-5f);
-    const Vector3 normal = Quaternion::op_MultiplyVector3(Quaternion::Euler(0.0f, 0.0f, 10.0f), Vector3::get_up());
+    const Vector3 normal = Quaternion::Euler(0.0f, 0.0f, 10.0f) * Vector3::get_up();
     for (const Ref<Transform>& foot : {m_Set->leftFoot, m_Set->rightFoot})
         EXPECT_NEAR(Vector3::Angle(foot->get_up(), normal), 0.0f, 0.05f);
 }

@@ -557,7 +557,7 @@ TEST_F(BipedIkComponentTest, DisabledNothingSolvesByItselfWhileEachUpdateSolverS
     m_Component->Disable();
     m_Solvers->aim->targetWeight = 0.0f;
     EXPECT_TRUE(Limb(2)->get_IsInitialized()) << "set up by Disable";
-    const Vector3 goal = Vector3::op_Addition(Position(m_Set->leftHand), Vector3(0.1f, -0.15f, 0.2f));
+    const Vector3 goal = Position(m_Set->leftHand) + Vector3(0.1f, -0.15f, 0.2f);
     m_Component->SetLimbTargetPosition(2, goal.x, goal.y, goal.z);
     // A turn a restore would undo (the hand carries no limit of its own
     // that could act in the frames).
@@ -568,7 +568,7 @@ TEST_F(BipedIkComponentTest, DisabledNothingSolvesByItselfWhileEachUpdateSolverS
 
     m_Component->UpdateSolver();
     EXPECT_LT(Vector3::Distance(Position(m_Set->leftHand), goal), 1e-3f);
-    const Vector3 second = Vector3::op_Addition(goal, Vector3(-0.05f, 0.1f, 0.0f));
+    const Vector3 second = goal + Vector3(-0.05f, 0.1f, 0.0f);
     m_Component->SetLimbTargetPosition(2, second.x, second.y, second.z);
     m_Component->UpdateSolver();
     EXPECT_LT(Vector3::Distance(Position(m_Set->leftHand), second), 1e-3f);
@@ -590,7 +590,7 @@ TEST_F(BipedIkComponentTest, LeftEnabledItRestoresTheLookAtAndLimbBonesThenSolve
     m_Set->rightFoot->set_localRotation(Quaternion::Euler(0.0f, 0.0f, 20.0f));
     const Quaternion neckTurn = Quaternion::Euler(0.0f, 10.0f, 0.0f);
     neck->set_localRotation(neckTurn);
-    const Vector3 goal = Vector3::op_Addition(Position(m_Set->leftHand), Vector3(0.1f, -0.15f, 0.2f));
+    const Vector3 goal = Position(m_Set->leftHand) + Vector3(0.1f, -0.15f, 0.2f);
     m_Component->SetLimbTargetPosition(2, goal.x, goal.y, goal.z);
     m_Set->leftLowerArm->set_localRotation(Quaternion::Euler(0.0f, 40.0f, 0.0f));
     Frame();
@@ -653,7 +653,7 @@ TEST_F(BipedIkComponentTest, AWeightlessPelvisTurnWrittenOverAPutBackPoseLeavesT
     const Vector3 leftHand = Position(m_Set->leftHand);
     const Quaternion pelvis = m_Set->pelvis->get_rotation();
     m_Solvers->pelvis->rotationWeight = 1.0f;
-    m_Solvers->pelvis->targetRotation = Vector3::op_Addition(pelvis.get_eulerAngles(), Vector3(0.0f, 10.0f, 0.0f));
+    m_Solvers->pelvis->targetRotation = pelvis.get_eulerAngles() + Vector3(0.0f, 10.0f, 0.0f);
     m_Component->UpdateSolver();
     EXPECT_GT(Quaternion::Angle(m_Set->pelvis->get_rotation(), pelvis), 5.0f);
     EXPECT_LT(Vector3::Distance(Position(m_Set->leftHand), leftHand), 1e-2f);

@@ -25,12 +25,12 @@ using VeltoEngine::Vector3;
 
 Vector3 ConvergeAdd(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Addition(a, b);
+    return a + b;
 }
 
 Vector3 ConvergeSub(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Subtraction(a, b);
+    return a - b;
 }
 
 // Distance from the point to the line through a and b.
@@ -38,7 +38,7 @@ float ConvergeDistanceToLine(Vector3 point, Vector3 a, Vector3 b)
 {
     const Vector3 along = Vector3::Normalize(ConvergeSub(b, a));
     const Vector3 offset = ConvergeSub(point, a);
-    return Vector3::Magnitude(ConvergeSub(offset, Vector3::op_Multiply(along, Vector3::Dot(offset, along))));
+    return Vector3::Magnitude(ConvergeSub(offset, along * Vector3::Dot(offset, along)));
 }
 
 // A limb's local pose, which only its solver writes.
@@ -110,16 +110,16 @@ public:
         EXPECT_LT(Vector3::Distance(End(goal), target), 1e-3f);
         const Vector3 toGoal = Vector3::Normalize(ConvergeSub(target, First(goal)));
         const Vector3 kept = Limb(goal)->keptBendNormal;
-        const Vector3 normal = Vector3::Normalize(ConvergeSub(kept, Vector3::op_Multiply(toGoal, Vector3::Dot(kept, toGoal))));
+        const Vector3 normal = Vector3::Normalize(ConvergeSub(kept, toGoal * Vector3::Dot(kept, toGoal)));
         EXPECT_LT(std::fabs(Vector3::Dot(ConvergeSub(Middle(goal), First(goal)), normal)), 1e-3f);
     }
     // The bone's turn from its rest local rotation: the swing of the
     // limit's axis and the twist about it, in degrees.
     static void SwingAndTwist(Quaternion local, Vector3 axis, float& swing, float& twist)
     {
-        const Vector3 swung = Quaternion::op_MultiplyVector3(local, axis);
+        const Vector3 swung = local * axis;
         swing = Vector3::Angle(axis, swung);
-        const Quaternion twistOnly = Quaternion::op_Multiply(Quaternion::Inverse(Quaternion::FromToRotation(axis, swung)), local);
+        const Quaternion twistOnly = Quaternion::Inverse(Quaternion::FromToRotation(axis, swung)) * local;
         twist = 2.0f * std::acos(std::fmin(1.0f, std::fabs(twistOnly.w))) * 57.29578f;
     }
 
@@ -205,7 +205,7 @@ TEST_F(BipedIkConvergenceTest, TheFigureConvergesOnEveryKindOfGoal)
              for (int goal : {0, 1})
                  EXPECT_LT(Vector3::Distance(t.End(goal), t.Limb(goal)->targetPosition), 1e-3f) << "limb " << goal;
          }},
-        {"a goal beyond reach", [](T& t) { t.SetGoal(3, ConvergeAdd(t.First(3), Vector3::op_Multiply(Vector3(1.0f, -0.2f, 0.6f), 2.0f))); },
+        {"a goal beyond reach", [](T& t) { t.SetGoal(3, ConvergeAdd(t.First(3), Vector3(1.0f, -0.2f, 0.6f) * 2.0f)); },
          [](T& t)
          {
              const Vector3 goal = t.Limb(3)->targetPosition;
@@ -221,7 +221,7 @@ TEST_F(BipedIkConvergenceTest, TheFigureConvergesOnEveryKindOfGoal)
          [](T& t)
          {
              const Vector3 along = Vector3::Normalize(ConvergeSub(t.End(2), t.First(2)));
-             t.SetGoal(2, ConvergeAdd(t.First(2), Vector3::op_Multiply(along, t.Reach(2))));
+             t.SetGoal(2, ConvergeAdd(t.First(2), along * t.Reach(2)));
          },
          [](T&) {}},
         {"a NaN goal",
@@ -246,7 +246,7 @@ TEST_F(BipedIkConvergenceTest, TheFigureConvergesOnEveryKindOfGoal)
              t.m_Component->SetLookAtParameters(0.0f, 0.5f, 0.5f, 1.0f, 0.5f, 0.5f, 0.5f);
              const Vector3 first = (*t.m_Set->spine)[0]->get_position();
              const float length = Vector3::Distance(first, (*t.m_Set->spine)[1]->get_position());
-             const Vector3 target = ConvergeAdd(first, Vector3::op_Multiply(Vector3(0.0f, 0.94f, 0.34f), length));
+             const Vector3 target = ConvergeAdd(first, Vector3(0.0f, 0.94f, 0.34f) * length);
              t.m_Component->SetSpineTargetPosition(target.x, target.y, target.z);
              t.m_Kept.positions[0] = first;
          },
@@ -336,7 +336,7 @@ TEST_F(BipedIkConvergenceTest, DegenerateGoalsGiveAStablePose)
         [](T& t)
         {
             const Vector3 along = Vector3::Normalize(ConvergeSub(t.End(2), t.First(2)));
-            return ConvergeAdd(t.First(2), Vector3::op_Multiply(along, t.Reach(2)));
+            return ConvergeAdd(t.First(2), along * t.Reach(2));
         },
     };
     for (size_t i = 0; i < std::size(goals); ++i)

@@ -29,7 +29,7 @@ const float kChainNaN = std::numeric_limits<float>::quiet_NaN();
 
 float Span(Vector3 a, Vector3 b)
 {
-    return Vector3::Magnitude(Vector3::op_Subtraction(a, b));
+    return Vector3::Magnitude(a - b);
 }
 
 void AddConstraint(BodyChain& chain, managed::Ref<ChainDistanceConstraint> constraint)
@@ -328,7 +328,7 @@ TEST_F(BodyChainStepsTest, ACompressedLimbPushesItsFirstNodeAndPassesAShareToIts
         EXPECT_VECTOR_NEAR(m_BodyChain->Push(chains), Vector3(0, 0, 0)) << "the body does not push";
         EXPECT_VECTOR_NEAR(NodeOf(*limb, 0).workPosition, c.expectedPush);
         EXPECT_VECTOR_NEAR(NodeOf(*limb, 2).workPosition, c.end);
-        EXPECT_VECTOR_NEAR(NodeOf(*m_BodyChain, 0).workPosition, Vector3::op_Addition(Vector3(0, 1, 0), Vector3::op_Multiply(c.expectedPush, 0.5f)));
+        EXPECT_VECTOR_NEAR(NodeOf(*m_BodyChain, 0).workPosition, Vector3(0, 1, 0) + c.expectedPush * 0.5f);
     }
 
     // A chain of two nodes has no end to push from.
@@ -469,7 +469,7 @@ TEST_F(BodyChainStepsTest, ChildrenPullTheirParentUnlessItIsPinned)
         const Vector3 first = NodeOf(*m_HandChain, 0).workPosition;
         EXPECT_NEAR(Span(first, c.body), 1.0f, 1e-5f);
         EXPECT_NEAR(Span(NodeOf(*m_HandChain, 1).workPosition, first), 1.0f, 1e-5f);
-        EXPECT_VECTOR_NEAR(first, Vector3::op_Addition(c.body, c.body.x < 3 ? Vector3(1, 0, 0) : Vector3(-1, 0, 0)));
+        EXPECT_VECTOR_NEAR(first, c.body + (c.body.x < 3 ? Vector3(1, 0, 0) : Vector3(-1, 0, 0)));
     }
 }
 
@@ -706,7 +706,7 @@ TEST_F(FigureChainsTest, AHandDrawnAwayKeepsTheArmsLengthsAndTheShoulderOnTheBod
     BodyChain& root = *m_Chains[0];
     BodyChain& leftArm = *m_Chains[1];
     const Vector3 hand = NodeOf(leftArm, 2).workPosition;
-    NodeOf(leftArm, 2).workPosition = Vector3::op_Addition(hand, Vector3(-0.3f, 0, 0));
+    NodeOf(leftArm, 2).workPosition = hand + Vector3(-0.3f, 0, 0);
     root.SolveEndToRoot(chains);
     root.SolveRootToEnd(4, chains, NodeOf(root, 0).workPosition);
 

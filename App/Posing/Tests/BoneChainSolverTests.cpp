@@ -73,7 +73,7 @@ void RegisterChainTestAssembly(managed::Image& image)
 
 float ChainDistance(Vector3 a, Vector3 b)
 {
-    return Vector3::Magnitude(Vector3::op_Subtraction(a, b));
+    return Vector3::Magnitude(a - b);
 }
 
 bool ChainVectorsNear(Vector3 a, Vector3 b, float tolerance)
@@ -287,8 +287,8 @@ TEST_F(BoneChainSolverTest, MeasuringTwoBonesAndDisablingAllButTheLastLimit)
     const Vector3 segment(0, 2, 0);
     const Quaternion firstRotation = TransformShell(*chain[0])->get_rotation();
     const Quaternion lastRotation = TransformShell(*chain[1])->get_rotation();
-    EXPECT_TRUE(ChainVectorsNear(first.axis, Quaternion::op_MultiplyVector3(Quaternion::Inverse(firstRotation), segment), 1e-5f));
-    EXPECT_TRUE(ChainVectorsNear(last.axis, Quaternion::op_MultiplyVector3(Quaternion::Inverse(lastRotation), segment), 1e-5f));
+    EXPECT_TRUE(ChainVectorsNear(first.axis, Quaternion::Inverse(firstRotation) * segment, 1e-5f));
+    EXPECT_TRUE(ChainVectorsNear(last.axis, Quaternion::Inverse(lastRotation) * segment, 1e-5f));
     EXPECT_FALSE(firstLimit->get_enabled());
     EXPECT_TRUE(firstLimit->isSetUp);
     EXPECT_TRUE(lastLimit->get_enabled());
@@ -325,7 +325,7 @@ TEST_F(BoneChainSolverTest, TheStraightChainCase)
         EXPECT_EQ(solver->IsStraightChainCase(), c.straight);
         if (!c.straight)
         {
-            EXPECT_TRUE(Vector3::op_Equality(solver->StraightChainOffset(), Vector3::get_zero()));
+            EXPECT_TRUE(solver->StraightChainOffset() == Vector3::get_zero());
         }
     }
 }
@@ -343,10 +343,10 @@ TEST_F(BoneChainSolverTest, TheStraightChainOffsetBendsAcrossTheTargetOrTheHinge
     const Vector3 direction(1, 0, 0);
 
     const Vector3 acrossHinge = solver->StraightChainOffset();
-    const Vector3 hingeAxis = Quaternion::op_MultiplyVector3(TransformShell(*chain[1])->get_rotation(), hinge->mainAxis);
+    const Vector3 hingeAxis = TransformShell(*chain[1])->get_rotation() * hinge->mainAxis;
     EXPECT_NEAR(Vector3::Dot(acrossHinge, direction), 0.0f, 1e-6f);
     EXPECT_NEAR(Vector3::Dot(acrossHinge, hingeAxis), 0.0f, 1e-5f);
-    EXPECT_TRUE(ChainVectorsNear(acrossHinge, Vector3::op_Multiply(Vector3::Cross(direction, hingeAxis), 0.8f), 1e-5f));
+    EXPECT_TRUE(ChainVectorsNear(acrossHinge, Vector3::Cross(direction, hingeAxis) * 0.8f, 1e-5f));
 
     solver->applyRotationLimits = false;
     const Vector3 plain = solver->StraightChainOffset();
@@ -355,7 +355,7 @@ TEST_F(BoneChainSolverTest, TheStraightChainOffsetBendsAcrossTheTargetOrTheHinge
     EXPECT_TRUE(ChainVectorsNear(plain, Vector3(0, -0.8f, 0), 1e-6f));
 
     solver->targetPosition = Vector3(3, 0, 0);
-    EXPECT_TRUE(Vector3::op_Equality(solver->StraightChainOffset(), Vector3::get_zero()));
+    EXPECT_TRUE(solver->StraightChainOffset() == Vector3::get_zero());
 }
 
 TEST_F(BoneChainSolverTest, TheEndDirectionChangeAndTheDefaultPose)

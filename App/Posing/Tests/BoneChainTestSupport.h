@@ -13,7 +13,7 @@ namespace posingtest
 {
 inline float PointDistance(VeltoEngine::Vector3 a, VeltoEngine::Vector3 b)
 {
-    return VeltoEngine::Vector3::Magnitude(VeltoEngine::Vector3::op_Subtraction(a, b));
+    return VeltoEngine::Vector3::Magnitude(a - b);
 }
 
 // Four bones bent up and a little out of the plane.

@@ -51,7 +51,7 @@ protected:
     void TurnSolvedPlane(Vector3 shift)
     {
         for (IkNode* node : {m_Plane1.Get(), m_Plane2.Get(), m_Plane3.Get()})
-            node->workPosition = Vector3::op_Addition(Quaternion::op_MultiplyVector3(QuarterAboutUp(), node->transform->get_position()), shift);
+            node->workPosition = QuarterAboutUp() * node->transform->get_position() + shift;
     }
 
     ShellTransform* m_Parent = nullptr;
@@ -113,7 +113,7 @@ TEST_F(BoneMapTest, MeasuresLengthAndTheSwingAndTwistAxesInTheBonesSpace)
 
     // The twist is made normal to the normal and unit long first.
     m_Map->SetLocalTwistAxis(Vector3(2.0f, 2.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f));
-    EXPECT_LT(Gap(Quaternion::op_MultiplyVector3(m_Bone->get_rotation(), m_Map->localTwistAxis), Vector3(1.0f, 0.0f, 0.0f)), 1e-6f);
+    EXPECT_LT(Gap(m_Bone->get_rotation() * m_Map->localTwistAxis, Vector3(1.0f, 0.0f, 0.0f)), 1e-6f);
 }
 
 TEST_F(BoneMapTest, ThePlaneKeepsTheBonesRotationAndPositionInItsFrame)
@@ -130,7 +130,7 @@ TEST_F(BoneMapTest, ThePlaneKeepsTheBonesRotationAndPositionInItsFrame)
     m_Map->PositionToPlane();
     EXPECT_LT(Gap(m_Bone->get_position(), Vector3(0.0f, 0.0f, 4.0f)), 1e-6f);
     m_Map->RotateToPlane(1.0f);
-    EXPECT_LT(Gap(m_Bone->get_rotation(), Quaternion::op_Multiply(QuarterAboutUp(), Quaternion::Euler(0.0f, 0.0f, 30.0f))), 1e-5f);
+    EXPECT_LT(Gap(m_Bone->get_rotation(), QuarterAboutUp() * Quaternion::Euler(0.0f, 0.0f, 30.0f)), 1e-5f);
 
     // Only the rotation is read again when asked so.
     m_Bone->set_position(Vector3(2.0f, 0.0f, 0.0f));
@@ -168,20 +168,15 @@ TEST_F(BoneMapTest, TurnsByWeightNoneAtZeroTheGoalAtOneOrMore)
         std::function<Quaternion()> goal;
     };
     const std::vector<Op> ops = {
-        {"RotateToPlane", [&](float w) { m_Map->RotateToPlane(w); },
-         [&] { return Quaternion::op_Multiply(QuarterAboutUp(), m_Map->defaultLocalTargetRotation); }},
+        {"RotateToPlane", [&](float w) { m_Map->RotateToPlane(w); }, [&] { return QuarterAboutUp() * m_Map->defaultLocalTargetRotation; }},
         {"Swing", [&](float w) { m_Map->Swing(Vector3(2.0f, 0.0f, 0.0f), w); },
          // The child points up from the bone: turned toward +x, a quarter
          // about -z.
-         [&] { return Quaternion::op_Multiply(Quaternion::FromToRotation(m_Map->GetSwingDirection(), Vector3(1.0f, 0.0f, 0.0f)), start); }},
+         [&] { return Quaternion::FromToRotation(m_Map->GetSwingDirection(), Vector3(1.0f, 0.0f, 0.0f)) * start; }},
         {"SwingAboutPivot", [&](float w) { m_Map->Swing(Vector3(1.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f), w); },
-         [&] { return Quaternion::op_Multiply(Quaternion::FromToRotation(m_Map->GetSwingDirection(), Vector3(0.0f, 0.0f, 1.0f)), start); }},
+         [&] { return Quaternion::FromToRotation(m_Map->GetSwingDirection(), Vector3(0.0f, 0.0f, 1.0f)) * start; }},
         {"Twist", [&](float w) { m_Map->Twist(Vector3(0.0f, 0.0f, 1.0f), Vector3(0.0f, 1.0f, 0.0f), w); },
-         [&]
-         {
-             return Quaternion::op_Multiply(
-                 Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(start, m_Map->localTwistAxis), Vector3(0.0f, 0.0f, 1.0f)), start);
-         }},
+         [&] { return Quaternion::FromToRotation(start * m_Map->localTwistAxis, Vector3(0.0f, 0.0f, 1.0f)) * start; }},
         {"RotateToMaintain", [&](float w) { m_Map->RotateToMaintain(w); }, [&] { return m_Map->maintainRotation; }},
     };
     for (const Op& op : ops)

@@ -45,7 +45,7 @@ TEST_F(CcdSolverTest, SetUpStartsAtRestOnTheEndAndMeasures)
 {
     managed::Ref<CcdSolver> solver = MakeCcdChain(kBentFourBones);
     ASSERT_TRUE(solver->get_IsInitialized());
-    EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, EndPosition()));
+    EXPECT_TRUE(solver->targetPosition == EndPosition());
     EXPECT_GT(solver->chainLength, 3.0f);
     EXPECT_EQ(solver->maxIterations, 4);
     // The chain's validity rules of the base: neighbours at one place pass.
@@ -116,7 +116,7 @@ TEST_F(CcdSolverTest, AWeightZeroBoneIsNotTurnedButItsLimitIsApplied)
 
     // Swung 40 degrees past its rest, beyond the limit's 10.
     VeltoEngine::Transform* bone = TransformShell(*m_Chain[1]).Get();
-    bone->set_localRotation(Quaternion::op_Multiply(bone->get_localRotation(), Quaternion::AngleAxis(40.0f, Vector3(1, 0, 0))));
+    bone->set_localRotation(bone->get_localRotation() * Quaternion::AngleAxis(40.0f, Vector3(1, 0, 0)));
     const Quaternion swung = bone->get_localRotation();
     bool changed = false;
     const Quaternion limited = limit->GetLimitedRotation(swung, changed);
@@ -129,7 +129,7 @@ TEST_F(CcdSolverTest, AWeightZeroBoneIsNotTurnedButItsLimitIsApplied)
     solver->applyRotationLimits = false;
     bone->set_localRotation(swung);
     solver->Update();
-    EXPECT_TRUE(Quaternion::op_Equality(bone->get_localRotation(), swung)) << "neither turned nor limited";
+    EXPECT_TRUE(bone->get_localRotation() == swung) << "neither turned nor limited";
 }
 
 TEST_F(CcdSolverTest, IterationsToleranceAndTheStraightChainOffset)
@@ -185,7 +185,7 @@ TEST_F(CcdSolverTest, IterationsToleranceAndTheStraightChainOffset)
             // chain along x), which bent the chain.
             EXPECT_LT(seen.endSideAfterFirstPass, -0.1f);
         }
-        EXPECT_TRUE(Vector3::op_Equality(solver->lastEndDirection, solver->get_LocalEndDirection()));
+        EXPECT_TRUE(solver->lastEndDirection == solver->get_LocalEndDirection());
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(CcdSolverTest, WeightZeroLeavesThePoseAndTheTargetTransformUnread)
         solver->targetWeight = weight;
         solver->Update();
         EXPECT_TRUE(Pose().SameBitsAs(before));
-        EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, target));
+        EXPECT_TRUE(solver->targetPosition == target);
     }
     solver->targetWeight = 1.0f;
     solver->maxIterations = 20;

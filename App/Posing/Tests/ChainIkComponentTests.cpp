@@ -248,7 +248,7 @@ TEST_F(ChainIkComponentTest, InThePlayerLoopTheRootRestoresItsChainsThenSolvesTh
     ASSERT_TRUE(root->solver->get_IsInitialized()) << "set up at Start";
     EXPECT_FALSE(arm.component->get_enabled());
     EXPECT_FALSE(leg.component->get_enabled());
-    EXPECT_TRUE(Vector3::op_Equality(BodyPosition(), Vector3(0, 0, 0))) << "every chain rests on its own end";
+    EXPECT_TRUE(BodyPosition() == Vector3(0, 0, 0)) << "every chain rests on its own end";
 
     // With pull 0.5 every iteration moves the body by half the gap left, so a
     // frame that did not start from the rest pose would go on moving it.

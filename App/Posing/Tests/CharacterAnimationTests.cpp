@@ -238,8 +238,8 @@ TEST_F(CharacterAnimationTest, TiltBecomesEffectorOffsetsBeforeTheSolve)
         Ref<Posing::FullBodyEffector> body = s_Solver->GetEffector(EffectorKind::Body);
         s_Offsets.push_back(body->positionOffset);
         const Quaternion rotation = Quaternion::FromToRotation(s_Figure->get_up(), Vector3(0.0f, 1.0f, 0.0f));
-        const Vector3 d = Vector3::op_Subtraction(body->bone->get_position(), s_Figure->get_position());
-        s_Expected.push_back(Vector3::op_Multiply(Vector3::op_Subtraction(Quaternion::op_MultiplyVector3(rotation, d), d), 0.1f));
+        const Vector3 d = body->bone->get_position() - s_Figure->get_position();
+        s_Expected.push_back((rotation * d - d) * 0.1f);
     });
 
     VeltoEngine::Transform& body = *TransformShell(*m_BodyObject);
@@ -252,8 +252,7 @@ TEST_F(CharacterAnimationTest, TiltBecomesEffectorOffsetsBeforeTheSolve)
     EXPECT_GT(s_Offsets[1].get_magnitude(), 1e-3f);
     ExpectNear(s_Offsets[1], s_Expected[1], 1e-5f);
     ExpectNear(TransformOf(m_Camera.Get())->get_position(),
-               Vector3::op_Addition(body.get_position(), Quaternion::op_MultiplyVector3(m_Camera->cameraRotation,
-                                                                                       Vector3(0.0f, 1.5f, 0.5f - m_Camera->distance))));
+               body.get_position() + m_Camera->cameraRotation * Vector3(0.0f, 1.5f, 0.5f - m_Camera->distance));
 }
 
 // The pass-through driver animates nothing and never calls back: the body

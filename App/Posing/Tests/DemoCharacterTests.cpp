@@ -58,7 +58,7 @@ public:
     {
         last = state;
         ++updates;
-        character->MoveByDelta(Vector3::op_Multiply(displacementPerSecond, VeltoEngine::Time::get_deltaTime()));
+        character->MoveByDelta(displacementPerSecond * VeltoEngine::Time::get_deltaTime());
     }
 
     CharacterAnimState last;
@@ -180,7 +180,7 @@ protected:
     // Degrees about world up from +z to the rotation's forward.
     static float Yaw(Quaternion rotation)
     {
-        const Vector3 forward = Quaternion::op_MultiplyVector3(rotation, Vector3(0.0f, 0.0f, 1.0f));
+        const Vector3 forward = rotation * Vector3(0.0f, 0.0f, 1.0f);
         return std::atan2(forward.x, forward.z) * 57.29578f;
     }
     bool UsesMaterial(PhysicMaterial* material) const { return m_CapsuleNative->GetMaterialInstanceID() == material->GetInstanceID(); }

@@ -135,7 +135,7 @@ TEST_F(DemoSolveTest, AMutualSolveWithWeightZeroLeavesTheTwistTheIdentity)
     FullBodyEffector& arm = *solver.GetEffector(EffectorKind::LeftUpperArm);
     const Vector3 bone = arm.bone->get_position();
     figure->FollowTarget(1, figure->anchorReference.Get(), Vector3(0.0f, 1.4f, 0.5f), 0.5f);
-    ExpectNear(arm.position, Vector3::op_Addition(bone, Vector3(0.0f, 0.1f, 0.0f)));
+    ExpectNear(arm.position, bone + Vector3(0.0f, 0.1f, 0.0f));
     EXPECT_EQ(figure->GetLastSpineBone().Get(), (*m_Bones->spine)[m_Bones->spine->GetLength() - 1].Get());
 }
 

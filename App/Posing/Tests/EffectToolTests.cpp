@@ -185,7 +185,7 @@ TEST_F(EffectToolTest, TheComparisonFeedsBothIksTheSameTargetsMovedToTheAnimator
 
     ASSERT_EQ(animation.goals.size(), 2u);
     EXPECT_EQ(animation.goals[0].goal, 0);
-    ExpectNear(animation.goals[0].position, Vector3::op_Addition(Vector3(2.1f, 0.2f, 0.3f), shift));
+    ExpectNear(animation.goals[0].position, Vector3(2.1f, 0.2f, 0.3f) + shift);
     EXPECT_GT(VeltoEngine::Quaternion::Dot(animation.goals[0].rotation, turn), 0.999999f);
     EXPECT_EQ(animation.goals[0].positionWeight, 0.75f);
     EXPECT_EQ(animation.goals[0].rotationWeight, 0.25f);
@@ -194,7 +194,7 @@ TEST_F(EffectToolTest, TheComparisonFeedsBothIksTheSameTargetsMovedToTheAnimator
     EXPECT_EQ(m_Component->GetLimbPositionWeight(0), 0.75f);
     EXPECT_EQ(m_Component->GetLimbRotationWeight(0), 0.25f);
     EXPECT_EQ(animation.goals[1].goal, 2);
-    ExpectNear(animation.goals[1].position, Vector3::op_Addition(Vector3(2.4f, 1.1f, 0.4f), shift));
+    ExpectNear(animation.goals[1].position, Vector3(2.4f, 1.1f, 0.4f) + shift);
     EXPECT_EQ(animation.goals[1].positionWeight, 1.5f);
     ExpectNear(m_Component->GetLimbTargetPosition(2), Vector3(2.4f, 1.1f, 0.4f));
     EXPECT_EQ(m_Component->GetLimbPositionWeight(2), 1.0f) << "clamped by the biped IK";

@@ -175,7 +175,7 @@ TEST_F(FabrikRootSolverTest, SetUpTakesOverTheChainsFindsTheTopChainsAndStoresTh
     EXPECT_TRUE((*solver->isTopChain)[0]);
     EXPECT_TRUE((*solver->isTopChain)[1]) << "the leg is nobody's child";
     EXPECT_FALSE((*solver->isTopChain)[2]) << "the tail continues the arm";
-    EXPECT_TRUE(Vector3::op_Equality(solver->rootRestLocalPosition, Vector3(0.5f, 1, 0)));
+    EXPECT_TRUE(solver->rootRestLocalPosition == Vector3(0.5f, 1, 0));
 
     // The rest pose comes back: the root's local position and every chain's
     // bones.
@@ -191,14 +191,14 @@ TEST_F(FabrikRootSolverTest, SetUpTakesOverTheChainsFindsTheTopChainsAndStoresTh
     TransformShell(*m_Leg->bones[1])->set_localRotation(VeltoEngine::Quaternion::Euler(0, 0, 30));
     TransformShell(*m_Tail->bones[2])->set_localPosition(Vector3(0, 1, 0));
     solver->FixTransforms();
-    EXPECT_TRUE(Vector3::op_Equality(BodyPosition(), Vector3(0.5f, 1, 0)));
+    EXPECT_TRUE(BodyPosition() == Vector3(0.5f, 1, 0));
     ChainPoseRecord after;
     for (const Chain* chain : {m_Arm, m_Leg, m_Tail})
         for (GameObject* bone : chain->bones)
             after.Add(*TransformShell(*bone));
     for (size_t i = 0; i < rest.positions.size(); ++i)
     {
-        EXPECT_TRUE(Vector3::op_Equality(after.positions[i], rest.positions[i])) << "bone " << i;
+        EXPECT_TRUE(after.positions[i] == rest.positions[i]) << "bone " << i;
         EXPECT_GT(std::fabs(VeltoEngine::Quaternion::Dot(after.rotations[i], rest.rotations[i])), 0.99999f) << "bone " << i;
     }
 }
@@ -261,7 +261,7 @@ TEST_F(FabrikRootSolverTest, TheRootCentroidByPullAndHold)
         solver->rootHold = c.hold;
         const Vector3 centroid = solver->ComputeRootCentroid();
         EXPECT_TRUE(NearlyAt(centroid, c.centroid, 1e-6f)) << Show(centroid);
-        EXPECT_TRUE(Vector3::op_Equality(BodyPosition(), Vector3(0, 1, 0))) << "computing moves nothing";
+        EXPECT_TRUE(BodyPosition() == Vector3(0, 1, 0)) << "computing moves nothing";
     }
 }
 
@@ -319,7 +319,7 @@ TEST_F(FabrikRootSolverTest, TheForwardStageRunsTheChildrenFirstAndReachesForThe
         const Vector3 armEnd = pin == 0.0f ? Vector3(2, 1, 0) : Vector3(2, 0, 0);
         EXPECT_TRUE(NearlyAt(m_Arm->Work(2), armEnd)) << Show(m_Arm->Work(2));
         EXPECT_NEAR(PointDistance(m_Arm->Work(1), m_Arm->Work(2)), 1.0f, 1e-5f);
-        EXPECT_TRUE(Vector3::op_Equality(hand.Position(2), handEnd)) << "forward stages write nothing";
+        EXPECT_TRUE(hand.Position(2) == handEnd) << "forward stages write nothing";
     }
 }
 
@@ -376,7 +376,7 @@ TEST_F(FabrikRootSolverTest, AnUpdateMovesTheRootWhereTheChainsPullIt)
         // Every later update starts from the rest pose only when the owner
         // restores it.
         solver->FixTransforms();
-        EXPECT_TRUE(Vector3::op_Equality(BodyPosition(), Vector3(0, 0, 0)));
+        EXPECT_TRUE(BodyPosition() == Vector3(0, 0, 0));
     }
 }
 
@@ -416,13 +416,13 @@ TEST_F(FabrikRootSolverTest, WeightZeroSetsTheChainWeightsOnceThenRests)
         EXPECT_TRUE(solver->restingAtZeroWeight);
         EXPECT_EQ(m_Arm->Solver().targetWeight, 0.0f);
         EXPECT_EQ(m_Leg->Solver().targetWeight, 0.0f);
-        EXPECT_TRUE(Vector3::op_Equality(BodyPosition(), Vector3(0, 0, 0)));
+        EXPECT_TRUE(BodyPosition() == Vector3(0, 0, 0));
 
         // Resting: later updates at 0 touch nothing.
         m_Arm->Solver().targetWeight = 1;
         solver->Update();
         EXPECT_EQ(m_Arm->Solver().targetWeight, 1.0f);
-        EXPECT_TRUE(Vector3::op_Equality(BodyPosition(), Vector3(0, 0, 0)));
+        EXPECT_TRUE(BodyPosition() == Vector3(0, 0, 0));
     }
 
     solver->set_TargetWeight(1.7f);
@@ -451,12 +451,12 @@ TEST_F(FabrikRootSolverTest, AnInfinitePullLeavesTheRootWhereItIs)
     Posing::testing::ResetWarningShown();
     LogCapture log;
     solver->Update();
-    EXPECT_TRUE(Vector3::op_Equality(BodyPosition(), Vector3(0, 0, 0)));
+    EXPECT_TRUE(BodyPosition() == Vector3(0, 0, 0));
     ChainPoseRecord pose;
     for (GameObject* bone : m_Arm->bones)
         pose.Add(*TransformShell(*bone));
     EXPECT_TRUE(pose.Finite());
-    EXPECT_TRUE(Vector3::op_Equality(m_Arm->Position(2), Vector3(2, 0, 0))) << "nothing written";
+    EXPECT_TRUE(m_Arm->Position(2) == Vector3(2, 0, 0)) << "nothing written";
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].message, KitTexts::kSolverGoalNotFinite);
 }

@@ -104,7 +104,7 @@ protected:
 
 inline bool NearlyAt(VeltoEngine::Vector3 a, VeltoEngine::Vector3 b, float tolerance = 1e-5f)
 {
-    return VeltoEngine::Vector3::Magnitude(VeltoEngine::Vector3::op_Subtraction(a, b)) <= tolerance;
+    return VeltoEngine::Vector3::Magnitude(a - b) <= tolerance;
 }
 
 inline std::string Show(VeltoEngine::Vector3 v)

@@ -50,7 +50,7 @@ TEST_F(FabrikSolverTest, SetUpTakesTheEndAsTargetMeasuresAndMakesTheWorkArrays)
 {
     managed::Ref<FabrikSolver> solver = MakeFabrikChain(kBentFourBones);
     ASSERT_TRUE(solver->get_IsInitialized());
-    EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, EndPosition()));
+    EXPECT_TRUE(solver->targetPosition == EndPosition());
     ASSERT_EQ(solver->limitApplied->GetLength(), 4);
     ASSERT_EQ(solver->localOffsets->GetLength(), 4);
     // The first bone's offset is from the chain's parent (the root at the
@@ -60,9 +60,8 @@ TEST_F(FabrikSolverTest, SetUpTakesTheEndAsTargetMeasuresAndMakesTheWorkArrays)
     const std::vector<float> lengths = BoneLengths();
     EXPECT_NEAR(solver->chainLength, lengths[0] + lengths[1] + lengths[2], 1e-5f);
 
-    EXPECT_TRUE(Vector3::op_Equality(FabrikSolver::PlaceAtLength(Vector3(3, 4, 0), Vector3(0, 0, 0), 10), Vector3(6, 8, 0)));
-    EXPECT_TRUE(Vector3::op_Equality(FabrikSolver::PlaceAtLength(Vector3(1, 1, 1), Vector3(1, 1, 1), 10), Vector3(1, 1, 1)))
-        << "no direction gives the anchor";
+    EXPECT_TRUE(FabrikSolver::PlaceAtLength(Vector3(3, 4, 0), Vector3(0, 0, 0), 10) == Vector3(6, 8, 0));
+    EXPECT_TRUE(FabrikSolver::PlaceAtLength(Vector3(1, 1, 1), Vector3(1, 1, 1), 10) == Vector3(1, 1, 1)) << "no direction gives the anchor";
 }
 
 TEST_F(FabrikSolverTest, ReachableTargetsKeepTheLengthsAndTheFirstBone)
@@ -89,7 +88,7 @@ TEST_F(FabrikSolverTest, ReachableTargetsKeepTheLengthsAndTheFirstBone)
             for (size_t i = 0; i < lengths.size(); ++i)
                 EXPECT_NEAR(after[i], lengths[i], 1e-4f) << "bone " << i;
             EXPECT_LT(PointDistance(BonePosition(0), first), 1e-6f);
-            EXPECT_TRUE(Vector3::op_Equality(solver->lastEndDirection, solver->get_LocalEndDirection()));
+            EXPECT_TRUE(solver->lastEndDirection == solver->get_LocalEndDirection());
         }
     }
 }
@@ -108,7 +107,7 @@ TEST_F(FabrikSolverTest, AnUnreachableTargetStretchesTheChainTowardIt)
         solver->Update();
         for (size_t i = 1; i < m_Chain.size(); ++i)
         {
-            const Vector3 segment = Vector3::op_Subtraction(BonePosition(i), BonePosition(i - 1));
+            const Vector3 segment = BonePosition(i) - BonePosition(i - 1);
             EXPECT_GT(Vector3::Dot(Vector3::Normalize(segment), direction), 0.9999f) << "bone " << i - 1;
         }
         EXPECT_NEAR(PointDistance(EndPosition(), BonePosition(0)), solver->chainLength, 1e-4f);
@@ -125,7 +124,7 @@ TEST_F(FabrikSolverTest, TheForwardPassMovesTheEndByTheTargetWeight)
     solver->SolveForwardPass(target);
     const Vector3 halfway = Vector3::Lerp(end, target, 0.5f);
     EXPECT_LT(PointDistance((*solver->bones)[3]->workPosition, halfway), 1e-6f);
-    EXPECT_TRUE(Vector3::op_Equality(EndPosition(), end)) << "a forward pass writes nothing";
+    EXPECT_TRUE(EndPosition() == end) << "a forward pass writes nothing";
     // Bones placed at their lengths from the end back.
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_NEAR(PointDistance((*solver->bones)[i]->workPosition, (*solver->bones)[i + 1]->workPosition), (*solver->bones)[i]->length,
@@ -229,7 +228,7 @@ TEST_F(FabrikSolverTest, IterationsToleranceAndTheStraightChainOffset)
             {
                 // Iteration 0 aimed at the target pushed sideways, the later
                 // ones at the target itself.
-                const Vector3 pushed = Vector3::op_Addition(c.target, offset);
+                const Vector3 pushed = c.target + offset;
                 EXPECT_GT(Vector3::Magnitude(offset), 0.4f);
                 EXPECT_LT(PointDistance(seen.endAfterFirst, pushed), PointDistance(seen.endAfterFirst, c.target));
                 EXPECT_GT(std::fabs(BonePosition(2).y) + std::fabs(BonePosition(2).z), 0.05f) << "the chain is bent";
@@ -239,7 +238,7 @@ TEST_F(FabrikSolverTest, IterationsToleranceAndTheStraightChainOffset)
             }
             else if (c.straightChain)
             {
-                EXPECT_TRUE(Vector3::op_Equality(offset, Vector3::get_zero()) || c.maxIterations == 1);
+                EXPECT_TRUE(offset == Vector3::get_zero() || c.maxIterations == 1);
                 // Reaching along the chain's own line bends nothing.
                 for (size_t i = 0; i < m_Chain.size(); ++i)
                     EXPECT_LT(std::fabs(BonePosition(i).y) + std::fabs(BonePosition(i).z), 1e-5f) << "bone " << i;
@@ -260,7 +259,7 @@ TEST_F(FabrikSolverTest, WeightZeroLeavesThePoseAndTheTargetTransformIsRead)
         solver->targetWeight = weight;
         solver->Update();
         EXPECT_TRUE(Pose().SameBitsAs(before));
-        EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, target));
+        EXPECT_TRUE(solver->targetPosition == target);
     }
     solver->targetWeight = 1.0f;
     solver->applyRotationLimits = false;
@@ -359,9 +358,8 @@ TEST_F(FabrikSolverTest, HingeLimitsHoldAndMarkTheirBones)
             // Relative to its rest the bone turns about the hinge axis only,
             // by an angle within the bounds (0.5 degrees allowed).
             const Posing::HingeRotationLimit& hinge = *hinges[h];
-            const Quaternion relative =
-                Quaternion::op_Multiply(Quaternion::Inverse(hinge.restLocalRotation), Bone(h + 1)->get_localRotation());
-            const Vector3 axisAfter = Quaternion::op_MultiplyVector3(relative, hinge.mainAxis);
+            const Quaternion relative = Quaternion::Inverse(hinge.restLocalRotation) * Bone(h + 1)->get_localRotation();
+            const Vector3 axisAfter = relative * hinge.mainAxis;
             EXPECT_LT(Vector3::Angle(axisAfter, hinge.mainAxis), 0.5f) << "hinge " << h;
             const float sine = Vector3::Dot(Vector3(relative.x, relative.y, relative.z), hinge.mainAxis);
             float angle = 2.0f * std::atan2(sine, relative.w) * 57.29578f;
@@ -373,7 +371,7 @@ TEST_F(FabrikSolverTest, HingeLimitsHoldAndMarkTheirBones)
             EXPECT_LE(angle, hinge.maxAngle + 0.5f) << "hinge " << h;
         }
         // The last bone is placed but its rotation is not written.
-        EXPECT_TRUE(Quaternion::op_Equality(Bone(4)->get_localRotation(), lastLocal));
+        EXPECT_TRUE(Bone(4)->get_localRotation() == lastLocal);
         EXPECT_LT(PointDistance(BonePosition(4), (*solver->bones)[4]->workPosition), 1e-5f);
     }
 }

@@ -227,7 +227,7 @@ TEST_F(FullBodyBipedGrounderTest, OnASlopeTheFeetFollowTheGroundAndLieOnIt)
     EXPECT_NEAR(m_Bones->leftFoot->get_position().y - m_RestLeftFoot.y, -rise, 1e-4f);
     EXPECT_NEAR(m_Bones->rightFoot->get_position().y - m_RestRightFoot.y, rise, 1e-4f);
     EXPECT_NEAR(m_Grounder->solver->pelvis->offset.y, -rise, 1e-5f);
-    const Vector3 normal = Quaternion::op_MultiplyVector3(Quaternion::Euler(0.0f, 0.0f, 10.0f), Vector3::get_up());
+    const Vector3 normal = Quaternion::Euler(0.0f, 0.0f, 10.0f) * Vector3::get_up();
     for (const Ref<Transform>& foot : {m_Bones->leftFoot, m_Bones->rightFoot})
         EXPECT_NEAR(Vector3::Angle(foot->get_up(), normal), 0.0f, 0.05f);
 }

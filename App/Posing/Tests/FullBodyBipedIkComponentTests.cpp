@@ -198,7 +198,7 @@ TEST_F(FullBodyBipedIkComponentTest, EnabledItRestoresBeforeAnimationAndSolvesAf
     Frame();
     ASSERT_TRUE(Solver().get_IsInitialized());
     const Quaternion forearmRest = m_Set->leftLowerArm->get_localRotation();
-    const Vector3 target = Vector3::op_Addition(At(m_Set->leftHand), Vector3(0.1f, -0.15f, 0.2f));
+    const Vector3 target = At(m_Set->leftHand) + Vector3(0.1f, -0.15f, 0.2f);
     PullLeftHand(target);
     Frame();
     EXPECT_LT(Vector3::Distance(At(m_Set->leftHand), target), 1e-4f);
@@ -224,7 +224,7 @@ TEST_F(FullBodyBipedIkComponentTest, DisabledOnlyUpdateSolverSolvesAndAtOnce)
     MakeFigure();
     m_Component->SetReferences(m_Set.Get(), nullptr);
     m_Component->Disable();
-    const Vector3 target = Vector3::op_Addition(At(m_Set->leftHand), Vector3(0.1f, -0.15f, 0.2f));
+    const Vector3 target = At(m_Set->leftHand) + Vector3(0.1f, -0.15f, 0.2f);
     PullLeftHand(target);
     const Vector3 handRest = At(m_Set->leftHand);
     Frames(3);

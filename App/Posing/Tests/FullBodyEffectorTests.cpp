@@ -295,9 +295,8 @@ TEST_F(FullBodyEffectorTest, AnEndEffectorsStartFollowsItsPlaneByTheFollowWeight
         Prepare(*hand);
         for (ShellTransform* bone : {m_LeftArm, m_RightArm, m_Body})
         {
-            const Vector3 turned = Vector3::op_Addition(
-                pivot, Quaternion::op_MultiplyVector3(quarter, Vector3::op_Subtraction(bone->get_position(), pivot)));
-            m_Solver->NodeOf(bone)->workPosition = Vector3::op_Addition(turned, lift);
+            const Vector3 turned = pivot + quarter * (bone->get_position() - pivot);
+            m_Solver->NodeOf(bone)->workPosition = turned + lift;
         }
         hand->Update();
         EXPECT_LT(Gap(hand->node->workPosition, c.start), 2e-6f) << c.follow;

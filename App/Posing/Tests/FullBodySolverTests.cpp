@@ -75,7 +75,7 @@ void FbsRecordWatchedOffset()
 
 Vector3 FbsAdd(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Addition(a, b);
+    return a + b;
 }
 
 std::vector<std::string> FbsWarnings(const LogCapture& capture)
@@ -445,8 +445,8 @@ TEST_F(FullBodySolverTest, AHandReachesAReachableTargetWithItsLimbLengthsKept)
 TEST_F(FullBodySolverTest, AHandPulledBeyondReachDrawsTheBodyByTheArmChainsPull)
 {
     MakeFigure();
-    const Vector3 out = Vector3::Normalize(Vector3::op_Subtraction(At(m_Set->leftHand), At(m_Set->leftUpperArm)));
-    const Vector3 target = FbsAdd(At(m_Set->leftHand), Vector3::op_Multiply(out, 0.1f));
+    const Vector3 out = Vector3::Normalize(At(m_Set->leftHand) - At(m_Set->leftUpperArm));
+    const Vector3 target = FbsAdd(At(m_Set->leftHand), out * 0.1f);
     const std::vector<float> lengths = Lengths();
     struct Row
     {
@@ -464,7 +464,7 @@ TEST_F(FullBodySolverTest, AHandPulledBeyondReachDrawsTheBodyByTheArmChainsPull)
         m_Solver->SetLimbChainWeights(0, row.pull, 0.1f);
         Pull(EffectorKind::LeftHand, target);
         m_Solver->Update();
-        const Vector3 bodyMove = Vector3::op_Subtraction(At(m_Solver->rootNode), bodyRest);
+        const Vector3 bodyMove = At(m_Solver->rootNode) - bodyRest;
         const float toward = Vector3::Dot(bodyMove, out);
         EXPECT_GE(toward, row.bodyMoveBelow) << row.pull;
         EXPECT_LT(Vector3::Magnitude(bodyMove), row.bodyMoveAbove) << row.pull;
@@ -683,7 +683,7 @@ TEST_F(FullBodySolverTest, WithNoIterationsTheBodyIsOnlyShiftedTowardTheBodyEffe
     EXPECT_TRUE(SameBits(m_Set->head->get_localRotation(), headRest));
     for (size_t i = 0; i < before.size(); ++i)
     {
-        const Vector3 shift = Vector3::op_Subtraction(const_cast<Transform*>(moved[i])->get_position(), before[i]);
+        const Vector3 shift = const_cast<Transform*>(moved[i])->get_position() - before[i];
         EXPECT_NEAR(shift.x, 0.1f, 1e-4f) << i;
         EXPECT_NEAR(shift.y, 0.0f, 1e-4f) << i;
         EXPECT_NEAR(shift.z, 0.0f, 1e-4f) << i;

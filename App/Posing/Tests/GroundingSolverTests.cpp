@@ -516,7 +516,7 @@ TEST_F(GroundingSolverTest, TheFootTiltFollowsASlopeWithinTheTiltLimit)
         if (c.expectedTilt > 0.0f)
         {
             // The tilted up leans with the slope's normal.
-            const Vector3 tiltedUp = Quaternion::op_MultiplyVector3(leg.footTilt, Vector3::get_up());
+            const Vector3 tiltedUp = leg.footTilt * Vector3::get_up();
             EXPECT_LT(tiltedUp.x, 0.0f);
             EXPECT_NEAR(tiltedUp.z, 0.0f, 1e-3f);
         }

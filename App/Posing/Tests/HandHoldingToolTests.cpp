@@ -92,9 +92,8 @@ TEST_F(HandToolTest, HoldWithZeroOffsetsPinsBothHandsWhereTheAnimationPutThem)
     const float span = Vector3::Distance(m_Bones->leftHand->get_position(), m_Bones->rightHand->get_position());
     EXPECT_NEAR(Vector3::Distance(left.position, right.position), span, 1e-5f);
     ExpectNear(left.position, m_Bones->leftHand->get_position());
-    const Quaternion animated =
-        Quaternion::op_Multiply(Quaternion::Inverse(m_Bones->leftHand->get_rotation()), m_Bones->rightHand->get_rotation());
-    ExpectSame(Quaternion::op_Multiply(Quaternion::Inverse(left.rotation), right.rotation), animated);
+    const Quaternion animated = Quaternion::Inverse(m_Bones->leftHand->get_rotation()) * m_Bones->rightHand->get_rotation();
+    ExpectSame(Quaternion::Inverse(left.rotation) * right.rotation, animated);
     EXPECT_LT(Quaternion::Dot(left.rotation, m_Bones->leftHand->get_rotation()), 0.9999f) << "turned toward the raised hand";
 }
 
@@ -112,12 +111,11 @@ TEST_F(HandToolTest, HoldMovesThePrimaryHandByItsOffsetOnce)
         right.positionOffset = Vector3(0.0f, 0.0f, 0.0f);
         Posing::TwoHandGrip::Hold(&left, &right);
         const Vector3 animated = m_Bones->leftHand->get_position();
-        ExpectNear(left.position, Vector3::op_Addition(animated, offset));
+        ExpectNear(left.position, animated + offset);
         const float span = Vector3::Distance(animated, m_Bones->rightHand->get_position());
         EXPECT_NEAR(Vector3::Distance(left.position, right.position), span, 1e-5f);
-        const Quaternion relative =
-            Quaternion::op_Multiply(Quaternion::Inverse(m_Bones->leftHand->get_rotation()), m_Bones->rightHand->get_rotation());
-        ExpectSame(Quaternion::op_Multiply(Quaternion::Inverse(left.rotation), right.rotation), relative);
+        const Quaternion relative = Quaternion::Inverse(m_Bones->leftHand->get_rotation()) * m_Bones->rightHand->get_rotation();
+        ExpectSame(Quaternion::Inverse(left.rotation) * right.rotation, relative);
     }
 }
 
@@ -170,7 +168,7 @@ TEST_F(HandToolTest, ASharedObjectWithBalanceOneHalfSitsHalfwayWithTheHalfwayRot
     const Ref<VeltoEngine::Transform> firstHand = Effector(*m_FullBody, EffectorKind::RightHand).bone;
     const Ref<VeltoEngine::Transform> secondHand = Effector(*second, EffectorKind::LeftHand).bone;
     const Quaternion turn = Quaternion::AngleAxis(40.0f, Vector3(0.0f, 1.0f, 0.0f));
-    firstHand->set_rotation(Quaternion::op_Multiply(turn, firstHand->get_rotation()));
+    firstHand->set_rotation(turn * firstHand->get_rotation());
     shared->LateEntry();
     const Ref<VeltoEngine::Transform> self = TransformShell(box);
     ExpectNear(self->get_position(), Vector3::Lerp(firstHand->get_position(), secondHand->get_position(), 0.5f));

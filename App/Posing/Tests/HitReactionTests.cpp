@@ -195,8 +195,8 @@ TEST_F(HitReactionTest, ABoneHitPointWithoutARigidBodyDoesNothing)
     ASSERT_TRUE(body);
     m_Reaction->Hit(m_Chest.Get(), force, point);
     Frame();
-    const Vector3 axis = Vector3::Cross(force, Vector3::op_Subtraction(point, body->get_worldCenterOfMass()));
-    const Quaternion expected = Quaternion::op_Multiply(Quaternion::AngleAxis(20.0f, axis), rest);
+    const Vector3 axis = Vector3::Cross(force, point - body->get_worldCenterOfMass());
+    const Quaternion expected = Quaternion::AngleAxis(20.0f, axis) * rest;
     EXPECT_GT(Mathf::Abs(Quaternion::Dot(s_Probed.back().spineRotation, expected)), 0.999999f);
     EXPECT_LT(Mathf::Abs(Quaternion::Dot(s_Probed.back().spineRotation, rest)), 0.9999f);
 }

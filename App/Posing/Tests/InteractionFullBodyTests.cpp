@@ -48,7 +48,7 @@ protected:
 TEST_F(InteractionFullBodyTest, TheLeftHandReachesTheObjectsTargetAndReturnsAfterTheStop)
 {
     const Vector3 rest = m_Set->leftHand->get_position();
-    const Vector3 goal = Vector3::op_Addition(rest, Vector3(0.1f, -0.15f, 0.2f));
+    const Vector3 goal = rest + Vector3(0.1f, -0.15f, 0.2f);
     GameObject& cup = MakeGameObject("Cup", nullptr, Vector3f(goal.x, goal.y, goal.z));
     GameObject& grip = MakeGameObject("Grip", &cup);
     TransformShell(grip)->set_position(goal);

@@ -72,7 +72,7 @@ TEST_F(InteractionGazeTest, ALookStartsInFrontOfTheFigureOnlyWhenNotLookingYet)
     m_Solver->set_TargetWeight(0.0f);
     m_Solver->targetPosition = Vector3(9.0f, 9.0f, 9.0f);
     m_Gaze->Look(m_Target.Get(), 100.0f);
-    EXPECT_TRUE(Vector3::op_Equality(m_Solver->targetPosition, Vector3(0.0f, 0.0f, 3.0f)));
+    EXPECT_TRUE(m_Solver->targetPosition == Vector3(0.0f, 0.0f, 3.0f));
     EXPECT_TRUE(m_Gaze->lookTarget.Get() == m_Target.Get());
     EXPECT_EQ(m_Gaze->stopTime, 100.0f);
 
@@ -80,7 +80,7 @@ TEST_F(InteractionGazeTest, ALookStartsInFrontOfTheFigureOnlyWhenNotLookingYet)
     m_Solver->targetPosition = Vector3(9.0f, 9.0f, 9.0f);
     Ref<VeltoEngine::Transform> other = MakePoint("Other", Vector3f(-1.0f, 1.0f, 1.0f));
     m_Gaze->Look(other.Get(), 50.0f);
-    EXPECT_TRUE(Vector3::op_Equality(m_Solver->targetPosition, Vector3(9.0f, 9.0f, 9.0f)));
+    EXPECT_TRUE(m_Solver->targetPosition == Vector3(9.0f, 9.0f, 9.0f));
     EXPECT_TRUE(m_Gaze->lookTarget.Get() == other.Get());
     EXPECT_EQ(m_Gaze->stopTime, 50.0f);
 }
@@ -145,15 +145,15 @@ TEST_F(InteractionGazeTest, TheSpineTurnsBeforeTheSolveAndTheHeadAfterItOnlyInAT
     AdvanceClock();
     m_Gaze->Tick();
     m_Gaze->SolveSpine();
-    EXPECT_FALSE(Quaternion::op_Equality(NeckRotation(), neck));
-    EXPECT_TRUE(Quaternion::op_Equality(HeadRotation(), head));
+    EXPECT_FALSE(NeckRotation() == neck);
+    EXPECT_TRUE(HeadRotation() == head);
     EXPECT_EQ(m_Solver->headWeight, 1.0f);
     EXPECT_EQ(m_Solver->eyesWeight, 1.0f);
     const Quaternion turnedNeck = NeckRotation();
 
     m_Gaze->SolveHead();
     EXPECT_TRUE(GazeSameBits(NeckRotation(), turnedNeck));
-    EXPECT_FALSE(Quaternion::op_Equality(HeadRotation(), head));
+    EXPECT_FALSE(HeadRotation() == head);
     EXPECT_EQ(m_Solver->bodyWeight, 1.0f);
     EXPECT_FALSE(m_Gaze->activeThisFrame);
 }

@@ -338,7 +338,7 @@ protected:
                 for (int32_t i = 0; i < s_QuadrupedGrounder->feet->GetLength(); ++i)
                 {
                     const Posing::QuadrupedFoot& foot = (*s_QuadrupedGrounder->feet)[i];
-                    s_Quadruped.targetMoves.push_back(Vector3::op_Subtraction(foot.solver->targetPosition, foot.transform->get_position()));
+                    s_Quadruped.targetMoves.push_back(foot.solver->targetPosition - foot.transform->get_position());
                 }
             });
     }

@@ -45,7 +45,7 @@ protected:
         return *m_Chain->bendConstraint;
     }
     Posing::IkNode& LimbNode(int32_t i) { return NodeOf(*m_Chain, i); }
-    Vector3 Lower() { return Vector3::op_Subtraction(Position(m_Limb[2]), Position(m_Limb[1])); }
+    Vector3 Lower() { return Position(m_Limb[2]) - Position(m_Limb[1]); }
 
     std::vector<GameObject*> m_Limb;
     managed::Ref<Posing::BodyChain> m_Chain;

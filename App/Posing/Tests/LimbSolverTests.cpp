@@ -43,7 +43,7 @@ bool LimbFiniteRotation(Quaternion q)
 
 float LimbDistance(Vector3 a, Vector3 b)
 {
-    return Vector3::Magnitude(Vector3::op_Subtraction(a, b));
+    return Vector3::Magnitude(a - b);
 }
 
 bool LimbVectorsNear(Vector3 a, Vector3 b, float tolerance)
@@ -144,7 +144,7 @@ protected:
     void Turn(GameObject* gameObject, Quaternion by)
     {
         managed::Ref<VeltoEngine::Transform> t = Shell(gameObject);
-        t->set_rotation(Quaternion::op_Multiply(by, t->get_rotation()));
+        t->set_rotation(by * t->get_rotation());
     }
     bool LimbFinite(const Limb& limb)
     {
@@ -167,7 +167,7 @@ TEST_F(LimbSolverTest, ConstructorsAndTheHandTable)
     EXPECT_EQ(plain->bendRuleWeight, 1.0f);
     EXPECT_EQ(plain->targetWeight, 1.0f);
     EXPECT_EQ(plain->rotationTargetWeight, 1.0f);
-    EXPECT_TRUE(Vector3::op_Equality(plain->bendNormal, Vector3(1, 0, 0)));
+    EXPECT_TRUE(plain->bendNormal == Vector3(1, 0, 0));
     EXPECT_TRUE(plain->neverInitialized);
     ASSERT_TRUE(plain->axisPairs);
     EXPECT_EQ(plain->axisPairs->GetLength(), 0);
@@ -219,14 +219,13 @@ TEST_F(LimbSolverTest, SetUpTakesTheBendPlaneAndDisablesTheEndBonesLimit)
     ASSERT_TRUE(solver->SetBones(Shell(limb.bones[0]).Get(), Shell(limb.bones[1]).Get(), Shell(limb.bones[2]).Get(), Shell(m_Figure).Get()));
     EXPECT_FALSE(limit->get_enabled());
     EXPECT_TRUE(limit->isSetUp);
-    const Vector3 upper = Vector3::op_Subtraction(Position(limb.bones[1]), Position(limb.bones[0]));
-    const Vector3 lower = Vector3::op_Subtraction(Position(limb.bones[2]), Position(limb.bones[1]));
-    EXPECT_TRUE(Vector3::op_Equality(solver->bendNormal, Vector3::Cross(upper, lower)));
-    EXPECT_TRUE(Vector3::op_Equality(solver->keptBendNormal, solver->bendNormal));
-    EXPECT_TRUE(Quaternion::op_Equality(solver->rootRotationAtSetUp, Shell(m_Figure)->get_rotation()));
-    EXPECT_TRUE(Quaternion::op_Equality(solver->endRotationAtSetUp, Shell(limb.bones[2])->get_rotation()));
-    const Quaternion expected =
-        Quaternion::op_Multiply(Quaternion::Inverse(Shell(m_Figure)->get_rotation()), Shell(limb.parent)->get_rotation());
+    const Vector3 upper = Position(limb.bones[1]) - Position(limb.bones[0]);
+    const Vector3 lower = Position(limb.bones[2]) - Position(limb.bones[1]);
+    EXPECT_TRUE(solver->bendNormal == Vector3::Cross(upper, lower));
+    EXPECT_TRUE(solver->keptBendNormal == solver->bendNormal);
+    EXPECT_TRUE(solver->rootRotationAtSetUp == Shell(m_Figure)->get_rotation());
+    EXPECT_TRUE(solver->endRotationAtSetUp == Shell(limb.bones[2])->get_rotation());
+    const Quaternion expected = Quaternion::Inverse(Shell(m_Figure)->get_rotation()) * Shell(limb.parent)->get_rotation();
     EXPECT_TRUE(LimbRotationsNear(solver->parentRotationToRoot, expected, 1e-6f));
 
     solver->KeepEndRotation();
@@ -261,7 +260,7 @@ TEST_F(LimbSolverTest, KeepAnimatedTakesTheNormalOfThisUpdatesPose)
     // Animation turns the upper arm about the shoulder.
     Turn(limb.bones[0], Quaternion::AngleAxis(35, Vector3(1, 0, 0)));
     const Vector3 animated = solver->bone1->GetBendNormalFromCurrentRotation();
-    EXPECT_FALSE(Vector3::op_Equality(animated, solver->keptBendNormal));
+    EXPECT_FALSE(animated == solver->keptBendNormal);
     solver->bendRuleWeight = 0.5f;
     const Vector3 before = solver->bendNormal;
     EXPECT_TRUE(LimbVectorNear(solver->GetRuleBendNormal(), Vector3::Lerp(before, animated, 0.5f), 1e-6f));
@@ -282,18 +281,18 @@ TEST_F(LimbSolverTest, FollowRulesTurnTheNormalWithTheTargetOrTheParent)
     managed::Ref<LimbSolver> solver = MakeSolver(limb, 3, LimbBendRule::FollowTargetRotation);
     const Vector3 normal = solver->bendNormal;
     const Quaternion turn = Quaternion::AngleAxis(60, Vector3(0.2f, 1, 0.3f));
-    solver->set_RotationTarget(Quaternion::op_Multiply(turn, solver->endRotationAtSetUp));
-    EXPECT_TRUE(LimbVectorNear(solver->GetRuleBendNormal(), Quaternion::op_MultiplyVector3(turn, normal), 1e-5f));
+    solver->set_RotationTarget(turn * solver->endRotationAtSetUp);
+    EXPECT_TRUE(LimbVectorNear(solver->GetRuleBendNormal(), turn * normal, 1e-5f));
     solver->bendRuleWeight = 0.5f;
     const Quaternion half = Quaternion::Slerp(Quaternion::get_identity(), turn, 0.5f);
-    EXPECT_TRUE(LimbVectorNear(solver->GetRuleBendNormal(), Quaternion::op_MultiplyVector3(half, normal), 1e-5f));
+    EXPECT_TRUE(LimbVectorNear(solver->GetRuleBendNormal(), half * normal, 1e-5f));
 
     solver->bendRule = LimbBendRule::FollowParent;
     solver->bendRuleWeight = 1.0f;
     EXPECT_TRUE(LimbVectorNear(solver->GetRuleBendNormal(), normal, 1e-5f)) << "the parent has not moved";
     const Quaternion shrug = Quaternion::AngleAxis(-25, Vector3(0, 0, 1));
     Turn(limb.parent, shrug);
-    EXPECT_TRUE(LimbVectorNear(solver->GetRuleBendNormal(), Quaternion::op_MultiplyVector3(shrug, normal), 1e-5f));
+    EXPECT_TRUE(LimbVectorNear(solver->GetRuleBendNormal(), shrug * normal, 1e-5f));
     solver->bendRuleWeight = 0.0f;
     EXPECT_TRUE(LimbSameVectorBits(solver->GetRuleBendNormal(), normal)) << "weight 0 gives the normal itself";
 }
@@ -313,11 +312,10 @@ TEST_F(LimbSolverTest, TheAxisTableOfTheLeftHandMirrorsTheRightHand)
     {
         // The reach in the figure's frame; the left hand's is its mirror.
         const Vector3 mirrored(-reach.x, reach.y, reach.z);
-        rightSolver->targetPosition =
-            Vector3::op_Addition(Position(right.bones[0]), Quaternion::op_MultiplyVector3(figure, reach));
-        leftSolver->targetPosition = Vector3::op_Addition(Position(left.bones[0]), Quaternion::op_MultiplyVector3(figure, mirrored));
-        const Vector3 r = Quaternion::op_MultiplyVector3(toFigure, rightSolver->GetRuleBendNormal());
-        const Vector3 l = Quaternion::op_MultiplyVector3(toFigure, leftSolver->GetRuleBendNormal());
+        rightSolver->targetPosition = Position(right.bones[0]) + figure * reach;
+        leftSolver->targetPosition = Position(left.bones[0]) + figure * mirrored;
+        const Vector3 r = toFigure * rightSolver->GetRuleBendNormal();
+        const Vector3 l = toFigure * leftSolver->GetRuleBendNormal();
         // A normal is an axis: mirrored in x, its y and z change sign.
         EXPECT_TRUE(LimbVectorNear(l, Vector3(r.x, -r.y, -r.z), 1e-5f));
         EXPECT_GT(Vector3::Magnitude(r), 0.5f);
@@ -325,8 +323,8 @@ TEST_F(LimbSolverTest, TheAxisTableOfTheLeftHandMirrorsTheRightHand)
 
     // Straight up matches no direction of the table: entry 0's axis, in the
     // figure's frame.
-    rightSolver->targetPosition = Vector3::op_Addition(Position(right.bones[0]), Quaternion::op_MultiplyVector3(figure, Vector3(0, 1, 0)));
-    EXPECT_TRUE(LimbVectorNear(rightSolver->GetRuleBendNormal(), Quaternion::op_MultiplyVector3(figure, Vector3(-1, 0, 0)), 1e-6f));
+    rightSolver->targetPosition = Position(right.bones[0]) + figure * Vector3(0, 1, 0);
+    EXPECT_TRUE(LimbVectorNear(rightSolver->GetRuleBendNormal(), figure * Vector3(-1, 0, 0), 1e-6f));
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ((*rightSolver->axisPairs)[i].dot, 0.0f);
 }
@@ -355,7 +353,7 @@ TEST_F(LimbSolverTest, TheAxisTableOnAFootAndTheBendGoalWithoutAGoalWarnAndKeepT
         SetIsWorldPlaying(c.playing);
         EXPECT_TRUE(LimbSameVectorBits(solver->GetRuleBendNormal(), normal));
         SetIsWorldPlaying(true);
-        solver->targetPosition = Vector3::op_Addition(Position(leg.bones[2]), Vector3(0.05f, 0.2f, 0.1f));
+        solver->targetPosition = Position(leg.bones[2]) + Vector3(0.05f, 0.2f, 0.1f);
         solver->Update();
         ASSERT_EQ(capture.records.size(), 1u) << "once per run";
         EXPECT_EQ(capture.records[0].type, kLogTypeWarning);
@@ -373,10 +371,10 @@ TEST_F(LimbSolverTest, TheBendGoalRuleTakesThePlaneThroughTheGoal)
     solver->bendGoal = Shell(&goal);
     solver->targetPosition = Vector3(0.6f, 1.6f, 0.2f);
     const Vector3 first = Position(limb.bones[0]);
-    const Vector3 plane = Vector3::Cross(Vector3::op_Subtraction(Position(&goal), first), Vector3::op_Subtraction(solver->targetPosition, first));
-    EXPECT_TRUE(Vector3::op_Equality(solver->GetRuleBendNormal(), plane));
+    const Vector3 plane = Vector3::Cross(Position(&goal) - first, solver->targetPosition - first);
+    EXPECT_TRUE(solver->GetRuleBendNormal() == plane);
     solver->bendRuleWeight = 0.25f;
-    EXPECT_TRUE(Vector3::op_Equality(solver->GetRuleBendNormal(), Vector3::Lerp(solver->bendNormal, plane, 0.25f)));
+    EXPECT_TRUE(solver->GetRuleBendNormal() == Vector3::Lerp(solver->bendNormal, plane, 0.25f));
 
     // A goal on the line to the target spans no plane: the normal stays.
     solver->targetPosition = Vector3(0.75f, 1.4f, 0.0f);
@@ -406,15 +404,15 @@ TEST_F(LimbSolverTest, EveryRuleReachesTheTargetAndLastsOneSolve)
         GameObject& bendGoal = MakeGameObject("BendGoal", nullptr, Vector3f(0.4f, 1.2f, -0.6f));
         solver->bendGoal = Shell(&bendGoal);
         Turn(limb.parent, Quaternion::AngleAxis(10, Vector3(0, 0, 1)));
-        solver->set_RotationTarget(Quaternion::op_Multiply(Quaternion::AngleAxis(30, Vector3(0, 1, 0)), solver->endRotationAtSetUp));
+        solver->set_RotationTarget(Quaternion::AngleAxis(30, Vector3(0, 1, 0)) * solver->endRotationAtSetUp);
         const float upper = LimbDistance(Position(limb.bones[0]), Position(limb.bones[1]));
         const float lower = LimbDistance(Position(limb.bones[1]), Position(limb.bones[2]));
         const Vector3 start = Position(limb.bones[0]);
         const Vector3 offsets[2] = {Vector3(0.1f, 0.2f, 0.15f), Vector3(-0.1f, -0.25f, 0.15f)};
         for (const Vector3& offset : offsets)
         {
-            const Vector3 target = Vector3::op_Addition(Vector3::op_Addition(start, Vector3(c.goal == 2 ? -0.3f : 0.3f, 0, 0)), offset);
-            solver->targetPosition = c.goal < 2 ? Vector3::op_Addition(start, Vector3(offset.x, -0.6f, offset.z)) : target;
+            const Vector3 target = start + Vector3(c.goal == 2 ? -0.3f : 0.3f, 0, 0) + offset;
+            solver->targetPosition = c.goal < 2 ? start + Vector3(offset.x, -0.6f, offset.z) : target;
             const Vector3 normal = solver->bendNormal;
             const Vector3 rule = solver->GetRuleBendNormal();
             solver->Update();
@@ -424,9 +422,9 @@ TEST_F(LimbSolverTest, EveryRuleReachesTheTargetAndLastsOneSolve)
             EXPECT_NEAR(LimbDistance(Position(limb.bones[0]), Position(limb.bones[1])), upper, 1e-5f);
             EXPECT_NEAR(LimbDistance(Position(limb.bones[1]), Position(limb.bones[2])), lower, 1e-5f);
             // The middle bone lies in the plane the rule chose.
-            const Vector3 toTarget = Vector3::op_Subtraction(solver->targetPosition, start);
+            const Vector3 toTarget = solver->targetPosition - start;
             const Vector3 across = Vector3::Cross(toTarget, Vector3::Cross(toTarget, rule));
-            const Vector3 toMiddle = Vector3::op_Subtraction(Position(limb.bones[1]), start);
+            const Vector3 toMiddle = Position(limb.bones[1]) - start;
             EXPECT_NEAR(Vector3::Dot(Vector3::Normalize(toMiddle), Vector3::Normalize(across)), 0.0f, 1e-4f);
         }
     }
@@ -582,7 +580,7 @@ TEST_F(LimbSolverTest, AnAxisTableOfAnotherLengthOrNoRootGivesNoRule)
     EXPECT_TRUE(rootless->SetBones(Shell(limb.bones[0]).Get(), Shell(limb.bones[1]).Get(), Shell(limb.bones[2]).Get(), nullptr));
     ASSERT_FALSE(capture.records.empty());
     EXPECT_EQ(capture.records[0].type, kLogTypeError);
-    EXPECT_TRUE(Quaternion::op_Equality(rootless->rootRotationAtSetUp, Quaternion::get_identity()));
+    EXPECT_TRUE(rootless->rootRotationAtSetUp == Quaternion::get_identity());
 }
 } // namespace
 } // namespace posingtest

@@ -125,20 +125,20 @@ TEST_F(LinkageRigTest, RigFollowsTheAnchorAtTheScaledOffset)
     Seam<Posing::LinkageJoints>::ScopedOverride scoped(&joints);
     VeltoEngine::Transform& rig = *TransformShell(*m_RigObject);
     VeltoEngine::Transform& pelvis = *m_Bones->pelvis;
-    const Vector3 startOffset = pelvis.InverseTransformDirection(Vector3::op_Subtraction(rig.get_position(), pelvis.get_position()));
-    const Quaternion startRelative = Quaternion::op_Multiply(Quaternion::Inverse(pelvis.get_rotation()), rig.get_rotation());
+    const Vector3 startOffset = pelvis.InverseTransformDirection(rig.get_position() - pelvis.get_position());
+    const Quaternion startRelative = Quaternion::Inverse(pelvis.get_rotation()) * rig.get_rotation();
     m_Rig->StartEntry();
     for (float scale : {1.0f, 1.3f})
     {
         m_Rig->offsetScale = scale;
         for (int frame = 0; frame < 3; ++frame)
         {
-            pelvis.set_position(Vector3::op_Addition(pelvis.get_position(), Vector3(0.1f, 0.0f, 0.05f)));
-            pelvis.set_rotation(Quaternion::op_Multiply(Quaternion::Euler(0.0f, 10.0f, 5.0f), pelvis.get_rotation()));
+            pelvis.set_position(pelvis.get_position() + Vector3(0.1f, 0.0f, 0.05f));
+            pelvis.set_rotation(Quaternion::Euler(0.0f, 10.0f, 5.0f) * pelvis.get_rotation());
             m_Rig->LateFrameEntry();
-            const Vector3 offset = pelvis.InverseTransformDirection(Vector3::op_Subtraction(rig.get_position(), pelvis.get_position()));
-            ExpectNear(offset, Vector3::op_Multiply(startOffset, scale), 1e-4f);
-            const Quaternion relative = Quaternion::op_Multiply(Quaternion::Inverse(pelvis.get_rotation()), rig.get_rotation());
+            const Vector3 offset = pelvis.InverseTransformDirection(rig.get_position() - pelvis.get_position());
+            ExpectNear(offset, startOffset * scale, 1e-4f);
+            const Quaternion relative = Quaternion::Inverse(pelvis.get_rotation()) * rig.get_rotation();
             EXPECT_GT(std::fabs(Quaternion::Dot(relative, startRelative)), 0.99999f);
         }
     }
@@ -153,11 +153,11 @@ TEST_F(LinkageRigTest, HandStaysOnTheHandleAndBonesFollowTheLines)
     m_Rig->offsetScale = 1.0f;
     m_Rig->StartEntry();
     m_FullBody->Disable();
-    const Vector3 axis = Quaternion::op_MultiplyVector3(m_Bones->pelvis->get_rotation(), m_Rig->turnAxis);
+    const Vector3 axis = m_Bones->pelvis->get_rotation() * m_Rig->turnAxis;
     const Quaternion arm = m_Bones->rightUpperArm->get_rotation();
-    const Vector3 line = Vector3::op_Subtraction(m_Rig->linkPointA->get_position(), m_Rig->linkPointE->get_position());
+    const Vector3 line = m_Rig->linkPointA->get_position() - m_Rig->linkPointE->get_position();
     m_Rig->LateFrameEntry();
-    const Quaternion expectedArm = Quaternion::op_Multiply(Quaternion::FromToRotation(axis, line), arm);
+    const Quaternion expectedArm = Quaternion::FromToRotation(axis, line) * arm;
     EXPECT_GT(std::fabs(Quaternion::Dot(m_Bones->rightUpperArm->get_rotation(), expectedArm)), 0.99999f);
 
     m_FullBody->UpdateSolver();

@@ -52,7 +52,7 @@ float LookAtAngle(Vector3 a, Vector3 b)
 
 bool LookAtSameDirection(Vector3 a, Vector3 b, float tolerance = 1e-4f)
 {
-    return Vector3::Magnitude(Vector3::op_Subtraction(Vector3::Normalize(a), Vector3::Normalize(b))) <= tolerance;
+    return Vector3::Magnitude(Vector3::Normalize(a) - Vector3::Normalize(b)) <= tolerance;
 }
 
 // A figure facing +z: three spine bones up from the hips, the head on the
@@ -236,7 +236,7 @@ TEST_F(LookAtSolverTest, SetUpMeasuresEachBoneAgainstTheRootsForward)
 TEST_F(LookAtSolverTest, TheFirstSetUpPlacesTheTargetAheadOfTheReferenceBone)
 {
     Shell(m_Root)->set_rotation(Quaternion::AngleAxis(-90.0f, Vector3(0, 1, 0)));
-    const Vector3 ahead = Vector3::op_Multiply(Shell(m_Root)->get_forward(), 3.0f);
+    const Vector3 ahead = Shell(m_Root)->get_forward() * 3.0f;
     struct Case
     {
         const char* name;
@@ -260,18 +260,18 @@ TEST_F(LookAtSolverTest, TheFirstSetUpPlacesTheTargetAheadOfTheReferenceBone)
             (*eyes)[static_cast<int32_t>(i)] = Shell(c.eyes[i]);
         Ref<LookAtSolver> solver = managed::New<LookAtSolver>();
         ASSERT_TRUE(solver->SetChain(spine.Get(), Shell(c.head).Get(), eyes.Get(), Shell(m_Root).Get()));
-        const Vector3 expected = Vector3::op_Addition(Position(c.reference), ahead);
-        EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, expected));
+        const Vector3 expected = Position(c.reference) + ahead;
+        EXPECT_TRUE(solver->targetPosition == expected);
 
         // Set up again while playing: the target stays where it was put.
         solver->targetPosition = Vector3(5, 5, 5);
         solver->Initialize(Shell(m_Root).Get());
-        EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, Vector3(5, 5, 5)));
+        EXPECT_TRUE(solver->targetPosition == Vector3(5, 5, 5));
         // Outside play every set-up places it.
         SetIsWorldPlaying(false);
         solver->Initialize(Shell(m_Root).Get());
         SetIsWorldPlaying(true);
-        EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, expected));
+        EXPECT_TRUE(solver->targetPosition == expected);
     }
 }
 
@@ -431,15 +431,15 @@ TEST_F(LookAtSolverTest, AClampOfOneKeepsTheBaseDirectionAndAClampOfZeroClampsNo
         Ref<LookAtSolver> solver = MakeFullSolver();
         solver->SetLookAtWeights(1, 1, 1, 1, 0);
         solver->targetPosition = target;
-        const Vector3 neckToTarget = Vector3::op_Subtraction(target, Position(m_Spine[2]));
+        const Vector3 neckToTarget = target - Position(m_Spine[2]);
         solver->Update();
         ASSERT_TRUE(PoseFinite());
         // The last spine bone takes the curve's full share: it looks along
         // the line from where it stood.
         EXPECT_TRUE(LookAtSameDirection((*solver->spine)[2]->get_Forward(), neckToTarget));
-        EXPECT_TRUE(LookAtSameDirection(solver->head->get_Forward(), Vector3::op_Subtraction(target, Position(m_Head))));
+        EXPECT_TRUE(LookAtSameDirection(solver->head->get_Forward(), target - Position(m_Head)));
         for (int i = 0; i < 2; ++i)
-            EXPECT_TRUE(LookAtSameDirection((*solver->eyes)[i]->get_Forward(), Vector3::op_Subtraction(target, Position(m_Eyes[i])))) << i;
+            EXPECT_TRUE(LookAtSameDirection((*solver->eyes)[i]->get_Forward(), target - Position(m_Eyes[i]))) << i;
     }
 }
 
@@ -451,7 +451,7 @@ TEST_F(LookAtSolverTest, TheClampTurnsPartWayByTheAngleAndNotAtAllStraightBehind
     solver->clampWeight = 0.75f;
     // 90 degrees to the side: 1 - a/180 is 0.5, so the turn factor is
     // 1 - (0.75 - 0.5) / 0.5 and the smoothing starts from 0.5 / 0.75.
-    solver->targetPosition = Vector3::op_Addition(Position(m_Spine[2]), Vector3(3, 0, 0));
+    solver->targetPosition = Position(m_Spine[2]) + Vector3(3, 0, 0);
     solver->Update();
     float smooth = 0.5f / 0.75f;
     for (int pass = 0; pass < 2; ++pass)
@@ -463,7 +463,7 @@ TEST_F(LookAtSolverTest, TheClampTurnsPartWayByTheAngleAndNotAtAllStraightBehind
     // Straight behind: nothing left of the turn.
     solver->FixTransforms();
     solver->clampWeight = 0.5f;
-    solver->targetPosition = Vector3::op_Addition(Position(m_Spine[2]), Vector3(0, 0, -3));
+    solver->targetPosition = Position(m_Spine[2]) + Vector3(0, 0, -3);
     solver->Update();
     EXPECT_TRUE(LookAtSameDirection((*solver->spine)[0]->get_Forward(), Vector3(0, 0, 1), 1e-5f));
 }
@@ -497,8 +497,7 @@ TEST_F(LookAtSolverTest, ATargetStraightAheadLeavesEachGroupLookingAtIt)
         solver->Update();
         ASSERT_TRUE(PoseFinite());
         GameObject* bone = !c.spine.empty() ? c.spine[0] : c.head != nullptr ? c.head : c.eyes[0];
-        EXPECT_TRUE(
-            LookAtSameDirection(Shell(bone)->get_forward(), Vector3::op_Subtraction(solver->targetPosition, Position(bone)), 1e-5f));
+        EXPECT_TRUE(LookAtSameDirection(Shell(bone)->get_forward(), solver->targetPosition - Position(bone), 1e-5f));
         EXPECT_TRUE(LookAtFiniteVector((*solver->headForwards)[0]));
     }
 }
@@ -516,7 +515,7 @@ TEST_F(LookAtSolverTest, TheSpineCurveSpreadsTheTurnOnlyOverTwoOrMoreBones)
         solver->spineWeightCurve->set_keys(flat.Get());
         solver->SetLookAtWeights(1, 1, 0, 0, 0);
         solver->targetPosition = target;
-        const Vector3 toTarget = Vector3::op_Subtraction(target, Position(m_Spine[2]));
+        const Vector3 toTarget = target - Position(m_Spine[2]);
         solver->Update();
         EXPECT_TRUE(LookAtSameDirection((*solver->spineForwards)[0], toTarget, 1e-5f));
         EXPECT_TRUE(LookAtSameDirection((*solver->spine)[0]->get_Forward(), toTarget));
@@ -527,12 +526,12 @@ TEST_F(LookAtSolverTest, TheSpineCurveSpreadsTheTurnOnlyOverTwoOrMoreBones)
         ASSERT_TRUE(solver->SetChain(Transforms({m_Spine[0], m_Spine[2]}).Get(), nullptr, nullptr, Shell(m_Root).Get()));
         solver->SetLookAtWeights(1, 1, 0, 0, 0);
         solver->targetPosition = target;
-        const Vector3 toTarget = Vector3::Normalize(Vector3::op_Subtraction(target, Position(m_Spine[2])));
+        const Vector3 toTarget = Vector3::Normalize(target - Position(m_Spine[2]));
         solver->Update();
         ASSERT_EQ(solver->spineForwards->GetLength(), 2);
         const Vector3 first = Vector3::Slerp(Vector3(0, 0, 1), toTarget, 0.3f);
-        EXPECT_LT(Vector3::Magnitude(Vector3::op_Subtraction((*solver->spineForwards)[0], first)), 1e-5f);
-        EXPECT_LT(Vector3::Magnitude(Vector3::op_Subtraction((*solver->spineForwards)[1], toTarget)), 1e-5f);
+        EXPECT_LT(Vector3::Magnitude((*solver->spineForwards)[0] - first), 1e-5f);
+        EXPECT_LT(Vector3::Magnitude((*solver->spineForwards)[1] - toTarget), 1e-5f);
     }
 }
 

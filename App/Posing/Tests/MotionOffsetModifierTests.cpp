@@ -63,7 +63,7 @@ protected:
     }
     Vector3& Offset(EffectorKind kind) { return m_FullBody->solver->GetEffector(kind)->positionOffset; }
     void ClearOffset(EffectorKind kind) { Offset(kind) = Vector3::get_zero(); }
-    void Move(Vector3 by) { m_Tracked->set_position(Vector3::op_Addition(m_Tracked->get_position(), by)); }
+    void Move(Vector3 by) { m_Tracked->set_position(m_Tracked->get_position() + by); }
 
     Ref<Transform> m_Frame;
     Ref<Transform> m_Tracked;

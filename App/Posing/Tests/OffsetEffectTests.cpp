@@ -129,11 +129,10 @@ TEST_F(OffsetEffectTest, MatchVelocityOneCarriesTheLaggingPointWithTheWholeJump)
     Offset(EffectorKind::RightHand) = Vector3::get_zero();
     matching->Update(Solver(), 0.8f, 0.25f);
     plain->Update(Solver(), 0.8f, 0.25f);
-    ExpectNear(Vector3::op_Subtraction(matching->lagPoint, plain->lagPoint), Vector3(1.0f, 0.0f, 0.0f));
+    ExpectNear(matching->lagPoint - plain->lagPoint, Vector3(1.0f, 0.0f, 0.0f));
     ExpectNear(matching->frameMotion, Vector3(1.0f, 0.0f, 0.0f));
-    ExpectNear(Offset(EffectorKind::LeftHand),
-               Vector3::op_Multiply(Vector3::op_Subtraction(matching->lagPoint, m_Followed->get_position()), 0.4f));
-    ExpectNear(Vector3::op_Subtraction(Offset(EffectorKind::LeftHand), Offset(EffectorKind::RightHand)), Vector3(0.4f, 0.0f, 0.0f));
+    ExpectNear(Offset(EffectorKind::LeftHand), (matching->lagPoint - m_Followed->get_position()) * 0.4f);
+    ExpectNear(Offset(EffectorKind::LeftHand) - Offset(EffectorKind::RightHand), Vector3(0.4f, 0.0f, 0.0f));
 }
 
 // The offset goes in with the signed weight, the pins with its size, per
@@ -147,7 +146,7 @@ TEST_F(OffsetEffectTest, AnOffsetPoseEntryAddsBySignedWeightAndPinsPerAxisByTheA
     entry->pinWeight = Vector3(0.0f, 1.0f, 0.0f);
     const Vector3 root = Solver()->get_RootOwner()->get_position();
     const Vector3 bone = m_Bones->leftHand->get_position();
-    const Vector3 pinOffset = Vector3::op_Subtraction(Vector3::op_Addition(root, entry->pin), bone);
+    const Vector3 pinOffset = root + entry->pin - bone;
     entry->Apply(Solver(), -0.5f, Quaternion::get_identity());
     const Vector3 added(-0.1f, -0.2f, -0.3f);
     ExpectNear(Offset(EffectorKind::LeftHand), Vector3(added.x, added.y + (pinOffset.y - added.y) * 0.5f, added.z));
@@ -155,7 +154,7 @@ TEST_F(OffsetEffectTest, AnOffsetPoseEntryAddsBySignedWeightAndPinsPerAxisByTheA
     Offset(EffectorKind::LeftHand) = Vector3::get_zero();
     entry->pinWeight = Vector3(1.0f, 1.0f, 1.0f);
     entry->Apply(Solver(), 1.0f, Quaternion::get_identity());
-    ExpectNear(Vector3::op_Addition(bone, Offset(EffectorKind::LeftHand)), Vector3::op_Addition(root, entry->pin));
+    ExpectNear(bone + Offset(EffectorKind::LeftHand), root + entry->pin);
 
     entry->effectorKind = 9;
     EXPECT_EQ(RaisedClass([&] { entry->Apply(Solver(), 1.0f, Quaternion::get_identity()); }), "System.NullReferenceException");
@@ -178,13 +177,13 @@ TEST_F(OffsetEffectTest, BodyTiltFollowsTheYawRateWithinOneAndDecaysWithoutTurni
     for (int frame = 0; frame < 4; ++frame)
     {
         SCOPED_TRACE(frame);
-        turning->set_rotation(Quaternion::op_Multiply(Quaternion::AngleAxis(10.0f, Vector3(0.0f, 1.0f, 0.0f)), turning->get_rotation()));
+        turning->set_rotation(Quaternion::AngleAxis(10.0f, Vector3(0.0f, 1.0f, 0.0f)) * turning->get_rotation());
         Frame();
         EXPECT_NEAR(tilt->tilt, -10.0f * 0.07f * 0.01f / 0.25f, 1e-4f);
         ExpectNear(s_Probed.back()[0], Vector3(0.0f, 0.0f, 0.028f), 1e-4f);
     }
     tilt->tiltSensitivity = 1.0f;
-    turning->set_rotation(Quaternion::op_Multiply(Quaternion::AngleAxis(-45.0f, Vector3(0.0f, 1.0f, 0.0f)), turning->get_rotation()));
+    turning->set_rotation(Quaternion::AngleAxis(-45.0f, Vector3(0.0f, 1.0f, 0.0f)) * turning->get_rotation());
     Frame();
     EXPECT_FLOAT_EQ(tilt->tilt, 1.0f) << "limited";
     ExpectNear(s_Probed.back()[0], Vector3(0.0f, 1.0f, 0.0f), 1e-4f);

@@ -41,7 +41,7 @@ protected:
         ++calls;
         seenWeight = weight;
         Ref<FullBodyEffector> body = fullBodyIk->solver->GetEffector(EffectorKind::Body);
-        body->positionOffset = Vector3::op_Addition(body->positionOffset, Vector3::op_Multiply(push, weight));
+        body->positionOffset = body->positionOffset + push * weight;
     }
 };
 
@@ -301,12 +301,12 @@ TEST_F(OffsetModifierTest, TheAnchorModifierPutsTheBonePlusOffsetOnTheAnchorPoin
     m_FullBody->solver->beforeUpdate = Posing::SolverUpdateHandler::Combine(
         m_FullBody->solver->beforeUpdate.Get(), Posing::SolverUpdateHandler::Create([] {
                                                     Ref<FullBodyEffector> hand = s_ProbedSolver->GetEffector(EffectorKind::LeftHand);
-                                                    s_Reached->push_back(Vector3::op_Addition(hand->bone->get_position(), hand->positionOffset));
+                                                    s_Reached->push_back(hand->bone->get_position() + hand->positionOffset);
                                                 })
                                                     .Get());
     Frame();
     ASSERT_EQ(reached.size(), 1u);
-    ExpectNear(reached[0], Vector3::op_Addition(handAtStart, Vector3(0.0f, 0.1f, 0.05f)));
+    ExpectNear(reached[0], handAtStart + Vector3(0.0f, 0.1f, 0.05f));
 }
 
 TEST_F(OffsetModifierTest, AnAnchorModifierWithoutComponentOrAnchorsFailsAtItsStart)

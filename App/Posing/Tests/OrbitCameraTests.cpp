@@ -127,8 +127,7 @@ TEST_F(OrbitCameraTest, TransformFollowsTheTargetAndStopsWithTheCameraOff)
     // distance 10 + (6 - 10) x 10 x 0.1 = 6; turned 90 degrees: back is -x.
     EXPECT_FLOAT_EQ(m_Orbit->distance, 6.0f);
     ExpectNear(TransformShell(*m_CameraObject)->get_position(), Vector3(-6.0f + 0.5f, 1.5f, 5.0f));
-    ExpectNear(Quaternion::op_MultiplyVector3(TransformShell(*m_CameraObject)->get_rotation(), Vector3(0.0f, 0.0f, 1.0f)),
-               Vector3(1.0f, 0.0f, 0.0f));
+    ExpectNear(TransformShell(*m_CameraObject)->get_rotation() * Vector3(0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f));
 
     m_Camera->SetEnabled(false);
     m_Orbit->set_yaw(0.0f);
@@ -151,8 +150,8 @@ TEST_F(OrbitCameraTest, LookRotatorTurnsAndClampsThePitch)
     look->UpdateRotation();
     EXPECT_FLOAT_EQ(look->yaw, 30.0f);
     EXPECT_FLOAT_EQ(look->pitch, 89.0f);
-    const Quaternion expected = Quaternion::op_Multiply(Quaternion::AngleAxis(30.0f, Vector3(0.0f, 1.0f, 0.0f)),
-                                                        Quaternion::AngleAxis(89.0f, Vector3(1.0f, 0.0f, 0.0f)));
+    const Quaternion expected =
+        Quaternion::AngleAxis(30.0f, Vector3(0.0f, 1.0f, 0.0f)) * Quaternion::AngleAxis(89.0f, Vector3(1.0f, 0.0f, 0.0f));
     EXPECT_GT(std::fabs(Quaternion::Dot(TransformShell(head)->get_rotation(), expected)), 0.99999f);
 }
 } // namespace orbit_camera_tests

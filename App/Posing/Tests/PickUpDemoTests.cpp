@@ -211,8 +211,8 @@ TEST_F(PickUpDemoTest, PickUpPivotFacingTurnsThePivotToTheCratesAxesNearestTheCh
         Frame();
         ASSERT_TRUE(m_System->StartInteraction(kLeftHand, m_Object.Get(), true));
         const Quaternion local = TransformShell(*m_Pivot)->get_localRotation();
-        ExpectNear(Quaternion::op_MultiplyVector3(local, Vector3(0, 0, 1)), c.forward);
-        ExpectNear(Quaternion::op_MultiplyVector3(local, Vector3(0, 1, 0)), c.up);
+        ExpectNear(local * Vector3(0, 0, 1), c.forward);
+        ExpectNear(local * Vector3(0, 1, 0), c.up);
         m_System->StopAll();
         m_System->StopInteraction(kLeftHand);
         DestroyObjectImmediate(m_DemoBehaviour);
@@ -226,7 +226,7 @@ TEST_F(PickUpDemoTest, PickUpPivotTwoHandedLooksFromBetweenTheHandsAtTheCrate)
     Frame();
     const Vector3 between = Vector3::Lerp(m_Set->leftHand->get_position(), m_Set->rightHand->get_position(), 0.5f);
     ASSERT_TRUE(m_System->StartInteraction(kLeftHand, m_Object.Get(), false));
-    const Vector3 expected = Vector3::Normalize(Vector3::op_Subtraction(Vector3(0.4f, 0.6f, 0.8f), between));
+    const Vector3 expected = Vector3::Normalize(Vector3(0.4f, 0.6f, 0.8f) - between);
     ExpectNear(TransformShell(*m_Pivot)->get_forward(), expected);
     EXPECT_NEAR(TransformShell(*m_Pivot)->get_right().y, 0.0f, 1e-5f) << "level: world up";
 }

@@ -33,7 +33,7 @@ Quaternion AboutUp(float degrees)
 // The point turned about the vertical through the pivot, then moved.
 Vector3 TurnedAbout(Vector3 point, Vector3 pivot, Quaternion turn, Vector3 shift)
 {
-    return Vector3::op_Addition(Vector3::op_Addition(pivot, Quaternion::op_MultiplyVector3(turn, Vector3::op_Subtraction(point, pivot))), shift);
+    return pivot + turn * (point - pivot) + shift;
 }
 
 struct BonePose
@@ -128,7 +128,7 @@ void ExpectPoseMoved(const std::vector<BonePose>& read, Vector3 pivot, Quaternio
     {
         const std::string name = managed::String::ToUTF8(bone.bone->get_name().Get()).c_str();
         EXPECT_LT(Gap(bone.bone->get_position(), TurnedAbout(bone.position, pivot, turn, shift)), 1e-5f) << what << " " << name;
-        EXPECT_LT(Gap(bone.bone->get_rotation(), Quaternion::op_Multiply(turn, bone.rotation)), 1e-5f) << what << " " << name;
+        EXPECT_LT(Gap(bone.bone->get_rotation(), turn * bone.rotation), 1e-5f) << what << " " << name;
     }
 }
 
@@ -272,14 +272,14 @@ TEST_F(SpineMappingTest, ASpineWithoutTheLoopPlacesItsEndsAndSwingsTheBoneBetwee
     // The shoulders rise and lean forward: the chest's plane moves, the
     // pelvis's does not.
     for (ShellTransform* arm : {m_LeftArm, m_RightArm})
-        m_Solver->NodeOf(arm)->workPosition = Vector3::op_Addition(arm->get_position(), Vector3(0.0f, 0.1f, 0.15f));
+        m_Solver->NodeOf(arm)->workPosition = arm->get_position() + Vector3(0.0f, 0.1f, 0.15f);
     const Vector3 pelvisTarget = (*spine->spineMaps)[0]->GetPlanePosition();
     const Vector3 chestTarget = (*spine->spineMaps)[2]->GetPlanePosition();
     EXPECT_LT(Gap(pelvisTarget, Vector3(0.0f, 1.0f, 0.0f)), 1e-6f);
     spine->WritePose();
     EXPECT_LT(Gap(m_Spine[0]->get_position(), pelvisTarget), 1e-6f);
     EXPECT_LT(Gap(m_Spine[2]->get_position(), chestTarget), 1e-6f);
-    const Vector3 toChest = Vector3::Normalize(Vector3::op_Subtraction(chestTarget, m_Spine[1]->get_position()));
+    const Vector3 toChest = Vector3::Normalize(chestTarget - m_Spine[1]->get_position());
     EXPECT_LT(Gap(Vector3::Normalize((*spine->spineMaps)[1]->GetSwingDirection()), toChest), 1e-5f);
     EXPECT_GT(Gap(toChest, Vector3(0.0f, 1.0f, 0.0f)), 0.1f) << "the bone between had to swing";
 }
@@ -300,7 +300,7 @@ TEST_F(SpineMappingTest, TheLoopKeepsTheRootNodeBoneAtItsSolvedPosition)
 
     // The root node alone moves aside: after the loop the root node's map
     // is where the node is, and the chest where its plane puts it.
-    m_Solver->NodeOf(m_Spine[1])->workPosition = Vector3::op_Addition(m_Spine[1]->get_position(), Vector3(0.05f, 0.0f, 0.02f));
+    m_Solver->NodeOf(m_Spine[1])->workPosition = m_Spine[1]->get_position() + Vector3(0.05f, 0.0f, 0.02f);
     spine->ReadPose();
     const Vector3 chestTarget = (*spine->spineMaps)[3]->GetPlanePosition();
     spine->WritePose();
@@ -329,14 +329,12 @@ TEST_F(SpineMappingTest, TheTwistGrowsFromTheLowestMiddleBoneToTheSecondToLast)
         managed::Ref<SpineMapping> spine = InitiatedMapping();
         spine->twistWeight = c.twistWeight;
         for (ShellTransform* arm : {m_LeftArm, m_RightArm})
-            m_Solver->NodeOf(arm)->workPosition = Quaternion::op_MultiplyVector3(AboutUp(90.0f), arm->get_position());
+            m_Solver->NodeOf(arm)->workPosition = AboutUp(90.0f) * arm->get_position();
         spine->WritePose();
         // Angles about the spine, the turn's axis: the swing stays none.
         EXPECT_NEAR(Quaternion::Angle(Quaternion::get_identity(), m_Spine[1]->get_rotation()), c.lower, 0.2f) << c.twistWeight;
         EXPECT_NEAR(Quaternion::Angle(Quaternion::get_identity(), m_Spine[2]->get_rotation()), c.upper, 0.2f) << c.twistWeight;
-        EXPECT_LT(Gap(Vector3::Normalize(Quaternion::op_MultiplyVector3(m_Spine[1]->get_rotation(), Vector3(0.0f, 1.0f, 0.0f))),
-                      Vector3(0.0f, 1.0f, 0.0f)),
-                  1e-5f);
+        EXPECT_LT(Gap(Vector3::Normalize(m_Spine[1]->get_rotation() * Vector3(0.0f, 1.0f, 0.0f)), Vector3(0.0f, 1.0f, 0.0f)), 1e-5f);
         // The chest turns with its plane, whatever the twist.
         EXPECT_LT(Gap(m_Spine[3]->get_rotation(), AboutUp(90.0f)), 1e-5f) << c.twistWeight;
     }
@@ -352,14 +350,14 @@ TEST_F(SpineMappingTest, FixTransformsRestoresRotationsAndTheEndsPositions)
         localPositions.push_back(bone->get_localPosition());
     for (ShellTransform* bone : m_Spine)
     {
-        bone->set_localPosition(Vector3::op_Addition(bone->get_localPosition(), Vector3(0.5f, 0.0f, 0.0f)));
+        bone->set_localPosition(bone->get_localPosition() + Vector3(0.5f, 0.0f, 0.0f));
         bone->set_localRotation(Quaternion::Euler(0.0f, 30.0f, 0.0f));
     }
     spine->FixTransforms();
     for (size_t i = 0; i < m_Spine.size(); ++i)
     {
         const bool end = i == 0 || i + 1 == m_Spine.size();
-        const Vector3 expected = end ? localPositions[i] : Vector3::op_Addition(localPositions[i], Vector3(0.5f, 0.0f, 0.0f));
+        const Vector3 expected = end ? localPositions[i] : localPositions[i] + Vector3(0.5f, 0.0f, 0.0f);
         EXPECT_LT(Gap(m_Spine[i]->get_localPosition(), expected), 1e-6f) << i;
         EXPECT_LT(Gap(m_Spine[i]->get_localRotation(), Quaternion::get_identity()), 1e-6f) << i;
     }
@@ -473,7 +471,7 @@ TEST_F(LimbMappingTest, ALimbWithoutABoneAboveMovesItsUpperBoneToTheNode)
     EXPECT_TRUE(SameBits(m_Shoulder->get_rotation(), read[0].rotation));
     for (size_t i = 1; i < read.size(); ++i)
     {
-        EXPECT_LT(Gap(read[i].bone->get_position(), Vector3::op_Addition(read[i].position, shift)), 1e-6f) << i;
+        EXPECT_LT(Gap(read[i].bone->get_position(), read[i].position + shift), 1e-6f) << i;
         EXPECT_LT(Gap(read[i].bone->get_rotation(), read[i].rotation), 1e-5f) << i;
     }
     // Restoring needs no bone above either.
@@ -525,7 +523,7 @@ TEST_F(LimbMappingTest, TheEndBoneKeepsItsReadRotationOrTakesItsEffectors)
     {
         managed::Ref<LimbMapping> limb = Mapping();
         const Quaternion read = m_End->get_rotation();
-        const Quaternion turned = Quaternion::op_Multiply(AboutUp(90.0f), read);
+        const Quaternion turned = AboutUp(90.0f) * read;
         limb->maintainRotationWeight = c.maintain;
         m_Solver->targetWeight = c.solverWeight;
         m_Solver->NodeOf(m_End)->effectorRotationWeight = c.effectorWeight;
@@ -586,15 +584,14 @@ TEST_F(LimbMappingTest, FixTransformsRestoresTheUpperBonesPlaceAndEveryRotation)
         local.push_back(bone.bone->get_localPosition());
     for (const BonePose& bone : read)
     {
-        bone.bone->set_localPosition(Vector3::op_Addition(bone.bone->get_localPosition(), Vector3(0.0f, 0.3f, 0.0f)));
+        bone.bone->set_localPosition(bone.bone->get_localPosition() + Vector3(0.0f, 0.3f, 0.0f));
         bone.bone->set_localRotation(Quaternion::Euler(0.0f, 0.0f, 45.0f));
     }
     limb->FixTransforms();
     for (size_t i = 0; i < read.size(); ++i)
     {
         const bool placed = i == 1;
-        EXPECT_LT(Gap(read[i].bone->get_localPosition(), placed ? local[i] : Vector3::op_Addition(local[i], Vector3(0.0f, 0.3f, 0.0f))), 1e-6f)
-            << i;
+        EXPECT_LT(Gap(read[i].bone->get_localPosition(), placed ? local[i] : local[i] + Vector3(0.0f, 0.3f, 0.0f)), 1e-6f) << i;
     }
     EXPECT_LT(Gap(m_End->get_rotation(), read[3].rotation), 1e-5f);
     EXPECT_LT(Gap(m_Shoulder->get_rotation(), read[0].rotation), 1e-5f);
@@ -703,7 +700,7 @@ TEST_F(FullBodyTest, TheFiguresMappingsFollowItsSolvedNodes)
             limb->ReadPose();
         head->ReadPose();
         for (const managed::Ref<Posing::IkPointBase>& point : m_Solver->points)
-            point->workPosition = Vector3::op_Addition(point->transform->get_position(), shift);
+            point->workPosition = point->transform->get_position() + shift;
         spine->WritePose();
         for (const managed::Ref<LimbMapping>& limb : limbs)
             limb->WritePose(true);

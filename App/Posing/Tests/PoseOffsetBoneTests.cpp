@@ -113,11 +113,8 @@ TEST_F(PoseOffsetBoneTest, TheOffsetIsAddedThenThePullAndTheTurnFollowTheirWeigh
         Vector3 expected;
     };
     const Case cases[] = {
-        {0.0f, Vector3::op_Addition(start, offset)},
-        {0.5f, Vector3::Lerp(Vector3::op_Addition(start, offset), target, 0.5f)},
-        {1.0f, target},
-        {3.0f, target},
-        {kPoseOffsetNaN, Vector3::op_Addition(start, offset)},
+        {0.0f, start + offset},           {0.5f, Vector3::Lerp(start + offset, target, 0.5f)}, {1.0f, target}, {3.0f, target},
+        {kPoseOffsetNaN, start + offset},
     };
     for (const Case& c : cases)
     {
@@ -139,8 +136,7 @@ TEST_F(PoseOffsetBoneTest, TheOffsetIsAddedThenThePullAndTheTurnFollowTheirWeigh
     m_Record->positionWeight = 0.0f;
     m_Record->rotationOffset = Vector3(0.0f, 30.0f, 0.0f);
     m_Record->Apply();
-    EXPECT_GT(PoseOffsetAlignment(m_Pelvis->get_rotation(), Quaternion::op_Multiply(Quaternion::Euler(0.0f, 30.0f, 0.0f), startRotation)),
-              1.0f - 1e-6f);
+    EXPECT_GT(PoseOffsetAlignment(m_Pelvis->get_rotation(), Quaternion::Euler(0.0f, 30.0f, 0.0f) * startRotation), 1.0f - 1e-6f);
     EXPECT_LT(Vector3::Distance(m_Pelvis->get_position(), start), 1e-6f);
 
     // Half way toward the target rotation, and a NaN weight turns nothing.

@@ -117,7 +117,7 @@ TEST(PoseRangeTest, DefaultsOfTheRecord)
     EnsurePosingTestEnvironment();
     const Ref<PoseRange> range = managed::New<PoseRange>();
     EXPECT_EQ(range->clipName.Get(), nullptr);
-    EXPECT_TRUE(Vector3::op_Equality(range->direction, Vector3(0, 0, 0)));
+    EXPECT_TRUE(range->direction == Vector3(0, 0, 0));
     EXPECT_EQ(range->yawRange, 75.0f);
     EXPECT_EQ(range->pitchRange, 45.0f);
     EXPECT_EQ(range->extraAngle, 0.0f);
@@ -267,7 +267,7 @@ protected:
     }
     // A target 0.8 from the arm's first bone, level with it, turned from +z
     // by the angle.
-    Vector3 TargetAt(float degrees) { return Vector3::op_Addition(Vector3(0, 1, 0), Vector3::op_Multiply(Heading(degrees), 0.8f)); }
+    Vector3 TargetAt(float degrees) { return Vector3(0, 1, 0) + Heading(degrees) * 0.8f; }
 
     ClipRecordingAnimation m_Clips;
     const Chain* m_Arm = nullptr;
@@ -328,8 +328,8 @@ TEST_F(RangePoseDriverTest, EachFrameSolvesTheFirstChainThenTheSecondTowardTheTa
 
     Frame();
     EXPECT_EQ(order, (std::vector<std::string>{"arm", "hand"}));
-    EXPECT_TRUE(Vector3::op_Equality(m_Arm->Solver().targetPosition, target));
-    EXPECT_TRUE(Vector3::op_Equality(m_Hand->Solver().targetPosition, target));
+    EXPECT_TRUE(m_Arm->Solver().targetPosition == target);
+    EXPECT_TRUE(m_Hand->Solver().targetPosition == target);
     for (size_t i = 0; i < 3; ++i)
     {
         const Vector3 solved = m_Arm->Position(i);
@@ -408,7 +408,7 @@ TEST_F(RangePoseDriverTest, WithoutRangesTheClipAndCurrentRangeStay)
     EXPECT_FALSE(m_Driver->currentRange);
     EXPECT_EQ(ClipOf(m_Driver->lastRange), "Front");
     EXPECT_EQ(m_Clips.fades, (std::vector<std::string>{"Front"}));
-    EXPECT_TRUE(Vector3::op_Equality(m_Arm->Solver().targetPosition, TargetAt(120))) << "the chains still reach";
+    EXPECT_TRUE(m_Arm->Solver().targetPosition == TargetAt(120)) << "the chains still reach";
 }
 
 TEST_F(RangePoseDriverTest, SetUpProblemsWarnOnceAndLeaveTheChainsAlone)
@@ -490,7 +490,7 @@ TEST_F(RangePoseDriverTest, ARemovedPartAfterSetUpStopsTheDriverWithAWarning)
     Frame();
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].message, Posing::KitTexts::kRangeDriverNoSelector);
-    EXPECT_TRUE(Vector3::op_Equality(m_Arm->Position(2), before));
+    EXPECT_TRUE(m_Arm->Position(2) == before);
 }
 
 TEST_F(RangePoseDriverTest, AClipTheAnimationLacksOrNoAnimationWarnsAndTheChainsStillReach)
@@ -528,7 +528,7 @@ TEST_F(RangePoseDriverTest, AClipTheAnimationLacksOrNoAnimationWarnsAndTheChains
         EXPECT_EQ(m_Clips.mixes.size(), c.mixes);
         EXPECT_EQ(m_Clips.fades, c.fades);
         EXPECT_EQ(ClipOf(m_Driver->currentRange), "Front");
-        EXPECT_TRUE(Vector3::op_Equality(m_Arm->Solver().targetPosition, TargetAt(0)));
+        EXPECT_TRUE(m_Arm->Solver().targetPosition == TargetAt(0));
         EXPECT_FALSE(m_Arm->component->get_enabled());
     }
 }

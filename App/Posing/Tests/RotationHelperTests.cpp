@@ -102,7 +102,7 @@ TEST_F(RotationHelperTest, WorldDeltaAndFromToDelta)
     EXPECT_NEAR(Quaternion::Angle(QuaternionUtility::WorldDelta(a, b), Quaternion::AngleAxis(45, {0, 1, 0})), 0.0f, 1e-3f);
     // b * FromToDelta(a, b) = a.
     const Quaternion c = Quaternion::AngleAxis(40, {1, 0, 0});
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::op_Multiply(c, QuaternionUtility::FromToDelta(a, c)), a), 0.0f, 1e-3f);
+    EXPECT_NEAR(Quaternion::Angle(c * QuaternionUtility::FromToDelta(a, c), a), 0.0f, 1e-3f);
 }
 
 TEST_F(RotationHelperTest, FromToAroundAxisSignsTheAngleByTheAxisSide)

@@ -40,7 +40,7 @@ bool Finite(Quaternion q)
 // Degrees the rotation swings the axis away from itself.
 float SwingOf(Quaternion q, Vector3 axis)
 {
-    return Vector3::Angle(axis, Quaternion::op_MultiplyVector3(q, axis));
+    return Vector3::Angle(axis, q * axis);
 }
 
 class RotationLimitTest : public PosingTest
@@ -71,7 +71,7 @@ TEST_F(RotationLimitTest, ARotationInsideTheRangeComesBackAsTheArgumentItself)
 {
     const Quaternion rest = Quaternion::AngleAxis(20, {0, 1, 0});
     managed::Ref<AngleRotationLimit> limit = MakeLimit<AngleRotationLimit>(rest);
-    const Quaternion inside = Quaternion::op_Multiply(rest, Quaternion::AngleAxis(30, {1, 0, 0}));
+    const Quaternion inside = rest * Quaternion::AngleAxis(30, {1, 0, 0});
     bool changed = true;
     EXPECT_TRUE(SameBits(Limited(*limit, inside, &changed), inside));
     EXPECT_FALSE(changed);
@@ -79,14 +79,14 @@ TEST_F(RotationLimitTest, ARotationInsideTheRangeComesBackAsTheArgumentItself)
 
     // Just beyond the cone, the limited result differs within the dot
     // tolerance only: still unchanged, the argument returned.
-    const Quaternion barelyOutside = Quaternion::op_Multiply(rest, Quaternion::AngleAxis(45.1f, {1, 0, 0}));
+    const Quaternion barelyOutside = rest * Quaternion::AngleAxis(45.1f, {1, 0, 0});
     EXPECT_TRUE(SameBits(Limited(*limit, barelyOutside, &changed), barelyOutside));
     EXPECT_FALSE(changed);
 
-    const Quaternion outside = Quaternion::op_Multiply(rest, Quaternion::AngleAxis(60, {1, 0, 0}));
+    const Quaternion outside = rest * Quaternion::AngleAxis(60, {1, 0, 0});
     const Quaternion result = Limited(*limit, outside, &changed);
     EXPECT_TRUE(changed);
-    EXPECT_NEAR(SwingOf(Quaternion::op_Multiply(Quaternion::Inverse(rest), result), {0, 0, 1}), 45.0f, 0.01f);
+    EXPECT_NEAR(SwingOf(Quaternion::Inverse(rest) * result, {0, 0, 1}), 45.0f, 0.01f);
 }
 
 TEST_F(RotationLimitTest, ApplyAndTheFrameEntryWriteTheBonesRotation)
@@ -113,17 +113,17 @@ TEST_F(RotationLimitTest, DisableOnAnUnusedLimitCapturesThePoseFirst)
     limit->Disable();
     EXPECT_TRUE(limit->isSetUp);
     EXPECT_FALSE(limit->get_enabled());
-    EXPECT_TRUE(Quaternion::op_Equality(limit->restLocalRotation, pose));
+    EXPECT_TRUE(limit->restLocalRotation == pose);
 }
 
 TEST_F(RotationLimitTest, ClampTwistAndKeepTwistOnly)
 {
     const Vector3 axis(0, 0, 1), side(0, 1, 0);
-    const Quaternion twisted = Quaternion::op_Multiply(Quaternion::AngleAxis(20, {1, 0, 0}), Quaternion::AngleAxis(70, axis));
+    const Quaternion twisted = Quaternion::AngleAxis(20, {1, 0, 0}) * Quaternion::AngleAxis(70, axis);
     EXPECT_TRUE(SameBits(RotationLimitBase::ClampTwist(twisted, axis, side, 180), twisted));
     EXPECT_TRUE(SameBits(RotationLimitBase::ClampTwist(twisted, axis, side, 500), twisted));
     const Quaternion untwisted = RotationLimitBase::ClampTwist(twisted, axis, side, 0);
-    EXPECT_TRUE(Quaternion::op_Equality(RotationLimitBase::ClampTwist(twisted, axis, side, -10), untwisted));
+    EXPECT_TRUE(RotationLimitBase::ClampTwist(twisted, axis, side, -10) == untwisted);
     // The untwisted rotation keeps the swing and carries the side axis along
     // the shortest way.
     EXPECT_NEAR(SwingOf(untwisted, axis), 20.0f, 1e-3f);
@@ -184,7 +184,7 @@ TEST_F(RotationLimitTest, HingeFollowsStepsUpToItsBounds)
     locked->minAngle = 0;
     locked->maxAngle = 0;
     const Quaternion identity = Limited(*locked, Quaternion::AngleAxis(50, {0, 0, 1}));
-    EXPECT_TRUE(Quaternion::op_Equality(identity, Quaternion::get_identity()));
+    EXPECT_TRUE(identity == Quaternion::get_identity());
 
     managed::Ref<HingeRotationLimit> free = MakeLimit<HingeRotationLimit>();
     free->limitsEnabled = false;
@@ -201,7 +201,7 @@ TEST_F(RotationLimitTest, PolygonKeepsTheSwingInsideItsEdges)
     ASSERT_EQ(limit->sectors->GetLength(), 4); // built by the first limit step
 
     const Quaternion large = Limited(*limit, Quaternion::AngleAxis(80, {0, 1, 0}));
-    const Vector3 swung = Quaternion::op_MultiplyVector3(large, {0, 0, 1});
+    const Vector3 swung = large * Vector3{0, 0, 1};
     const int32_t sector = limit->FindSector(swung);
     ASSERT_GE(sector, 0);
     EXPECT_NEAR(Vector3::Dot((*limit->sectors)[sector]->edgeNormal, swung), 0.0f, 1e-5f);
@@ -223,8 +223,7 @@ managed::Ref<VeltoEngine::AnimationCurve::KeyArray> CurveKeys(std::initializer_l
 Quaternion SwingToward(const RotationLimitBase& limit, float direction, float swing)
 {
     const float radians = direction * 3.14159265f / 180.0f;
-    const Vector3 toward = Vector3::op_Addition(Vector3::op_Multiply(limit.GetSideAxis(), std::cos(radians)),
-                                                Vector3::op_Multiply(limit.GetNormalAxis(), std::sin(radians)));
+    const Vector3 toward = limit.GetSideAxis() * std::cos(radians) + limit.GetNormalAxis() * std::sin(radians);
     return Quaternion::AngleAxis(swing, Vector3::Cross(limit.mainAxis, toward));
 }
 
@@ -238,7 +237,7 @@ TEST_F(RotationLimitTest, SplineWithAConstantCurveActsAsTheAngleKind)
         for (float swing : {10.0f, 44.0f, 60.0f, 120.0f, 179.0f})
             for (float twist : {0.0f, 70.0f})
             {
-                const Quaternion input = Quaternion::op_Multiply(SwingToward(*spline, direction, swing), Quaternion::AngleAxis(twist, {0, 0, 1}));
+                const Quaternion input = SwingToward(*spline, direction, swing) * Quaternion::AngleAxis(twist, {0, 0, 1});
                 EXPECT_NEAR(Quaternion::Angle(Limited(*spline, input), Limited(*angle, input)), 0.0f, 0.02f)
                     << direction << " " << swing << " " << twist;
             }

@@ -83,10 +83,9 @@ TEST_F(ShoulderRotatorTest, RotateShoulderLeavesTheClavicleAloneWithinEightyPerc
         // Out, down and forward of the shoulder, well off the swing direction.
         const Vector3 out = Vector3::Normalize(Vector3(0.4f, -0.6f, 0.7f));
         Posing::FullBodyEffector& hand = *Solver().GetEffector(EffectorKind::LeftHand);
-        hand.position = Vector3::op_Addition(shoulder, Vector3::op_Multiply(out, c.share * length));
+        hand.position = shoulder + out * (c.share * length);
         hand.positionWeight = c.positionWeight;
-        const float fullTurn =
-            Vector3::Angle(parentMap->GetSwingDirection(), Vector3::op_Subtraction(hand.position, parentMap->transform->get_position()));
+        const float fullTurn = Vector3::Angle(parentMap->GetSwingDirection(), hand.position - parentMap->transform->get_position());
         ASSERT_GT(fullTurn, 5.0f);
         m_Rotator->RotateShoulder(0, 1.5f, 0.2f);
         const float turned = Quaternion::Angle(rest, arm->parentBone->get_rotation());
@@ -105,7 +104,7 @@ TEST_F(ShoulderRotatorTest, EachFrameSolvesTwiceWithoutRecursing)
     Solver().afterUpdate = Posing::SolverUpdateHandler::Combine(Solver().afterUpdate.Get(),
                                                                 Posing::SolverUpdateHandler::Create(+[] { ++s_AfterSolves; }).Get());
     Posing::FullBodyEffector& hand = *Solver().GetEffector(EffectorKind::RightHand);
-    hand.position = Vector3::op_Addition(m_Set->rightUpperArm->get_position(), Vector3(-3.0f * ArmLength(), 0.0f, 0.0f));
+    hand.position = m_Set->rightUpperArm->get_position() + Vector3(-3.0f * ArmLength(), 0.0f, 0.0f);
     hand.positionWeight = 1.0f;
     Frame();
     EXPECT_EQ(s_AfterSolves, 2);

@@ -186,12 +186,12 @@ TEST_F(SolverFrameworkTest, TheDefaultsAreCapturedAfterTheSetUpStepAndAgainAtEac
     solver->turnAtSetUp = Quaternion::AngleAxis(30, {0, 1, 0});
     solver->Initialize(TransformShell(bone).Get());
     EXPECT_TRUE(BitsEqual(solver->point->defaultLocalRotation, TransformShell(bone)->get_localRotation()));
-    EXPECT_TRUE(Quaternion::op_Equality(solver->point->defaultLocalRotation, solver->turnAtSetUp));
+    EXPECT_TRUE(solver->point->defaultLocalRotation == solver->turnAtSetUp);
 
     solver->turnAtSetUp = Quaternion::AngleAxis(-50, {1, 0, 0});
     solver->Initialize(TransformShell(bone).Get());
     EXPECT_FALSE(solver->neverInitialized);
-    EXPECT_TRUE(Quaternion::op_Equality(solver->point->defaultLocalRotation, solver->turnAtSetUp));
+    EXPECT_TRUE(solver->point->defaultLocalRotation == solver->turnAtSetUp);
 }
 
 TEST_F(SolverFrameworkTest, UpdateInEachOfTheThreeStates)
@@ -333,23 +333,23 @@ TEST_F(SolverRecordsTest, SwingTurnsTheAxisTowardTheTargetByWeight)
     point->Swing(target, 0.0f);
     EXPECT_TRUE(BitsEqual(transform->get_rotation(), start));
 
-    const Quaternion full = Quaternion::FromToRotation(Quaternion::op_MultiplyVector3(start, point->axis), Vector3(0, 3, 0));
-    const Quaternion half = Quaternion::op_Multiply(Quaternion::Lerp(Quaternion::get_identity(), full, 0.5f), start);
+    const Quaternion full = Quaternion::FromToRotation(start * point->axis, Vector3(0, 3, 0));
+    const Quaternion half = Quaternion::Lerp(Quaternion::get_identity(), full, 0.5f) * start;
     point->Swing(target, 0.5f);
-    EXPECT_TRUE(Quaternion::op_Equality(transform->get_rotation(), half));
+    EXPECT_TRUE(transform->get_rotation() == half);
 
     point->Swing(target, 1.0f);
-    const Vector3 axisNow = Quaternion::op_MultiplyVector3(transform->get_rotation(), point->axis);
+    const Vector3 axisNow = transform->get_rotation() * point->axis;
     EXPECT_NEAR(Vector3::Angle(axisNow, Vector3(0, 1, 0)), 0.0f, 0.05f);
 
     // The work pose turns the same way without touching the bone.
     point->workPosition = Vector3(1, 0, 0);
     point->workRotation = start;
-    EXPECT_TRUE(Quaternion::op_Equality(point->WorkSwingRotation(target, 0.5f), Quaternion::Lerp(Quaternion::get_identity(), full, 0.5f)));
+    EXPECT_TRUE(point->WorkSwingRotation(target, 0.5f) == Quaternion::Lerp(Quaternion::get_identity(), full, 0.5f));
     EXPECT_TRUE(BitsEqual(point->WorkSwingRotation(target, -1.0f), Quaternion::get_identity()));
     point->workPosition = Vector3(4, 5, 6);
     point->MoveToWorkPosition();
-    EXPECT_TRUE(Vector3::op_Equality(transform->get_position(), Vector3(4, 5, 6)));
+    EXPECT_TRUE(transform->get_position() == Vector3(4, 5, 6));
 }
 
 TEST_F(SolverRecordsTest, FixTransformWritesOnlyWhatDiffersByTheEnginesComparisons)
@@ -370,7 +370,7 @@ TEST_F(SolverRecordsTest, FixTransformWritesOnlyWhatDiffersByTheEnginesCompariso
     transform->set_localRotation(Quaternion::AngleAxis(20, {0, 0, 1}));
     point->FixTransform();
     EXPECT_TRUE(BitsEqual(transform->get_localPosition(), point->defaultLocalPosition));
-    EXPECT_TRUE(Quaternion::op_Equality(transform->get_localRotation(), point->defaultLocalRotation));
+    EXPECT_TRUE(transform->get_localRotation() == point->defaultLocalRotation);
 }
 } // namespace
 } // namespace posingtest

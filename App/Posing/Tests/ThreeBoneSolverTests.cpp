@@ -66,7 +66,7 @@ bool FiniteRotation(Quaternion q)
 
 float DistanceBetween(Vector3 a, Vector3 b)
 {
-    return Vector3::Magnitude(Vector3::op_Subtraction(a, b));
+    return Vector3::Magnitude(a - b);
 }
 
 // Each component within tolerance, of q or of -q (the same rotation).
@@ -159,22 +159,22 @@ TEST_F(ThreeBoneSolverTest, SetUpTakesTheGoalsAndTheBendPlaneFromThePose)
     managed::Ref<ThreeBoneSolver> solver = managed::New<ThreeBoneSolver>();
     EXPECT_EQ(solver->targetWeight, 1.0f);
     EXPECT_EQ(solver->rotationTargetWeight, 1.0f);
-    EXPECT_TRUE(Vector3::op_Equality(solver->bendNormal, Vector3(1, 0, 0)));
+    EXPECT_TRUE(solver->bendNormal == Vector3(1, 0, 0));
     EXPECT_TRUE(solver->directHierarchy);
     EXPECT_TRUE(solver->neverInitialized);
 
     MakeArm();
     solver->SetBendPlaneToCurrent();
-    EXPECT_TRUE(Vector3::op_Equality(solver->bendNormal, Vector3(1, 0, 0))) << "no effect before set-up";
+    EXPECT_TRUE(solver->bendNormal == Vector3(1, 0, 0)) << "no effect before set-up";
     EXPECT_TRUE(solver->SetBones(Shell(m_Shoulder).Get(), Shell(m_Elbow).Get(), Shell(m_Hand).Get(), Shell(m_Root).Get()));
-    EXPECT_TRUE(Vector3::op_Equality(solver->targetPosition, Position(m_Hand)));
-    EXPECT_TRUE(Quaternion::op_Equality(solver->get_RotationTarget(), Shell(m_Hand)->get_rotation()));
+    EXPECT_TRUE(solver->targetPosition == Position(m_Hand));
+    EXPECT_TRUE(solver->get_RotationTarget() == Shell(m_Hand)->get_rotation());
     EXPECT_TRUE(solver->directHierarchy);
     // Still the default: the bend plane is taken only once initialized.
-    EXPECT_TRUE(Vector3::op_Equality(solver->bendNormal, Vector3(1, 0, 0)));
+    EXPECT_TRUE(solver->bendNormal == Vector3(1, 0, 0));
     solver->SetBendPlaneToCurrent();
     const Vector3 expected = Vector3::Cross(Vector3(1, 0, -0.2f), Vector3(1, 0, 0.2f));
-    EXPECT_TRUE(Vector3::op_Equality(solver->bendNormal, expected));
+    EXPECT_TRUE(solver->bendNormal == expected);
 
     EXPECT_EQ(solver->FindPoint(Shell(m_Elbow).Get()).Get(), solver->bone2.Get());
     EXPECT_FALSE(solver->FindPoint(Shell(m_Root).Get()));
@@ -216,14 +216,14 @@ TEST_F(ThreeBoneSolverTest, SolvesTheArmForEachKindOfTarget)
                 m_Twist->GetTransform().SetLocalRotation(Quaternionf(0.0f, 0.17364818f, 0.0f, 0.98480775f));
             const float upper = DistanceBetween(Position(m_Shoulder), Position(m_Elbow));
             const float lower = DistanceBetween(Position(m_Elbow), Position(m_Hand));
-            const Vector3 target = round == 0 ? c.target : Vector3::op_Addition(c.target, Vector3(-0.3f, 0.2f, 0.1f));
+            const Vector3 target = round == 0 ? c.target : c.target + Vector3(-0.3f, 0.2f, 0.1f);
             solver->targetPosition = target;
             solver->Update();
             ASSERT_TRUE(PoseFinite());
             EXPECT_NEAR(DistanceBetween(Position(m_Shoulder), Position(m_Elbow)), upper, 1e-5f);
             EXPECT_NEAR(DistanceBetween(Position(m_Elbow), Position(m_Hand)), lower, 1e-5f);
-            const Vector3 toTarget = Vector3::op_Subtraction(target, Position(m_Shoulder));
-            const Vector3 toElbow = Vector3::op_Subtraction(Position(m_Elbow), Position(m_Shoulder));
+            const Vector3 toTarget = target - Position(m_Shoulder);
+            const Vector3 toElbow = Position(m_Elbow) - Position(m_Shoulder);
             if (c.reachable)
             {
                 EXPECT_LT(DistanceBetween(Position(m_Hand), target), 1e-4f);
@@ -235,7 +235,7 @@ TEST_F(ThreeBoneSolverTest, SolvesTheArmForEachKindOfTarget)
             else
             {
                 EXPECT_LT(Vector3::Angle(toElbow, toTarget), 0.05f);
-                EXPECT_LT(Vector3::Angle(Vector3::op_Subtraction(Position(m_Hand), Position(m_Elbow)), toTarget), 0.05f);
+                EXPECT_LT(Vector3::Angle(Position(m_Hand) - Position(m_Elbow), toTarget), 0.05f);
             }
         }
     }
@@ -246,7 +246,7 @@ TEST_F(ThreeBoneSolverTest, ATargetAtTheFirstBoneKeepsItPointingAtTheSecond)
     managed::Ref<ThreeBoneSolver> solver = MakeSolver();
     solver->rotationTargetWeight = 0.0f;
     const Vector3 elbow = Position(m_Elbow);
-    EXPECT_TRUE(Vector3::op_Equality(solver->GetBendDirection(Position(m_Shoulder), solver->bendNormal), Vector3::get_zero()));
+    EXPECT_TRUE(solver->GetBendDirection(Position(m_Shoulder), solver->bendNormal) == Vector3::get_zero());
     solver->targetPosition = Position(m_Shoulder);
     solver->Update();
     ASSERT_TRUE(PoseFinite());
@@ -267,8 +267,8 @@ TEST_F(ThreeBoneSolverTest, WeightZeroRunsOnlyTheRotationGoalAndTheHooks)
     solver->Update();
     const std::vector<std::string> hooks = {"update", "postSolve"};
     EXPECT_EQ(s_HookCalls, hooks);
-    EXPECT_TRUE(Vector3::op_Equality(Position(m_Elbow), elbow));
-    EXPECT_TRUE(Vector3::op_Equality(Position(m_Hand), hand));
+    EXPECT_TRUE(Position(m_Elbow) == elbow);
+    EXPECT_TRUE(Position(m_Hand) == hand);
     EXPECT_TRUE(RotationsNear(Shell(m_Hand)->get_rotation(), goal, 1e-5f));
 
     // Both weights 0: nothing moves.
@@ -299,21 +299,21 @@ TEST_F(ThreeBoneSolverTest, ABendGoalTurnsTheBendPlane)
 
     // On the line from the first bone to the target: no plane, unchanged.
     solver->SetBendGoalPosition(Vector3(3.0f, 1.0f, 0.0f), 1.0f);
-    EXPECT_TRUE(Vector3::op_Equality(solver->bendNormal, normal));
+    EXPECT_TRUE(solver->bendNormal == normal);
     solver->SetBendGoalPosition(Vector3(0, 0, 5), 0.0f);
     solver->SetBendGoalPosition(Vector3(0, 0, 5), std::nanf(""));
-    EXPECT_TRUE(Vector3::op_Equality(solver->bendNormal, normal)) << "weight 0 or NaN: nothing";
+    EXPECT_TRUE(solver->bendNormal == normal) << "weight 0 or NaN: nothing";
 
     const Vector3 goal(0.5f, 0.0f, 2.0f);
     const Vector3 full = Vector3::Cross(goal, solver->targetPosition);
     solver->SetBendGoalPosition(goal, 0.5f);
-    EXPECT_TRUE(Vector3::op_Equality(solver->bendNormal, Vector3::Lerp(normal, full, 0.5f)));
+    EXPECT_TRUE(solver->bendNormal == Vector3::Lerp(normal, full, 0.5f));
     solver->SetBendGoalPosition(goal, 1.0f);
-    EXPECT_TRUE(Vector3::op_Equality(solver->bendNormal, full));
+    EXPECT_TRUE(solver->bendNormal == full);
 
     managed::Ref<ThreeBoneSolver> fresh = managed::New<ThreeBoneSolver>();
     fresh->SetBendGoalPosition(goal, 1.0f);
-    EXPECT_TRUE(Vector3::op_Equality(fresh->bendNormal, Vector3(1, 0, 0))) << "not initialized";
+    EXPECT_TRUE(fresh->bendNormal == Vector3(1, 0, 0)) << "not initialized";
 }
 
 TEST_F(ThreeBoneSolverTest, EachValidityFailureWarnsWithItsOwnText)

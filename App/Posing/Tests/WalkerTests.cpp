@@ -145,8 +145,7 @@ TEST_F(WalkerTest, StepFollowsTheLiftedPathAndLands)
     ExpectNear(m_Legs[0]->get_FootPosition(), Vector3(0.5f, 0.15f, 0.0f), 2e-2f);
     ASSERT_EQ(particles.emitted.size(), 1u);
     EXPECT_EQ(particles.emitted[0].second, 20);
-    ExpectNear(TransformShell(dust)->get_position(),
-               Vector3::op_Subtraction(m_Legs[0]->get_FootPosition(), Vector3::op_Multiply(Body().get_up(), 0.15f)), 1e-5f);
+    ExpectNear(TransformShell(dust)->get_position(), m_Legs[0]->get_FootPosition() - Body().get_up() * 0.15f, 1e-5f);
     EXPECT_NEAR(m_Legs[0]->lastStepTime, VeltoEngine::Time::get_time(), 1e-6f);
 }
 
@@ -196,8 +195,7 @@ TEST_F(WalkerTest, BobPhaseStaysBelowAFullTurn)
         EXPECT_LT(m_Body->bobPhase, 6.2831855f);
         EXPECT_GE(m_Body->bobPhase, 0.0f);
     }
-    const Vector3 expected = Vector3::op_Addition(
-        Body().get_position(), Vector3::op_Multiply(Body().get_up(), std::sin(m_Body->bobPhase) * m_Body->bobAmplitude));
+    const Vector3 expected = Body().get_position() + Body().get_up() * (std::sin(m_Body->bobPhase) * m_Body->bobAmplitude);
     ExpectNear(Posing::TransformOf(m_Body->bobPart.Get())->get_position(), expected, 1e-5f);
 }
 
@@ -238,7 +236,7 @@ TEST_F(WalkerTest, ControllerMovesAlongTheCameraView)
     Body().set_rotation(Quaternion::get_identity());
     const Vector3 before = Body().get_position();
     controller->FrameEntry();
-    ExpectNear(Body().get_position(), Vector3::op_Addition(before, Vector3(6.0f * 0.02f, 0.0f, 0.0f)), 1e-4f);
+    ExpectNear(Body().get_position(), before + Vector3(6.0f * 0.02f, 0.0f, 0.0f), 1e-4f);
     EXPECT_NEAR(Quaternion::Angle(Body().get_rotation(), Quaternion::get_identity()), 0.6f, 1e-2f);
 }
 } // namespace walker_tests

@@ -39,7 +39,7 @@ void ExpectModifierVector(Vector3 actual, Vector3 expected, float tolerance)
 
 Vector3 ModifierSum(Vector3 a, Vector3 b)
 {
-    return Vector3::op_Addition(a, b);
+    return a + b;
 }
 
 // A bone under a moved, turned parent, so that every world value a modifier

@@ -86,8 +86,7 @@ VeltoEngine::Vector3 GroundAimTarget::GroundOffset(VeltoEngine::Vector3 point)
 {
     using VeltoEngine::Vector3;
     const float reach = 2.0f * offset.y;
-    VeltoEngine::Debug::DrawLineColored(point, Vector3::op_Addition(point, Vector3::op_Multiply(Vector3::get_down(), reach)),
-                                        VeltoEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    VeltoEngine::Debug::DrawLineColored(point, point + Vector3::get_down() * reach, VeltoEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
     if (!VeltoEngine::Physics::RaycastHitDistance(point, Vector3::get_down(), hit, reach))
         return Vector3(0.0f, 0.0f, 0.0f);
     const float height = hit.get_point().y - TransformOf(this)->get_position().y;
@@ -100,14 +99,14 @@ void GroundAimTarget::LateUpdate()
     if (!IsPresent(aimIk.Get()) || !aimIk->solver || !IsPresent(aimIk->solver->aimTransform.Get()))
         managed::RaiseNullReferenceException();
     VeltoEngine::Transform& character = *TransformOf(this);
-    const Vector3 turned = VeltoEngine::Quaternion::op_MultiplyVector3(character.get_rotation(), offset);
+    const Vector3 turned = character.get_rotation() * offset;
     const Vector3 at = character.get_position();
-    const Vector3 h = GroundOffset(Vector3::op_Addition(at, turned));
+    const Vector3 h = GroundOffset(at + turned);
     heightOffset = Vector3::Lerp(heightOffset, h, VeltoEngine::Time::get_deltaTime() * smoothing);
-    const Vector3 ahead = Vector3::op_Addition(at, Vector3(turned.x, 0.0f, turned.z));
+    const Vector3 ahead = at + Vector3(turned.x, 0.0f, turned.z);
     AimSolver& solver = *aimIk->solver;
     solver.aimTransform->LookAt(ahead, Vector3::get_up());
-    solver.targetPosition = Vector3::op_Addition(ahead, heightOffset);
+    solver.targetPosition = ahead + heightOffset;
 }
 
 void GroundAimTarget::OpenUserManual()
@@ -248,7 +247,7 @@ void WanderingTarget::Start()
     VeltoEngine::Transform& own = *TransformOf(this);
     startRotation = own.get_rotation();
     targetRotation = startRotation;
-    targetPosition = VeltoEngine::Vector3::op_Addition(own.get_position(), moveOffset);
+    targetPosition = own.get_position() + moveOffset;
     StartCoroutine(PickRotations().Get());
 }
 
@@ -257,8 +256,7 @@ managed::Ref<managed::IEnumerator> WanderingTarget::PickRotations()
     for (;;)
     {
         const float angle = VeltoEngine::Random::Range(-maximumTurnAngle, maximumTurnAngle);
-        targetRotation = VeltoEngine::Quaternion::op_Multiply(
-            VeltoEngine::Quaternion::AngleAxis(angle, VeltoEngine::Random::get_onUnitSphere()), startRotation);
+        targetRotation = VeltoEngine::Quaternion::AngleAxis(angle, VeltoEngine::Random::get_onUnitSphere()) * startRotation;
         co_yield managed::New<VeltoEngine::WaitForSeconds>(minimumInterval + VeltoEngine::Random::get_value() * randomInterval);
     }
 }
@@ -274,8 +272,8 @@ void WanderingTarget::Update()
     body->MovePosition(moved);
     if (VeltoEngine::Vector3::Distance(moved, targetPosition) < 0.1f)
     {
-        moveOffset = VeltoEngine::Vector3::op_UnaryNegation(moveOffset);
-        targetPosition = VeltoEngine::Vector3::op_Addition(targetPosition, moveOffset);
+        moveOffset = -moveOffset;
+        targetPosition = targetPosition + moveOffset;
     }
     body->MoveRotation(VeltoEngine::Quaternion::RotateTowards(body->get_rotation(), targetRotation, turnSpeed * frameTime));
 }
@@ -369,7 +367,7 @@ void PickUpPivotFacing::PrepareHold()
         managed::RaiseNullReferenceException();
     const managed::Ref<VeltoEngine::Transform> character = TransformOf(interactionSystem.Get());
     const managed::Ref<VeltoEngine::Transform> object = TransformOf(interactionObject.Get());
-    const Vector3 direction = Vector3::Normalize(Vector3::op_Subtraction(pivot->get_position(), character->get_position()));
+    const Vector3 direction = Vector3::Normalize(pivot->get_position() - character->get_position());
     // Straight below the character there is no horizontal direction: the
     // zero vector's nearest axis is right.
     const Vector3 away = VectorUtility::NearestAxis(object->InverseTransformDirection(Vector3(direction.x, 0.0f, direction.z)));
@@ -413,7 +411,7 @@ void PickUpPivotTwoHanded::PrepareHold()
         managed::RaiseNullReferenceException();
     const Vector3 between = Vector3::Lerp(left->bone->get_position(), right->bone->get_position(), 0.5f);
     const Vector3 object = TransformOf(interactionObject.Get())->get_position();
-    pivot->set_rotation(VeltoEngine::Quaternion::LookRotation(Vector3::op_Subtraction(object, between), Vector3::get_up()));
+    pivot->set_rotation(VeltoEngine::Quaternion::LookRotation(object - between, Vector3::get_up()));
 }
 
 void PickUpPivotTwoHanded::OpenUserManual()
@@ -493,8 +491,8 @@ void ShoulderRotator::RotateShoulder(int32_t limb, float w, float o)
     const managed::Ref<BoneMap> parentMap = mapping->GetBoneMap(0);
     if (!parentMap || !IsPresent(parentMap->transform.Get()))
         managed::RaiseNullReferenceException();
-    const Quaternion toTarget = Quaternion::FromToRotation(
-        parentMap->GetSwingDirection(), Vector3::op_Subtraction(effector->position, parentMap->transform->get_position()));
+    const Quaternion toTarget =
+        Quaternion::FromToRotation(parentMap->GetSwingDirection(), effector->position - parentMap->transform->get_position());
     const float reach = (*chain->nodes)[0]->length + (*chain->nodes)[1]->length;
     // An arm of no length has no reach to stretch beyond.
     if (!(reach > 0.0f))
@@ -502,7 +500,7 @@ void ShoulderRotator::RotateShoulder(int32_t limb, float w, float o)
     const float distance = Vector3::Distance(mapping->bone1->get_position(), effector->position);
     const float stretch = VeltoEngine::Mathf::Clamp01((distance / reach - 1.0f + o) * w);
     const Quaternion turn = Quaternion::Slerp(Quaternion::get_identity(), toTarget, stretch * effector->positionWeight);
-    mapping->parentBone->set_rotation(Quaternion::op_Multiply(turn, mapping->parentBone->get_rotation()));
+    mapping->parentBone->set_rotation(turn * mapping->parentBone->get_rotation());
 }
 
 void ShoulderRotator::OpenUserManual()

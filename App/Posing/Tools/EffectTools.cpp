@@ -84,13 +84,13 @@ void BlastEffect::FrameEntry()
         blend = 1.0f;
         if (!IsPresent(body.Get()))
             managed::RaiseNullReferenceException();
-        const Vector3 away = Vector3::op_Subtraction(body->get_position(), TransformOf(this)->get_position());
-        const Vector3 direction = Vector3::op_Addition(Vector3::Normalize(away), Vector3::op_Multiply(Vector3::get_up(), upLift));
+        const Vector3 away = body->get_position() - TransformOf(this)->get_position();
+        const Vector3 direction = Vector3::Normalize(away) + Vector3::get_up() * upLift;
         const float strength = CurveAt(forceByDistanceCurve.Get(), Vector3::Magnitude(away)) * pushForce;
-        body->AddForce(Vector3::op_Multiply(direction, strength), VeltoEngine::ForceMode::VelocityChange);
+        body->AddForce(direction * strength, VeltoEngine::ForceMode::VelocityChange);
     }
     SetPinWeights(CurveAt(pinWeightCurve.Get(), blend));
-    TransformOf(this)->set_localScale(Vector3::op_Multiply(restScale, CurveAt(scaleCurve.Get(), blend)));
+    TransformOf(this)->set_localScale(restScale * CurveAt(scaleCurve.Get(), blend));
 }
 
 void BlastEffect::SetPinWeights(float weight)
@@ -188,11 +188,11 @@ void AnimatorIkComparison::IkPassEntry(int32_t)
     managed::Ref<VeltoEngine::Transform> animatorFigure = TransformOf(animator.Get());
     managed::Ref<VeltoEngine::Transform> bipedFigure = TransformOf(bipedIk.Get());
     animatorFigure->set_rotation(bipedFigure->get_rotation());
-    const Vector3 shift = Vector3::op_Subtraction(animatorFigure->get_position(), bipedFigure->get_position());
+    const Vector3 shift = animatorFigure->get_position() - bipedFigure->get_position();
 
     FigureAnimation& animation = GetFigureAnimation();
     const Vector3 bipedLook = bipedLookTarget->get_position();
-    animatorLookTarget->set_position(Vector3::op_Addition(bipedLook, shift));
+    animatorLookTarget->set_position(bipedLook + shift);
     bipedIk->SetLookAtPosition(bipedLook.x, bipedLook.y, bipedLook.z);
     bipedIk->SetLookAtParameters(lookWeight, lookBodyWeight, lookHeadWeight, lookEyesWeight, lookClampWeight, lookClampHeadWeight,
                                  lookClampEyesWeight);
@@ -210,7 +210,7 @@ void AnimatorIkComparison::FeedGoal(int32_t goal, VeltoEngine::Transform* bipedG
         managed::RaiseNullReferenceException();
     const Vector3 position = bipedGoal->get_position();
     const VeltoEngine::Quaternion rotation = bipedGoal->get_rotation();
-    animatorGoal->set_position(Vector3::op_Addition(position, shift));
+    animatorGoal->set_position(position + shift);
     animatorGoal->set_rotation(rotation);
     bipedIk->SetLimbTargetPosition(goal, position.x, position.y, position.z);
     bipedIk->SetLimbTargetRotation(goal, rotation.x, rotation.y, rotation.z, rotation.w);

@@ -70,9 +70,8 @@ void EffectorAnchorModifier::ModifyOffset()
         EffectorAnchor* anchor = (*anchors)[i].Get();
         managed::Ref<FullBodyEffector> effector = AnchoredEffector(solver, anchor);
         const Vector3 target = own.TransformPoint(anchor->localPosition);
-        const Vector3 reached = Vector3::op_Addition(effector->bone->get_position(), effector->positionOffset);
-        effector->positionOffset =
-            Vector3::op_Addition(effector->positionOffset, Vector3::op_Multiply(Vector3::op_Subtraction(target, reached), weight * anchor->weight));
+        const Vector3 reached = effector->bone->get_position() + effector->positionOffset;
+        effector->positionOffset = effector->positionOffset + (target - reached) * (weight * anchor->weight);
     }
 }
 } // namespace Posing

@@ -130,26 +130,26 @@ void TwoHandGrip::Hold(FullBodyEffector* primary, FullBodyEffector* secondary)
     const Quaternion rs = secondaryBone.get_rotation();
     const Quaternion inverseRp = Quaternion::Inverse(rp);
 
-    const Vector3 a = Vector3::op_Subtraction(s, p);
-    const Vector3 e = Quaternion::op_MultiplyVector3(inverseRp, a);
-    const Vector3 halfA = Vector3::op_Multiply(a, 0.5f);
-    const Vector3 h = Vector3::op_Addition(p, halfA);
-    const Quaternion u = Quaternion::op_Multiply(inverseRp, rs);
+    const Vector3 a = s - p;
+    const Vector3 e = inverseRp * a;
+    const Vector3 halfA = a * 0.5f;
+    const Vector3 h = p + halfA;
+    const Quaternion u = inverseRp * rs;
 
-    const Vector3 movedP = Vector3::op_Addition(p, primary->positionOffset);
-    const Vector3 movedS = Vector3::op_Addition(s, secondary->positionOffset);
-    const Vector3 bigE = Vector3::op_Subtraction(movedS, movedP);
-    const Vector3 j = Vector3::op_Addition(movedP, halfA);
+    const Vector3 movedP = p + primary->positionOffset;
+    const Vector3 movedS = s + secondary->positionOffset;
+    const Vector3 bigE = movedS - movedP;
+    const Vector3 j = movedP + halfA;
 
     // The pair's midpoint moves with the primary offset (j - h is that
     // offset), and the primary hand moves with it once.
-    primary->position = Vector3::op_Addition(p, Vector3::op_Subtraction(j, h));
+    primary->position = p + (j - h);
     primary->positionWeight = 1.0f;
-    primary->rotation = Quaternion::op_Multiply(Quaternion::FromToRotation(a, bigE), rp);
+    primary->rotation = Quaternion::FromToRotation(a, bigE) * rp;
     primary->rotationWeight = 1.0f;
-    secondary->position = Vector3::op_Addition(primary->position, Quaternion::op_MultiplyVector3(primary->rotation, e));
+    secondary->position = primary->position + primary->rotation * e;
     secondary->positionWeight = 1.0f;
-    secondary->rotation = Quaternion::op_Multiply(primary->rotation, u);
+    secondary->rotation = primary->rotation * u;
     secondary->rotationWeight = 1.0f;
 }
 
@@ -177,8 +177,8 @@ void SharedCarriedObject::SetUpEntry()
     const Quaternion rotation = TransformOf(this)->get_rotation();
     Transform& firstHand = HandBoneOf(HandEffectorOf(firstCarrierIk.Get(), EffectorKind::RightHand));
     Transform& secondHand = HandBoneOf(HandEffectorOf(secondCarrierIk.Get(), EffectorKind::LeftHand));
-    firstRelativeRotation = Quaternion::op_Multiply(Quaternion::Inverse(firstHand.get_rotation()), rotation);
-    secondRelativeRotation = Quaternion::op_Multiply(Quaternion::Inverse(secondHand.get_rotation()), rotation);
+    firstRelativeRotation = Quaternion::Inverse(firstHand.get_rotation()) * rotation;
+    secondRelativeRotation = Quaternion::Inverse(secondHand.get_rotation()) * rotation;
 }
 
 void SharedCarriedObject::LateEntry()
@@ -190,8 +190,8 @@ void SharedCarriedObject::LateEntry()
     managed::Ref<Transform> self = TransformOf(this);
     const Vector3 centre = Vector3::Lerp(firstHand.get_position(), secondHand.get_position(), balance);
     self->set_position(Vector3::Lerp(self->get_position(), centre, VeltoEngine::Time::get_deltaTime() * followSpeed));
-    self->set_rotation(Quaternion::Slerp(Quaternion::op_Multiply(firstHand.get_rotation(), firstRelativeRotation),
-                                         Quaternion::op_Multiply(secondHand.get_rotation(), secondRelativeRotation), balance));
+    self->set_rotation(
+        Quaternion::Slerp(firstHand.get_rotation() * firstRelativeRotation, secondHand.get_rotation() * secondRelativeRotation, balance));
     HandPinTo(firstHandEffector, HandPresent(firstHandle.Get()));
     HandPinTo(secondHandEffector, HandPresent(secondHandle.Get()));
 }

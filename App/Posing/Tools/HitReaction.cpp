@@ -160,7 +160,7 @@ void BoneHitPoint::OnApply(FullBodySolver*, float weight)
         if (!IsPresent(rigidbody.Get()))
             return;
     }
-    const Vector3 axis = Vector3::Cross(force, Vector3::op_Subtraction(point, rigidbody->get_worldCenterOfMass()));
+    const Vector3 axis = Vector3::Cross(force, point - rigidbody->get_worldCenterOfMass());
     const float angle = HitCurveAt(aroundCenterOfMass.Get(), timer) * weight;
     const Quaternion q = Quaternion::AngleAxis(angle, axis);
     if (!boneLinks)
@@ -172,7 +172,7 @@ void BoneHitPoint::OnApply(FullBodySolver*, float weight)
             managed::RaiseNullReferenceException();
         const Quaternion r = Quaternion::Lerp(Quaternion::get_identity(), q, link.weight);
         link.current = Quaternion::Lerp(link.lastValue, r, crossFader);
-        link.bone->set_rotation(Quaternion::op_Multiply(link.current, link.bone->get_rotation()));
+        link.bone->set_rotation(link.current * link.bone->get_rotation());
     }
 }
 
@@ -222,20 +222,20 @@ void EffectorHitPoint::OnApply(FullBodySolver* solver, float weight)
 {
     if (solver == nullptr || !IsPresent(solver->get_RootOwner().Get()))
         managed::RaiseNullReferenceException();
-    const Vector3 up = Vector3::op_Multiply(solver->get_RootOwner()->get_up(), force.get_magnitude());
-    const Vector3 alongForce = Vector3::op_Multiply(force, HitCurveAt(offsetInForceDirection.Get(), timer));
-    const Vector3 alongUp = Vector3::op_Multiply(up, HitCurveAt(offsetInUpDirection.Get(), timer));
-    const Vector3 offset = Vector3::op_Multiply(Vector3::op_Addition(alongForce, alongUp), weight);
+    const Vector3 up = solver->get_RootOwner()->get_up() * force.get_magnitude();
+    const Vector3 alongForce = force * HitCurveAt(offsetInForceDirection.Get(), timer);
+    const Vector3 alongUp = up * HitCurveAt(offsetInUpDirection.Get(), timer);
+    const Vector3 offset = (alongForce + alongUp) * weight;
     if (!effectorLinks)
         managed::RaiseNullReferenceException();
     for (int32_t i = 0; i < effectorLinks->GetLength(); ++i)
     {
         HitEffectorLink& link = HitPointEntry(effectorLinks.Get(), i);
-        link.current = Vector3::Lerp(link.lastValue, Vector3::op_Multiply(offset, link.weight), crossFader);
+        link.current = Vector3::Lerp(link.lastValue, offset * link.weight, crossFader);
         managed::Ref<FullBodyEffector> effector = solver->GetEffector(static_cast<EffectorKind>(link.effectorKind));
         if (!effector)
             managed::RaiseNullReferenceException();
-        effector->positionOffset = Vector3::op_Addition(effector->positionOffset, link.current);
+        effector->positionOffset = effector->positionOffset + link.current;
     }
 }
 

@@ -51,13 +51,13 @@ void MotionOffsetBody::Apply(FullBodySolver* solver, float w, float dt)
         return;
     if (solver == nullptr)
         managed::RaiseNullReferenceException();
-    const Vector3 rel = relativeTo->InverseTransformDirection(Vector3::op_Subtraction(tracked->get_position(), relativeTo->get_position()));
+    const Vector3 rel = relativeTo->InverseTransformDirection(tracked->get_position() - relativeTo->get_position());
     if (firstUpdate)
     {
         lastRelative = rel;
         firstUpdate = false;
     }
-    Vector3 velocity = Vector3::op_Division(Vector3::op_Subtraction(rel, lastRelative), dt);
+    Vector3 velocity = (rel - lastRelative) / dt;
     if (smoothing > 0.0f)
     {
         velocity = Vector3::Lerp(smoothedVelocity, velocity, smoothing * dt);
@@ -70,10 +70,9 @@ void MotionOffsetBody::Apply(FullBodySolver* solver, float w, float dt)
         managed::RaiseNullReferenceException();
     const Vector3 up = root->get_up();
     const Vector3 along = Vector3::Project(world, up);
-    const Vector3 vertical = verticalWeight == 0.0f ? Vector3::get_zero() : Vector3::op_Multiply(along, verticalWeight);
-    const Vector3 horizontal =
-        horizontalWeight == 0.0f ? Vector3::get_zero() : Vector3::op_Multiply(Vector3::op_Subtraction(world, along), horizontalWeight);
-    const Vector3 offset = Vector3::op_Addition(vertical, horizontal);
+    const Vector3 vertical = verticalWeight == 0.0f ? Vector3::get_zero() : along * verticalWeight;
+    const Vector3 horizontal = horizontalWeight == 0.0f ? Vector3::get_zero() : (world - along) * horizontalWeight;
+    const Vector3 offset = vertical + horizontal;
 
     const int32_t count = links ? links->GetLength() : 0;
     for (int32_t i = 0; i < count; ++i)
@@ -84,7 +83,7 @@ void MotionOffsetBody::Apply(FullBodySolver* solver, float w, float dt)
         managed::Ref<FullBodyEffector> effector = solver->GetEffector(static_cast<EffectorKind>(link->effector));
         if (!effector)
             continue;
-        effector->positionOffset = Vector3::op_Addition(effector->positionOffset, Vector3::op_Multiply(offset, w * link->weight));
+        effector->positionOffset = effector->positionOffset + offset * (w * link->weight);
     }
     lastRelative = rel;
 }

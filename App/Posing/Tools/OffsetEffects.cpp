@@ -139,7 +139,7 @@ void EffectorOffsetsEffect::ModifyOffset()
     for (int32_t kind = 0; kind < 9; ++kind)
     {
         managed::Ref<FullBodyEffector> effector = EffectorOf(solver, static_cast<EffectorKind>(kind));
-        effector->positionOffset = Vector3::op_Addition(effector->positionOffset, Quaternion::op_MultiplyVector3(r, offsets[kind]));
+        effector->positionOffset = effector->positionOffset + r * offsets[kind];
     }
 }
 } // namespace Posing

@@ -74,22 +74,22 @@ void InertiaBody::Update(FullBodySolver* solver, float weight, float deltaTime)
         firstUpdate = false;
     }
     const Vector3 p = followedTransform->get_position();
-    const Vector3 targetVelocity = Vector3::op_Multiply(Vector3::op_Division(Vector3::op_Subtraction(p, lagPoint), deltaTime), 0.01f);
+    const Vector3 targetVelocity = (p - lagPoint) / deltaTime * 0.01f;
     lagVelocity = Vector3::Lerp(lagVelocity, targetVelocity, damper * deltaTime);
-    lagPoint = Vector3::op_Addition(lagPoint, Vector3::op_Multiply(lagVelocity, deltaTime * frequency));
-    frameMotion = Vector3::op_Subtraction(p, lastPosition);
-    lagPoint = Vector3::op_Addition(lagPoint, Vector3::op_Multiply(frameMotion, matchVelocity));
+    lagPoint = lagPoint + lagVelocity * (deltaTime * frequency);
+    frameMotion = p - lastPosition;
+    lagPoint = lagPoint + frameMotion * matchVelocity;
     lagPoint.y += gravity * deltaTime;
     if (!links)
         managed::RaiseNullReferenceException();
-    const Vector3 lag = Vector3::op_Subtraction(lagPoint, p);
+    const Vector3 lag = lagPoint - p;
     for (int32_t i = 0; i < links->GetLength(); ++i)
     {
         EffectorLink* link = (*links)[i].Get();
         if (link == nullptr)
             managed::RaiseNullReferenceException();
         managed::Ref<FullBodyEffector> effector = EffectorOf(solver, link->effectorKind);
-        effector->positionOffset = Vector3::op_Addition(effector->positionOffset, Vector3::op_Multiply(lag, link->weight * weight));
+        effector->positionOffset = effector->positionOffset + lag * (link->weight * weight);
     }
     lastPosition = p;
 }
@@ -114,10 +114,9 @@ void OffsetPoseEntry::Apply(FullBodySolver* solver, float weight, Quaternion rot
     const managed::Ref<VeltoEngine::Transform> root = solver->get_RootOwner();
     if (!IsPresent(root.Get()))
         managed::RaiseNullReferenceException();
-    Vector3 result =
-        Vector3::op_Addition(effector->positionOffset, Vector3::op_Multiply(Quaternion::op_MultiplyVector3(rotation, offset), weight));
-    const Vector3 pinPoint = Vector3::op_Addition(root->get_position(), Quaternion::op_MultiplyVector3(rotation, pin));
-    const Vector3 pinOffset = Vector3::op_Subtraction(pinPoint, effector->bone->get_position());
+    Vector3 result = effector->positionOffset + rotation * offset * weight;
+    const Vector3 pinPoint = root->get_position() + rotation * pin;
+    const Vector3 pinOffset = pinPoint - effector->bone->get_position();
     const float strength = Mathf::Abs(weight);
     result.x = Mathf::Lerp(result.x, pinOffset.x, pinWeight.x * strength);
     result.y = Mathf::Lerp(result.y, pinOffset.y, pinWeight.y * strength);

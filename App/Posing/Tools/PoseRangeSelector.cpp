@@ -30,12 +30,12 @@ MANAGED_CLASS_DEFINE(PoseRange)
 bool PoseRange::Contains(Vector3 d)
 {
     const Vector3 zero = Vector3::get_zero();
-    if (Vector3::op_Equality(direction, zero) || yawRange <= 0.0f || pitchRange <= 0.0f)
+    if (direction == zero || yawRange <= 0.0f || pitchRange <= 0.0f)
         return false;
     if (yawRange < 180.0f)
     {
         Vector3 heading(direction.x, 0.0f, direction.z);
-        if (Vector3::op_Equality(heading, zero))
+        if (heading == zero)
             heading = Vector3::get_forward();
         if (Vector3::Angle(Vector3(d.x, 0.0f, d.z), heading) > yawRange + extraAngle)
             return false;

@@ -107,7 +107,7 @@ void RangePoseDriver::Start()
 
 void RangePoseDriver::SelectRange()
 {
-    const Vector3 fromFirstBone = Vector3::op_Subtraction(targetPosition, FirstChainBone(*firstIk)->get_position());
+    const Vector3 fromFirstBone = targetPosition - FirstChainBone(*firstIk)->get_position();
     const Vector3 local = TransformOf(this)->InverseTransformDirection(fromFirstBone);
     currentRange = selector->FindRange(local);
     // Without ranges there is no clip to change to: the clip and the

@@ -119,7 +119,7 @@ void OffsetLimits::Apply(FullBodyEffector* effector, Quaternion rotation)
 {
     if (effector == nullptr)
         managed::RaiseNullReferenceException();
-    Vector3 local = Quaternion::op_MultiplyVector3(Quaternion::Inverse(rotation), effector->positionOffset);
+    Vector3 local = Quaternion::Inverse(rotation) * effector->positionOffset;
     const bool hard = spring <= 0.0f;
     const auto bound = [&](float value, float min, float max) { return hard ? Mathf::Clamp(value, min, max) : SpringAxis(value, min, max); };
     if (limitX)
@@ -128,7 +128,7 @@ void OffsetLimits::Apply(FullBodyEffector* effector, Quaternion rotation)
         local.y = bound(local.y, minY, maxY);
     if (limitZ)
         local.z = bound(local.z, minZ, maxZ);
-    effector->positionOffset = Quaternion::op_MultiplyVector3(rotation, local);
+    effector->positionOffset = rotation * local;
 }
 
 float OffsetLimits::SpringAxis(float value, float min, float max)

@@ -62,7 +62,7 @@ MANAGED_CLASS_DEFINE(BonePositionOffset)
 
 bool BonePositionOffset::LocalPositionChanged()
 {
-    return Vector3::op_Inequality(bone->get_localPosition(), lastLocalPosition);
+    return bone->get_localPosition() != lastLocalPosition;
 }
 
 void BonePositionOffset::Apply()
@@ -78,7 +78,7 @@ void BonePositionOffset::Apply()
     if (LocalPositionChanged())
         defaultLocalPosition = bone->get_localPosition();
     bone->set_localPosition(defaultLocalPosition);
-    bone->set_position(Vector3::op_Addition(bone->get_position(), Vector3::op_Multiply(offset, weight)));
+    bone->set_position(bone->get_position() + offset * weight);
     lastLocalPosition = bone->get_localPosition();
 }
 
@@ -113,7 +113,7 @@ MANAGED_CLASS_DEFINE(BoneRotationTargetLocal)
 
 bool BoneRotationTargetLocal::LocalRotationChanged()
 {
-    return Quaternion::op_Inequality(bone->get_localRotation(), lastLocalRotation);
+    return bone->get_localRotation() != lastLocalRotation;
 }
 
 void BoneRotationTargetLocal::Apply()

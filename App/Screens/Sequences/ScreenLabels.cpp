@@ -45,13 +45,13 @@ void ViewportLabel::LateUpdate()
     {
         Vector3 relative = cameraTransform->InverseTransformPoint(target->get_position());
         relative.z = std::max(relative.z, 1.0f);
-        const Vector3 p = activeCamera->WorldToViewportPoint(cameraTransform->TransformPoint(Vector3::op_Addition(relative, offset)));
+        const Vector3 p = activeCamera->WorldToViewportPoint(cameraTransform->TransformPoint(relative + offset));
         ownTransform->set_position(p);
         ownTransform->set_position(
             Vector3(std::clamp(p.x, clampBorder, 1.0f - clampBorder), std::clamp(p.y, clampBorder, 1.0f - clampBorder), p.z));
         return;
     }
-    const Vector3 p = activeCamera->WorldToViewportPoint(Vector3::op_Addition(target->get_position(), offset));
+    const Vector3 p = activeCamera->WorldToViewportPoint(target->get_position() + offset);
     ownTransform->set_position(p);
     ownTransform->set_position(Vector3(p.x, p.y, 0.0f));
 }
@@ -78,7 +78,7 @@ void CounterLabel::Start()
 void CounterLabel::Update()
 {
     managed::Ref<VeltoEngine::Transform> own = Posing::TransformOf(this);
-    own->set_forward(Vector3::Normalize(Vector3::op_Subtraction(own->get_position(), target->get_position())));
+    own->set_forward(Vector3::Normalize(own->get_position() - target->get_position()));
 }
 
 void CounterLabel::SetNumber(int32_t number)
@@ -100,7 +100,7 @@ MANAGED_CLASS_DEFINE(AxisLookAt)
 
 void AxisLookAt::Update()
 {
-    const Vector3 up = Vector3::Normalize(Vector3::op_Subtraction(axisEnd->get_position(), axisStart->get_position()));
+    const Vector3 up = Vector3::Normalize(axisEnd->get_position() - axisStart->get_position());
     Posing::TransformOf(this)->LookAt(target->get_position(), up);
 }
 } // namespace Screens

@@ -40,16 +40,16 @@ using VeltoEngine::Vector2;
 
 inline Vector2 Add(Vector2 a, Vector2 b)
 {
-    return Vector2::op_Addition(a, b);
+    return a + b;
 }
 inline Vector2 Sub(Vector2 a, Vector2 b)
 {
-    return Vector2::op_Subtraction(a, b);
+    return a - b;
 }
 // position + progress * delta, in 32-bit floats as the managed code computes it.
 inline Vector2 Along(Vector2 position, float progress, Vector2 delta)
 {
-    return Add(position, Vector2::op_MultiplyScalarFirst(progress, delta));
+    return Add(position, progress * delta);
 }
 
 template <class M> managed::Ref<VeltoEngine::RectTransform> PointerRect(M& member)

@@ -54,7 +54,8 @@ int32_t CompareObjects(Object* a, Object* b);
 // through the object's Equals and GetHashCode (null equals null only, and
 // hashes to 0); numbers by value, a NaN equal to a NaN and -0 to +0; structs
 // through their operator==, else their typed Equals member, and a GetHashCode
-// member.
+// member. A struct whose operator== is its op_Equality (the vectors' is within
+// a tolerance) goes through Equals, which is exact.
 template <class T> struct DefaultEqualityComparer
 {
     static bool Equals(const T& a, const T& b)
@@ -69,7 +70,7 @@ template <class T> struct DefaultEqualityComparer
                 return true;
             return x != nullptr && y != nullptr && x->Equals(y);
         }
-        else if constexpr (requires { a == b; })
+        else if constexpr (requires { a == b; } && !requires { T::op_Equality(a, b); })
             return a == b;
         else
             return a.Equals(b);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Box.h"
+#include "Host/ManagedRuntime/ClassLibrary/Comparers.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -111,6 +112,29 @@ TEST_F(MathApiTest, VectorEqualityIsWithinTheThresholdWhileEqualsIsExactWithNaNE
     EXPECT_FALSE(Vector3(1, 2, 3).Equals(nullptr));
     EXPECT_EQ(boxed->GetHashCode(), Vector3(1, 2, 3).GetHashCode());
     EXPECT_EQ(Vector3(0.0f, -0.0f, 0).GetHashCode(), Vector3(-0.0f, 0.0f, 0).GetHashCode());
+}
+
+TEST_F(MathApiTest, TheEqualityOperatorsKeepTheThresholdAndTheCollectionsKeepExactEquals)
+{
+    // The operators are the managed ones: within the threshold, NaN unequal.
+    const Vector3 near(0.000009f, 0, 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(near == Vector3::get_zero());
+    EXPECT_FALSE(near != Vector3::get_zero());
+    EXPECT_FALSE(Vector3(nan, 1, 2) == Vector3(nan, 1, 2));
+    EXPECT_TRUE(Vector2(0.000009f, 0) == Vector2(0, 0));
+    EXPECT_TRUE(Quaternion(0, 0, 0, 1) == Quaternion(0.0001f, 0, 0, 1));
+    EXPECT_TRUE(Color(1, 0, 0, 1) == Color(1, 0, 0, 1.000001f));
+
+    // A collection's default comparer still asks Equals, exact and NaN equal
+    // to NaN, for every value type whose operator is its op_Equality.
+    using managed::Collections::Generic::DefaultEqualityComparer;
+    EXPECT_FALSE(DefaultEqualityComparer<Vector3>::Equals(near, Vector3::get_zero()));
+    EXPECT_TRUE(DefaultEqualityComparer<Vector3>::Equals(Vector3(nan, 1, 2), Vector3(nan, 1, 2)));
+    EXPECT_FALSE(DefaultEqualityComparer<Vector2>::Equals(Vector2(0.000009f, 0), Vector2(0, 0)));
+    EXPECT_FALSE(DefaultEqualityComparer<Vector4>::Equals(Vector4(0, 0, 0, 0.000009f), Vector4::get_zero()));
+    EXPECT_FALSE(DefaultEqualityComparer<Quaternion>::Equals(Quaternion(0, 0, 0, 1), Quaternion(0.0001f, 0, 0, 1)));
+    EXPECT_FALSE(DefaultEqualityComparer<Color>::Equals(Color(1, 0, 0, 1), Color(1, 0, 0, 1.000001f)));
 }
 
 TEST_F(MathApiTest, HashCodesCombineTheFloatBitsWithTheirShifts)

@@ -114,7 +114,7 @@ TEST_F(OrbitRigTest, AnOrbitStepPastThePitchLimitKeepsThePitchButTurnsTheYaw)
     EXPECT_NEAR(rig->pitch, 50.0f * k, 1e-6f);
     EXPECT_NEAR(rig->yaw, 10.0f * k, 1e-6f);
     // The rig stands at the distance from the target and looks at it.
-    const Vector3 offset = Vector3::op_Subtraction(RigAt(), TargetAt());
+    const Vector3 offset = RigAt() - TargetAt();
     EXPECT_NEAR(offset.get_magnitude(), 10.0f, 1e-3f);
     EXPECT_NEAR(offset.y, 10.0f * std::sin(50.0f * k), 1e-3f);
     const Vector3 forward = TransformShell(*m_RigObject)->get_forward();
@@ -169,7 +169,7 @@ TEST_F(OrbitRigTest, ThePanStepMovesTheTargetAtEveryPlacementUntilAZoom)
     const Vector3 start = TargetAt();
     rig->PanBy(2.0f, 0.0f);
     // The rig looks along -z: its right axis is world -x, the pan -1 x 0.5 x 2.
-    const Vector3 once = Vector3::op_Subtraction(TargetAt(), start);
+    const Vector3 once = TargetAt() - start;
     EXPECT_NEAR(once.get_magnitude(), 1.0f, 1e-4f);
     rig->OrbitBy(0.0f, 0.0f);
     EXPECT_NEAR(Vector3::Distance(TargetAt(), start), 2.0f, 1e-3f) << "the pan step moves the target again";

@@ -174,7 +174,7 @@ TEST_F(FigureRigTest, TheFirstEditorASceneAimsTheChainAlongTheCurve)
     Frame();
     // Driven object 1 looks at driven object 2.
     const Vector3 forward = TransformShell(*m_Driven[1])->get_forward();
-    const Vector3 toNext = Vector3::Normalize(Vector3::op_Subtraction(DrivenPosition(2), DrivenPosition(1)));
+    const Vector3 toNext = Vector3::Normalize(DrivenPosition(2) - DrivenPosition(1));
     EXPECT_NEAR(Vector3::Dot(forward, toNext), 1.0f, 1e-5f);
     EXPECT_FALSE(rig->busy);
 }

@@ -151,8 +151,7 @@ TEST_F(FollowerTest, TransformFollowerTakesTheTargetsWorldRotationAsItsLocalOne)
     EXPECT_NEAR(std::fabs(Quaternion::Dot(local, Quaternion::Euler(0, 90, 0))), 1.0f, 1e-6f);
     // Its world rotation carries the parent's on top.
     const Quaternion world = TransformShell(follower)->get_rotation();
-    EXPECT_NEAR(std::fabs(Quaternion::Dot(world, Quaternion::op_Multiply(Quaternion::Euler(0, 0, 90), Quaternion::Euler(0, 90, 0)))), 1.0f,
-                1e-6f);
+    EXPECT_NEAR(std::fabs(Quaternion::Dot(world, Quaternion::Euler(0, 0, 90) * Quaternion::Euler(0, 90, 0))), 1.0f, 1e-6f);
 }
 
 TEST_F(FollowerTest, TransformFollowerWithoutTargetChangesNothing)

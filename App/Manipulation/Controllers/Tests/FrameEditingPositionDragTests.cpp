@@ -174,7 +174,7 @@ TEST_F(PositionDragTest, TheScriptedGoalDragSolvesTheFigureAtOnceAndLeavesItsCom
     Ref<PartDragController11> member = Make<PartDragController11>(&goal);
     Posing::LimbSolver& hand = *m_Ik->solvers->leftHand;
     const Vector3 rest = m_Bones->leftHand->get_position();
-    TransformShell(goal)->set_position(Vector3::op_Addition(rest, Vector3(0.1f, -0.15f, 0.2f)));
+    TransformShell(goal)->set_position(rest + Vector3(0.1f, -0.15f, 0.2f));
     hand.targetTransform = TransformShell(goal);
     m_Ik->SetLimbPositionWeight(2, 1.0f);
 

@@ -124,13 +124,11 @@ TEST_F(FrameEditingTest, OnlyTheDominantDirectionTurnsUnlessTheAxesAreWithinAHun
     const Vector3 y(0, 1, 0);
     const Case cases[] = {
         // 08: local y by -1.74 h, then local x by -1.74 v.
-        {"08 both", false, "Upper Arm", 0.30f, 0.305f,
-         Quaternion::op_Multiply(Quaternion::AngleAxis(-0.522f, y), Quaternion::AngleAxis(-0.5307f, x))},
+        {"08 both", false, "Upper Arm", 0.30f, 0.305f, Quaternion::AngleAxis(-0.522f, y) * Quaternion::AngleAxis(-0.5307f, x)},
         {"08 vertical", false, "Upper Arm", 0.30f, 0.32f, Quaternion::AngleAxis(-0.5568f, x)},
         // 43: the parent about the controller's right by -2.32 v, then (with
         // yaw) about its up by -2.3 h, in world space.
-        {"43 both with yaw", true, "LeftHip", 0.30f, 0.305f,
-         Quaternion::op_Multiply(Quaternion::AngleAxis(-0.7076f, x), Quaternion::AngleAxis(-0.69f, y))},
+        {"43 both with yaw", true, "LeftHip", 0.30f, 0.305f, Quaternion::AngleAxis(-0.7076f, x) * Quaternion::AngleAxis(-0.69f, y)},
         {"43 vertical with yaw", true, "LeftHip", 0.30f, 0.32f, Quaternion::AngleAxis(-0.7424f, x)},
         {"43 without yaw", true, "Thigh", 0.30f, 0.305f, Quaternion::AngleAxis(-0.7076f, x)},
     };
@@ -255,7 +253,7 @@ TEST_F(FrameEditingTest, NineTurnsAboutTheCamerasUpAndRightAndItsScriptedStepReS
     Release();
 
     m_Ik->Disable();
-    const Vector3 goal = Vector3::op_Addition(m_Bones->leftHand->get_position(), Vector3(0.1f, -0.15f, 0.2f));
+    const Vector3 goal = m_Bones->leftHand->get_position() + Vector3(0.1f, -0.15f, 0.2f);
     m_Ik->SetLimbTargetPosition(2, goal.x, goal.y, goal.z);
     m_Ik->SetLimbPositionWeight(2, 1.0f);
     m_Services.Take();

@@ -426,7 +426,7 @@ TEST_F(PartDragController01Test, TheScriptedTwinsDriveWithoutTouchesAndReSolveTh
     ik->bones = bones;
     ik->Disable();
     ik->solvers->aim->targetWeight = 0.0f;
-    const Vector3 goal = Vector3::op_Addition(bones->leftHand->get_position(), Vector3(0.0f, 0.2f, 0.1f));
+    const Vector3 goal = bones->leftHand->get_position() + Vector3(0.0f, 0.2f, 0.1f);
     ik->SetLimbTargetPosition(2, goal.x, goal.y, goal.z);
     ik->SetLimbPositionWeight(2, 1.0f);
     m_Controller->ikComponent = ik;

@@ -189,7 +189,7 @@ TEST_F(PartDragController06Test, TheChainAndTheFollowersMovePerStep)
         {11, Vector3(0.5f, 0.0f, 0.0f)}, {12, Vector3(0.3f, 0.0f, 0.0f)}, {13, Vector3(0.1f, 0.0f, 0.0f)}, {14, Vector3(-0.1f, 0.0f, 0.0f)},
     };
     for (const Moved& m : firstStep)
-        expected[m.index] = Vector3::op_Addition(expected[m.index], m.by);
+        expected[m.index] = expected[m.index] + m.by;
     ExpectEverything(expected);
     // The rig took the moved chain.
     for (int k = 0; k < 5; ++k)
@@ -205,7 +205,7 @@ TEST_F(PartDragController06Test, TheChainAndTheFollowersMovePerStep)
         {12, Vector3(0.0f, 0.15f, 0.0f)}, {13, Vector3(0.0f, 0.05f, 0.0f)}, {14, Vector3(0.0f, -0.05f, 0.0f)},
     };
     for (const Moved& m : secondStep)
-        expected[m.index] = Vector3::op_Addition(expected[m.index], m.by);
+        expected[m.index] = expected[m.index] + m.by;
     ExpectEverything(expected);
     ExpectPointNear(m_Controller->stepDirection, 0.0f, 1.0f, 0.0f);
     // The partner's step was the last reference motion.

@@ -220,9 +220,9 @@ TEST_F(ViewTurnTest, EachStepTurnsThePartAboutTheTablesAxisThroughTheController)
         Press();
         Move(c.h, c.v);
         const Quaternion turn = Quaternion::AngleAxis(c.angle, c.axis);
-        ExpectSameRotation(part->get_rotation(), Quaternion::op_Multiply(turn, start));
+        ExpectSameRotation(part->get_rotation(), turn * start);
         // About the controller at the origin.
-        const Vector3 expected = Quaternion::op_MultiplyVector3(turn, startPosition);
+        const Vector3 expected = turn * startPosition;
         ExpectPointNear(part->get_position(), expected.x, expected.y, expected.z);
         Release();
         m_Services.RunNewestUndo();
@@ -244,7 +244,7 @@ TEST_F(ViewTurnTest, TheAxesStayThoseOfThePressAndTheDragIsRecordedAndUndone)
     // world up.
     TransformShell(*m_Own)->set_rotation(Quaternion::AngleAxis(90.0f, Vector3(1, 0, 0)));
     Move(1.0f, 0.0f);
-    ExpectSameRotation(part->get_rotation(), Quaternion::op_Multiply(Quaternion::AngleAxis(-1.74f, Vector3(0, 1, 0)), rest));
+    ExpectSameRotation(part->get_rotation(), Quaternion::AngleAxis(-1.74f, Vector3(0, 1, 0)) * rest);
     EXPECT_EQ(m_Services.Take(), (Calls{Moving()}));
     // sqrt(1 / 2) x 2 + 0.15 in one entry of twenty.
     EXPECT_NEAR(OwnAlphas()[0], (std::sqrt(0.5f) * 2.0f + 20 * 0.15f) / 20.0f, 1e-6f);
@@ -277,7 +277,7 @@ TEST_F(ViewTurnTest, TheScriptedTwinsSkipTheTouchTestAtThePressOnly)
     ExpectSameRotation(part->get_rotation(), rest);
     SetTouches(1);
     member->DragBy(1.0f, 0.0f);
-    ExpectSameRotation(part->get_rotation(), Quaternion::op_Multiply(Quaternion::AngleAxis(-1.74f, Vector3(0, 1, 0)), rest));
+    ExpectSameRotation(part->get_rotation(), Quaternion::AngleAxis(-1.74f, Vector3(0, 1, 0)) * rest);
     member->EndDrag();
     EXPECT_EQ(m_Services.Take(), (Calls{Moving(), "link.edited", "A.unsubscribe"}));
     m_Services.RunNewestUndo();
@@ -498,9 +498,9 @@ TEST_F(CurlTest, AVerticalDragCurlsEveryJointOfTheGroupAboutItsOwnZ)
         // Each joint turns by the same angle in its own space: the chain
         // adds up.
         const Vector3 z(0, 0, 1);
-        ExpectSameRotation(Bone("RightUpperArm")->get_rotation(), Quaternion::op_Multiply(rest, Quaternion::AngleAxis(c.perJoint, z)));
-        ExpectSameRotation(Bone("RightForearm")->get_rotation(), Quaternion::op_Multiply(rest, Quaternion::AngleAxis(2 * c.perJoint, z)));
-        ExpectSameRotation(Bone("RightHand")->get_rotation(), Quaternion::op_Multiply(rest, Quaternion::AngleAxis(3 * c.perJoint, z)));
+        ExpectSameRotation(Bone("RightUpperArm")->get_rotation(), rest * Quaternion::AngleAxis(c.perJoint, z));
+        ExpectSameRotation(Bone("RightForearm")->get_rotation(), rest * Quaternion::AngleAxis(2 * c.perJoint, z));
+        ExpectSameRotation(Bone("RightHand")->get_rotation(), rest * Quaternion::AngleAxis(3 * c.perJoint, z));
         // |v| x 1 + 0.15 in one entry.
         EXPECT_EQ(m_Services.Take(), (Calls{Moving(), "B.feedback R 0.2"}));
         Release();
@@ -525,8 +525,7 @@ TEST_F(CurlTest, TheCurlStopsBeforeItsRangeAndAHorizontalDragTurnsNothing)
     for (int i = 0; i < 9; ++i)
         Move(0.0f, 1.0f);
     EXPECT_NEAR(member->curlAccumulator, 6 * 1.32f, 1e-4f);
-    ExpectSameRotation(Bone("RightForearm")->get_rotation(),
-                       Quaternion::op_Multiply(rest, Quaternion::AngleAxis(-6 * 1.32f, Vector3(0, 0, 1))));
+    ExpectSameRotation(Bone("RightForearm")->get_rotation(), rest * Quaternion::AngleAxis(-6 * 1.32f, Vector3(0, 0, 1)));
     Release();
     // The next press starts from the root's own angle: minus its signed
     // local x.
@@ -569,16 +568,14 @@ TEST_F(CurlTest, AGroupOfMoreThanThreeJointsCurlsAndUndoesWhole)
     ASSERT_EQ(member->groupTransforms->GetLength(), 4);
     Press();
     Move(0.0f, 1.0f);
-    ExpectSameRotation(Bone("RightHand")->get_rotation(),
-                       Quaternion::op_Multiply(rest, Quaternion::AngleAxis(-4 * 1.32f, Vector3(0, 0, 1))));
+    ExpectSameRotation(Bone("RightHand")->get_rotation(), rest * Quaternion::AngleAxis(-4 * 1.32f, Vector3(0, 0, 1)));
     // A frame change records the curl so far; the release only what followed.
     m_Services.RaiseFrameChanged(FrameEditorId::B);
     Move(0.0f, 1.0f);
     Release();
     EXPECT_EQ(m_Services.UndoCount(), 2);
     m_Services.RunNewestUndo();
-    ExpectSameRotation(Bone("RightHand")->get_rotation(),
-                       Quaternion::op_Multiply(rest, Quaternion::AngleAxis(-4 * 1.32f, Vector3(0, 0, 1))));
+    ExpectSameRotation(Bone("RightHand")->get_rotation(), rest * Quaternion::AngleAxis(-4 * 1.32f, Vector3(0, 0, 1)));
     m_Services.RunNewestUndo();
     for (const char* bone : {"RightShoulder", "RightUpperArm", "RightForearm", "RightHand"})
         ExpectSameRotation(Bone(bone)->get_rotation(), rest);
@@ -674,7 +671,7 @@ TEST_F(CarryTurnTest, AHorizontalStepOrbitsBothTargetsAboutThePivotByTheForwards
     const Quaternion orbit = Quaternion::AngleAxis(1.74f, Vector3(0, 1, 0));
     for (auto [object, start] : {std::pair{m_TargetA, a}, std::pair{m_TargetB, b}})
     {
-        const Vector3 expected = Vector3::op_Addition(pivot, Quaternion::op_MultiplyVector3(orbit, Vector3::op_Subtraction(start, pivot)));
+        const Vector3 expected = pivot + orbit * (start - pivot);
         ExpectPointNear(Position(object), expected.x, expected.y, expected.z, 1e-4f);
     }
     EXPECT_EQ(m_Services.Take(), (Calls{Moving()}));

@@ -3,6 +3,7 @@
 
 #include "App/Frames/FrameEditorB.h"
 #include "App/Manipulation/Controllers/PartPositionDrag.h"
+#include "App/Manipulation/Controllers/SceneChoice.h"
 #include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -164,6 +165,29 @@ TEST_F(PartPositionDragTest, TheHighlightSpriteIsSwappedInOutsideTheDisplayModes
         m_Sprites.calls.clear();
         for (const std::string& call : m_Services.Take())
             EXPECT_EQ(call.rfind("hud", 0), std::string::npos) << mode;
+    }
+}
+
+// The stored mode against the ranges the controllers' gates test: none stored
+// (0) counts as a low mode, and every mode above the menu's 7 as beyond them.
+TEST_F(PartDragTest, TheModeRangesEndAtThreeFiveAndSeven)
+{
+    struct Case
+    {
+        int mode;
+        bool early, upToFrameEditor, menu;
+    };
+    const Case cases[] = {
+        {0, true, true, true},   {1, true, true, true},   {3, true, true, true},    {4, false, true, true},    {5, false, true, true},
+        {6, false, false, true}, {7, false, false, true}, {8, false, false, false}, {12, false, false, false}, {-1, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SetAppMode(c.mode);
+        EXPECT_EQ(Manipulation::IsEarlyPoseMode(), c.early) << c.mode;
+        EXPECT_EQ(Manipulation::IsUpToFrameEditorMode(), c.upToFrameEditor) << c.mode;
+        EXPECT_EQ(Manipulation::IsMenuMode(), c.menu) << c.mode;
+        EXPECT_EQ(Manipulation::IsBeyondMenuModes(), !c.menu) << c.mode;
     }
 }
 
