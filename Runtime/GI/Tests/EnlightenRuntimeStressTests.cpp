@@ -78,15 +78,22 @@ TEST_F(EnlightenRuntimeManagerTest, ScenesComeAndGoWhileTheWorkersSolve)
 }
 
 // The device reads every byte of an uploaded texture, as a driver's copy
-// does.
+// does: a whole upload, or an update in place of a texture whose size and
+// format hold.
 uint64_t g_UploadedByteSum = 0;
-void ReadUploadedPixels(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+void SumUploadedBytes(const uint8_t* data, uint32_t size)
 {
-    const uint8_t* data = call.Get<const uint8_t*>(2);
-    const uint32_t size = call.Get<uint32_t>(3);
     if (data != nullptr)
         for (uint32_t i = 0; i < size; ++i)
             g_UploadedByteSum += data[i];
+}
+void ReadUploadedPixels(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    SumUploadedBytes(call.Get<const uint8_t*>(2), call.Get<uint32_t>(3));
+}
+void ReadUpdatedPixels(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    SumUploadedBytes(call.Get<const uint8_t*>(1), call.Get<uint32_t>(2));
 }
 
 // The kit's workers write a system's output into its atlas texture while the
@@ -97,6 +104,7 @@ TEST_F(EnlightenRuntimeManagerTest, OutputsUploadWhileTheWorkersWriteTheNextSolv
 {
     g_UploadedByteSum = 0;
     device.SetHook(kGfxOpUploadTexture2D, &ReadUploadedPixels, nullptr);
+    device.SetHook(kGfxOpUploadTextureSubData2D, &ReadUpdatedPixels, nullptr);
     for (uint64_t i = 0; i < 2; ++i)
         AddSystem(Input(i + 1), Data(i + 1), static_cast<int32_t>(i), true);
     Manager().SetProcessorCount(4);
@@ -118,5 +126,6 @@ TEST_F(EnlightenRuntimeManagerTest, OutputsUploadWhileTheWorkersWriteTheNextSolv
     EXPECT_GT(Manager().GetOutputUploadCount(), uploadsBefore + 4);
     EXPECT_GT(g_UploadedByteSum, 0u);
     device.SetHook(kGfxOpUploadTexture2D, nullptr, nullptr);
+    device.SetHook(kGfxOpUploadTextureSubData2D, nullptr, nullptr);
 }
 } // namespace
