@@ -6,6 +6,7 @@
 #include "Host/iOS/Screen.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "Runtime/BaseClasses/FixedUpdateCondition.h"
+#include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
@@ -76,7 +77,12 @@ static void BM_ShellFrame_DisplayLinkTickThroughRepaint(benchmark::State& state)
     controller->Init();
     controller->CreateDisplayLink();
     for (auto _ : state)
+    {
         runLoop.RunOnce(ios::kDefaultRunLoopMode, ios::kDistantFuture);
+        // The frame's GUI events go as the player loop's end of frame clears
+        // them; left in place they pile up tick after tick.
+        GetGUIEventManager().Clear();
+    }
     controller->DestroyDisplayLink();
     SetShellFrameObserver(nullptr);
     ResetShellState();

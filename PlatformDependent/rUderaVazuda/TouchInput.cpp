@@ -40,6 +40,9 @@ struct TouchTable
     uint32_t highWater = 0;
     uint32_t frame = 1;
     bool legacyTouches = true;
+    // The frame's publication, built here each frame: a local array of the
+    // slots' size would be zero-filled on every call.
+    Touch published[kMaxTouchSlots];
     std::vector<ios::Ref<ios::View>> ignoredViews;
     std::vector<ios::Ref<ios::View>> mainViewRelativeViews;
 };
@@ -418,7 +421,7 @@ void UpdateInputTouches()
 
     // The frame's publication goes to the input manager, the one store the
     // scripts read; the slots only follow the platform's fingers.
-    Touch published[kMaxTouchSlots];
+    Touch* published = table.published;
     uint32_t count = 0;
     for (uint32_t i = 0; i < table.highWater; ++i)
         if (table.slots[i].platformTouch.Get() != nullptr)
