@@ -102,6 +102,7 @@ Playable::Playable(ScriptingClass behaviourClass, ScriptingObjectPtr behaviour, 
 Playable::~Playable()
 {
     m_Behaviour.Release();
+    NotePlayableTopologyChanged();
     PlayablePools& pools = GetPlayablePools();
     pools.connections.Release(m_Connections);
     m_Connections = nullptr;
@@ -114,6 +115,7 @@ bool Playable::SetInputCount(int count)
     if (count < 0)
         return false;
     m_Connections->inputs.resize_initialized(static_cast<size_t>(count), PlayableInput{0.0f, nullptr, 0});
+    NotePlayableTopologyChanged();
     return true;
 }
 
@@ -122,6 +124,7 @@ bool Playable::SetOutputCount(int count)
     if (count < 0)
         return false;
     m_Connections->outputs.resize_initialized(static_cast<size_t>(count), nullptr);
+    NotePlayableTopologyChanged();
     return true;
 }
 
@@ -179,29 +182,7 @@ double WrapTime(PlayableWrapMode mode, double time, double delta, double duratio
 
 void Playable::AdvanceTime(double delta)
 {
-    m_Flags &= ~(kPlayableLooped | kPlayableReachedDuration);
-    const bool setExplicitly = HasFlag(kPlayableTimeSetExplicitly);
-    if (!setExplicitly)
-    {
-        m_PreviousTime = m_Time;
-        if (m_WrapMode == kPlayableWrapStopAtEnd)
-        {
-            m_Time = m_Time + delta < m_Duration ? m_Time + delta : m_Duration;
-            if (std::fabs(m_Time - m_Duration) <= 1e-30)
-                m_Flags |= kPlayableDone;
-        }
-        else
-        {
-            const double t = WrapTime(m_WrapMode, m_Time, delta, m_Duration);
-            if (m_WrapMode == kPlayableWrapLoop && t <= m_Time)
-                m_Flags |= kPlayableLooped;
-            if (m_WrapMode == kPlayableWrapHold && t == m_Duration)
-                m_Flags |= kPlayableReachedDuration;
-            m_Time = t;
-        }
-    }
-    SetFlag(kPlayableTimeStepped, !setExplicitly);
-    m_Flags &= ~kPlayableTimeSetExplicitly;
+    StepClock(delta);
 }
 
 double ConsumeDelay(Playable& playable, double delta, double parentSpeed)
@@ -219,6 +200,7 @@ double ConsumeDelay(Playable& playable, double delta, double parentSpeed)
 
 void Playable::MarkGraphTopologyChanged()
 {
+    NotePlayableTopologyChanged();
     if (m_Graph != nullptr)
         m_Graph->MarkTopologyChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
@@ -98,7 +99,9 @@ public:
     virtual void OnPausedChanged(bool) {}
     virtual void OnPlayStateChanged(int) {}
     virtual void Destroy();
+    // Steps the clock: the base class's AdvanceTime.
     virtual void AdvanceTime(double delta);
+    void StepClock(double delta);
     virtual bool SetInputConnection(Playable* playable, int inputIndex, int sourcePort);
     virtual bool SetOutputConnection(Playable* playable, int outputIndex);
     virtual void ClearInputConnection(int inputIndex);
@@ -111,6 +114,8 @@ public:
     // deliveries and, on a change, OnPlayStateChanged and the behaviour's
     // OnBehaviourPause, OnBehaviourPlay or OnBehaviourDelay.
     void NotifyPlayState(PlayableTraversalContext& context);
+    // Whether a frame visit in this state would tell the playable nothing.
+    bool IsPlayStateNotified(int32_t state) const { return state == m_LastEffectiveState && state == m_LastNotifiedState; }
     // OnGraphStart once until the next stop; OnGraphStop once after a start.
     void DeliverGraphStart();
     void DeliverGraphStop();
@@ -134,7 +139,13 @@ public:
 
     bool HasFlag(uint32_t flag) const { return (m_Flags & flag) != 0; }
     uint32_t GetFlags() const { return m_Flags; }
-    void SetFlag(uint32_t flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
+    void SetFlag(uint32_t flag, bool on)
+    {
+        const uint32_t before = m_Flags;
+        m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag);
+        if (((before ^ m_Flags) & kPlayablePassthrough) != 0)
+            NotePlayableTopologyChanged();
+    }
 
     double GetPreviousTime() const { return m_PreviousTime; }
     double GetDuration() const { return m_Duration; }
@@ -190,3 +201,30 @@ double WrapTime(PlayableWrapMode mode, double time, double delta, double duratio
 // Spends the delta (in the parent's scale) on the remaining delay; answers the
 // delta left over for the playable once the delay has run out, else 0.
 double ConsumeDelay(Playable& playable, double delta, double parentSpeed);
+
+inline void Playable::StepClock(double delta)
+{
+    m_Flags &= ~(kPlayableLooped | kPlayableReachedDuration);
+    const bool setExplicitly = HasFlag(kPlayableTimeSetExplicitly);
+    if (!setExplicitly)
+    {
+        m_PreviousTime = m_Time;
+        if (m_WrapMode == kPlayableWrapStopAtEnd)
+        {
+            m_Time = m_Time + delta < m_Duration ? m_Time + delta : m_Duration;
+            if (std::fabs(m_Time - m_Duration) <= 1e-30)
+                m_Flags |= kPlayableDone;
+        }
+        else
+        {
+            const double t = WrapTime(m_WrapMode, m_Time, delta, m_Duration);
+            if (m_WrapMode == kPlayableWrapLoop && t <= m_Time)
+                m_Flags |= kPlayableLooped;
+            if (m_WrapMode == kPlayableWrapHold && t == m_Duration)
+                m_Flags |= kPlayableReachedDuration;
+            m_Time = t;
+        }
+    }
+    SetFlag(kPlayableTimeStepped, !setExplicitly);
+    m_Flags &= ~kPlayableTimeSetExplicitly;
+}

@@ -94,7 +94,7 @@ bool RunOutputPass(PlayableOutput& output, PlayableFrameInfo& frameInfo, int por
     root.port = port;
     root.delta = frame.deltaTime;
     root.weight = 1.0f;
-    TraversePlayables(visitor, root);
+    output.GetWalk().Traverse(visitor, root);
     if (root.topologyChanged != 0)
         output.SetNeedsRebind();
     return visitor.allNative != 0;

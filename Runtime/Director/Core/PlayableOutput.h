@@ -54,6 +54,8 @@ public:
     void RebindIfNeeded();
     void SetNeedsRebind() { m_NeedsRebind = 1; }
     bool NeedsRebind() const { return m_NeedsRebind != 0; }
+    // The flattened walk of this output's tree, kept between frames.
+    PlayableFlatWalk& GetWalk() { return m_Walk; }
 
     float GetWeight() const { return m_Weight; }
     void SetWeight(float weight) { m_Weight = weight; }
@@ -80,6 +82,7 @@ private:
     int32_t m_SourceOutputPort = 0;
     ScriptingObjectHandle m_UserData;
     uint8_t m_NeedsRebind = 0;
+    PlayableFlatWalk m_Walk;
 };
 
 // One output's share of a graph evaluation: names the output in the frame

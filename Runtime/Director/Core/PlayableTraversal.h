@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include "Runtime/Utilities/dynamic_array.h"
+
 class Playable;
+struct PlayableInput;
 class PlayableOutput;
 
 enum PlayableEvaluationKind : int32_t
@@ -64,3 +67,78 @@ void TraversePlayables(PlayableVisitor& visitor, PlayableTraversalContext& conte
 // The per-frame visit: once per frame id, consumes delays, advances playing
 // clocks, notifies play-state changes and prepares the frame.
 bool VisitPlayableForFrame(PlayableTraversalContext& context);
+
+// Counts every change of any playable's ports (connections, input and output
+// counts, the passthrough flag) and every playable's end: a walk flattened at
+// one count stays the tree's shape while the count holds.
+uint32_t GetPlayableTopologyGeneration();
+void NotePlayableTopologyChanged();
+
+// One node of a flattened walk, in the order the recursive walk visits it:
+// the input of its parent's that feeds it and one past its subtree's last
+// entry.
+struct PlayableWalkEntry
+{
+    Playable* playable = nullptr;
+    int32_t parentEntry = -1;
+    int32_t inputIndex = -1;
+    int32_t end = 0;
+    // The input's port as the walk was flattened, for a walk finished on the
+    // live connections.
+    int32_t port = 0;
+    // The parent's input record; its ports array moves only with a topology
+    // change.
+    const PlayableInput* input = nullptr;
+    uint8_t passthrough = 0;
+    // Exactly a Playable, no derived class.
+    uint8_t plain = 0;
+};
+
+// The walk below one output's source, flattened into a pre-ordered node array
+// and rebuilt only when the source, its port or the topology count changes.
+// It visits the nodes in the recursive walk's order with its values; a visit
+// that changes the topology finishes the walk on the live connections, as
+// the recursive walk would. A tree it cannot flatten (a cycle, or more
+// entries than four per playable of the graph and 64) is walked recursively.
+class PlayableFlatWalk
+{
+public:
+    void Traverse(PlayableVisitor& visitor, PlayableTraversalContext& root);
+
+    // For tests: whether the last traversal ran over the flattened array and
+    // how many times it was built.
+    bool LastRanFlat() const { return m_LastRanFlat != 0; }
+    int GetBuildCount() const { return m_BuildCount; }
+    int GetEntryCount() const { return static_cast<int>(m_Entries.size()); }
+
+    struct Values
+    {
+        int32_t playState;
+        float speed;
+        float weight;
+        double delay;
+    };
+    // What a visited node hands its inputs: its delta after the visit, its
+    // values and its input's weight.
+    struct Frame
+    {
+        double delta;
+        Values values;
+        float weight;
+    };
+
+private:
+    void Build(Playable* source, int port);
+    bool Append(int entry, int port, int limit);
+    void FinishLive(PlayableVisitor& visitor, PlayableTraversalContext& root, int entry, bool descend, PlayableTraversalContext* visited);
+
+    dynamic_array<PlayableWalkEntry> m_Entries;
+    dynamic_array<Frame> m_Frames;
+    Playable* m_Source = nullptr;
+    int32_t m_Port = 0;
+    uint32_t m_Generation = 0;
+    int32_t m_BuildCount = 0;
+    uint8_t m_Built = 0;
+    uint8_t m_Usable = 0;
+    uint8_t m_LastRanFlat = 0;
+};
