@@ -235,8 +235,9 @@ private:
     bool m_Native;
 };
 
-// One tree of plain and tracing nodes: a root over two mixers sharing a node,
-// a delayed leaf and a passthrough node over two leaves.
+// One tree of plain and tracing nodes: a root over two mixers sharing a
+// tracing node and a plain one, a delayed leaf and a passthrough node over two
+// leaves.
 struct TraversalTree
 {
     explicit TraversalTree(std::vector<std::string>& log) : log(log)
@@ -251,6 +252,7 @@ struct TraversalTree
         leaf3 = Plain();
         leaf4 = Tracing("leaf4");
         leaf5 = Tracing("leaf5");
+        sharedPlain = Plain();
         ConnectPlayables(mixA, root, -1, -1);
         ConnectPlayables(mixB, root, -1, -1);
         ConnectPlayables(pass, root, -1, -1);
@@ -263,6 +265,10 @@ struct TraversalTree
         ConnectPlayables(shared, mixA, 0, -1);
         ConnectPlayables(shared, mixB, 1, -1);
         ConnectPlayables(leaf3, mixB, -1, -1);
+        sharedPlain->SetOutputCount(2);
+        ConnectPlayables(sharedPlain, mixB, 0, -1);
+        ConnectPlayables(sharedPlain, mixA, 1, -1);
+        ConnectPlayables(Tracing("underShared"), sharedPlain, -1, -1);
         mixA->SetInputWeight(0, 0.75f);
         mixB->SetInputWeight(1, 0.125f);
         leaf2->SetDelay(0.15);
@@ -287,7 +293,7 @@ struct TraversalTree
 
     std::vector<std::string>& log;
     std::vector<std::unique_ptr<Playable>> nodes;
-    Playable *root, *mixA, *pass, *leaf2, *leaf3;
+    Playable *root, *mixA, *pass, *leaf2, *leaf3, *sharedPlain;
     TracingPlayable *mixB, *leaf1, *shared, *leaf4, *leaf5;
 };
 
