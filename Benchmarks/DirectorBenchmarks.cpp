@@ -13,7 +13,9 @@
 // same work per node (the once-per-frame test, effective weight and speed,
 // the clamped clock step); and the making and freeing of one playable with
 // its pooled records, beside new and delete of a plain node with two
-// reserved vectors. The counters give each time and the ratio graph / plain.
+// reserved vectors. The counters give each time and the ratio graph / plain;
+// the evaluation's also the nodes each side visited in its last frame and the
+// sum of their clocks, which must agree.
 // Goals: at most 2.0 for the evaluation, at most 1.5 for the making.
 
 namespace
@@ -110,7 +112,29 @@ void BM_DirectorGraphEvaluationBesidePlainWalk(benchmark::State& state)
         graphSeconds += std::chrono::duration<double>(middle - start).count();
         plainSeconds += std::chrono::duration<double>(end - middle).count();
     }
+    // Both sides must have visited every node in the last frame and stepped
+    // every clock by the same time.
+    int graphVisited = 0;
+    double graphClocks = 0.0;
+    for (Playable& playable : graph->GetPlayables())
+    {
+        graphVisited += playable.GetLastVisitedFrame() == graph->GetFrameCounter() ? 1 : 0;
+        graphClocks += playable.GetTime();
+    }
+    int plainVisited = 0;
+    double plainClocks = 0.0;
+    for (const std::unique_ptr<PlainNode>& node : nodes)
+    {
+        plainVisited += node->lastFrame == frame ? 1 : 0;
+        plainClocks += node->time;
+    }
+    if (graphVisited != plainVisited || graphVisited != static_cast<int>(nodes.size()) || graphClocks != plainClocks)
+        state.SkipWithError("The graph and the plain walk did not do the same work");
     const double iterations = static_cast<double>(state.iterations());
+    state.counters["graph_nodes_visited"] = graphVisited;
+    state.counters["plain_nodes_visited"] = plainVisited;
+    state.counters["graph_clock_sum"] = graphClocks;
+    state.counters["plain_clock_sum"] = plainClocks;
     state.counters["graph_us"] = graphSeconds * 1e6 / iterations;
     state.counters["plain_us"] = plainSeconds * 1e6 / iterations;
     state.counters["ratio"] = plainSeconds > 0.0 ? graphSeconds / plainSeconds : 0.0;

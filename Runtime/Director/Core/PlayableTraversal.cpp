@@ -291,10 +291,13 @@ void PlayableFlatWalk::Traverse(PlayableVisitor& visitor, PlayableTraversalConte
     PlayableFrameInfo& frame = *root.frameInfo;
     visitor.allNative = 1;
     PrepareRoot(frame, *source, root.weight);
-    visitor.allNative &= source->IsNative() ? 1 : 0;
+    // The frame visit of exactly-Playable nodes runs without virtual calls.
+    const bool frameVisit = visitor.visit == &VisitPlayableForFrame;
+    const bool plainRoot = frameVisit && m_Entries[0].plain != 0;
+    visitor.allNative &= (plainRoot ? source->Playable::IsNative() : source->IsNative()) ? 1 : 0;
     if (visitor.allNative == 0 && frame.inJob != 0)
         return;
-    bool descend = visitor.visit(root) || m_Entries[0].passthrough != 0;
+    bool descend = (plainRoot ? VisitForFrame<true>(root) : visitor.visit(root)) || m_Entries[0].passthrough != 0;
     if (GetPlayableTopologyGeneration() != generation)
     {
         FinishLive(visitor, root, 0, descend, nullptr);
@@ -305,8 +308,6 @@ void PlayableFlatWalk::Traverse(PlayableVisitor& visitor, PlayableTraversalConte
     m_Frames[0].delta = root.delta;
     m_Frames[0].values = ValuesBelow(frame, *source);
 
-    // The frame visit of exactly-Playable nodes runs without virtual calls.
-    const bool frameVisit = visitor.visit == &VisitPlayableForFrame;
     const bool fastFrames = frameVisit && frame.evaluationKind == kPlayableEvaluateFrame;
     const uint64_t frameId = frame.frameId;
     const PlayableWalkEntry* entries = m_Entries.data();
