@@ -99,7 +99,11 @@ uint32_t GetPlayableTopologyGeneration()
 
 void NotePlayableTopologyChanged()
 {
-    s_TopologyGeneration.fetch_add(1, std::memory_order_relaxed);
+    // Ports change and playables end on the main thread, away from the walks;
+    // a plain store keeps the making and freeing of playables free of a
+    // locked add. Two racing notes would still move the count past every walk
+    // flattened before either.
+    s_TopologyGeneration.store(s_TopologyGeneration.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void TraversePlayables(PlayableVisitor& visitor, PlayableTraversalContext& context)
