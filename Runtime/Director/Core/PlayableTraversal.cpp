@@ -346,10 +346,14 @@ void PlayableFlatWalk::Traverse(PlayableVisitor& visitor, PlayableTraversalConte
                 root.topologyChanged = 1;
                 playable.SetFlag(kPlayableConnectionsChanged, false);
             }
-            Frame& here = frames[e];
-            here.delta = up.delta;
-            here.weight = input.weight;
-            here.values = ParentValues{kPlayablePlaying, speed, up.values.weight * input.weight, up.values.delay + speed * playable.GetDelay()};
+            // A leaf hands nothing down.
+            if (entry.end != e + 1)
+            {
+                Frame& here = frames[e];
+                here.delta = up.delta;
+                here.weight = input.weight;
+                here.values = ParentValues{kPlayablePlaying, speed, up.values.weight * input.weight, up.values.delay + speed * playable.GetDelay()};
+            }
             ++e;
             continue;
         }
@@ -387,10 +391,13 @@ void PlayableFlatWalk::Traverse(PlayableVisitor& visitor, PlayableTraversalConte
             e = entry.end;
             continue;
         }
-        Frame& here = frames[e];
-        here.delta = context.delta;
-        here.weight = context.weight;
-        here.values = ValuesBelow(frame, *entry.playable);
+        if (entry.end != e + 1)
+        {
+            Frame& here = frames[e];
+            here.delta = context.delta;
+            here.weight = context.weight;
+            here.values = ValuesBelow(frame, *entry.playable);
+        }
         ++e;
     }
 }
