@@ -10,6 +10,7 @@
 #include "App/Media/Movies/VideoTrackDecoder.h"
 #include "Benchmarks/GLESBenchmarkDevice.h"
 #include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/Object.h"
 
 // UncompressedFrameDecoder::DecodeFrame of a 24-bit 640 x 480 bottom-up
 // frame (the reader double hands out the same bytes; the decoder converts
@@ -102,6 +103,18 @@ struct DecodeFixture
         api.glTexStorage2D(GL_TEXTURE_2D, 1, GL_SRGB8, kWidth, kHeight);
         api.glBindTexture(GL_TEXTURE_2D, 0);
         device->InvalidateState();
+    }
+
+    // The frame texture and the baseline's go before the program ends, so
+    // that the device's record of the frame texture does not outlive it.
+    ~DecodeFixture()
+    {
+        if (device == nullptr)
+            return;
+        if (texture.Get() != nullptr)
+            VeltoEngine::Object::DestroyImmediateNoAssets(texture.Get());
+        if (baselineTexture != 0)
+            device->GetApi().glDeleteTextures(1, &baselineTexture);
     }
 };
 
