@@ -180,7 +180,9 @@ uint64_t PackedEntryStart(uint64_t& running, int32_t count, int32_t stride)
 
 void* MapGeometryChunk(GfxDevice& device, GeometryBufferReference* chunk, uint64_t bytes)
 {
-    if (chunk == nullptr)
+    // A reference of the threaded client that no render thread resolved
+    // holds a marker, not a buffer.
+    if (chunk == nullptr || chunk->flag == kGeometryReferenceRenderThread)
         return nullptr;
     if (chunk->mappedData != nullptr)
         return chunk->mappedData;
@@ -363,6 +365,9 @@ void GfxDevice::DrawBuffersFromGeometryJob(const GeometryBufferReference& vertex
     int waitIndex = jobIndex;
     WaitGeometryJob(waitIndex);
     CheckOrReturn(ranges != nullptr || rangeCount == 0, "DrawBuffersFromGeometryJob: no draw ranges");
+    // Unresolved references of the threaded client name no buffer to draw.
+    if (vertexChunk.flag == kGeometryReferenceRenderThread || indexChunk.flag == kGeometryReferenceRenderThread)
+        return;
 
     VertexStreamSource streams[2] = {{vertexChunk.buffer, static_cast<uint32_t>(vertexStride)}, {nullptr, 0}};
     int streamCount = 1;

@@ -70,6 +70,13 @@ GfxBuffer* GfxDevice::CreateGeometryBuffer(GeometryScratch** outScratch, uint32_
     return CreateBuffer(desc);
 }
 
+GfxBuffer* GetRenderThreadGeometryMarker()
+{
+    // Only its address is used: it stands where callers test for a buffer.
+    static uint64_t marker = 0;
+    return reinterpret_cast<GfxBuffer*>(&marker);
+}
+
 void GfxDevice::AcquireGeometryMemory(uint32_t kind, uint64_t count, uint64_t stride)
 {
     const GfxDeviceServices& services = GetGfxDeviceServices();

@@ -78,6 +78,12 @@ struct GfxDeviceServices
     // thread's geometry buffer (AcquireGeometryMemory). Nothing while none is
     // installed.
     void (*reserveThreadGeometry)(GfxDevice& device, uint32_t kind, uint64_t count, uint64_t stride) = nullptr;
+    // Meshes: a reference of flag kGeometryReferenceRenderThread as the
+    // calling thread's current chunk of its kind (buffer and write offset);
+    // an empty reference of the kind when the thread holds no such chunk.
+    // The threaded client's replay resolves such references through it;
+    // while none is installed they resolve to empty references.
+    GeometryBufferReference (*resolveThreadGeometry)(const GeometryBufferReference& reference) = nullptr;
     // Meshes: the declaration of the 88-byte immediate-mode vertex for a
     // channel mask (null while none is installed).
     VertexDeclaration* (*immediateVertexDeclaration)(GfxDevice& device, uint32_t channelMask) = nullptr;

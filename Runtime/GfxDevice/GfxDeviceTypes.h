@@ -324,6 +324,15 @@ struct GeometryBufferReference
 };
 static_assert(sizeof(GeometryBufferReference) == 32);
 
+// The flag of a thread-buffer reference acquired through a device that
+// records for a render thread: the render thread reserves the chunk in its
+// own buffer, so the reference names that thread's current chunk of its kind
+// and holds a marker (GetRenderThreadGeometryMarker) in place of the buffer.
+// The render thread's replay resolves it before the back end sees it.
+constexpr uint8_t kGeometryReferenceRenderThread = 2;
+// The marker's address: never a buffer, never dereferenced.
+GfxBuffer* GetRenderThreadGeometryMarker();
+
 // Kinds of geometry buffers (CreateGeometryBuffer, AcquireGeometryMemory).
 enum GeometryBufferKind : uint32_t
 {

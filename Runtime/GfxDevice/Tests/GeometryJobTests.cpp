@@ -319,6 +319,31 @@ TEST_F(GeometryJobTest, DrawsFromAJobShiftTheirRangesByTheChunkOffsets)
     EXPECT_EQ(2, draw.ranges[99].firstVertex);
 }
 
+// A reference of the threaded client that no render thread resolved holds a
+// marker, not a buffer: the device writes nothing through it, its jobs get
+// no write pointers, and its draw waits for the job and draws nothing.
+TEST_F(GeometryJobTest, AnUnresolvedReferenceOfTheThreadedClientIsNeitherWrittenNorDrawn)
+{
+    MappedMemory memory(m_Device);
+    CapturedDraw draw{};
+    m_Device.SetHook(kGfxOpDrawBuffers, &CaptureDraw, &draw);
+    const GeometryBufferReference unresolved = {GetRenderThreadGeometryMarker(), kGeometryReferenceRenderThread, 1, 0, nullptr};
+    GeometryBufferReference vertexChunk = unresolved;
+    GeometryBufferReference indexChunk = {&m_IndexBuffer, 1, 2, 0, nullptr};
+    DynamicVBOGeometryJobEntry entries[] = {{reinterpret_cast<void*>(1), nullptr, 4, 6, 12, 2}};
+    int jobIndex = AcquireGeometryJobFence(GetGeometryJobTable());
+    ASSERT_TRUE(m_Device.ScheduleDynamicVBOGeometryJobs(jobIndex, &MarkEntry, nullptr, nullptr, entries, 1, &vertexChunk, &indexChunk));
+    const DrawBuffersRange range = {0, 0, 6, 4, 0, 1, 0, 0};
+    m_Device.DrawBuffersFromGeometryJob(vertexChunk, 12, indexChunk, 2, jobIndex, &range, 1, 0);
+    EXPECT_EQ(nullptr, entries[0].vertexData);
+    EXPECT_NE(nullptr, entries[0].indexData) << "the resolved chunk beside it is still written";
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+        if (call.GetOperation() == kGfxOpBeginBufferWrite)
+            EXPECT_NE(GetRenderThreadGeometryMarker(), call.Get<GfxBuffer*>(0)) << "a write was opened through the marker";
+    EXPECT_EQ(0, m_Device.CountCalls(kGfxOpDrawBuffers));
+    EXPECT_TRUE(draw.streams.empty());
+}
+
 TEST_F(GeometryJobTest, DrawBuffersWithIndexBufferUsesItsStride)
 {
     CapturedDraw draw;

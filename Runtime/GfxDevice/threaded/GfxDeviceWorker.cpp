@@ -81,6 +81,27 @@ template <class T> const T& ReadRecord(ThreadedStreamBuffer& stream)
     static_assert(alignof(T) <= 8);
     return *static_cast<const T*>(stream.GetReadDataPointer(sizeof(T), alignof(T) >= 8 ? 8 : 4));
 }
+// A chunk reference as the back end takes it: one acquired through the
+// client names the chunk this (the render) thread reserved for it, which
+// the command before reserved; the marker it holds never reaches the back
+// end. Other references are unchanged.
+GeometryBufferReference ResolveRenderThreadChunk(const GeometryBufferReference& chunk)
+{
+    if (chunk.flag != kGeometryReferenceRenderThread)
+        return chunk;
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    if (services.resolveThreadGeometry != nullptr)
+        return services.resolveThreadGeometry(chunk);
+    GeometryBufferReference none{};
+    none.kind = chunk.kind;
+    return none;
+}
+
+// A reference of the client whose chunk could not be resolved.
+bool LostRenderThreadChunk(const GeometryBufferReference& recorded, const GeometryBufferReference& resolved)
+{
+    return recorded.flag == kGeometryReferenceRenderThread && resolved.buffer == nullptr;
+}
 } // namespace
 
 void AccumulateMainThreadStall(uint32_t waiting)
@@ -817,14 +838,26 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     {
         const DrawBuffersFromGeometryJobRecord r = ReadRecord<DrawBuffersFromGeometryJobRecord>(stream);
         const auto* ranges = static_cast<const DrawBuffersRange*>(ReadArray(stream, sizeof(DrawBuffersRange) * r.rangeCount, 4));
-        device.DrawBuffersFromGeometryJob(r.vertexChunk, r.vertexStride, r.indexChunk, r.indexStride, r.jobIndex,
+        const GeometryBufferReference vertexChunk = ResolveRenderThreadChunk(r.vertexChunk);
+        const GeometryBufferReference indexChunk = ResolveRenderThreadChunk(r.indexChunk);
+        // Without its chunk the draw has nothing to read; its job is still
+        // waited for, as the draw would.
+        if (LostRenderThreadChunk(r.vertexChunk, vertexChunk) || LostRenderThreadChunk(r.indexChunk, indexChunk))
+        {
+            int waited = r.jobIndex;
+            device.WaitGeometryJob(waited);
+            break;
+        }
+        device.DrawBuffersFromGeometryJob(vertexChunk, r.vertexStride, indexChunk, r.indexStride, r.jobIndex,
                                           r.rangeCount != 0 ? ranges : nullptr, r.rangeCount, r.drawInfo);
         break;
     }
     case kGfxCommandScheduleDynamicVBOGeometryJobs:
     {
         ScheduleDynamicVBOGeometryJobsRecord r = ReadRecord<ScheduleDynamicVBOGeometryJobsRecord>(stream);
-        // A chunk without a buffer (absent) is passed as none.
+        r.vertexChunk = ResolveRenderThreadChunk(r.vertexChunk);
+        r.indexChunk = ResolveRenderThreadChunk(r.indexChunk);
+        // A chunk without a buffer (absent, or not resolved) is passed as none.
         device.ScheduleDynamicVBOGeometryJobs(r.jobIndex, r.jobFunction, r.combineFunction, r.fenceCallback, r.entries, r.count,
                                               r.vertexChunk.buffer != nullptr ? &r.vertexChunk : nullptr,
                                               r.indexChunk.buffer != nullptr ? &r.indexChunk : nullptr);

@@ -34,6 +34,11 @@ struct ThreadGeometryKey
     ThreadGeometryKey() { valid = pthread_key_create(&key, nullptr) == 0; }
 };
 
+// How many reservations the calling thread has run. A reservation through a
+// device that records for a render thread runs there, and leaves it as it
+// was.
+thread_local uint64_t t_ReservationsRun = 0;
+
 ThreadGeometryKey& GetThreadGeometryKey()
 {
     static ThreadGeometryKey s_Key;
@@ -218,6 +223,7 @@ bool DeviceUsesScratchGeometry(const GfxDevice& device)
 
 void ReserveThreadGeometry(GfxDevice& device, uint32_t kind, uint64_t count, uint64_t stride)
 {
+    ++t_ReservationsRun;
     if (!IsGeometryKind(kind))
     {
         ErrorString(Format("Geometry reservation of unknown kind %u", kind).c_str());
@@ -226,6 +232,14 @@ void ReserveThreadGeometry(GfxDevice& device, uint32_t kind, uint64_t count, uin
     if (stride != 0 && count > UINT64_MAX / stride)
     {
         ErrorString(Format("Geometry reservation of %" PRIu64 " x %" PRIu64 " bytes is too large", count, stride).c_str());
+        // The chunk before is not this one: a reference resolved on the
+        // render thread would otherwise name it.
+        if (ThreadGeometryBuffers* records = GetThreadGeometryBuffers())
+        {
+            const int index = kind == kGeometryBufferVertex ? 0 : 1;
+            records->chunkOffset[index] = 0;
+            records->chunkEnd[index] = 0;
+        }
         return;
     }
     const uint32_t mode = DecideGeometryBufferMode(device);
@@ -282,7 +296,17 @@ GeometryBufferRecord AcquireThreadGeometryBuffer(GfxDevice& device, uint32_t kin
     GeometryBufferRecord record{};
     if (!IsGeometryKind(kind))
         return record;
+    const uint64_t reservationsBefore = t_ReservationsRun;
     device.AcquireGeometryMemory(kind, count, stride);
+    if (t_ReservationsRun == reservationsBefore && device.IsClient())
+    {
+        // The client sent the reservation to its render thread: the chunk is
+        // that thread's, and its replay resolves this reference.
+        record.buffer = GetRenderThreadGeometryMarker();
+        record.flag = kGeometryReferenceRenderThread;
+        record.kind = static_cast<int32_t>(kind);
+        return record;
+    }
     const ThreadGeometryBuffers* records = GetThreadGeometryBuffers();
     if (records == nullptr)
         return record;
@@ -308,12 +332,27 @@ uint64_t GetThreadGeometryOffset(const GeometryBufferRecord& record)
 
 GeometryBufferRecord ResolveThreadGeometryBuffer(const GeometryBufferRecord& record)
 {
-    if (record.flag != 0 || !IsGeometryKind(static_cast<uint32_t>(record.kind)))
+    const bool renderThreadChunk = record.flag == kGeometryReferenceRenderThread;
+    if ((record.flag != 0 && !renderThreadChunk) || !IsGeometryKind(static_cast<uint32_t>(record.kind)))
         return record;
     GeometryBufferRecord resolved{};
     resolved.kind = record.kind;
-    if (const ThreadGeometryBuffers* records = GetThreadGeometryBuffers())
-        resolved.buffer = records->slots[record.kind == kGeometryBufferVertex ? 0 : 1].buffer;
+    const ThreadGeometryBuffers* records = GetThreadGeometryBuffers();
+    if (records == nullptr)
+        return resolved;
+    const int index = record.kind == kGeometryBufferVertex ? 0 : 1;
+    if (!renderThreadChunk)
+    {
+        resolved.buffer = records->slots[index].buffer;
+        return resolved;
+    }
+    // The chunk the last reservation of the kind made on this thread; none
+    // when it failed.
+    if (records->chunkEnd[index] > records->chunkOffset[index])
+    {
+        resolved.buffer = records->slots[index].buffer;
+        resolved.offset = records->chunkOffset[index];
+    }
     return resolved;
 }
 
@@ -496,6 +535,7 @@ void InstallDynamicGeometry()
     services.destroyDynamicVBO = &DestroyDynamicGeometryVBO;
     services.immediateVertexDeclaration = &ImmediateVertexDeclaration;
     services.reserveThreadGeometry = &ReserveThreadGeometry;
+    services.resolveThreadGeometry = &ResolveThreadGeometryBuffer;
     GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
     setup.releaseFrameGeometryBuffers = &ReleaseTempGeometryBuffers;
     setup.releaseAllGeometryBuffers = &DestroyGeometryBuffers;
@@ -535,6 +575,8 @@ void UninstallDynamicGeometry()
         services.immediateVertexDeclaration = nullptr;
     if (services.reserveThreadGeometry == &ReserveThreadGeometry)
         services.reserveThreadGeometry = nullptr;
+    if (services.resolveThreadGeometry == &ResolveThreadGeometryBuffer)
+        services.resolveThreadGeometry = nullptr;
     if (setup.releaseFrameGeometryBuffers == &ReleaseTempGeometryBuffers)
         setup.releaseFrameGeometryBuffers = nullptr;
     if (setup.releaseAllGeometryBuffers == &DestroyGeometryBuffers)

@@ -63,13 +63,18 @@ bool DeviceUsesScratchGeometry(const GfxDevice& device);
 void ReserveThreadGeometry(GfxDevice& device, uint32_t kind, uint64_t count, uint64_t stride);
 
 // Reserves through the device and names the thread's buffer of the kind; an
-// empty record (no buffer, kind 0) when nothing could be reserved.
+// empty record (no buffer, kind 0) when nothing could be reserved. Through a
+// device client whose render thread ran the reservation, a record of flag
+// kGeometryReferenceRenderThread that names that thread's chunk.
 GeometryBufferRecord AcquireThreadGeometryBuffer(GfxDevice& device, uint32_t kind, uint64_t count, uint64_t stride);
 // The calling thread's write offset for the record's kind; 0 for temporary
 // records and records without a kind.
 uint64_t GetThreadGeometryOffset(const GeometryBufferRecord& record);
 // A thread record as the executing thread's own buffer of its kind (offset
-// and address cleared); other records unchanged.
+// and address cleared); a record of flag kGeometryReferenceRenderThread as
+// the executing thread's current chunk of its kind (buffer and offset, no
+// buffer when its last reservation of the kind failed); other records
+// unchanged.
 GeometryBufferRecord ResolveThreadGeometryBuffer(const GeometryBufferRecord& record);
 
 // Where temporary buffers come from on devices without scratch geometry: the

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,5 +202,57 @@ TEST_F(FlareHaloFrameMesaTest, ACameraWithoutAFlareLayerDrawsNoFlare)
     const int background = BrightnessAround(frames.front(), element);
     for (size_t i = 0; i < frames.size(); ++i)
         ASSERT_LE(BrightnessAround(frames[i], element), background + 2) << "frame " << i;
+}
+
+// The draws of the player's last frame in the Metal call log, the buffers of
+// the per-thread scratch storage named alike ("ScratchBuffer<frame>_<n>",
+// whose n counts the threads that made one, differs with the thread that
+// draws).
+std::vector<std::string> FrameDraws(const std::string& callLog)
+{
+    std::vector<std::string> draws;
+    std::istringstream lines(callLog);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("draw", 0) != 0)
+            continue;
+        const size_t scratch = line.find("ScratchBuffer");
+        if (scratch != std::string::npos)
+        {
+            const size_t end = line.find(' ', scratch);
+            line.replace(scratch, (end == std::string::npos ? line.size() : end) - scratch, "ScratchBuffer");
+        }
+        draws.push_back(line);
+    }
+    return draws;
+}
+
+// Behind the threaded client the halos and the flare write their geometry
+// from the main thread into chunks the render thread reserves: the frame
+// draws the same as on the device used directly, the two halos (21 vertices
+// each) and the flare's three elements (18 indices) included.
+TEST_F(FlareHaloFrameMesaTest, BehindTheThreadedClientTheHalosAndTheFlareAreDrawnAsOnTheDirectDevice)
+{
+    const player_tests::ProgramRun made = player_tests::RunProgram(
+        VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + Path("threaded") + "' --description '" VELTO_FLARE_HALO_SCENE_DESCRIPTION "'", Path("."));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    std::vector<std::vector<std::string>> draws;
+    for (const std::string mode : {"direct", "mt"})
+    {
+        const std::string calls = Path("calls-" + mode + ".txt");
+        const player_tests::ProgramRun run = player_tests::RunProgram(
+            VELTO_PLAYER_PROGRAM, "--home '" + Path("home-" + mode) + "' --data '" + Path("threaded") +
+                                      "' --headless --api metal --frames 20 --metal-calls '" + calls + "' -- -force-gfx-" + mode,
+            Path("."));
+        ASSERT_EQ(run.exitCode, 0) << mode << ": " << run.err;
+        draws.push_back(FrameDraws(player_tests::ReadWholeFile(calls)));
+    }
+    const std::vector<std::string>& direct = draws[0];
+    EXPECT_NE(std::find(direct.begin(), direct.end(), "drawPrimitives:vertexStart:vertexCount:instanceCount: 4 0 42 1"), direct.end())
+        << "no halo draw on the direct device";
+    EXPECT_TRUE(std::any_of(direct.begin(), direct.end(), [](const std::string& draw)
+                            { return draw.find(" 3 18 0 ScratchBuffer ") != std::string::npos; }))
+        << "no flare draw on the direct device";
+    EXPECT_EQ(draws[1], direct);
 }
 } // namespace flare_halo_frame

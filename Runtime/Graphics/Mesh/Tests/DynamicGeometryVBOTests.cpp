@@ -282,6 +282,42 @@ TEST(DynamicGeometryBuffers, AnAppendedChunkThatNoLongerFitsStartsOverAndAGrownO
     EXPECT_TRUE(GetGlobalCallbacks().engineCleanup.IsRegistered(&CleanupThreadGeometryBuffers));
 }
 
+// A reference handed out by a device client names the render thread's chunk:
+// resolved there it is that thread's buffer at its current chunk's offset, as
+// the chunks move along; after a refused reservation of its kind it names no
+// chunk, not the one before. The device's replay finds the resolution among
+// its services.
+TEST(DynamicGeometryBuffers, AReferenceOfTheRenderThreadResolvesToItsCurrentChunkAndToNoneAfterARefusedReservation)
+{
+    GeometryTestDevice device;
+    ScopedDynamicGeometry geometry(device);
+    EXPECT_EQ(GetGfxDeviceServices().resolveThreadGeometry, &ResolveThreadGeometryBuffer);
+    GeometryBufferRecord marked{GetRenderThreadGeometryMarker(), kGeometryReferenceRenderThread, kGeometryBufferVertex, 0, nullptr};
+    EXPECT_EQ(nullptr, ResolveThreadGeometryBuffer(marked).buffer) << "no reservation yet";
+    const GeometryBufferRecord first = AcquireThreadGeometryBuffer(device, kGeometryBufferVertex, 16, 32);
+    const GeometryBufferRecord second = AcquireThreadGeometryBuffer(device, kGeometryBufferVertex, 4, 32);
+    ASSERT_NE(nullptr, second.buffer);
+    ASSERT_EQ(512u, second.offset);
+    const GeometryBufferRecord resolved = ResolveThreadGeometryBuffer(marked);
+    EXPECT_EQ(first.buffer, resolved.buffer);
+    EXPECT_EQ(512u, resolved.offset);
+    EXPECT_EQ(0, resolved.flag);
+    EXPECT_EQ(kGeometryBufferVertex, resolved.kind);
+    EXPECT_EQ(nullptr, resolved.mappedData);
+
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, AcquireThreadGeometryBuffer(device, kGeometryBufferVertex, UINT64_MAX / 2, 4).buffer);
+        EXPECT_EQ(1u, log.Count(kLogTypeError));
+    }
+    const GeometryBufferRecord refused = ResolveThreadGeometryBuffer(marked);
+    EXPECT_EQ(nullptr, refused.buffer) << "a refused reservation left the chunk before it in place";
+    EXPECT_EQ(kGeometryBufferVertex, refused.kind);
+    GeometryBufferRecord markedIndex = marked;
+    markedIndex.kind = kGeometryBufferIndex;
+    EXPECT_EQ(nullptr, ResolveThreadGeometryBuffer(markedIndex).buffer) << "no index chunk was reserved";
+}
+
 // Orphan mode on the OpenGL ES device: the thread's buffers are rings whose
 // storage is renewed only when a chunk starts over at 0, and no chunk is
 // opened over bytes written earlier into the same storage, which draws
