@@ -107,7 +107,8 @@ void WriteScreenshotsEvery(const std::string& folder, long every)
             const std::string path = (std::filesystem::path(folder) / name).string();
             if (!ios::WritePng(path, frame))
                 std::fprintf(stderr, "velto-player: could not write %s\n", path.c_str());
-        });
+        },
+        every > 0 ? static_cast<uint64_t>(every) : 1);
 }
 
 bool PrepareReadBackFile(const std::string& path, std::string* error)

@@ -177,7 +177,7 @@ void FrameSink::FramePresented(uint32_t renderbuffer, int width, int height)
     }
     std::swap(m_Frame, m_Spare);
     m_FrameUnfinished = true;
-    if (m_PresentObserver)
+    if (m_PresentObserver && m_PresentCount % m_PresentObserverEvery == 0)
     {
         FinishFrame();
         m_PresentObserver(m_Frame, m_PresentCount);

@@ -41,10 +41,16 @@ public:
     // context's bindings) into the image; false on a GL error.
     static bool ReadRenderbuffer(uint32_t renderbuffer, int width, int height, FrameImage* image);
 
-    // Told of every presented frame, read back, with its number (from 1).
-    // Null: nobody. The program sets it before launch; Reset keeps it.
+    // Told of every `every`-th presented frame (numbers from 1), read back
+    // and finished; the frames between are only turned and made opaque when
+    // someone looks at them. Null: nobody. The program sets it before launch;
+    // Reset keeps it.
     using PresentObserver = std::function<void(const FrameImage& frame, uint64_t number)>;
-    void SetPresentObserver(PresentObserver observer) { m_PresentObserver = std::move(observer); }
+    void SetPresentObserver(PresentObserver observer, uint64_t every = 1)
+    {
+        m_PresentObserver = std::move(observer);
+        m_PresentObserverEvery = every > 0 ? every : 1;
+    }
 
     bool HasFrame() const;
     // Once the next present may come, the reference may change under the
@@ -76,6 +82,7 @@ private:
     std::atomic<uint64_t> m_PresentCount{0};
     std::vector<std::string> m_Captured;
     PresentObserver m_PresentObserver;
+    uint64_t m_PresentObserverEvery = 1;
 };
 
 // PNG through libpng: 8-bit RGBA, rows from the top.

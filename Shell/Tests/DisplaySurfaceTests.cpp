@@ -621,6 +621,44 @@ TEST_F(DisplaySurfaceTest, ScreenshotsAreThePresentedPixels)
     EXPECT_EQ(error, "cannot write screenshots into /proc/velto-no-such-folder");
 }
 
+// An observer of every third frame is told, of seven presents, of those
+// whose numbers three divides, each frame finished (rows from the top,
+// opaque); the frames between are finished only when someone looks at them:
+// the last one still reads as the presented pixels.
+TEST_F(DisplaySurfaceTest, AnObserverOfEveryThirdFrameIsToldOfThoseFramesAlone)
+{
+    Seam<DisplayEngineServices>::ScopedOverride displayEngineServicesSeam;
+    s_DefaultWrap = GetDisplayEngineServices().wrapGLSurface;
+    displayEngineServicesSeam->wrapGLSurface = &WrapAndClearGreen;
+    ios::FrameSink& sink = ios::FrameSink::Main();
+    sink.SetKeepsEveryFrame(true);
+    std::vector<uint64_t> told;
+    std::vector<std::vector<uint8_t>> corners;
+    sink.SetPresentObserver(
+        [&](const ios::FrameImage& frame, uint64_t number)
+        {
+            told.push_back(number);
+            corners.push_back(std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.begin() + 4));
+        },
+        3);
+    Main().RecreateSurface(Params(1));
+    const uint64_t first = sink.PresentCount() + 1;
+    for (int present = 0; present < 7; ++present)
+        Main().Present();
+    sink.SetPresentObserver(nullptr);
+
+    std::vector<uint64_t> expected;
+    for (uint64_t number = first; number < first + 7; ++number)
+        if (number % 3 == 0)
+            expected.push_back(number);
+    EXPECT_EQ(told, expected);
+    for (const std::vector<uint8_t>& corner : corners)
+        EXPECT_EQ(corner, (std::vector<uint8_t>{0, 255, 0, 255}));
+    const ios::FrameImage& last = sink.LastFrame();
+    ASSERT_EQ(last.width, 200);
+    EXPECT_EQ(std::vector<uint8_t>(last.pixels.end() - 4, last.pixels.end()), (std::vector<uint8_t>{0, 255, 0, 255}));
+}
+
 TEST(ScreenScaleFactorTest, NativeScaleOrOne)
 {
     ios::Screen::ResetScreens(ios::ScreenSpec{100.0, 50.0, 3.0, 60});
