@@ -185,7 +185,9 @@ public:
     pointer operator->() const { return &**this; }
     HashTableIterator& operator++()
     {
-        // The next live bucket of the bytes already read, else read on.
+        // The next live bucket of the bytes already read, else read on. An
+        // entry erased since those bytes were read is passed over: its byte
+        // is checked again (a read the walk's next step does not wait for).
         const uint32_t rest = m_Live >> 1;
         if (rest != 0)
         {
@@ -193,10 +195,14 @@ public:
             m_Bucket += skip + 1;
             m_Control += skip + 1;
             m_Live = rest >> skip;
-            return *this;
+            if (*m_Control < 0x80) [[likely]]
+                return *this;
         }
-        ++m_Bucket;
-        ++m_Control;
+        else
+        {
+            ++m_Bucket;
+            ++m_Control;
+        }
         SkipFree();
         return *this;
     }
