@@ -19,6 +19,7 @@
 // Goals, against absl::flat_hash_map / flat_hash_set in the same run:
 //   BM_FindMiss  <= 1.5x   (lookups of absent keys)
 //   BM_FindHit   <= 1.2x   (lookups of present keys)
+//   BM_Insert, BM_FindHitAfterChurn, BM_Iterate <= 1.2x
 
 static constexpr int64_t kAppendCount = 1 << 20;
 static constexpr size_t kKeyCount = 2000000;
@@ -96,6 +97,25 @@ template <class Map, class Key> static bool Has(const Map& map, const Key& key)
         return map.find(key) != map.end();
 }
 
+template <class Map, class Key> static void Remove(Map& map, const Key& key)
+{
+    if constexpr (requires { map.Erase(key); })
+        map.Erase(key);
+    else
+        map.erase(key);
+}
+
+// The key an iterator gives: a set's key, a map entry's key.
+template <class Entry> static size_t EntryKeyBits(const Entry& entry)
+{
+    if constexpr (requires { entry.key; })
+        return static_cast<size_t>(uintptr_t(entry.key));
+    else if constexpr (requires { entry.first; })
+        return static_cast<size_t>(uintptr_t(entry.first));
+    else
+        return static_cast<size_t>(uintptr_t(entry));
+}
+
 template <class Map, class Key> static void BM_Insert(benchmark::State& state)
 {
     const std::vector<Key>& keys = Keys<Key>();
@@ -147,6 +167,61 @@ template <class Map, class Key> static void BM_FindMiss(benchmark::State& state)
     Find<Map, Key>(state, false);
 }
 
+// Lookups of present keys after churn: the table filled to Arg entries, then
+// as many rounds again of erasing its oldest key and inserting a new one, so
+// that the lookups meet whatever erased entries leave behind.
+template <class Map, class Key> static void BM_FindHitAfterChurn(benchmark::State& state)
+{
+    const std::vector<Key>& all = Keys<Key>();
+    const size_t count = static_cast<size_t>(state.range(0));
+    Map map;
+    for (size_t i = 0; i < count; ++i)
+        Put(map, all[i], static_cast<int>(i));
+    for (size_t i = count; i < 2 * count; ++i)
+    {
+        Remove(map, all[i - count]);
+        Put(map, all[i], static_cast<int>(i));
+    }
+    std::vector<Key> lookups(all.begin() + count, all.begin() + 2 * count);
+    std::shuffle(lookups.begin(), lookups.end(), std::mt19937(54321));
+    size_t found = 0;
+    for (auto _ : state)
+    {
+        found = 0;
+        for (const Key& key : lookups)
+            found += Has(map, key);
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != count || map.size() != count)
+        state.SkipWithError("lookups after churn found the wrong entries");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// A whole walk over Arg entries, each entry's key read.
+template <class Map, class Key> static void BM_Iterate(benchmark::State& state)
+{
+    const std::vector<Key>& all = Keys<Key>();
+    const size_t count = static_cast<size_t>(state.range(0));
+    Map map;
+    size_t expected = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        Put(map, all[i], static_cast<int>(i));
+        expected += uintptr_t(all[i]);
+    }
+    size_t sum = 0;
+    for (auto _ : state)
+    {
+        sum = 0;
+        for (const auto& entry : map)
+            sum += EntryKeyBits(entry);
+        benchmark::DoNotOptimize(sum);
+    }
+    if (sum != expected)
+        state.SkipWithError("the walk did not visit every entry once");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 #define CONTAINER_BENCHMARKS(Baseline, Peer, Engine, Key)                                                                                  \
     BENCHMARK(BM_Insert<Baseline, Key>)->Unit(benchmark::kMillisecond);                                                                    \
     BENCHMARK(BM_Insert<Peer, Key>)->Unit(benchmark::kMillisecond);                                                                        \
@@ -156,7 +231,13 @@ template <class Map, class Key> static void BM_FindMiss(benchmark::State& state)
     BENCHMARK(BM_FindHit<Engine, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                               \
     BENCHMARK(BM_FindMiss<Baseline, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                            \
     BENCHMARK(BM_FindMiss<Peer, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                                \
-    BENCHMARK(BM_FindMiss<Engine, Key>)->Arg(kSmallCount)->Arg(kLargeCount)
+    BENCHMARK(BM_FindMiss<Engine, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                              \
+    BENCHMARK(BM_FindHitAfterChurn<Baseline, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                   \
+    BENCHMARK(BM_FindHitAfterChurn<Peer, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                       \
+    BENCHMARK(BM_FindHitAfterChurn<Engine, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                     \
+    BENCHMARK(BM_Iterate<Baseline, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                             \
+    BENCHMARK(BM_Iterate<Peer, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                                 \
+    BENCHMARK(BM_Iterate<Engine, Key>)->Arg(kSmallCount)->Arg(kLargeCount)
 
 using StdInt32Map = std::unordered_map<int32_t, int>;
 using StdUInt64Map = std::unordered_map<uint64_t, int>;

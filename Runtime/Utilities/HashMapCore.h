@@ -148,7 +148,10 @@ template <class Key, class Value> struct HashBucket
 };
 
 // Iterates the live buckets in table order. Dereferencing gives the bucket;
-// KeysOnly iterators (sets) give the key.
+// KeysOnly iterators (sets) give the key. The walk reads the control bytes
+// behind the buckets, 16 at a time, and touches only the live buckets: a live
+// bucket's control byte is its hash fragment (top bit clear), a free one's has
+// the top bit set.
 template <class Bucket, bool KeysOnly> class HashTableIterator
 {
 public:
@@ -159,11 +162,17 @@ public:
     using pointer = std::remove_reference_t<reference>*;
 
     HashTableIterator() = default;
-    HashTableIterator(Bucket* bucket, Bucket* end) : m_Bucket(bucket), m_End(end) { SkipFree(); }
-    // At a live bucket or the end, as searches give: nothing to skip.
-    HashTableIterator(Bucket* bucket, Bucket* end, hash_detail::AtEntry) : m_Bucket(bucket), m_End(end)
+    // From `bucket` of the table [begin, end), to its first live bucket on.
+    HashTableIterator(Bucket* begin, Bucket* bucket, Bucket* end)
+        : m_Bucket(bucket), m_Control(ControlOf(begin, bucket, end)), m_ControlEnd(ControlOf(begin, end, end))
     {
-        DebugAssert(m_Bucket == m_End || m_Bucket->hash < hash_detail::kDeletedHash);
+        SkipFree();
+    }
+    // At a live bucket or the end, as searches give: nothing to skip.
+    HashTableIterator(Bucket* begin, Bucket* bucket, Bucket* end, hash_detail::AtEntry)
+        : m_Bucket(bucket), m_Control(ControlOf(begin, bucket, end)), m_ControlEnd(ControlOf(begin, end, end)), m_Live(bucket != end ? 1u : 0u)
+    {
+        DebugAssert(m_Bucket == end || m_Bucket->hash < hash_detail::kDeletedHash);
     }
 
     reference operator*() const
@@ -176,7 +185,24 @@ public:
     pointer operator->() const { return &**this; }
     HashTableIterator& operator++()
     {
-        ++m_Bucket;
+        // The next live bucket of the bytes already read, else read on. An
+        // entry erased since those bytes were read is passed over: its byte
+        // is checked again (a read the walk's next step does not wait for).
+        const uint32_t rest = m_Live >> 1;
+        if (rest != 0)
+        {
+            const uint32_t skip = static_cast<uint32_t>(__builtin_ctz(rest));
+            m_Bucket += skip + 1;
+            m_Control += skip + 1;
+            m_Live = rest >> skip;
+            if (*m_Control < 0x80) [[likely]]
+                return *this;
+        }
+        else
+        {
+            ++m_Bucket;
+            ++m_Control;
+        }
         SkipFree();
         return *this;
     }
@@ -191,14 +217,51 @@ public:
     Bucket* GetBucket() const { return m_Bucket; }
 
 private:
+    // The control bytes start right behind the last bucket.
+    static const uint8_t* ControlOf(Bucket* begin, Bucket* bucket, Bucket* end)
+    {
+        return reinterpret_cast<const uint8_t*>(end) + (bucket - begin);
+    }
+
+    // Moves to the first live bucket from here on, or the end, and keeps the
+    // live bits of the bytes read from there (bit 0: this bucket). Every
+    // control byte of a bucket has 15 more behind it, so a 16-byte read from
+    // any bucket's byte stays inside the table; bytes past the last bucket
+    // (copies of the first ones) are masked off.
     void SkipFree()
     {
-        while (m_Bucket != m_End && m_Bucket->hash >= hash_detail::kDeletedHash)
-            ++m_Bucket;
+        for (size_t left = static_cast<size_t>(m_ControlEnd - m_Control); left != 0;)
+        {
+#if defined(__SSE2__)
+            uint32_t live = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_Control)))) & 0xFFFFu;
+#else
+            uint32_t live = 0;
+            for (uint32_t i = 0; i < hash_detail::kGroupWidth; ++i)
+                live |= uint32_t(m_Control[i] < 0x80) << i;
+#endif
+            if (left < hash_detail::kGroupWidth)
+                live &= (1u << left) - 1;
+            if (live != 0)
+            {
+                const uint32_t skip = static_cast<uint32_t>(__builtin_ctz(live));
+                m_Bucket += skip;
+                m_Control += skip;
+                m_Live = live >> skip;
+                DebugAssert(m_Bucket->hash < hash_detail::kDeletedHash);
+                return;
+            }
+            const size_t step = left < hash_detail::kGroupWidth ? left : hash_detail::kGroupWidth;
+            m_Bucket += step;
+            m_Control += step;
+            left -= step;
+        }
+        m_Live = 0;
     }
 
     Bucket* m_Bucket = nullptr;
-    Bucket* m_End = nullptr;
+    const uint8_t* m_Control = nullptr;    // this bucket's control byte
+    const uint8_t* m_ControlEnd = nullptr; // one past the last bucket's
+    uint32_t m_Live = 0;                   // live bits of the bytes read, from this bucket's on
 };
 
 // The table itself. Callers pass the hash with every key; HashMap, HashSet and
@@ -269,10 +332,13 @@ public:
     template <class... ValueArgs> std::pair<Bucket*, bool> InsertBucket(const Key& key, uint32_t hash, ValueArgs&&... valueArgs)
     {
         const uint32_t stored = hash & hash_detail::kStoredHashMask;
-        Bucket* slot = Probe(key, stored);
-        if (slot->hash == stored)
-            return {slot, false};
-        if (slot->hash == hash_detail::kEmptyHash && m_FreeBuckets == 0)
+        // The search answers from the control bytes whether it found the key
+        // or which kind of free bucket it chose: a new key's bucket is only
+        // written, never read, so the insert does not wait for its cache line.
+        ProbeResult slot = Probe(key, stored);
+        if (slot.kind == ProbeResult::kFound)
+            return {slot.bucket, false};
+        if (slot.kind == ProbeResult::kEmpty && m_FreeBuckets == 0)
         {
             if constexpr (kValueless)
             {
@@ -398,9 +464,23 @@ private:
         return BucketsEnd();
     }
 
+    // What a search for an insert found: the key's bucket, or the bucket the
+    // key would go to and whether that bucket is empty or deleted.
+    struct ProbeResult
+    {
+        enum Kind : uint8_t
+        {
+            kFound,
+            kEmpty,
+            kDeleted
+        };
+        Bucket* bucket;
+        Kind kind;
+    };
+
     // The bucket holding key, else the bucket an insert would use: the first
     // deleted one on the way, else the empty one that ended the search.
-    Bucket* Probe(const Key& key, uint32_t stored) const
+    ProbeResult Probe(const Key& key, uint32_t stored) const
     {
         const size_t first = (stored >> 3) & m_Mask;
         const uint8_t fragment = hash_detail::ControlFragment(stored);
@@ -411,12 +491,16 @@ private:
         {
             Bucket& bucket = m_Buckets[(first + static_cast<size_t>(__builtin_ctz(candidates))) & m_Mask];
             if (bucket.hash == stored && Equal{}(bucket.key, key))
-                return &bucket;
+                return {&bucket, ProbeResult::kFound};
         }
         const uint32_t deleted = group.deleted & searched;
         Bucket* reusable = deleted ? &m_Buckets[(first + static_cast<size_t>(__builtin_ctz(deleted))) & m_Mask] : nullptr;
         if (empty != 0)
-            return reusable ? reusable : &m_Buckets[(first + static_cast<size_t>(__builtin_ctz(empty))) & m_Mask];
+        {
+            if (reusable)
+                return {reusable, ProbeResult::kDeleted};
+            return {&m_Buckets[(first + static_cast<size_t>(__builtin_ctz(empty))) & m_Mask], ProbeResult::kEmpty};
+        }
 
         const uint8_t* control = Control();
         for (ProbeCursor probe = BeyondGroup(first);; probe.index = (probe.index + probe.step++) & m_Mask)
@@ -427,30 +511,36 @@ private:
             {
                 Bucket& bucket = m_Buckets[probe.index];
                 if (bucket.hash == stored && Equal{}(bucket.key, key))
-                    return &bucket;
+                    return {&bucket, ProbeResult::kFound};
             }
             else if (byte == hash_detail::kControlEmpty)
-                return reusable ? reusable : &m_Buckets[probe.index];
+            {
+                if (reusable)
+                    return {reusable, ProbeResult::kDeleted};
+                return {&m_Buckets[probe.index], ProbeResult::kEmpty};
+            }
             else if (byte == hash_detail::kControlDeleted && !reusable)
                 reusable = &m_Buckets[probe.index];
         }
     }
 
-    template <class... ValueArgs> std::pair<Bucket*, bool> Place(Bucket* slot, uint32_t stored, const Key& key, ValueArgs&&... valueArgs)
+    template <class... ValueArgs> std::pair<Bucket*, bool> Place(ProbeResult slot, uint32_t stored, const Key& key, ValueArgs&&... valueArgs)
     {
-        DebugAssert(slot->hash >= hash_detail::kDeletedHash);
-        if (slot->hash == hash_detail::kEmptyHash)
+        DebugAssert(slot.kind != ProbeResult::kFound);
+        DebugAssert(slot.bucket->hash == (slot.kind == ProbeResult::kEmpty ? hash_detail::kEmptyHash : hash_detail::kDeletedHash));
+        if (slot.kind == ProbeResult::kEmpty)
         {
             DebugAssertMsg(m_FreeBuckets > 0, "an insert past the budget would fill the last empty bucket");
             --m_FreeBuckets;
         }
-        ::new (static_cast<void*>(&slot->key)) Key(key);
+        Bucket* bucket = slot.bucket;
+        ::new (static_cast<void*>(&bucket->key)) Key(key);
         if constexpr (!kValueless)
-            ::new (static_cast<void*>(&slot->value)) Value(std::forward<ValueArgs>(valueArgs)...);
-        slot->hash = stored;
-        SetControl(static_cast<size_t>(slot - m_Buckets), hash_detail::ControlFragment(stored));
+            ::new (static_cast<void*>(&bucket->value)) Value(std::forward<ValueArgs>(valueArgs)...);
+        bucket->hash = stored;
+        SetControl(static_cast<size_t>(bucket - m_Buckets), hash_detail::ControlFragment(stored));
         ++m_Count;
-        return {slot, true};
+        return {bucket, true};
     }
 
     // The first empty bucket on the search of a hash in a table without deleted

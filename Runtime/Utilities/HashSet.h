@@ -21,16 +21,16 @@ public:
     size_t bucket_count() const { return m_Table.bucket_count(); }
     MemLabelId get_memory_label() const { return m_Table.get_memory_label(); }
 
-    iterator begin() const { return {m_Table.Buckets(), m_Table.BucketsEnd()}; }
-    iterator end() const { return {m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
+    iterator begin() const { return {m_Table.Buckets(), m_Table.Buckets(), m_Table.BucketsEnd()}; }
+    iterator end() const { return {m_Table.Buckets(), m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
 
-    iterator Find(const Key& key) const { return {m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }
+    iterator Find(const Key& key) const { return {m_Table.Buckets(), m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }
     bool Contains(const Key& key) const { return m_Table.FindBucket(key, Hasher{}(key)) != m_Table.BucketsEnd(); }
 
     std::pair<iterator, bool> Insert(const Key& key)
     {
         const auto [bucket, added] = m_Table.InsertBucket(key, Hasher{}(key));
-        return {iterator(bucket, m_Table.BucketsEnd(), hash_detail::AtEntry{}), added};
+        return {iterator(m_Table.Buckets(), bucket, m_Table.BucketsEnd(), hash_detail::AtEntry{}), added};
     }
 
     bool Erase(const Key& key) { return m_Table.Erase(key, Hasher{}(key)); }

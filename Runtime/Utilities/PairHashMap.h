@@ -30,17 +30,17 @@ public:
     size_t bucket_count() const { return m_Table.bucket_count(); }
     MemLabelId get_memory_label() const { return m_Table.get_memory_label(); }
 
-    iterator begin() const { return {m_Table.Buckets(), m_Table.BucketsEnd()}; }
-    iterator end() const { return {m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
+    iterator begin() const { return {m_Table.Buckets(), m_Table.Buckets(), m_Table.BucketsEnd()}; }
+    iterator end() const { return {m_Table.Buckets(), m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
 
     iterator Find(const void* first, const void* second, uint32_t hash) const
     {
-        return {m_Table.FindBucket({first, second}, hash), m_Table.BucketsEnd(), hash_detail::AtEntry{}};
+        return {m_Table.Buckets(), m_Table.FindBucket({first, second}, hash), m_Table.BucketsEnd(), hash_detail::AtEntry{}};
     }
     std::pair<iterator, bool> Insert(const void* first, const void* second, uint32_t hash, int32_t value)
     {
         const auto [bucket, added] = m_Table.InsertBucket({first, second}, hash, value);
-        return {iterator(bucket, m_Table.BucketsEnd(), hash_detail::AtEntry{}), added};
+        return {iterator(m_Table.Buckets(), bucket, m_Table.BucketsEnd(), hash_detail::AtEntry{}), added};
     }
     bool Erase(const void* first, const void* second, uint32_t hash) { return m_Table.Erase({first, second}, hash); }
     void Erase(iterator position) { m_Table.EraseBucket(position.GetBucket()); }

@@ -341,6 +341,85 @@ TEST(PairHashMap, KeysAreOrderedPairsWithTheCallersHash)
     EXPECT_EQ(sizeof(PairHashMap::Bucket), 32u);
 }
 
+// Walks that start at a found or inserted entry, and walks that erase as they
+// go, on tables smaller than, equal to and larger than the 16 control bytes a
+// walk reads at once. Keys are their bucket times 8, so each lands in its own
+// bucket and table order is bucket order.
+TEST(HashMap, AWalkFromAnyEntryVisitsTheRestInTableOrder)
+{
+    struct Case
+    {
+        size_t buckets;
+        std::vector<uint32_t> slots; // increasing
+    };
+    const Case cases[] = {
+        {4, {0, 2, 3}}, // the control bytes past the last bucket repeat the first ones
+        {8, {7}},
+        {16, {1, 15}},
+        {64, {0, 15, 16, 17, 40, 63}},
+        {4096, {5, 20, 21, 1000, 1001, 2500, 4080, 4095}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.buckets);
+        IdentityMap map;
+        map.Resize(c.buckets);
+        ASSERT_EQ(map.bucket_count(), c.buckets);
+        std::vector<uint32_t> keys;
+        for (uint32_t slot : c.slots)
+        {
+            keys.push_back(slot << 3);
+            map.Insert(slot << 3, static_cast<int>(slot));
+        }
+        ASSERT_EQ(map.bucket_count(), c.buckets);
+        EXPECT_EQ(KeysInTableOrder(map), keys);
+        const auto rest = [&](IdentityMap::iterator it)
+        {
+            std::vector<uint32_t> out;
+            for (; !(it == map.end()); ++it)
+                out.push_back(it->key);
+            return out;
+        };
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            EXPECT_EQ(rest(map.Find(keys[i])), std::vector<uint32_t>(keys.begin() + i, keys.end())) << "from " << keys[i];
+            // The same walk from the iterator an insert gives.
+            ASSERT_TRUE(map.Erase(keys[i]));
+            const auto [it, added] = map.Insert(keys[i], static_cast<int>(i));
+            ASSERT_TRUE(added);
+            EXPECT_EQ(rest(it), std::vector<uint32_t>(keys.begin() + i, keys.end())) << "from the insert of " << keys[i];
+        }
+
+        // An entry erased ahead of a walk, after the walk read its bytes, is
+        // passed over.
+        if (keys.size() >= 3)
+        {
+            auto it = map.begin();
+            ASSERT_TRUE(map.Erase(keys[1]));
+            ++it;
+            ASSERT_FALSE(it == map.end());
+            EXPECT_EQ(it->key, keys[2]);
+            map.Insert(keys[1], 1);
+        }
+
+        // Erasing every other entry during a walk leaves the others, in order.
+        std::vector<uint32_t> kept;
+        bool erase = true;
+        for (auto it = map.begin(); !(it == map.end()); erase = !erase)
+        {
+            auto next = it;
+            ++next;
+            if (erase)
+                map.Erase(it);
+            else
+                kept.push_back(it->key);
+            it = next;
+        }
+        EXPECT_EQ(KeysInTableOrder(map), kept);
+        EXPECT_EQ(map.size(), kept.size());
+    }
+}
+
 TEST(HashSet, InsertingAPresentKeyLeavesTheSetUnchanged)
 {
     HashSet<uint32_t, IdentityHasher> set;
