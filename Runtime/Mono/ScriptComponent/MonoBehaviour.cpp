@@ -1,6 +1,9 @@
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "Host/ManagedRuntime/Class.h"
 #include "Runtime/BaseClasses/AttributeTypeSet.h"
@@ -10,6 +13,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/MainThread.h"
 #include "Runtime/Mono/ExecutionOrder.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Coroutine.h"
@@ -87,6 +91,69 @@ MonoBehaviour::~MonoBehaviour()
     if (m_GUIState != nullptr && freeGUIState != nullptr)
         freeGUIState(m_GUIState);
     m_Reference.Release(*this);
+    LetUpdateTargetGo();
+}
+
+namespace
+{
+// The main thread's update calls in progress, and the releases that wait for
+// none to be.
+int s_UpdateCallDepth = 0;
+std::mutex s_QueuedReleasesMutex;
+std::vector<ScriptingObjectRef> s_QueuedReleases;
+std::atomic<bool> s_HasQueuedReleases{false};
+
+void ApplyQueuedReleases()
+{
+    std::vector<ScriptingObjectRef> released;
+    {
+        std::lock_guard<std::mutex> lock(s_QueuedReleasesMutex);
+        released.swap(s_QueuedReleases);
+        s_HasQueuedReleases.store(false, std::memory_order_relaxed);
+    }
+    // Let go outside the lock: a finalizer may release again.
+    released.clear();
+}
+
+class UpdateCallScope
+{
+public:
+    UpdateCallScope() { ++s_UpdateCallDepth; }
+    ~UpdateCallScope()
+    {
+        if (--s_UpdateCallDepth == 0 && s_HasQueuedReleases.load(std::memory_order_acquire))
+            ApplyQueuedReleases();
+    }
+    UpdateCallScope(const UpdateCallScope&) = delete;
+    UpdateCallScope& operator=(const UpdateCallScope&) = delete;
+};
+} // namespace
+
+void ReleaseScriptInstanceAtSafePoint(ScriptingObjectRef instance)
+{
+    const bool safe = s_UpdateCallDepth == 0 && CurrentThreadIsMainThread();
+    if (instance != nullptr && !safe)
+    {
+        std::lock_guard<std::mutex> lock(s_QueuedReleasesMutex);
+        s_QueuedReleases.push_back(std::move(instance));
+        s_HasQueuedReleases.store(true, std::memory_order_release);
+        return;
+    }
+    instance = nullptr;
+    if (safe && s_HasQueuedReleases.load(std::memory_order_acquire))
+        ApplyQueuedReleases();
+}
+
+size_t GetQueuedScriptInstanceReleaseCount()
+{
+    std::lock_guard<std::mutex> lock(s_QueuedReleasesMutex);
+    return s_QueuedReleases.size();
+}
+
+void MonoBehaviour::LetUpdateTargetGo()
+{
+    if (m_UpdateTarget != nullptr)
+        ReleaseScriptInstanceAtSafePoint(std::move(m_UpdateTarget));
 }
 
 void ReleaseScriptComponentAtEngineCleanup(Object& behaviour)
@@ -133,6 +200,7 @@ void MonoBehaviour::LeaveAllLists()
     m_LateUpdateNode.RemoveFromList();
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    LetUpdateTargetGo();
 }
 
 void MonoBehaviour::PrepareForDestruction()
@@ -276,14 +344,32 @@ void MonoBehaviour::CallUpdateMessage(int message)
 {
     if (m_Reference.IsStateMachineBehaviour())
         return;
-    ScriptingObjectRef instance = GetInstance();
+    // A strong holder's object is called through the counted update target,
+    // taken again only when the holder holds another object; a weak holder's
+    // is resolved and counted per call. Either stays alive through the call:
+    // the target is let go at a safe point only.
+    ScriptingObjectPtr instance = GetScriptingObjectHandle().GetStrongObject();
+    ScriptingObjectRef resolved;
     if (instance == nullptr)
-        return;
+    {
+        LetUpdateTargetGo();
+        resolved = GetInstance();
+        instance = resolved.Get();
+        if (instance == nullptr)
+            return;
+    }
+    else if (instance != m_UpdateTarget.Get())
+    {
+        ScriptingObjectRef previous = std::move(m_UpdateTarget);
+        m_UpdateTarget = instance;
+        ReleaseScriptInstanceAtSafePoint(std::move(previous));
+    }
+    UpdateCallScope scope;
     CallStartIfNeeded();
     ScriptingMethod method = GetMethod(message);
-    if (method == nullptr || !IsScriptInstanceAlive(instance.Get()) || !IsGameObjectActive(*this))
+    if (method == nullptr || !IsScriptInstanceAlive(instance) || !IsGameObjectActive(*this))
         return;
-    CallMessage(*this, instance.Get(), method);
+    CallMessage(*this, instance, method);
 }
 
 void MonoBehaviour::Update()

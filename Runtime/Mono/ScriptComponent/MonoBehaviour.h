@@ -115,6 +115,8 @@ public:
 
 private:
     void LeaveAllLists();
+    // Lets the update target go where no update message is running.
+    void LetUpdateTargetGo();
     bool CanCreateAudioFilter() const;
 
     core::string m_Name;
@@ -124,6 +126,12 @@ private:
     ListNode<Behaviour> m_LateUpdateNode;
     ListNode<MonoBehaviour> m_GUINode;
     ManagedMonoBehaviourRef m_Reference;
+    // The instance the update managers call: counted once when the strong
+    // holder's object is first called, so a frame's update compares one
+    // pointer instead of reading the handle and counting the instance per
+    // call. Let go when the behaviour leaves its lists, when the holder holds
+    // another object or none, and when the behaviour goes.
+    ScriptingObjectRef m_UpdateTarget;
     ListNode<MonoBehaviour> m_RenderObjectNode;
     void* m_GUIState = nullptr;
     int32_t m_GUILayoutValue = 1;
@@ -135,6 +143,16 @@ private:
 };
 
 void RegisterClass_MonoBehaviour(const char* moduleName);
+
+// Lets a counted reference to a script instance go where no update message
+// runs on the main thread: at once on the main thread between update calls;
+// otherwise (inside an update call, or on another thread) queued and let go
+// when the main thread's outermost update call returns, or at its next
+// release between calls. An instance whose behaviour goes during its own
+// Update thus lives until that Update has returned.
+void ReleaseScriptInstanceAtSafePoint(ScriptingObjectRef instance);
+// The releases queued and not yet applied.
+size_t GetQueuedScriptInstanceReleaseCount();
 
 // The object has an instance id and is a script component.
 bool IsObjectMonoBehaviour(const Object* object);

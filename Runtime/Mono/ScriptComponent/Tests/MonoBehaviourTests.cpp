@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/AttributeTypeSet.h"
@@ -127,6 +128,115 @@ TEST_F(MonoBehaviourTest, AScriptWithoutUpdateNeverJoinsTheUpdateManager)
     EXPECT_TRUE(GetBehaviourManager().IsEmpty());
     EXPECT_TRUE(GetLateBehaviourManager().IsEmpty());
     EXPECT_EQ(m_Calls->GetCallCount(), 0u) << "no Start to schedule";
+}
+
+// The update messages a run of the update manager recorded, in order.
+Strings UpdatesOf(const Strings& events)
+{
+    Strings updates;
+    for (const std::string& event : events)
+        if (event.size() > 7 && event.compare(event.size() - 7, 7, ".Update") == 0)
+            updates.push_back(event);
+    return updates;
+}
+
+TEST_F(MonoBehaviourTest, TheUpdateWalkCallsABehaviourEnabledDuringItFromTheNextFrameAndNoneDisabledDuringIt)
+{
+    GameObject* first = MakeGameObject("First");
+    GameObject* joining = MakeGameObject("Joining");
+    GameObject* leaving = MakeGameObject("Leaving");
+    static managed::Object* s_First;
+    s_First = AddScript(*first, sctest::FirstOrderScript::StaticClass(), -100)->GetInstance().Get();
+    static MonoBehaviour* s_Joining;
+    static MonoBehaviour* s_Leaving;
+    s_Joining = AddScript(*joining, sctest::SecondOrderScript::StaticClass(), 0, false);
+    s_Leaving = AddScript(*leaving, sctest::ThirdOrderScript::StaticClass(), 100);
+    GetBehaviourManager().Update();
+    ASSERT_EQ(UpdatesOf(Events()), (Strings{"First.Update", "Leaving.Update"}));
+
+    Events().clear();
+    sctest::ScriptActions::s_AfterUpdate = [](sctest::LifecycleScript& script) {
+        if (&script != s_First)
+            return;
+        s_Joining->SetEnabled(true);
+        s_Leaving->SetEnabled(false);
+    };
+    GetBehaviourManager().Update();
+    EXPECT_EQ(UpdatesOf(Events()), (Strings{"First.Update"})) << "the one enabled waits for the next frame, the one disabled is not called";
+    sctest::ScriptActions::s_AfterUpdate = nullptr;
+    Events().clear();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(UpdatesOf(Events()), (Strings{"First.Update", "Joining.Update"}));
+}
+
+TEST_F(MonoBehaviourTest, TheUpdatedInstanceIsCountedOnceWhileRegisteredAndLetGoWhenTheBehaviourLeaves)
+{
+    GameObject* gameObject = MakeGameObject("Counted");
+    MonoBehaviour* behaviour = AddScript(*gameObject, sctest::LifecycleScript::StaticClass());
+    ScriptingObjectRef instance = behaviour->GetInstance();
+    const int32_t unregistered = instance->GetRefCount();
+    GetBehaviourManager().Update();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(instance->GetRefCount(), unregistered + 1) << "one count for the update target, not one per frame";
+    behaviour->SetEnabled(false);
+    EXPECT_EQ(instance->GetRefCount(), unregistered);
+    EXPECT_EQ(GetQueuedScriptInstanceReleaseCount(), 0u);
+}
+
+TEST_F(MonoBehaviourTest, AnInstanceSetWhileRegisteredIsTheOneUpdatedAndTheFormerOneIsLetGo)
+{
+    GameObject* gameObject = MakeGameObject("Swapped");
+    MonoBehaviour* behaviour = AddScript(*gameObject, sctest::LifecycleScript::StaticClass());
+    GetBehaviourManager().Update();
+    ScriptingObjectRef former = behaviour->GetInstance();
+    managed::Ref<sctest::LifecycleScript> replacement = managed::New<sctest::LifecycleScript>();
+    behaviour->GetMonoBehaviourReference().SetInstance(*behaviour, nullptr);
+    behaviour->GetMonoBehaviourReference().SetInstance(*behaviour, replacement.Get());
+    const int32_t formerCount = former->GetRefCount();
+    static managed::Object* s_Updated;
+    s_Updated = nullptr;
+    sctest::ScriptActions::s_AfterUpdate = [](sctest::LifecycleScript& script) { s_Updated = &script; };
+    GetBehaviourManager().Update();
+    EXPECT_EQ(s_Updated, replacement.GetObject());
+    EXPECT_EQ(former->GetRefCount(), formerCount - 1) << "the former instance's update count let go";
+}
+
+TEST_F(MonoBehaviourTest, ABehaviourDestroyedInItsOwnUpdateLetsItsInstanceGoOnlyAfterTheUpdateReturns)
+{
+    sctest::ScriptActions::s_DestroyGameObjectIn = "Update";
+    GameObject* gameObject = MakeGameObject("Doomed");
+    AddScript(*gameObject, sctest::LifecycleScript::StaticClass());
+    static size_t s_QueuedInUpdate;
+    static int32_t s_CountInUpdate;
+    s_QueuedInUpdate = 0;
+    s_CountInUpdate = 0;
+    sctest::ScriptActions::s_AfterUpdate = [](sctest::LifecycleScript& script) {
+        s_QueuedInUpdate = GetQueuedScriptInstanceReleaseCount();
+        s_CountInUpdate = script.GetRefCount();
+    };
+    GetBehaviourManager().Update();
+    EXPECT_EQ(UpdatesOf(Events()), (Strings{"Doomed.Update"}));
+    EXPECT_EQ(s_QueuedInUpdate, 1u) << "the behaviour went during its Update: its instance waits";
+    EXPECT_EQ(s_CountInUpdate, 1) << "only the waiting release keeps the running instance";
+    EXPECT_EQ(GetQueuedScriptInstanceReleaseCount(), 0u) << "let go once the Update returned";
+    EXPECT_TRUE(GetBehaviourManager().IsEmpty());
+}
+
+TEST_F(MonoBehaviourTest, AReleaseFromAnotherThreadWaitsForTheMainThreadsNextSafePoint)
+{
+    GameObject* gameObject = MakeGameObject("Shared");
+    MonoBehaviour* behaviour = AddScript(*gameObject, sctest::LifecycleScript::StaticClass());
+    ScriptingObjectRef instance = behaviour->GetInstance();
+    const int32_t before = instance->GetRefCount();
+    ScriptingObjectRef extra = instance;
+    std::thread([&extra] { ReleaseScriptInstanceAtSafePoint(std::move(extra)); }).join();
+    EXPECT_EQ(GetQueuedScriptInstanceReleaseCount(), 1u);
+    EXPECT_EQ(instance->GetRefCount(), before + 1) << "not let go on the other thread";
+    GetBehaviourManager().Update();
+    EXPECT_EQ(GetQueuedScriptInstanceReleaseCount(), 0u);
+    EXPECT_EQ(instance->GetRefCount(), before + 1) << "the queued count let go, the update target's taken";
+    behaviour->SetEnabled(false);
+    EXPECT_EQ(instance->GetRefCount(), before);
 }
 
 TEST_F(MonoBehaviourTest, DisablingKeepsCoroutinesAndDeactivatingStopsThem)

@@ -113,11 +113,14 @@ void LifecycleScript::Awake()
 void LifecycleScript::Act(const char* message)
 {
     Record(this, message);
-    if (ScriptActions::s_DestroyGameObjectIn != message)
-        return;
-    ::Object* native = NativeOf(this);
-    if (native != nullptr && native->IsDerivedFrom<Component>())
-        DestroyObjectImmediate(static_cast<Component*>(native)->GetGameObjectPtr());
+    if (ScriptActions::s_DestroyGameObjectIn == message)
+    {
+        ::Object* native = NativeOf(this);
+        if (native != nullptr && native->IsDerivedFrom<Component>())
+            DestroyObjectImmediate(static_cast<Component*>(native)->GetGameObjectPtr());
+    }
+    if (ScriptActions::s_AfterUpdate && std::string(message) == "Update")
+        ScriptActions::s_AfterUpdate(*this);
 }
 
 managed::Ref<managed::IEnumerator> CoroutineScript::YieldNull()
@@ -408,6 +411,7 @@ void ScriptComponentTest::SetUp()
     Events().clear();
     ScriptActions::s_ThrowInAwake = false;
     ScriptActions::s_DestroyGameObjectIn.clear();
+    ScriptActions::s_AfterUpdate = nullptr;
     CoroutineScript::s_Awaited = nullptr;
 }
 
@@ -417,6 +421,7 @@ void ScriptComponentTest::TearDown()
         if (Object* gameObject = InstanceIDToObjectIfLoaded(id))
             DestroyObjectImmediate(gameObject);
     m_GameObjects.clear();
+    ScriptActions::s_AfterUpdate = nullptr;
     CoroutineScript::s_Awaited = nullptr;
     Object::DeleteInstance(m_Calls);
     Object::DeleteInstance(m_Time);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,11 +26,15 @@ std::vector<std::string>& Events();
 void Record(managed::Object* script, const std::string& what);
 
 // What the lifecycle script does besides recording.
+class LifecycleScript;
+
 struct ScriptActions
 {
     static inline bool s_ThrowInAwake = false;
     // The message in which the script destroys its own game object.
     static inline std::string s_DestroyGameObjectIn;
+    // Run at the end of every LifecycleScript's "Update".
+    static inline std::function<void(LifecycleScript&)> s_AfterUpdate;
 };
 
 class LifecycleScript : public mstest::EngineMonoBehaviour
