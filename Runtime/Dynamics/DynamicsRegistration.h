@@ -21,8 +21,9 @@ void RegisterClass_FixedJoint(const char* moduleName);
 void RegisterPhysicsClasses();
 
 // The module's start-up parts (its descriptor's STARTUP): the classes above
-// under the engine module "Physics" (whose initialise and clean-up are the
-// scripting bridge's work), and the three physics systems of the player loop:
+// under the engine module "Physics" (whose initialise and clean-up hand the
+// script component the collision messages' managed records and take them
+// back, PhysicsCollision.h), and the three physics systems of the player loop:
 // "FixedUpdate/PhysicsFixedUpdate", "PreUpdate/PhysicsUpdate" and
 // "EarlyUpdate/PhysicsResetInterpolatedTransformPosition".
 void RegisterDynamicsModule(ModuleRegistration& registration);

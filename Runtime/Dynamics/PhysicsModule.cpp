@@ -15,6 +15,7 @@
 #include "Runtime/Dynamics/MeshCooking.h"
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsCollision.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsRaycast.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -250,7 +251,9 @@ void RegisterPhysicsClasses()
 
 void RegisterDynamicsModule(ModuleRegistration& registration)
 {
-    registration.SetEngineModule("Physics", nullptr, nullptr);
+    // The scripting side of physics while "Physics" is initialised: the
+    // collision messages' managed records (PhysicsCollision.h).
+    registration.SetEngineModule("Physics", &InstallPhysicsScriptingModule, &RemovePhysicsScriptingModule);
     registration.AddClass(&RegisterClass_Rigidbody);
     registration.AddClass(&RegisterClass_Collider);
     registration.AddClass(&RegisterClass_CapsuleCollider);

@@ -4,7 +4,6 @@
 #include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/CullingGroup.bindings.h"
 #include "Runtime/Export/Graphics.bindings.h"
-#include "Runtime/Export/PhysicsCollision.h"
 #include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Export/SceneManager.bindings.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
@@ -113,8 +112,6 @@ void RegisterExportModule(ModuleRegistration& registration)
 {
     // Once the GUI module is initialised, until its clean-up.
     registration.AddEngineModuleWork("IMGUI", &InstallGUIStyleTextureDrawing, &RemoveGUIStyleTextureDrawing);
-    // The scripting side of physics (collision reports, the joint seam).
-    registration.AddEngineModuleWork("Physics", &InstallPhysicsScriptingModule, &RemovePhysicsScriptingModule);
     registration.FillSeam(&InstallAsyncOperationBindings);
     registration.FillSeam(&InstallScriptingWhiteTexture);
     registration.FillSeam(&InstallQualityPreferenceReader);

@@ -5,8 +5,7 @@
 // The bindings module's start-up parts (its descriptor's STARTUP), the
 // wiring between the engine's modules and the managed side:
 // - inside engine modules' records: the GUI styles' texture drawing while
-//   "IMGUI" is initialised (InstallGUIStyleTextureDrawing), the scripting side
-//   of physics while "Physics" is (PhysicsCollision.h);
+//   "IMGUI" is initialised (InstallGUIStyleTextureDrawing);
 // - as the engine initialises (FillSeam, until clean-up where a seam is
 //   put back): the asynchronous operations' bindings; what scene loads ask
 //   (SceneLoadServices: the quality level applied again after every load,

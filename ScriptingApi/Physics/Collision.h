@@ -9,7 +9,7 @@
 #include "ScriptingApi/Physics/PhysicsComponents.h"
 
 // The records a collision message hands to its handler. The engine writes
-// them field by field (Runtime/Export/PhysicsCollision.h holds the offsets it
+// them field by field (Runtime/Dynamics/PhysicsCollision.h holds the offsets it
 // writes at): one contact point is 36 bytes, and a collision carries its
 // points either in an array of its own or in the array the engine shares
 // between messages (exactly one of the two is set).

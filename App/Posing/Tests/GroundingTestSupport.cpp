@@ -9,7 +9,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Export/Physics.bindings.h"
+#include "Runtime/Dynamics/Physics.bindings.h"
 #include "ScriptingApi/Core/Generics.h"
 
 namespace posingtest

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "Runtime/Dynamics/PhysicsJointServices.h"
-#include "Runtime/Export/Joint.bindings.h"
+#include "Runtime/Dynamics/Joint.bindings.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
-#include "Runtime/Export/PhysicsCollision.h"
+#include "Runtime/Dynamics/PhysicsCollision.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Physics/Tests/PhysicsApiTestSupport.h"

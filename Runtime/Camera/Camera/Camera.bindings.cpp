@@ -1,4 +1,4 @@
-#include "Runtime/Export/Camera.bindings.h"
+#include "Runtime/Camera/Camera/Camera.bindings.h"
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BindingSupport/ScriptingBindingHelpers.h"

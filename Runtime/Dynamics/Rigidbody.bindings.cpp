@@ -1,4 +1,4 @@
-#include "Runtime/Export/Rigidbody.bindings.h"
+#include "Runtime/Dynamics/Rigidbody.bindings.h"
 
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

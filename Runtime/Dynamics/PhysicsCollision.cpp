@@ -1,4 +1,4 @@
-#include "Runtime/Export/PhysicsCollision.h"
+#include "Runtime/Dynamics/PhysicsCollision.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Physics.bindings.h"
+#include "Runtime/Dynamics/Physics.bindings.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Collider.bindings.h"
+#include "Runtime/Dynamics/Collider.bindings.h"
 
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"

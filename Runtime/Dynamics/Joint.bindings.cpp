@@ -1,4 +1,4 @@
-#include "Runtime/Export/Joint.bindings.h"
+#include "Runtime/Dynamics/Joint.bindings.h"
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Dynamics/PhysicsJointServices.h"
