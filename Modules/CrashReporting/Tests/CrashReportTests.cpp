@@ -9,7 +9,7 @@
 #include "Modules/CrashReporting/CrashReport.h"
 #include "Modules/CrashReporting/Tests/CrashReportTestSupport.h"
 #include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
-#include "Runtime/Misc/Preferences/PlayerPrefs.h"
+#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 
 namespace
 {

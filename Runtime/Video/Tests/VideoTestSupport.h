@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Modules/Video/BaseVideoTexture.h"
-#include "Modules/Video/WebCamTexture.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Video/BaseVideoTexture.h"
+#include "Runtime/Video/WebCamTexture.h"
 
 // The test video source of BaseVideoTextureTests.cpp.
 void RegisterClass_TestVideoTexture(const char* moduleName);

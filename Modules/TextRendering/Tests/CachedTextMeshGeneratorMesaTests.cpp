@@ -5,11 +5,11 @@
 
 #include "Modules/TextRendering/CachedTextMeshGenerator.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/MesaCoverageTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Graphics/Mesh/Tests/GLESDevice/MesaCoverageTestSupport.h"
 
 using namespace TextRendering;
 
