@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkParticleRuns.h"
 #include "Benchmarks/BenchmarkVertexDifference.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/Renderer/MeshParticleGeometry.h"
@@ -140,14 +141,6 @@ double LargestDifference(MeshBench& bench)
     const std::vector<uint8_t> written = bench.out;
     RunScalar(bench);
     return LargestVertexDifference(written, bench.out);
-}
-
-template <class Run> double SecondsPerRun(MeshBench& bench, Run run, int runs)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i)
-        benchmark::DoNotOptimize(run(bench));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
 }
 
 void BM_MeshParticleVerticesAnimatedUV(benchmark::State& state)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Benchmarks/BenchmarkParticleRuns.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
@@ -92,14 +93,6 @@ double RunPlain(ParticleAgingBench& bench)
         }
     }
     return bench.plain[kAgedParticles / 2].position[0];
-}
-
-template <class Run> double SecondsPerRun(ParticleAgingBench& bench, Run run, int runs)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i)
-        benchmark::DoNotOptimize(run(bench));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
 }
 
 void BM_ParticleAgingAndMotion(benchmark::State& state)

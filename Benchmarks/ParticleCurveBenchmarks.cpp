@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Benchmarks/BenchmarkParticleRuns.h"
 #include "Runtime/ParticleSystem/MinMaxCurveEvaluation.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 
@@ -61,14 +62,6 @@ double RunScalar(ParticleCurveBench& bench)
         bench.out[i] = lo + r * (hi - lo);
     }
     return bench.out[kParticles / 2];
-}
-
-template <class Run> double SecondsPerRun(ParticleCurveBench& bench, Run run, int runs)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i)
-        benchmark::DoNotOptimize(run(bench));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
 }
 
 void BM_ParticleCurveFourWide(benchmark::State& state)

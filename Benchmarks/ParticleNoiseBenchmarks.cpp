@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "Benchmarks/BenchmarkParticleRuns.h"
 #include "Runtime/ParticleSystem/Modules/NoiseModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleNoiseJobs.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -84,30 +85,6 @@ double RunScalar(NoiseBench& b)
     return p.animatedVelocity.x[kParticles / 2];
 }
 
-// The particles one run moved: each velocity cleared, then counted where the
-// run left it other than 0. Both sides sample the same field, so their counts
-// match only when each did the whole work.
-template <class Run> double ParticlesMoved(NoiseBench& bench, Run run)
-{
-    ParticleSystemParticles& p = bench.particles;
-    for (size_t i = 0; i < kParticles; ++i)
-        p.animatedVelocity.x[i] = p.animatedVelocity.y[i] = p.animatedVelocity.z[i] = 0.0f;
-    run(bench);
-    double moved = 0.0;
-    for (size_t i = 0; i < kParticles; ++i)
-        if (p.animatedVelocity.x[i] != 0.0f || p.animatedVelocity.y[i] != 0.0f || p.animatedVelocity.z[i] != 0.0f)
-            moved += 1.0;
-    return moved;
-}
-
-template <class Run> double SecondsPerRun(NoiseBench& bench, Run run, int runs)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i)
-        benchmark::DoNotOptimize(run(bench));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
-}
-
 void BM_ParticleNoise3DSeparateAxes(benchmark::State& state)
 {
     NoiseBench bench;
@@ -117,8 +94,8 @@ void BM_ParticleNoise3DSeparateAxes(benchmark::State& state)
     const double kernel = SecondsPerRun(bench, RunKernel, 10);
     const double scalar = SecondsPerRun(bench, RunScalar, 10);
     state.counters["ratio"] = scalar > 0.0 ? kernel / scalar : 0.0;
-    state.counters["kernel_particles"] = ParticlesMoved(bench, RunKernel);
-    state.counters["scalar_particles"] = ParticlesMoved(bench, RunScalar);
+    state.counters["kernel_particles"] = AnimatedVelocitiesMoved(bench, bench.particles, kParticles, RunKernel);
+    state.counters["scalar_particles"] = AnimatedVelocitiesMoved(bench, bench.particles, kParticles, RunScalar);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
 }
 BENCHMARK(BM_ParticleNoise3DSeparateAxes);

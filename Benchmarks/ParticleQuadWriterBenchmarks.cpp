@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkParticleRuns.h"
 #include "Benchmarks/BenchmarkVertexDifference.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Geometry/ParticleQuadWriters.h"
@@ -137,14 +138,6 @@ template <class Run> double ParticlesWritten(QuadBench& bench, Run run)
             written += 1.0;
     }
     return written;
-}
-
-template <class Run> double SecondsPerRun(QuadBench& bench, Run run, int runs)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i)
-        benchmark::DoNotOptimize(run(bench));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
 }
 
 void BM_ParticleQuadWriterBillboards(benchmark::State& state)
