@@ -6,9 +6,9 @@
 
 #include "Host/iOS/Assertion.h"
 #include "Host/iOS/SystemLog.h"
+#include "Modules/Video/WebCamCapture.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
-#include "Runtime/Video/WebCamCapture.h"
 #include "Shell/VeltoAppController.h"
 
 namespace

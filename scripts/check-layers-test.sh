@@ -3,15 +3,21 @@
 # cmake/Velto.cmake) and runs check-layers.sh over them: includes along the
 # declared dependencies and within one module of folders pass; an include
 # outside the declared edges, a cycle of dependencies, a folder without a
-# descriptor and an include of such a folder each fail, naming the line.
+# descriptor and an include of such a folder each fail, naming the line; so
+# does an include of a higher layer's header (Runtime below Modules below
+# PlatformDependent), from a source or a test, even along a declared
+# dependency.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 check="$here/check-layers.sh"
 repo="$(cd "$here/.." && pwd)"
 tree="$(mktemp -d)"
+# The checkout's kept upward includes do not occur here.
+export CHECK_LAYERS_KEPT=""
 trap 'rm -rf "$tree"' EXIT
 
 mkdir -p "$tree/Core/Low/Tests" "$tree/Core/High" "$tree/Core/Side" "$tree/Core/Pair" "$tree/Core/Mate"
+mkdir -p "$tree/Runtime/Base/Tests" "$tree/Modules/Kit/Tests" "$tree/PlatformDependent/Entry"
 cat > "$tree/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(LayerCheckTree LANGUAGES CXX)
@@ -22,6 +28,9 @@ add_subdirectory(Core/Low)
 add_subdirectory(Core/High)
 add_subdirectory(Core/Side)
 add_subdirectory(Core/Pair)
+add_subdirectory(Modules/Kit)
+add_subdirectory(Runtime/Base)
+add_subdirectory(PlatformDependent/Entry)
 velto_write_module_graph()
 EOF
 descriptor() { # <folder> <name> <depends...>
@@ -45,6 +54,18 @@ printf '#include "Core/Low/Low.h"\n' > "$tree/Core/Side/Side.cpp"
 printf '#pragma once\n#include "Core/Mate/Mate.h"\n' > "$tree/Core/Pair/Pair.h"
 printf '#pragma once\n#include "Core/High/High.h"\n' > "$tree/Core/Mate/Mate.h"
 printf '#include "Core/Pair/Pair.h"\n' > "$tree/Core/Mate/Mate.cpp"
+# Three layers: the platform entry over a module over the core.
+descriptor Modules/Kit Kit
+descriptor Runtime/Base Base Kit
+descriptor PlatformDependent/Entry Entry Base
+printf '#pragma once\n' > "$tree/Modules/Kit/Kit.h"
+printf '#include "Modules/Kit/Kit.h"\n' > "$tree/Modules/Kit/Kit.cpp"
+printf '#include "Modules/Kit/Kit.h"\n' > "$tree/Modules/Kit/Tests/KitTests.cpp"
+printf '#pragma once\n' > "$tree/Runtime/Base/Base.h"
+printf '#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Base/Base.cpp"
+printf '#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Base/Tests/BaseTests.cpp"
+printf '#pragma once\n#include "Runtime/Base/Base.h"\n' > "$tree/PlatformDependent/Entry/Entry.h"
+printf '#include "PlatformDependent/Entry/Entry.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/PlatformDependent/Entry/Entry.cpp"
 
 configure() {
     cmake -S "$tree" -B "$tree/build/check" -G Ninja > "$tree/configure.log" 2>&1 || { cat "$tree/configure.log"; echo "FAIL: the tree does not configure"; exit 1; }
@@ -86,6 +107,27 @@ rm -r "$tree/Core/New"
 printf '#include "Core/High/High.h"\n#include "Core/Gone/Gone.h"\n' > "$tree/Core/High/High.cpp"
 expect_fail "an include of a folder without a descriptor" "Core/High/High.cpp:2: includes Core/Gone/Gone.h, whose folder belongs to no module descriptor"
 printf '#include "Core/High/High.h"\n' > "$tree/Core/High/High.cpp"
+
+# Runtime/Base depends on Modules/Kit, yet the core includes no module.
+printf '#include "Runtime/Base/Base.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/Runtime/Base/Base.cpp"
+expect_fail "an include of a module from the core" "Runtime/Base/Base.cpp:2: includes Modules/Kit/Kit.h of the layer Modules from the layer Runtime below it"
+printf '#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Base/Base.cpp"
+
+printf '#include "Runtime/Base/Base.h"\n#include "Modules/Kit/Tests/KitTests.h"\n' > "$tree/Runtime/Base/Tests/BaseTests.cpp"
+printf '#pragma once\n' > "$tree/Modules/Kit/Tests/KitTests.h"
+expect_fail "an include of a module's test helper from a core test" "Runtime/Base/Tests/BaseTests.cpp:2: includes Modules/Kit/Tests/KitTests.h of the layer Modules from the layer Runtime below it"
+printf '#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Base/Tests/BaseTests.cpp"
+
+printf '#include "Modules/Kit/Kit.h"\n#include "PlatformDependent/Entry/Entry.h"\n' > "$tree/Modules/Kit/Tests/KitTests.cpp"
+expect_fail "an include of the platform layer from a module's test" "Modules/Kit/Tests/KitTests.cpp:2: includes PlatformDependent/Entry/Entry.h of the layer PlatformDependent from the layer Modules below it"
+printf '#include "Modules/Kit/Kit.h"\n' > "$tree/Modules/Kit/Tests/KitTests.cpp"
+
+# A kept upward include passes while it occurs, and fails once it is gone.
+printf '#include "Runtime/Base/Base.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/Runtime/Base/Base.cpp"
+CHECK_LAYERS_KEPT="Runtime/Base/Base.cpp Modules/Kit/Kit.h" expect_pass "a kept upward include"
+printf '#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Base/Base.cpp"
+CHECK_LAYERS_KEPT="Runtime/Base/Base.cpp Modules/Kit/Kit.h" expect_fail "a kept upward include that is gone" \
+    "the kept upward include of Modules/Kit/Kit.h by Runtime/Base/Base.cpp no longer occurs"
 
 expect_pass "the tree restored"
 echo "check-layers: all cases behave"

@@ -8,11 +8,30 @@
 # dependencies, and on a source or an included header in a folder that no
 # descriptor names.
 #
+# The folders also stand in layers (layers below, from the bottom, a layer's
+# folders joined by commas; a file is in the layer of its deepest listed
+# folder): the engine core (Runtime), its modules (Modules), the scripting
+# bridge's bindings and the player's start-up, which reach into every module
+# (Runtime/Export, Runtime/Misc/Startup), and the engine's platform layer
+# (PlatformDependent). A file, tests included, never includes a header of a
+# layer above its own, even where its descriptor depends on that module: a
+# lower layer that needs an upper one's service declares an interface the
+# upper fills, or the file moves to the layer it belongs to. The upward
+# includes still kept are listed below (kept: "file included" pairs, with
+# the reason); a pair that no longer occurs fails too, so the list only
+# shrinks.
+#
 # Usage: check-layers.sh [root [graph]]
 #   root   the checkout (default: this one)
 #   graph  the module graph (default: <root>/build/check/module-graph.txt,
 #          brought up to date by a build of its no-op target first)
 set -euo pipefail
+layers="Runtime Modules Runtime/Misc/Startup PlatformDependent"
+# The bindings fill the GUI styles' texture drawing (a seam of the GUI
+# module) with the scripts' screen texture drawing, which is the bindings'
+# own and which modules below the GUI module call too.
+# (CHECK_LAYERS_KEPT replaces the list, for the check's own test trees.)
+kept="${CHECK_LAYERS_KEPT-Runtime/Export/GraphicsBlit.bindings.cpp Modules/IMGUI/GUIStyle.h}"
 root="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
 graph="${2:-}"
 cd "$root"
@@ -31,7 +50,7 @@ fi
 find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.c' -o -name '*.cpp' \) -print |
     sed 's|^\./||' | LC_ALL=C sort |
-    awk -v graph="$graph" '
+    awk -v graph="$graph" -v layers="$layers" -v kept="$kept" '
         function owner(path,    folder, best) {
             best = ""
             for (folder in unitOf)
@@ -87,6 +106,17 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
             --depth
             state[u] = 2
         }
+        # The layer of a path (0 outside every listed folder).
+        function layerOf(path,    folder, best, level) {
+            best = ""
+            level = 0
+            for (folder in layerOfFolder)
+                if ((path == folder || index(path, folder "/") == 1) && length(folder) > length(best)) {
+                    best = folder
+                    level = layerOfFolder[folder]
+                }
+            return level
+        }
         function allowed(from, to) {
             if (from == to || (from, to) in reach)
                 return 1
@@ -96,6 +126,17 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
                 (testsOf[to] == from || (from, testsOf[to]) in reach)
         }
         BEGIN {
+            keptCount = split(kept, keptWord, " ")
+            for (i = 1; i + 1 <= keptCount; i += 2)
+                keptPair[keptWord[i], keptWord[i + 1]] = 1
+            levels = split(layers, level, " ")
+            for (i = 1; i <= levels; ++i) {
+                folders = split(level[i], levelFolder, ",")
+                for (j = 1; j <= folders; ++j) {
+                    layerOfFolder[levelFolder[j]] = i
+                    layerFolders[i] = layerFolders[i] (j > 1 ? ", " : "") levelFolder[j]
+                }
+            }
             while ((getline line < graph) > 0) {
                 count = split(line, field, /[ \t]+/)
                 if (field[1] == "unit") {
@@ -138,6 +179,7 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
                 next
             }
             fromUnit = unitOf[from]
+            fromLayer = layerOf(file)
             number = 0
             while ((getline text < file) > 0) {
                 ++number
@@ -150,7 +192,14 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
                 if (!(part[1] in top))
                     continue
                 to = owner(included)
-                if (to == "") {
+                toLayer = layerOf(included)
+                if (fromLayer && toLayer > fromLayer && ((file, included) in keptPair))
+                    keptSeen[file, included] = 1
+                else if (fromLayer && toLayer > fromLayer) {
+                    printf "%s:%d: includes %s of the layer %s from the layer %s below it: include downward only (an interface of the lower layer that the upper fills, or the file moves up)\n",
+                        file, number, included, layerFolders[toLayer], layerFolders[fromLayer]
+                    bad = 1
+                } else if (to == "") {
                     printf "%s:%d: includes %s, whose folder belongs to no module descriptor\n", file, number, included
                     bad = 1
                 } else if (!allowed(fromUnit, unitOf[to])) {
@@ -162,6 +211,12 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
             close(file)
         }
         END {
+            for (pair in keptPair)
+                if (!(pair in keptSeen)) {
+                    split(pair, keptPart, SUBSEP)
+                    printf "check-layers.sh: the kept upward include of %s by %s no longer occurs: take it off the list\n", keptPart[2], keptPart[1]
+                    bad = 1
+                }
             for (folder in unplaced) {
                 printf "%s (%s, ...): the folder belongs to no module descriptor; see Runtime/README.md to add one\n", folder, unplaced[folder]
                 bad = 1

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "Modules/TextRendering/Public/UIVertex.h"
 #include "Modules/TextRendering/RichText.h"
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Graphics/Mesh/UIVertex.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"

@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <string>
 
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
-#include "Runtime/Misc/SystemInfo.h"
-#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
+#include "Runtime/Misc/Preferences/PlayerPrefs.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Utilities/CityHash.h"
 #include "Runtime/Utilities/Guid.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {

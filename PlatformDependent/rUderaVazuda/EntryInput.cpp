@@ -7,6 +7,7 @@
 #include "Host/iOS/KeyCommand.h"
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Window.h"
+#include "Modules/Video/WebCamCapture.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/NewInput/IOSInputBackend.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
@@ -19,7 +20,6 @@
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/InputEventData.h"
 #include "Runtime/Misc/PlayerServices.h"
-#include "Runtime/Video/WebCamCapture.h"
 
 namespace
 {

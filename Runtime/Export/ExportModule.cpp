@@ -1,6 +1,5 @@
 #include "Runtime/Export/ExportModule.h"
 
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/Camera/CullingGroup/CullingGroup.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/CullingGroup.bindings.h"
@@ -9,6 +8,7 @@
 #include "Runtime/Export/SceneManager.bindings.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Misc/Preferences/PlayerPrefs.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/ScriptingWhiteTexture.h"
 #include "Runtime/Mono/MonoManager.h"

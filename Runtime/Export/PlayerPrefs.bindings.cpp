@@ -1,6 +1,6 @@
 #include "Runtime/Export/PlayerPrefs.bindings.h"
 
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
+#include "Runtime/Misc/Preferences/PlayerPrefs.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
 bool PlayerPrefs_TrySetInt(ScriptingStringPtr key, int32_t value)

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "Modules/TextRendering/Public/UIVertex.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
+#include "Runtime/Graphics/Mesh/UIVertex.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"

@@ -11,7 +11,7 @@
 
 // "VeltoEngine.Physics2DModule.dll": the managed face of the 2D physics
 // queries and of the 2D collision messages. The 2D physics engine lies
-// behind the internal calls (Runtime/Export/Physics2D.bindings.h).
+// behind the internal calls (Modules/Physics2D/Physics2D.bindings.h).
 namespace VeltoEngine
 {
 inline constexpr const char* kPhysics2DModuleAssembly = "VeltoEngine.Physics2DModule.dll";

@@ -2,9 +2,9 @@
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/UserDefaults.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
-#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Misc/Preferences/PlayerPrefs.h"
 #include "Shell/Tests/ShellScenarioSupport.h"
 
 namespace

@@ -7,12 +7,12 @@
 #include "Host/iOS/CaptureSession.h"
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/RunLoop.h"
+#include "Modules/Video/WebCamCapture.h"
+#include "Modules/Video/WebCamTexture.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Video/WebCamCapture.h"
-#include "Runtime/Video/WebCamTexture.h"
 #include "Shell/CameraCapture.h"
 
 namespace

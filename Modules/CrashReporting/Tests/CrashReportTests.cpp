@@ -9,7 +9,7 @@
 #include "Modules/CrashReporting/CrashReport.h"
 #include "Modules/CrashReporting/Tests/CrashReportTestSupport.h"
 #include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
+#include "Runtime/Misc/Preferences/PlayerPrefs.h"
 
 namespace
 {

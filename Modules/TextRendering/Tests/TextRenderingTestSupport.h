@@ -17,6 +17,7 @@
 #include "Modules/TextRendering/TextRenderingServices.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -43,36 +44,56 @@ inline const std::vector<char>& DejaVuSansBytes()
     return bytes;
 }
 
-// The classes fonts and text meshes need, registered once per process, and
-// FreeType.
+// Whether this process has registered the font classes: a class may be
+// registered once per process, and the two set-ups below share this.
+inline bool& FontClassesRegisteredForTests()
+{
+    static bool registered = false;
+    return registered;
+}
+
+// The classes fonts and text meshes need besides the object model and the
+// shader and texture classes, registered once per process, with the registry
+// initialised and the classes' hooks run. A test program whose other tests
+// register the object model, the shaders and the textures their own way
+// calls this after them, before any of its font fixtures set up.
+inline void RegisterFontClassesBesideTexturesForTests()
+{
+    if (FontClassesRegisteredForTests())
+        return;
+    FontClassesRegisteredForTests() = true;
+    RegisterClass_Mesh("Core");
+    RegisterClass_Renderer("Core");
+    RegisterClass_MeshRenderer("Core");
+    RegisterClass_TextMesh("TextRendering");
+    RegisterClass_GUIElement("Core");
+    RegisterClass_GUIText("TextRendering");
+    RegisterClass_ScriptMapper("Core");
+    RegisterClass_Material("Core");
+    TextRendering::RegisterClass_Font("TextRendering");
+    InitializeTypeRegistry();
+    RegisterDefaultSafeReadConverters();
+    MessageHandler& handler = GetMessageHandler();
+    handler.Initialize();
+    Renderer::InitializeClass();
+    MeshRenderer::InitializeClass();
+    TextMesh::InitializeClass();
+    handler.BuildSupportTable();
+}
+
+// The classes fonts and text meshes need, registered once per process (with
+// the shader and texture classes unless the program registered the font
+// classes beside its own), and FreeType.
 inline void EnsureFontClassesForTests()
 {
-    static const bool registered = []
+    if (!FontClassesRegisteredForTests())
     {
-        RegisterObjectModelClasses();
-        RegisterClass_Mesh("Core");
-        RegisterClass_Renderer("Core");
-        RegisterClass_MeshRenderer("Core");
-        RegisterClass_TextMesh("TextRendering");
-        RegisterClass_GUIElement("Core");
-        RegisterClass_GUIText("TextRendering");
+        EnsureObjectModelClassesRegisteredForTests();
         RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
-        RegisterClass_Material("Core");
-        TextRendering::RegisterClass_Font("TextRendering");
-        InitializeTypeRegistry();
-        RegisterDefaultSafeReadConverters();
-        MessageHandler& handler = GetMessageHandler();
-        handler.Initialize();
-        Renderer::InitializeClass();
-        MeshRenderer::InitializeClass();
-        TextMesh::InitializeClass();
-        handler.BuildSupportTable();
-        return true;
-    }();
-    (void)registered;
+        RegisterFontClassesBesideTexturesForTests();
+    }
     Texture::InitializeClass();
     Texture2D::InitializeClass();
     TextRendering::Font::InitializeClass();

@@ -7,8 +7,8 @@
 
 #include "Modules/CloudServices/VeltoConnectSettings.h"
 #include "Modules/VeltoAnalytics/AppDeviceInfo.h"
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Misc/Preferences/PlayerPrefs.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Utilities/Guid.h"

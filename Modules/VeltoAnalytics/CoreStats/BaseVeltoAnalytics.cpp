@@ -11,11 +11,11 @@
 #include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/VeltoAnalytics/CoreStats/PersistentValues.h"
 #include "Modules/VeltoAnalytics/DataProducer.h"
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/File/ApplicationFolders.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/Misc/Preferences/PlayerPrefs.h"
 #include "Runtime/Utilities/Word.h"
 
 using namespace VeltoEngine::Analytics;

@@ -4,8 +4,8 @@
 
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Modules/VeltoAnalytics/AppDeviceInfo.h"
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/Preferences/PlayerPrefs.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "PlatformDependent/rUderaVazuda/Video/AVFoundationVideoPlayback.h"
 
+#include "Modules/Video/BaseVideoTexture.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Video/BaseVideoTexture.h"
 
 AVFoundationVideoPlayback::AVFoundationVideoPlayback(bool hasSplitAlpha)
 {

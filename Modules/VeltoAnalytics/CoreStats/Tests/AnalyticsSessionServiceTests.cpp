@@ -8,9 +8,9 @@
 #include "Host/iOS/UserDefaults.h"
 #include "Modules/VeltoAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/VeltoAnalytics/CoreStats/PersistentValues.h"
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/Preferences/PlayerPrefs.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
 
 namespace

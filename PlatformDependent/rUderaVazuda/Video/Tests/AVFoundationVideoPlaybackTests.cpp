@@ -6,13 +6,13 @@
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Host/iOS/Tests/TestMovieSupport.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Modules/Video/BaseVideoTexture.h"
 #include "PlatformDependent/rUderaVazuda/Video/AVFoundationVideoPlayback.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Video/BaseVideoTexture.h"
 
 namespace
 {

@@ -9,28 +9,27 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Host/AudioKit/AudioKit.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ManagedException.h"
-#include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioClip.bindings.h"
 #include "Modules/Audio/Public/AudioListener.bindings.h"
 #include "Modules/Audio/Public/AudioSettings.bindings.h"
 #include "Modules/Audio/Public/AudioSource.bindings.h"
 #include "Modules/Audio/Public/Microphone.bindings.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Modules/Video/BaseVideoTexture.h"
+#include "Modules/Video/Tests/VideoTestSupport.h"
+#include "Modules/Video/WebCamCapture.h"
+#include "Modules/Video/WebCamTexture.bindings.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Scripting/Tests/ScriptingManagerTestSupport.h"
-#include "Runtime/2D/Common/Tests/SpriteTestSupport.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Graphics/Texture/Texture.h"
-#include "Runtime/Video/BaseVideoTexture.h"
-#include "Runtime/Video/WebCamCapture.h"
-#include "Runtime/Video/WebCamTexture.bindings.h"
-
 
 VELTO_MODULE_INTERNAL_CALLS(VeltoAudio)
 VELTO_MODULE_INTERNAL_CALLS(VeltoVideo)
@@ -411,11 +410,11 @@ FakeCapture* s_Capture = nullptr;
 const WebCamCaptureFunctions kFakeCapture = {
     .enumDevices =
         [](void* userData, WebCamCaptureFunctions::DeviceCallback callback)
-        {
-            const int32_t resolutions[] = {640, 480};
-            for (const std::string& name : s_Capture->cameras)
-                callback(userData, name.c_str(), 1, 0, 1, resolutions, 1);
-        },
+    {
+        const int32_t resolutions[] = {640, 480};
+        for (const std::string& name : s_Capture->cameras)
+            callback(userData, name.c_str(), 1, 0, 1, resolutions, 1);
+    },
     .init = [](int, int, int, int, bool, void* record) -> void*
     {
         ++s_Capture->openControllers;
@@ -425,28 +424,13 @@ const WebCamCaptureFunctions kFakeCapture = {
     .stop = [](void*) { --s_Capture->openControllers; },
     .frameSize =
         [](void*, int* width, int* height)
-        {
-            *width = 2;
-            *height = 3;
-        },
+    {
+        *width = 2;
+        *height = 3;
+    },
     .readToMemory = [](void*, void* destination, int width, int height)
     { std::memset(destination, 0xAB, static_cast<size_t>(width) * static_cast<size_t>(height) * 4); },
 };
-
-// The webcam texture's classes beside the texture classes the sprite tests
-// of this program register.
-void EnsureWebCamClassesForTests()
-{
-    static const bool registered = []
-    {
-        EnsureSpriteClassesForTests();
-        RegisterClass_BaseVideoTexture("Audio");
-        RegisterClass_WebCamTexture("Audio");
-        InitializeTypeRegistry();
-        return true;
-    }();
-    (void)registered;
-}
 
 // Real webcam textures over the fake capture, each bound to its managed
 // object and destroyed when the test ends.
@@ -455,10 +439,8 @@ class WebCamBindingsTest : public AudioWebCamBindingsTest
 protected:
     void SetUp() override
     {
-        EnsureWebCamClassesForTests();
+        EnsureVideoClassesForTests();
         AudioWebCamBindingsTest::SetUp();
-        Texture::InitializeClass();
-        BaseVideoTexture::InitializeClass();
         s_Capture = &m_Capture;
         m_CaptureSeam.Install(kFakeCapture);
         scriptingtest::CoreRecordForTests().color32 = managed::ClassOf<int32_t>::Get();

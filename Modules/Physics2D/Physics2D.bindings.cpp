@@ -1,4 +1,4 @@
-#include "Runtime/Export/Physics2D.bindings.h"
+#include "Modules/Physics2D/Physics2D.bindings.h"
 
 #include <cstring>
 

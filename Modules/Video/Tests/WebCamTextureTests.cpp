@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Video/Tests/VideoTestSupport.h"
+#include "Modules/Video/WebCamCapture.h"
+#include "Modules/Video/WebCamTexture.bindings.h"
+#include "Modules/Video/WebCamTexture.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Video/WebCamCapture.h"
-#include "Runtime/Video/WebCamTexture.h"
-#include "Runtime/Video/WebCamTexture.bindings.h"
-#include "Runtime/Video/Tests/VideoTestSupport.h"
 
 namespace
 {
@@ -522,7 +522,8 @@ TEST_F(WebCamTextureTest, TheInternalCallsReadTheFrameAsRGBA)
     EXPECT_EQ(255, rgba[3]);
     std::vector<uint8_t> other(static_cast<size_t>((width + 1) * height * 4), 0);
     ReadWebCamPixelsRGBA32(texture, other.data(), width + 1, height);
-    EXPECT_EQ(std::count(other.begin(), other.end(), 0), static_cast<std::ptrdiff_t>(other.size())) << "a frame of another size is not read";
+    EXPECT_EQ(std::count(other.begin(), other.end(), 0), static_cast<std::ptrdiff_t>(other.size()))
+        << "a frame of another size is not read";
     texture.Stop();
     EXPECT_FALSE(texture.IsPlaying());
 }

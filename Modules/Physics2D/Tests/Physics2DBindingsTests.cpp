@@ -7,14 +7,16 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/ManagedException.h"
+#include "Modules/Physics2D/Physics2D.bindings.h"
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
-#include "Runtime/Export/Physics2D.bindings.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Scripting/InternalCallManifest.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 
 using namespace physics2dtests;
+
+VELTO_MODULE_INTERNAL_CALLS(VeltoPhysics2D)
 
 namespace
 {
@@ -189,7 +191,7 @@ TEST_F(Physics2DBindingsTest, DefaultSceneTriggersSettingAndTheManifestRows)
     EXPECT_TRUE(Physics2D_get_queriesHitTriggers());
 
     size_t count = 0;
-    const InternalCallManifestEntry* entries = GetInternalCallManifest(count);
+    const InternalCallManifestEntry* entries = velto_module_calls_VeltoPhysics2D::GetInternalCallManifest(count);
     size_t rows = 0;
     for (size_t i = 0; i < count; ++i)
     {

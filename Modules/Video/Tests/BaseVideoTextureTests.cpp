@@ -3,12 +3,12 @@
 #include <climits>
 #include <string>
 
+#include "Modules/Video/BaseVideoTexture.h"
+#include "Modules/Video/Tests/VideoTestSupport.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Image/ImageView.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Video/BaseVideoTexture.h"
-#include "Runtime/Video/Tests/VideoTestSupport.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
+#include "Runtime/Misc/Preferences/PlayerPrefs.h"
 
 #include "Host/iOS/UserDefaults.h"
 #include "Host/iOS/Value.h"

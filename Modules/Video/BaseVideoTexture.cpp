@@ -1,4 +1,4 @@
-#include "Runtime/Video/BaseVideoTexture.h"
+#include "Modules/Video/BaseVideoTexture.h"
 
 #include <algorithm>
 #include <limits>
@@ -97,8 +97,8 @@ void BaseVideoTexture::SetVideoSize(int width, int height)
 void BaseVideoTexture::InitVideoMemory(int width, int height)
 {
     if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) && !HasNPOTSupport(false))
-        EmitLog("Warning! Video texture requires non-power-of-two-textures support in hardware.", kLogModeScriptingWarning | kLogModeNoStackTrace,
-                __FILE__, __LINE__, GetInstanceID());
+        EmitLog("Warning! Video texture requires non-power-of-two-textures support in hardware.",
+                kLogModeScriptingWarning | kLogModeNoStackTrace, __FILE__, __LINE__, GetInstanceID());
     SetVideoSize(width, height);
     if (m_UseImageBuffer)
     {
@@ -182,8 +182,8 @@ void BaseVideoTexture::CreateGfxTexture()
             return;
         device.DeleteTexture(GetTextureID());
         const uint32_t bytes = static_cast<uint32_t>(static_cast<uint64_t>(m_VideoWidth) * static_cast<uint64_t>(m_VideoHeight) * 4u);
-        device.UploadTexture2D(GetTextureID(), kTexDim2D, reinterpret_cast<const uint8_t*>(m_ImageBuffer), bytes, m_VideoWidth, m_VideoHeight,
-                               format, 1, 0, 0);
+        device.UploadTexture2D(GetTextureID(), kTexDim2D, reinterpret_cast<const uint8_t*>(m_ImageBuffer), bytes, m_VideoWidth,
+                               m_VideoHeight, format, 1, 0, 0);
         InsertIntoTextureIdMap(GetTextureID(), this);
         m_DidUpdateThisFrame = true;
     }

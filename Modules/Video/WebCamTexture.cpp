@@ -1,11 +1,11 @@
-#include "Runtime/Video/WebCamTexture.h"
+#include "Modules/Video/WebCamTexture.h"
 
 #include <cstring>
 
+#include "Modules/Video/WebCamCapture.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Video/WebCamCapture.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(WebCamTexture, WebCamTexture::kPersistentTypeID, "")
 

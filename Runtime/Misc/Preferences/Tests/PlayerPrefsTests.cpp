@@ -6,7 +6,7 @@
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Host/iOS/UserDefaults.h"
 #include "Host/iOS/Value.h"
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
+#include "Runtime/Misc/Preferences/PlayerPrefs.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Video/WebCamTexture.bindings.h"
+#include "Modules/Video/WebCamTexture.bindings.h"
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/String.h"
@@ -47,7 +47,8 @@ ScriptingArrayRef ResolutionArray(const std::vector<int32_t>& pairs)
     if (!array || array->GetElementSize() != sizeof(ResolutionLayout))
         return ScriptingArrayRef();
     for (int32_t i = 0; i < count; ++i)
-        *static_cast<ResolutionLayout*>(array->GetElementAddress(i)) = {pairs[2 * static_cast<size_t>(i)], pairs[2 * static_cast<size_t>(i) + 1], 0};
+        *static_cast<ResolutionLayout*>(array->GetElementAddress(i)) = {pairs[2 * static_cast<size_t>(i)],
+                                                                        pairs[2 * static_cast<size_t>(i) + 1], 0};
     return array;
 }
 } // namespace

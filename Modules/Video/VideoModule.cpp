@@ -1,10 +1,10 @@
-#include "Runtime/Video/VideoModule.h"
+#include "Modules/Video/VideoModule.h"
 
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Video/BaseVideoTexture.h"
+#include "Modules/Video/WebCamTexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/ModuleRegistration.h"
-#include "Runtime/Video/BaseVideoTexture.h"
-#include "Runtime/Video/WebCamTexture.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Modules/Video/BaseVideoTexture.h"
 #include "Runtime/Utilities/CoreString.h"
-#include "Runtime/Video/BaseVideoTexture.h"
 
 // What every webcam texture adds to a video texture: whether it captures, and
 // its focus point (here, none).
@@ -113,8 +113,8 @@ struct WebCamDeviceEntry
     // The unique name followed by " DepthData" for a colour-and-depth
     // camera, else empty.
     core::string depthCameraName;
-    int32_t flags = 0; // bit 0 front facing, bit 1 auto-focus point
-    int32_t kind = 1;  // 1 wide angle, 2 telephoto, 3 colour and depth
+    int32_t flags = 0;                // bit 0 front facing, bit 1 auto-focus point
+    int32_t kind = 1;                 // 1 wide angle, 2 telephoto, 3 colour and depth
     std::vector<int32_t> resolutions; // (width, height) pairs
 };
 

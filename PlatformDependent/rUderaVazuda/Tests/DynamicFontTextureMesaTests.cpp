@@ -2,10 +2,9 @@
 
 #include <vector>
 
-#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/FontMesaTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
 
 using namespace TextRendering;
 
@@ -20,7 +19,7 @@ class DynamicFontTextureMesaTest : public MesaGLESDeviceSuite<DynamicFontTexture
 protected:
     void BeforeDevice() override
     {
-        EnsureFontClassesForTests();
+        EnsureFontClassesForMesaTests();
         m_TextRenderingServicesSeam.Install(nullptr);
         m_SavedCaps = GetGraphicsCaps();
     }

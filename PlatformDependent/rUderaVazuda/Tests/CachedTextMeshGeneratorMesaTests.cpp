@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "Modules/TextRendering/CachedTextMeshGenerator.h"
-#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
-#include "Runtime/Graphics/Mesh/Tests/GLESDevice/MesaCoverageTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/FontMesaTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/MesaCoverageTestSupport.h"
 
 using namespace TextRendering;
 
@@ -39,7 +39,7 @@ class CachedTextMeshGeneratorMesaTest : public MesaGLESDeviceSuite<CachedTextMes
 protected:
     void BeforeDevice() override
     {
-        EnsureFontClassesForTests();
+        EnsureFontClassesForMesaTests();
         m_TextRenderingServicesSeam.Install(nullptr);
     }
     void SetUp() override

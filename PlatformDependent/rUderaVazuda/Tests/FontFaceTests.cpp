@@ -11,6 +11,7 @@
 #include "Modules/TextRendering/FontFaces.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/SystemFonts.h"
+#include "PlatformDependent/rUderaVazuda/Tests/FontMesaTestSupport.h"
 
 using namespace TextRendering;
 
@@ -50,8 +51,8 @@ protected:
     {
         FcConfig* config = FcConfigCreate();
         ASSERT_NE(config, nullptr);
-        for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf",
-                                 "DejaVuSerif-Bold.ttf"})
+        for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
+                                 "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"})
         {
             const std::string path = std::string(kDejaVuFolder) + file;
             ASSERT_TRUE(FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) << path;
@@ -63,6 +64,7 @@ protected:
 
     void SetUp() override
     {
+        EnsureFontClassesForMesaTests();
         FontTest::SetUp();
         // A fresh library drops the process's installed-font index.
         CleanupFreeType();
@@ -203,8 +205,8 @@ TEST_F(FontFaceTest, FallbackNamesEndWithThePlatformsAndLastResort)
 
 TEST_F(FontFaceTest, RenderingModesPickTheLoadFlags)
 {
-    const std::pair<int32_t, int32_t> modes[] = {
-        {0, FT_LOAD_NO_HINTING}, {1, FT_LOAD_DEFAULT}, {2, FT_LOAD_TARGET_MONO}, {3, FT_LOAD_NO_HINTING}, {7, FT_LOAD_NO_HINTING}, {-1, FT_LOAD_NO_HINTING}};
+    const std::pair<int32_t, int32_t> modes[] = {{0, FT_LOAD_NO_HINTING}, {1, FT_LOAD_DEFAULT},    {2, FT_LOAD_TARGET_MONO},
+                                                 {3, FT_LOAD_NO_HINTING}, {7, FT_LOAD_NO_HINTING}, {-1, FT_LOAD_NO_HINTING}};
     for (const auto& [mode, flags] : modes)
     {
         LogCapture log;
@@ -305,7 +307,8 @@ TEST_F(FontFaceTest, WithoutFreeTypeNothingIsFound)
         LogCapture log;
         CleanupFreeType();
         InitializeFreeType();
-        EXPECT_EQ(log.Messages(), (std::vector<std::string>{"FT_Init_FreeType: cannot allocate memory manager", "Could not initialize FreeType"}));
+        EXPECT_EQ(log.Messages(),
+                  (std::vector<std::string>{"FT_Init_FreeType: cannot allocate memory manager", "Could not initialize FreeType"}));
     }
     EXPECT_EQ(GetFreeTypeLibrary(), nullptr);
     {

@@ -1,21 +1,22 @@
 #pragma once
 
-#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Modules/Video/BaseVideoTexture.h"
+#include "Modules/Video/WebCamTexture.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/Texture/Texture.h"
-#include "Runtime/Video/BaseVideoTexture.h"
-#include "Runtime/Video/WebCamTexture.h"
 
 // The test video source of BaseVideoTextureTests.cpp.
 void RegisterClass_TestVideoTexture(const char* moduleName);
 
-// The classes of these tests, registered once per process, and the class
-// hooks run for each test.
+// The classes of these tests, registered once per process beside the object
+// model whichever of this program's support headers registered it, and the
+// class hooks run for each test.
 inline void EnsureVideoClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
+        EnsureObjectModelClassesRegisteredForTests();
         RegisterClass_Texture("Core");
         RegisterClass_BaseVideoTexture("Audio");
         RegisterClass_WebCamTexture("Audio");

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Video/WebCamTexture.h"
+#include "Modules/Video/WebCamTexture.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // The internal calls of VeltoEngine.WebCamTexture over the native webcam
