@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "App/Frames/EditorSceneServices.h"
+#include "App/Frames/EditorStartup.h"
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameNavigationServices.h"
@@ -43,46 +44,8 @@ namespace
 {
 using ObjectArray = managed::Array<Ref<GameObject>>;
 
-// The engine's key codes Update reads.
-constexpr int32_t kAEscapeKey = 27;
-constexpr int32_t kAGKey = 103;
-constexpr int32_t kAHKey = 104;
-constexpr int32_t kAZKey = 122;
-constexpr int32_t kAXKey = 120;
-constexpr int32_t kALeftControlKey = 306;
-constexpr int32_t kALeftCommandKey = 310;
-constexpr int32_t kALeftShiftKey = 304;
-
-bool AKeyDown(int32_t key)
-{
-    return VeltoEngine::Input::GetKeyDown(static_cast<VeltoEngine::KeyCode>(key));
-}
-
-bool AKeyHeld(int32_t key)
-{
-    return VeltoEngine::Input::GetKey(static_cast<VeltoEngine::KeyCode>(key));
-}
-
-[[noreturn]] void ARaiseMissing(const std::string& what)
-{
-    managed::RaiseNullReferenceException(("The first editor's scene has no " + what + ".").c_str());
-}
-
-Ref<GameObject> AFindNamed(const char* name)
-{
-    Ref<GameObject> found = GameObject::Find(String::Create(name).Get());
-    if (!found)
-        ARaiseMissing(std::string("object named ") + name);
-    return found;
-}
-
-Ref<GameObject> AFindTagged(const char* tag)
-{
-    Ref<GameObject> found = GameObject::FindWithTag(String::Create(tag).Get());
-    if (!found)
-        ARaiseMissing(std::string("object tagged ") + tag);
-    return found;
-}
+// The first editor's scene; a missing partner names it.
+constexpr EditorSceneLookup kAScene("The first editor's scene has no ");
 
 Ref<ObjectArray> AFindAllTagged(const char* tag)
 {
@@ -90,39 +53,11 @@ Ref<ObjectArray> AFindAllTagged(const char* tag)
     return found ? found : managed::NewArray<Ref<GameObject>>(0);
 }
 
-Ref<Transform> ATransformOf(GameObject* gameObject)
-{
-    if (gameObject == nullptr)
-        managed::RaiseNullReferenceException("The object is missing.");
-    return managed::Cast<Transform>(gameObject->get_transform().Get());
-}
-
-Ref<Transform> AFirstChild(GameObject* gameObject)
-{
-    const Ref<Transform> transform = ATransformOf(gameObject);
-    if (transform->get_childCount() == 0)
-        ARaiseMissing(std::string("first child under ") + String::ToUTF8(gameObject->get_name().Get()).c_str());
-    return transform->GetChild(0);
-}
-
-Ref<String> APersistentPath(const char* tail)
-{
-    return managed::Strings::Concat(VeltoEngine::Application::get_persistentDataPath().Get(), String::Create(tail).Get());
-}
-
-template <class T> Ref<T> ARequireComponent(GameObject* gameObject, const char* what)
-{
-    Ref<T> component = gameObject != nullptr ? gameObject->GetComponent<T>() : Ref<T>();
-    if (!component)
-        ARaiseMissing(what);
-    return component;
-}
-
 Ref<managed::Array<Ref<Transform>>> ATransformsOf(ObjectArray& group)
 {
     Ref<managed::Array<Ref<Transform>>> transforms = managed::NewArray<Ref<Transform>>(group.GetLength());
     for (int32_t i = 0; i < group.GetLength(); ++i)
-        (*transforms)[i] = ATransformOf(group[i].Get());
+        (*transforms)[i] = EditorTransformOf(group[i].Get());
     return transforms;
 }
 } // namespace
@@ -131,15 +66,16 @@ void FrameEditorA::Start()
 {
     // 1. The record and the scene objects found by name; the dim background
     // hidden.
-    modeSwitchRecord = ARequireComponent<ModeSwitchRecord>(AFindNamed(ANames::kModeSwitchRecordObjectName).Get(), "mode-switch record");
-    dimBackground = AFindNamed(ANames::kDimBackgroundName);
-    sequenceHost = AFindNamed(ANames::kSequenceHostName);
-    leavingOverlay = AFindNamed(ANames::kLeavingOverlayName);
+    modeSwitchRecord =
+        kAScene.RequireComponent<ModeSwitchRecord>(kAScene.FindNamed(ANames::kModeSwitchRecordObjectName).Get(), "mode-switch record");
+    dimBackground = kAScene.FindNamed(ANames::kDimBackgroundName);
+    sequenceHost = kAScene.FindNamed(ANames::kSequenceHostName);
+    leavingOverlay = kAScene.FindNamed(ANames::kLeavingOverlayName);
     dimBackground->SetActive(false);
 
     // 2. The service object (the view camera's, with the undo history and
     // the audio source) and the mode's stored sound.
-    serviceObject = AFindTagged(ANames::kMainCameraTag);
+    serviceObject = kAScene.FindTagged(ANames::kMainCameraTag);
     appMode = VeltoEngine::PlayerPrefs::GetInt(String::Create(ANames::kAppModeKey).Get(), 0);
     const Ref<String> soundKey =
         managed::Strings::Concat(managed::Strings::ToString(appMode).Get(), String::Create(FramesTexts::kSoundKeySuffix).Get());
@@ -154,15 +90,15 @@ void FrameEditorA::Start()
 
     // 4. The message label and the overlays hidden, the IK components off,
     // the flags clear, the range at frame 1.
-    messageLabel = AFindNamed(ANames::kMessageLabelName);
+    messageLabel = kAScene.FindNamed(ANames::kMessageLabelName);
     messageLabel->SetActive(false);
     messageTimerActive = false;
-    loadingOverlay = AFindNamed(ANames::kLoadingOverlayName);
-    savingOverlay = AFindNamed(ANames::kSavingOverlayName);
+    loadingOverlay = kAScene.FindNamed(ANames::kLoadingOverlayName);
+    savingOverlay = kAScene.FindNamed(ANames::kSavingOverlayName);
     loadingOverlay->SetActive(false);
     savingOverlay->SetActive(false);
     leavingOverlay->SetActive(false);
-    Ref<GameObject> rig = AFindTagged(ANames::kEditorIkRigTag);
+    Ref<GameObject> rig = kAScene.FindTagged(ANames::kEditorIkRigTag);
     ikComponents = rig->GetComponentsInChildren<Posing::IkComponentRoot>();
     for (const Ref<Posing::IkComponentRoot>& component : *ikComponents)
         if (component)
@@ -171,61 +107,50 @@ void FrameEditorA::Start()
     rangeEnd = rangeStart = 1;
 
     // 5. The button parent, the selection display, the editor's folder.
-    buttonParent = AFindNamed(ANames::kButtonParentName);
-    selectionHudObject = AFindNamed(ANames::kSelectionHudObjectName);
+    buttonParent = kAScene.FindNamed(ANames::kButtonParentName);
+    selectionHudObject = kAScene.FindNamed(ANames::kSelectionHudObjectName);
     std::error_code ignored;
-    std::filesystem::create_directories(String::ToUTF8(APersistentPath(ATexts::kEditorFolder).Get()).c_str(), ignored);
+    std::filesystem::create_directories(String::ToUTF8(EditorPersistentPath(ATexts::kEditorFolder).Get()).c_str(), ignored);
 
     // 6. The figure and its partners.
-    rootOrientation = ATransformOf(AFindNamed(ANames::kOrientationHolderName).Get());
-    handleRoot = AFindNamed(ANames::kHandleRootName);
-    figure = AFindNamed(ANames::kFigureName);
+    rootOrientation = EditorTransformOf(kAScene.FindNamed(ANames::kOrientationHolderName).Get());
+    handleRoot = kAScene.FindNamed(ANames::kHandleRootName);
+    figure = kAScene.FindNamed(ANames::kFigureName);
     isPlaying = false;
     captureOnLeave = true;
-    if (!ATransformOf(figure.Get())->Find(String::Create(FramesTexts::kRootPartName).Get()))
-        ARaiseMissing("root part under the figure");
+    if (!EditorTransformOf(figure.Get())->Find(String::Create(FramesTexts::kRootPartName).Get()))
+        kAScene.RaiseMissing("root part under the figure");
     figure->SetActive(false);
-    frameLabel = AFindNamed(ANames::kFrameLabelName);
-    backgroundQuad = AFindNamed(ANames::kBackdropName);
-    blocker = AFindNamed(ANames::kBlockerName);
-    rootHandle = AFindTagged(ANames::kRootHandleTag);
-    rootStartPosition = ATransformOf(rootHandle.Get())->get_position();
-    freePart = AFindNamed(ANames::kFreePartName);
-    anchorCache = ATransformOf(freePart.Get())->get_position();
+    frameLabel = kAScene.FindNamed(ANames::kFrameLabelName);
+    backgroundQuad = kAScene.FindNamed(ANames::kBackdropName);
+    blocker = kAScene.FindNamed(ANames::kBlockerName);
+    rootHandle = kAScene.FindTagged(ANames::kRootHandleTag);
+    rootStartPosition = EditorTransformOf(rootHandle.Get())->get_position();
+    freePart = kAScene.FindNamed(ANames::kFreePartName);
+    anchorCache = EditorTransformOf(freePart.Get())->get_position();
 
     // 7. The start-state value, stored as 1 when absent.
-    const Ref<String> startKey = String::Create(ANames::kEditorStartKey);
-    if (VeltoEngine::PlayerPrefs::HasKey(startKey.Get()))
-        startState = VeltoEngine::PlayerPrefs::GetInt(startKey.Get(), 0);
-    else
-    {
-        VeltoEngine::PlayerPrefs::SetInt(startKey.Get(), 1);
-        startState = 1;
-    }
+    startState = ReadEditorCounterStoredAsOne(ANames::kEditorStartKey);
 
     // 8. The highlight material: anything else is an invalid cast.
-    highlightMaterial = managed::Cast<VeltoEngine::Material>(
-        VeltoEngine::Resources::Load(String::Create(ANames::kHighlightMaterialPath).Get(), VeltoEngine::TypeObjectOf<VeltoEngine::Material>().Get()).Get());
+    highlightMaterial = LoadEditorHighlightMaterial(ANames::kHighlightMaterialPath);
 
     // 9, 10. One frame; the frame label's alpha.
     frameCount = currentFrame = 1;
     previewVisible = false;
-    const Ref<VeltoEngine::UI::Text> labelText = ARequireComponent<VeltoEngine::UI::Text>(frameLabel.Get(), "text on the frame label");
-    VeltoEngine::Color labelColour = labelText->get_color();
-    labelColour.a = 0.74f;
-    labelText->set_color(labelColour);
+    kAScene.SetFrameLabelAlpha(frameLabel.Get(), 0.74f);
 
     // 11. The four ghosts with the counter labels of slots 0 and 2.
     ghosts = managed::NewArray<Ref<FrameEditorAGhost>>(4);
     for (int32_t g = 0; g < 4; ++g)
     {
         Ref<FrameEditorAGhost> ghost = managed::New<FrameEditorAGhost>();
-        ghost->figure = AFindNamed(ANames::kGhostFigureNames[g]);
-        const Ref<Transform> label = AFirstChild(ghost->figure.Get())->Find(String::Create(ANames::kGhostLabelName).Get());
+        ghost->figure = kAScene.FindNamed(ANames::kGhostFigureNames[g]);
+        const Ref<Transform> label = kAScene.FirstChild(ghost->figure.Get())->Find(String::Create(ANames::kGhostLabelName).Get());
         if (g == 0 || g == 2)
         {
             if (!label)
-                ARaiseMissing("counter label on a ghost");
+                kAScene.RaiseMissing("counter label on a ghost");
             ghost->counterLabel = label->get_gameObject();
         }
         (*ghosts)[g] = ghost;
@@ -237,10 +162,10 @@ void FrameEditorA::Start()
     rotatedParts = ATransformsOf(*AFindAllTagged(ANames::kRotationPartTag));
     handles = AFindAllTagged(ANames::kPartHandleTag);
     SetHandlesVisible(false);
-    bones = AFirstChild(figure.Get())->GetComponentsInChildren<Transform>();
+    bones = kAScene.FirstChild(figure.Get())->GetComponentsInChildren<Transform>();
     SetHandlesVisible(true);
     for (const Ref<FrameEditorAGhost>& ghost : *ghosts)
-        ghost->bones = AFirstChild(ghost->figure.Get())->GetComponentsInChildren<Transform>();
+        ghost->bones = kAScene.FirstChild(ghost->figure.Get())->GetComponentsInChildren<Transform>();
 
     // 13. The switches clear; frames 0 and 1 fresh and marked edited.
     for (int32_t f = 0; f < oneShotFlags->GetLength(); ++f)
@@ -257,20 +182,15 @@ void FrameEditorA::Start()
 
     // 14. The label's scale, the sketch overlay, the preview size, the
     // background over the screen and the blocker's collider over it.
-    frameLabelScale = ATransformOf(frameLabel.Get())->get_localScale();
-    sketchObject = AFindNamed(ANames::kSketchOverlayName);
+    frameLabelScale = EditorTransformOf(frameLabel.Get())->get_localScale();
+    sketchObject = kAScene.FindNamed(ANames::kSketchOverlayName);
     const int32_t screenWidth = VeltoEngine::Screen::get_width();
     const int32_t screenHeight = VeltoEngine::Screen::get_height();
     previewRect = VeltoEngine::Rect(0.0f, 0.0f, static_cast<float>(screenWidth), static_cast<float>(screenHeight));
-    EditorSceneGeometry& geometry = GetEditorService<EditorSceneGeometry>();
     // The view camera projects the corner (the geometry's answer says what
     // a missing camera means).
     const Ref<VeltoEngine::Camera> camera = serviceObject->GetComponent<VeltoEngine::Camera>();
-    const Vector3 corner = geometry.ScreenToWorldPoint(camera.Get(), Vector3(static_cast<float>(screenWidth), static_cast<float>(screenHeight), 0.0f));
-    const Vector3 bounds = geometry.RendererBoundsSize(backgroundQuad.Get());
-    ATransformOf(backgroundQuad.Get())->set_localScale(Vector3(2.0f * corner.x / bounds.x, 2.0f * corner.y / bounds.y, 1.0f));
-    const Vector3 covered = geometry.RendererBoundsSize(backgroundQuad.Get());
-    GetEditorService<EditorColliders>().SetBoxSize(blocker.Get(), Vector3(2.0f * covered.x, 0.2f, 2.0f * covered.y));
+    FitEditorBackdropOverTheScreen(camera.Get(), backgroundQuad.Get(), blocker.Get(), screenWidth, screenHeight);
 
     // 15. The start-state rules (values 0 to 12).
     startFlagA = startFlagB = false;
@@ -317,31 +237,31 @@ void FrameEditorA::Start()
     // 19. Timelines, popups, the library, the guide switch's group, the
     // handle modes' buttons and graphics, the project panel, the quit
     // question; what starts hidden.
-    frameTimeline = AFindNamed(ANames::kFrameTimelineName);
-    frameTimelineB = AFindNamed(ANames::kFrameTimelineBName);
+    frameTimeline = kAScene.FindNamed(ANames::kFrameTimelineName);
+    frameTimelineB = kAScene.FindNamed(ANames::kFrameTimelineBName);
     popups = managed::NewArray<Ref<GameObject>>(4);
     for (int32_t p = 0; p < 4; ++p)
-        (*popups)[p] = AFindNamed(ANames::kPopupNames[p]);
-    libraryStrip = AFindNamed(ANames::kPoseStripName);
-    libraryPanel = AFindNamed(ANames::kLibraryPanelName);
-    deletePanelLabel = AFindNamed(ANames::kDeletePanelLabelName);
+        (*popups)[p] = kAScene.FindNamed(ANames::kPopupNames[p]);
+    libraryStrip = kAScene.FindNamed(ANames::kPoseStripName);
+    libraryPanel = kAScene.FindNamed(ANames::kLibraryPanelName);
+    deletePanelLabel = kAScene.FindNamed(ANames::kDeletePanelLabelName);
     guideGroup = AFindAllTagged(ANames::kGuideGroupTag);
-    guideSwitch = AFindNamed(ANames::kGuideSwitchName);
-    guideObject = AFindNamed(ANames::kKeyToggleObjectName);
-    handleButtonA = AFindNamed(ANames::kHandleButtonTName);
-    handleButtonB = AFindNamed(ANames::kHandleButtonRName);
-    feedbackGraphicA = AFindNamed(ANames::kFeedbackGraphicTName);
-    feedbackGraphicB = AFindNamed(ANames::kFeedbackGraphicRName);
-    feedbackCompanionA = AFindNamed(ANames::kAlternateGraphicTName);
-    feedbackCompanionB = AFindNamed(ANames::kAlternateGraphicRName);
+    guideSwitch = kAScene.FindNamed(ANames::kGuideSwitchName);
+    guideObject = kAScene.FindNamed(ANames::kKeyToggleObjectName);
+    handleButtonA = kAScene.FindNamed(ANames::kHandleButtonTName);
+    handleButtonB = kAScene.FindNamed(ANames::kHandleButtonRName);
+    feedbackGraphicA = kAScene.FindNamed(ANames::kFeedbackGraphicTName);
+    feedbackGraphicB = kAScene.FindNamed(ANames::kFeedbackGraphicRName);
+    feedbackCompanionA = kAScene.FindNamed(ANames::kAlternateGraphicTName);
+    feedbackCompanionB = kAScene.FindNamed(ANames::kAlternateGraphicRName);
     feedbackGraphicB->SetActive(false);
     feedbackCompanionB->SetActive(false);
     handleSetA = AFindAllTagged(ANames::kHandleSetATag);
     handleSetB = AFindAllTagged(ANames::kHandleSetBTag);
-    projectPanelObject = AFindNamed(ANames::kProjectPanelObjectName);
-    maxReachedPopup = AFindNamed(ANames::kMaxReachedPopupName);
-    settingsObject = AFindNamed(ANames::kSettingsObjectName);
-    quitQuestion = AFindNamed(ANames::kEscapePanelName);
+    projectPanelObject = kAScene.FindNamed(ANames::kProjectPanelObjectName);
+    maxReachedPopup = kAScene.FindNamed(ANames::kMaxReachedPopupName);
+    settingsObject = kAScene.FindNamed(ANames::kSettingsObjectName);
+    quitQuestion = kAScene.FindNamed(ANames::kEscapePanelName);
     quitQuestion->SetActive(false);
     libraryStrip->SetActive(false);
     for (int32_t p = 0; p < 4; ++p)
@@ -360,14 +280,9 @@ void FrameEditorA::Start()
     // mode's guided sequence.
     if (modeSwitchRecord->pending)
     {
-        const Ref<VeltoEngine::UI::Image> dim = ARequireComponent<VeltoEngine::UI::Image>(dimBackground.Get(), "image on the dim background");
-        VeltoEngine::Color clear = dim->get_color();
-        clear.a = 0.0f;
-        dim->set_color(clear);
-        dimBackground->SetActive(true);
-        sequenceHost->SetActive(true);
-        if (appMode >= 1 && appMode <= 5)
-            GetEditorService<EditorGuidedSequences>().Begin(sequenceHost.Get(), appMode);
+        // Modes 1 to 5 have a guided sequence.
+        BeginPendingEditorTour(kAScene, dimBackground.Get(), "image on the dim background", sequenceHost.Get(), "sequence host",
+                               sequenceHost.Get(), appMode, 5);
     }
     else
     {
@@ -411,7 +326,7 @@ void FrameEditorA::Update()
     }
 
     // 2. The frame label: red on a key frame, empty while playing.
-    const Ref<VeltoEngine::UI::Text> label = ARequireComponent<VeltoEngine::UI::Text>(frameLabel.Get(), "text on the frame label");
+    const Ref<VeltoEngine::UI::Text> label = kAScene.RequireComponent<VeltoEngine::UI::Text>(frameLabel.Get(), "text on the frame label");
     label->set_color(IsCurrentFrameEdited() ? VeltoEngine::Color(1.0f, 0.0f, 0.0f, 1.0f) : VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
     if (isPlaying)
         label->set_text(String::Create("").Get());
@@ -420,26 +335,35 @@ void FrameEditorA::Update()
 
     // 3. Keys, first match wins; all but Escape wait during a capture or
     // the name entry.
-    const bool blocked = captureBlocksKeys || textEntryOpen;
-    if (AKeyHeld(kAEscapeKey))
+    switch (ReadEditorShortcut(captureBlocksKeys || textEntryOpen, ANames::kPlayButtonName))
     {
+    case EditorShortcut::kQuitQuestion:
         isModal = true;
         if (!quitQuestion->get_activeSelf())
             ++openPanelCount;
         quitQuestion->SetActive(true);
-    }
-    else if (!blocked && VeltoEngine::Input::GetButtonDown(String::Create(ANames::kPlayButtonName).Get()))
+        break;
+    case EditorShortcut::kPlayback:
         GetFrameNavigationServices().BeginPlayback(*this);
-    else if (!blocked && AKeyDown(kAGKey))
+        break;
+    case EditorShortcut::kShowGuide:
         guideObject->SetActive(true);
-    else if (!blocked && AKeyDown(kAHKey))
+        break;
+    case EditorShortcut::kHideGuide:
         guideObject->SetActive(false);
-    else if (!blocked && AKeyDown(kAZKey) && (AKeyHeld(kALeftControlKey) || AKeyHeld(kALeftCommandKey) || AKeyHeld(kALeftShiftKey)))
+        break;
+    case EditorShortcut::kUndo:
         RequestUndo();
-    else if (!blocked && AKeyDown(kAZKey))
+        break;
+    case EditorShortcut::kPreviousFrame:
         GoToPreviousFrame();
-    else if (!blocked && AKeyDown(kAXKey))
+        break;
+    case EditorShortcut::kNextFrame:
         GoToNextFrame();
+        break;
+    case EditorShortcut::kNone:
+        break;
+    }
 
     // 4 to 6. The press, scrubbing, the release's jump-undo entry.
     ScrubWithPointer();
@@ -493,10 +417,10 @@ void FrameEditorA::RunDeferredUnload()
     if (PrefsStore::GetFlag(openKey.Get()))
     {
         PrefsStore::TrySetInt(openKey.Get(), false);
-        LoadProjectFile(APersistentPath(ATexts::kAutosavePath).Get());
+        LoadProjectFile(EditorPersistentPath(ATexts::kAutosavePath).Get());
     }
     else if (modeSwitchRecord && modeSwitchRecord->openFrame)
-        LoadProjectFile(APersistentPath(ATexts::kGuidedProjectPath).Get());
+        LoadProjectFile(EditorPersistentPath(ATexts::kGuidedProjectPath).Get());
 }
 
 void FrameEditorA::CancelDeferredUnload()

@@ -19,7 +19,7 @@ using VeltoEngine::GameObject;
 using VeltoEngine::Quaternion;
 using VeltoEngine::Transform;
 using VeltoEngine::Vector3;
-namespace Texts = FrameEditorTexts;
+namespace EditorTexts = FrameEditorTexts;
 
 // The saved-pose library's methods (FrameEditorBPoseLibrary.cpp).
 void DescribeFrameEditorBPoseLibrary(managed::ClassBuilder<FrameEditorB>& d);
@@ -45,7 +45,7 @@ Ref<FrameEditorB::FrameChangedHandler> CurrentFrameChangedB()
 
 Ref<String> NumberFormat()
 {
-    return String::Create(Texts::kNumberFormat);
+    return String::Create(EditorTexts::kNumberFormat);
 }
 
 bool NameIs(GameObject* part, const char* name)
@@ -469,27 +469,27 @@ int32_t FrameEditorB::get_MaxFrames()
 
 Ref<String> FrameEditorB::RootPartName()
 {
-    return String::Create(Texts::kRootPartName);
+    return String::Create(EditorTexts::kRootPartName);
 }
 
 Ref<String> FrameEditorB::YawPartName()
 {
-    return String::Create(Texts::kYawPartName);
+    return String::Create(EditorTexts::kYawPartName);
 }
 
 Ref<String> FrameEditorB::MarkerPartName()
 {
-    return String::Create(Texts::kMarkerPartName);
+    return String::Create(EditorTexts::kMarkerPartName);
 }
 
 Ref<String> FrameEditorB::LateRotatedPartNameA()
 {
-    return String::Create(Texts::kLateRotatedPartNameA);
+    return String::Create(EditorTexts::kLateRotatedPartNameA);
 }
 
 Ref<String> FrameEditorB::LateRotatedPartNameB()
 {
-    return String::Create(Texts::kLateRotatedPartNameB);
+    return String::Create(EditorTexts::kLateRotatedPartNameB);
 }
 
 Ref<Posing::PoseOffsetBone> FrameEditorB::GetPoseOffsetBone()
@@ -516,18 +516,18 @@ void FrameEditorB::StoreFrame(int32_t index)
         const Quaternion rotation = bone->get_rotation();
         (*record->boneRotations)[k] = rotation;
         line->Append(rotation.get_eulerAngles().ToString(format.Get()).Get());
-        line->Append(Texts::kItemSeparator);
+        line->Append(EditorTexts::kItemSeparator);
     }
     const Ref<String> filler = managed::Strings::Concat(Vector3(0.0f, 0.0f, 0.0f).ToString(format.Get()).Get(),
                                                         Quaternion::get_identity().get_eulerAngles().ToString(format.Get()).Get());
     for (int32_t k = boneCount; k < kBoneItems; ++k)
     {
         if (k > boneCount)
-            line->Append(Texts::kItemSeparator);
+            line->Append(EditorTexts::kItemSeparator);
         line->Append(filler.Get());
     }
 
-    line->Append(Texts::kSectionSeparator);
+    line->Append(EditorTexts::kSectionSeparator);
     const int32_t positionCount = positionParts->GetLength();
     for (int32_t j = 0; j < positionCount; ++j)
     {
@@ -536,13 +536,13 @@ void FrameEditorB::StoreFrame(int32_t index)
         const Vector3 position = transform->get_position();
         (*record->partPositions)[j] = position;
         line->Append(position.ToString(format.Get()).Get());
-        if (NameIs(part, Texts::kYawPartName))
+        if (NameIs(part, EditorTexts::kYawPartName))
             record->referenceRotation = Quaternion::Euler(GetPoseOffsetBone()->targetRotation);
-        if (NameIs(part, Texts::kRootPartName))
+        if (NameIs(part, EditorTexts::kRootPartName))
             record->referenceRotation = transform->get_rotation();
     }
 
-    line->Append(Texts::kSectionSeparator);
+    line->Append(EditorTexts::kSectionSeparator);
     const int32_t rotationCount = rotationParts->GetLength();
     for (int32_t j = 0; j < rotationCount; ++j)
     {
@@ -551,9 +551,9 @@ void FrameEditorB::StoreFrame(int32_t index)
         line->Append(rotation.ToString(format.Get()).Get());
     }
 
-    line->Append(Texts::kSectionSeparator);
+    line->Append(EditorTexts::kSectionSeparator);
     line->Append(record->referenceRotation.ToString().Get());
-    line->Append(Texts::kSectionSeparator);
+    line->Append(EditorTexts::kSectionSeparator);
     line->Append(record->edited ? u'1' : u'0');
     const Ref<String> text = line->ToString();
     frameLines->SetItem(index, text);
@@ -598,9 +598,9 @@ void FrameEditorB::ApplyFrame(int32_t index)
     {
         GameObject* part = Element(rotationParts, j);
         const Quaternion rotation = (*record->partRotations)[j];
-        if (NameIs(part, Texts::kLateRotatedPartNameA))
+        if (NameIs(part, EditorTexts::kLateRotatedPartNameA))
             lateRotationA = rotation;
-        else if (NameIs(part, Texts::kLateRotatedPartNameB))
+        else if (NameIs(part, EditorTexts::kLateRotatedPartNameB))
             lateRotationB = rotation;
         else
             TransformOf(part)->set_localRotation(rotation);
@@ -611,7 +611,7 @@ void FrameEditorB::ApplyFrame(int32_t index)
     {
         GameObject* part = Element(positionParts, k);
         const Ref<Transform> transform = TransformOf(part);
-        if (NameIs(part, Texts::kRootPartName))
+        if (NameIs(part, EditorTexts::kRootPartName))
         {
             transform->set_rotation(record->referenceRotation);
             TransformOf(follower.Get())->set_rotation(record->referenceRotation);
@@ -619,13 +619,13 @@ void FrameEditorB::ApplyFrame(int32_t index)
         if (!poseOffsetMode)
             continue;
         const Vector3 position = (*record->partPositions)[k];
-        if (NameIs(part, Texts::kYawPartName))
+        if (NameIs(part, EditorTexts::kYawPartName))
         {
             transform->set_position(position);
             offsetBone->targetPosition = position;
             TransformOf(follower.Get())->set_rotation(record->referenceRotation);
         }
-        else if (NameIs(part, Texts::kMarkerPartName))
+        else if (NameIs(part, EditorTexts::kMarkerPartName))
         {
             transform->set_position(position);
         }
@@ -633,9 +633,9 @@ void FrameEditorB::ApplyFrame(int32_t index)
         {
             transform->RotateAround(TransformOf(pivot.Get())->get_position(), Vector3(0.0f, 1.0f, 0.0f), turn);
             transform->set_position(position);
-            if (NameIs(part, Texts::kLateRotatedPartNameA))
+            if (NameIs(part, EditorTexts::kLateRotatedPartNameA))
                 transform->set_localRotation(lateRotationA);
-            else if (NameIs(part, Texts::kLateRotatedPartNameB))
+            else if (NameIs(part, EditorTexts::kLateRotatedPartNameB))
                 transform->set_localRotation(lateRotationB);
         }
     }

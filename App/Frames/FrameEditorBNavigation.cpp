@@ -21,7 +21,7 @@ using managed::String;
 using VeltoEngine::GameObject;
 using VeltoEngine::Transform;
 using VeltoEngine::Vector3;
-namespace Texts = FrameEditorTexts;
+namespace EditorTexts = FrameEditorTexts;
 
 namespace
 {
@@ -355,10 +355,10 @@ void FrameEditorB::SetFrameCountFromField()
     const Ref<String> labels = managed::Strings::Concat(widgets.TimelineLabelText(frameTimeline.Get()).Get(), String::Create(" ").Get(),
                                                         widgets.TimelineBLabelText(frameTimelineB.Get()).Get());
     const Ref<String> record = managed::Strings::Concat(
-        managed::Strings::Concat(String::Create(Texts::kCountLogPrefix).Get(), NumberText(oldCount).Get(),
-                                 String::Create(Texts::kCountLogFrame).Get())
+        managed::Strings::Concat(String::Create(EditorTexts::kCountLogPrefix).Get(), NumberText(oldCount).Get(),
+                                 String::Create(EditorTexts::kCountLogFrame).Get())
             .Get(),
-        managed::Strings::Concat(NumberText(currentFrame).Get(), String::Create(Texts::kCountLogLabels).Get(), labels.Get()).Get());
+        managed::Strings::Concat(NumberText(currentFrame).Get(), String::Create(EditorTexts::kCountLogLabels).Get(), labels.Get()).Get());
     VeltoEngine::Debug::Log(record.Get());
 
     const int32_t limit = get_MaxFrames();

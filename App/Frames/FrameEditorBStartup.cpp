@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "App/Frames/EditorSceneServices.h"
+#include "App/Frames/EditorStartup.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameEditorSeams.h"
 #include "App/Frames/FrameEditorShared.h"
@@ -41,65 +42,12 @@ namespace StartupTexts = FrameEditorBTexts;
 
 namespace
 {
-// The engine's key codes Update reads.
-constexpr int32_t kEscapeKey = 27;
-constexpr int32_t kGKey = 103;
-constexpr int32_t kHKey = 104;
-constexpr int32_t kZKey = 122;
-constexpr int32_t kXKey = 120;
-constexpr int32_t kLeftControlKey = 306;
-constexpr int32_t kLeftCommandKey = 310;
-constexpr int32_t kLeftShiftKey = 304;
-
-bool StartupKeyDown(int32_t key)
-{
-    return VeltoEngine::Input::GetKeyDown(static_cast<VeltoEngine::KeyCode>(key));
-}
-
-bool StartupKeyHeld(int32_t key)
-{
-    return VeltoEngine::Input::GetKey(static_cast<VeltoEngine::KeyCode>(key));
-}
-
-[[noreturn]] void StartupRaiseMissing(const std::string& what)
-{
-    managed::RaiseNullReferenceException(("The scene has no " + what + ".").c_str());
-}
-
-Ref<GameObject> StartupFindNamed(const char* name)
-{
-    Ref<GameObject> found = GameObject::Find(String::Create(name).Get());
-    if (!found)
-        StartupRaiseMissing(std::string("object named ") + name);
-    return found;
-}
-
-Ref<GameObject> StartupFindTagged(const char* tag)
-{
-    Ref<GameObject> found = GameObject::FindWithTag(String::Create(tag).Get());
-    if (!found)
-        StartupRaiseMissing(std::string("object tagged ") + tag);
-    return found;
-}
+// The second editor's scene; a missing partner is the scene's.
+constexpr EditorSceneLookup kBScene("The scene has no ");
 
 Ref<GameObjectArray> StartupFindAllTagged(const char* tag)
 {
     return GameObject::FindGameObjectsWithTag(String::Create(tag).Get());
-}
-
-Ref<Transform> StartupTransformOf(GameObject* gameObject)
-{
-    if (gameObject == nullptr)
-        managed::RaiseNullReferenceException("The object is missing.");
-    return managed::Cast<Transform>(gameObject->get_transform().Get());
-}
-
-Ref<Transform> StartupFirstChild(GameObject* gameObject)
-{
-    const Ref<Transform> transform = StartupTransformOf(gameObject);
-    if (transform->get_childCount() == 0)
-        StartupRaiseMissing(std::string("first child under ") + String::ToUTF8(gameObject->get_name().Get()).c_str());
-    return transform->GetChild(0);
 }
 
 void StartupSetAllActive(const Ref<GameObjectArray>& group, bool active)
@@ -118,19 +66,6 @@ Ref<String> StartupDecimal(int32_t value)
 {
     return managed::Strings::ToString(value);
 }
-
-Ref<String> StartupPersistentPath(const char* fileName)
-{
-    return managed::Strings::Concat(VeltoEngine::Application::get_persistentDataPath().Get(), String::Create(fileName).Get());
-}
-
-template <class T> Ref<T> StartupRequireComponent(GameObject* gameObject, const char* what)
-{
-    Ref<T> component = gameObject != nullptr ? gameObject->GetComponent<T>() : Ref<T>();
-    if (!component)
-        StartupRaiseMissing(what);
-    return component;
-}
 } // namespace
 
 void FrameEditorB::LoadTextTable()
@@ -146,13 +81,14 @@ void FrameEditorB::Start()
 {
     // 1. The mode-switch record, the menu buttons, the overlay, the service
     // object.
-    modeSwitchRecord = StartupRequireComponent<ModeSwitchRecord>(StartupFindNamed(StartupNames::kModeSwitchRecordObjectName).Get(), "mode-switch record");
+    modeSwitchRecord = kBScene.RequireComponent<ModeSwitchRecord>(kBScene.FindNamed(StartupNames::kModeSwitchRecordObjectName).Get(),
+                                                                  "mode-switch record");
     menuButtons = managed::NewArray<Ref<GameObject>>(3);
     for (int32_t b = 0; b < 3; ++b)
-        (*menuButtons)[b] = StartupFindNamed(StartupNames::kMenuButtonNames[b]);
-    modalOverlay = StartupFindNamed(StartupNames::kModalOverlayName);
+        (*menuButtons)[b] = kBScene.FindNamed(StartupNames::kMenuButtonNames[b]);
+    modalOverlay = kBScene.FindNamed(StartupNames::kModalOverlayName);
     modalOverlay->SetActive(false);
-    serviceObject = StartupTransformOf(StartupFindTagged(StartupNames::kMainCameraTag).Get());
+    serviceObject = EditorTransformOf(kBScene.FindTagged(StartupNames::kMainCameraTag).Get());
 
     // 2. The app mode and its sound, noted by the sound loader (the sound
     // itself arrives through the loader's load).
@@ -169,86 +105,73 @@ void FrameEditorB::Start()
     // 4. Flags and the objects hidden at start.
     playStepping = false;
     ghostsEnabled = true;
-    messageLabel = StartupFindNamed(StartupNames::kMessageLabelName);
+    messageLabel = kBScene.FindNamed(StartupNames::kMessageLabelName);
     messageLabel->SetActive(false);
     messageTimerArmed = false;
-    busyObject = StartupFindNamed(StartupNames::kBusyObjectName);
+    busyObject = kBScene.FindNamed(StartupNames::kBusyObjectName);
     busyObject->SetActive(false);
-    sketchModeObject = StartupFindNamed(StartupNames::kSketchModeObjectName);
+    sketchModeObject = kBScene.FindNamed(StartupNames::kSketchModeObjectName);
     sketchModeObject->SetActive(false);
-    menuPanelObject = StartupFindNamed(StartupNames::kMenuPanelObjectName);
+    menuPanelObject = kBScene.FindNamed(StartupNames::kMenuPanelObjectName);
     menuPanelObject->SetActive(false);
     busy = modalOpen = touchTaken = false;
     scrubLast = scrubFirst = 1;
 
     // 5. The pivot, the selectables, the selection display, the thumbnails'
     // folder.
-    pivot = StartupFindNamed(StartupNames::kFigurePivotName);
-    selectablesRoot = StartupFindNamed(StartupNames::kSelectablesRootName);
-    selectionHudObject = StartupFindNamed(StartupNames::kSelectionHudObjectName);
+    pivot = kBScene.FindNamed(StartupNames::kFigurePivotName);
+    selectablesRoot = kBScene.FindNamed(StartupNames::kSelectablesRootName);
+    selectionHudObject = kBScene.FindNamed(StartupNames::kSelectionHudObjectName);
     std::error_code ignored;
-    std::filesystem::create_directories(String::ToUTF8(StartupPersistentPath(StartupTexts::kThumbnailFolder).Get()).c_str(), ignored);
+    std::filesystem::create_directories(String::ToUTF8(EditorPersistentPath(StartupTexts::kThumbnailFolder).Get()).c_str(), ignored);
 
     // 6. The header objects and the figure.
     headerObjects = StartupFindAllTagged(StartupNames::kHeaderTag);
     updatedSinceStep = false;
     poseDirty = true;
-    demoPointer = StartupFindNamed(StartupNames::kDemoPointerName);
-    ikComponent = StartupRequireComponent<Posing::BipedIkComponent>(StartupFindTagged(StartupNames::kPosedFigureTag).Get(), "IK component on the posed figure");
-    editingPanel = StartupFindNamed(StartupNames::kEditingPanelName);
+    demoPointer = kBScene.FindNamed(StartupNames::kDemoPointerName);
+    ikComponent = kBScene.RequireComponent<Posing::BipedIkComponent>(kBScene.FindTagged(StartupNames::kPosedFigureTag).Get(),
+                                                                     "IK component on the posed figure");
+    editingPanel = kBScene.FindNamed(StartupNames::kEditingPanelName);
     playing = false;
-    figure = StartupFindNamed(StartupNames::kFigureName);
-    const Ref<Transform> root = StartupTransformOf(figure.Get())->Find(String::Create(FrameEditorTexts::kRootPartName).Get());
+    figure = kBScene.FindNamed(StartupNames::kFigureName);
+    const Ref<Transform> root = EditorTransformOf(figure.Get())->Find(String::Create(FrameEditorTexts::kRootPartName).Get());
     if (!root)
-        StartupRaiseMissing("root part under the figure");
+        kBScene.RaiseMissing("root part under the figure");
     figureRoot = root->get_gameObject();
     figureTransforms = figure->GetComponentsInChildren<Transform>();
     figure->SetActive(false);
 
     // 7. The label, backdrop, blocker, follower and marker.
-    frameLabel = StartupFindNamed(StartupNames::kFrameLabelName);
-    backdrop = StartupFindNamed(StartupNames::kBackdropName);
-    blocker = StartupFindNamed(StartupNames::kBlockerName);
-    follower = StartupFindNamed(StartupNames::kFollowerName);
-    marker = StartupFindNamed(StartupNames::kMarkerName);
-    markerStart = StartupTransformOf(marker.Get())->get_position();
+    frameLabel = kBScene.FindNamed(StartupNames::kFrameLabelName);
+    backdrop = kBScene.FindNamed(StartupNames::kBackdropName);
+    blocker = kBScene.FindNamed(StartupNames::kBlockerName);
+    follower = kBScene.FindNamed(StartupNames::kFollowerName);
+    marker = kBScene.FindNamed(StartupNames::kMarkerName);
+    markerStart = EditorTransformOf(marker.Get())->get_position();
 
     // 8. The launch counter, stored as 1 when absent.
-    const Ref<String> launchKey = String::Create(StartupTexts::kLaunchCounterKey);
-    if (VeltoEngine::PlayerPrefs::HasKey(launchKey.Get()))
-    {
-        launchCounter = VeltoEngine::PlayerPrefs::GetInt(launchKey.Get(), 0);
-    }
-    else
-    {
-        VeltoEngine::PlayerPrefs::SetInt(launchKey.Get(), 1);
-        launchCounter = 1;
-    }
+    launchCounter = ReadEditorCounterStoredAsOne(StartupTexts::kLaunchCounterKey);
 
     // 9. The highlight material.
-    highlightMaterial = managed::Cast<VeltoEngine::Material>(
-        VeltoEngine::Resources::Load(String::Create(StartupTexts::kHighlightMaterialResource).Get(), VeltoEngine::TypeObjectOf<VeltoEngine::Material>().Get())
-            .Get());
+    highlightMaterial = LoadEditorHighlightMaterial(StartupTexts::kHighlightMaterialResource);
 
     // 10. One frame; the label's colour.
     frameCount = currentFrame = 1;
     shrinkActive = 0;
-    const Ref<VeltoEngine::UI::Text> labelText = StartupRequireComponent<VeltoEngine::UI::Text>(frameLabel.Get(), "text on the frame label");
-    VeltoEngine::Color labelColour = labelText->get_color();
-    labelColour.a = StartupTexts::kFrameLabelAlpha;
-    labelText->set_color(labelColour);
+    const Ref<VeltoEngine::UI::Text> labelText = kBScene.SetFrameLabelAlpha(frameLabel.Get(), StartupTexts::kFrameLabelAlpha);
     poseOffsetMode = true;
 
     // 11. The onion-skin figures and their labels.
-    ghostFigureA = StartupFindNamed(StartupNames::kGhostFigureNames[0]);
-    ghostFigureB = StartupFindNamed(StartupNames::kGhostFigureNames[1]);
-    ghostFigureC = StartupFindNamed(StartupNames::kGhostFigureNames[2]);
-    ghostFigureD = StartupFindNamed(StartupNames::kGhostFigureNames[3]);
+    ghostFigureA = kBScene.FindNamed(StartupNames::kGhostFigureNames[0]);
+    ghostFigureB = kBScene.FindNamed(StartupNames::kGhostFigureNames[1]);
+    ghostFigureC = kBScene.FindNamed(StartupNames::kGhostFigureNames[2]);
+    ghostFigureD = kBScene.FindNamed(StartupNames::kGhostFigureNames[3]);
     const Ref<String> ghostLabel = String::Create(StartupNames::kGhostLabelName);
-    const Ref<Transform> labelBefore = StartupFirstChild(ghostFigureA.Get())->Find(ghostLabel.Get());
-    const Ref<Transform> labelAfter = StartupFirstChild(ghostFigureC.Get())->Find(ghostLabel.Get());
+    const Ref<Transform> labelBefore = kBScene.FirstChild(ghostFigureA.Get())->Find(ghostLabel.Get());
+    const Ref<Transform> labelAfter = kBScene.FirstChild(ghostFigureC.Get())->Find(ghostLabel.Get());
     if (!labelBefore || !labelAfter)
-        StartupRaiseMissing("onion-skin label");
+        kBScene.RaiseMissing("onion-skin label");
     ghostLabelBefore = labelBefore->get_gameObject();
     ghostLabelAfter = labelAfter->get_gameObject();
 
@@ -257,7 +180,7 @@ void FrameEditorB::Start()
     figure->SetActive(true);
     rotationParts = StartupFindAllTagged(StartupNames::kRotationPartTag);
     editingGroup = StartupFindAllTagged(StartupNames::kEditingToolTag);
-    skeleton = StartupFirstChild(figure.Get())->get_gameObject();
+    skeleton = kBScene.FirstChild(figure.Get())->get_gameObject();
 
     // 13. The bones, collected with the headers and tools hidden.
     StartupSetAllActive(headerObjects, false);
@@ -267,10 +190,10 @@ void FrameEditorB::Start()
     SetEditingVisible(true);
 
     // 14. The onion-skin figures' bones.
-    ghostBonesA = StartupFirstChild(ghostFigureA.Get())->GetComponentsInChildren<Transform>();
-    ghostBonesB = StartupFirstChild(ghostFigureB.Get())->GetComponentsInChildren<Transform>();
-    ghostBonesC = StartupFirstChild(ghostFigureC.Get())->GetComponentsInChildren<Transform>();
-    ghostBonesD = StartupFirstChild(ghostFigureD.Get())->GetComponentsInChildren<Transform>();
+    ghostBonesA = kBScene.FirstChild(ghostFigureA.Get())->GetComponentsInChildren<Transform>();
+    ghostBonesB = kBScene.FirstChild(ghostFigureB.Get())->GetComponentsInChildren<Transform>();
+    ghostBonesC = kBScene.FirstChild(ghostFigureC.Get())->GetComponentsInChildren<Transform>();
+    ghostBonesD = kBScene.FirstChild(ghostFigureD.Get())->GetComponentsInChildren<Transform>();
 
     // 15, 16. The one-shot flags; frames 0 and 1.
     for (int32_t f = 0; f < oneShotFlags->GetLength(); ++f)
@@ -285,21 +208,15 @@ void FrameEditorB::Start()
     frameLines->Add(String::Create(""));
 
     // 17. The label's scale, the sketch overlay, the shrink size.
-    frameLabelScale = StartupTransformOf(frameLabel.Get())->get_localScale();
-    sketchOverlayObject = StartupFindNamed(StartupNames::kSketchOverlayName);
+    frameLabelScale = EditorTransformOf(frameLabel.Get())->get_localScale();
+    sketchOverlayObject = kBScene.FindNamed(StartupNames::kSketchOverlayName);
     const int32_t screenWidth = VeltoEngine::Screen::get_width();
     const int32_t screenHeight = VeltoEngine::Screen::get_height();
     shrinkSize = VeltoEngine::Vector2(static_cast<float>(screenWidth), static_cast<float>(screenHeight));
     shrinkPosition.x = 0.0f;
 
     // 18. The backdrop over the screen, the blocker's collider over it.
-    EditorSceneGeometry& geometry = GetEditorService<EditorSceneGeometry>();
-    screenCorner = geometry.ScreenToWorldPoint(projectionCamera.Get(),
-                                               Vector3(static_cast<float>(screenWidth), static_cast<float>(screenHeight), 0.0f));
-    const Vector3 bounds = geometry.RendererBoundsSize(backdrop.Get());
-    StartupTransformOf(backdrop.Get())->set_localScale(Vector3(2.0f * screenCorner.x / bounds.x, 2.0f * screenCorner.y / bounds.y, 1.0f));
-    const Vector3 scaled = geometry.RendererBoundsSize(backdrop.Get());
-    GetEditorService<EditorColliders>().SetBoxSize(blocker.Get(), Vector3(2.0f * scaled.x, 0.2f, 2.0f * scaled.y));
+    screenCorner = FitEditorBackdropOverTheScreen(projectionCamera.Get(), backdrop.Get(), blocker.Get(), screenWidth, screenHeight);
     backdropScale = Vector3(1.0f, 1.0f, 1.0f);
 
     // 19. The launch flags.
@@ -330,8 +247,8 @@ void FrameEditorB::Start()
     const Ref<String> demoKey = String::Create(StartupTexts::kDemoRunCountKey);
     if (VeltoEngine::PlayerPrefs::HasKey(demoKey.Get()))
         demoRunCount = VeltoEngine::PlayerPrefs::GetInt(demoKey.Get(), 0);
-    menuObject = StartupFindTagged(StartupNames::kMenuTag);
-    keyToggleObject = StartupFindNamed(StartupNames::kKeyToggleObjectName);
+    menuObject = kBScene.FindTagged(StartupNames::kMenuTag);
+    keyToggleObject = kBScene.FindNamed(StartupNames::kKeyToggleObjectName);
 
     // 22. The app mode's export title and pose library.
     appMode = VeltoEngine::PlayerPrefs::GetInt(String::Create(StartupNames::kAppModeKey).Get(), 0);
@@ -349,26 +266,26 @@ void FrameEditorB::Start()
     captureTexture->ConstructWithFormat(screenWidth * 11 / 20, screenHeight * 17 / 20, VeltoEngine::TextureFormat::RGB24, false);
 
     // 25. Timelines, popups, panels and the feedback graphics.
-    frameTimeline = StartupFindNamed(StartupNames::kFrameTimelineName);
-    frameTimelineB = StartupFindNamed(StartupNames::kFrameTimelineBName);
+    frameTimeline = kBScene.FindNamed(StartupNames::kFrameTimelineName);
+    frameTimelineB = kBScene.FindNamed(StartupNames::kFrameTimelineBName);
     popupPanels = managed::NewArray<Ref<GameObject>>(4);
     for (int32_t p = 0; p < 4; ++p)
-        (*popupPanels)[p] = StartupFindNamed(StartupNames::kPopupNames[p]);
-    poseStrip = StartupFindNamed(StartupNames::kPoseStripName);
-    libraryPanel = StartupFindNamed(StartupNames::kLibraryPanelName);
+        (*popupPanels)[p] = kBScene.FindNamed(StartupNames::kPopupNames[p]);
+    poseStrip = kBScene.FindNamed(StartupNames::kPoseStripName);
+    libraryPanel = kBScene.FindNamed(StartupNames::kLibraryPanelName);
     toolGroup = StartupFindAllTagged(StartupNames::kToolGroupTag);
-    animatedButtonA = StartupFindNamed(StartupNames::kHandleButtonTName);
-    animatedButtonB = StartupFindNamed(StartupNames::kHandleButtonRName);
-    feedbackGraphicT = StartupFindNamed(StartupNames::kFeedbackGraphicTName);
-    feedbackGraphicR = StartupFindNamed(StartupNames::kFeedbackGraphicRName);
-    alternateGraphicT = StartupFindNamed(StartupNames::kAlternateGraphicTName);
-    alternateGraphicR = StartupFindNamed(StartupNames::kAlternateGraphicRName);
+    animatedButtonA = kBScene.FindNamed(StartupNames::kHandleButtonTName);
+    animatedButtonB = kBScene.FindNamed(StartupNames::kHandleButtonRName);
+    feedbackGraphicT = kBScene.FindNamed(StartupNames::kFeedbackGraphicTName);
+    feedbackGraphicR = kBScene.FindNamed(StartupNames::kFeedbackGraphicRName);
+    alternateGraphicT = kBScene.FindNamed(StartupNames::kAlternateGraphicTName);
+    alternateGraphicR = kBScene.FindNamed(StartupNames::kAlternateGraphicRName);
     coroutineGroup = StartupFindAllTagged(StartupNames::kCoroutineGroupTag);
     feedbackGraphicR->SetActive(false);
     alternateGraphicR->SetActive(false);
-    modeDialog = StartupFindNamed(StartupNames::kModeDialogName);
+    modeDialog = kBScene.FindNamed(StartupNames::kModeDialogName);
     frameLabelText = labelText;
-    escapePanel = StartupFindNamed(StartupNames::kEscapePanelName);
+    escapePanel = kBScene.FindNamed(StartupNames::kEscapePanelName);
 
     // 26. Panels hidden; the tool panel as the scene starts it.
     escapePanel->SetActive(false);
@@ -376,7 +293,7 @@ void FrameEditorB::Start()
     for (int32_t p = 0; p < 4; ++p)
         (*popupPanels)[p]->SetActive(false);
     if (!toolToggle)
-        StartupRaiseMissing("tool toggle");
+        kBScene.RaiseMissing("tool toggle");
     toolToggle->get_gameObject()->SetActive(false);
     ToggleToolPanel(initialToolPanel.Get());
 
@@ -387,16 +304,8 @@ void FrameEditorB::Start()
     // guided sequence.
     if (modeSwitchRecord->pending)
     {
-        const Ref<VeltoEngine::UI::Image> overlayImage = StartupRequireComponent<VeltoEngine::UI::Image>(modalOverlay.Get(), "image on the modal overlay");
-        VeltoEngine::Color clear = overlayImage->get_color();
-        clear.a = 0.0f;
-        overlayImage->set_color(clear);
-        modalOverlay->SetActive(true);
-        if (!pendingSwitchObject)
-            StartupRaiseMissing("pending-switch object");
-        pendingSwitchObject->SetActive(true);
-        if (appMode >= 1 && appMode <= StartupTexts::kGuidedSequenceModes)
-            GetEditorService<EditorGuidedSequences>().Begin(sequenceHost.Get(), appMode);
+        BeginPendingEditorTour(kBScene, modalOverlay.Get(), "image on the modal overlay", pendingSwitchObject.Get(),
+                               "pending-switch object", sequenceHost.Get(), appMode, StartupTexts::kGuidedSequenceModes);
     }
 }
 
@@ -421,9 +330,9 @@ void FrameEditorB::ToggleToolPanel(GameObject* panel)
 {
     if (panel == nullptr)
         managed::RaiseNullReferenceException("The tool panel is missing.");
-    const Ref<Transform> parentTransform = StartupTransformOf(panel)->get_parent();
+    const Ref<Transform> parentTransform = EditorTransformOf(panel)->get_parent();
     if (!parentTransform)
-        StartupRaiseMissing("parent of the tool panel");
+        kBScene.RaiseMissing("parent of the tool panel");
     GameObject* parent = parentTransform->get_gameObject().Get();
     EditorAnimatorParameters& animators = GetEditorService<EditorAnimatorParameters>();
     const Ref<String> open = String::Create(StartupTexts::kOpenParameter);
@@ -464,37 +373,34 @@ void FrameEditorB::Update()
         frameLabelText->set_text(StartupDecimal(currentFrame).Get());
 
     // 4. Keys, first match wins.
-    const bool locked = inputLockA || inputLockB;
-    if (StartupKeyHeld(kEscapeKey))
+    switch (ReadEditorShortcut(inputLockA || inputLockB, StartupNames::kPlayButtonName))
     {
+    case EditorShortcut::kQuitQuestion:
         modalOpen = true;
         if (!escapePanel->get_activeSelf())
             ++openPanelCount;
         escapePanel->SetActive(true);
-    }
-    else if (!locked && VeltoEngine::Input::GetButtonDown(String::Create(StartupNames::kPlayButtonName).Get()))
-    {
+        break;
+    case EditorShortcut::kPlayback:
         GetFrameEditorBCommands().TogglePlayback(*this);
-    }
-    else if (!locked && StartupKeyDown(kGKey))
-    {
+        break;
+    case EditorShortcut::kShowGuide:
         keyToggleObject->SetActive(true);
-    }
-    else if (!locked && StartupKeyDown(kHKey))
-    {
+        break;
+    case EditorShortcut::kHideGuide:
         keyToggleObject->SetActive(false);
-    }
-    else if (!locked && StartupKeyDown(kZKey) && (StartupKeyHeld(kLeftControlKey) || StartupKeyHeld(kLeftCommandKey) || StartupKeyHeld(kLeftShiftKey)))
-    {
+        break;
+    case EditorShortcut::kUndo:
         RequestUndo();
-    }
-    else if (!locked && StartupKeyDown(kZKey))
-    {
+        break;
+    case EditorShortcut::kPreviousFrame:
         GoToPreviousFrame();
-    }
-    else if (!locked && StartupKeyDown(kXKey))
-    {
+        break;
+    case EditorShortcut::kNextFrame:
         GoToNextFrame();
+        break;
+    case EditorShortcut::kNone:
+        break;
     }
 
     // 5 to 7. Drag-scrubbing, the pointer flags, the step mark.
@@ -519,11 +425,11 @@ void FrameEditorB::PerFrameChecks()
     if (PrefsStore::GetFlag(restoreKey.Get()))
     {
         VeltoEngine::PlayerPrefs::SetInt(restoreKey.Get(), 0);
-        ImportProjectFile(StartupPersistentPath(StartupTexts::kRestoreFileName).Get());
+        ImportProjectFile(EditorPersistentPath(StartupTexts::kRestoreFileName).Get());
     }
     else if (modeSwitchRecord && modeSwitchRecord->openFrame)
     {
-        ImportProjectFile(StartupPersistentPath(StartupTexts::kModeSwitchFileName).Get());
+        ImportProjectFile(EditorPersistentPath(StartupTexts::kModeSwitchFileName).Get());
     }
 }
 
