@@ -31,12 +31,7 @@ void ScriptedSequence1::Describe(managed::ClassBuilder<ScriptedSequence1>& d)
     d.Field("fadeDuration", &ScriptedSequence1::fadeDuration, kFieldPrivate);
     d.Field("fadeStartTime", &ScriptedSequence1::fadeStartTime, kFieldPrivate);
     d.Field("aspectIndex", &ScriptedSequence1::aspectIndex, kFieldPrivate);
-    d.Method<&ScriptedSequence1::Begin>("Begin", kMethodPublic);
-    d.Method<&ScriptedSequence1::RunScript>("RunScript", kMethodPrivate);
-    d.Method<&ScriptedSequence1::MovePointer>("MovePointer", kMethodPrivate).Params({"pointerCount", "kind"});
-    d.Method<&ScriptedSequence1::FadeCover>("FadeCover", kMethodPrivate).Params({"graphic"});
-    d.Method<&ScriptedSequence1::ApplyDefaults>("Awake", kMethodPrivate);
-    d.Method<&ScriptedSequence1::Start>("Start", kMethodPrivate);
+    sequence::DescribeMethods(d);
 }
 MANAGED_CLASS_DEFINE(ScriptedSequence1)
 
@@ -62,10 +57,7 @@ managed::Ref<managed::IEnumerator> ScriptedSequence1::FadeCover(VeltoEngine::UI:
 
 void ScriptedSequence1::ApplyDefaults()
 {
-    fadeFrom = 0.0f;
-    fadeTo = 1.0f;
-    fadeDuration = 0.1f;
-    aspectIndex = 0;
+    sequence::ApplyDefaults(*this);
 }
 
 ISequenceCameraRig& ScriptedSequence1::Rig()

@@ -28,12 +28,7 @@ void ScriptedSequence2::Describe(managed::ClassBuilder<ScriptedSequence2>& d)
     d.Field("fadeDuration", &ScriptedSequence2::fadeDuration, kFieldPrivate);
     d.Field("fadeStartTime", &ScriptedSequence2::fadeStartTime, kFieldPrivate);
     d.Field("aspectIndex", &ScriptedSequence2::aspectIndex, kFieldPrivate);
-    d.Method<&ScriptedSequence2::Begin>("Begin", kMethodPublic);
-    d.Method<&ScriptedSequence2::RunScript>("RunScript", kMethodPrivate);
-    d.Method<&ScriptedSequence2::MovePointer>("MovePointer", kMethodPrivate).Params({"kind"});
-    d.Method<&ScriptedSequence2::FadeCover>("FadeCover", kMethodPrivate).Params({"graphic"});
-    d.Method<&ScriptedSequence2::ApplyDefaults>("Awake", kMethodPrivate);
-    d.Method<&ScriptedSequence2::Start>("Start", kMethodPrivate);
+    sequence::DescribeMethods(d);
 }
 MANAGED_CLASS_DEFINE(ScriptedSequence2)
 
@@ -59,10 +54,7 @@ managed::Ref<managed::IEnumerator> ScriptedSequence2::FadeCover(VeltoEngine::UI:
 
 void ScriptedSequence2::ApplyDefaults()
 {
-    fadeFrom = 0.0f;
-    fadeTo = 1.0f;
-    fadeDuration = 0.1f;
-    aspectIndex = 0;
+    sequence::ApplyDefaults(*this);
 }
 
 ISequenceCameraRig& ScriptedSequence2::Rig()

@@ -29,12 +29,7 @@ void ScriptedSequence3::Describe(managed::ClassBuilder<ScriptedSequence3>& d)
     d.Field("fadeStartTime", &ScriptedSequence3::fadeStartTime, kFieldPrivate);
     d.Field("partIndex", &ScriptedSequence3::partIndex, kFieldPrivate);
     d.Field("aspectIndex", &ScriptedSequence3::aspectIndex, kFieldPrivate);
-    d.Method<&ScriptedSequence3::Begin>("Begin", kMethodPublic);
-    d.Method<&ScriptedSequence3::RunScript>("RunScript", kMethodPrivate);
-    d.Method<&ScriptedSequence3::MovePointer>("MovePointer", kMethodPrivate).Params({"kind"});
-    d.Method<&ScriptedSequence3::FadeCover>("FadeCover", kMethodPrivate).Params({"graphic"});
-    d.Method<&ScriptedSequence3::ApplyDefaults>("Awake", kMethodPrivate);
-    d.Method<&ScriptedSequence3::Start>("Start", kMethodPrivate);
+    sequence::DescribeMethods(d);
 }
 MANAGED_CLASS_DEFINE(ScriptedSequence3)
 
@@ -60,11 +55,7 @@ managed::Ref<managed::IEnumerator> ScriptedSequence3::FadeCover(VeltoEngine::UI:
 
 void ScriptedSequence3::ApplyDefaults()
 {
-    fadeFrom = 0.0f;
-    fadeTo = 1.0f;
-    fadeDuration = 0.1f;
-    partIndex = 0;
-    aspectIndex = 0;
+    sequence::ApplyDefaults(*this);
 }
 
 ISequenceCameraRig& ScriptedSequence3::Rig()

@@ -28,12 +28,7 @@ void ScriptedSequence4::Describe(managed::ClassBuilder<ScriptedSequence4>& d)
     d.Field("stepFraction", &ScriptedSequence4::stepFraction, kFieldPrivate);
     d.Field("partIndex", &ScriptedSequence4::partIndex, kFieldPrivate);
     d.Field("aspectIndex", &ScriptedSequence4::aspectIndex, kFieldPrivate);
-    d.Method<&ScriptedSequence4::Begin>("Begin", kMethodPublic);
-    d.Method<&ScriptedSequence4::RunScript>("RunScript", kMethodPrivate);
-    d.Method<&ScriptedSequence4::MovePointer>("MovePointer", kMethodPrivate).Params({"kind"});
-    d.Method<&ScriptedSequence4::FadeCover>("FadeCover", kMethodPrivate).Params({"graphic"});
-    d.Method<&ScriptedSequence4::ApplyDefaults>("Awake", kMethodPrivate);
-    d.Method<&ScriptedSequence4::Start>("Start", kMethodPrivate);
+    sequence::DescribeMethods(d);
 }
 MANAGED_CLASS_DEFINE(ScriptedSequence4)
 
@@ -59,11 +54,7 @@ managed::Ref<managed::IEnumerator> ScriptedSequence4::FadeCover(VeltoEngine::UI:
 
 void ScriptedSequence4::ApplyDefaults()
 {
-    fadeFrom = 0.0f;
-    fadeTo = 1.0f;
-    fadeDuration = 0.1f;
-    partIndex = 0;
-    aspectIndex = 0;
+    sequence::ApplyDefaults(*this);
 }
 
 ISequenceCameraRig& ScriptedSequence4::Rig()

@@ -28,12 +28,7 @@ void ScriptedSequence5::Describe(managed::ClassBuilder<ScriptedSequence5>& d)
     d.Field("fadeStartTime", &ScriptedSequence5::fadeStartTime, kFieldPrivate);
     d.Field("partIndex", &ScriptedSequence5::partIndex, kFieldPrivate);
     d.Field("aspectIndex", &ScriptedSequence5::aspectIndex, kFieldPrivate);
-    d.Method<&ScriptedSequence5::Begin>("Begin", kMethodPublic);
-    d.Method<&ScriptedSequence5::RunScript>("RunScript", kMethodPrivate);
-    d.Method<&ScriptedSequence5::MovePointer>("MovePointer", kMethodPrivate).Params({"kind"});
-    d.Method<&ScriptedSequence5::FadeCover>("FadeCover", kMethodPrivate).Params({"graphic"});
-    d.Method<&ScriptedSequence5::ApplyDefaults>("Awake", kMethodPrivate);
-    d.Method<&ScriptedSequence5::Start>("Start", kMethodPrivate);
+    sequence::DescribeMethods(d);
 }
 MANAGED_CLASS_DEFINE(ScriptedSequence5)
 
@@ -59,11 +54,7 @@ managed::Ref<managed::IEnumerator> ScriptedSequence5::FadeCover(VeltoEngine::UI:
 
 void ScriptedSequence5::ApplyDefaults()
 {
-    fadeFrom = 0.0f;
-    fadeTo = 1.0f;
-    fadeDuration = 0.1f;
-    partIndex = 0;
-    aspectIndex = 0;
+    sequence::ApplyDefaults(*this);
 }
 
 ISequenceCameraRig& ScriptedSequence5::Rig()

@@ -15,7 +15,9 @@
 //   Slot(kind)           the drag slot of a part-drag kind (raises the
 //                        null-reference or index failure for a missing one);
 //   DriveSlot(kind, points) the slot gesture of one glide frame;
-//   Editor()             the frame editor's calls.
+//   Editor()             the frame editor's calls;
+//   Begin, RunScript, ApplyDefaults and Start, which with MovePointer and
+//   FadeCover DescribeMethods describes.
 
 #include <cmath>
 #include <span>
@@ -25,6 +27,7 @@
 #include "App/Screens/Sequences/SequenceScript.h"
 #include "App/Screens/Sequences/SequenceServices.h"
 #include "Host/ManagedRuntime/Coroutine.h"
+#include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Screen.h"
@@ -470,6 +473,35 @@ template <class M> void Begin(M& member)
     if constexpr (M::kPointers == 2)
         member.secondPointerPosition = Vector2::get_zero();
     member.StartCoroutineByName(managed::String::Create(kRunScriptMethod).Get());
+}
+
+// The engine-called initialisation hook: the cover fades from 0 to 1 in
+// 0.1 s and the nearest screen shape is the first; a member that walks a
+// list of part holders starts at its first.
+template <class M> void ApplyDefaults(M& member)
+{
+    member.fadeFrom = 0.0f;
+    member.fadeTo = 1.0f;
+    member.fadeDuration = 0.1f;
+    if constexpr (requires { member.partIndex; })
+        member.partIndex = 0;
+    member.aspectIndex = 0;
+}
+
+// The members' methods as every member describes them, after its fields:
+// the glide takes the pointer count too in a member that glides two
+// pointers; the initialisation hook is "Awake" and the empty one "Start".
+template <class M> void DescribeMethods(managed::ClassBuilder<M>& d)
+{
+    d.template Method<&M::Begin>("Begin", managed::kMethodPublic);
+    d.template Method<&M::RunScript>("RunScript", managed::kMethodPrivate);
+    if constexpr (M::kPointers == 2)
+        d.template Method<&M::MovePointer>("MovePointer", managed::kMethodPrivate).Params({"pointerCount", "kind"});
+    else
+        d.template Method<&M::MovePointer>("MovePointer", managed::kMethodPrivate).Params({"kind"});
+    d.template Method<&M::FadeCover>("FadeCover", managed::kMethodPrivate).Params({"graphic"});
+    d.template Method<&M::ApplyDefaults>("Awake", managed::kMethodPrivate);
+    d.template Method<&M::Start>("Start", managed::kMethodPrivate);
 }
 } // namespace sequence
 } // namespace Screens

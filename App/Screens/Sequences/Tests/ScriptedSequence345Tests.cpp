@@ -103,6 +103,60 @@ using ScriptedSequence3Test = MemberTest<Screens::ScriptedSequence3>;
 using ScriptedSequence4Test = MemberTest<Screens::ScriptedSequence4>;
 using ScriptedSequence5Test = MemberTest<Screens::ScriptedSequence5>;
 
+// The hooks the engine finds by their described names on every member: the
+// initialisation hook "Awake" puts the shared defaults in place (and the
+// first part holder where the member walks a list of them), "Start" changes
+// nothing, and the glide takes the pointer count only in the member that
+// glides two pointers.
+class ScriptedSequenceFrameTest : public sequencetest::SequenceTest
+{
+protected:
+    template <class M> void Check(const char* name, std::vector<std::string> glideParameters)
+    {
+        SCOPED_TRACE(name);
+        const Ref<M> member = this->template AddComponent<M>(MakeGameObject(name));
+        const managed::Class* klass = managed::ClassOf<M>::Get();
+        const auto call = [&](const char* hook)
+        {
+            const managed::Method* method = klass->FindMethod(hook, 0);
+            ASSERT_NE(method, nullptr) << hook;
+            method->GetThunk()(member.Get(), nullptr);
+        };
+        member->fadeFrom = member->fadeTo = member->fadeDuration = 7.0f;
+        member->aspectIndex = 3;
+        if constexpr (requires { member->partIndex; })
+            member->partIndex = 2;
+        call("Awake");
+        EXPECT_EQ(member->fadeFrom, 0.0f);
+        EXPECT_EQ(member->fadeTo, 1.0f);
+        EXPECT_EQ(member->fadeDuration, 0.1f);
+        EXPECT_EQ(member->aspectIndex, 0);
+        if constexpr (requires { member->partIndex; })
+            EXPECT_EQ(member->partIndex, 0);
+        member->fadeTo = 7.0f;
+        call("Start");
+        EXPECT_EQ(member->fadeTo, 7.0f) << "the empty hook";
+
+        const managed::Method* glide = klass->FindMethod("MovePointer");
+        ASSERT_NE(glide, nullptr);
+        std::vector<std::string> parameters;
+        for (int i = 0; i < glide->GetParameterCount(); ++i)
+            parameters.push_back(glide->GetParameterName(i));
+        EXPECT_EQ(parameters, glideParameters);
+        for (const char* other : {"Begin", "RunScript", "FadeCover"})
+            EXPECT_NE(klass->FindMethod(other), nullptr) << other;
+    }
+};
+
+TEST_F(ScriptedSequenceFrameTest, EveryMembersHooksSetTheSharedDefaultsAndTheGlideTakesItsPointers)
+{
+    Check<Screens::ScriptedSequence1>("One", {"pointerCount", "kind"});
+    Check<Screens::ScriptedSequence2>("Two", {"kind"});
+    Check<Screens::ScriptedSequence3>("Three", {"kind"});
+    Check<Screens::ScriptedSequence4>("Four", {"kind"});
+    Check<Screens::ScriptedSequence5>("Five", {"kind"});
+}
+
 TEST(ScriptedSequenceTablesTest, EveryMembersRowsEndWithOneYieldOrTheEnd)
 {
     const struct
