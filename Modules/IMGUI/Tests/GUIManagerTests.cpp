@@ -25,7 +25,7 @@ std::set<InstanceID> s_Destroyed;
 // A behaviour with "OnGUI" as the manager sees it. Its GUI code runs like a
 // script's under the module: it asks for its control ids, sets its depth and
 // uses the event types it is told to.
-struct TestBehaviour
+struct OnGUITestBehaviour
 {
     std::string name;
     bool usesLayout = true;
@@ -44,12 +44,12 @@ struct TestBehaviour
 
     // The manager only hands the pointer back to the functions below.
     MonoBehaviour* AsBehaviour() { return reinterpret_cast<MonoBehaviour*>(this); }
-    static TestBehaviour& Of(MonoBehaviour& behaviour) { return *reinterpret_cast<TestBehaviour*>(&behaviour); }
+    static OnGUITestBehaviour& Of(MonoBehaviour& behaviour) { return *reinterpret_cast<OnGUITestBehaviour*>(&behaviour); }
 };
 
-bool CallTestBehaviour(MonoBehaviour& behaviour, int32_t useLayout, int32_t skinMode, int32_t displayIndex)
+bool CallOnGUITestBehaviour(MonoBehaviour& behaviour, int32_t useLayout, int32_t skinMode, int32_t displayIndex)
 {
-    TestBehaviour& test = TestBehaviour::Of(behaviour);
+    OnGUITestBehaviour& test = OnGUITestBehaviour::Of(behaviour);
     GUIState& state = *GetGUIState(displayIndex);
     InputEventData& event = state.GetEvent();
     s_Calls.push_back(test.name + ":" + std::to_string(event.type) + (useLayout != 0 ? "" : " direct") +
@@ -68,11 +68,11 @@ bool CallTestBehaviour(MonoBehaviour& behaviour, int32_t useLayout, int32_t skin
 }
 
 const GUIBehaviourAccess kTestAccess = {
-    [](MonoBehaviour& b) { return TestBehaviour::Of(b).displayMask; },
-    [](MonoBehaviour& b) { return TestBehaviour::Of(b).usesLayout; },
-    [](MonoBehaviour& b) { return TestBehaviour::Of(b).instanceID; },
-    &CallTestBehaviour,
-    [](MonoBehaviour& b) { return &TestBehaviour::Of(b).controlIDs; },
+    [](MonoBehaviour& b) { return OnGUITestBehaviour::Of(b).displayMask; },
+    [](MonoBehaviour& b) { return OnGUITestBehaviour::Of(b).usesLayout; },
+    [](MonoBehaviour& b) { return OnGUITestBehaviour::Of(b).instanceID; },
+    &CallOnGUITestBehaviour,
+    [](MonoBehaviour& b) { return &OnGUITestBehaviour::Of(b).controlIDs; },
     [](InstanceID id) { return s_Destroyed.count(id) == 0; },
 };
 
@@ -107,10 +107,10 @@ protected:
     }
 
     GUIManager& Manager() { return *GetGUIManagerIfExists(); }
-    TestBehaviour& Add(const std::string& name, int32_t depth = 1, bool usesLayout = true)
+    OnGUITestBehaviour& Add(const std::string& name, int32_t depth = 1, bool usesLayout = true)
     {
         m_Behaviours.emplace_back();
-        TestBehaviour& behaviour = m_Behaviours.back();
+        OnGUITestBehaviour& behaviour = m_Behaviours.back();
         behaviour.name = name;
         behaviour.depth = depth;
         behaviour.usesLayout = usesLayout;
@@ -141,7 +141,7 @@ protected:
     int32_t KeyboardControl() { return Manager().GetDisplayState(0).keyboardControl; }
 
     // Stable addresses: the list links into each behaviour.
-    std::list<TestBehaviour> m_Behaviours;
+    std::list<OnGUITestBehaviour> m_Behaviours;
 };
 
 TEST_F(GUIManagerTest, WithoutBehavioursAnEventPassesThroughUntouched)
@@ -246,7 +246,7 @@ TEST_F(GUIManagerTest, BehavioursOutsideTheEventsDisplayOrDestroyedAreNotCalled)
     Add("display0", 1);
     Add("display1", 1).displayMask = 2;
     Add("both", 1).displayMask = 3;
-    TestBehaviour& gone = Add("gone", 1);
+    OnGUITestBehaviour& gone = Add("gone", 1);
     gone.instanceID = 77;
     s_Destroyed.insert(77);
 
@@ -288,7 +288,7 @@ TEST_F(GUIManagerTest, TabSkipsABehaviourDestroyedDuringTheKeyDownPass)
 {
     // The victim sees the KeyDown first and records its focusable control;
     // the killer, behind it, then destroys it.
-    TestBehaviour& victim = Add("victim", 0);
+    OnGUITestBehaviour& victim = Add("victim", 0);
     victim.instanceID = 77;
     victim.focusable = {10};
     Add("killer", 1).destroysOnKeyDown = 77;
@@ -307,7 +307,7 @@ public:
 
 TEST_F(GUIManagerTest, WithTheCursorLockedTheMouseIsFarOutside)
 {
-    TestBehaviour& script = Add("script", 1, false);
+    OnGUITestBehaviour& script = Add("script", 1, false);
     Seam<ScreenManagerServices>::ScopedOverride screenManagerServicesSeam;
     screenManagerServicesSeam->makePlatformScreenManager = []() -> ScreenManager* { return new TestScreen(); };
     ScreenManager::Create();
