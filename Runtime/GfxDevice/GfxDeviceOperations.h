@@ -40,12 +40,12 @@
 //   detail      RETURNS: the constant; WAITS: the module; NONE: RefusedByThreadable
 //               when GfxThreadableDevice refuses the operation, else empty
 //   threaded    COMMAND(id, when, then) when the threaded device client records
-//               the operation as a command of its own with the parameters as
-//               they stand, which the worker performs with the same arguments
-//               (VELTO_GFX_THREADED_COMMANDS below); empty when the client
-//               writes it by hand or forwards it. The client's member, the
-//               command's id, name and payload and the worker's case all
-//               follow from the row.
+//               the operation as a command of its own with its arguments, the
+//               worker performing it with them (a surface, the client's record,
+//               reaches the back end as the record behind it; see
+//               VELTO_GFX_THREADED_COMMANDS); empty when the client writes it
+//               by hand or forwards it. The client's member, the command's id,
+//               name and payload and the worker's case follow from the row.
 //               when  RECORDING      recorded while the client records (for
 //                                    its render thread or into a display
 //                                    list), else performed on the back end
@@ -172,8 +172,8 @@
     X(108, CreateRenderColorSurface, RenderSurfaceBase*, ((TextureID, texture), (int, width), (int, height), (int, samples), (int, depth), (TextureDimension, dimension), (GraphicsFormat, format), (uint32_t, flags)), BASE, , ) \
     X(109, CreateRenderDepthSurface, RenderSurfaceBase*, ((TextureID, texture), (int, width), (int, height), (int, samples), (int, depth), (TextureDimension, dimension), (GraphicsFormat, format), (uint32_t, flags)), BASE, , ) \
     X(110, DestroyRenderSurface, void, ((RenderSurfaceBase*&, surface)), BASE, , ) \
-    X(111, ResolveColorSurface, void, ((RenderSurfaceBase*, source), (RenderSurfaceBase*, destination)), NONE, , ) \
-    X(112, ResolveDepthIntoTexture, void, ((RenderSurfaceBase*, source), (RenderSurfaceBase*, destination)), NOTHING, , ) \
+    X(111, ResolveColorSurface, void, ((RenderSurfaceBase*, source), (RenderSurfaceBase*, destination)), NONE, , COMMAND(10075, RECORDING, SUBMIT)) \
+    X(112, ResolveDepthIntoTexture, void, ((RenderSurfaceBase*, source), (RenderSurfaceBase*, destination)), NOTHING, , COMMAND(10076, RECORDING, SUBMIT)) \
     X(113, DiscardSurfaceContents, void, ((RenderSurfaceBase*&, surface)), NONE, , ) \
     X(114, ClearLoadFlagOfActiveTargets, void, (), NOTHING, , ) \
     X(115, ClearLoadFlagOfSurface, void, ((RenderSurfaceBase*, surface)), NOTHING, , ) \
@@ -193,12 +193,12 @@
     X(129, DeallocRenderSurface, void, ((RenderSurfaceBase*, surface)), BASE, , ) \
     X(130, CreateColorSurfaceResources, bool, ((RenderSurfaceBase*, surface), (GraphicsFormat, format)), NONE, , ) \
     X(131, CreateDepthSurfaceResources, bool, ((RenderSurfaceBase*, surface), (GraphicsFormat, format)), NONE, , ) \
-    X(132, UpdateColorSurfaceSetting, void, ((RenderSurfaceBase*, surface), (bool, value)), NOTHING, , ) \
-    X(133, UpdateDepthSurfaceSetting, void, ((RenderSurfaceBase*, surface), (bool, value)), NOTHING, , ) \
-    X(134, UpdateColorSurfaceSampler, void, ((RenderSurfaceBase*, surface), (int, filterMode), (int, wrapMode), (bool, flag), (float, mipBias)), NOTHING, , ) \
-    X(135, UpdateDepthSurfaceSampler, void, ((RenderSurfaceBase*, surface), (bool, selector), (int, filterMode), (int, wrapMode), (bool, flag), (float, mipBias)), NOTHING, , ) \
-    X(136, ReallocRenderSurface, void, ((RenderSurfaceBase*, surface), (float, scaleX), (float, scaleY)), NOTHING, , ) \
-    X(137, DestroySurfaceResources, void, ((RenderSurfaceBase*, surface)), NONE, , ) \
+    X(132, UpdateColorSurfaceSetting, void, ((RenderSurfaceBase*, surface), (bool, value)), NOTHING, , COMMAND(10065, RECORDING, STREAM)) \
+    X(133, UpdateDepthSurfaceSetting, void, ((RenderSurfaceBase*, surface), (bool, value)), NOTHING, , COMMAND(10066, RECORDING, STREAM)) \
+    X(134, UpdateColorSurfaceSampler, void, ((RenderSurfaceBase*, surface), (int, filterMode), (int, wrapMode), (bool, flag), (float, mipBias)), NOTHING, , COMMAND(10067, RECORDING, STREAM)) \
+    X(135, UpdateDepthSurfaceSampler, void, ((RenderSurfaceBase*, surface), (bool, selector), (int, filterMode), (int, wrapMode), (bool, flag), (float, mipBias)), NOTHING, , COMMAND(10068, RECORDING, STREAM)) \
+    X(136, ReallocRenderSurface, void, ((RenderSurfaceBase*, surface), (float, scaleX), (float, scaleY)), NOTHING, , COMMAND(10069, RECORDING, ONCE)) \
+    X(137, DestroySurfaceResources, void, ((RenderSurfaceBase*, surface)), NONE, , COMMAND(10071, RECORDING, ONCE_SUBMIT)) \
     X(138, CopyRenderSurfaceRecord, void, ((RenderSurfaceBase*, destination), (const RenderSurfaceBase*, source)), BASE, , ) \
     X(139, SetRenderSurfaceTextureID, void, ((RenderSurfaceBase*, surface), (TextureID, texture)), NOTHING, , ) \
     X(140, IsRenderTargetSizeSupported, bool, ((int, width), (int, height)), BASE, , ) \
@@ -215,7 +215,7 @@
     X(151, DeleteTexture, void, ((TextureID, texture)), NONE, , ) \
     X(152, UploadTexture2DArray, void, ((TextureID, texture), (const uint8_t*, data), (uint64_t, elementSize), (int, width), (int, height), (int, elementCount), (GraphicsFormat, format), (int, mipCount), (uint32_t, uploadFlags)), NOTHING, , ) \
     X(153, UploadTextureCubeArray, void, ((TextureID, texture), (const uint8_t*, data), (uint64_t, faceDataSize), (int, size), (int, cubeCount), (GraphicsFormat, format), (int, mipCount), (uint32_t, uploadFlags)), NOTHING, , ) \
-    X(154, GenerateMips, void, ((RenderSurfaceBase*, surface)), NOTHING, , ) \
+    X(154, GenerateMips, void, ((RenderSurfaceBase*, surface)), NOTHING, , COMMAND(10079, RECORDING, SUBMIT)) \
     X(155, CopyTexture, void, ((TextureID, source), (TextureID, destination)), NOTHING, , COMMAND(10091, RECORDING, ONCE_SUBMIT)) \
     X(156, CopyTextureElement, void, ((TextureID, source), (int, sourceElement), (int, sourceMip), (TextureID, destination), (int, destinationElement), (int, destinationMip)), NOTHING, , ) \
     X(157, CopyTextureRegion, void, ((TextureID, source), (int, sourceElement), (int, sourceMip), (int, sourceX), (int, sourceY), (int, width), (int, height), (TextureID, destination), (int, destinationElement), (int, destinationMip), (int, destinationX), (int, destinationY)), NOTHING, , ) \

@@ -227,20 +227,11 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10061, SkinWithTransformFeedback, 1, (kRec8(48), kTail), (kCountAt(0, 0, 4, 16, 8))) \
     X(10063, CreateColorSurfaceResources, 1, (kRec8(16), kRec8(40)), ()) \
     X(10064, CreateDepthSurfaceResources, 1, (kRec8(16), kRec8(40)), ()) \
-    X(10065, UpdateColorSurfaceSetting, 1, (kPtr, kB8), ()) \
-    X(10066, UpdateDepthSurfaceSetting, 1, (kPtr, kB8), ()) \
-    X(10067, UpdateColorSurfaceSampler, 1, (kPtr, kI32, kI32, kB8, kF32), ()) \
-    X(10068, UpdateDepthSurfaceSampler, 1, (kPtr, kB8, kI32, kI32, kB8, kF32), ()) \
-    X(10069, ReallocRenderSurface, 1, (kPtr, kF32, kF32), ()) \
     X(10070, SetRenderSurfaceTextureID, 1, (kPtr, kU32, kRec8(40)), ()) \
-    X(10071, DestroySurfaceResources, 1, (kPtr), ()) \
     X(10073, DiscardSurfaceContents, 1, (kPtr), ()) \
     X(10074, SetRenderTargets, 1, (kRec8(112)), ()) \
-    X(10075, ResolveColorSurface, 1, (kPtr, kPtr), ()) \
-    X(10076, ResolveDepthIntoTexture, 1, (kPtr, kPtr), ()) \
     X(10077, SetBackBufferSurfaces, 1, (kPtr, kPtr, kPtr, kPtr), ()) \
     X(10078, SetRenderSurfaceFlags, 1, (kRec8(16)), ()) \
-    X(10079, GenerateMips, 1, (kPtr), ()) \
     X(10080, RegisterNativeTexture, 1, (kRec8(24)), ()) \
     X(10081, UnregisterNativeTexture, 1, (kU32), ()) \
     X(10082, UploadTexture2D, 1, (kRec(36), kTail), (kPointerFlagAt(0, 28), kBlockSizeAt(0, 8, 4))) \

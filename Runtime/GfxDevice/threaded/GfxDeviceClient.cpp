@@ -47,7 +47,21 @@ VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_DEFINE_FORWARDED_OPERATION)
 // The operations whose row has a threaded command: performed on the back end
 // at once unless the client records (when), else written with their
 // arguments, then published or marked as a display list cannot replay them
-// (then). The row's when and then are explained in GfxDeviceOperations.h.
+// (then). The row's when and then are explained in GfxDeviceOperations.h. A
+// surface argument is the client's record: the back end is given the record
+// behind it, here and by the worker.
+namespace
+{
+template <class T> const T& ThreadedBackendArgument(const T& value)
+{
+    return value;
+}
+RenderSurfaceBase* ThreadedBackendArgument(RenderSurfaceBase* surface)
+{
+    return BackendSurfaceOf(surface);
+}
+} // namespace
+#define VELTO_GFX_THREADED_UNPACK(...) __VA_ARGS__
 #define VELTO_GFX_THREADED_BEFORE_RECORDING(name, parameters)
 #define VELTO_GFX_THREADED_BEFORE_AFTER_BASE(name, parameters) GfxDevice::name VELTO_GFX_ARGUMENTS parameters;
 #define VELTO_GFX_THREADED_BEFORE_RENDER_THREAD(name, parameters)
@@ -60,12 +74,13 @@ VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_DEFINE_FORWARDED_OPERATION)
 #define VELTO_GFX_THREADED_THEN_ONCE_SUBMIT                                                                                                \
     MarkNotReplayable();                                                                                                                   \
     Submit();
+#define VELTO_GFX_THREADED_BACKEND_ARGUMENT(type, name) ThreadedBackendArgument(name)
 #define VELTO_GFX_THREADED_COMMAND(id, when, then, name, returnType, parameters)                                                           \
     returnType GfxDeviceClient::name VELTO_GFX_PARAMETERS parameters                                                                       \
     {                                                                                                                                      \
         VELTO_GFX_THREADED_BEFORE_##when(name, parameters) if (!(VELTO_GFX_THREADED_RECORDS_##when))                                       \
         {                                                                                                                                  \
-            m_Backend->name VELTO_GFX_ARGUMENTS parameters;                                                                                \
+            m_Backend->name(VELTO_GFX_FOR_EACH(VELTO_GFX_THREADED_BACKEND_ARGUMENT, VELTO_GFX_THREADED_UNPACK parameters));                \
             return;                                                                                                                        \
         }                                                                                                                                  \
         WriteCommand(kGfxCommand##name);                                                                                                   \
@@ -2436,79 +2451,6 @@ void GfxDeviceClient::SetBuiltinPerDrawConstants()
     MarkActiveTargets(kClientSurfaceLoadDrawn);
 }
 
-void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
-{
-    ForwardOrRecord(
-        kGfxCommandResolveColorSurface,
-        [=](GfxDevice& device) { device.ResolveColorSurface(BackendSurfaceOf(source), BackendSurfaceOf(destination)); }, source,
-        destination);
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination)
-{
-    ForwardOrRecord(
-        kGfxCommandResolveDepthIntoTexture,
-        [=](GfxDevice& device) { device.ResolveDepthIntoTexture(BackendSurfaceOf(source), BackendSurfaceOf(destination)); }, source,
-        destination);
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::UpdateColorSurfaceSetting(RenderSurfaceBase* surface, bool value)
-{
-    ForwardOrRecord(
-        kGfxCommandUpdateColorSurfaceSetting, [=](GfxDevice& device) { device.UpdateColorSurfaceSetting(BackendSurfaceOf(surface), value); },
-        surface, static_cast<uint32_t>(value ? 1 : 0));
-}
-
-void GfxDeviceClient::UpdateDepthSurfaceSetting(RenderSurfaceBase* surface, bool value)
-{
-    ForwardOrRecord(
-        kGfxCommandUpdateDepthSurfaceSetting, [=](GfxDevice& device) { device.UpdateDepthSurfaceSetting(BackendSurfaceOf(surface), value); },
-        surface, static_cast<uint32_t>(value ? 1 : 0));
-}
-
-void GfxDeviceClient::UpdateColorSurfaceSampler(RenderSurfaceBase* surface, int filterMode, int wrapMode, bool flag, float mipBias)
-{
-    ForwardOrRecord(
-        kGfxCommandUpdateColorSurfaceSampler,
-        [=](GfxDevice& device) { device.UpdateColorSurfaceSampler(BackendSurfaceOf(surface), filterMode, wrapMode, flag, mipBias); },
-        surface, static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode), static_cast<uint32_t>(flag ? 1 : 0), mipBias);
-}
-
-void GfxDeviceClient::UpdateDepthSurfaceSampler(RenderSurfaceBase* surface, bool selector, int filterMode, int wrapMode, bool flag,
-                                                float mipBias)
-{
-    ForwardOrRecord(
-        kGfxCommandUpdateDepthSurfaceSampler,
-        [=](GfxDevice& device)
-        { device.UpdateDepthSurfaceSampler(BackendSurfaceOf(surface), selector, filterMode, wrapMode, flag, mipBias); },
-        surface, static_cast<uint32_t>(selector ? 1 : 0), static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode),
-        static_cast<uint32_t>(flag ? 1 : 0), mipBias);
-}
-
-void GfxDeviceClient::ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY)
-{
-    ForwardOrRecord(
-        kGfxCommandReallocRenderSurface,
-        [=](GfxDevice& device) { device.ReallocRenderSurface(BackendSurfaceOf(surface), scaleX, scaleY); }, surface, scaleX, scaleY);
-    // It frees the surface's resources and makes new ones.
-    MarkNotReplayable();
-}
-
-void GfxDeviceClient::DestroySurfaceResources(RenderSurfaceBase* surface)
-{
-    ForwardOrRecord(
-        kGfxCommandDestroySurfaceResources, [=](GfxDevice& device) { device.DestroySurfaceResources(BackendSurfaceOf(surface)); }, surface);
-    if (m_Recording)
-    {
-        MarkNotReplayable();
-        Submit();
-    }
-}
-
 void SetRenderSurfaceTextureIDOnBackend(GfxDevice& backend, RenderSurfaceBase* surface, TextureID texture,
                                         const RenderSurfaceBase& description)
 {
@@ -2536,14 +2478,6 @@ void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t
     ForwardOrRecord(
         kGfxCommandSetRenderSurfaceFlags, [=](GfxDevice& device) { device.SetRenderSurfaceFlags(BackendSurfaceOf(surface), flags); },
         ObjectNameRecord{surface, flags, 0});
-}
-
-void GfxDeviceClient::GenerateMips(RenderSurfaceBase* surface)
-{
-    ForwardOrRecord(
-        kGfxCommandGenerateMips, [=](GfxDevice& device) { device.GenerateMips(BackendSurfaceOf(surface)); }, surface);
-    if (m_Recording)
-        Submit();
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width,

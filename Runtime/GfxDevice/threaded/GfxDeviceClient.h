@@ -296,18 +296,8 @@ public:
     void SetBuiltinPerDrawConstants() override;
     // Surface operations: recorded with the client record, or performed at
     // once on its back-end record while this thread holds the device.
-    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
-    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
-    void UpdateColorSurfaceSetting(RenderSurfaceBase* surface, bool value) override;
-    void UpdateDepthSurfaceSetting(RenderSurfaceBase* surface, bool value) override;
-    void UpdateColorSurfaceSampler(RenderSurfaceBase* surface, int filterMode, int wrapMode, bool flag, float mipBias) override;
-    void UpdateDepthSurfaceSampler(RenderSurfaceBase* surface, bool selector, int filterMode, int wrapMode, bool flag,
-                                   float mipBias) override;
-    void ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY) override;
-    void DestroySurfaceResources(RenderSurfaceBase* surface) override;
     void SetRenderSurfaceTextureID(RenderSurfaceBase* surface, TextureID texture) override;
     void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
-    void GenerateMips(RenderSurfaceBase* surface) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width,
                                int height) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;

@@ -86,7 +86,8 @@ template <class T> const T& ReadRecord(ThreadedStreamBuffer& stream)
 
 // A threaded command's argument for a parameter of type P, read from the
 // field GfxThreadedPayloadField gives it: a record stays in the stream and is
-// passed by reference.
+// passed by reference; a surface, the client's record, becomes the back end's
+// record behind it.
 template <class P>
 using ThreadedArgument = std::conditional_t<std::is_class_v<std::remove_cv_t<std::remove_reference_t<P>>>,
                                             const std::remove_cv_t<std::remove_reference_t<P>>&, std::remove_cv_t<P>>;
@@ -96,6 +97,8 @@ template <class P> ThreadedArgument<P> ReadThreadedValue(ThreadedStreamBuffer& s
     using T = std::remove_cv_t<std::remove_reference_t<P>>;
     if constexpr (std::is_same_v<T, bool>)
         return ReadValue<uint32_t>(stream) != 0;
+    else if constexpr (std::is_same_v<T, RenderSurfaceBase*>)
+        return BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
     else if constexpr (std::is_class_v<T>)
         return ReadRecord<T>(stream);
     else
@@ -522,57 +525,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             services.applyFlattenedShaderProperties(device, bytes, static_cast<size_t>(size));
         break;
     }
-    case kGfxCommandResolveColorSurface:
-    case kGfxCommandResolveDepthIntoTexture:
-    {
-        RenderSurfaceBase* source = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        RenderSurfaceBase* destination = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        if (id == kGfxCommandResolveColorSurface)
-            device.ResolveColorSurface(source, destination);
-        else
-            device.ResolveDepthIntoTexture(source, destination);
-        break;
-    }
-    case kGfxCommandUpdateColorSurfaceSetting:
-    case kGfxCommandUpdateDepthSurfaceSetting:
-    {
-        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        const bool value = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
-        if (id == kGfxCommandUpdateColorSurfaceSetting)
-            device.UpdateColorSurfaceSetting(surface, value);
-        else
-            device.UpdateDepthSurfaceSetting(surface, value);
-        break;
-    }
-    case kGfxCommandUpdateColorSurfaceSampler:
-    {
-        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        const int filterMode = ReadValue<int32_t>(stream);
-        const int wrapMode = ReadValue<int32_t>(stream);
-        const bool flag = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
-        device.UpdateColorSurfaceSampler(surface, filterMode, wrapMode, flag, ReadValue<float>(stream));
-        break;
-    }
-    case kGfxCommandUpdateDepthSurfaceSampler:
-    {
-        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        const bool selector = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
-        const int filterMode = ReadValue<int32_t>(stream);
-        const int wrapMode = ReadValue<int32_t>(stream);
-        const bool flag = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
-        device.UpdateDepthSurfaceSampler(surface, selector, filterMode, wrapMode, flag, ReadValue<float>(stream));
-        break;
-    }
-    case kGfxCommandReallocRenderSurface:
-    {
-        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        const float scaleX = ReadValue<float>(stream);
-        device.ReallocRenderSurface(surface, scaleX, ReadValue<float>(stream));
-        break;
-    }
-    case kGfxCommandDestroySurfaceResources:
-        device.DestroySurfaceResources(BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream)));
-        break;
     case kGfxCommandSetRenderSurfaceTextureID:
     {
         RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
@@ -590,9 +542,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.SetRenderSurfaceFlags(BackendSurfaceOf(static_cast<const RenderSurfaceBase*>(r.object)), r.length);
         break;
     }
-    case kGfxCommandGenerateMips:
-        device.GenerateMips(BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream)));
-        break;
     case kGfxCommandGrabIntoRenderTexture:
     {
         const GrabIntoRenderTextureRecord r = ReadRecord<GrabIntoRenderTextureRecord>(stream);
