@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <functional>
@@ -215,13 +216,60 @@ std::string NormalizedAddresses(const std::string& line, const ThreadedStreamBuf
     return out;
 }
 
-TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEndTheDirectCall)
+// The sampled call of the slot's operation on the direct device, then through
+// the client (surfaces as client records) with its command starting at
+// `start` modulo 8 (a bare FlushDeviceState before it moves it by 4), the back
+// end's log cleared first; answers where the client's command starts.
+template <class Run>
+uint32_t CallDirectlyThenThroughTheClient(int slot, RecordingGfxDevice& direct, GfxDeviceClient& client, RecordingGfxDevice& backend,
+                                          uint32_t start, Run run)
+{
+    const ArgumentSampledOperation& operation = kArgumentSampledOperations[slot - kGfxFirstOperationSlot];
+    direct.ClearLog();
+    operation.invoke(direct);
+    const ThreadedStreamBuffer& stream = *client.GetLiveStream();
+    if (stream.GetWritePosition() % 8 != start)
+    {
+        client.FlushDeviceState();
+        run(1);
+    }
+    backend.ClearLog();
+    const uint32_t before = stream.GetWritePosition();
+    s_SampleClientSurfaces = true;
+    operation.invoke(client);
+    s_SampleClientSurfaces = false;
+    return before;
+}
+
+// A device's call lines with the addresses of copies alike (NormalizedAddresses).
+template <class Lines> std::vector<std::string> NormalizedCalls(const Lines& lines, const ThreadedStreamBuffer& stream)
+{
+    std::vector<std::string> normalized;
+    for (const auto& line : lines)
+        normalized.push_back(NormalizedAddresses(std::string(line.c_str()), stream));
+    return normalized;
+}
+
+// Fills the block the sampled arrays point into with its pattern and makes
+// the recording device the direct calls go to (freed by DestroyDirectDevice).
+RecordingGfxDevice* MakeDirectDevice()
 {
     for (size_t i = 0; i < sizeof(s_SampleBlock); ++i)
         s_SampleBlock[i] = static_cast<uint8_t>(i * 13 + 5);
     void* memory =
         AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
-    RecordingGfxDevice* direct = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    return new (memory) RecordingGfxDevice(kMemGfxDevice);
+}
+
+void DestroyDirectDevice(RecordingGfxDevice* direct)
+{
+    direct->~RecordingGfxDevice();
+    FreeMemory(direct, kMemGfxDevice);
+}
+
+TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEndTheDirectCall)
+{
+    RecordingGfxDevice* direct = MakeDirectDevice();
     // The geometry jobs', dynamic batching's and constant-buffer uploads'
     // base behaviour would run the sampled jobs, read the sampled vertices and
     // free the sampled blocks: both devices only log them.
@@ -248,18 +296,8 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
             SCOPED_TRACE(GetGfxCommandName(id));
             s_SampleBuffer = MakeBuffer(64);
             Run(0);
-            direct->ClearLog();
-            kArgumentSampledOperations[slot - kGfxFirstOperationSlot].invoke(*direct);
-            if (Stream().GetWritePosition() % 8 != start)
-            {
-                m_Client->FlushDeviceState();
-                Run(1);
-            }
-            m_Backend->ClearLog();
-            const uint32_t before = Stream().GetWritePosition();
-            s_SampleClientSurfaces = true;
-            kArgumentSampledOperations[slot - kGfxFirstOperationSlot].invoke(*m_Client);
-            s_SampleClientSurfaces = false;
+            const uint32_t before =
+                CallDirectlyThenThroughTheClient(slot, *direct, *m_Client, *m_Backend, start, [this](int commands) { Run(commands); });
             EXPECT_GE(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(id, before)) << "at " << before;
             // The command's counts, sizes and flags stand where the list
             // marks them: the bytes they give it end where the client's next
@@ -280,13 +318,7 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
             }
             Run(1);
             EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << "at " << before;
-            std::vector<std::string> calls;
-            for (const std::string& line : Calls())
-                calls.push_back(NormalizedAddresses(line, Stream()));
-            std::vector<std::string> expected;
-            for (const core::string& line : direct->GetOuterCallLines())
-                expected.push_back(NormalizedAddresses(line.c_str(), Stream()));
-            EXPECT_EQ(calls, expected) << "at " << before;
+            EXPECT_EQ(NormalizedCalls(Calls(), Stream()), NormalizedCalls(direct->GetOuterCallLines(), Stream())) << "at " << before;
             if (id != kGfxCommandDeleteBuffer)
             {
                 m_Client->DeleteBuffer(s_SampleBuffer);
@@ -305,8 +337,7 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
     EXPECT_GE(names.size(), 18u + 16u + 24u + 10u + 13u) << ::testing::PrintToString(names);
     // Every command with a tail here is measured by its marks, twice.
     EXPECT_GE(measured, 2 * 25);
-    direct->~RecordingGfxDevice();
-    FreeMemory(direct, kMemGfxDevice);
+    DestroyDirectDevice(direct);
 }
 
 // The device operations whose row carries a threaded command, with what the
@@ -341,11 +372,7 @@ const ThreadedRow kThreadedRows[] = {
 // that frees or releases makes the list one that is performed once.
 TEST_F(GfxDeviceWorkerTest, EveryOperationWithACommandFromItsRowIsWrittenAsListedAndReplayedAsTheDirectCall)
 {
-    for (size_t i = 0; i < sizeof(s_SampleBlock); ++i)
-        s_SampleBlock[i] = static_cast<uint8_t>(i * 13 + 5);
-    void* memory =
-        AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
-    RecordingGfxDevice* direct = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    RecordingGfxDevice* direct = MakeDirectDevice();
     // The base behaviour of the job waits and of dynamic batching would run
     // the sampled jobs: both devices only log them.
     for (GfxOperation operation : {kGfxOpWaitAllGeometryJobs, kGfxOpEndDynamicBatching})
@@ -361,21 +388,10 @@ TEST_F(GfxDeviceWorkerTest, EveryOperationWithACommandFromItsRowIsWrittenAsListe
         for (const ThreadedRow& row : kThreadedRows)
         {
             SCOPED_TRACE(GetGfxCommandName(row.id));
-            const ArgumentSampledOperation& operation = kArgumentSampledOperations[row.slot - kGfxFirstOperationSlot];
             s_SampleBuffer = MakeBuffer(64);
             Run(0);
-            direct->ClearLog();
-            operation.invoke(*direct);
-            if (Stream().GetWritePosition() % 8 != start)
-            {
-                m_Client->FlushDeviceState();
-                Run(1);
-            }
-            m_Backend->ClearLog();
-            const uint32_t before = Stream().GetWritePosition();
-            s_SampleClientSurfaces = true;
-            operation.invoke(*m_Client);
-            s_SampleClientSurfaces = false;
+            const uint32_t before =
+                CallDirectlyThenThroughTheClient(row.slot, *direct, *m_Client, *m_Backend, start, [this](int commands) { Run(commands); });
             ASSERT_EQ(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(row.id, before)) << "at " << before;
             uint32_t written = 0;
             std::memcpy(&written, Stream().GetRingBase() + before, sizeof(written));
@@ -385,16 +401,11 @@ TEST_F(GfxDeviceWorkerTest, EveryOperationWithACommandFromItsRowIsWrittenAsListe
             EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << "at " << before;
             // The client's own copy of the matrices asks the back end for its
             // projection conventions (arithmetic only).
-            std::vector<std::string> calls;
-            for (const std::string& line : Calls())
-            {
-                if (line.rfind("CalculateDeviceProjection", 0) != 0)
-                    calls.push_back(NormalizedAddresses(line, Stream()));
-            }
-            std::vector<std::string> expected;
-            for (const core::string& line : direct->GetOuterCallLines())
-                expected.push_back(NormalizedAddresses(line.c_str(), Stream()));
-            EXPECT_EQ(calls, expected) << "at " << before;
+            std::vector<std::string> calls = Calls();
+            calls.erase(std::remove_if(calls.begin(), calls.end(),
+                                       [](const std::string& line) { return line.rfind("CalculateDeviceProjection", 0) == 0; }),
+                        calls.end());
+            EXPECT_EQ(NormalizedCalls(calls, Stream()), NormalizedCalls(direct->GetOuterCallLines(), Stream())) << "at " << before;
             m_Client->DeleteBuffer(s_SampleBuffer);
             Run(1);
             ++replayed;
@@ -423,8 +434,7 @@ TEST_F(GfxDeviceWorkerTest, EveryOperationWithACommandFromItsRowIsWrittenAsListe
         GfxDeviceWorker::PublishReadPosition(Stream());
         EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
     }
-    direct->~RecordingGfxDevice();
-    FreeMemory(direct, kMemGfxDevice);
+    DestroyDirectDevice(direct);
 }
 } // namespace
 
