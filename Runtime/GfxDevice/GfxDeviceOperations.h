@@ -47,14 +47,14 @@
 //               by hand or forwards it. The client's member, the command's id,
 //               name and payload and the worker's case follow from the row.
 //               when  RECORDING      recorded while the client records (for
-//                                    its render thread or into a display
-//                                    list), else performed on the back end
+//                                    its render thread or a display list),
+//                                    else performed on the back end
 //                     AFTER_BASE     the same, after GfxDevice's own
-//                                    behaviour on the client (its copy of the
-//                                    matrices and the depth bias)
+//                                    behaviour on the client (its matrices)
+//                     REMEMBERED     the same, after the client's Remember<name>
+//                                    keeps the state the client answers from
 //                     RENDER_THREAD  recorded only while the render thread
 //                                    holds the back end, else performed on it
-//                                    at once (draw and job bookkeeping)
 //               then  STREAM         left in the stream for the next publish
 //                     SUBMIT         published at once
 //                     ONCE           a display list holding it is performed
@@ -68,7 +68,7 @@
     X(4, EndPluginEvent, void, (), BASE, , ) \
     X(5, GetBackendLevel, int, (), RETURNS, 0, ) \
     X(6, SetActiveTier, void, ((int, tier)), BASE, , ) \
-    X(7, SetDeviceParameter, void, ((int, framesInFlight)), BASE, , ) \
+    X(7, SetDeviceParameter, void, ((int, framesInFlight)), BASE, , COMMAND(10002, REMEMBERED, STREAM)) \
     X(8, Clear, void, ((uint32_t, clearFlags), (const ColorRGBAf&, color), (float, depth), (uint32_t, stencil)), NONE, , ) \
     X(9, SetInvertProjectionMatrix, void, ((bool, enable)), BASE, , ) \
     X(10, FlushDeviceState, void, (), NOTHING, , COMMAND(10007, RECORDING, STREAM)) \
@@ -83,11 +83,11 @@
     X(19, SetDepthState, void, ((const DeviceDepthState*, state)), NONE, , ) \
     X(20, SetStencilState, void, ((const DeviceStencilState*, state), (int, stencilRef)), NONE, , ) \
     X(21, StoreStencilRef, void, ((int, stencilRef)), BASE, , ) \
-    X(22, SetSRGBWrite, void, ((bool, enable)), NONE, , ) \
+    X(22, SetSRGBWrite, void, ((bool, enable)), NONE, , COMMAND(10016, REMEMBERED, STREAM)) \
     X(23, GetSRGBWrite, bool, (), NONE, , ) \
-    X(24, SetProjectionFlipped, void, ((bool, flipped)), NONE, , ) \
-    X(25, SetForcedCullMode, void, ((int, cullMode)), NONE, , ) \
-    X(26, SetWireframe, void, ((bool, wireframe)), NONE, , ) \
+    X(24, SetProjectionFlipped, void, ((bool, flipped)), NONE, , COMMAND(10004, REMEMBERED, STREAM)) \
+    X(25, SetForcedCullMode, void, ((int, cullMode)), NONE, , COMMAND(10005, REMEMBERED, STREAM)) \
+    X(26, SetWireframe, void, ((bool, wireframe)), NONE, , COMMAND(10122, REMEMBERED, STREAM)) \
     X(27, GetWireframe, bool, (), NONE, , ) \
     X(28, SetWorldMatrixAndType, void, ((const Matrix4x4f&, matrix), (int, transformType)), BASE, , ) \
     X(29, SetWorldMatrix, void, ((const Matrix4x4f&, matrix)), BASE, , COMMAND(10017, AFTER_BASE, STREAM)) \
@@ -110,11 +110,11 @@
     X(46, GetDeviceProjectionMatrix, const Matrix4x4f&, (), BASE, , ) \
     X(47, CalculateDeviceProjection, void, ((Matrix4x4f&, matrix), (bool, openGLConventions), (bool, invertProjection)), BASE, , ) \
     X(48, SetInvertedWinding, void, ((bool, inverted)), NONE, , COMMAND(10026, RECORDING, STREAM)) \
-    X(49, SetViewport, void, ((const RectInt&, rect)), NONE, , ) \
+    X(49, SetViewport, void, ((const RectInt&, rect)), NONE, , COMMAND(10027, REMEMBERED, STREAM)) \
     X(50, GetViewport, RectInt, (), NONE, , ) \
     X(51, GetViewportCopy, RectInt, (), BASE, , ) \
-    X(52, SetScissorRect, void, ((const RectInt&, rect)), NONE, , ) \
-    X(53, DisableScissor, void, (), NONE, , ) \
+    X(52, SetScissorRect, void, ((const RectInt&, rect)), NONE, , COMMAND(10030, REMEMBERED, STREAM)) \
+    X(53, DisableScissor, void, (), NONE, , COMMAND(10031, REMEMBERED, STREAM)) \
     X(54, IsScissorEnabled, bool, (), NONE, , ) \
     X(55, GetScissorRect, RectInt, (), NONE, , ) \
     X(56, SetTextures, void, ((int, shaderStage), (int, count), (const GfxTextureParam*, textures)), NONE, , ) \
@@ -250,11 +250,11 @@
     X(186, SetBuiltinPerDrawConstants, void, (), NONE, , ) \
     X(187, SetStereoBuiltins, void, (), NOTHING, , ) \
     X(188, OnBackBufferSurfacesChanged, void, ((void*, platformSurface)), NOTHING, , ) \
-    X(189, ResetFrameStats, void, (), BASE, , ) \
+    X(189, ResetFrameStats, void, (), BASE, , COMMAND(10115, REMEMBERED, STREAM)) \
     X(190, BeginFrameStatsTimer, void, (), BASE, , ) \
     X(191, EndFrameStatsTimer, void, (), BASE, , ) \
-    X(192, SaveFrameStats, void, (), BASE, , ) \
-    X(193, RestoreFrameStats, void, (), BASE, , ) \
+    X(192, SaveFrameStats, void, (), BASE, , COMMAND(10118, REMEMBERED, STREAM)) \
+    X(193, RestoreFrameStats, void, (), BASE, , COMMAND(10119, REMEMBERED, STREAM)) \
     X(194, SynchronizeFrameStats, void, (), NOTHING, , ) \
     X(195, SetDepthBias, void, ((float, bias), (float, slopeBias)), BASE, , COMMAND(10121, AFTER_BASE, STREAM)) \
     X(196, GetDepthBias, void, ((float&, outBias), (float&, outSlopeBias)), BASE, , ) \
@@ -292,9 +292,9 @@
     X(228, DeleteAsyncReadbackData, void, ((GfxAsyncReadbackData*, data)), BASE, , ) \
     X(229, RequestAsyncReadback, void, ((GfxAsyncReadbackData*, data), (const AsyncReadbackRequestDesc*, request)), BASE, , ) \
     X(230, UpdateAsyncReadbackData, void, ((GfxAsyncReadbackData*, data), (bool, wait)), NOTHING, , ) \
-    X(231, SetRandomWriteTargetTexture, void, ((int, index), (TextureID, texture)), NOTHING, , ) \
-    X(232, SetRandomWriteTargetBuffer, void, ((int, index), (ComputeBufferID, buffer)), NOTHING, , ) \
-    X(233, ClearRandomWriteTargets, void, (), NOTHING, , ) \
+    X(231, SetRandomWriteTargetTexture, void, ((int, index), (TextureID, texture)), NOTHING, , COMMAND(10176, REMEMBERED, STREAM)) \
+    X(232, SetRandomWriteTargetBuffer, void, ((int, index), (ComputeBufferID, buffer)), NOTHING, , COMMAND(10177, REMEMBERED, STREAM)) \
+    X(233, ClearRandomWriteTargets, void, (), NOTHING, , COMMAND(10178, REMEMBERED, STREAM)) \
     X(234, HasRandomWriteTargets, bool, (), RETURNS, false, ) \
     X(235, CreateComputeProgram, ComputeProgramHandle, ((const uint8_t*, code), (uint64_t, codeSize), (const char*, name)), RETURNS, nullptr, ) \
     X(236, DestroyComputeProgram, void, ((ComputeProgramHandle&, program)), NOTHING, , ) \

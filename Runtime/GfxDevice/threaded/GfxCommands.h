@@ -185,10 +185,7 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
 // clang-format off
 #define VELTO_GFX_COMMANDS(X) \
     X(10001, InvalidateState, 1, (), ()) \
-    X(10002, SetDeviceParameter, 1, (kI32), ()) \
     X(10003, Clear, 1, (kRec(28)), ()) \
-    X(10004, SetProjectionFlipped, 1, (kB32), ()) \
-    X(10005, SetForcedCullMode, 1, (kI32), ()) \
     X(10006, SetInvertProjectionMatrix, 1, (kB32), ()) \
     X(10008, CreateBlendState, 1, (kPtr), ()) \
     X(10009, CreateDepthState, 1, (kPtr), ()) \
@@ -198,12 +195,8 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10013, SetDepthState, 1, (kPtr), ()) \
     X(10014, SetStencilState, 1, (kPtr, kU32), ()) \
     X(10015, SetRasterState, 1, (kPtr), ()) \
-    X(10016, SetSRGBWrite, 1, (kB32), ()) \
     X(10023, SetStereoEyeMask, 1, (kI32), ()) \
-    X(10027, SetViewport, 1, (kRec(16)), ()) \
     X(10028, SetStereoViewport, 1, (kI32, kRec(16)), ()) \
-    X(10030, SetScissorRect, 1, (kRec(16)), ()) \
-    X(10031, DisableScissor, 1, (), ()) \
     X(10032, SetTextures, 1, (kI32, kI32, kTail), (kCountAt(1, 0, 4, 16, 4))) \
     X(10033, SetTextureSamplers, 1, (kI32, kI32, kTail), (kCountAt(1, 0, 4, 8, 4))) \
     X(10034, SetTextureParams, 1, (kU32, kRec(40)), ()) \
@@ -258,13 +251,9 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10112, ReadPixels, 1, (kRec8(40)), ()) \
     X(10113, GrabIntoRenderTexture, 1, (kRec8(32)), ()) \
     X(10114, OnBackBufferSurfacesChanged, 1, (kPtr, kPtr, kPtr), ()) \
-    X(10115, ResetFrameStats, 1, (), ()) \
     X(10116, BeginFrameStatsTimer, 1, (), ()) \
     X(10117, EndFrameStatsTimer, 1, (), ()) \
-    X(10118, SaveFrameStats, 1, (), ()) \
-    X(10119, RestoreFrameStats, 1, (), ()) \
     X(10120, SynchronizeFrameStats, 1, (), ()) \
-    X(10122, SetWireframe, 1, (kB32), ()) \
     X(10123, Quit, 1, (), ()) \
     X(10124, UpdateBuffer, 1, (kPtr, kB8, kU32, kTail), (kDataFlagAt(1, 0, 1), kPointerFlagAt(2, 0), kBufferSizeOf(0, 0))) \
     X(10125, DeleteBuffer, 1, (kPtr), ()) \
@@ -312,9 +301,6 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10173, DeleteAsyncReadbackData, 1, (kPtr), ()) \
     X(10174, RequestAsyncReadback, 1, (kPtr, kRec8(56), kI32), ()) \
     X(10175, UpdateAsyncReadbackData, 1, (kPtr, kB8, kI32), ()) \
-    X(10176, SetRandomWriteTargetTexture, 1, (kU32, kU32), ()) \
-    X(10177, SetRandomWriteTargetBuffer, 1, (kU32, kU32), ()) \
-    X(10178, ClearRandomWriteTargets, 1, (), ()) \
     X(10179, CreateComputeProgram, 1, (kRec8(24), kTail), (kBytesAt(0, 8, 8), kBlockSizeAt(0, 16, 8))) \
     X(10180, DestroyComputeProgram, 1, (kPtr), ()) \
     X(10181, ResolveComputeProgramResources, 1, (kRec8(40)), ()) \

@@ -65,8 +65,10 @@ RenderSurfaceBase* ThreadedBackendArgument(RenderSurfaceBase* surface)
 #define VELTO_GFX_THREADED_BEFORE_RECORDING(name, parameters)
 #define VELTO_GFX_THREADED_BEFORE_AFTER_BASE(name, parameters) GfxDevice::name VELTO_GFX_ARGUMENTS parameters;
 #define VELTO_GFX_THREADED_BEFORE_RENDER_THREAD(name, parameters)
+#define VELTO_GFX_THREADED_BEFORE_REMEMBERED(name, parameters) Remember##name VELTO_GFX_ARGUMENTS parameters;
 #define VELTO_GFX_THREADED_RECORDS_RECORDING m_Recording
 #define VELTO_GFX_THREADED_RECORDS_AFTER_BASE m_Recording
+#define VELTO_GFX_THREADED_RECORDS_REMEMBERED m_Recording
 #define VELTO_GFX_THREADED_RECORDS_RENDER_THREAD RecordsForRenderThread()
 #define VELTO_GFX_THREADED_THEN_STREAM
 #define VELTO_GFX_THREADED_THEN_SUBMIT Submit();
@@ -397,41 +399,31 @@ void GfxDeviceClient::BeginPluginEvent() {}
 
 void GfxDeviceClient::EndPluginEvent() {}
 
-void GfxDeviceClient::SetDeviceParameter(int framesInFlight)
+void GfxDeviceClient::RememberSetDeviceParameter(int framesInFlight)
 {
     m_FramesInFlight = framesInFlight;
-    ForwardOrRecord(
-        kGfxCommandSetDeviceParameter, [&](GfxDevice& device) { device.SetDeviceParameter(framesInFlight); }, int32_t(framesInFlight));
 }
 
-void GfxDeviceClient::SetSRGBWrite(bool enable)
+void GfxDeviceClient::RememberSetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
-    ForwardOrRecord(
-        kGfxCommandSetSRGBWrite, [&](GfxDevice& device) { device.SetSRGBWrite(enable); }, uint32_t(enable ? 1 : 0));
 }
 
-void GfxDeviceClient::SetProjectionFlipped(bool flipped)
+void GfxDeviceClient::RememberSetProjectionFlipped(bool flipped)
 {
     m_ProjectionFlipped = flipped;
     m_StateDirty = true;
-    ForwardOrRecord(
-        kGfxCommandSetProjectionFlipped, [&](GfxDevice& device) { device.SetProjectionFlipped(flipped); }, uint32_t(flipped ? 1 : 0));
 }
 
-void GfxDeviceClient::SetForcedCullMode(int cullMode)
+void GfxDeviceClient::RememberSetForcedCullMode(int cullMode)
 {
     m_ForcedCullMode = cullMode;
     m_StateDirty = true;
-    ForwardOrRecord(
-        kGfxCommandSetForcedCullMode, [&](GfxDevice& device) { device.SetForcedCullMode(cullMode); }, int32_t(cullMode));
 }
 
-void GfxDeviceClient::SetWireframe(bool wireframe)
+void GfxDeviceClient::RememberSetWireframe(bool wireframe)
 {
     m_Wireframe = wireframe;
-    ForwardOrRecord(
-        kGfxCommandSetWireframe, [&](GfxDevice& device) { device.SetWireframe(wireframe); }, uint32_t(wireframe ? 1 : 0));
 }
 
 void GfxDeviceClient::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType)
@@ -621,16 +613,9 @@ void GfxDeviceClient::StoreStencilRef(int stencilRef)
         m_StencilRef = stencilRef;
 }
 
-void GfxDeviceClient::SetViewport(const RectInt& rect)
+void GfxDeviceClient::RememberSetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    if (!m_Recording)
-    {
-        m_Backend->SetViewport(rect);
-        return;
-    }
-    WriteCommand(kGfxCommandSetViewport);
-    WriteValue(m_Viewport);
 }
 
 RectInt GfxDeviceClient::GetViewport()
@@ -638,28 +623,15 @@ RectInt GfxDeviceClient::GetViewport()
     return m_Viewport;
 }
 
-void GfxDeviceClient::SetScissorRect(const RectInt& rect)
+void GfxDeviceClient::RememberSetScissorRect(const RectInt& rect)
 {
     m_ScissorRect = rect;
     m_ScissorState = 1;
-    if (!m_Recording)
-    {
-        m_Backend->SetScissorRect(m_ScissorRect);
-        return;
-    }
-    WriteCommand(kGfxCommandSetScissorRect);
-    WriteValue(m_ScissorRect);
 }
 
-void GfxDeviceClient::DisableScissor()
+void GfxDeviceClient::RememberDisableScissor()
 {
     m_ScissorState = 0;
-    if (!m_Recording)
-    {
-        m_Backend->DisableScissor();
-        return;
-    }
-    WriteCommand(kGfxCommandDisableScissor);
 }
 
 bool GfxDeviceClient::IsScissorEnabled()
@@ -1606,26 +1578,19 @@ void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination,
     SubmitAndWait();
 }
 
-void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
+void GfxDeviceClient::RememberSetRandomWriteTargetTexture(int index, TextureID texture)
 {
     m_RandomWriteTargets = true;
-    ForwardOrRecord(
-        kGfxCommandSetRandomWriteTargetTexture, [=](GfxDevice& device) { device.SetRandomWriteTargetTexture(index, texture); },
-        static_cast<uint32_t>(index), texture.m_ID);
 }
 
-void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+void GfxDeviceClient::RememberSetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
     m_RandomWriteTargets = true;
-    ForwardOrRecord(
-        kGfxCommandSetRandomWriteTargetBuffer, [=](GfxDevice& device) { device.SetRandomWriteTargetBuffer(index, buffer); },
-        static_cast<uint32_t>(index), buffer.m_ID);
 }
 
-void GfxDeviceClient::ClearRandomWriteTargets()
+void GfxDeviceClient::RememberClearRandomWriteTargets()
 {
     m_RandomWriteTargets = false;
-    ForwardOrRecord(kGfxCommandClearRandomWriteTargets, [](GfxDevice& device) { device.ClearRandomWriteTargets(); });
 }
 
 bool GfxDeviceClient::HasRandomWriteTargets()
@@ -2997,16 +2962,10 @@ void* GfxDeviceClient::GetNativeBufferPointer(GfxBuffer* buffer)
     return GfxDeviceClientForwarding::GetNativeBufferPointer(buffer);
 }
 
-void GfxDeviceClient::ResetFrameStats()
+void GfxDeviceClient::RememberResetFrameStats()
 {
     // The render-thread counters stay until the next synchronisation.
     m_Stats.ResetClientPart();
-    if (!m_Recording)
-    {
-        m_Backend->ResetFrameStats();
-        return;
-    }
-    WriteCommand(kGfxCommandResetFrameStats);
 }
 
 void GfxDeviceClient::BeginFrameStatsTimer()
@@ -3034,26 +2993,14 @@ void GfxDeviceClient::EndFrameStatsTimer()
     WriteCommand(kGfxCommandEndFrameStatsTimer);
 }
 
-void GfxDeviceClient::SaveFrameStats()
+void GfxDeviceClient::RememberSaveFrameStats()
 {
     GfxFrameStats::CopyClientPart(m_SavedStats, m_Stats);
-    if (!m_Recording)
-    {
-        m_Backend->SaveFrameStats();
-        return;
-    }
-    WriteCommand(kGfxCommandSaveFrameStats);
 }
 
-void GfxDeviceClient::RestoreFrameStats()
+void GfxDeviceClient::RememberRestoreFrameStats()
 {
     GfxFrameStats::CopyClientPart(m_Stats, m_SavedStats);
-    if (!m_Recording)
-    {
-        m_Backend->RestoreFrameStats();
-        return;
-    }
-    WriteCommand(kGfxCommandRestoreFrameStats);
 }
 
 void GfxDeviceClient::SynchronizeFrameStats()

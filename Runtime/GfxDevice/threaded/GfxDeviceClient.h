@@ -131,12 +131,7 @@ public:
 
     void InvalidateState() override;
     void EndPluginEvent() override;
-    void SetDeviceParameter(int framesInFlight) override;
-    void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetProjectionFlipped(bool flipped) override;
-    void SetForcedCullMode(int cullMode) override;
-    void SetWireframe(bool wireframe) override;
     bool GetWireframe() override { return m_Wireframe; }
     void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType) override;
     void GetStereoMatrix(int eye, int kind, Matrix4x4f& outMatrix) override;
@@ -162,10 +157,7 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void StoreStencilRef(int stencilRef) override;
-    void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() override;
-    void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override;
     bool IsScissorEnabled() override;
     RectInt GetScissorRect() override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
@@ -336,9 +328,6 @@ public:
     void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams) override;
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
     void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
-    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
-    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
-    void ClearRandomWriteTargets() override;
     // Answered from the targets set and the capabilities.
     bool HasRandomWriteTargets() override;
     void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
@@ -420,11 +409,8 @@ public:
     bool HasCPUFencePassed(uint32_t fence) override;
     void WaitOnCPUFence(uint32_t fence) override;
     void* GetNativeBufferPointer(GfxBuffer* buffer) override;
-    void ResetFrameStats() override;
     void BeginFrameStatsTimer() override;
     void EndFrameStatsTimer() override;
-    void SaveFrameStats() override;
-    void RestoreFrameStats() override;
     void SynchronizeFrameStats() override;
     void GetDepthBias(float& outBias, float& outSlopeBias) override;
     void RunFrameCallbacks() override;
@@ -436,6 +422,20 @@ public:
 #undef VELTO_GFX_THREADED_COMMAND
 
 private:
+    // What the client keeps of a REMEMBERED operation's call (the state it
+    // answers from), before the call is recorded or performed.
+#define VELTO_GFX_THREADED_REMEMBER_RECORDING(name, parameters)
+#define VELTO_GFX_THREADED_REMEMBER_AFTER_BASE(name, parameters)
+#define VELTO_GFX_THREADED_REMEMBER_RENDER_THREAD(name, parameters)
+#define VELTO_GFX_THREADED_REMEMBER_REMEMBERED(name, parameters) void Remember##name VELTO_GFX_PARAMETERS parameters;
+#define VELTO_GFX_THREADED_COMMAND(id, when, then, name, returnType, parameters) VELTO_GFX_THREADED_REMEMBER_##when(name, parameters)
+    VELTO_GFX_THREADED_COMMANDS
+#undef VELTO_GFX_THREADED_COMMAND
+#undef VELTO_GFX_THREADED_REMEMBER_RECORDING
+#undef VELTO_GFX_THREADED_REMEMBER_AFTER_BASE
+#undef VELTO_GFX_THREADED_REMEMBER_RENDER_THREAD
+#undef VELTO_GFX_THREADED_REMEMBER_REMEMBERED
+
     // InvokeDeviceCallback's phase 1, recorded as a one-callback frame-callback
     // command while the client records.
     static bool ForwardDeviceCallback(GfxDevice& device, GfxDeviceCallback callback);

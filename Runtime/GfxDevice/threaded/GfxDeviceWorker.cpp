@@ -400,21 +400,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandSetRasterState:
         device.SetRasterState(BackendStateOf(ReadValue<const ClientRasterState*>(stream)));
         break;
-    case kGfxCommandSetDeviceParameter:
-        device.SetDeviceParameter(ReadValue<int32_t>(stream));
-        break;
-    case kGfxCommandSetSRGBWrite:
-        device.SetSRGBWrite(ReadValue<uint32_t>(stream) != 0);
-        break;
-    case kGfxCommandSetProjectionFlipped:
-        device.SetProjectionFlipped(ReadValue<uint32_t>(stream) != 0);
-        break;
-    case kGfxCommandSetForcedCullMode:
-        device.SetForcedCullMode(ReadValue<int32_t>(stream));
-        break;
-    case kGfxCommandSetWireframe:
-        device.SetWireframe(ReadValue<uint32_t>(stream) != 0);
-        break;
     case kGfxCommandSetStereoViewport:
     {
         const int32_t eye = ReadValue<int32_t>(stream);
@@ -429,15 +414,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     }
     case kGfxCommandSetStereoEyeMask:
         device.SetStereoEyeMask(ReadValue<int32_t>(stream));
-        break;
-    case kGfxCommandSetViewport:
-        device.SetViewport(ReadRecord<RectInt>(stream));
-        break;
-    case kGfxCommandSetScissorRect:
-        device.SetScissorRect(ReadRecord<RectInt>(stream));
-        break;
-    case kGfxCommandDisableScissor:
-        device.DisableScissor();
         break;
     case kGfxCommandEndBufferWrite:
     {
@@ -1046,23 +1022,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         m_ReplySemaphore.Signal();
         break;
     }
-    case kGfxCommandSetRandomWriteTargetTexture:
-    {
-        const int index = static_cast<int>(ReadValue<uint32_t>(stream));
-        device.SetRandomWriteTargetTexture(index, TextureID(ReadValue<uint32_t>(stream)));
-        break;
-    }
-    case kGfxCommandSetRandomWriteTargetBuffer:
-    {
-        const int index = static_cast<int>(ReadValue<uint32_t>(stream));
-        ComputeBufferID buffer;
-        buffer.m_ID = ReadValue<uint32_t>(stream);
-        device.SetRandomWriteTargetBuffer(index, buffer);
-        break;
-    }
-    case kGfxCommandClearRandomWriteTargets:
-        device.ClearRandomWriteTargets();
-        break;
     case kGfxCommandUpdateComputeResources:
     {
         // The arrays point into the stream for the call.
@@ -1290,9 +1249,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         m_FenceCounter.store(NextCPUFence(m_FenceCounter.load(std::memory_order_relaxed)), std::memory_order_release);
         m_FenceSemaphore.Signal();
         break;
-    case kGfxCommandResetFrameStats:
-        device.ResetFrameStats();
-        break;
     case kGfxCommandBeginFrameStatsTimer:
         device.GetFrameStats().BeginTimer();
         ResetRenderThreadIdleTicks();
@@ -1304,12 +1260,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         stats.renderThreadFrameTime -= static_cast<float>(TicksToSeconds(GetRenderThreadIdleTicks()));
         break;
     }
-    case kGfxCommandSaveFrameStats:
-        device.SaveFrameStats();
-        break;
-    case kGfxCommandRestoreFrameStats:
-        device.RestoreFrameStats();
-        break;
     case kGfxCommandSynchronizeFrameStats:
     {
         std::lock_guard<std::mutex> lock(m_StatsMutex);
