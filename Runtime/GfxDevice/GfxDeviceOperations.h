@@ -63,7 +63,7 @@
 
 // clang-format off
 #define VELTO_GFX_DEVICE_OPERATIONS(X) \
-    X(2, InvalidateState, void, (), BASE, , ) \
+    X(2, InvalidateState, void, (), BASE, , COMMAND(10001, REMEMBERED, STREAM)) \
     X(3, BeginPluginEvent, void, (), BASE, , ) \
     X(4, EndPluginEvent, void, (), BASE, , ) \
     X(5, GetBackendLevel, int, (), RETURNS, 0, ) \
@@ -97,7 +97,7 @@
     X(33, UpdateStereoMatrices, void, ((int, eye)), BASE, , COMMAND(10022, AFTER_BASE, STREAM)) \
     X(34, SetStereoMatrix, void, ((int, eye), (int, kind), (const Matrix4x4f&, matrix)), BASE, , COMMAND(10021, AFTER_BASE, STREAM)) \
     X(35, GetStereoMatrix, void, ((int, eye), (int, kind), (Matrix4x4f&, outMatrix)), BASE, , ) \
-    X(36, SetStereoViewport, void, ((int, eye), (const RectInt&, rect)), BASE, , ) \
+    X(36, SetStereoViewport, void, ((int, eye), (const RectInt&, rect)), BASE, , COMMAND(10028, REMEMBERED, STREAM)) \
     X(37, SetStereoConstants, void, ((const Vector4f&, leftEye), (const Vector4f&, rightEye)), BASE, , COMMAND(10029, RECORDING, STREAM)) \
     X(38, LinkObjectsByID, void, ((uint32_t, idA), (uint32_t, idB), (uint32_t, idC), (uint64_t, kind)), NOTHING, , ) \
     X(39, SetStereoEyeMask, void, ((int, eyeMask)), BASE, , ) \
@@ -119,7 +119,7 @@
     X(55, GetScissorRect, RectInt, (), NONE, , ) \
     X(56, SetTextures, void, ((int, shaderStage), (int, count), (const GfxTextureParam*, textures)), NONE, , ) \
     X(57, SetTextureSamplers, void, ((int, shaderStage), (int, count), (const GfxSamplerParam*, samplers)), NOTHING, , ) \
-    X(58, SetTextureParams, void, ((TextureID, texture), (const TextureSamplerState&, state)), NONE, , ) \
+    X(58, SetTextureParams, void, ((TextureID, texture), (const TextureSamplerState&, state)), NONE, , COMMAND(10034, RECORDING, SUBMIT)) \
     X(59, ApplyShaderProperties, void, ((const ShaderPropertySheet*, properties)), NONE, , ) \
     X(60, SetShaderProperties, void, ((const ShaderPropertySheet*, properties)), BASE, , ) \
     X(61, CreateGpuProgram, GpuProgram*, ((int, programType), (const uint8_t*, source), (uint32_t, sourceSize), (GpuProgramCreationRecord*, record)), BASE, , ) \
@@ -207,7 +207,7 @@
     X(143, EnsureSurfaceTextureID, void, ((RenderSurfaceBase*, surface), (GraphicsFormat, format)), NOTHING, , ) \
     X(144, FreeTextureID, void, ((TextureID, texture)), BASE, , ) \
     X(145, RegisterNativeTexture, void, ((TextureID, texture), (void*, nativeTexture), (TextureDimension, dimension)), BASE, , ) \
-    X(146, UnregisterNativeTexture, void, ((TextureID, texture)), BASE, , ) \
+    X(146, UnregisterNativeTexture, void, ((TextureID, texture)), BASE, , COMMAND(10081, RECORDING, ONCE_SUBMIT)) \
     X(147, UploadTexture2D, void, ((TextureID, texture), (TextureDimension, dimension), (const uint8_t*, data), (uint32_t, dataSize), (int, width), (int, height), (GraphicsFormat, format), (int, mipCount), (uint32_t, uploadFlags), (int, usageMode)), NONE, , ) \
     X(148, UploadTextureSubData2D, void, ((TextureID, texture), (const uint8_t*, data), (uint32_t, dataSize), (int, mipLevel), (int, x), (int, y), (int, width), (int, height), (GraphicsFormat, format), (uint32_t, uploadFlags)), NONE, , ) \
     X(149, UploadTextureCube, void, ((TextureID, texture), (const uint8_t*, data), (uint32_t, dataSize), (uint32_t, faceDataSize), (int, size), (GraphicsFormat, format), (int, mipCount), (uint32_t, uploadFlags)), NONE, , ) \

@@ -184,7 +184,6 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
 
 // clang-format off
 #define VELTO_GFX_COMMANDS(X) \
-    X(10001, InvalidateState, 1, (), ()) \
     X(10003, Clear, 1, (kRec(28)), ()) \
     X(10006, SetInvertProjectionMatrix, 1, (kB32), ()) \
     X(10008, CreateBlendState, 1, (kPtr), ()) \
@@ -196,10 +195,8 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10014, SetStencilState, 1, (kPtr, kU32), ()) \
     X(10015, SetRasterState, 1, (kPtr), ()) \
     X(10023, SetStereoEyeMask, 1, (kI32), ()) \
-    X(10028, SetStereoViewport, 1, (kI32, kRec(16)), ()) \
     X(10032, SetTextures, 1, (kI32, kI32, kTail), (kCountAt(1, 0, 4, 16, 4))) \
     X(10033, SetTextureSamplers, 1, (kI32, kI32, kTail), (kCountAt(1, 0, 4, 8, 4))) \
-    X(10034, SetTextureParams, 1, (kU32, kRec(40)), ()) \
     X(10035, ApplyShaderProperties, 1, (kU64, kTail), (kBytesAt(0, 0, 8))) \
     X(10036, SetShaderProperties, 1, (kUnwritten), ()) \
     X(10037, SetShadersThreadable, 1, (kRec8(96), kTail), (kStageBytesOf(0, 0, 6))) \
@@ -226,7 +223,6 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10077, SetBackBufferSurfaces, 1, (kPtr, kPtr, kPtr, kPtr), ()) \
     X(10078, SetRenderSurfaceFlags, 1, (kRec8(16)), ()) \
     X(10080, RegisterNativeTexture, 1, (kRec8(24)), ()) \
-    X(10081, UnregisterNativeTexture, 1, (kU32), ()) \
     X(10082, UploadTexture2D, 1, (kRec(36), kTail), (kPointerFlagAt(0, 28), kBlockSizeAt(0, 8, 4))) \
     X(10083, UploadTextureSubData2D, 1, (kRec(36), kTail), (kPointerFlagAt(0, 32), kBlockSizeAt(0, 4, 4))) \
     X(10084, UploadTextureCube, 1, (kRec(28), kTail), (kPointerFlagAt(0, 24), kBlockSizeAt(0, 4, 4))) \

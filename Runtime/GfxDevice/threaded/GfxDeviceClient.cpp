@@ -383,16 +383,10 @@ void GfxDeviceClient::ResetMatrices()
     m_BuiltinValues.isDirty = true;
 }
 
-void GfxDeviceClient::InvalidateState()
+void GfxDeviceClient::RememberInvalidateState()
 {
     GfxDevice::InvalidateState();
     ResetMatrices();
-    if (!m_Recording)
-    {
-        m_Backend->InvalidateState();
-        return;
-    }
-    WriteCommand(kGfxCommandInvalidateState);
 }
 
 void GfxDeviceClient::BeginPluginEvent() {}
@@ -437,11 +431,9 @@ void GfxDeviceClient::GetStereoMatrix(int eye, int kind, Matrix4x4f& outMatrix)
     GfxDevice::GetStereoMatrix(eye, kind, outMatrix);
 }
 
-void GfxDeviceClient::SetStereoViewport(int eye, const RectInt& rect)
+void GfxDeviceClient::RememberSetStereoViewport(int eye, const RectInt& rect)
 {
     m_StereoState.SetEyeViewport(eye, rect, true);
-    ForwardOrRecord(
-        kGfxCommandSetStereoViewport, [&](GfxDevice& device) { device.SetStereoViewport(eye, rect); }, int32_t(eye), rect);
 }
 
 void GfxDeviceClient::LinkObjectsByID(uint32_t idA, uint32_t idB, uint32_t idC, uint64_t kind)
@@ -670,19 +662,6 @@ void GfxDeviceClient::SetTextureSamplers(int shaderStage, int count, const GfxSa
     WriteValue<int32_t>(shaderStage);
     WriteValue<int32_t>(written);
     WriteArray(samplers, sizeof(GfxSamplerParam) * static_cast<size_t>(written));
-}
-
-void GfxDeviceClient::SetTextureParams(TextureID texture, const TextureSamplerState& state)
-{
-    if (!m_Recording)
-    {
-        m_Backend->SetTextureParams(texture, state);
-        return;
-    }
-    WriteCommand(kGfxCommandSetTextureParams);
-    WriteValue<uint32_t>(static_cast<uint32_t>(texture.m_ID));
-    WriteArray(&state, sizeof(state));
-    Submit();
 }
 
 void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet* properties)
@@ -1140,19 +1119,6 @@ void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTextu
     MarkNotReplayable();
     WriteCommand(kGfxCommandRegisterNativeTexture);
     WriteValue(RegisterNativeTextureRecord{texture.m_ID, 0, nativeTexture, static_cast<int32_t>(dimension), 0});
-    Submit();
-}
-
-void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
-{
-    if (!m_Recording)
-    {
-        m_Backend->UnregisterNativeTexture(texture);
-        return;
-    }
-    MarkNotReplayable();
-    WriteCommand(kGfxCommandUnregisterNativeTexture);
-    WriteValue<uint32_t>(texture.m_ID);
     Submit();
 }
 

@@ -129,13 +129,11 @@ public:
     size_t GetStencilStateCount() const { return m_StencilStates.size(); }
     size_t GetRasterStateCount() const { return m_RasterStates.size(); }
 
-    void InvalidateState() override;
     void EndPluginEvent() override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
     bool GetWireframe() override { return m_Wireframe; }
     void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType) override;
     void GetStereoMatrix(int eye, int kind, Matrix4x4f& outMatrix) override;
-    void SetStereoViewport(int eye, const RectInt& rect) override;
     void LinkObjectsByID(uint32_t idA, uint32_t idB, uint32_t idC, uint64_t kind) override;
     void SetStereoEyeMask(int eyeMask) override;
     const Matrix4x4f& GetWorldViewMatrix() override { return GfxDevice::GetWorldViewMatrix(); }
@@ -162,7 +160,6 @@ public:
     RectInt GetScissorRect() override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     void SetTextureSamplers(int shaderStage, int count, const GfxSamplerParam* samplers) override;
-    void SetTextureParams(TextureID texture, const TextureSamplerState& state) override;
     // A sheet without properties does nothing; a recorded one is copied
     // into the stream in its flat form, so the caller may change it at once.
     void ApplyShaderProperties(const ShaderPropertySheet* properties) override;
@@ -348,7 +345,6 @@ public:
     void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc* request) override;
     void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
     void RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension) override;
-    void UnregisterNativeTexture(TextureID texture) override;
     // Texture data is copied into the stream, or (bit 0 of the upload flags)
     // passed by pointer: then the caller keeps it until the render thread
     // has uploaded it.

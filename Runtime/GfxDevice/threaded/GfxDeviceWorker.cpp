@@ -348,9 +348,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     bool stop = false;
     switch (id)
     {
-    case kGfxCommandInvalidateState:
-        device.InvalidateState();
-        break;
     case kGfxCommandClear:
     {
         const ClearCommandRecord& clear = ReadRecord<ClearCommandRecord>(stream);
@@ -400,12 +397,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandSetRasterState:
         device.SetRasterState(BackendStateOf(ReadValue<const ClientRasterState*>(stream)));
         break;
-    case kGfxCommandSetStereoViewport:
-    {
-        const int32_t eye = ReadValue<int32_t>(stream);
-        device.SetStereoViewport(eye, ReadRecord<RectInt>(stream));
-        break;
-    }
     case kGfxCommandLinkObjectsByID:
     {
         const LinkObjectsRecord& link = ReadRecord<LinkObjectsRecord>(stream);
@@ -484,12 +475,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         const int32_t count = ReadValue<int32_t>(stream);
         const auto* samplers = static_cast<const GfxSamplerParam*>(ReadArray(stream, sizeof(GfxSamplerParam) * size_t(count), 4));
         device.SetTextureSamplers(stage, count, samplers);
-        break;
-    }
-    case kGfxCommandSetTextureParams:
-    {
-        const TextureID texture(ReadValue<uint32_t>(stream));
-        device.SetTextureParams(texture, ReadRecord<TextureSamplerState>(stream));
         break;
     }
     case kGfxCommandApplyShaderProperties:
@@ -810,9 +795,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.RegisterNativeTexture(TextureID(record.texture), record.nativeTexture, static_cast<TextureDimension>(record.dimension));
         break;
     }
-    case kGfxCommandUnregisterNativeTexture:
-        device.UnregisterNativeTexture(TextureID(ReadValue<uint32_t>(stream)));
-        break;
     case kGfxCommandUploadTexture2D:
     {
         const UploadTexture2DRecord r = ReadRecord<UploadTexture2DRecord>(stream);
