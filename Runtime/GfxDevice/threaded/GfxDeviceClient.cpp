@@ -1544,12 +1544,12 @@ void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination,
     SubmitAndWait();
 }
 
-void GfxDeviceClient::RememberSetRandomWriteTargetTexture(int index, TextureID texture)
+void GfxDeviceClient::RememberSetRandomWriteTargetTexture(int, TextureID)
 {
     m_RandomWriteTargets = true;
 }
 
-void GfxDeviceClient::RememberSetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+void GfxDeviceClient::RememberSetRandomWriteTargetBuffer(int, ComputeBufferID)
 {
     m_RandomWriteTargets = true;
 }
