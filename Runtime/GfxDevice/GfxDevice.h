@@ -106,7 +106,7 @@ public:
     GfxDevice(const GfxDevice&) = delete;
     GfxDevice& operator=(const GfxDevice&) = delete;
 
-#define VELTO_GFX_DECLARE_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                                 \
+#define VELTO_GFX_DECLARE_OPERATION(slot, name, returnType, parameters, behaviour, detail, threaded)                                       \
     virtual returnType name VELTO_GFX_PARAMETERS parameters VELTO_GFX_PURE_##behaviour;
     VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_DECLARE_OPERATION)
 #undef VELTO_GFX_DECLARE_OPERATION
@@ -314,7 +314,7 @@ public:
     void SetShadersMainThread(const GfxShaderStageEntry* stages, const ShaderPropertySheet* properties,
                               const BuiltinShaderValues* builtins) override;
 
-#define VELTO_GFX_DECLARE_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                                 \
+#define VELTO_GFX_DECLARE_OPERATION(slot, name, returnType, parameters, behaviour, detail, threaded)                                       \
     virtual returnType name VELTO_GFX_PARAMETERS parameters;
     VELTO_GFX_THREADABLE_OPERATIONS(VELTO_GFX_DECLARE_OPERATION)
 #undef VELTO_GFX_DECLARE_OPERATION

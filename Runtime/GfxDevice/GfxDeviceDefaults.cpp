@@ -22,7 +22,7 @@
     {                                                                                                                                      \
         return GfxZeroValue<returnType>();                                                                                                 \
     }
-#define VELTO_GFX_DEFINE_DEFAULT(slot, name, returnType, parameters, behaviour, detail)                                                    \
+#define VELTO_GFX_DEFINE_DEFAULT(slot, name, returnType, parameters, behaviour, detail, threaded)                                          \
     VELTO_GFX_DEFAULT_##behaviour(name, returnType, parameters, detail)
 
 VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_DEFINE_DEFAULT)

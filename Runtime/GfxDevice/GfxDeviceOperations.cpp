@@ -16,7 +16,8 @@ struct GfxOperationRow
 #define VELTO_GFX_MUST_PROVIDE_NOTHING false
 #define VELTO_GFX_MUST_PROVIDE_RETURNS false
 #define VELTO_GFX_MUST_PROVIDE_WAITS false
-#define VELTO_GFX_OPERATION_ROW(slot, name, returnType, parameters, behaviour, detail) {slot, #name, VELTO_GFX_MUST_PROVIDE_##behaviour},
+#define VELTO_GFX_OPERATION_ROW(slot, name, returnType, parameters, behaviour, detail, threaded)                                           \
+    {slot, #name, VELTO_GFX_MUST_PROVIDE_##behaviour},
 
 constexpr GfxOperationRow kGfxDeviceOperationRows[] = {VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_OPERATION_ROW)};
 constexpr GfxOperationRow kGfxThreadableOperationRows[] = {VELTO_GFX_THREADABLE_OPERATIONS(VELTO_GFX_OPERATION_ROW)};
@@ -76,7 +77,7 @@ static_assert(GfxMustProvideCount() == 58, "every device provides exactly 58 ope
 static_assert(GfxNamesAreUnique(), "each operation is named once");
 
 template <class... P> constexpr int kGfxParameterCount = sizeof...(P);
-#define VELTO_GFX_CHECK_PARAMETER_COUNT(slot, name, returnType, parameters, behaviour, detail)                                              \
+#define VELTO_GFX_CHECK_PARAMETER_COUNT(slot, name, returnType, parameters, behaviour, detail, threaded)                                   \
     static_assert(kGfxParameterCount<VELTO_GFX_TYPES parameters> <= kGfxMaxOperationParameters,                                            \
                   #name " has more parameters than a recorded call holds");
 VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_CHECK_PARAMETER_COUNT)

@@ -36,15 +36,15 @@ namespace
 using GfxRecordedTextWriter = void (*)(const GfxRecordedCall& call, core::string& out);
 using GfxRecordedDispatcher = void (*)(GfxDevice& device, const GfxRecordedCall& call);
 
-#define VELTO_GFX_RECORDED_TEXT_WRITER(slot, name, returnType, parameters, behaviour, detail)                                              \
+#define VELTO_GFX_RECORDED_TEXT_WRITER(slot, name, returnType, parameters, behaviour, detail, threaded)                                    \
     [](const GfxRecordedCall& call, core::string& out) { GfxRecordedSignature<VELTO_GFX_TYPES parameters>::AppendText(call, out); },
 
-#define VELTO_GFX_RECORDED_DISPATCHER(slot, name, returnType, parameters, behaviour, detail)                                               \
+#define VELTO_GFX_RECORDED_DISPATCHER(slot, name, returnType, parameters, behaviour, detail, threaded)                                     \
     [](GfxDevice& device, const GfxRecordedCall& call) {                                                                                  \
         GfxRecordedSignature<VELTO_GFX_TYPES parameters>::Invoke(device, &GfxDevice::name, call);                                          \
     },
 
-#define VELTO_GFX_RECORDED_THREADABLE_DISPATCHER(slot, name, returnType, parameters, behaviour, detail)                                    \
+#define VELTO_GFX_RECORDED_THREADABLE_DISPATCHER(slot, name, returnType, parameters, behaviour, detail, threaded)                          \
     [](GfxDevice& device, const GfxRecordedCall& call) {                                                                                  \
         GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(&device);                                                      \
         CheckOrReturn(threadable != nullptr, #name ": the device is not a threadable device");                                             \

@@ -20,7 +20,7 @@ NullGfxDevice::NullGfxDevice(MemLabelId label) : GfxThreadableDevice(label)
 #define VELTO_GFX_NULL_DEFINE_NOTHING(name, returnType, parameters, detail)
 #define VELTO_GFX_NULL_DEFINE_RETURNS(name, returnType, parameters, detail)
 #define VELTO_GFX_NULL_DEFINE_WAITS(name, returnType, parameters, detail)
-#define VELTO_GFX_NULL_DEFINE(slot, name, returnType, parameters, behaviour, detail)                                                       \
+#define VELTO_GFX_NULL_DEFINE(slot, name, returnType, parameters, behaviour, detail, threaded)                                             \
     VELTO_GFX_NULL_DEFINE_##behaviour(name, returnType, parameters, detail)
 VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_NULL_DEFINE)
 

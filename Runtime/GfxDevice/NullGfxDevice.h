@@ -17,7 +17,7 @@ public:
 #define VELTO_GFX_NULL_DECLARE_NOTHING(name, returnType, parameters, detail)
 #define VELTO_GFX_NULL_DECLARE_RETURNS(name, returnType, parameters, detail)
 #define VELTO_GFX_NULL_DECLARE_WAITS(name, returnType, parameters, detail)
-#define VELTO_GFX_NULL_DECLARE(slot, name, returnType, parameters, behaviour, detail)                                                      \
+#define VELTO_GFX_NULL_DECLARE(slot, name, returnType, parameters, behaviour, detail, threaded)                                            \
     VELTO_GFX_NULL_DECLARE_##behaviour(name, returnType, parameters, detail)
     VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_NULL_DECLARE)
 };

@@ -72,7 +72,7 @@ int RecordingGfxDevice::CountCalls(GfxOperation operation) const
 #define VELTO_GFX_RECORDING_ANSWER_RETURNS(name, returnType, parameters, detail) VELTO_GFX_RECORDING_BASE_ANSWER(name, returnType, parameters)
 #define VELTO_GFX_RECORDING_ANSWER_WAITS(name, returnType, parameters, detail) VELTO_GFX_RECORDING_BASE_ANSWER(name, returnType, parameters)
 
-#define VELTO_GFX_DEFINE_RECORDING_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                        \
+#define VELTO_GFX_DEFINE_RECORDING_OPERATION(slot, name, returnType, parameters, behaviour, detail, threaded)                              \
     returnType RecordingGfxDevice::name VELTO_GFX_PARAMETERS parameters                                                                   \
     {                                                                                                                                      \
         CallScope scope(*this, kGfxOp##name);                                                                                              \

@@ -22,7 +22,7 @@ public:
 
     explicit RecordingGfxDevice(MemLabelId label = kMemGfxDevice);
 
-#define VELTO_GFX_DECLARE_RECORDING_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                       \
+#define VELTO_GFX_DECLARE_RECORDING_OPERATION(slot, name, returnType, parameters, behaviour, detail, threaded)                             \
     returnType name VELTO_GFX_PARAMETERS parameters override;
     VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_DECLARE_RECORDING_OPERATION)
     VELTO_GFX_THREADABLE_OPERATIONS(VELTO_GFX_DECLARE_RECORDING_OPERATION)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
 
 namespace
@@ -23,26 +24,54 @@ struct CommandEntry
 
 using namespace gfxpayload;
 
-constexpr CommandEntry kCommands[] = {
-#define VELTO_GFX_COMMAND_ENTRY(id, name, handled, payload, marks)                                                                         \
-    {#name, (handled) != 0, {VELTO_GFX_PAYLOAD_FIELDS payload}, {VELTO_GFX_PAYLOAD_FIELDS marks}},
-    VELTO_GFX_COMMANDS(VELTO_GFX_COMMAND_ENTRY)
-#undef VELTO_GFX_COMMAND_ENTRY
+constexpr int kCommandCount = static_cast<int>(kGfxLastCommand - kGfxFirstCommand + 1);
+
+template <class... P> constexpr CommandEntry ThreadedCommandEntry(const char* name)
+{
+    return CommandEntry{name, true, {GfxThreadedPayloadField<P>()...}, {}};
+}
+
+struct CommandTable
+{
+    CommandEntry entries[kCommandCount];
+    // How often each id is listed.
+    int listed[kCommandCount];
 };
 
-// The list has every id from the first to the last, without a gap.
+constexpr CommandTable MakeCommandTable()
+{
+    CommandTable table{};
+    auto put = [&table](uint32_t id, const CommandEntry& entry)
+    {
+        table.entries[id - kGfxFirstCommand] = entry;
+        ++table.listed[id - kGfxFirstCommand];
+    };
+#define VELTO_GFX_COMMAND_ENTRY(id, name, handled, payload, marks)                                                                         \
+    put(id, CommandEntry{#name, (handled) != 0, {VELTO_GFX_PAYLOAD_FIELDS payload}, {VELTO_GFX_PAYLOAD_FIELDS marks}});
+    VELTO_GFX_COMMANDS(VELTO_GFX_COMMAND_ENTRY)
+#undef VELTO_GFX_COMMAND_ENTRY
+#define VELTO_GFX_THREADED_COMMAND(id, when, then, name, returnType, parameters)                                                           \
+    static_assert(std::is_void_v<returnType>, #name " answers a value: its command is written by hand");                                   \
+    put(id, ThreadedCommandEntry<VELTO_GFX_TYPES parameters>(#name));
+    VELTO_GFX_THREADED_COMMANDS
+#undef VELTO_GFX_THREADED_COMMAND
+    return table;
+}
+
+constexpr CommandTable kCommandTable = MakeCommandTable();
+constexpr const CommandEntry (&kCommands)[kCommandCount] = kCommandTable.entries;
+
+// Both lists together have every id from the first to the last once.
 constexpr bool CheckIds()
 {
-    uint32_t expected = kGfxFirstCommand;
-#define VELTO_GFX_COMMAND_CHECK(id, name, handled, payload, marks)                                                                         \
-    if (id != expected++)                                                                                                                  \
-        return false;
-    VELTO_GFX_COMMANDS(VELTO_GFX_COMMAND_CHECK)
-#undef VELTO_GFX_COMMAND_CHECK
-    return expected == kGfxLastCommand + 1;
+    for (int listed : kCommandTable.listed)
+    {
+        if (listed != 1)
+            return false;
+    }
+    return true;
 }
-static_assert(CheckIds(), "the command ids run from 10001 to 10215 without gaps");
-static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == kGfxLastCommand - kGfxFirstCommand + 1);
+static_assert(CheckIds(), "the command ids, by hand and from the device operations, run from 10001 to the last once each, without gaps");
 
 // Every payload ends within its array; a tail or an unwritten marker is its
 // last field; unhandled ids have none.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#include "Runtime/GfxDevice/GfxDeviceOperations.h"
 
 // One field of a command's payload: its size in the stream and its alignment.
 // kTail marks the end of the fixed part: what follows (counts, arrays, data
@@ -162,8 +165,12 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
 }
 } // namespace gfxpayload
 
-// The commands of the device client's stream, each listed once in id order:
-// X(id, name, handled, payload, marks). Commands are named after the back-end
+// The commands of the device client's stream that the client writes by hand,
+// each listed once in id order: X(id, name, handled, payload, marks). The
+// others are the device operations whose row has a threaded command
+// (GfxDeviceOperations.h): their id is the row's, their name the operation's,
+// their payload the parameters in order, each as GfxThreadedPayloadField
+// gives it; no marks. Commands are named after the back-end
 // operation the worker performs; BeginThreadAccess and EndThreadAccess after
 // what the worker does (the client writes EndThreadAccess from its own
 // BeginThreadAccess and the reverse). Ids with handled 0 have no handler and
@@ -173,17 +180,12 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
 // which bytes they give the tail (every command with a tail has them). The
 // enumeration below, GetGfxCommandName and the payload layouts
 // (GetGfxCommandPayload, GetGfxCommandPayloadBytes, GetGfxCommandMarks,
-// GetGfxCommandBytes) are generated from it.
+// GetGfxCommandBytes) are generated from both lists.
 
 // clang-format off
 #define VELTO_GFX_COMMANDS(X) \
-    X(10001, InvalidateState, 1, (), ()) \
-    X(10002, SetDeviceParameter, 1, (kI32), ()) \
     X(10003, Clear, 1, (kRec(28)), ()) \
-    X(10004, SetProjectionFlipped, 1, (kB32), ()) \
-    X(10005, SetForcedCullMode, 1, (kI32), ()) \
     X(10006, SetInvertProjectionMatrix, 1, (kB32), ()) \
-    X(10007, FlushDeviceState, 1, (), ()) \
     X(10008, CreateBlendState, 1, (kPtr), ()) \
     X(10009, CreateDepthState, 1, (kPtr), ()) \
     X(10010, CreateStencilState, 1, (kPtr), ()) \
@@ -192,25 +194,9 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10013, SetDepthState, 1, (kPtr), ()) \
     X(10014, SetStencilState, 1, (kPtr, kU32), ()) \
     X(10015, SetRasterState, 1, (kPtr), ()) \
-    X(10016, SetSRGBWrite, 1, (kB32), ()) \
-    X(10017, SetWorldMatrix, 1, (kRec(64)), ()) \
-    X(10018, SetViewMatrix, 1, (kRec(64)), ()) \
-    X(10019, SetProjectionMatrix, 1, (kRec(64)), ()) \
-    X(10020, UpdateViewProjectionMatrix, 1, (), ()) \
-    X(10021, SetStereoMatrix, 1, (kI32, kI32, kRec(64)), ()) \
-    X(10022, UpdateStereoMatrices, 1, (kI32), ()) \
     X(10023, SetStereoEyeMask, 1, (kI32), ()) \
-    X(10024, SaveStereoMatrices, 1, (), ()) \
-    X(10025, RestoreStereoMatrices, 1, (), ()) \
-    X(10026, SetInvertedWinding, 1, (kB8), ()) \
-    X(10027, SetViewport, 1, (kRec(16)), ()) \
-    X(10028, SetStereoViewport, 1, (kI32, kRec(16)), ()) \
-    X(10029, SetStereoConstants, 1, (kRec(32)), ()) \
-    X(10030, SetScissorRect, 1, (kRec(16)), ()) \
-    X(10031, DisableScissor, 1, (), ()) \
     X(10032, SetTextures, 1, (kI32, kI32, kTail), (kCountAt(1, 0, 4, 16, 4))) \
     X(10033, SetTextureSamplers, 1, (kI32, kI32, kTail), (kCountAt(1, 0, 4, 8, 4))) \
-    X(10034, SetTextureParams, 1, (kU32, kRec(40)), ()) \
     X(10035, ApplyShaderProperties, 1, (kU64, kTail), (kBytesAt(0, 0, 8))) \
     X(10036, SetShaderProperties, 1, (kUnwritten), ()) \
     X(10037, SetShadersThreadable, 1, (kRec8(96), kTail), (kStageBytesOf(0, 0, 6))) \
@@ -219,7 +205,6 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10040, SetConstantBuffers, 1, (kU64, kTail), (kCountAt(0, 0, 8, 8, 8), kCountAt(0, 0, 8, 8, 8), kTailValue(4, 4))) \
     X(10041, UpdateConstantBuffers, 1, (kRec8(24), kTail), (kCountAt(0, 16, 8, 8, 8), kCountAt(0, 16, 8, 8, 8), kCountAt(0, 16, 8, 8, 8))) \
     X(10042, LinkObjectsByID, 1, (kRec8(24)), ()) \
-    X(10043, WaitAllGeometryJobs, 1, (kI32), ()) \
     X(10044, WaitForPendingJobs, 1, (), ()) \
     X(10045, WaitGeometryJob, 1, (kI32), ()) \
     X(10046, AcquireGeometryMemory, 1, (kRec8(24)), ()) \
@@ -229,35 +214,15 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10050, Unhandled10050, 0, (), ()) \
     X(10051, BeginDynamicBatching, 1, (kRec8(48)), ()) \
     X(10052, DynamicBatchMesh, 1, (kRec8(112)), ()) \
-    X(10053, EndDynamicBatching, 1, (kI32), ()) \
-    X(10054, CountSetPassCall, 1, (), ()) \
-    X(10055, ReleaseSharedMeshData, 1, (kPtr), ()) \
-    X(10056, ReleaseSharedTextureData, 1, (kPtr), ()) \
-    X(10057, ReleaseThreadSharedObject, 1, (kPtr), ()) \
-    X(10058, UpdateSkinPoseBuffer, 1, (kPtr), ()) \
-    X(10059, DeleteGPUSkinPoseBuffer, 1, (kPtr), ()) \
-    X(10060, UpdateSkinBonePoses, 1, (kPtr, kPtr), ()) \
     X(10061, SkinWithTransformFeedback, 1, (kRec8(48), kTail), (kCountAt(0, 0, 4, 16, 8))) \
-    X(10062, UpdateComputeSkinPoseBuffer, 1, (kPtr, kPtr), ()) \
     X(10063, CreateColorSurfaceResources, 1, (kRec8(16), kRec8(40)), ()) \
     X(10064, CreateDepthSurfaceResources, 1, (kRec8(16), kRec8(40)), ()) \
-    X(10065, UpdateColorSurfaceSetting, 1, (kPtr, kB8), ()) \
-    X(10066, UpdateDepthSurfaceSetting, 1, (kPtr, kB8), ()) \
-    X(10067, UpdateColorSurfaceSampler, 1, (kPtr, kI32, kI32, kB8, kF32), ()) \
-    X(10068, UpdateDepthSurfaceSampler, 1, (kPtr, kB8, kI32, kI32, kB8, kF32), ()) \
-    X(10069, ReallocRenderSurface, 1, (kPtr, kF32, kF32), ()) \
     X(10070, SetRenderSurfaceTextureID, 1, (kPtr, kU32, kRec8(40)), ()) \
-    X(10071, DestroySurfaceResources, 1, (kPtr), ()) \
-    X(10072, SetDynamicResolutionData, 1, (kPtr), ()) \
     X(10073, DiscardSurfaceContents, 1, (kPtr), ()) \
     X(10074, SetRenderTargets, 1, (kRec8(112)), ()) \
-    X(10075, ResolveColorSurface, 1, (kPtr, kPtr), ()) \
-    X(10076, ResolveDepthIntoTexture, 1, (kPtr, kPtr), ()) \
     X(10077, SetBackBufferSurfaces, 1, (kPtr, kPtr, kPtr, kPtr), ()) \
     X(10078, SetRenderSurfaceFlags, 1, (kRec8(16)), ()) \
-    X(10079, GenerateMips, 1, (kPtr), ()) \
     X(10080, RegisterNativeTexture, 1, (kRec8(24)), ()) \
-    X(10081, UnregisterNativeTexture, 1, (kU32), ()) \
     X(10082, UploadTexture2D, 1, (kRec(36), kTail), (kPointerFlagAt(0, 28), kBlockSizeAt(0, 8, 4))) \
     X(10083, UploadTextureSubData2D, 1, (kRec(36), kTail), (kPointerFlagAt(0, 32), kBlockSizeAt(0, 4, 4))) \
     X(10084, UploadTextureCube, 1, (kRec(28), kTail), (kPointerFlagAt(0, 24), kBlockSizeAt(0, 4, 4))) \
@@ -267,10 +232,8 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10088, DeleteTexture, 1, (kU32), ()) \
     X(10089, CreateSparseTexture, 1, (kRec8(32)), ()) \
     X(10090, UploadSparseTextureTile, 1, (kRec(24), kTail), (kBlockSizeAt(0, 16, 4))) \
-    X(10091, CopyTexture, 1, (kU32, kU32), ()) \
     X(10092, CopyTextureElement, 1, (kRec(24)), ()) \
     X(10093, CopyTextureRegion, 1, (kRec(48)), ()) \
-    X(10094, PresentFrame, 1, (), ()) \
     X(10095, BeginFrame, 1, (), ()) \
     X(10096, EndFrame, 1, (), ()) \
     X(10097, ExecuteOnRenderThread, 1, (kPtr), ()) \
@@ -280,32 +243,19 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10101, FlushCommands, 1, (), ()) \
     X(10102, FinishCommands, 1, (), ()) \
     X(10103, InsertCPUFence, 1, (), ()) \
-    X(10104, ImmediateVertex, 1, (kF32, kF32, kF32), ()) \
-    X(10105, ImmediateNormal, 1, (kF32, kF32, kF32), ()) \
-    X(10106, ImmediateColor, 1, (kF32, kF32, kF32, kF32), ()) \
-    X(10107, ImmediateTexCoordAll, 1, (kF32, kF32, kF32), ()) \
-    X(10108, ImmediateTexCoord, 1, (kU32, kF32, kF32, kF32), ()) \
-    X(10109, ImmediateBegin, 1, (kU32, kU32), ()) \
-    X(10110, ImmediateEnd, 1, (), ()) \
     X(10111, ReadbackImage, 1, (kRec8(32)), ()) \
     X(10112, ReadPixels, 1, (kRec8(40)), ()) \
     X(10113, GrabIntoRenderTexture, 1, (kRec8(32)), ()) \
     X(10114, OnBackBufferSurfacesChanged, 1, (kPtr, kPtr, kPtr), ()) \
-    X(10115, ResetFrameStats, 1, (), ()) \
     X(10116, BeginFrameStatsTimer, 1, (), ()) \
     X(10117, EndFrameStatsTimer, 1, (), ()) \
-    X(10118, SaveFrameStats, 1, (), ()) \
-    X(10119, RestoreFrameStats, 1, (), ()) \
     X(10120, SynchronizeFrameStats, 1, (), ()) \
-    X(10121, SetDepthBias, 1, (kF32, kF32), ()) \
-    X(10122, SetWireframe, 1, (kB32), ()) \
     X(10123, Quit, 1, (), ()) \
     X(10124, UpdateBuffer, 1, (kPtr, kB8, kU32, kTail), (kDataFlagAt(1, 0, 1), kPointerFlagAt(2, 0), kBufferSizeOf(0, 0))) \
     X(10125, DeleteBuffer, 1, (kPtr), ()) \
     X(10126, UploadBuffer, 1, (kRec8(16), kTail), (kPointerFlagAt(0, 8), kDataFlagAt(0, 12, 4), kBufferSizeOf(0, 0))) \
     X(10127, EndBufferWrite, 1, (kRec8(24), kTail), (kBlockSizeAt(0, 16, 8))) \
     X(10128, UpdateBufferRanges, 1, (kRec8(32), kTail), (kPointerFlagAt(0, 8), kRangeCountAt(0, 12))) \
-    X(10129, DrawPreparedBatch, 1, (kRec8(64)), ()) \
     X(10130, Unhandled10130, 0, (), ()) \
     X(10131, DrawBuffers, 1, (kRec8(32), kTail), (kCountAt(0, 12, 4, 16, 8), kCountAt(0, 16, 4, 32, 4))) \
     X(10132, DrawBuffersIndirect, 1, (kRec8(40), kTail), (kCountAt(0, 8, 4, 16, 8))) \
@@ -338,23 +288,15 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10159, Unhandled10159, 0, (), ()) \
     X(10160, Unhandled10160, 0, (), ()) \
     X(10161, Unhandled10161, 0, (), ()) \
-    X(10162, IssuePluginDeviceEvent, 1, (kU32), ()) \
     X(10163, IssuePluginCustomTextureUpdate, 1, (kPtr, kRec8(48)), ()) \
     X(10164, IssuePluginDataEvent, 1, (kPtr, kRec8(32)), ()) \
     X(10165, IssuePluginEventAndData, 1, (kPtr, kI32, kU64, kTail), (kBytesOrPointerAt(2, 0, 8))) \
-    X(10166, IssuePluginEvent, 1, (kPtr, kU32), ()) \
     X(10167, SetComputeBufferData, 1, (kRec8(24), kTail), (kBlockSizeAt(0, 8, 8))) \
     X(10168, GetComputeBufferData, 1, (kRec8(24), kPtr), ()) \
-    X(10169, SetComputeBufferCounterValue, 1, (kPtr, kU32), ()) \
-    X(10170, CopyComputeBufferCount, 1, (kPtr, kPtr, kU32), ()) \
-    X(10171, CopyBuffer, 1, (kPtr, kPtr), ()) \
     X(10172, CreateAsyncReadbackData, 1, (kPtr), ()) \
     X(10173, DeleteAsyncReadbackData, 1, (kPtr), ()) \
     X(10174, RequestAsyncReadback, 1, (kPtr, kRec8(56), kI32), ()) \
     X(10175, UpdateAsyncReadbackData, 1, (kPtr, kB8, kI32), ()) \
-    X(10176, SetRandomWriteTargetTexture, 1, (kU32, kU32), ()) \
-    X(10177, SetRandomWriteTargetBuffer, 1, (kU32, kU32), ()) \
-    X(10178, ClearRandomWriteTargets, 1, (), ()) \
     X(10179, CreateComputeProgram, 1, (kRec8(24), kTail), (kBytesAt(0, 8, 8), kBlockSizeAt(0, 16, 8))) \
     X(10180, DestroyComputeProgram, 1, (kPtr), ()) \
     X(10181, ResolveComputeProgramResources, 1, (kRec8(40)), ()) \
@@ -365,16 +307,9 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10186, UpdateComputeResources, 1, (kU32, kTail), (kCountsInTail)) \
     X(10187, DispatchComputeProgram, 1, (kPtr, kU32, kU32, kU32), ()) \
     X(10188, DispatchComputeProgramIndirect, 1, (kPtr, kU32, kU32), ()) \
-    X(10189, DrawNullGeometry, 1, (kU32, kU32, kU32), ()) \
-    X(10190, DrawNullGeometryIndirect, 1, (kU32, kU32, kU32), ()) \
-    X(10191, DrawIndexedNullGeometry, 1, (kU32, kPtr, kU32, kU32, kU32), ()) \
-    X(10192, DrawIndexedNullGeometryIndirect, 1, (kU32, kPtr, kU32, kU32), ()) \
     X(10193, Unhandled10193, 0, (), ()) \
     X(10194, DestroyGpuProgram, 1, (kPtr), ()) \
-    X(10195, DiscardBackBuffer, 1, (kU32), ()) \
-    X(10196, ResolveBackBuffer, 1, (kU32), ()) \
     X(10197, SetSinglePassStereo, 1, (kU32), ()) \
-    X(10198, ForwardToVRDevice, 1, (kU32, kU32), ()) \
     X(10199, BeginRenderPass, 1, (kU64, kTail), (kGroupsAt(0, 0, 8), kCountedArray(4, 4), kCountedArray(4, 4), kTailValue(4, 4), kGroupEnd, kCountedArray(40, 8), kTailValue(4, 4))) \
     X(10200, NextSubPass, 1, (), ()) \
     X(10201, EndRenderPass, 1, (), ()) \
@@ -387,9 +322,7 @@ constexpr GfxPayloadMark kCountedArray(uint16_t elementSize, uint8_t elementAlig
     X(10208, SetBufferName, 1, (kRec8(16), kTail), (kBytesAt(0, 8, 4))) \
     X(10209, SetGpuProgramName, 1, (kRec8(16), kTail), (kBytesAt(0, 8, 4))) \
     X(10210, QueryBackBufferState, 1, (kI32, kPtr, kPtr), ()) \
-    X(10211, ConfigureAsyncUpload, 1, (kI32, kRec(8)), ()) \
     X(10212, AsyncResourceUpload, 1, (kRec8(16), kRec(8)), ()) \
-    X(10213, ExecuteBetweenGPUFences, 1, (kU32), ()) \
     X(10214, WaitOnGPUFence, 1, (kPtr, kI32), ()) \
     X(10215, InsertGPUFence, 1, (kPtr, kI32), ())
 // clang-format on
@@ -399,10 +332,60 @@ enum GfxCommand : uint32_t
 #define VELTO_GFX_COMMAND_ENUM(id, name, handled, payload, marks) kGfxCommand##name = id,
     VELTO_GFX_COMMANDS(VELTO_GFX_COMMAND_ENUM)
 #undef VELTO_GFX_COMMAND_ENUM
+#define VELTO_GFX_THREADED_COMMAND(id, when, then, name, returnType, parameters) kGfxCommand##name = id,
+        VELTO_GFX_THREADED_COMMANDS
+#undef VELTO_GFX_THREADED_COMMAND
 };
 
+// Every id of both lists.
+constexpr uint32_t kGfxCommandIds[] = {
+#define VELTO_GFX_COMMAND_ID(id, name, handled, payload, marks) id,
+    VELTO_GFX_COMMANDS(VELTO_GFX_COMMAND_ID)
+#undef VELTO_GFX_COMMAND_ID
+#define VELTO_GFX_THREADED_COMMAND(id, when, then, name, returnType, parameters) id,
+        VELTO_GFX_THREADED_COMMANDS
+#undef VELTO_GFX_THREADED_COMMAND
+};
+
+constexpr uint32_t GfxLastCommandId()
+{
+    uint32_t last = 0;
+    for (uint32_t id : kGfxCommandIds)
+        last = id > last ? id : last;
+    return last;
+}
+
 constexpr uint32_t kGfxFirstCommand = 10001;
-constexpr uint32_t kGfxLastCommand = 10215;
+constexpr uint32_t kGfxLastCommand = GfxLastCommandId();
+
+// A threaded command's payload field for a parameter of type P: a bool as a
+// 32-bit flag, numbers, enumerations and ids by their size, pointers as
+// 8-byte values, records (passed by const reference) by their size and
+// alignment.
+template <class P> constexpr GfxPayloadField GfxThreadedPayloadField()
+{
+    using T = std::remove_cv_t<std::remove_reference_t<P>>;
+    static_assert(!std::is_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>, "a threaded command's parameters are inputs");
+    if constexpr (std::is_same_v<T, bool>)
+        return gfxpayload::kB32;
+    else if constexpr (std::is_pointer_v<T>)
+        return gfxpayload::kPtr;
+    else if constexpr (std::is_floating_point_v<T>)
+    {
+        static_assert(sizeof(T) == 4);
+        return gfxpayload::kF32;
+    }
+    else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+    {
+        static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+        return sizeof(T) == 8 ? gfxpayload::kU64 : gfxpayload::kU32;
+    }
+    else
+    {
+        static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 8 && sizeof(T) % 4 == 0);
+        return alignof(T) >= 8 ? gfxpayload::kRec8(sizeof(T)) : gfxpayload::kRec(sizeof(T));
+    }
+}
 
 // The command's name ("SetViewport"), or null for an id outside the list.
 const char* GetGfxCommandName(uint32_t id);

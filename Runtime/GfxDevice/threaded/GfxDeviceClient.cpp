@@ -35,7 +35,7 @@ GfxDeviceClientForwarding::BackendAccess::~BackendAccess()
         m_Client.EndThreadAccess();
 }
 
-#define VELTO_GFX_DEFINE_FORWARDED_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                        \
+#define VELTO_GFX_DEFINE_FORWARDED_OPERATION(slot, name, returnType, parameters, behaviour, detail, threaded)                              \
     returnType GfxDeviceClientForwarding::name VELTO_GFX_PARAMETERS parameters                                                             \
     {                                                                                                                                      \
         BackendAccess access(*this);                                                                                                       \
@@ -43,6 +43,54 @@ GfxDeviceClientForwarding::BackendAccess::~BackendAccess()
     }
 VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_DEFINE_FORWARDED_OPERATION)
 #undef VELTO_GFX_DEFINE_FORWARDED_OPERATION
+
+// The operations whose row has a threaded command: performed on the back end
+// at once unless the client records (when), else written with their
+// arguments, then published or marked as a display list cannot replay them
+// (then). The row's when and then are explained in GfxDeviceOperations.h. A
+// surface argument is the client's record: the back end is given the record
+// behind it, here and by the worker.
+namespace
+{
+template <class T> const T& ThreadedBackendArgument(const T& value)
+{
+    return value;
+}
+RenderSurfaceBase* ThreadedBackendArgument(RenderSurfaceBase* surface)
+{
+    return BackendSurfaceOf(surface);
+}
+} // namespace
+#define VELTO_GFX_THREADED_UNPACK(...) __VA_ARGS__
+#define VELTO_GFX_THREADED_BEFORE_RECORDING(name, parameters)
+#define VELTO_GFX_THREADED_BEFORE_AFTER_BASE(name, parameters) GfxDevice::name VELTO_GFX_ARGUMENTS parameters;
+#define VELTO_GFX_THREADED_BEFORE_RENDER_THREAD(name, parameters)
+#define VELTO_GFX_THREADED_BEFORE_REMEMBERED(name, parameters) Remember##name VELTO_GFX_ARGUMENTS parameters;
+#define VELTO_GFX_THREADED_RECORDS_RECORDING m_Recording
+#define VELTO_GFX_THREADED_RECORDS_AFTER_BASE m_Recording
+#define VELTO_GFX_THREADED_RECORDS_REMEMBERED m_Recording
+#define VELTO_GFX_THREADED_RECORDS_RENDER_THREAD RecordsForRenderThread()
+#define VELTO_GFX_THREADED_THEN_STREAM
+#define VELTO_GFX_THREADED_THEN_SUBMIT Submit();
+#define VELTO_GFX_THREADED_THEN_ONCE MarkNotReplayable();
+#define VELTO_GFX_THREADED_THEN_ONCE_SUBMIT                                                                                                \
+    MarkNotReplayable();                                                                                                                   \
+    Submit();
+#define VELTO_GFX_THREADED_BACKEND_ARGUMENT(type, name) ThreadedBackendArgument(name)
+#define VELTO_GFX_THREADED_COMMAND(id, when, then, name, returnType, parameters)                                                           \
+    returnType GfxDeviceClient::name VELTO_GFX_PARAMETERS parameters                                                                       \
+    {                                                                                                                                      \
+        VELTO_GFX_THREADED_BEFORE_##when(name, parameters) if (!(VELTO_GFX_THREADED_RECORDS_##when))                                       \
+        {                                                                                                                                  \
+            m_Backend->name(VELTO_GFX_FOR_EACH(VELTO_GFX_THREADED_BACKEND_ARGUMENT, VELTO_GFX_THREADED_UNPACK parameters));                \
+            return;                                                                                                                        \
+        }                                                                                                                                  \
+        WriteCommand(kGfxCommand##name);                                                                                                   \
+        WriteThreadedValues VELTO_GFX_ARGUMENTS parameters;                                                                                \
+        VELTO_GFX_THREADED_THEN_##then                                                                                                     \
+    }
+VELTO_GFX_THREADED_COMMANDS
+#undef VELTO_GFX_THREADED_COMMAND
 
 GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint32_t liveRingSize, GfxDeviceWorker* worker)
     : GfxDeviceClientForwarding(label)
@@ -335,62 +383,41 @@ void GfxDeviceClient::ResetMatrices()
     m_BuiltinValues.isDirty = true;
 }
 
-void GfxDeviceClient::InvalidateState()
+void GfxDeviceClient::RememberInvalidateState()
 {
     GfxDevice::InvalidateState();
     ResetMatrices();
-    if (!m_Recording)
-    {
-        m_Backend->InvalidateState();
-        return;
-    }
-    WriteCommand(kGfxCommandInvalidateState);
 }
 
 void GfxDeviceClient::BeginPluginEvent() {}
 
 void GfxDeviceClient::EndPluginEvent() {}
 
-void GfxDeviceClient::SetDeviceParameter(int framesInFlight)
+void GfxDeviceClient::RememberSetDeviceParameter(int framesInFlight)
 {
     m_FramesInFlight = framesInFlight;
-    ForwardOrRecord(
-        kGfxCommandSetDeviceParameter, [&](GfxDevice& device) { device.SetDeviceParameter(framesInFlight); }, int32_t(framesInFlight));
 }
 
-void GfxDeviceClient::FlushDeviceState()
-{
-    ForwardOrRecord(kGfxCommandFlushDeviceState, [](GfxDevice& device) { device.FlushDeviceState(); });
-}
-
-void GfxDeviceClient::SetSRGBWrite(bool enable)
+void GfxDeviceClient::RememberSetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
-    ForwardOrRecord(
-        kGfxCommandSetSRGBWrite, [&](GfxDevice& device) { device.SetSRGBWrite(enable); }, uint32_t(enable ? 1 : 0));
 }
 
-void GfxDeviceClient::SetProjectionFlipped(bool flipped)
+void GfxDeviceClient::RememberSetProjectionFlipped(bool flipped)
 {
     m_ProjectionFlipped = flipped;
     m_StateDirty = true;
-    ForwardOrRecord(
-        kGfxCommandSetProjectionFlipped, [&](GfxDevice& device) { device.SetProjectionFlipped(flipped); }, uint32_t(flipped ? 1 : 0));
 }
 
-void GfxDeviceClient::SetForcedCullMode(int cullMode)
+void GfxDeviceClient::RememberSetForcedCullMode(int cullMode)
 {
     m_ForcedCullMode = cullMode;
     m_StateDirty = true;
-    ForwardOrRecord(
-        kGfxCommandSetForcedCullMode, [&](GfxDevice& device) { device.SetForcedCullMode(cullMode); }, int32_t(cullMode));
 }
 
-void GfxDeviceClient::SetWireframe(bool wireframe)
+void GfxDeviceClient::RememberSetWireframe(bool wireframe)
 {
     m_Wireframe = wireframe;
-    ForwardOrRecord(
-        kGfxCommandSetWireframe, [&](GfxDevice& device) { device.SetWireframe(wireframe); }, uint32_t(wireframe ? 1 : 0));
 }
 
 void GfxDeviceClient::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType)
@@ -399,64 +426,14 @@ void GfxDeviceClient::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transf
     GfxDevice::SetWorldMatrixAndType(matrix, transformType);
 }
 
-void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
-{
-    GfxDevice::SetWorldMatrix(matrix);
-    ForwardOrRecord(
-        kGfxCommandSetWorldMatrix, [&](GfxDevice& device) { device.SetWorldMatrix(matrix); }, matrix);
-}
-
-void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
-{
-    GfxDevice::SetViewMatrix(matrix);
-    ForwardOrRecord(
-        kGfxCommandSetViewMatrix, [&](GfxDevice& device) { device.SetViewMatrix(matrix); }, matrix);
-}
-
-void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
-{
-    GfxDevice::SetProjectionMatrix(matrix);
-    ForwardOrRecord(
-        kGfxCommandSetProjectionMatrix, [&](GfxDevice& device) { device.SetProjectionMatrix(matrix); }, matrix);
-}
-
-void GfxDeviceClient::UpdateViewProjectionMatrix()
-{
-    GfxDevice::UpdateViewProjectionMatrix();
-    ForwardOrRecord(kGfxCommandUpdateViewProjectionMatrix, [](GfxDevice& device) { device.UpdateViewProjectionMatrix(); });
-}
-
-void GfxDeviceClient::UpdateStereoMatrices(int eye)
-{
-    GfxDevice::UpdateStereoMatrices(eye);
-    ForwardOrRecord(
-        kGfxCommandUpdateStereoMatrices, [&](GfxDevice& device) { device.UpdateStereoMatrices(eye); }, int32_t(eye));
-}
-
-void GfxDeviceClient::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
-{
-    GfxDevice::SetStereoMatrix(eye, kind, matrix);
-    ForwardOrRecord(
-        kGfxCommandSetStereoMatrix, [&](GfxDevice& device) { device.SetStereoMatrix(eye, kind, matrix); }, int32_t(eye), int32_t(kind),
-        matrix);
-}
-
 void GfxDeviceClient::GetStereoMatrix(int eye, int kind, Matrix4x4f& outMatrix)
 {
     GfxDevice::GetStereoMatrix(eye, kind, outMatrix);
 }
 
-void GfxDeviceClient::SetStereoViewport(int eye, const RectInt& rect)
+void GfxDeviceClient::RememberSetStereoViewport(int eye, const RectInt& rect)
 {
     m_StereoState.SetEyeViewport(eye, rect, true);
-    ForwardOrRecord(
-        kGfxCommandSetStereoViewport, [&](GfxDevice& device) { device.SetStereoViewport(eye, rect); }, int32_t(eye), rect);
-}
-
-void GfxDeviceClient::SetStereoConstants(const Vector4f& leftEye, const Vector4f& rightEye)
-{
-    ForwardOrRecord(
-        kGfxCommandSetStereoConstants, [&](GfxDevice& device) { device.SetStereoConstants(leftEye, rightEye); }, leftEye, rightEye);
 }
 
 void GfxDeviceClient::LinkObjectsByID(uint32_t idA, uint32_t idB, uint32_t idC, uint64_t kind)
@@ -475,27 +452,11 @@ void GfxDeviceClient::SetStereoEyeMask(int eyeMask)
         kGfxCommandSetStereoEyeMask, [&](GfxDevice& device) { device.SetStereoEyeMask(eyeMask); }, int32_t(eyeMask));
 }
 
-void GfxDeviceClient::SaveStereoMatrices()
-{
-    ForwardOrRecord(kGfxCommandSaveStereoMatrices, [](GfxDevice& device) { device.SaveStereoMatrices(); });
-}
-
-void GfxDeviceClient::RestoreStereoMatrices()
-{
-    ForwardOrRecord(kGfxCommandRestoreStereoMatrices, [](GfxDevice& device) { device.RestoreStereoMatrices(); });
-}
-
 void GfxDeviceClient::CalculateDeviceProjection(Matrix4x4f& matrix, bool openGLConventions, bool invertProjection)
 {
     // Arithmetic on the caller's matrix with the back end's conventions; it
     // touches no back-end state, so no thread access is needed.
     m_Backend->CalculateDeviceProjection(matrix, openGLConventions, invertProjection);
-}
-
-void GfxDeviceClient::SetInvertedWinding(bool inverted)
-{
-    ForwardOrRecord(
-        kGfxCommandSetInvertedWinding, [&](GfxDevice& device) { device.SetInvertedWinding(inverted); }, uint32_t(inverted ? 1 : 0));
 }
 
 void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil)
@@ -644,16 +605,9 @@ void GfxDeviceClient::StoreStencilRef(int stencilRef)
         m_StencilRef = stencilRef;
 }
 
-void GfxDeviceClient::SetViewport(const RectInt& rect)
+void GfxDeviceClient::RememberSetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    if (!m_Recording)
-    {
-        m_Backend->SetViewport(rect);
-        return;
-    }
-    WriteCommand(kGfxCommandSetViewport);
-    WriteValue(m_Viewport);
 }
 
 RectInt GfxDeviceClient::GetViewport()
@@ -661,28 +615,15 @@ RectInt GfxDeviceClient::GetViewport()
     return m_Viewport;
 }
 
-void GfxDeviceClient::SetScissorRect(const RectInt& rect)
+void GfxDeviceClient::RememberSetScissorRect(const RectInt& rect)
 {
     m_ScissorRect = rect;
     m_ScissorState = 1;
-    if (!m_Recording)
-    {
-        m_Backend->SetScissorRect(m_ScissorRect);
-        return;
-    }
-    WriteCommand(kGfxCommandSetScissorRect);
-    WriteValue(m_ScissorRect);
 }
 
-void GfxDeviceClient::DisableScissor()
+void GfxDeviceClient::RememberDisableScissor()
 {
     m_ScissorState = 0;
-    if (!m_Recording)
-    {
-        m_Backend->DisableScissor();
-        return;
-    }
-    WriteCommand(kGfxCommandDisableScissor);
 }
 
 bool GfxDeviceClient::IsScissorEnabled()
@@ -721,19 +662,6 @@ void GfxDeviceClient::SetTextureSamplers(int shaderStage, int count, const GfxSa
     WriteValue<int32_t>(shaderStage);
     WriteValue<int32_t>(written);
     WriteArray(samplers, sizeof(GfxSamplerParam) * static_cast<size_t>(written));
-}
-
-void GfxDeviceClient::SetTextureParams(TextureID texture, const TextureSamplerState& state)
-{
-    if (!m_Recording)
-    {
-        m_Backend->SetTextureParams(texture, state);
-        return;
-    }
-    WriteCommand(kGfxCommandSetTextureParams);
-    WriteValue<uint32_t>(static_cast<uint32_t>(texture.m_ID));
-    WriteArray(&state, sizeof(state));
-    Submit();
 }
 
 void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet* properties)
@@ -954,18 +882,6 @@ void GfxDeviceClient::UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t
         Submit();
 }
 
-void GfxDeviceClient::DrawPreparedBatch(const GfxPreparedBatch& batch)
-{
-    if (!m_Recording)
-    {
-        m_Backend->DrawPreparedBatch(batch);
-        return;
-    }
-    WriteCommand(kGfxCommandDrawPreparedBatch);
-    WriteValue(batch);
-    Submit();
-}
-
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
                                   const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl)
 {
@@ -1069,14 +985,6 @@ bool GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(int jobIndex, GeometryJobFo
     return true;
 }
 
-void GfxDeviceClient::WaitAllGeometryJobs(int count)
-{
-    ForwardOrRecordThreaded(
-        kGfxCommandWaitAllGeometryJobs, [=](GfxDevice& device) { device.WaitAllGeometryJobs(count); }, static_cast<int32_t>(count));
-    if (RecordsForRenderThread())
-        Submit();
-}
-
 void GfxDeviceClient::BeginDynamicBatching(uint32_t availableChannels, uint32_t channels, uint32_t stride, VertexDeclaration* vertexDecl,
                                            uint64_t vertexCapacity, uint64_t indexCapacity, int topology)
 {
@@ -1098,32 +1006,6 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* 
         Submit();
 }
 
-void GfxDeviceClient::EndDynamicBatching(int transformType)
-{
-    ForwardOrRecordThreaded(
-        kGfxCommandEndDynamicBatching, [=](GfxDevice& device) { device.EndDynamicBatching(transformType); },
-        static_cast<int32_t>(transformType));
-    if (RecordsForRenderThread())
-        Submit();
-}
-
-void GfxDeviceClient::UpdateSkinBonePoses(GPUSkinPoseBuffer* buffer, SkinPoseData* poseData)
-{
-    ForwardOrRecordThreaded(
-        kGfxCommandUpdateSkinBonePoses, [=](GfxDevice& device) { device.UpdateSkinBonePoses(buffer, poseData); }, buffer, poseData);
-    if (RecordsForRenderThread())
-        Submit();
-}
-
-void GfxDeviceClient::UpdateComputeSkinPoseBuffer(GfxBuffer* boneBuffer, SkinPoseData* poseData)
-{
-    ForwardOrRecordThreaded(
-        kGfxCommandUpdateComputeSkinPoseBuffer, [=](GfxDevice& device) { device.UpdateComputeSkinPoseBuffer(boneBuffer, poseData); },
-        boneBuffer, poseData);
-    if (RecordsForRenderThread())
-        Submit();
-}
-
 void GfxDeviceClient::WaitGeometryJob(int& jobIndex)
 {
     if (jobIndex == -1)
@@ -1138,54 +1020,6 @@ void GfxDeviceClient::WaitGeometryJob(int& jobIndex)
     // A second wait on the same job does nothing here; the render thread
     // waits before the commands that follow.
     jobIndex = -1;
-}
-
-void GfxDeviceClient::CountSetPassCall()
-{
-    ForwardOrRecordThreaded(kGfxCommandCountSetPassCall, [](GfxDevice& device) { device.CountSetPassCall(); });
-}
-
-void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
-{
-    ForwardOrRecordThreaded(
-        kGfxCommandReleaseSharedMeshData, [data](GfxDevice& device) { device.ReleaseSharedMeshData(data); }, data);
-    if (RecordsForRenderThread())
-        MarkNotReplayable();
-}
-
-void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
-{
-    ForwardOrRecordThreaded(
-        kGfxCommandReleaseSharedTextureData, [data](GfxDevice& device) { device.ReleaseSharedTextureData(data); }, data);
-    if (RecordsForRenderThread())
-        MarkNotReplayable();
-}
-
-void GfxDeviceClient::ReleaseThreadSharedObject(GfxThreadSharedObject* object)
-{
-    ForwardOrRecordThreaded(
-        kGfxCommandReleaseThreadSharedObject, [object](GfxDevice& device) { device.ReleaseThreadSharedObject(object); }, object);
-    if (RecordsForRenderThread())
-        MarkNotReplayable();
-}
-
-void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
-{
-    ForwardOrRecordThreaded(
-        kGfxCommandUpdateSkinPoseBuffer, [buffer](GfxDevice& device) { device.UpdateSkinPoseBuffer(buffer); }, buffer);
-    if (RecordsForRenderThread())
-        Submit();
-}
-
-void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
-{
-    ForwardOrRecordThreaded(
-        kGfxCommandDeleteGPUSkinPoseBuffer, [buffer](GfxDevice& device) { device.DeleteGPUSkinPoseBuffer(buffer); }, buffer);
-    if (RecordsForRenderThread())
-    {
-        MarkNotReplayable();
-        Submit();
-    }
 }
 
 void GfxDeviceClient::SkinWithTransformFeedback(const SkinInputStream* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer,
@@ -1285,19 +1119,6 @@ void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTextu
     MarkNotReplayable();
     WriteCommand(kGfxCommandRegisterNativeTexture);
     WriteValue(RegisterNativeTextureRecord{texture.m_ID, 0, nativeTexture, static_cast<int32_t>(dimension), 0});
-    Submit();
-}
-
-void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
-{
-    if (!m_Recording)
-    {
-        m_Backend->UnregisterNativeTexture(texture);
-        return;
-    }
-    MarkNotReplayable();
-    WriteCommand(kGfxCommandUnregisterNativeTexture);
-    WriteValue<uint32_t>(texture.m_ID);
     Submit();
 }
 
@@ -1431,15 +1252,6 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
         Submit();
     else
         WriteDataBlock(data, dataSize, false);
-}
-
-void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
-{
-    MarkNotReplayable();
-    ForwardOrRecord(
-        kGfxCommandCopyTexture, [=](GfxDevice& device) { device.CopyTexture(source, destination); }, source.m_ID, destination.m_ID);
-    if (m_Recording)
-        Submit();
 }
 
 void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
@@ -1647,55 +1459,6 @@ void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool w
     TakePublishedReadbackStatus(*record);
 }
 
-void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
-{
-    ForwardOrRecord(
-        kGfxCommandImmediateVertex, [=](GfxDevice& device) { device.ImmediateVertex(x, y, z); }, x, y, z);
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
-{
-    ForwardOrRecord(
-        kGfxCommandImmediateNormal, [=](GfxDevice& device) { device.ImmediateNormal(x, y, z); }, x, y, z);
-}
-
-void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
-{
-    ForwardOrRecord(
-        kGfxCommandImmediateColor, [=](GfxDevice& device) { device.ImmediateColor(r, g, b, a); }, r, g, b, a);
-}
-
-void GfxDeviceClient::ImmediateTexCoordAll(float s, float t, float r)
-{
-    ForwardOrRecord(
-        kGfxCommandImmediateTexCoordAll, [=](GfxDevice& device) { device.ImmediateTexCoordAll(s, t, r); }, s, t, r);
-}
-
-void GfxDeviceClient::ImmediateTexCoord(int unit, float s, float t, float r)
-{
-    ForwardOrRecord(
-        kGfxCommandImmediateTexCoord, [=](GfxDevice& device) { device.ImmediateTexCoord(unit, s, t, r); }, static_cast<uint32_t>(unit), s,
-        t, r);
-}
-
-void GfxDeviceClient::ImmediateBegin(int mode, uint32_t channelMask)
-{
-    ForwardOrRecord(
-        kGfxCommandImmediateBegin, [=](GfxDevice& device) { device.ImmediateBegin(mode, channelMask); }, static_cast<uint32_t>(mode),
-        channelMask);
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::ImmediateEnd()
-{
-    ForwardOrRecord(kGfxCommandImmediateEnd, [](GfxDevice& device) { device.ImmediateEnd(); });
-    if (m_Recording)
-        Submit();
-}
-
 void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventAndDataFunction function, int eventID, void* data, uint32_t dataSize)
 {
     if (!m_Recording)
@@ -1753,24 +1516,6 @@ void GfxDeviceClient::IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFuncti
     Submit();
 }
 
-void GfxDeviceClient::IssuePluginDeviceEvent(int eventType)
-{
-    ForwardOrRecord(
-        kGfxCommandIssuePluginDeviceEvent, [=](GfxDevice& device) { device.IssuePluginDeviceEvent(eventType); },
-        static_cast<uint32_t>(eventType));
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunction function, int eventID)
-{
-    ForwardOrRecord(
-        kGfxCommandIssuePluginEvent, [=](GfxDevice& device) { device.IssuePluginEvent(function, eventID); }, function,
-        static_cast<uint32_t>(eventID));
-    if (m_Recording)
-        Submit();
-}
-
 void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset)
 {
     if (!m_Recording)
@@ -1799,47 +1544,19 @@ void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination,
     SubmitAndWait();
 }
 
-void GfxDeviceClient::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
-{
-    ForwardOrRecord(
-        kGfxCommandSetComputeBufferCounterValue, [=](GfxDevice& device) { device.SetComputeBufferCounterValue(buffer, value); }, buffer,
-        value);
-}
-
-void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset)
-{
-    ForwardOrRecord(
-        kGfxCommandCopyComputeBufferCount,
-        [=](GfxDevice& device) { device.CopyComputeBufferCount(source, destination, destinationOffset); }, source, destination,
-        destinationOffset);
-}
-
-void GfxDeviceClient::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
-{
-    ForwardOrRecord(
-        kGfxCommandCopyBuffer, [=](GfxDevice& device) { device.CopyBuffer(source, destination); }, source, destination);
-}
-
-void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
+void GfxDeviceClient::RememberSetRandomWriteTargetTexture(int, TextureID)
 {
     m_RandomWriteTargets = true;
-    ForwardOrRecord(
-        kGfxCommandSetRandomWriteTargetTexture, [=](GfxDevice& device) { device.SetRandomWriteTargetTexture(index, texture); },
-        static_cast<uint32_t>(index), texture.m_ID);
 }
 
-void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+void GfxDeviceClient::RememberSetRandomWriteTargetBuffer(int, ComputeBufferID)
 {
     m_RandomWriteTargets = true;
-    ForwardOrRecord(
-        kGfxCommandSetRandomWriteTargetBuffer, [=](GfxDevice& device) { device.SetRandomWriteTargetBuffer(index, buffer); },
-        static_cast<uint32_t>(index), buffer.m_ID);
 }
 
-void GfxDeviceClient::ClearRandomWriteTargets()
+void GfxDeviceClient::RememberClearRandomWriteTargets()
 {
     m_RandomWriteTargets = false;
-    ForwardOrRecord(kGfxCommandClearRandomWriteTargets, [](GfxDevice& device) { device.ClearRandomWriteTargets(); });
 }
 
 bool GfxDeviceClient::HasRandomWriteTargets()
@@ -1881,13 +1598,6 @@ void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bind
     WriteArray(bindings.randomWriteMipLevels, targets);
     WriteArray(bindings.randomWriteBindings, 4 * targets);
     WriteArray(bindings.randomWriteCounterData, 8 * targets, targets != 0 ? 8 : 4);
-}
-
-void GfxDeviceClient::ExecuteBetweenGPUFences(int value)
-{
-    ForwardOrRecord(
-        kGfxCommandExecuteBetweenGPUFences, [=](GfxDevice& device) { device.ExecuteBetweenGPUFences(value); },
-        static_cast<uint32_t>(value));
 }
 
 void GfxDeviceClient::WriteGPUFenceCommand(GfxCommand command, GPUFence* fence, int stage)
@@ -1932,57 +1642,6 @@ void GfxDeviceClient::ReleaseGPUFence(GPUFence* fence)
     GfxDeviceClientForwarding::ReleaseGPUFence(fence);
 }
 
-void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
-{
-    ForwardOrRecord(
-        kGfxCommandDrawNullGeometry, [=](GfxDevice& device) { device.DrawNullGeometry(topology, vertexCount, instanceCount); },
-        static_cast<uint32_t>(topology), static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(instanceCount));
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
-{
-    ForwardOrRecord(
-        kGfxCommandDrawNullGeometryIndirect, [=](GfxDevice& device) { device.DrawNullGeometryIndirect(topology, argsBuffer, argsOffset); },
-        static_cast<uint32_t>(topology), argsBuffer.m_ID, argsOffset);
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex)
-{
-    ForwardOrRecord(
-        kGfxCommandDrawIndexedNullGeometry,
-        [=](GfxDevice& device) { device.DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, firstIndex); },
-        static_cast<uint32_t>(topology), indexBuffer, static_cast<uint32_t>(indexCount), static_cast<uint32_t>(instanceCount),
-        static_cast<uint32_t>(firstIndex));
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset)
-{
-    ForwardOrRecord(
-        kGfxCommandDrawIndexedNullGeometryIndirect,
-        [=](GfxDevice& device) { device.DrawIndexedNullGeometryIndirect(topology, indexBuffer, argsBuffer, argsOffset); },
-        static_cast<uint32_t>(topology), indexBuffer, argsBuffer.m_ID, argsOffset);
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::DiscardBackBuffer(int value)
-{
-    ForwardOrRecord(
-        kGfxCommandDiscardBackBuffer, [=](GfxDevice& device) { device.DiscardBackBuffer(value); }, static_cast<uint32_t>(value));
-}
-
-void GfxDeviceClient::ResolveBackBuffer(int value)
-{
-    ForwardOrRecord(
-        kGfxCommandResolveBackBuffer, [=](GfxDevice& device) { device.ResolveBackBuffer(value); }, static_cast<uint32_t>(value));
-}
-
 void GfxDeviceClient::SetSinglePassStereo(int mode)
 {
     if (mode == m_SinglePassStereo)
@@ -1990,23 +1649,6 @@ void GfxDeviceClient::SetSinglePassStereo(int mode)
     GfxDevice::SetSinglePassStereo(mode);
     ForwardOrRecord(
         kGfxCommandSetSinglePassStereo, [=](GfxDevice& device) { device.SetSinglePassStereo(mode); }, static_cast<uint32_t>(mode));
-}
-
-void GfxDeviceClient::ForwardToVRDevice(uint32_t valueA, uint32_t valueB)
-{
-    ForwardOrRecord(
-        kGfxCommandForwardToVRDevice, [=](GfxDevice& device) { device.ForwardToVRDevice(valueA, valueB); }, valueA, valueB);
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::ConfigureAsyncUpload(int timeSliceMS, const AsyncUploadSettings& settings)
-{
-    ForwardOrRecord(
-        kGfxCommandConfigureAsyncUpload, [&](GfxDevice& device) { device.ConfigureAsyncUpload(timeSliceMS, settings); },
-        static_cast<int32_t>(timeSliceMS), settings);
-    if (m_Recording)
-        Submit();
 }
 
 void GfxDeviceClient::AsyncResourceUpload(AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings)
@@ -2708,12 +2350,6 @@ int GfxDeviceClient::QueryBackBufferState(int displayIndex)
     return 1;
 }
 
-void GfxDeviceClient::SetDynamicResolutionData(const DynamicResolutionFrameData* frame)
-{
-    ForwardOrRecord(
-        kGfxCommandSetDynamicResolutionData, [=](GfxDevice& device) { device.SetDynamicResolutionData(frame); }, frame);
-}
-
 RenderSurfaceBase* GfxDeviceClient::CreateResourceProxy()
 {
     void* memory = AllocateMemory(sizeof(ClientRenderSurface), 8, kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
@@ -2746,79 +2382,6 @@ void GfxDeviceClient::SetBuiltinPerDrawConstants()
     MarkActiveTargets(kClientSurfaceLoadDrawn);
 }
 
-void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
-{
-    ForwardOrRecord(
-        kGfxCommandResolveColorSurface,
-        [=](GfxDevice& device) { device.ResolveColorSurface(BackendSurfaceOf(source), BackendSurfaceOf(destination)); }, source,
-        destination);
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination)
-{
-    ForwardOrRecord(
-        kGfxCommandResolveDepthIntoTexture,
-        [=](GfxDevice& device) { device.ResolveDepthIntoTexture(BackendSurfaceOf(source), BackendSurfaceOf(destination)); }, source,
-        destination);
-    if (m_Recording)
-        Submit();
-}
-
-void GfxDeviceClient::UpdateColorSurfaceSetting(RenderSurfaceBase* surface, bool value)
-{
-    ForwardOrRecord(
-        kGfxCommandUpdateColorSurfaceSetting, [=](GfxDevice& device) { device.UpdateColorSurfaceSetting(BackendSurfaceOf(surface), value); },
-        surface, static_cast<uint32_t>(value ? 1 : 0));
-}
-
-void GfxDeviceClient::UpdateDepthSurfaceSetting(RenderSurfaceBase* surface, bool value)
-{
-    ForwardOrRecord(
-        kGfxCommandUpdateDepthSurfaceSetting, [=](GfxDevice& device) { device.UpdateDepthSurfaceSetting(BackendSurfaceOf(surface), value); },
-        surface, static_cast<uint32_t>(value ? 1 : 0));
-}
-
-void GfxDeviceClient::UpdateColorSurfaceSampler(RenderSurfaceBase* surface, int filterMode, int wrapMode, bool flag, float mipBias)
-{
-    ForwardOrRecord(
-        kGfxCommandUpdateColorSurfaceSampler,
-        [=](GfxDevice& device) { device.UpdateColorSurfaceSampler(BackendSurfaceOf(surface), filterMode, wrapMode, flag, mipBias); },
-        surface, static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode), static_cast<uint32_t>(flag ? 1 : 0), mipBias);
-}
-
-void GfxDeviceClient::UpdateDepthSurfaceSampler(RenderSurfaceBase* surface, bool selector, int filterMode, int wrapMode, bool flag,
-                                                float mipBias)
-{
-    ForwardOrRecord(
-        kGfxCommandUpdateDepthSurfaceSampler,
-        [=](GfxDevice& device)
-        { device.UpdateDepthSurfaceSampler(BackendSurfaceOf(surface), selector, filterMode, wrapMode, flag, mipBias); },
-        surface, static_cast<uint32_t>(selector ? 1 : 0), static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode),
-        static_cast<uint32_t>(flag ? 1 : 0), mipBias);
-}
-
-void GfxDeviceClient::ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY)
-{
-    ForwardOrRecord(
-        kGfxCommandReallocRenderSurface,
-        [=](GfxDevice& device) { device.ReallocRenderSurface(BackendSurfaceOf(surface), scaleX, scaleY); }, surface, scaleX, scaleY);
-    // It frees the surface's resources and makes new ones.
-    MarkNotReplayable();
-}
-
-void GfxDeviceClient::DestroySurfaceResources(RenderSurfaceBase* surface)
-{
-    ForwardOrRecord(
-        kGfxCommandDestroySurfaceResources, [=](GfxDevice& device) { device.DestroySurfaceResources(BackendSurfaceOf(surface)); }, surface);
-    if (m_Recording)
-    {
-        MarkNotReplayable();
-        Submit();
-    }
-}
-
 void SetRenderSurfaceTextureIDOnBackend(GfxDevice& backend, RenderSurfaceBase* surface, TextureID texture,
                                         const RenderSurfaceBase& description)
 {
@@ -2846,14 +2409,6 @@ void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t
     ForwardOrRecord(
         kGfxCommandSetRenderSurfaceFlags, [=](GfxDevice& device) { device.SetRenderSurfaceFlags(BackendSurfaceOf(surface), flags); },
         ObjectNameRecord{surface, flags, 0});
-}
-
-void GfxDeviceClient::GenerateMips(RenderSurfaceBase* surface)
-{
-    ForwardOrRecord(
-        kGfxCommandGenerateMips, [=](GfxDevice& device) { device.GenerateMips(BackendSurfaceOf(surface)); }, surface);
-    if (m_Recording)
-        Submit();
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width,
@@ -3203,17 +2758,6 @@ bool GfxDeviceClient::IsValidFrame()
     return m_Backend->IsValidFrame();
 }
 
-void GfxDeviceClient::PresentFrame()
-{
-    if (!m_Recording)
-    {
-        m_Backend->PresentFrame();
-        return;
-    }
-    WriteCommand(kGfxCommandPresentFrame);
-    Submit();
-}
-
 void GfxDeviceClient::WaitForPresentDone()
 {
     if (HasGfxDevice())
@@ -3384,16 +2928,10 @@ void* GfxDeviceClient::GetNativeBufferPointer(GfxBuffer* buffer)
     return GfxDeviceClientForwarding::GetNativeBufferPointer(buffer);
 }
 
-void GfxDeviceClient::ResetFrameStats()
+void GfxDeviceClient::RememberResetFrameStats()
 {
     // The render-thread counters stay until the next synchronisation.
     m_Stats.ResetClientPart();
-    if (!m_Recording)
-    {
-        m_Backend->ResetFrameStats();
-        return;
-    }
-    WriteCommand(kGfxCommandResetFrameStats);
 }
 
 void GfxDeviceClient::BeginFrameStatsTimer()
@@ -3421,26 +2959,14 @@ void GfxDeviceClient::EndFrameStatsTimer()
     WriteCommand(kGfxCommandEndFrameStatsTimer);
 }
 
-void GfxDeviceClient::SaveFrameStats()
+void GfxDeviceClient::RememberSaveFrameStats()
 {
     GfxFrameStats::CopyClientPart(m_SavedStats, m_Stats);
-    if (!m_Recording)
-    {
-        m_Backend->SaveFrameStats();
-        return;
-    }
-    WriteCommand(kGfxCommandSaveFrameStats);
 }
 
-void GfxDeviceClient::RestoreFrameStats()
+void GfxDeviceClient::RememberRestoreFrameStats()
 {
     GfxFrameStats::CopyClientPart(m_Stats, m_SavedStats);
-    if (!m_Recording)
-    {
-        m_Backend->RestoreFrameStats();
-        return;
-    }
-    WriteCommand(kGfxCommandRestoreFrameStats);
 }
 
 void GfxDeviceClient::SynchronizeFrameStats()
@@ -3453,19 +2979,6 @@ void GfxDeviceClient::SynchronizeFrameStats()
     // The values the worker took at the previous call.
     m_Worker->GetFrameStats(m_Stats);
     WriteCommand(kGfxCommandSynchronizeFrameStats);
-}
-
-void GfxDeviceClient::SetDepthBias(float bias, float slopeBias)
-{
-    GfxDevice::SetDepthBias(bias, slopeBias);
-    if (!m_Recording)
-    {
-        m_Backend->SetDepthBias(bias, slopeBias);
-        return;
-    }
-    WriteCommand(kGfxCommandSetDepthBias);
-    WriteValue(bias);
-    WriteValue(slopeBias);
 }
 
 void GfxDeviceClient::GetDepthBias(float& outBias, float& outSlopeBias)

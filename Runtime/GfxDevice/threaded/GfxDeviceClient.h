@@ -19,7 +19,7 @@ class ThreadedDisplayList;
 class GfxDeviceClientForwarding : public GfxDevice
 {
 public:
-#define VELTO_GFX_DECLARE_FORWARDED_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                       \
+#define VELTO_GFX_DECLARE_FORWARDED_OPERATION(slot, name, returnType, parameters, behaviour, detail, threaded)                             \
     returnType name VELTO_GFX_PARAMETERS parameters override;
     VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_DECLARE_FORWARDED_OPERATION)
 #undef VELTO_GFX_DECLARE_FORWARDED_OPERATION
@@ -129,37 +129,19 @@ public:
     size_t GetStencilStateCount() const { return m_StencilStates.size(); }
     size_t GetRasterStateCount() const { return m_RasterStates.size(); }
 
-    void InvalidateState() override;
     void EndPluginEvent() override;
-    void SetDeviceParameter(int framesInFlight) override;
-    void FlushDeviceState() override;
-    void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetProjectionFlipped(bool flipped) override;
-    void SetForcedCullMode(int cullMode) override;
-    void SetWireframe(bool wireframe) override;
     bool GetWireframe() override { return m_Wireframe; }
     void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType) override;
-    void SetWorldMatrix(const Matrix4x4f& matrix) override;
-    void SetViewMatrix(const Matrix4x4f& matrix) override;
-    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
-    void UpdateViewProjectionMatrix() override;
-    void UpdateStereoMatrices(int eye) override;
-    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
     void GetStereoMatrix(int eye, int kind, Matrix4x4f& outMatrix) override;
-    void SetStereoViewport(int eye, const RectInt& rect) override;
-    void SetStereoConstants(const Vector4f& leftEye, const Vector4f& rightEye) override;
     void LinkObjectsByID(uint32_t idA, uint32_t idB, uint32_t idC, uint64_t kind) override;
     void SetStereoEyeMask(int eyeMask) override;
-    void SaveStereoMatrices() override;
-    void RestoreStereoMatrices() override;
     const Matrix4x4f& GetWorldViewMatrix() override { return GfxDevice::GetWorldViewMatrix(); }
     const Matrix4x4f& GetWorldMatrix() override { return GfxDevice::GetWorldMatrix(); }
     const Matrix4x4f& GetViewMatrix() override { return GfxDevice::GetViewMatrix(); }
     const Matrix4x4f& GetProjectionMatrix() override { return GfxDevice::GetProjectionMatrix(); }
     const Matrix4x4f& GetDeviceProjectionMatrix() override { return GfxDevice::GetDeviceProjectionMatrix(); }
     void CalculateDeviceProjection(Matrix4x4f& matrix, bool openGLConventions, bool invertProjection) override;
-    void SetInvertedWinding(bool inverted) override;
     RectInt GetViewportCopy() override { return GfxDevice::GetViewportCopy(); }
     void BeginPluginEvent() override;
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
@@ -173,15 +155,11 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void StoreStencilRef(int stencilRef) override;
-    void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() override;
-    void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override;
     bool IsScissorEnabled() override;
     RectInt GetScissorRect() override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     void SetTextureSamplers(int shaderStage, int count, const GfxSamplerParam* samplers) override;
-    void SetTextureParams(TextureID texture, const TextureSamplerState& state) override;
     // A sheet without properties does nothing; a recorded one is copied
     // into the stream in its flat form, so the caller may change it at once.
     void ApplyShaderProperties(const ShaderPropertySheet* properties) override;
@@ -207,7 +185,6 @@ public:
                                const uint64_t* sizes) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void DrawPreparedBatch(const GfxPreparedBatch& batch) override;
     // Draws record while the render thread holds the back end, and forward
     // otherwise.
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
@@ -225,21 +202,11 @@ public:
     bool ScheduleDynamicVBOGeometryJobs(int jobIndex, GeometryJobForEachFunction jobFunction, GeometryJobCombineFunction combineFunction,
                                         GeometryJobFenceCallback fenceCallback, DynamicVBOGeometryJobEntry* entries, int count,
                                         GeometryBufferReference* vertexChunk, GeometryBufferReference* indexChunk) override;
-    void WaitAllGeometryJobs(int count) override;
     void BeginDynamicBatching(uint32_t availableChannels, uint32_t channels, uint32_t stride, VertexDeclaration* vertexDecl,
                               uint64_t vertexCapacity, uint64_t indexCapacity, int topology) override;
     void DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertices, uint32_t firstVertex, uint32_t vertexCount,
                           const uint16_t* indices, uint32_t indexCount, const VertexStreamsLayout& layout) override;
-    void EndDynamicBatching(int transformType) override;
-    void UpdateSkinBonePoses(GPUSkinPoseBuffer* buffer, SkinPoseData* poseData) override;
-    void UpdateComputeSkinPoseBuffer(GfxBuffer* boneBuffer, SkinPoseData* poseData) override;
     void WaitGeometryJob(int& jobIndex) override;
-    void CountSetPassCall() override;
-    void ReleaseSharedMeshData(SharedMeshData* data) override;
-    void ReleaseSharedTextureData(SharedTextureData* data) override;
-    void ReleaseThreadSharedObject(GfxThreadSharedObject* object) override;
-    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
-    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void SkinWithTransformFeedback(const SkinInputStream* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* source,
                                    uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags,
                                    bool runNow) override;
@@ -311,7 +278,6 @@ public:
     void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     void OnBackBufferSurfacesChanged(void* platformSurface) override;
     int QueryBackBufferState(int displayIndex) override;
-    void SetDynamicResolutionData(const DynamicResolutionFrameData* frame) override;
     RenderSurfaceBase* CreateResourceProxy() override;
     void CopyResourceProxy(RenderSurfaceBase*& target, RenderSurfaceBase* source, uint32_t value) override;
     void ReleaseResourceProxy(RenderSurfaceBase*& proxy) override;
@@ -319,18 +285,8 @@ public:
     void SetBuiltinPerDrawConstants() override;
     // Surface operations: recorded with the client record, or performed at
     // once on its back-end record while this thread holds the device.
-    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
-    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
-    void UpdateColorSurfaceSetting(RenderSurfaceBase* surface, bool value) override;
-    void UpdateDepthSurfaceSetting(RenderSurfaceBase* surface, bool value) override;
-    void UpdateColorSurfaceSampler(RenderSurfaceBase* surface, int filterMode, int wrapMode, bool flag, float mipBias) override;
-    void UpdateDepthSurfaceSampler(RenderSurfaceBase* surface, bool selector, int filterMode, int wrapMode, bool flag,
-                                   float mipBias) override;
-    void ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY) override;
-    void DestroySurfaceResources(RenderSurfaceBase* surface) override;
     void SetRenderSurfaceTextureID(RenderSurfaceBase* surface, TextureID texture) override;
     void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
-    void GenerateMips(RenderSurfaceBase* surface) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width,
                                int height) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
@@ -362,32 +318,16 @@ public:
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t threadGroupsX, uint32_t threadGroupsY,
                                 uint32_t threadGroupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
-    void ImmediateVertex(float x, float y, float z) override;
-    void ImmediateNormal(float x, float y, float z) override;
-    void ImmediateColor(float r, float g, float b, float a) override;
-    void ImmediateTexCoordAll(float s, float t, float r) override;
-    void ImmediateTexCoord(int unit, float s, float t, float r) override;
-    void ImmediateBegin(int mode, uint32_t channelMask) override;
-    void ImmediateEnd() override;
     // The data is copied into the stream (a size of 0 carries the pointer);
     // the back end always receives a size of 0.
     void IssuePluginEventAndData(GfxPluginEventAndDataFunction function, int eventID, void* data, uint32_t dataSize) override;
     void IssuePluginDataEvent(GfxPluginEventAndDataFunction function, void* data) override;
     void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams) override;
-    void IssuePluginDeviceEvent(int eventType) override;
-    void IssuePluginEvent(GfxPluginEventFunction function, int eventID) override;
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
     void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
-    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
-    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
-    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
-    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
-    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
-    void ClearRandomWriteTargets() override;
     // Answered from the targets set and the capabilities.
     bool HasRandomWriteTargets() override;
     void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
-    void ExecuteBetweenGPUFences(int value) override;
     // The fence goes to the render thread with a reference of its own, which
     // the render thread drops after the call.
     void WaitOnGPUFence(GPUFence* fence, int stage) override;
@@ -395,15 +335,7 @@ public:
     // On the render thread (a fence's last reference dropped there) the back
     // end releases the fence's object at once.
     void ReleaseGPUFence(GPUFence* fence) override;
-    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
-    void DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
-    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
-    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
-    void DiscardBackBuffer(int value) override;
-    void ResolveBackBuffer(int value) override;
     void SetSinglePassStereo(int mode) override;
-    void ForwardToVRDevice(uint32_t valueA, uint32_t valueB) override;
-    void ConfigureAsyncUpload(int timeSliceMS, const AsyncUploadSettings& settings) override;
     void AsyncResourceUpload(AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings) override;
     // Asynchronous readback through ThreadedAsyncReadbackData records: the
     // status is 1 from a request until an update sees the render thread's
@@ -413,7 +345,6 @@ public:
     void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc* request) override;
     void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
     void RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension) override;
-    void UnregisterNativeTexture(TextureID texture) override;
     // Texture data is copied into the stream, or (bit 0 of the upload flags)
     // passed by pointer: then the caller keeps it until the render thread
     // has uploaded it.
@@ -435,7 +366,6 @@ public:
     SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, GraphicsFormat format, int mipCount) override;
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* data, uint32_t dataSize,
                                  int rowPitch) override;
-    void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
                             int destinationMip) override;
     void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
@@ -464,7 +394,6 @@ public:
     bool IsValidFrame() override;
     bool IsDeviceUsable() override;
     bool RecoverUnusableDevice() override;
-    void PresentFrame() override;
     void BeginFrame() override;
     void EndFrame() override;
     void ExecuteOnRenderThread(GfxRenderThreadFunction function) override;
@@ -476,18 +405,33 @@ public:
     bool HasCPUFencePassed(uint32_t fence) override;
     void WaitOnCPUFence(uint32_t fence) override;
     void* GetNativeBufferPointer(GfxBuffer* buffer) override;
-    void ResetFrameStats() override;
     void BeginFrameStatsTimer() override;
     void EndFrameStatsTimer() override;
-    void SaveFrameStats() override;
-    void RestoreFrameStats() override;
     void SynchronizeFrameStats() override;
-    void SetDepthBias(float bias, float slopeBias) override;
     void GetDepthBias(float& outBias, float& outSlopeBias) override;
     void RunFrameCallbacks() override;
     void CopyStateFrom(GfxDevice* other) override;
+    // The operations whose row has a threaded command: recorded with their
+    // parameters as they stand (GfxDeviceOperations.h).
+#define VELTO_GFX_THREADED_COMMAND(id, when, then, name, returnType, parameters) returnType name VELTO_GFX_PARAMETERS parameters override;
+    VELTO_GFX_THREADED_COMMANDS
+#undef VELTO_GFX_THREADED_COMMAND
 
 private:
+    // What the client keeps of a REMEMBERED operation's call (the state it
+    // answers from), before the call is recorded or performed.
+#define VELTO_GFX_THREADED_REMEMBER_RECORDING(name, parameters)
+#define VELTO_GFX_THREADED_REMEMBER_AFTER_BASE(name, parameters)
+#define VELTO_GFX_THREADED_REMEMBER_RENDER_THREAD(name, parameters)
+#define VELTO_GFX_THREADED_REMEMBER_REMEMBERED(name, parameters) void Remember##name VELTO_GFX_PARAMETERS parameters;
+#define VELTO_GFX_THREADED_COMMAND(id, when, then, name, returnType, parameters) VELTO_GFX_THREADED_REMEMBER_##when(name, parameters)
+    VELTO_GFX_THREADED_COMMANDS
+#undef VELTO_GFX_THREADED_COMMAND
+#undef VELTO_GFX_THREADED_REMEMBER_RECORDING
+#undef VELTO_GFX_THREADED_REMEMBER_AFTER_BASE
+#undef VELTO_GFX_THREADED_REMEMBER_RENDER_THREAD
+#undef VELTO_GFX_THREADED_REMEMBER_REMEMBERED
+
     // InvokeDeviceCallback's phase 1, recorded as a one-callback frame-callback
     // command while the client records.
     static bool ForwardDeviceCallback(GfxDevice& device, GfxDeviceCallback callback);
@@ -507,6 +451,19 @@ private:
     {
         PublishBeforeWaiting(sizeof(T));
         m_CurrentStream->WriteValueType<T>(value, alignof(T) >= 8 ? 8 : 4);
+    }
+    // A threaded command's arguments in the fields GfxThreadedPayloadField
+    // gives them: a bool as a 32-bit flag, everything else as it stands.
+    template <class... T> void WriteThreadedValues(const T&... values)
+    {
+        (WriteThreadedValue(values), ...);
+    }
+    template <class T> void WriteThreadedValue(const T& value)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            WriteValue<uint32_t>(value ? 1 : 0);
+        else
+            WriteValue(value);
     }
     // A write that passes the room the stream last knew of may wait for the
     // worker; it must see everything written before, or neither side moves.
@@ -585,7 +542,10 @@ private:
     // the back end. While this thread holds it (thread access) they are
     // performed here at once: the render thread would otherwise draw on a
     // device this thread is using.
-    bool RecordsForRenderThread() const { return m_Threaded && m_Recording; }
+    bool RecordsForRenderThread() const
+    {
+        return m_Threaded && m_Recording;
+    }
     // A debug name: n (its length + 1, 0 for null), then its n bytes padded
     // to 4.
     void WriteName(const char* name)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <tuple>
+#include <type_traits>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -80,6 +82,35 @@ template <class T> const T& ReadRecord(ThreadedStreamBuffer& stream)
 {
     static_assert(alignof(T) <= 8);
     return *static_cast<const T*>(stream.GetReadDataPointer(sizeof(T), alignof(T) >= 8 ? 8 : 4));
+}
+
+// A threaded command's argument for a parameter of type P, read from the
+// field GfxThreadedPayloadField gives it: a record stays in the stream and is
+// passed by reference; a surface, the client's record, becomes the back end's
+// record behind it.
+template <class P>
+using ThreadedArgument = std::conditional_t<std::is_class_v<std::remove_cv_t<std::remove_reference_t<P>>>,
+                                            const std::remove_cv_t<std::remove_reference_t<P>>&, std::remove_cv_t<P>>;
+
+template <class P> ThreadedArgument<P> ReadThreadedValue(ThreadedStreamBuffer& stream)
+{
+    using T = std::remove_cv_t<std::remove_reference_t<P>>;
+    if constexpr (std::is_same_v<T, bool>)
+        return ReadValue<uint32_t>(stream) != 0;
+    else if constexpr (std::is_same_v<T, RenderSurfaceBase*>)
+        return BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
+    else if constexpr (std::is_class_v<T>)
+        return ReadRecord<T>(stream);
+    else
+        return ReadValue<T>(stream);
+}
+
+// Reads a threaded command's arguments in order and makes the call with them.
+template <class... P, class Call> void ReplayThreadedCommand(ThreadedStreamBuffer& stream, Call call)
+{
+    // A braced list reads its elements in order.
+    std::tuple<ThreadedArgument<P>...> arguments{ReadThreadedValue<P>(stream)...};
+    std::apply(call, arguments);
 }
 // A chunk reference as the back end takes it: one acquired through the
 // client names the chunk this (the render) thread reserved for it, which
@@ -317,9 +348,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     bool stop = false;
     switch (id)
     {
-    case kGfxCommandInvalidateState:
-        device.InvalidateState();
-        break;
     case kGfxCommandClear:
     {
         const ClearCommandRecord& clear = ReadRecord<ClearCommandRecord>(stream);
@@ -369,59 +397,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandSetRasterState:
         device.SetRasterState(BackendStateOf(ReadValue<const ClientRasterState*>(stream)));
         break;
-    case kGfxCommandSetDeviceParameter:
-        device.SetDeviceParameter(ReadValue<int32_t>(stream));
-        break;
-    case kGfxCommandFlushDeviceState:
-        device.FlushDeviceState();
-        break;
-    case kGfxCommandSetSRGBWrite:
-        device.SetSRGBWrite(ReadValue<uint32_t>(stream) != 0);
-        break;
-    case kGfxCommandSetProjectionFlipped:
-        device.SetProjectionFlipped(ReadValue<uint32_t>(stream) != 0);
-        break;
-    case kGfxCommandSetForcedCullMode:
-        device.SetForcedCullMode(ReadValue<int32_t>(stream));
-        break;
-    case kGfxCommandSetWireframe:
-        device.SetWireframe(ReadValue<uint32_t>(stream) != 0);
-        break;
-    case kGfxCommandSetWorldMatrix:
-        device.SetWorldMatrix(ReadRecord<Matrix4x4f>(stream));
-        break;
-    case kGfxCommandSetViewMatrix:
-        device.SetViewMatrix(ReadRecord<Matrix4x4f>(stream));
-        break;
-    case kGfxCommandSetProjectionMatrix:
-        device.SetProjectionMatrix(ReadRecord<Matrix4x4f>(stream));
-        break;
-    case kGfxCommandUpdateViewProjectionMatrix:
-        device.UpdateViewProjectionMatrix();
-        break;
-    case kGfxCommandUpdateStereoMatrices:
-        device.UpdateStereoMatrices(ReadValue<int32_t>(stream));
-        break;
-    case kGfxCommandSetStereoMatrix:
-    {
-        const int32_t eye = ReadValue<int32_t>(stream);
-        const int32_t kind = ReadValue<int32_t>(stream);
-        device.SetStereoMatrix(eye, kind, ReadRecord<Matrix4x4f>(stream));
-        break;
-    }
-    case kGfxCommandSetStereoViewport:
-    {
-        const int32_t eye = ReadValue<int32_t>(stream);
-        device.SetStereoViewport(eye, ReadRecord<RectInt>(stream));
-        break;
-    }
-    case kGfxCommandSetStereoConstants:
-    {
-        const Vector4f& left = ReadRecord<Vector4f>(stream);
-        const Vector4f& right = ReadRecord<Vector4f>(stream);
-        device.SetStereoConstants(left, right);
-        break;
-    }
     case kGfxCommandLinkObjectsByID:
     {
         const LinkObjectsRecord& link = ReadRecord<LinkObjectsRecord>(stream);
@@ -430,24 +405,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     }
     case kGfxCommandSetStereoEyeMask:
         device.SetStereoEyeMask(ReadValue<int32_t>(stream));
-        break;
-    case kGfxCommandSaveStereoMatrices:
-        device.SaveStereoMatrices();
-        break;
-    case kGfxCommandRestoreStereoMatrices:
-        device.RestoreStereoMatrices();
-        break;
-    case kGfxCommandSetInvertedWinding:
-        device.SetInvertedWinding((ReadValue<uint32_t>(stream) & 0xFF) != 0);
-        break;
-    case kGfxCommandSetViewport:
-        device.SetViewport(ReadRecord<RectInt>(stream));
-        break;
-    case kGfxCommandSetScissorRect:
-        device.SetScissorRect(ReadRecord<RectInt>(stream));
-        break;
-    case kGfxCommandDisableScissor:
-        device.DisableScissor();
         break;
     case kGfxCommandEndBufferWrite:
     {
@@ -520,12 +477,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.SetTextureSamplers(stage, count, samplers);
         break;
     }
-    case kGfxCommandSetTextureParams:
-    {
-        const TextureID texture(ReadValue<uint32_t>(stream));
-        device.SetTextureParams(texture, ReadRecord<TextureSamplerState>(stream));
-        break;
-    }
     case kGfxCommandApplyShaderProperties:
     {
         const uint64_t size = ReadValue<uint64_t>(stream);
@@ -535,57 +486,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             services.applyFlattenedShaderProperties(device, bytes, static_cast<size_t>(size));
         break;
     }
-    case kGfxCommandResolveColorSurface:
-    case kGfxCommandResolveDepthIntoTexture:
-    {
-        RenderSurfaceBase* source = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        RenderSurfaceBase* destination = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        if (id == kGfxCommandResolveColorSurface)
-            device.ResolveColorSurface(source, destination);
-        else
-            device.ResolveDepthIntoTexture(source, destination);
-        break;
-    }
-    case kGfxCommandUpdateColorSurfaceSetting:
-    case kGfxCommandUpdateDepthSurfaceSetting:
-    {
-        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        const bool value = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
-        if (id == kGfxCommandUpdateColorSurfaceSetting)
-            device.UpdateColorSurfaceSetting(surface, value);
-        else
-            device.UpdateDepthSurfaceSetting(surface, value);
-        break;
-    }
-    case kGfxCommandUpdateColorSurfaceSampler:
-    {
-        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        const int filterMode = ReadValue<int32_t>(stream);
-        const int wrapMode = ReadValue<int32_t>(stream);
-        const bool flag = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
-        device.UpdateColorSurfaceSampler(surface, filterMode, wrapMode, flag, ReadValue<float>(stream));
-        break;
-    }
-    case kGfxCommandUpdateDepthSurfaceSampler:
-    {
-        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        const bool selector = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
-        const int filterMode = ReadValue<int32_t>(stream);
-        const int wrapMode = ReadValue<int32_t>(stream);
-        const bool flag = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
-        device.UpdateDepthSurfaceSampler(surface, selector, filterMode, wrapMode, flag, ReadValue<float>(stream));
-        break;
-    }
-    case kGfxCommandReallocRenderSurface:
-    {
-        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
-        const float scaleX = ReadValue<float>(stream);
-        device.ReallocRenderSurface(surface, scaleX, ReadValue<float>(stream));
-        break;
-    }
-    case kGfxCommandDestroySurfaceResources:
-        device.DestroySurfaceResources(BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream)));
-        break;
     case kGfxCommandSetRenderSurfaceTextureID:
     {
         RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
@@ -603,9 +503,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.SetRenderSurfaceFlags(BackendSurfaceOf(static_cast<const RenderSurfaceBase*>(r.object)), r.length);
         break;
     }
-    case kGfxCommandGenerateMips:
-        device.GenerateMips(BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream)));
-        break;
     case kGfxCommandGrabIntoRenderTexture:
     {
         const GrabIntoRenderTextureRecord r = ReadRecord<GrabIntoRenderTextureRecord>(stream);
@@ -698,9 +595,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             device.DiscardSurfaceContents(surface);
         break;
     }
-    case kGfxCommandSetDynamicResolutionData:
-        device.SetDynamicResolutionData(ReadValue<const DynamicResolutionFrameData*>(stream));
-        break;
     case kGfxCommandSetBackBufferSurfaces:
     {
         RenderSurfaceBase* color = ReadValue<RenderSurfaceBase*>(stream);
@@ -807,9 +701,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             ReleaseDataBlock(stream);
         break;
     }
-    case kGfxCommandDrawPreparedBatch:
-        device.DrawPreparedBatch(ReadRecord<GfxPreparedBatch>(stream));
-        break;
     case kGfxCommandDrawBuffers:
     {
         const DrawBuffersRecord record = ReadRecord<DrawBuffersRecord>(stream);
@@ -872,9 +763,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.ScheduleGeometryJobs(r.function, entries, r.count);
         break;
     }
-    case kGfxCommandWaitAllGeometryJobs:
-        device.WaitAllGeometryJobs(ReadValue<int32_t>(stream));
-        break;
     case kGfxCommandBeginDynamicBatching:
     {
         const BeginDynamicBatchingRecord& r = ReadRecord<BeginDynamicBatchingRecord>(stream);
@@ -887,45 +775,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.DynamicBatchMesh(r.matrix, r.vertices, r.firstVertex, r.vertexCount, r.indices, r.indexCount, r.layout);
         break;
     }
-    case kGfxCommandEndDynamicBatching:
-        device.EndDynamicBatching(ReadValue<int32_t>(stream));
-        break;
-    case kGfxCommandUpdateSkinBonePoses:
-    {
-        GPUSkinPoseBuffer* buffer = ReadValue<GPUSkinPoseBuffer*>(stream);
-        device.UpdateSkinBonePoses(buffer, ReadValue<SkinPoseData*>(stream));
-        break;
-    }
-    case kGfxCommandUpdateComputeSkinPoseBuffer:
-    {
-        GfxBuffer* buffer = ReadValue<GfxBuffer*>(stream);
-        device.UpdateComputeSkinPoseBuffer(buffer, ReadValue<SkinPoseData*>(stream));
-        break;
-    }
     case kGfxCommandWaitGeometryJob:
     {
         int jobIndex = ReadValue<int32_t>(stream);
         device.WaitGeometryJob(jobIndex);
         break;
     }
-    case kGfxCommandCountSetPassCall:
-        device.CountSetPassCall();
-        break;
-    case kGfxCommandReleaseSharedMeshData:
-        device.ReleaseSharedMeshData(ReadValue<SharedMeshData*>(stream));
-        break;
-    case kGfxCommandReleaseSharedTextureData:
-        device.ReleaseSharedTextureData(ReadValue<SharedTextureData*>(stream));
-        break;
-    case kGfxCommandReleaseThreadSharedObject:
-        device.ReleaseThreadSharedObject(ReadValue<GfxThreadSharedObject*>(stream));
-        break;
-    case kGfxCommandUpdateSkinPoseBuffer:
-        device.UpdateSkinPoseBuffer(ReadValue<GPUSkinPoseBuffer*>(stream));
-        break;
-    case kGfxCommandDeleteGPUSkinPoseBuffer:
-        device.DeleteGPUSkinPoseBuffer(ReadValue<GPUSkinPoseBuffer*>(stream));
-        break;
     case kGfxCommandSkinWithTransformFeedback:
     {
         const SkinWithTransformFeedbackRecord record = ReadRecord<SkinWithTransformFeedbackRecord>(stream);
@@ -940,9 +795,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.RegisterNativeTexture(TextureID(record.texture), record.nativeTexture, static_cast<TextureDimension>(record.dimension));
         break;
     }
-    case kGfxCommandUnregisterNativeTexture:
-        device.UnregisterNativeTexture(TextureID(ReadValue<uint32_t>(stream)));
-        break;
     case kGfxCommandUploadTexture2D:
     {
         const UploadTexture2DRecord r = ReadRecord<UploadTexture2DRecord>(stream);
@@ -1023,13 +875,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, false));
         device.UploadSparseTextureTile(TextureID(r.texture), r.tileX, r.tileY, r.mipLevel, data, r.dataSize, r.rowPitch);
         ReleaseDataBlock(stream);
-        break;
-    }
-    case kGfxCommandCopyTexture:
-    {
-        const TextureID source(ReadValue<uint32_t>(stream));
-        const TextureID destination(ReadValue<uint32_t>(stream));
-        device.CopyTexture(source, destination);
         break;
     }
     case kGfxCommandCopyTextureElement:
@@ -1118,46 +963,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             m_ReplySemaphore.Signal();
         break;
     }
-    case kGfxCommandImmediateVertex:
-    case kGfxCommandImmediateNormal:
-    case kGfxCommandImmediateTexCoordAll:
-    {
-        const float x = ReadValue<float>(stream);
-        const float y = ReadValue<float>(stream);
-        const float z = ReadValue<float>(stream);
-        if (id == kGfxCommandImmediateVertex)
-            device.ImmediateVertex(x, y, z);
-        else if (id == kGfxCommandImmediateNormal)
-            device.ImmediateNormal(x, y, z);
-        else
-            device.ImmediateTexCoordAll(x, y, z);
-        break;
-    }
-    case kGfxCommandImmediateColor:
-    {
-        const float r = ReadValue<float>(stream);
-        const float g = ReadValue<float>(stream);
-        const float b = ReadValue<float>(stream);
-        device.ImmediateColor(r, g, b, ReadValue<float>(stream));
-        break;
-    }
-    case kGfxCommandImmediateTexCoord:
-    {
-        const int unit = static_cast<int>(ReadValue<uint32_t>(stream));
-        const float x = ReadValue<float>(stream);
-        const float y = ReadValue<float>(stream);
-        device.ImmediateTexCoord(unit, x, y, ReadValue<float>(stream));
-        break;
-    }
-    case kGfxCommandImmediateBegin:
-    {
-        const int mode = static_cast<int>(ReadValue<uint32_t>(stream));
-        device.ImmediateBegin(mode, ReadValue<uint32_t>(stream));
-        break;
-    }
-    case kGfxCommandImmediateEnd:
-        device.ImmediateEnd();
-        break;
     case kGfxCommandIssuePluginEventAndData:
     {
         const auto function = ReadValue<GfxPluginEventAndDataFunction>(stream);
@@ -1183,15 +988,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.IssuePluginCustomTextureUpdate(function, &record.params);
         break;
     }
-    case kGfxCommandIssuePluginDeviceEvent:
-        device.IssuePluginDeviceEvent(static_cast<int>(ReadValue<uint32_t>(stream)));
-        break;
-    case kGfxCommandIssuePluginEvent:
-    {
-        const auto function = ReadValue<GfxPluginEventFunction>(stream);
-        device.IssuePluginEvent(function, static_cast<int>(ReadValue<uint32_t>(stream)));
-        break;
-    }
     case kGfxCommandSetComputeBufferData:
     {
         const ComputeBufferRangeRecord r = ReadRecord<ComputeBufferRangeRecord>(stream);
@@ -1208,42 +1004,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         m_ReplySemaphore.Signal();
         break;
     }
-    case kGfxCommandSetComputeBufferCounterValue:
-    {
-        GfxBuffer* buffer = ReadValue<GfxBuffer*>(stream);
-        device.SetComputeBufferCounterValue(buffer, ReadValue<uint32_t>(stream));
-        break;
-    }
-    case kGfxCommandCopyComputeBufferCount:
-    {
-        GfxBuffer* source = ReadValue<GfxBuffer*>(stream);
-        GfxBuffer* destination = ReadValue<GfxBuffer*>(stream);
-        device.CopyComputeBufferCount(source, destination, ReadValue<uint32_t>(stream));
-        break;
-    }
-    case kGfxCommandCopyBuffer:
-    {
-        GfxBuffer* source = ReadValue<GfxBuffer*>(stream);
-        device.CopyBuffer(source, ReadValue<GfxBuffer*>(stream));
-        break;
-    }
-    case kGfxCommandSetRandomWriteTargetTexture:
-    {
-        const int index = static_cast<int>(ReadValue<uint32_t>(stream));
-        device.SetRandomWriteTargetTexture(index, TextureID(ReadValue<uint32_t>(stream)));
-        break;
-    }
-    case kGfxCommandSetRandomWriteTargetBuffer:
-    {
-        const int index = static_cast<int>(ReadValue<uint32_t>(stream));
-        ComputeBufferID buffer;
-        buffer.m_ID = ReadValue<uint32_t>(stream);
-        device.SetRandomWriteTargetBuffer(index, buffer);
-        break;
-    }
-    case kGfxCommandClearRandomWriteTargets:
-        device.ClearRandomWriteTargets();
-        break;
     case kGfxCommandUpdateComputeResources:
     {
         // The arrays point into the stream for the call.
@@ -1275,9 +1035,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.UpdateComputeResources(b);
         break;
     }
-    case kGfxCommandExecuteBetweenGPUFences:
-        device.ExecuteBetweenGPUFences(static_cast<int>(ReadValue<uint32_t>(stream)));
-        break;
     case kGfxCommandWaitOnGPUFence:
     case kGfxCommandInsertGPUFence:
     {
@@ -1293,64 +1050,9 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         PublishReadPosition(stream);
         break;
     }
-    case kGfxCommandDrawNullGeometry:
-    case kGfxCommandDrawNullGeometryIndirect:
-    {
-        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
-        const uint32_t second = ReadValue<uint32_t>(stream);
-        const uint32_t third = ReadValue<uint32_t>(stream);
-        if (id == kGfxCommandDrawNullGeometry)
-        {
-            device.DrawNullGeometry(topology, static_cast<int>(second), static_cast<int>(third));
-        }
-        else
-        {
-            ComputeBufferID buffer;
-            buffer.m_ID = second;
-            device.DrawNullGeometryIndirect(topology, buffer, third);
-        }
-        break;
-    }
-    case kGfxCommandDrawIndexedNullGeometry:
-    {
-        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
-        GfxBuffer* indexBuffer = ReadValue<GfxBuffer*>(stream);
-        const int indexCount = static_cast<int>(ReadValue<uint32_t>(stream));
-        const int instanceCount = static_cast<int>(ReadValue<uint32_t>(stream));
-        device.DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, static_cast<int>(ReadValue<uint32_t>(stream)));
-        break;
-    }
-    case kGfxCommandDrawIndexedNullGeometryIndirect:
-    {
-        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
-        GfxBuffer* indexBuffer = ReadValue<GfxBuffer*>(stream);
-        ComputeBufferID buffer;
-        buffer.m_ID = ReadValue<uint32_t>(stream);
-        device.DrawIndexedNullGeometryIndirect(topology, indexBuffer, buffer, ReadValue<uint32_t>(stream));
-        break;
-    }
-    case kGfxCommandDiscardBackBuffer:
-        device.DiscardBackBuffer(static_cast<int>(ReadValue<uint32_t>(stream)));
-        break;
-    case kGfxCommandResolveBackBuffer:
-        device.ResolveBackBuffer(static_cast<int>(ReadValue<uint32_t>(stream)));
-        break;
     case kGfxCommandSetSinglePassStereo:
         device.SetSinglePassStereo(static_cast<int>(ReadValue<uint32_t>(stream)));
         break;
-    case kGfxCommandForwardToVRDevice:
-    {
-        const uint32_t valueA = ReadValue<uint32_t>(stream);
-        device.ForwardToVRDevice(valueA, ReadValue<uint32_t>(stream));
-        break;
-    }
-    case kGfxCommandConfigureAsyncUpload:
-    {
-        const int32_t timeSlice = ReadValue<int32_t>(stream);
-        const AsyncUploadSettings settings = ReadRecord<AsyncUploadSettings>(stream);
-        device.ConfigureAsyncUpload(timeSlice, settings);
-        break;
-    }
     case kGfxCommandAsyncResourceUpload:
     {
         const AsyncResourceUploadRecord r = ReadRecord<AsyncResourceUploadRecord>(stream);
@@ -1500,9 +1202,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         PublishReadPosition(stream);
         break;
     }
-    case kGfxCommandPresentFrame:
-        device.PresentFrame();
-        break;
     case kGfxCommandBeginFrame:
         device.BeginFrame();
         break;
@@ -1532,9 +1231,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         m_FenceCounter.store(NextCPUFence(m_FenceCounter.load(std::memory_order_relaxed)), std::memory_order_release);
         m_FenceSemaphore.Signal();
         break;
-    case kGfxCommandResetFrameStats:
-        device.ResetFrameStats();
-        break;
     case kGfxCommandBeginFrameStatsTimer:
         device.GetFrameStats().BeginTimer();
         ResetRenderThreadIdleTicks();
@@ -1546,23 +1242,10 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         stats.renderThreadFrameTime -= static_cast<float>(TicksToSeconds(GetRenderThreadIdleTicks()));
         break;
     }
-    case kGfxCommandSaveFrameStats:
-        device.SaveFrameStats();
-        break;
-    case kGfxCommandRestoreFrameStats:
-        device.RestoreFrameStats();
-        break;
     case kGfxCommandSynchronizeFrameStats:
     {
         std::lock_guard<std::mutex> lock(m_StatsMutex);
         m_StatsCopy = device.GetFrameStats();
-        break;
-    }
-    case kGfxCommandSetDepthBias:
-    {
-        const float bias = ReadValue<float>(stream);
-        const float slopeBias = ReadValue<float>(stream);
-        device.SetDepthBias(bias, slopeBias);
         break;
     }
     case kGfxCommandWaitForPendingJobs:
@@ -1624,6 +1307,14 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.EndThreadAccess();
         m_ReplySemaphore.Signal();
         break;
+        // The operations whose row has a threaded command, called with the
+        // arguments as the client wrote them.
+#define VELTO_GFX_THREADED_COMMAND(id, when, then, name, returnType, parameters)                                                           \
+    case kGfxCommand##name:                                                                                                                \
+        ReplayThreadedCommand<VELTO_GFX_TYPES parameters>(stream, [&device](const auto&... arguments) { device.name(arguments...); });     \
+        break;
+        VELTO_GFX_THREADED_COMMANDS
+#undef VELTO_GFX_THREADED_COMMAND
     default:
         ReportUnhandledCommand(static_cast<int>(id), stream);
         break;

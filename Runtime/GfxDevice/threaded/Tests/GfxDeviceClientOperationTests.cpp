@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -13,6 +15,7 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -91,6 +94,8 @@ template <class T> T SampleArgument(const char* name)
     }
     else if constexpr (std::is_same_v<U, GfxBuffer*>)
         return s_SampleBuffer;
+    else if constexpr (std::is_same_v<U, GfxPluginEventFunction>)
+        return [](int) {}; // the base behaviour calls it
     else if constexpr (std::is_pointer_v<U>)
     {
         using E = std::remove_cv_t<std::remove_pointer_t<U>>;
@@ -108,6 +113,8 @@ template <class T> T SampleArgument(const char* name)
         return TextureID(static_cast<uint32_t>(11 + std::strlen(name)));
     else if constexpr (std::is_arithmetic_v<U> || std::is_enum_v<U>)
     {
+        if (std::strcmp(name, "eye") == 0)
+            return static_cast<U>(1);
         if (NameHas(name, "ount"))
             return static_cast<U>(2);
         if (NameHas(name, "ize"))
@@ -130,7 +137,7 @@ struct ArgumentSampledOperation
 };
 
 #define VELTO_SAMPLE_ARGUMENT(type, name) SampleArgument<type>(#name)
-#define VELTO_ARGUMENT_SAMPLED_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                            \
+#define VELTO_ARGUMENT_SAMPLED_OPERATION(slot, name, returnType, parameters, behaviour, detail, threaded)                                  \
     {#name,                                                                                                                                \
      [](GfxDevice& device) { (void)device.name(VELTO_GFX_FOR_EACH(VELTO_SAMPLE_ARGUMENT, VELTO_GFX_EXPAND_PARAMETERS parameters)); }},
 #define VELTO_GFX_EXPAND_PARAMETERS(...) __VA_ARGS__
@@ -209,13 +216,60 @@ std::string NormalizedAddresses(const std::string& line, const ThreadedStreamBuf
     return out;
 }
 
-TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEndTheDirectCall)
+// The sampled call of the slot's operation on the direct device, then through
+// the client (surfaces as client records) with its command starting at
+// `start` modulo 8 (a bare FlushDeviceState before it moves it by 4), the back
+// end's log cleared first; answers where the client's command starts.
+template <class Run>
+uint32_t CallDirectlyThenThroughTheClient(int slot, RecordingGfxDevice& direct, GfxDeviceClient& client, RecordingGfxDevice& backend,
+                                          uint32_t start, Run run)
+{
+    const ArgumentSampledOperation& operation = kArgumentSampledOperations[slot - kGfxFirstOperationSlot];
+    direct.ClearLog();
+    operation.invoke(direct);
+    const ThreadedStreamBuffer& stream = *client.GetLiveStream();
+    if (stream.GetWritePosition() % 8 != start)
+    {
+        client.FlushDeviceState();
+        run(1);
+    }
+    backend.ClearLog();
+    const uint32_t before = stream.GetWritePosition();
+    s_SampleClientSurfaces = true;
+    operation.invoke(client);
+    s_SampleClientSurfaces = false;
+    return before;
+}
+
+// A device's call lines with the addresses of copies alike (NormalizedAddresses).
+template <class Lines> std::vector<std::string> NormalizedCalls(const Lines& lines, const ThreadedStreamBuffer& stream)
+{
+    std::vector<std::string> normalized;
+    for (const auto& line : lines)
+        normalized.push_back(NormalizedAddresses(std::string(line.c_str()), stream));
+    return normalized;
+}
+
+// Fills the block the sampled arrays point into with its pattern and makes
+// the recording device the direct calls go to (freed by DestroyDirectDevice).
+RecordingGfxDevice* MakeDirectDevice()
 {
     for (size_t i = 0; i < sizeof(s_SampleBlock); ++i)
         s_SampleBlock[i] = static_cast<uint8_t>(i * 13 + 5);
     void* memory =
         AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
-    RecordingGfxDevice* direct = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    return new (memory) RecordingGfxDevice(kMemGfxDevice);
+}
+
+void DestroyDirectDevice(RecordingGfxDevice* direct)
+{
+    direct->~RecordingGfxDevice();
+    FreeMemory(direct, kMemGfxDevice);
+}
+
+TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEndTheDirectCall)
+{
+    RecordingGfxDevice* direct = MakeDirectDevice();
     // The geometry jobs', dynamic batching's and constant-buffer uploads'
     // base behaviour would run the sampled jobs, read the sampled vertices and
     // free the sampled blocks: both devices only log them.
@@ -242,18 +296,8 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
             SCOPED_TRACE(GetGfxCommandName(id));
             s_SampleBuffer = MakeBuffer(64);
             Run(0);
-            direct->ClearLog();
-            kArgumentSampledOperations[slot - kGfxFirstOperationSlot].invoke(*direct);
-            if (Stream().GetWritePosition() % 8 != start)
-            {
-                m_Client->FlushDeviceState();
-                Run(1);
-            }
-            m_Backend->ClearLog();
-            const uint32_t before = Stream().GetWritePosition();
-            s_SampleClientSurfaces = true;
-            kArgumentSampledOperations[slot - kGfxFirstOperationSlot].invoke(*m_Client);
-            s_SampleClientSurfaces = false;
+            const uint32_t before =
+                CallDirectlyThenThroughTheClient(slot, *direct, *m_Client, *m_Backend, start, [this](int commands) { Run(commands); });
             EXPECT_GE(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(id, before)) << "at " << before;
             // The command's counts, sizes and flags stand where the list
             // marks them: the bytes they give it end where the client's next
@@ -274,13 +318,7 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
             }
             Run(1);
             EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << "at " << before;
-            std::vector<std::string> calls;
-            for (const std::string& line : Calls())
-                calls.push_back(NormalizedAddresses(line, Stream()));
-            std::vector<std::string> expected;
-            for (const core::string& line : direct->GetOuterCallLines())
-                expected.push_back(NormalizedAddresses(line.c_str(), Stream()));
-            EXPECT_EQ(calls, expected) << "at " << before;
+            EXPECT_EQ(NormalizedCalls(Calls(), Stream()), NormalizedCalls(direct->GetOuterCallLines(), Stream())) << "at " << before;
             if (id != kGfxCommandDeleteBuffer)
             {
                 m_Client->DeleteBuffer(s_SampleBuffer);
@@ -299,8 +337,104 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
     EXPECT_GE(names.size(), 18u + 16u + 24u + 10u + 13u) << ::testing::PrintToString(names);
     // Every command with a tail here is measured by its marks, twice.
     EXPECT_GE(measured, 2 * 25);
-    direct->~RecordingGfxDevice();
-    FreeMemory(direct, kMemGfxDevice);
+    DestroyDirectDevice(direct);
+}
+
+// The device operations whose row carries a threaded command, with what the
+// row says the client does after writing it.
+struct ThreadedRow
+{
+    uint32_t id;
+    int slot;
+    bool submits;
+    bool once;
+};
+#define VELTO_THREADED_SUBMITS_STREAM false
+#define VELTO_THREADED_SUBMITS_SUBMIT true
+#define VELTO_THREADED_SUBMITS_ONCE false
+#define VELTO_THREADED_SUBMITS_ONCE_SUBMIT true
+#define VELTO_THREADED_ONCE_STREAM false
+#define VELTO_THREADED_ONCE_SUBMIT false
+#define VELTO_THREADED_ONCE_ONCE true
+#define VELTO_THREADED_ONCE_ONCE_SUBMIT true
+const ThreadedRow kThreadedRows[] = {
+#define VELTO_GFX_THREADED_COMMAND(id, when, then, name, returnType, parameters)                                                           \
+    {id, kGfxOp##name, VELTO_THREADED_SUBMITS_##then, VELTO_THREADED_ONCE_##then},
+    VELTO_GFX_THREADED_COMMANDS
+#undef VELTO_GFX_THREADED_COMMAND
+};
+
+// Every operation whose command comes from its row, called through the client
+// with arguments made from its parameters' types at an 8-byte and a 4-byte
+// offset: the client writes the row's id and exactly the fields its
+// parameters give, published when the row says so, and the worker gives the
+// back end what the direct call gives it. Recorded into a display list, one
+// that frees or releases makes the list one that is performed once.
+TEST_F(GfxDeviceWorkerTest, EveryOperationWithACommandFromItsRowIsWrittenAsListedAndReplayedAsTheDirectCall)
+{
+    RecordingGfxDevice* direct = MakeDirectDevice();
+    // The base behaviour of the job waits and of dynamic batching would run
+    // the sampled jobs: both devices only log them.
+    for (GfxOperation operation : {kGfxOpWaitAllGeometryJobs, kGfxOpEndDynamicBatching})
+    {
+        direct->SetHook(
+            operation, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
+        m_Backend->SetHook(
+            operation, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
+    }
+    int replayed = 0;
+    for (uint32_t start = 0; start < 8; start += 4)
+    {
+        for (const ThreadedRow& row : kThreadedRows)
+        {
+            SCOPED_TRACE(GetGfxCommandName(row.id));
+            s_SampleBuffer = MakeBuffer(64);
+            Run(0);
+            const uint32_t before =
+                CallDirectlyThenThroughTheClient(row.slot, *direct, *m_Client, *m_Backend, start, [this](int commands) { Run(commands); });
+            ASSERT_EQ(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(row.id, before)) << "at " << before;
+            uint32_t written = 0;
+            std::memcpy(&written, Stream().GetRingBase() + before, sizeof(written));
+            EXPECT_EQ(written, row.id);
+            EXPECT_EQ(Stream().GetPublishedWritePosition() == Stream().GetWritePosition(), row.submits) << "at " << before;
+            Run(1);
+            EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << "at " << before;
+            // The client's own copy of the matrices asks the back end for its
+            // projection conventions (arithmetic only).
+            std::vector<std::string> calls = Calls();
+            calls.erase(std::remove_if(calls.begin(), calls.end(),
+                                       [](const std::string& line) { return line.rfind("CalculateDeviceProjection", 0) == 0; }),
+                        calls.end());
+            EXPECT_EQ(NormalizedCalls(calls, Stream()), NormalizedCalls(direct->GetOuterCallLines(), Stream())) << "at " << before;
+            m_Client->DeleteBuffer(s_SampleBuffer);
+            Run(1);
+            ++replayed;
+        }
+    }
+    EXPECT_EQ(replayed, 2 * static_cast<int>(std::size(kThreadedRows)));
+
+    for (const ThreadedRow& row : kThreadedRows)
+    {
+        SCOPED_TRACE(GetGfxCommandName(row.id));
+        s_SampleBuffer = MakeBuffer(64);
+        ASSERT_TRUE(m_Client->BeginRecording());
+        kArgumentSampledOperations[row.slot - kGfxFirstOperationSlot].invoke(*m_Client);
+        EXPECT_EQ(m_Client->GetCurrentRecordingContext().notReplayable, row.once);
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_EQ(m_Client->EndRecording(&list, nullptr), !row.once);
+        EXPECT_EQ(list == nullptr, row.once);
+        if (list != nullptr)
+            list->Release();
+        // The list's call (or what it held, performed once), then the
+        // buffer's deletion.
+        m_Client->DeleteBuffer(s_SampleBuffer);
+        Stream().WriteSubmitData();
+        for (int i = 0; i < 16 && Stream().GetReadPosition() != Stream().GetWritePosition(); ++i)
+            m_Worker->RunCommand(Stream());
+        GfxDeviceWorker::PublishReadPosition(Stream());
+        EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    }
+    DestroyDirectDevice(direct);
 }
 } // namespace
 

@@ -417,7 +417,7 @@ TEST_F(GfxDeviceClientTest, CommandTableNamesEveryId)
     EXPECT_STREQ(GetGfxCommandName(10123), "Quit");
     EXPECT_STREQ(GetGfxCommandName(10215), "InsertGPUFence");
     EXPECT_EQ(GetGfxCommandName(10000), nullptr);
-    EXPECT_EQ(GetGfxCommandName(10216), nullptr);
+    EXPECT_EQ(GetGfxCommandName(kGfxLastCommand + 1), nullptr);
     int unhandled = 0;
     for (uint32_t id = kGfxFirstCommand; id <= kGfxLastCommand; ++id)
         unhandled += IsGfxCommandHandled(id) ? 0 : 1;

@@ -386,7 +386,7 @@ struct SampleOperation
 };
 
 const SampleOperation kSampleOperations[] = {
-#define VELTO_SAMPLE_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                                      \
+#define VELTO_SAMPLE_OPERATION(slot, name, returnType, parameters, behaviour, detail, threaded)                                            \
     {#name, SampleCall<VELTO_GFX_TYPES parameters>::kPlain                                                                                 \
                 ? +[](GfxDevice& device) { SampleCall<VELTO_GFX_TYPES parameters>::Invoke(device, &GfxDevice::name); }                     \
                 : nullptr},
