@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -16,7 +17,10 @@
 
 // GetLimitedRotation of each limit kind over 10,000 prepared local rotations
 // (the polygon smoothed twice), beside the two quaternion products every
-// limit step makes (Inverse(rest) * local, rest * limited) on the same data.
+// limit step makes (Inverse(rest) * local, rest * limited) on the same data,
+// and the angle limit beside its own steps written straight (the swing to
+// the cone and the twist clamp, with the same calls), checked to give the
+// limit's rotations.
 // The limits are set up by hand: no bone is read.
 
 namespace
@@ -116,6 +120,53 @@ void BM_SplineLimit(benchmark::State& state)
     RunLimit(state, *limit);
 }
 BENCHMARK(BM_SplineLimit);
+
+// The angle limit's step for maxSwing 45 and maxTwist 40 about z, straight.
+Quaternion PlainAngleLimitStep(Quaternion inverseRest, Quaternion local)
+{
+    const Vector3 axis(0, 0, 1);
+    const Vector3 sideAxis(axis.y, axis.z, axis.x);
+    const Quaternion relative = Quaternion::op_Multiply(inverseRest, local);
+    if (relative == Quaternion::get_identity())
+        return local;
+    const Vector3 swung = relative * axis;
+    const Quaternion swing = Quaternion::FromToRotation(axis, swung);
+    const Quaternion cone = Quaternion::RotateTowards(Quaternion::get_identity(), swing, 45.0f);
+    const Quaternion swungIn = Quaternion::FromToRotation(swung, cone * axis) * relative;
+    Vector3 normal = swungIn * axis;
+    Vector3 side = sideAxis;
+    Vector3::OrthoNormalize(normal, side);
+    Vector3 rotatedSide = swungIn * sideAxis;
+    Vector3::OrthoNormalize(normal, rotatedSide);
+    const Quaternion untwisted = Quaternion::FromToRotation(rotatedSide, side) * swungIn;
+    const Quaternion limited = Quaternion::RotateTowards(untwisted, swungIn, 40.0f);
+    return limited != relative ? Quaternion::op_Multiply(kRest, limited) : local;
+}
+
+void BM_AngleLimitPlainSteps(benchmark::State& state)
+{
+    managed::Ref<Posing::AngleRotationLimit> limit = PreparedLimit<Posing::AngleRotationLimit>();
+    limit->maxTwistAngle = 40.0f;
+    const std::vector<Quaternion>& rotations = PreparedRotations();
+    const Quaternion inverseRest = Quaternion::Inverse(kRest);
+    // Fair only while it gives the limit's rotations.
+    for (const Quaternion& rotation : rotations)
+    {
+        bool changed = false;
+        const Quaternion a = limit->GetLimitedRotation(rotation, changed);
+        const Quaternion b = PlainAngleLimitStep(inverseRest, rotation);
+        if (!(std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) + std::fabs(a.w - b.w) < 1e-5f))
+        {
+            state.SkipWithError("the straight steps give other rotations than the limit");
+            return;
+        }
+    }
+    for (auto _ : state)
+        for (const Quaternion& rotation : rotations)
+            benchmark::DoNotOptimize(PlainAngleLimitStep(inverseRest, rotation));
+    state.SetItemsProcessed(state.iterations() * kRotationCount);
+}
+BENCHMARK(BM_AngleLimitPlainSteps);
 
 // The baseline: the two products alone.
 void BM_TwoQuaternionProducts(benchmark::State& state)
