@@ -18,9 +18,9 @@
 // GetLimitedRotation of each limit kind over 10,000 prepared local rotations
 // (the polygon smoothed twice), beside the two quaternion products every
 // limit step makes (Inverse(rest) * local, rest * limited) on the same data,
-// and the angle limit beside its own steps written straight (the swing to
-// the cone and the twist clamp, with the same calls), checked to give the
-// limit's rotations.
+// and the angle and spline limits beside their own steps written straight
+// (the swing to the cone and the twist clamp, with the same calls and the
+// spline limit's own curve), checked to give the limits' rotations.
 // The limits are set up by hand: no bone is read.
 
 namespace
@@ -121,8 +121,10 @@ void BM_SplineLimit(benchmark::State& state)
 }
 BENCHMARK(BM_SplineLimit);
 
-// The angle limit's step for maxSwing 45 and maxTwist 40 about z, straight.
-Quaternion PlainAngleLimitStep(Quaternion inverseRest, Quaternion local)
+// A swing-and-twist limit's step about z, straight: the swing turned back
+// into the cone of maxSwing (from the direction, for the spline limit), the
+// twist clamped to 40.
+template <class MaxSwing> Quaternion PlainSwingTwistStep(Quaternion inverseRest, Quaternion local, MaxSwing maxSwingFor)
 {
     const Vector3 axis(0, 0, 1);
     const Vector3 sideAxis(axis.y, axis.z, axis.x);
@@ -130,8 +132,9 @@ Quaternion PlainAngleLimitStep(Quaternion inverseRest, Quaternion local)
     if (relative == Quaternion::get_identity())
         return local;
     const Vector3 swung = relative * axis;
+    const float maxSwing = maxSwingFor(swung, axis, sideAxis);
     const Quaternion swing = Quaternion::FromToRotation(axis, swung);
-    const Quaternion cone = Quaternion::RotateTowards(Quaternion::get_identity(), swing, 45.0f);
+    const Quaternion cone = Quaternion::RotateTowards(Quaternion::get_identity(), swing, maxSwing);
     const Quaternion swungIn = Quaternion::FromToRotation(swung, cone * axis) * relative;
     Vector3 normal = swungIn * axis;
     Vector3 side = sideAxis;
@@ -143,18 +146,16 @@ Quaternion PlainAngleLimitStep(Quaternion inverseRest, Quaternion local)
     return limited != relative ? Quaternion::op_Multiply(kRest, limited) : local;
 }
 
-void BM_AngleLimitPlainSteps(benchmark::State& state)
+template <class MaxSwing> void RunPlainSteps(benchmark::State& state, Posing::RotationLimitBase& limit, MaxSwing maxSwingFor)
 {
-    managed::Ref<Posing::AngleRotationLimit> limit = PreparedLimit<Posing::AngleRotationLimit>();
-    limit->maxTwistAngle = 40.0f;
     const std::vector<Quaternion>& rotations = PreparedRotations();
     const Quaternion inverseRest = Quaternion::Inverse(kRest);
     // Fair only while it gives the limit's rotations.
     for (const Quaternion& rotation : rotations)
     {
         bool changed = false;
-        const Quaternion a = limit->GetLimitedRotation(rotation, changed);
-        const Quaternion b = PlainAngleLimitStep(inverseRest, rotation);
+        const Quaternion a = limit.GetLimitedRotation(rotation, changed);
+        const Quaternion b = PlainSwingTwistStep(inverseRest, rotation, maxSwingFor);
         if (!(std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) + std::fabs(a.w - b.w) < 1e-5f))
         {
             state.SkipWithError("the straight steps give other rotations than the limit");
@@ -163,10 +164,47 @@ void BM_AngleLimitPlainSteps(benchmark::State& state)
     }
     for (auto _ : state)
         for (const Quaternion& rotation : rotations)
-            benchmark::DoNotOptimize(PlainAngleLimitStep(inverseRest, rotation));
+            benchmark::DoNotOptimize(PlainSwingTwistStep(inverseRest, rotation, maxSwingFor));
     state.SetItemsProcessed(state.iterations() * kRotationCount);
 }
+
+void BM_AngleLimitPlainSteps(benchmark::State& state)
+{
+    managed::Ref<Posing::AngleRotationLimit> limit = PreparedLimit<Posing::AngleRotationLimit>();
+    limit->maxTwistAngle = 40.0f;
+    RunPlainSteps(state, *limit, [](Vector3, Vector3, Vector3) { return 45.0f; });
+}
 BENCHMARK(BM_AngleLimitPlainSteps);
+
+// The swing's direction in the plane across the axis, from the side axis,
+// read from the limit's own curve.
+void BM_SplineLimitPlainSteps(benchmark::State& state)
+{
+    managed::Ref<Posing::SplineRotationLimit> limit = PreparedLimit<Posing::SplineRotationLimit>();
+    const std::initializer_list<VeltoEngine::Keyframe> keys = {{0, 45}, {90, 70}, {180, 30}, {270, 60}, {360, 45}};
+    managed::Ref<VeltoEngine::AnimationCurve::KeyArray> array =
+        managed::NewArray<VeltoEngine::Keyframe>(static_cast<int32_t>(keys.size()));
+    int32_t i = 0;
+    for (const VeltoEngine::Keyframe& key : keys)
+        (*array)[i++] = key;
+    limit->SetCurveKeys(array.Get());
+    limit->maxTwistAngle = 40.0f;
+    VeltoEngine::AnimationCurve& curve = *limit->swingCurve;
+    RunPlainSteps(state, *limit,
+                  [&curve](Vector3 swung, Vector3 axis, Vector3 sideAxis)
+                  {
+                      Vector3 n = axis;
+                      Vector3 a = swung;
+                      Vector3::OrthoNormalize(n, a);
+                      Vector3 b = sideAxis;
+                      Vector3::OrthoNormalize(n, b);
+                      float direction = Vector3::Angle(a, b);
+                      if (Vector3::Dot(swung, Vector3::Cross(axis, sideAxis)) < 0.0f)
+                          direction = 180.0f - direction + 180.0f;
+                      return curve.Evaluate(direction);
+                  });
+}
+BENCHMARK(BM_SplineLimitPlainSteps);
 
 // The baseline: the two products alone.
 void BM_TwoQuaternionProducts(benchmark::State& state)
