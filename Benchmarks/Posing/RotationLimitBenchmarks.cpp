@@ -14,13 +14,15 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/Curves.h"
+#include "ScriptingApi/Core/Mathf.h"
 
 // GetLimitedRotation of each limit kind over 10,000 prepared local rotations
 // (the polygon smoothed twice), beside the two quaternion products every
 // limit step makes (Inverse(rest) * local, rest * limited) on the same data,
-// and the angle and spline limits beside their own steps written straight
-// (the swing to the cone and the twist clamp, with the same calls and the
-// spline limit's own curve), checked to give the limits' rotations.
+// and the hinge, angle and spline limits beside their own steps written
+// straight (the hinge's carried angle; the swing to the cone and the twist
+// clamp, with the same calls and the spline limit's own curve), checked to
+// give the limits' rotations.
 // The limits are set up by hand: no bone is read.
 
 namespace
@@ -175,6 +177,54 @@ void BM_AngleLimitPlainSteps(benchmark::State& state)
     RunPlainSteps(state, *limit, [](Vector3, Vector3, Vector3) { return 45.0f; });
 }
 BENCHMARK(BM_AngleLimitPlainSteps);
+
+// The hinge limit's step about z for -45..90 degrees, straight, carrying its
+// angle and last rotation from step to step as the limit does.
+struct PlainHingeSteps
+{
+    Quaternion previous = Quaternion::get_identity();
+    float angle = 0.0f;
+
+    Quaternion Step(Quaternion inverseRest, Quaternion local)
+    {
+        const Vector3 axis(0, 0, 1);
+        const Quaternion relative = Quaternion::op_Multiply(inverseRest, local);
+        const Quaternion free = Quaternion::FromToRotation(relative * axis, axis) * relative;
+        const Quaternion delta = free * Quaternion::Inverse(previous);
+        float step = Quaternion::Angle(Quaternion::get_identity(), delta);
+        const Vector3 hingeSide(axis.z, axis.x, axis.y);
+        if (Vector3::Dot(delta * hingeSide, Vector3::Cross(hingeSide, axis)) > 0.0f)
+            step = -step;
+        angle = VeltoEngine::Mathf::Clamp(angle + step, -45.0f, 90.0f);
+        previous = Quaternion::AngleAxis(angle, axis);
+        return previous != relative ? Quaternion::op_Multiply(kRest, previous) : local;
+    }
+};
+
+void BM_HingeLimitPlainSteps(benchmark::State& state)
+{
+    managed::Ref<Posing::HingeRotationLimit> limit = PreparedLimit<Posing::HingeRotationLimit>();
+    const std::vector<Quaternion>& rotations = PreparedRotations();
+    const Quaternion inverseRest = Quaternion::Inverse(kRest);
+    PlainHingeSteps plain;
+    // Fair only while it gives the limit's rotations, from the same start.
+    for (const Quaternion& rotation : rotations)
+    {
+        bool changed = false;
+        const Quaternion a = limit->GetLimitedRotation(rotation, changed);
+        const Quaternion b = plain.Step(inverseRest, rotation);
+        if (!(std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) + std::fabs(a.w - b.w) < 1e-5f))
+        {
+            state.SkipWithError("the straight steps give other rotations than the limit");
+            return;
+        }
+    }
+    for (auto _ : state)
+        for (const Quaternion& rotation : rotations)
+            benchmark::DoNotOptimize(plain.Step(inverseRest, rotation));
+    state.SetItemsProcessed(state.iterations() * kRotationCount);
+}
+BENCHMARK(BM_HingeLimitPlainSteps);
 
 // The swing's direction in the plane across the axis, from the side axis,
 // read from the limit's own curve.
