@@ -12,7 +12,10 @@
 #include "Runtime/Utilities/xxHash.h"
 
 // Writing a typical variant's value buffer (8 vectors, 4 matrices, 2 textures,
-// one constant buffer) beside a memcpy of the same bytes; selecting a variant
+// one constant buffer) beside a memcpy of the same bytes, and beside the same
+// writes done plainly on the standard library (each value found by its name
+// in a std::unordered_map, its header word and bytes appended to a
+// std::vector, the same size written): the memcpy looks nothing up; selecting a variant
 // on a cache hit beside one std::unordered_map look-up of a 32-byte key.
 
 namespace
@@ -86,6 +89,93 @@ void BM_MemcpyOfTheValueBuffer(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
 BENCHMARK(BM_MemcpyOfTheValueBuffer);
+
+// The variant's values as a plain program keeps them: by name, each with its
+// floats; the textures by name with their texture and unit.
+struct PlainValueWrites
+{
+    struct Value
+    {
+        int32_t nameID;
+        uint32_t floatCount;
+    };
+    struct Texture
+    {
+        int32_t nameID;
+        int32_t unit;
+    };
+    std::vector<Value> values;
+    std::vector<Texture> textures;
+    std::unordered_map<int32_t, std::vector<float>> valueByName;
+    std::unordered_map<int32_t, int32_t> textureByName;
+
+    void Append(std::vector<uint8_t>& buffer, const void* bytes, size_t size) const
+    {
+        const uint8_t* from = static_cast<const uint8_t*>(bytes);
+        buffer.insert(buffer.end(), from, from + size);
+    }
+    void AppendWord(std::vector<uint8_t>& buffer, uint32_t word) const { Append(buffer, &word, 4); }
+
+    void Write(std::vector<uint8_t>& buffer) const
+    {
+        // The values outside any buffer (none), then the buffer's values.
+        AppendWord(buffer, kGpuValueSectionEnd);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const auto found = valueByName.find(values[i].nameID);
+            AppendWord(buffer, (1u << 16) | static_cast<uint32_t>(i));
+            Append(buffer, found->second.data(), values[i].floatCount * sizeof(float));
+        }
+        AppendWord(buffer, kGpuValueSectionEnd);
+        AppendWord(buffer, static_cast<uint32_t>(textures.size()));
+        for (const Texture& texture : textures)
+        {
+            const int32_t binding[4] = {texture.unit, texture.unit, 0, textureByName.find(texture.nameID)->second};
+            Append(buffer, binding, sizeof(binding));
+        }
+        // No samplers, no buffers.
+        AppendWord(buffer, 0);
+        AppendWord(buffer, 0);
+    }
+};
+
+void BM_PlainValueWritesOfTheSameValues(benchmark::State& state)
+{
+    GetUploadBenchmarkSetup();
+    PlainValueWrites plain;
+    const char* vectors[8] = {"_Color", "_Tint", "_Params", "_Fade", "_Rim", "_Scale", "_Offset", "_Extra"};
+    const char* matrices[4] = {"_Model", "_Inverse", "_Texture", "_Light"};
+    for (int i = 0; i < 8; ++i)
+    {
+        plain.values.push_back({FastPropertyName(vectors[i]).index, 4});
+        plain.valueByName[FastPropertyName(vectors[i]).index] = {float(i), 1, 2, 3};
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        plain.values.push_back({FastPropertyName(matrices[i]).index, 16});
+        plain.valueByName[FastPropertyName(matrices[i]).index] = std::vector<float>(Matrix4x4f::identity.GetPtr(), Matrix4x4f::identity.GetPtr() + 16);
+    }
+    plain.textures = {{FastPropertyName("_MainTex").index, 0}, {FastPropertyName("_BumpMap").index, 1}};
+    plain.textureByName = {{FastPropertyName("_MainTex").index, 11}, {FastPropertyName("_BumpMap").index, 12}};
+    // Fair only while it writes as many bytes as the engine's writes.
+    dynamic_array<uint8_t> engine;
+    GetUploadBenchmarkSetup().parameters.WriteValues(GetUploadBenchmarkSetup().sheet, nullptr, engine, 0, nullptr, nullptr);
+    std::vector<uint8_t> buffer;
+    plain.Write(buffer);
+    if (buffer.size() != engine.size())
+    {
+        state.SkipWithError("the plain writes give another size than the engine's");
+        return;
+    }
+    for (auto _ : state)
+    {
+        buffer.clear();
+        plain.Write(buffer);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buffer.size()));
+}
+BENCHMARK(BM_PlainValueWritesOfTheSameValues);
 
 struct SelectBenchmarkSetup
 {

@@ -24,7 +24,8 @@
 // The job system against what it replaces and against oneTBB, measured in the
 // same run. Goals, per job: an individually scheduled empty job <= 2x a TBB
 // task_group task; one link of a dependency chain <= 3x one flow-graph node of
-// a chain; one for-each index <= 1.5x one index of a TBB parallel_for over the
+// a chain; one link of a chain whose jobs each schedule the next <= 3x one
+// task of a task_group chain made the same way; one for-each index <= 1.5x one index of a TBB parallel_for over the
 // same cut of the range (its static partitioner: one part per thread, as the
 // job system cuts a for-each into one slice per thread), beside TBB's
 // adaptive cut (grain 1) and one task per index. Both systems get the same
@@ -357,6 +358,79 @@ static void BM_ChainLink_TbbFlowGraphPrebuiltRunOnly(benchmark::State& state)
     SetPerJobCounter(state, kChainLinks);
 }
 BENCHMARK(BM_ChainLink_TbbFlowGraphPrebuiltRunOnly)->UseRealTime();
+
+// ---- a chain of 10,000 empty jobs, each scheduled by the one before ----
+
+// The chain's count and its end, shared by its jobs.
+struct SelfSpawningChain
+{
+    std::atomic<int> left{0};
+    std::atomic<bool> done{false};
+};
+
+void SelfSpawningJob(void* userData)
+{
+    SelfSpawningChain& chain = *static_cast<SelfSpawningChain*>(userData);
+    EmptyJob(nullptr);
+    if (chain.left.fetch_sub(1, std::memory_order_relaxed) > 1)
+        ScheduleJob(SelfSpawningJob, userData, kJobFlagSubmitAtOnce);
+    else
+        chain.done.store(true, std::memory_order_release);
+}
+
+// Waits for the chain's last job, at most 10 seconds; false when it did not end.
+bool WaitForTheChainsEnd(const SelfSpawningChain& chain)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!chain.done.load(std::memory_order_acquire))
+    {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Each job schedules the next from inside itself. Goal: <= 3x the next.
+static void BM_SelfSpawningChain_ScheduleJob(benchmark::State& state)
+{
+    ScopedJobSystem jobs;
+    for (auto _ : state)
+    {
+        SelfSpawningChain chain;
+        chain.left.store(kChainLinks, std::memory_order_relaxed);
+        JobFence first;
+        ScheduleJob(first, SelfSpawningJob, &chain, kJobFlagSubmitAtOnce);
+        SyncFence(first);
+        if (!WaitForTheChainsEnd(chain))
+        {
+            state.SkipWithError("the chain did not end within 10 seconds");
+            return;
+        }
+    }
+    SetPerJobCounter(state, kChainLinks);
+}
+BENCHMARK(BM_SelfSpawningChain_ScheduleJob)->UseRealTime();
+
+static void BM_SelfSpawningChain_TbbTaskGroupPeer(benchmark::State& state)
+{
+    ScopedTbb tbb;
+    for (auto _ : state)
+    {
+        oneapi::tbb::task_group group;
+        int left = kChainLinks;
+        std::function<void()> link = [&]
+        {
+            EmptyJob(nullptr);
+            if (--left > 0)
+                group.run(link);
+        };
+        group.run(link);
+        group.wait();
+    }
+    SetPerJobCounter(state, kChainLinks);
+}
+BENCHMARK(BM_SelfSpawningChain_TbbTaskGroupPeer)->UseRealTime();
 
 // ---- parallel-for over 1M items ----
 

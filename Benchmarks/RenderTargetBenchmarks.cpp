@@ -8,8 +8,11 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 
 // Switching the active target between two created render textures beside
-// binding two prepared set-ups directly, and a covering clear beside the
-// device's clear alone, on the null device in the same run.
+// binding two prepared set-ups directly, and beside the device calls a switch
+// cannot do without, made directly (the set-up built from the texture's
+// surfaces, as their load and store actions change, the targets, the
+// viewport and the projection's flip); a covering clear beside the device's
+// clear alone, on the null device in the same run.
 
 namespace
 {
@@ -80,6 +83,24 @@ void BM_DirectSetRenderTargets(benchmark::State& state)
     Object::DeleteInstance(b);
 }
 BENCHMARK(BM_DirectSetRenderTargets);
+
+void BM_DirectSwitchCallsOfTheSameTargets(benchmark::State& state)
+{
+    RenderTargetBenchmarkDevice device;
+    RenderTexture* textures[2] = {MakeBenchmarkRenderTexture(), MakeBenchmarkRenderTexture()};
+    GfxDevice& gfx = device.Device();
+    for (auto _ : state)
+        for (int i = 0; i < kRenderTargetSwitches; ++i)
+        {
+            const RenderTargetSetup setup = RenderTexture::MakeSetupForTexture(textures[i & 1], 0, -1, 0, 0);
+            gfx.SetRenderTargets(setup);
+            gfx.SetViewport(RectInt(0, 0, 256, 256));
+            gfx.SetInvertProjectionMatrix(false);
+        }
+    Object::DeleteInstance(textures[0]);
+    Object::DeleteInstance(textures[1]);
+}
+BENCHMARK(BM_DirectSwitchCallsOfTheSameTargets);
 
 // The null device with one 256 x 256 target bound and a viewport covering it.
 class CoveredNullGfxDevice final : public NullGfxDevice

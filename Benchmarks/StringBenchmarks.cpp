@@ -1,4 +1,6 @@
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <fmt/printf.h>
 
 #include <charconv>
 #include <cstdio>
@@ -67,7 +69,9 @@ BENCHMARK_TEMPLATE(Compare, core::string)->Name("StringCompare/core::string")->A
 // them negative; argument 32 or 64 for the value width. The peers, snprintf
 // and std::to_chars, write into a buffer that then becomes an engine string,
 // as IntToString / Int64ToString return one; Format is the printf path those
-// took before. The Digits group writes into a buffer only.
+// took before. fmt's "{}" and its format_int are the peers of IntToString, its own printf form
+// (fmt::sprintf with "%i") the peer of Format. The Digits group writes into a
+// buffer only.
 namespace
 {
 const std::vector<int64_t>& IntegerTextValues(int64_t bits)
@@ -130,6 +134,40 @@ void IntToStringToChars(benchmark::State& state)
                          });
 }
 
+void IntToStringFmt(benchmark::State& state)
+{
+    IntegerTextBenchmark(state,
+                         [](int64_t v, bool narrow)
+                         {
+                             char text[24];
+                             const char* end = narrow ? fmt::format_to(text, "{}", static_cast<int32_t>(v)) : fmt::format_to(text, "{}", v);
+                             core::string s(text, static_cast<size_t>(end - text));
+                             benchmark::DoNotOptimize(s.data());
+                         });
+}
+
+void IntToStringFmtFormatInt(benchmark::State& state)
+{
+    IntegerTextBenchmark(state,
+                         [](int64_t v, bool narrow)
+                         {
+                             const fmt::format_int text = narrow ? fmt::format_int(static_cast<int32_t>(v)) : fmt::format_int(v);
+                             core::string s(text.data(), text.size());
+                             benchmark::DoNotOptimize(s.data());
+                         });
+}
+
+void IntToStringFmtPrintf(benchmark::State& state)
+{
+    IntegerTextBenchmark(state,
+                         [](int64_t v, bool narrow)
+                         {
+                             const std::string text = narrow ? fmt::sprintf("%i", static_cast<int32_t>(v)) : fmt::sprintf("%lli", static_cast<long long>(v));
+                             core::string s(text.data(), text.size());
+                             benchmark::DoNotOptimize(s.data());
+                         });
+}
+
 void IntToStringFormat(benchmark::State& state)
 {
     IntegerTextBenchmark(state,
@@ -186,6 +224,9 @@ void IntDigitsEngine(benchmark::State& state)
 
 BENCHMARK(IntToStringSnprintf)->Name("IntToString/snprintf")->Arg(32)->Arg(64);
 BENCHMARK(IntToStringToChars)->Name("IntToString/to_chars")->Arg(32)->Arg(64);
+BENCHMARK(IntToStringFmt)->Name("IntToString/fmt")->Arg(32)->Arg(64);
+BENCHMARK(IntToStringFmtFormatInt)->Name("IntToString/fmt-format_int")->Arg(32)->Arg(64);
+BENCHMARK(IntToStringFmtPrintf)->Name("IntToString/fmt-printf")->Arg(32)->Arg(64);
 BENCHMARK(IntToStringFormat)->Name("IntToString/Format")->Arg(32)->Arg(64);
 BENCHMARK(IntToStringEngine)->Name("IntToString/engine")->Arg(32)->Arg(64);
 BENCHMARK(IntDigitsSnprintf)->Name("IntDigits/snprintf")->Arg(64);

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "Runtime/Shaders/SerializedShaderProgram.h"
 
@@ -83,12 +84,12 @@ bool ReadBlobValue(BlobEntryCursor& cursor, SerializedSubProgram& subProgram, co
         core::string fullName = *structName;
         fullName += ".";
         fullName += name;
-        name = fullName;
+        name = std::move(fullName);
     }
     if (isMatrix != 0)
-        subProgram.AddMatrixParam(name, index, arraySize, type, rows);
+        subProgram.AddMatrixParam(std::move(name), index, arraySize, type, rows);
     else
-        subProgram.AddVectorParam(name, index, arraySize, type, columns);
+        subProgram.AddVectorParam(std::move(name), index, arraySize, type, columns);
     return true;
 }
 
@@ -101,7 +102,7 @@ bool ReadBlobConstantBuffer(BlobEntryCursor& cursor, SerializedSubProgram& subPr
         return false;
     // Entry 0 holds the values outside any buffer.
     if (entryIndex > 0)
-        subProgram.AddConstantBuffer(name, size);
+        subProgram.AddConstantBuffer(std::move(name), size);
     if (!cursor.ReadCount(valueCount, kBlobValueRecordMinimumSize))
         return false;
     for (uint32_t i = 0; i < valueCount; ++i)
@@ -145,21 +146,21 @@ bool ReadBlobBinding(BlobEntryCursor& cursor, SerializedSubProgram& subProgram, 
     {
         if (version < kBinarySubProgramTextureWordVersion)
         {
-            subProgram.AddTextureParam(name, a, 0, false, b & 0xFF);
+            subProgram.AddTextureParam(std::move(name), a, 0, false, b & 0xFF);
             return true;
         }
         int32_t c = 0;
         if (!cursor.ReadInt(c))
             return false;
         if (version < kBinarySubProgramSamplerIndexVersion)
-            subProgram.AddTextureParam(name, a, 0, c != 0, b & 0xFF);
+            subProgram.AddTextureParam(std::move(name), a, 0, c != 0, b & 0xFF);
         else
-            subProgram.AddTextureParam(name, a, b, (c & 1) != 0, (c >> 1) & 0x7F);
+            subProgram.AddTextureParam(std::move(name), a, b, (c & 1) != 0, (c >> 1) & 0x7F);
         return true;
     }
-    case 1: subProgram.AddConstantBufferBinding(name, a); return true;
-    case 2: subProgram.AddBufferParam(name, a); return true;
-    case 3: subProgram.AddUAVParam(name, a, b); return true;
+    case 1: subProgram.AddConstantBufferBinding(std::move(name), a); return true;
+    case 2: subProgram.AddBufferParam(std::move(name), a); return true;
+    case 3: subProgram.AddUAVParam(std::move(name), a, b); return true;
     case 4: subProgram.AddSamplerParam(static_cast<uint32_t>(b), a); return true;
     default: return true;
     }
@@ -194,6 +195,8 @@ bool ReadBlobEntry(BlobEntryCursor& cursor, SerializedSubProgram& subProgram)
     uint32_t bindCount = 0;
     if (!cursor.ReadWord(sourceMask) || !cursor.ReadCount(bindCount, 8))
         return false;
+    // At most one channel a pair; the count is bounded by the bytes left.
+    subProgram.m_Channels.m_Channels.reserve(bindCount);
     for (uint32_t i = 0; i < bindCount; ++i)
     {
         int32_t source = 0, target = 0;

@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/SerializedShaderProgram.h"
 
+#include <utility>
+
 #include "Runtime/Serialize/TransferFunctions.h"
 
 namespace
@@ -132,8 +134,11 @@ VELTO_INSTANTIATE_SHADER_PROGRAM_TRANSFERS(SerializedProgram)
 
 StructParameter* FindStructParamForMember(core::string& name, SerializedSubProgram& subProgram)
 {
+    // Without a structure to join the name is not searched at all.
+    if (subProgram.m_ConstantBuffers.empty() || subProgram.m_ConstantBuffers.back().m_StructParams.empty())
+        return nullptr;
     const size_t dot = name.find('.');
-    if (dot == core::string::npos || subProgram.m_ConstantBuffers.empty())
+    if (dot == core::string::npos)
         return nullptr;
     const std::string_view structName(name.data(), dot);
     for (StructParameter& structParam : subProgram.m_ConstantBuffers.back().m_StructParams)
@@ -147,84 +152,82 @@ StructParameter* FindStructParamForMember(core::string& name, SerializedSubProgr
     return nullptr;
 }
 
-void SerializedSubProgram::AddConstantBuffer(const core::string& name, int32_t size)
+void SerializedSubProgram::AddConstantBuffer(core::string name, int32_t size)
 {
     ConstantBuffer& buffer = m_ConstantBuffers.emplace_back();
-    buffer.m_Name = name;
+    buffer.m_Name = std::move(name);
     buffer.m_Size = size;
 }
 
-void SerializedSubProgram::AddVectorParam(const core::string& name, int32_t index, int32_t arraySize, int32_t type, int32_t dim)
+void SerializedSubProgram::AddVectorParam(core::string name, int32_t index, int32_t arraySize, int32_t type, int32_t dim)
 {
-    core::string placedName = name;
     std::vector<VectorParameter>* list = &m_VectorParams;
-    if (StructParameter* structParam = FindStructParamForMember(placedName, *this))
+    if (StructParameter* structParam = FindStructParamForMember(name, *this))
         list = &structParam->m_VectorMembers;
     else if (!m_ConstantBuffers.empty())
         list = &m_ConstantBuffers.back().m_VectorParams;
     VectorParameter& param = list->emplace_back();
-    param.m_Name = placedName;
+    param.m_Name = std::move(name);
     param.m_Index = index;
     param.m_ArraySize = arraySize;
     param.m_Type = type;
     param.m_Dim = static_cast<int8_t>(dim);
 }
 
-void SerializedSubProgram::AddMatrixParam(const core::string& name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount)
+void SerializedSubProgram::AddMatrixParam(core::string name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount)
 {
-    core::string placedName = name;
     std::vector<MatrixParameter>* list = &m_MatrixParams;
-    if (StructParameter* structParam = FindStructParamForMember(placedName, *this))
+    if (StructParameter* structParam = FindStructParamForMember(name, *this))
         list = &structParam->m_MatrixMembers;
     else if (!m_ConstantBuffers.empty())
         list = &m_ConstantBuffers.back().m_MatrixParams;
     MatrixParameter& param = list->emplace_back();
-    param.m_Name = placedName;
+    param.m_Name = std::move(name);
     param.m_Index = index;
     param.m_ArraySize = arraySize;
     param.m_Type = type;
     param.m_RowCount = static_cast<int8_t>(rowCount);
 }
 
-void SerializedSubProgram::AddStructParam(const core::string& name, int32_t index, int32_t arraySize, int32_t structSize)
+void SerializedSubProgram::AddStructParam(core::string name, int32_t index, int32_t arraySize, int32_t structSize)
 {
     if (m_ConstantBuffers.empty())
         return;
     StructParameter& param = m_ConstantBuffers.back().m_StructParams.emplace_back();
-    param.m_Name = name;
+    param.m_Name = std::move(name);
     param.m_Index = index;
     param.m_ArraySize = arraySize;
     param.m_StructSize = structSize;
 }
 
-void SerializedSubProgram::AddTextureParam(const core::string& name, int32_t index, int32_t samplerIndex, bool multiSampled, int32_t dim)
+void SerializedSubProgram::AddTextureParam(core::string name, int32_t index, int32_t samplerIndex, bool multiSampled, int32_t dim)
 {
     TextureParameter& param = m_TextureParams.emplace_back();
-    param.m_Name = name;
+    param.m_Name = std::move(name);
     param.m_Index = index;
     param.m_SamplerIndex = samplerIndex;
     param.m_MultiSampled = multiSampled;
     param.m_Dim = dim;
 }
 
-void SerializedSubProgram::AddConstantBufferBinding(const core::string& name, int32_t index)
+void SerializedSubProgram::AddConstantBufferBinding(core::string name, int32_t index)
 {
     BufferBinding& binding = m_ConstantBufferBindings.emplace_back();
-    binding.m_Name = name;
+    binding.m_Name = std::move(name);
     binding.m_Index = index;
 }
 
-void SerializedSubProgram::AddBufferParam(const core::string& name, int32_t index)
+void SerializedSubProgram::AddBufferParam(core::string name, int32_t index)
 {
     BufferBinding& binding = m_BufferParams.emplace_back();
-    binding.m_Name = name;
+    binding.m_Name = std::move(name);
     binding.m_Index = index;
 }
 
-void SerializedSubProgram::AddUAVParam(const core::string& name, int32_t index, int32_t originalIndex)
+void SerializedSubProgram::AddUAVParam(core::string name, int32_t index, int32_t originalIndex)
 {
     UAVParameter& param = m_UAVParams.emplace_back();
-    param.m_Name = name;
+    param.m_Name = std::move(name);
     param.m_Index = index;
     param.m_OriginalIndex = originalIndex;
 }

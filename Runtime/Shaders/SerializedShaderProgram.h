@@ -181,15 +181,17 @@ struct SerializedSubProgram
     // "S.m" joins structure S of the last constant buffer as member m when
     // there is one; otherwise it goes, under its full name, to the last
     // constant buffer, or to the sub-program itself before any buffer.
-    void AddConstantBuffer(const core::string& name, int32_t size);
-    void AddVectorParam(const core::string& name, int32_t index, int32_t arraySize, int32_t type, int32_t dim);
-    void AddMatrixParam(const core::string& name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount);
+    void AddConstantBuffer(core::string name, int32_t size);
+    // The name by value: a caller that passes its own string moves it into
+    // the record instead of copying it twice.
+    void AddVectorParam(core::string name, int32_t index, int32_t arraySize, int32_t type, int32_t dim);
+    void AddMatrixParam(core::string name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount);
     // Nothing without a constant buffer.
-    void AddStructParam(const core::string& name, int32_t index, int32_t arraySize, int32_t structSize);
-    void AddTextureParam(const core::string& name, int32_t index, int32_t samplerIndex, bool multiSampled, int32_t dim);
-    void AddConstantBufferBinding(const core::string& name, int32_t index);
-    void AddBufferParam(const core::string& name, int32_t index);
-    void AddUAVParam(const core::string& name, int32_t index, int32_t originalIndex);
+    void AddStructParam(core::string name, int32_t index, int32_t arraySize, int32_t structSize);
+    void AddTextureParam(core::string name, int32_t index, int32_t samplerIndex, bool multiSampled, int32_t dim);
+    void AddConstantBufferBinding(core::string name, int32_t index);
+    void AddBufferParam(core::string name, int32_t index);
+    void AddUAVParam(core::string name, int32_t index, int32_t originalIndex);
     void AddSamplerParam(uint32_t sampler, int32_t bindPoint);
 };
 

@@ -102,18 +102,50 @@ void basic_string::InitEmpty(MemLabelId label)
     m_Inline[0] = '\0';
 }
 
+// Up to 16 bytes in two overlapping loads and stores of the widest size that
+// fits, reading and writing no byte outside the text: a call for a few bytes
+// cost more than the copy.
+static inline void CopyShortText(char* dst, const char* text, size_t length)
+{
+    if (length >= 8)
+    {
+        uint64_t head, tail;
+        memcpy(&head, text, 8);
+        memcpy(&tail, text + length - 8, 8);
+        memcpy(dst, &head, 8);
+        memcpy(dst + length - 8, &tail, 8);
+    }
+    else if (length >= 4)
+    {
+        uint32_t head, tail;
+        memcpy(&head, text, 4);
+        memcpy(&tail, text + length - 4, 4);
+        memcpy(dst, &head, 4);
+        memcpy(dst + length - 4, &tail, 4);
+    }
+    else if (length > 0)
+    {
+        const char first = text[0], middle = text[length / 2], last = text[length - 1];
+        dst[0] = first;
+        dst[length / 2] = middle;
+        dst[length - 1] = last;
+    }
+}
+
 void basic_string::InitFrom(const char* text, size_t length)
 {
-    if (length > kInlineCapacity)
+    if (length <= kInlineCapacity)
     {
-        m_Heap.data = AllocateText(length, m_Label);
-        m_Heap.capacity = length;
-        m_IsInline = false;
+        CopyShortText(m_Inline, text, length);
+        m_Inline[length] = '\0';
+        m_Size = length;
+        return;
     }
-    char* dst = m_IsInline ? m_Inline : m_Heap.data;
-    if (length != 0)
-        memcpy(dst, text, length);
-    dst[length] = '\0';
+    m_Heap.data = AllocateText(length, m_Label);
+    m_Heap.capacity = length;
+    m_IsInline = false;
+    memcpy(m_Heap.data, text, length);
+    m_Heap.data[length] = '\0';
     m_Size = length;
 }
 

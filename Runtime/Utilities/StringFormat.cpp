@@ -67,6 +67,26 @@ core::string SignedDecimalString(int64_t value)
     return core::string(begin, static_cast<size_t>(end - begin));
 }
 
+// The 32-bit forms stay in 32-bit arithmetic throughout.
+core::string SignedDecimalString32(int32_t value)
+{
+    char text[kMaxIntegerTextLength];
+    char* const end = text + sizeof(text);
+    const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    char* begin = WriteDecimalDigits32(magnitude, end);
+    if (value < 0)
+        *--begin = '-';
+    return core::string(begin, static_cast<size_t>(end - begin));
+}
+
+core::string UnsignedDecimalString32(uint32_t value)
+{
+    char text[kMaxIntegerTextLength];
+    char* const end = text + sizeof(text);
+    const char* begin = WriteDecimalDigits32(value, end);
+    return core::string(begin, static_cast<size_t>(end - begin));
+}
+
 core::string UnsignedDecimalString(uint64_t value)
 {
     char text[kMaxIntegerTextLength];
@@ -100,12 +120,12 @@ char* WriteSignedDecimalBackwards(int64_t value, char* end)
 
 core::string IntToString(int32_t value)
 {
-    return SignedDecimalString(value);
+    return SignedDecimalString32(value);
 }
 
 core::string UnsignedToString(uint32_t value)
 {
-    return UnsignedDecimalString(value);
+    return UnsignedDecimalString32(value);
 }
 
 core::string Int64ToString(int64_t value)

@@ -142,31 +142,6 @@ Quaternion Quaternion::get_identity()
     return managed::GetStatics<QuaternionStatics>()->identityQuaternion;
 }
 
-Quaternion Quaternion::op_Multiply(Quaternion lhs, Quaternion rhs)
-{
-    return Quaternion(lhs.w * rhs.x + lhs.x * rhs.w + lhs.y * rhs.z - lhs.z * rhs.y, lhs.w * rhs.y + lhs.y * rhs.w + lhs.z * rhs.x - lhs.x * rhs.z,
-                      lhs.w * rhs.z + lhs.z * rhs.w + lhs.x * rhs.y - lhs.y * rhs.x, lhs.w * rhs.w - lhs.x * rhs.x - lhs.y * rhs.y - lhs.z * rhs.z);
-}
-
-Vector3 Quaternion::op_MultiplyVector3(Quaternion rotation, Vector3 point)
-{
-    const float x2 = rotation.x + rotation.x;
-    const float y2 = rotation.y + rotation.y;
-    const float z2 = rotation.z + rotation.z;
-    const float xx = rotation.x * x2;
-    const float yy = rotation.y * y2;
-    const float zz = rotation.z * z2;
-    const float xy = rotation.x * y2;
-    const float xz = rotation.x * z2;
-    const float yz = rotation.y * z2;
-    const float wx = rotation.w * x2;
-    const float wy = rotation.w * y2;
-    const float wz = rotation.w * z2;
-    return Vector3((1.0f - (yy + zz)) * point.x + (xy - wz) * point.y + (xz + wy) * point.z,
-                   (xy + wz) * point.x + (1.0f - (xx + zz)) * point.y + (yz - wx) * point.z,
-                   (xz - wy) * point.x + (yz + wx) * point.y + (1.0f - (xx + yy)) * point.z);
-}
-
 float Quaternion::Angle(Quaternion a, Quaternion b)
 {
     const float dot = Dot(a, b);

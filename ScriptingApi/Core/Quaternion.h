@@ -23,10 +23,33 @@ struct Quaternion
 
     static Quaternion get_identity();
 
-    // Rotates by rhs first, then by lhs.
-    static Quaternion op_Multiply(Quaternion lhs, Quaternion rhs);
+    // Rotates by rhs first, then by lhs. Defined here so that callers inline
+    // it: out of line, the two-register passing of each argument cost more
+    // than the sixteen products.
+    [[gnu::always_inline]] static Quaternion op_Multiply(Quaternion lhs, Quaternion rhs)
+    {
+        return Quaternion(lhs.w * rhs.x + lhs.x * rhs.w + lhs.y * rhs.z - lhs.z * rhs.y, lhs.w * rhs.y + lhs.y * rhs.w + lhs.z * rhs.x - lhs.x * rhs.z,
+                          lhs.w * rhs.z + lhs.z * rhs.w + lhs.x * rhs.y - lhs.y * rhs.x, lhs.w * rhs.w - lhs.x * rhs.x - lhs.y * rhs.y - lhs.z * rhs.z);
+    }
     // Not normalised first: a quaternion of another length also scales.
-    static Vector3 op_MultiplyVector3(Quaternion rotation, Vector3 point);
+    [[gnu::always_inline]] static Vector3 op_MultiplyVector3(Quaternion rotation, Vector3 point)
+    {
+        const float x2 = rotation.x + rotation.x;
+        const float y2 = rotation.y + rotation.y;
+        const float z2 = rotation.z + rotation.z;
+        const float xx = rotation.x * x2;
+        const float yy = rotation.y * y2;
+        const float zz = rotation.z * z2;
+        const float xy = rotation.x * y2;
+        const float xz = rotation.x * z2;
+        const float yz = rotation.y * z2;
+        const float wx = rotation.w * x2;
+        const float wy = rotation.w * y2;
+        const float wz = rotation.w * z2;
+        return Vector3((1.0f - (yy + zz)) * point.x + (xy - wz) * point.y + (xz + wy) * point.z,
+                       (xy + wz) * point.x + (1.0f - (xx + zz)) * point.y + (yz - wx) * point.z,
+                       (xz - wy) * point.x + (yz + wx) * point.y + (1.0f - (xx + yy)) * point.z);
+    }
     static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     static bool IsEqualUsingDot(float dot) { return dot > 0.99999899f; }
     // By the dot product: q and -q differ, lengths are not looked at.

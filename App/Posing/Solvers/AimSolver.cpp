@@ -213,8 +213,9 @@ void AimSolver::TurnBoneTowardsTarget(Vector3 target, IkPoint* bone, float weigh
     }
     if (!applyRotationLimits)
         return;
-    managed::Ref<RotationLimitBase> limit = bone->GetRotationLimit();
-    if (IsPresent(limit.Get()))
+    // Held by the bone for the whole call: no reference is counted.
+    RotationLimitBase* limit = bone->FindRotationLimit();
+    if (IsPresent(limit))
         limit->Apply();
 }
 } // namespace Posing

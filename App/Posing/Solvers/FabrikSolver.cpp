@@ -173,8 +173,7 @@ void FabrikSolver::ApplyLimitForward(int32_t rotateBone, int32_t limitBone)
 {
     if (!applyRotationLimits)
         return;
-    managed::Ref<RotationLimitBase> limit = (*bones)[limitBone]->GetRotationLimit();
-    if (!IsPresent(limit.Get()))
+    if (!IsPresent((*bones)[limitBone]->FindRotationLimit()))
         return;
     const int32_t count = bones->GetLength();
     const Vector3 endBefore = (*bones)[count - 1]->workPosition;
@@ -215,7 +214,7 @@ Quaternion FabrikSolver::LimitWorkRotation(int32_t i, Quaternion rotation, bool&
     changed = false;
     const Quaternion parent = ParentWorkRotation(i);
     const Quaternion local = Quaternion::Inverse(parent) * rotation;
-    const Quaternion limitedLocal = (*bones)[i]->GetRotationLimit()->GetLimitedRotation(local, changed);
+    const Quaternion limitedLocal = (*bones)[i]->FindRotationLimit()->GetLimitedRotation(local, changed);
     return changed ? parent * limitedLocal : rotation;
 }
 
@@ -250,7 +249,7 @@ void FabrikSolver::BackwardReachLimited(Vector3 position)
         const Vector3 placed = PlaceAtLength(next.workPosition, bone.workPosition, bone.length);
         Quaternion wanted = Quaternion::FromToRotation(bone.workRotation * bone.axis, placed - bone.workPosition) * bone.workRotation;
         bool changed = false;
-        if (IsPresent(bone.GetRotationLimit().Get()))
+        if (IsPresent(bone.FindRotationLimit()))
             wanted = LimitWorkRotation(i, wanted, changed);
         const Quaternion change = QuaternionUtility::WorldDelta(bone.workRotation, wanted);
         bone.workRotation = wanted;

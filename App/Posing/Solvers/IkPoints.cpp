@@ -63,12 +63,17 @@ MANAGED_CLASS_DEFINE(IkPoint)
 
 managed::Ref<RotationLimitBase> IkPoint::GetRotationLimit()
 {
+    return FindRotationLimit();
+}
+
+RotationLimitBase* IkPoint::FindRotationLimit()
+{
     if (!mayHaveLimit)
         return nullptr;
     if (!IsPresent(rotationLimit.Get()))
         rotationLimit = transform->GetComponent<RotationLimitBase>();
     mayHaveLimit = IsPresent(rotationLimit.Get());
-    return rotationLimit;
+    return rotationLimit.Get();
 }
 
 void IkPoint::SetRotationLimit(RotationLimitBase* limit)

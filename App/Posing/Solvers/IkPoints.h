@@ -53,6 +53,9 @@ public:
     // not searched again until SetRotationLimit, only a cached limit that was
     // destroyed since is looked up anew.
     managed::Ref<RotationLimitBase> GetRotationLimit();
+    // The same search without counting a reference: the pointer stays valid
+    // while this bone holds the limit, for use within one solve.
+    RotationLimitBase* FindRotationLimit();
     void SetRotationLimit(RotationLimitBase* limit);
 
     // Turns the bone so that its axis points at the target, by weight (below

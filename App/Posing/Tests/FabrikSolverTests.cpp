@@ -406,3 +406,113 @@ TEST_F(FabrikSolverTest, EveryLimitedBoneIsMarkedEvenWhenItsLimitChangedNothing)
 }
 } // namespace
 } // namespace posingtest
+
+namespace posingtest
+{
+namespace
+{
+// The benchmark's bent five-bone chain, 24 updates toward two alternating
+// targets at the default 4 iterations: with hinges on the three middle bones
+// the hinges carry their angle from update to update, so any change in the
+// rounding of one step shows in the later poses. The expected positions are
+// the solver's own results: a faster form of any of its steps must give them
+// again (a few units in the last place, far below the tolerance of the other
+// cases).
+TEST_F(FabrikSolverTest, TheSameUpdatesGiveTheSamePosesUpdateAfterUpdate)
+{
+    struct Case
+    {
+        const char* name;
+        bool hinges;
+        bool limits;
+        Vector3 expected[3][5];
+    };
+    const Case cases[] = {
+        {"positions only",
+         false,
+         false,
+         {
+             {{0.0f, 0.0f, 0.0f},
+              {0.968317449f, 0.318506509f, -0.0302469246f},
+              {1.82971919f, 0.942245007f, -0.124784261f},
+              {1.73693514f, 1.78048992f, 0.403171033f},
+              {1.50000525f, 2.49998569f, 0.999987721f}},
+             {{0.0f, 0.0f, 0.0f},
+              {0.951733887f, 0.363285869f, -0.0471807346f},
+              {1.82876897f, 0.962511718f, -0.155521303f},
+              {1.73738587f, 1.78118992f, 0.40252474f},
+              {1.50000262f, 2.49999404f, 0.999994695f}},
+             {{0.0f, 0.0f, 0.0f},
+              {0.939288557f, 0.392477155f, -0.060816884f},
+              {1.83037162f, 0.970947802f, -0.167318568f},
+              {1.73764706f, 1.78144634f, 0.40232572f},
+              {1.50000131f, 2.49999619f, 0.999996603f}}}},
+        {"no limits",
+         false,
+         true,
+         {
+             {{0.0f, 0.0f, 0.0f},
+              {0.969277322f, 0.315629929f, -0.0296506286f},
+              {1.82966328f, 0.94062984f, -0.125108093f},
+              {1.73727536f, 1.77931607f, 0.40221858f},
+              {1.50038528f, 2.49883103f, 0.999031126f}},
+             {{0.0f, 0.0f, 0.0f},
+              {0.953768194f, 0.358096629f, -0.0457434319f},
+              {1.82814741f, 0.960995078f, -0.155175269f},
+              {1.73759401f, 1.78041518f, 0.401924938f},
+              {1.50115681f, 2.49959922f, 0.99932003f}},
+             {{0.0f, 0.0f, 0.0f},
+              {0.941635907f, 0.38707903f, -0.059082143f},
+              {1.82985544f, 0.969689488f, -0.166941404f},
+              {1.73779643f, 1.7808584f, 0.401867956f},
+              {1.50088763f, 2.49974632f, 0.999435186f}}}},
+        {"hinges",
+         true,
+         true,
+         {
+             {{0.0f, 0.0f, 0.0f},
+              {0.910090983f, 0.0216391385f, -0.459637403f},
+              {1.41063261f, 0.80427438f, 0.0666172802f},
+              {1.60022771f, 1.66075683f, 0.536185682f},
+              {1.50014877f, 2.50023198f, 1.00015664f}},
+             {{0.0f, 0.0f, 0.0f},
+              {0.937294066f, 0.399474859f, -0.0435889512f},
+              {1.82607508f, 0.952495694f, 0.166743755f},
+              {2.05008316f, 1.82767415f, 0.583740771f},
+              {1.49916351f, 2.50068402f, 1.00033522f}},
+             {{0.0f, 0.0f, 0.0f},
+              {0.930820107f, 0.415655792f, -0.0283655897f},
+              {1.82976758f, 0.95716548f, 0.168268442f},
+              {2.05883241f, 1.83146596f, 0.584363103f},
+              {1.50075376f, 2.49929309f, 0.999775767f}}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeChain({{0, 0, 0}, {1, 0.2f, 0}, {1.8f, 0.9f, 0.1f}, {2.5f, 1.6f, 0}, {3, 2.4f, -0.2f}});
+        if (c.hinges)
+            for (size_t i = 1; i <= 3; ++i)
+            {
+                managed::Ref<Posing::HingeRotationLimit> hinge = AddKitComponent<Posing::HingeRotationLimit>(*m_Chain[i]);
+                hinge->minAngle = -60.0f;
+                hinge->maxAngle = 60.0f;
+            }
+        managed::Ref<FabrikSolver> solver = SetUpFabrik();
+        ASSERT_TRUE(solver->get_IsInitialized());
+        solver->applyRotationLimits = c.limits;
+        const Vector3 targets[2] = {Vector3(1.5f, 2.5f, 1), Vector3(2.5f, -0.5f, -1.5f)};
+        int32_t checkpoint = 0;
+        for (int32_t update = 1; update <= 24; ++update)
+        {
+            solver->targetPosition = targets[update % 2];
+            solver->Update();
+            if (update % 8 != 0)
+                continue;
+            for (size_t b = 0; b < 5; ++b)
+                EXPECT_LT(PointDistance(BonePosition(b), c.expected[checkpoint][b]), 1e-6f) << "update " << update << ", bone " << b;
+            ++checkpoint;
+        }
+    }
+}
+} // namespace
+} // namespace posingtest

@@ -262,6 +262,51 @@ TEST_F(SerializedShaderProgramTest, ParsePlacesValuesAndStructures)
     }
 }
 
+// Names past the strings' inline capacity live on the heap, where a name
+// handed on to its record must arrive whole, and a structure's name must
+// still be there for each of its members after the structure is recorded.
+TEST_F(SerializedShaderProgramTest, ParseKeepsEveryNameLongerThanTheInlineTextWhole)
+{
+    BinarySubProgramWriter entry = EntryStart(kBinarySubProgramSamplerIndexVersion);
+    entry.Word(2);
+    entry.String("$GlobalsOfTheLongNames").Int(0).Word(1).Value("_OwnValueWithALongName", 0, 1, 4, false, 0, 0).Word(0);
+    entry.String("PerDrawBufferWithALongName").Int(256).Word(2);
+    entry.Value("velto_ObjectToWorldMatrix", 0, 4, 4, true, 0, 0).Value("velto_WorldSpaceLightVector", 0, 1, 4, false, 0, 64);
+    entry.Word(1).String("LightRecordStructure").Int(80).Int(2).Int(32).Word(2);
+    entry.Value("colourOfTheLightRecord", 0, 1, 4, false, 0, 0).Value("matrixOfTheLightRecord", 0, 4, 4, true, 0, 16);
+    entry.Word(4);
+    entry.String("_MainTextureWithALongName").Int(0).Int(2).Int(3).Int(4);
+    entry.String("PerDrawBufferWithALongName").Int(1).Int(4).Int(0);
+    entry.String("_StructuredBufferWithALongName").Int(2).Int(6).Int(0);
+    entry.String("_WritableImageWithALongName").Int(3).Int(1).Int(2);
+    const std::unique_ptr<SerializedSubProgram> parsed = Parse(entry.Data());
+    ASSERT_NE(parsed, nullptr);
+    ASSERT_EQ(parsed->m_VectorParams.size(), 1u);
+    EXPECT_EQ(std::string_view(parsed->m_VectorParams[0].m_Name), "_OwnValueWithALongName");
+    ASSERT_EQ(parsed->m_ConstantBuffers.size(), 1u);
+    const ConstantBuffer& buffer = parsed->m_ConstantBuffers[0];
+    EXPECT_EQ(std::string_view(buffer.m_Name), "PerDrawBufferWithALongName");
+    ASSERT_EQ(buffer.m_MatrixParams.size(), 1u);
+    EXPECT_EQ(std::string_view(buffer.m_MatrixParams[0].m_Name), "velto_ObjectToWorldMatrix");
+    ASSERT_EQ(buffer.m_VectorParams.size(), 1u);
+    EXPECT_EQ(std::string_view(buffer.m_VectorParams[0].m_Name), "velto_WorldSpaceLightVector");
+    ASSERT_EQ(buffer.m_StructParams.size(), 1u);
+    const StructParameter& light = buffer.m_StructParams[0];
+    EXPECT_EQ(std::string_view(light.m_Name), "LightRecordStructure");
+    ASSERT_EQ(light.m_VectorMembers.size(), 1u);
+    EXPECT_EQ(std::string_view(light.m_VectorMembers[0].m_Name), "colourOfTheLightRecord");
+    ASSERT_EQ(light.m_MatrixMembers.size(), 1u);
+    EXPECT_EQ(std::string_view(light.m_MatrixMembers[0].m_Name), "matrixOfTheLightRecord");
+    ASSERT_EQ(parsed->m_TextureParams.size(), 1u);
+    EXPECT_EQ(std::string_view(parsed->m_TextureParams[0].m_Name), "_MainTextureWithALongName");
+    ASSERT_EQ(parsed->m_ConstantBufferBindings.size(), 1u);
+    EXPECT_EQ(std::string_view(parsed->m_ConstantBufferBindings[0].m_Name), "PerDrawBufferWithALongName");
+    ASSERT_EQ(parsed->m_BufferParams.size(), 1u);
+    EXPECT_EQ(std::string_view(parsed->m_BufferParams[0].m_Name), "_StructuredBufferWithALongName");
+    ASSERT_EQ(parsed->m_UAVParams.size(), 1u);
+    EXPECT_EQ(std::string_view(parsed->m_UAVParams[0].m_Name), "_WritableImageWithALongName");
+}
+
 TEST_F(SerializedShaderProgramTest, ParseReadsTheThreeTextureFormsAndSkipsUnknownKinds)
 {
     struct Case

@@ -58,6 +58,30 @@ TEST(CoreString, OnlyTextsLongerThanFifteenAllocateUnderTheStringsLabel)
     EXPECT_EQ(manager.GetAllocatedBytes(kOtherLabel), bytesBefore);
 }
 
+// Every length up to past the inline capacity, the text taken from the middle
+// of distinct bytes: each copied string holds exactly its bytes and its NUL,
+// whichever of the short copy's widths it took, and the copy of a copy too.
+TEST(CoreString, ConstructionCopiesExactlyTheTextsBytesAtEveryShortLength)
+{
+    char source[64];
+    for (size_t i = 0; i < sizeof(source); ++i)
+        source[i] = static_cast<char>('A' + i % 50);
+    for (size_t length = 0; length <= string::kInlineCapacity + 2; ++length)
+    {
+        SCOPED_TRACE(length);
+        const char* text = source + 7;
+        const string made(text, length);
+        const string copied(made);
+        const string fromView(std::string_view(text, length));
+        for (const string* s : {&made, &copied, &fromView})
+        {
+            ASSERT_EQ(s->size(), length);
+            EXPECT_EQ(std::string(s->data(), s->size()), std::string(text, length));
+            EXPECT_EQ(s->c_str()[length], '\0');
+        }
+    }
+}
+
 TEST(CoreString, AppendingTheSixteenthCharacterLeavesInlineStorage)
 {
     string s("123456789012345");
