@@ -1,6 +1,4 @@
-#include "Runtime/Export/CullingGroup.bindings.h"
-
-#include <atomic>
+#include "Runtime/Camera/CullingGroup/CullingGroup.bindings.h"
 
 #include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -12,8 +10,7 @@ namespace
 
 void DestroyCullingGroupNow(void* group)
 {
-    if (CullingGroupDestroyFunction destroy = GetCullingGroupDestroyServices().destroy)
-        destroy(group);
+    DestroyCullingGroup(static_cast<CullingGroup*>(group));
 }
 } // namespace
 
