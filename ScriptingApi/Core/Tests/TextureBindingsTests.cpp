@@ -9,7 +9,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Export/RenderTexture.bindings.h"
-#include "Runtime/Export/Texture.bindings.h"
+#include "Runtime/Graphics/Texture/Texture.bindings.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
