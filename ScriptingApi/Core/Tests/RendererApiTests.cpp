@@ -9,7 +9,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/Export/Renderer.bindings.h"
+#include "Runtime/Graphics/Renderer/Renderer.bindings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
