@@ -8,8 +8,9 @@
 #include "Runtime/Scripting/InternalCallManifest.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
-// The texture module lists its own calls.
+// The texture and render-texture modules list their own calls.
 VELTO_MODULE_INTERNAL_CALLS(VeltoTexture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoRenderTexture)
 
 namespace
 {
@@ -110,6 +111,9 @@ TEST(GraphicsInternalCallsTest, EveryTextureMaterialAndFormatCallIsRegisteredOnc
     size_t textureCount = 0;
     const InternalCallManifestEntry* textures = velto_module_calls_VeltoTexture::GetInternalCallManifest(textureCount);
     countRegistrations(textures, textureCount);
+    size_t renderTextureCount = 0;
+    const InternalCallManifestEntry* renderTextures = velto_module_calls_VeltoRenderTexture::GetInternalCallManifest(renderTextureCount);
+    countRegistrations(renderTextures, renderTextureCount);
     for (const char* text : texts)
     {
         managed::InternalCallEntry entry = {};
