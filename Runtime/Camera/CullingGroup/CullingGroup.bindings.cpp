@@ -1,9 +1,9 @@
 #include "Runtime/Camera/CullingGroup/CullingGroup.bindings.h"
 
-#include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/MainThread.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
 
 namespace
 {

@@ -66,8 +66,9 @@ TEST_F(CullingGroupBindingsTest, AFinalizerLogsOnItsOwnThreadAndTheGroupIsReleas
     finalizer.join();
     const std::vector<LogCapture::Entry> records = log.Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].message, "Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely "
-                                  "result in a crash.");
+    EXPECT_EQ(records[0].message,
+              "Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely "
+              "result in a crash.");
     EXPECT_EQ(records[0].type, kLogTypeError);
     EXPECT_FALSE(records[0].isMainThread);
     EXPECT_TRUE(IsListed(group)) << "not destroyed on the finalizer's thread";
