@@ -1,8 +1,6 @@
 #include "Runtime/Export/ExportModule.h"
 
-#include "Runtime/Camera/CullingGroup/CullingGroup.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
-#include "Runtime/Export/CullingGroup.bindings.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Export/SceneManager.bindings.h"
@@ -94,18 +92,6 @@ void InstallRectTransformReapply()
 {
     GetRectTransformDrivenServices().reapplyDrivenProperties = &InvokeManagedReapplyDrivenProperties;
 }
-
-void DestroyNativeCullingGroup(void* group)
-{
-    DestroyCullingGroup(static_cast<CullingGroup*>(group));
-}
-const CullingGroupDestroyServices s_CullingGroupDestroyServices{&DestroyNativeCullingGroup};
-
-// The culling-group calls destroy the culling module's groups.
-void InstallCullingGroupDestruction()
-{
-    Seam<CullingGroupDestroyServices>::Install(&s_CullingGroupDestroyServices);
-}
 } // namespace
 
 void RegisterExportModule(ModuleRegistration& registration)
@@ -118,7 +104,6 @@ void RegisterExportModule(ModuleRegistration& registration)
     registration.FillSeam(&InstallPlayerSceneLoadServices);
     registration.FillSeam(&InstallPlayerPreloadServices);
     registration.FillSeam(&InstallRectTransformReapply);
-    registration.FillSeam(&InstallCullingGroupDestruction);
     registration.AtShutdown(&RemovePlayerSceneAndPreloadServices);
     registration.FillSeamAtPlayerStart(&InstallPlayerBlitServices);
     registration.FillSeamAtPlayerStart(&InstallPlayerGUITextureServices);

@@ -1,10 +1,10 @@
 #include "Runtime/Graphics/Texture2DArray/TextureArraysModule.h"
 
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Export/Texture.bindings.h"
 #include "Runtime/Graphics/BuiltinTextures/TextureFill.h"
 #include "Runtime/Graphics/CubemapArrayTexture/CubemapArray.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
+#include "Runtime/Graphics/Texture/Texture.bindings.h"
 #include "Runtime/Graphics/Texture2DArray/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D/Texture3D.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"

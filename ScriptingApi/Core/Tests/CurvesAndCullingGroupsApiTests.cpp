@@ -14,10 +14,9 @@
 #include "Host/ManagedRuntime/Thread.h"
 #include "Runtime/Allocator/MemoryInternal.h"
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/CullingGroup/CullingGroup.bindings.h"
 #include "Runtime/Camera/CullingGroup/CullingGroup.h"
 #include "Runtime/Export/AnimationCurve.bindings.h"
-#include "Runtime/Export/CullingGroup.bindings.h"
-#include "Runtime/Logging/MainThread.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -263,50 +262,43 @@ TEST_F(CurvesApiTest, GradientsCompareTheirKeysAndAreFreedOnceByCollection)
     EXPECT_EQ(GetLabelAllocationCount(kMemDefault), before);
 }
 
-std::vector<std::pair<void*, bool>> s_ReleasedGroups;
-
 class CullingGroupApiTest : public CurvesApiTest
 {
 protected:
-    void SetUp() override
-    {
-        CurvesApiTest::SetUp();
-        s_ReleasedGroups.clear();
-        m_CullingGroupDestroyServicesSeam->destroy = [](void* group) { s_ReleasedGroups.emplace_back(group, CurrentThreadIsMainThread()); };
-    }
-    void TearDown() override { CurvesApiTest::TearDown(); }
-    // A group holding a native group of the test's own (the culling module
-    // that makes real ones is not here).
-    static Ref<ve::CullingGroup> MakeGroup(void* native)
+    // A managed group holding a native group of the culling module (made
+    // under "Culling"; its release frees that memory again).
+    static Ref<ve::CullingGroup> MakeGroup(CullingGroup* native = NewCullingGroup())
     {
         Ref<ve::CullingGroup> group = managed::New<ve::CullingGroup>();
         group->m_Ptr = reinterpret_cast<intptr_t>(native);
         return group;
     }
+    static int64_t LiveGroupMemory() { return GetLabelAllocationCount(kMemCulling); }
     static constexpr const char* kNotDisposed =
         "Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely result in a crash.";
-    Seam<CullingGroupDestroyServices>::ScopedOverride m_CullingGroupDestroyServicesSeam;
 };
 
 TEST_F(CullingGroupApiTest, DisposeReleasesOnceAndAnUndisposedGroupIsReportedByItsFinalizer)
 {
-    int native = 0;
+    const int64_t before = LiveGroupMemory();
     apitest::LoggedMessages log;
     {
-        Ref<ve::CullingGroup> group = MakeGroup(&native);
+        Ref<ve::CullingGroup> group = MakeGroup();
+        ASSERT_EQ(LiveGroupMemory(), before + 1);
         group->Dispose();
         EXPECT_EQ(group->m_Ptr, 0);
+        EXPECT_EQ(LiveGroupMemory(), before) << "disposed at once";
         EXPECT_EQ(Raised([&] { group->Dispose(); }), "System.ArgumentNullException _velto_self");
     }
-    EXPECT_EQ(s_ReleasedGroups.size(), 1u);
+    EXPECT_EQ(LiveGroupMemory(), before);
     EXPECT_TRUE(log.messages.empty()) << "a disposed group's finalizer says nothing";
 
     {
-        Ref<ve::CullingGroup> forgotten = MakeGroup(&native);
+        Ref<ve::CullingGroup> forgotten = MakeGroup();
+        ASSERT_EQ(LiveGroupMemory(), before + 1);
     }
     ASSERT_EQ(log.messages, std::vector<std::string>{kNotDisposed});
-    ASSERT_EQ(s_ReleasedGroups.size(), 2u);
-    EXPECT_EQ(s_ReleasedGroups[1], std::make_pair(static_cast<void*>(&native), true));
+    EXPECT_EQ(LiveGroupMemory(), before) << "the finalizer on the main thread released the group";
 }
 
 // The managed runtime finalizes on the main thread: a group whose last
@@ -314,9 +306,9 @@ TEST_F(CullingGroupApiTest, DisposeReleasesOnceAndAnUndisposedGroupIsReportedByI
 // and is released there, once.
 TEST_F(CullingGroupApiTest, AGroupDroppedOnAWorkerIsReleasedAtTheNextFinalizerRunOnTheMainThread)
 {
-    int native = 0;
+    const int64_t before = LiveGroupMemory();
     apitest::LoggedMessages log;
-    Ref<ve::CullingGroup> group = MakeGroup(&native);
+    Ref<ve::CullingGroup> group = MakeGroup();
     std::thread worker(
         [moved = std::move(group)]() mutable
         {
@@ -325,14 +317,13 @@ TEST_F(CullingGroupApiTest, AGroupDroppedOnAWorkerIsReleasedAtTheNextFinalizerRu
         });
     worker.join();
     EXPECT_TRUE(log.messages.empty());
-    EXPECT_TRUE(s_ReleasedGroups.empty());
+    EXPECT_EQ(LiveGroupMemory(), before + 1) << "not released on the worker";
 
     EXPECT_EQ(managed::RunPendingFinalizers(), 1u);
     EXPECT_EQ(log.messages, std::vector<std::string>{kNotDisposed});
-    ASSERT_EQ(s_ReleasedGroups.size(), 1u);
-    EXPECT_TRUE(s_ReleasedGroups[0].second) << "on the main thread";
+    EXPECT_EQ(LiveGroupMemory(), before) << "released by the main thread's finalizer run";
     EXPECT_EQ(managed::RunPendingFinalizers(), 0u);
-    EXPECT_EQ(s_ReleasedGroups.size(), 1u);
+    EXPECT_EQ(LiveGroupMemory(), before);
 }
 
 struct HeardChange
@@ -356,8 +347,7 @@ TEST_F(CullingGroupApiTest, SendEventsDeliversEachRecordInOrderWhileAHandlerIsSe
     const intptr_t records = reinterpret_cast<intptr_t>(events);
     EXPECT_EQ(std::string(Raised([&] { ve::CullingGroup::SendEvents(nullptr, records, 3); })), "System.NullReferenceException");
 
-    int native = 0;
-    s_GroupUnderTest = MakeGroup(&native);
+    s_GroupUnderTest = MakeGroup();
     s_Heard.clear();
     ve::CullingGroup::SendEvents(s_GroupUnderTest.Get(), records, 3);
     EXPECT_TRUE(s_Heard.empty()) << "no handler";

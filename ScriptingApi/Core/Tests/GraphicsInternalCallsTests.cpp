@@ -5,12 +5,18 @@
 
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Scripting/InternalCallManifest.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
+
+// The texture and render-texture modules list their own calls.
+VELTO_MODULE_INTERNAL_CALLS(VeltoTexture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoRenderTexture)
 
 namespace
 {
 // The texture, render-texture, material, shader and format calls by the full
-// texts their wrappers use: each is registered once, with a native function.
+// texts their wrappers use: each is registered once, with a native function,
+// in the bindings module's manifest or its module's own.
 TEST(GraphicsInternalCallsTest, EveryTextureMaterialAndFormatCallIsRegisteredOnce)
 {
     apitest::EnsureScriptingApiTestEnvironment();
@@ -92,12 +98,22 @@ TEST(GraphicsInternalCallsTest, EveryTextureMaterialAndFormatCallIsRegisteredOnc
         "VeltoEngine.Experimental.Rendering.GraphicsFormatUtility::IsCompressedTextureFormat(VeltoEngine.TextureFormat)",
     };
     ASSERT_EQ(std::size(texts), 67u);
-    size_t count = 0;
-    const InternalCallManifestEntry* manifest = GetInternalCallManifest(count);
     std::map<std::string, int> registrations;
-    for (size_t i = 0; i < count; ++i)
-        if (manifest[i].registerCall != nullptr)
-            ++registrations[manifest[i].name];
+    const auto countRegistrations = [&registrations](const InternalCallManifestEntry* manifest, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (manifest[i].registerCall != nullptr)
+                ++registrations[manifest[i].name];
+    };
+    size_t sharedCount = 0;
+    const InternalCallManifestEntry* shared = GetInternalCallManifest(sharedCount);
+    countRegistrations(shared, sharedCount);
+    size_t textureCount = 0;
+    const InternalCallManifestEntry* textures = velto_module_calls_VeltoTexture::GetInternalCallManifest(textureCount);
+    countRegistrations(textures, textureCount);
+    size_t renderTextureCount = 0;
+    const InternalCallManifestEntry* renderTextures = velto_module_calls_VeltoRenderTexture::GetInternalCallManifest(renderTextureCount);
+    countRegistrations(renderTextures, renderTextureCount);
     for (const char* text : texts)
     {
         managed::InternalCallEntry entry = {};

@@ -13,7 +13,7 @@
 #include "App/Media/Movies/Tests/TestAudioClips.h"
 #include "App/Media/Movies/Tests/TestFrameReader.h"
 #include "Host/ManagedRuntime/Cast.h"
-#include "Runtime/Export/Texture.bindings.h"
+#include "Runtime/Graphics/Texture/Texture.bindings.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "ScriptingApi/Core/Object.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Export/Texture.bindings.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
+#include "Runtime/Graphics/Texture/Texture.bindings.h"
 #include "Runtime/Graphics/Texture2DArray/Tests/TextureArraysTestSupport.h"
 #include "Runtime/Graphics/Texture2DArray/TextureArraysModule.h"
 #include "Runtime/Graphics/Texture3D/Tests/TextureLayersMesaSupport.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/RenderTexture.bindings.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.bindings.h"
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"

@@ -1,11 +1,9 @@
-#include "Runtime/Export/Mesh.bindings.h"
+#include "Runtime/Graphics/Mesh/Mesh.bindings.h"
 
 #include <cstring>
 
 #include "Host/ManagedRuntime/Array.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector2.h"
@@ -253,17 +251,4 @@ void Mesh_ClearImpl(ScriptingObjectPtr self, bool keepVertexLayout)
 void Mesh_RecalculateBoundsImpl(ScriptingObjectPtr self)
 {
     MeshBindingReceiver(self).RecalculateBounds();
-}
-
-ScriptingObjectRef MeshFilter_get_sharedMesh(ScriptingObjectPtr self)
-{
-    const MeshFilter& filter = *ScriptingObjectToNativeOrThrow<MeshFilter>(&self);
-    Mesh* mesh = PPtr<Mesh>::FromInstanceID(filter.GetMeshReference());
-    return mesh != nullptr ? GetOrCreateScriptingWrapper(mesh) : nullptr;
-}
-
-void MeshFilter_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
-{
-    MeshFilter& filter = *ScriptingObjectToNativeOrThrow<MeshFilter>(&self);
-    filter.SetMeshReference(GetInstanceIDFromScriptingObject(mesh));
 }

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Texture.bindings.h"
+#include "Runtime/Graphics/Texture/Texture.bindings.h"
 
 #include <algorithm>
 #include <cmath>

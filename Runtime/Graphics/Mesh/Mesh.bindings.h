@@ -4,7 +4,7 @@
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 
-// The internal calls of VeltoEngine.Mesh and VeltoEngine.MeshFilter. They move
+// The internal calls of VeltoEngine.Mesh. They move
 // vertex channels and index lists between managed arrays and the engine mesh,
 // with the mesh's own messages; data failures are logged engine errors with
 // the mesh's instance id and leave the mesh as it was. Every receiver is
@@ -45,8 +45,3 @@ int32_t Mesh_get_vertexCount(ScriptingObjectPtr self);
 int32_t Mesh_get_subMeshCount(ScriptingObjectPtr self);
 void Mesh_ClearImpl(ScriptingObjectPtr self, bool keepVertexLayout);
 void Mesh_RecalculateBoundsImpl(ScriptingObjectPtr self);
-
-// The filter's mesh as its wrapper, or null.
-ScriptingObjectRef MeshFilter_get_sharedMesh(ScriptingObjectPtr self);
-// Null (or a destroyed mesh) clears the reference.
-void MeshFilter_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh);

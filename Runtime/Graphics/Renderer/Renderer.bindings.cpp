@@ -1,4 +1,4 @@
-#include "Runtime/Export/Renderer.bindings.h"
+#include "Runtime/Graphics/Renderer/Renderer.bindings.h"
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Exception.h"

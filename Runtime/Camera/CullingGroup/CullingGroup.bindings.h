@@ -4,28 +4,15 @@
 
 #include "Runtime/Camera/CullingGroup/CullingGroup.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/Utilities/Seam.h"
 
 // The internal calls of VeltoEngine.CullingGroup, whose managed object holds
-// its native group in m_Ptr, and what they do to the native group.
+// its native group in m_Ptr, and what they do to the native group
+// (DestroyCullingGroup: the group's destructor, then its memory freed under
+// "Culling").
 //
 // Threads: main thread. The managed runtime runs finalizers on the main
 // thread too; the release below still holds when a group reaches it from
 // another thread.
-
-// The culling module's destruction of one of its groups (the group's
-// destructor, then its memory freed under "Culling",
-// DestroyCullingGroup); the export module installs it at start-up. Without
-// it no native group exists to be destroyed.
-using CullingGroupDestroyFunction = void (*)(void* group);
-
-// The seam the sources above are installed through (null: the default stated
-// there).
-struct CullingGroupDestroyServices
-{
-    CullingGroupDestroyFunction destroy = nullptr;
-};
-VELTO_SEAM_SHARED(CullingGroupDestroyServices, GetCullingGroupDestroyServices, "")
 
 // Destroys the group at once; 0 is ignored.
 void DisposeNativeCullingGroup(intptr_t group);

@@ -1,19 +1,16 @@
-#include "Runtime/Export/CullingGroup.bindings.h"
+#include "Runtime/Camera/CullingGroup/CullingGroup.bindings.h"
 
-#include <atomic>
-
-#include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/MainThread.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
 
 namespace
 {
 
 void DestroyCullingGroupNow(void* group)
 {
-    if (CullingGroupDestroyFunction destroy = GetCullingGroupDestroyServices().destroy)
-        destroy(group);
+    DestroyCullingGroup(static_cast<CullingGroup*>(group));
 }
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Input.bindings.h"
+#include "Runtime/Input/Input.bindings.h"
 
 #include <cstdint>
 
