@@ -38,8 +38,9 @@
 //
 // When the environment names the player and Data folder of an earlier build
 // (VELTO_FILING_TIME_PLAYER, VELTO_FILING_TIME_DATA and the feed that takes
-// its menu to the frame editor, VELTO_FILING_TIME_EVENTS: what
-// scripts/frame-budget.sh sets up), a second benchmark runs that build's
+// its menu to the frame editor, VELTO_FILING_TIME_EVENTS, without which that
+// side starts at 900 x 600 as this build's do: what scripts/frame-budget.sh
+// sets up), a second benchmark runs that build's
 // frame editor beside this build's posing and plain frames, in alternating
 // rounds (VELTO_FILING_TIME_ROUNDS, 5 by default), and reports each side's
 // processor time a frame (every thread of the player, from the waited
@@ -265,9 +266,10 @@ void BM_FrameEditorAgainstTheFilingTimeFrame(benchmark::State& state)
         state.SkipWithError("the Data folders were not made");
         return;
     }
+    const std::string events = Environment("VELTO_FILING_TIME_EVENTS");
     const FrameSide sides[] = {
         {"filing", Environment("VELTO_FILING_TIME_PLAYER"), Environment("VELTO_FILING_TIME_DATA"),
-         "--events '" + Environment("VELTO_FILING_TIME_EVENTS") + "'"},
+         events.empty() ? std::string("--screen ") + kScreenOption : "--events '" + events + "'"},
         {"posing", VELTO_PLAYER_PROGRAM, Folder(true), std::string("--screen ") + kScreenOption},
         {"plain", VELTO_PLAYER_PROGRAM, Folder(false), std::string("--screen ") + kScreenOption},
     };
