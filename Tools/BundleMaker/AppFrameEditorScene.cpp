@@ -1387,8 +1387,14 @@ void AddFrameEditorSceneAssets(DataFolderDescription& description)
                              R"(", "to": ")" + idle + R"(", "conditions": [{"parameter": ")" + current + R"(", "mode": "ifNot"}]}]}}]})";
     }
 
+    // One cell, two triangles: the ground's shader works out the light per
+    // vertex, which is the same over the whole plane, and its shadow
+    // coordinates are affine in the position, so a finer grid draws the same
+    // pixels (but for a few along the far edge, by a few levels); it only
+    // gives the driver more triangles to set up and the blocks along every
+    // inner edge to shade once for each side.
     description.assets.push_back(AssetDescription{kMeshAssetKind, kPosingGroundMeshName, 0,
-                                                  R"({"generator": "plane", "width": 40, "depth": 40, "cellsX": 20, "cellsZ": 20})"});
+                                                  R"({"generator": "plane", "width": 40, "depth": 40, "cellsX": 1, "cellsZ": 1})"});
     description.assets.push_back(AssetDescription{kShaderAssetKind, kPosingGroundShaderName, 0, ""});
     description.assets.push_back(AssetDescription{kMaterialAssetKind, kPosingGroundMaterialName, 0,
                                                   std::string(R"({"shader": ")") + kPosingGroundShaderName +
