@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Data/ClipValues.h"
 #include "Runtime/Animation/Data/StateMachine.h"
 #include "Runtime/Animation/Humanoid/HumanPoseOps.h"
 #include "Runtime/Animation/Humanoid/MotionDelta.h"
@@ -112,12 +113,19 @@ void AnimationMixerPlayable::Mix(Pass pass, const AnimationEvalConstant& constan
     ClearValueArrayWeights(*m_Weights);
     ValueArrayMaskClear(*m_Scratch->valueMask);
     float sum = 0.0f;
+    // Clip inputs of a generic layout add their values straight into the
+    // sums when every slot may be written.
+    const bool direct = pass == Pass::kAnimation && !constant.isHuman && output.state->values != nullptr &&
+                        ValueArrayMaskLetsEverySlotThrough(input.valueMask, *m_Scratch->values);
     for (size_t j = 0; j < m_ActiveInputs.size(); ++j)
     {
         AnimationEvalOutput scratch;
         scratch.state = m_Scratch;
-        run(*m_ActiveInputs[j], scratch);
-        Add(pass, constant, input, output, scratch, m_ActiveWeights[j]);
+        if (!direct || !m_ActiveInputs[j]->AccumulateAnimation(constant, input, scratch, *output.state, *m_Weights, m_ActiveWeights[j]))
+        {
+            run(*m_ActiveInputs[j], scratch);
+            Add(pass, constant, input, output, scratch, m_ActiveWeights[j]);
+        }
         sum += m_ActiveWeights[j];
     }
     End(pass, constant, input, output, sum);

@@ -19,7 +19,9 @@ using ClipSet = gestalo::ControllerClipBindings;
 // positive (and whose delay has run out) into a scratch state and adds the
 // results by weight, filling weight missing up to 1 from the default values
 // (none for an additive input). A single input of weight exactly 1 evaluates
-// straight into the mixer's output.
+// straight into the mixer's output; in the value pass a clip input adds its
+// values straight into the sums when it can (AccumulateAnimation), with the
+// same result.
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
