@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Humanoid/MotionDelta.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Director/Core/PlayableTraversal.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 
 using namespace gestalo;
@@ -245,9 +246,19 @@ int AnimationBlendTreePlayable::GetClipInputCount() const
 
 AnimationClipPlayable* AnimationBlendTreePlayable::GetClipInput(int index) const
 {
-    if (index < 0 || index >= GetInputCount())
+    const int count = GetInputCount();
+    if (index < 0 || index >= count)
         return nullptr;
-    return dynamic_cast<AnimationClipPlayable*>(GetInput(index).playable);
+    const uint32_t generation = GetPlayableTopologyGeneration();
+    if (!m_ClipInputsKnown || generation != m_ClipInputsGeneration || m_ClipInputs.size() != size_t(count))
+    {
+        m_ClipInputs.resize_uninitialized(size_t(count));
+        for (int k = 0; k < count; ++k)
+            m_ClipInputs[size_t(k)] = dynamic_cast<AnimationClipPlayable*>(GetInput(k).playable);
+        m_ClipInputsGeneration = generation;
+        m_ClipInputsKnown = true;
+    }
+    return m_ClipInputs[size_t(index)];
 }
 
 void CreateClipPlayablesForBlendTree(AnimationBlendTreePlayable& tree, PlayableGraph& graph, DirectorManager& manager, int count)

@@ -80,6 +80,13 @@ private:
     float m_StateSpeed = 1.0f;
     uint32_t m_LeafCount = 0;
     const gestalo::StateMachineMemory* m_StateMachine = nullptr;
+    // Each input as a clip playable (null for any other), found again only
+    // when the playables' topology count has moved since (a connection, a
+    // count or a playable's end), so that the per-frame passes need no cast.
+    // Read and refreshed by the one evaluation of the tree at a time.
+    mutable dynamic_array<AnimationClipPlayable*> m_ClipInputs{kMemAnimation};
+    mutable uint32_t m_ClipInputsGeneration = 0;
+    mutable bool m_ClipInputsKnown = false;
 
     friend void BlendTreeAssignLeaves(AnimationBlendTreePlayable& tree, const gestalo::BlendTreeConstant* constant,
                                       const gestalo::StateConstant* state, const ClipSet* clips);

@@ -409,4 +409,40 @@ TEST_F(MixerTest, ABlendTreeAssignsItsLeavesAndLeavesFurtherClipInputsEmpty)
     DestroyBlendTreeOutput(output, m_Allocator);
     DestroyBlendTreeWorkspace(workspace, m_Allocator);
 }
+TEST_F(MixerTest, ATreesClipInputsFollowEveryConnectionMadeBrokenOrEndedBetweenLookUps)
+{
+    MakeClips(1);
+    m_Tree = std::make_unique<AnimationBlendTreePlayable>();
+    for (int k = 0; k < 2; ++k)
+    {
+        m_Leaves.push_back(std::make_unique<AnimationClipPlayable>());
+        ASSERT_TRUE(ConnectPlayables(m_Leaves.back().get(), m_Tree.get(), 0, -1));
+    }
+    EXPECT_EQ(m_Tree->GetClipInput(0), m_Leaves[0].get());
+    EXPECT_EQ(m_Tree->GetClipInput(1), m_Leaves[1].get());
+    EXPECT_EQ(m_Tree->GetClipInputCount(), 2);
+
+    // Another clip playable on input 1.
+    auto other = std::make_unique<AnimationClipPlayable>();
+    DisconnectInput(m_Tree.get(), 1);
+    EXPECT_EQ(m_Tree->GetClipInput(1), nullptr);
+    ASSERT_TRUE(ConnectPlayables(other.get(), m_Tree.get(), 0, 1));
+    EXPECT_EQ(m_Tree->GetClipInput(1), other.get());
+
+    // A playable of another type on input 1 is no clip input, and a third
+    // input counts once it is there.
+    auto pose = std::make_unique<AnimationMixerPlayable>();
+    DisconnectInput(m_Tree.get(), 1);
+    ASSERT_TRUE(ConnectPlayables(pose.get(), m_Tree.get(), 0, 1));
+    EXPECT_EQ(m_Tree->GetClipInput(1), nullptr);
+    EXPECT_EQ(m_Tree->GetClipInputCount(), 1);
+    ASSERT_TRUE(ConnectPlayables(other.get(), m_Tree.get(), 0, -1));
+    EXPECT_EQ(m_Tree->GetClipInput(2), other.get());
+    EXPECT_EQ(m_Tree->GetClipInputCount(), 3);
+
+    // A clip playable that ends leaves its input empty.
+    other.reset();
+    EXPECT_EQ(m_Tree->GetClipInput(2), nullptr);
+    EXPECT_EQ(m_Tree->GetClipInput(0), m_Leaves[0].get());
+}
 } // namespace mixer_tests
