@@ -16,7 +16,8 @@
 // 60 values each, with the weights a 2D tree gives its five leaves) under a
 // one-layer layer mixer, beside a plain loop that samples the same five clips
 // with SampleClip and sums their weighted values into float arrays. The
-// counters give both times per frame and the ratio playables / loop. Goal: a
+// counters give both times per frame and the ratio playables / loop, and the
+// blended positions each run found equal to the loop's sums (all 20). Goal: a
 // ratio of at most 2.
 
 namespace playable_benchmarks
@@ -106,6 +107,7 @@ void BM_BlendTreeUnderLayerMixerBesideSampledSums(benchmark::State& state)
 
     double playableSeconds = 0.0, loopSeconds = 0.0;
     float checksum = 0.0f;
+    double positionsCompared = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -132,11 +134,26 @@ void BM_BlendTreeUnderLayerMixerBesideSampledSums(benchmark::State& state)
         loopSeconds += std::chrono::duration<double>(end - middle).count();
         checksum += evalState->values->m_PositionValues[0].x + sums[0];
         benchmark::DoNotOptimize(checksum);
+        // Both sides end on the same frame: every blended position must be
+        // the loop's sum, so that neither side can do less.
+        const int16_t* slots = bindings->clipSet->m_Entries[0].m_Bindings.positionIndex;
+        for (uint32_t p = 0; p < evalState->values->m_PositionCount; ++p)
+        {
+            const float3& blended = evalState->values->m_PositionValues[p];
+            const float* sum = sums.data() + slots[p];
+            if (std::fabs(blended.x - sum[0]) > 1e-5f || std::fabs(blended.y - sum[1]) > 1e-5f || std::fabs(blended.z - sum[2]) > 1e-5f)
+            {
+                state.SkipWithError("the blend tree's positions differ from the loop's sums");
+                break;
+            }
+            ++positionsCompared;
+        }
     }
     const double frames = double(state.iterations()) * kFrames;
     state.counters["playables_ns_per_frame"] = playableSeconds * 1e9 / frames;
     state.counters["loop_ns_per_frame"] = loopSeconds * 1e9 / frames;
     state.counters["ratio"] = loopSeconds > 0.0 ? playableSeconds / loopSeconds : 0.0;
+    state.counters["positions_matched"] = positionsCompared / double(state.iterations());
 
     for (size_t c = 0; c < clips.size(); ++c)
     {

@@ -17,7 +17,11 @@
 // a straightforward loop over the same skeleton that builds each mapped
 // bone's local rotation from its three muscle values as Euler angles scaled
 // by fixed limits and composes the global pose. The counters give each time
-// and the ratio retarget / plain loop. Goal: a ratio of at most 3.
+// and the ratio retarget / plain loop (goal: at most 3), the muscles-to-pose
+// step and the twist distribution apart, and pose_ratio, the step the loop
+// matches (the loop distributes no twist and places no body frame) against
+// it. rotations_matched counts the bones whose rotations both sides gave
+// alike before the twist (all 20 below the hips), so that neither does less.
 
 namespace
 {
@@ -39,6 +43,7 @@ const BipedBone kBiped[] = {{-1, -1, 0, 0, 0},      {0, 0, 0, 1, 0},          {1
                             {19, 17, 0.28f, 0, 0},  {20, 19, 0.25f, 0, 0}};
 constexpr uint32_t kBipedNodes = sizeof(kBiped) / sizeof(kBiped[0]);
 constexpr float kLimit = 1.2f;
+constexpr int32_t kChest = 8;
 
 struct BipedFigure
 {
@@ -91,7 +96,18 @@ void PlainRetarget(const BipedFigure& figure, std::vector<xform>& local, std::ve
         const int32_t* muscles = HumanBoneMuscles(kBiped[i].human);
         float angles[3];
         for (int a = 0; a < 3; ++a)
-            angles[a] = muscles[a] < 0 ? 0.0f : figure.pose.m_DoFArray[muscles[a]] * kLimit;
+        {
+            if (muscles[a] < 0)
+            {
+                angles[a] = 0.0f;
+                continue;
+            }
+            float value = figure.pose.m_DoFArray[muscles[a]];
+            // The figure has no upper chest: the chest takes half of its muscles.
+            if (kBiped[i].human == kChest)
+                value += 0.5f * figure.pose.m_DoFArray[muscles[a] + 3];
+            angles[a] = value * kLimit;
+        }
         const Quaternionf q = EulerToQuaternion(Vector3f(angles[0], angles[1], angles[2]), kOrderXYZ);
         local[i].q = float4(q.x, q.y, q.z, q.w);
     }
@@ -100,28 +116,62 @@ void PlainRetarget(const BipedFigure& figure, std::vector<xform>& local, std::ve
         global[i] = XformMul(global[static_cast<uint32_t>(kBiped[i].parent)], local[i]);
 }
 
+// The bones whose local rotation both sides build the same way: every mapped
+// bone but the hips, which the engine places in the body frame.
+double MatchingRotations(const BipedFigure& figure, const std::vector<xform>& local)
+{
+    double matching = 0.0;
+    for (uint32_t i = 2; i < kBipedNodes; ++i)
+    {
+        const float4& a = figure.local->m_X[i].q;
+        const float4& b = local[i].q;
+        const float sign = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0.0f ? -1.0f : 1.0f;
+        if (std::fabs(a.x - sign * b.x) < 1e-5f && std::fabs(a.y - sign * b.y) < 1e-5f && std::fabs(a.z - sign * b.z) < 1e-5f &&
+            std::fabs(a.w - sign * b.w) < 1e-5f)
+            matching += 1.0;
+    }
+    return matching;
+}
+
 void BM_HumanRetargetBesidePlainLoop(benchmark::State& state)
 {
     BipedFigure figure;
     std::vector<xform> local(kBipedNodes), global(kBipedNodes);
-    double engineSeconds = 0.0, plainSeconds = 0.0;
+    double poseSeconds = 0.0, twistSeconds = 0.0, plainSeconds = 0.0;
+    double matching = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         HumanPoseToSkeletonPose(*figure.human, figure.pose, nullptr, xform(), figure.work, *figure.local, *figure.global);
+        benchmark::DoNotOptimize(figure.local->m_X[5]);
+        const auto posed = std::chrono::steady_clock::now();
         HumanDistributeTwist(*figure.human, *figure.local, *figure.scratch);
         benchmark::DoNotOptimize(figure.local->m_X[5]);
         const auto middle = std::chrono::steady_clock::now();
         PlainRetarget(figure, local, global);
         benchmark::DoNotOptimize(global[5]);
         const auto end = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(middle - start).count();
+        poseSeconds += std::chrono::duration<double>(posed - start).count();
+        twistSeconds += std::chrono::duration<double>(middle - posed).count();
         plainSeconds += std::chrono::duration<double>(end - middle).count();
+        if (matching == 0.0)
+        {
+            // Once, untimed: the rotations before the twist against the loop's.
+            HumanPoseToSkeletonPose(*figure.human, figure.pose, nullptr, xform(), figure.work, *figure.local, *figure.global);
+            matching = MatchingRotations(figure, local);
+            if (matching != double(kBipedNodes - 2))
+                state.SkipWithError("the muscles' rotations differ from the plain loop's");
+        }
     }
     const double iterations = static_cast<double>(state.iterations());
+    const double engineSeconds = poseSeconds + twistSeconds;
     state.counters["retarget_us"] = engineSeconds * 1e6 / iterations;
+    state.counters["pose_us"] = poseSeconds * 1e6 / iterations;
+    state.counters["twist_us"] = twistSeconds * 1e6 / iterations;
     state.counters["plain_us"] = plainSeconds * 1e6 / iterations;
     state.counters["ratio"] = plainSeconds > 0.0 ? engineSeconds / plainSeconds : 0.0;
+    state.counters["pose_ratio"] = plainSeconds > 0.0 ? poseSeconds / plainSeconds : 0.0;
+    state.counters["rotations_matched"] = matching;
 }
 } // namespace
 

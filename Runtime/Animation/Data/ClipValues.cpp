@@ -34,22 +34,9 @@ void SetMask(OffsetPtr<bool>& mask, uint32_t count, uint32_t slot, bool value)
         mask.Get()[slot] = value;
 }
 
-// The rotation of slot i, or false when it is unbound.
 bool ClipRotation(const float* values, const ClipValueBindings& bindings, uint32_t slot, float4& out)
 {
-    const int32_t q = bindings.quaternionIndex != nullptr ? bindings.quaternionIndex[slot] : -1;
-    if (q >= 0)
-    {
-        out = NormalizedClipRotation(values + q);
-        return true;
-    }
-    const int32_t e = bindings.eulerIndex != nullptr ? bindings.eulerIndex[slot] : -1;
-    if (e >= 0)
-    {
-        out = EulerToQuaternion(values[e], values[e + 1], values[e + 2], bindings.rotationOrder != nullptr ? bindings.rotationOrder[slot] : 0);
-        return true;
-    }
-    return false;
+    return ReadClipRotation(values, bindings, slot, out);
 }
 
 int32_t IndexOf(const int16_t* table, uint32_t slot)
@@ -152,6 +139,35 @@ float4 EulerToQuaternion(float x, float y, float z, int order)
     return PolynomialEulerRotation(x * kDegreesToHalfTurns, y * kDegreesToHalfTurns, z * kDegreesToHalfTurns, order);
 }
 
+bool ReadClipRotation(const float* values, const ClipValueBindings& bindings, uint32_t slot, float4& rotation)
+{
+    const int32_t q = bindings.quaternionIndex != nullptr ? bindings.quaternionIndex[slot] : -1;
+    if (q >= 0)
+    {
+        rotation = NormalizedClipRotation(values + q);
+        return true;
+    }
+    const int32_t e = bindings.eulerIndex != nullptr ? bindings.eulerIndex[slot] : -1;
+    if (e >= 0)
+    {
+        rotation =
+            EulerToQuaternion(values[e], values[e + 1], values[e + 2], bindings.rotationOrder != nullptr ? bindings.rotationOrder[slot] : 0);
+        return true;
+    }
+    return false;
+}
+
+int32_t ReadClipInt(const float* values, const ClipValueBindings& bindings, uint32_t lookupStride, int32_t index, uint32_t slot)
+{
+    if (bindings.intLookupFlag != nullptr && bindings.intLookupFlag[slot] != 0 && bindings.lookupTable != nullptr)
+    {
+        int32_t entry;
+        std::memcpy(&entry, bindings.lookupTable + size_t(uint32_t(values[index])) * lookupStride, 4);
+        return entry;
+    }
+    return int32_t(values[index]);
+}
+
 float4 NormalizedClipRotation(const float* v)
 {
     const float squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3];
@@ -161,32 +177,72 @@ float4 NormalizedClipRotation(const float* v)
     return float4(v[0] * inverse, v[1] * inverse, v[2] * inverse, v[3] * inverse);
 }
 
+namespace
+{
+// One kind's slots with every pointer and count resolved once: the write
+// mask's entries (null: every slot), the result's mask and the defaults.
+struct SlotPointers
+{
+    const bool* write;
+    uint32_t writeCount;
+    bool everySlot;
+    bool* mask;
+    uint32_t maskCount;
+
+    SlotPointers(const ValueArrayMask* writeMask, const OffsetPtr<bool> ValueArrayMask::*section, uint32_t ValueArrayMask::*count,
+                 ValueArrayMask& resultMask, OffsetPtr<bool> ValueArrayMask::*resultSection, uint32_t ValueArrayMask::*resultCount)
+        : write(writeMask != nullptr && !(writeMask->*section).IsNull() ? (writeMask->*section).Get() : nullptr),
+          writeCount(writeMask != nullptr ? writeMask->*count : 0), everySlot(writeMask == nullptr),
+          mask(!(resultMask.*resultSection).IsNull() ? (resultMask.*resultSection).Get() : nullptr), maskCount(resultMask.*resultCount)
+    {
+    }
+    bool Writes(uint32_t slot) const { return everySlot || (slot < writeCount && write != nullptr && write[slot]); }
+    void Set(uint32_t slot, bool value) const
+    {
+        if (slot < maskCount && mask != nullptr)
+            mask[slot] = value;
+    }
+};
+
+// Positions or scales: a bound slot takes its three clip values (w 0).
+void ReadVectors(const int16_t* __restrict table, const float* __restrict v, float3* result, uint32_t count,
+                 const float3* defaults, uint32_t defaultCount, const SlotPointers slots, bool defaultFlag)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!slots.Writes(i))
+            continue;
+        const int32_t index = table != nullptr ? table[i] : -1;
+        if (index >= 0)
+            result[i] = float3(v[index], v[index + 1], v[index + 2], 0.0f);
+        else if (defaults != nullptr && i < defaultCount)
+            result[i] = defaults[i];
+        slots.Set(i, index >= 0 || defaultFlag);
+    }
+}
+} // namespace
+
 void ReadClipValues(const ValueArray* defaults, const float* v, const ClipValueBindings& b, uint32_t lookupStride, ValueArray& result,
                     ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* writeMask)
 {
-    for (uint32_t i = 0; i < result.m_PositionCount; ++i)
-        if (Writes(writeMask, &ValueArrayMask::m_PositionValues, &ValueArrayMask::m_PositionCount, i))
-            ReadPosition(i, defaults, v, b, result, mask, defaultFlag);
+    ReadVectors(b.positionIndex, v, result.m_PositionValues.Get(), result.m_PositionCount,
+                defaults != nullptr ? defaults->m_PositionValues.Get() : nullptr, defaults != nullptr ? defaults->m_PositionCount : 0,
+                SlotPointers(writeMask, &ValueArrayMask::m_PositionValues, &ValueArrayMask::m_PositionCount, mask,
+                             &ValueArrayMask::m_PositionValues, &ValueArrayMask::m_PositionCount),
+                defaultFlag);
     for (uint32_t i = 0; i < result.m_QuaternionCount; ++i)
         if (Writes(writeMask, &ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_QuaternionCount, i))
             ReadRotation(i, defaults, v, b, result, mask, defaultFlag);
-    for (uint32_t i = 0; i < result.m_ScaleCount; ++i)
-        if (Writes(writeMask, &ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_ScaleCount, i))
-            ReadScale(i, defaults, v, b, result, mask, defaultFlag);
+    ReadVectors(b.scaleIndex, v, result.m_ScaleValues.Get(), result.m_ScaleCount,
+                defaults != nullptr ? defaults->m_ScaleValues.Get() : nullptr, defaults != nullptr ? defaults->m_ScaleCount : 0,
+                SlotPointers(writeMask, &ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_ScaleCount, mask, &ValueArrayMask::m_ScaleValues,
+                             &ValueArrayMask::m_ScaleCount),
+                defaultFlag);
     for (uint32_t i = 0; i < result.m_IntCount; ++i)
     {
         const int32_t index = IndexOf(b.intIndex, i);
         if (index >= 0)
-        {
-            if (b.intLookupFlag != nullptr && b.intLookupFlag[i] != 0 && b.lookupTable != nullptr)
-            {
-                int32_t entry;
-                std::memcpy(&entry, b.lookupTable + size_t(uint32_t(v[index])) * lookupStride, 4);
-                result.m_IntValues[i] = entry;
-            }
-            else
-                result.m_IntValues[i] = int32_t(v[index]);
-        }
+            result.m_IntValues[i] = ReadClipInt(v, b, lookupStride, index, i);
         else if (defaults != nullptr && i < defaults->m_IntCount)
             result.m_IntValues[i] = defaults->m_IntValues[i];
         SetMask(mask.m_IntValues, mask.m_IntCount, i, index >= 0 || defaultFlag);

@@ -48,6 +48,13 @@ inline float4 EulerRadiansToQuaternion(float x, float y, float z, int order)
 // squared length is at most 1e-30.
 float4 NormalizedClipRotation(const float* values);
 
+// The rotation of a slot from the clip values by the rule above; false (and
+// the rotation left) when the slot has no rotation curves.
+bool ReadClipRotation(const float* clipValues, const ClipValueBindings& bindings, uint32_t slot, float4& rotation);
+// The int of a bound slot whose first clip value is at index: through the
+// lookup table when the slot is flagged, else the value toward zero.
+int32_t ReadClipInt(const float* clipValues, const ClipValueBindings& bindings, uint32_t lookupStride, int32_t index, uint32_t slot);
+
 // Fills positions, rotations, scales, ints and floats of the result (bools
 // are left): a bound slot takes the clip value and a true mask entry, an
 // unbound one the defaults' slot (when there are defaults) and the default
@@ -58,6 +65,18 @@ void ReadClipValues(const ValueArray* defaults, const float* clipValues, const C
                     ValueArray& result, ValueArrayMask& resultMask, bool defaultFlag, const ValueArrayMask* writeMask);
 void ReadClipFloatValues(const ValueArray* defaults, const float* clipValues, const ClipValueBindings& bindings, ValueArray& result,
                          ValueArrayMask& resultMask, bool defaultFlag, const ValueArrayMask* writeMask);
+// ReadClipValues into a scratch state followed by ValueArrayAccumulate of
+// that state into the destination, in one pass and without the scratch: the
+// same values, masks and weight sums to the bit. Only for a write mask that
+// lets every slot through (see ValueArrayMaskLetsEverySlotThrough) and for
+// defaults that cover every slot of the destination; answers false and
+// changes nothing when the defaults do not.
+bool AccumulateClipValues(const ValueArray& defaults, const float* clipValues, const ClipValueBindings& bindings, uint32_t lookupStride,
+                          bool defaultFlag, ValueArray& destination, ValueArrayMask& touched, ValueArrayWeights& weights, float weight);
+// Whether a write mask (null: every slot) lets every position, rotation,
+// scale and float slot of the values through.
+bool ValueArrayMaskLetsEverySlotThrough(const ValueArrayMask* writeMask, const ValueArray& values);
+
 // The same rules for three slots (-1 skips one), without a write mask.
 void ReadClipRootValues(int32_t positionSlot, int32_t rotationSlot, int32_t scaleSlot, const ValueArray* defaults, const float* clipValues,
                         const ClipValueBindings& bindings, ValueArray& result, ValueArrayMask& resultMask, bool defaultFlag);

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/Data/BlobMath.h"
+#include "Runtime/Animation/Data/ClipValues.h"
 #include "Runtime/Animation/Data/ValueArray.h"
 
 // The combining steps of mixers and layers, per element: accumulate (weighted
@@ -257,6 +258,97 @@ void ValueArrayAccumulateFloats(const ValueArray& source, const ValueArrayMask& 
                                 ValueArrayWeights& weights, float weight)
 {
     AccumulateFloats(source, mask, destination, touched, weights, weight);
+}
+
+namespace
+{
+// One position or scale kind read from the clip (or the defaults) and added
+// straight in, as ReadClipValues and ValueArrayAccumulate do one after the
+// other.
+void AccumulateClipVectors(const int16_t* __restrict table, const float* __restrict v, const float4* defaults, bool defaultFlag,
+                           float4* destination, bool* __restrict touched, float* __restrict weightSums, uint32_t count, float weight)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int32_t index = table != nullptr ? table[i] : -1;
+        if (index < 0 && !defaultFlag)
+            continue;
+        const float4 value = index >= 0 ? float4(v[index], v[index + 1], v[index + 2], 0.0f) : defaults[i];
+        AccumulateVector(value, destination[i], touched[i], weightSums[i], weight);
+    }
+}
+
+bool Covers(uint32_t defaults, uint32_t destination)
+{
+    return defaults >= destination;
+}
+} // namespace
+
+bool ValueArrayMaskLetsEverySlotThrough(const ValueArrayMask* writeMask, const ValueArray& values)
+{
+    if (writeMask == nullptr)
+        return true;
+    const auto through = [](const OffsetPtr<bool>& entries, uint32_t count, uint32_t needed) {
+        return needed == 0 || (count >= needed && !entries.IsNull() && AllSet(entries.Get(), needed));
+    };
+    return through(writeMask->m_PositionValues, writeMask->m_PositionCount, values.m_PositionCount) &&
+           through(writeMask->m_QuaternionValues, writeMask->m_QuaternionCount, values.m_QuaternionCount) &&
+           through(writeMask->m_ScaleValues, writeMask->m_ScaleCount, values.m_ScaleCount) &&
+           through(writeMask->m_FloatValues, writeMask->m_FloatCount, values.m_FloatCount);
+}
+
+bool AccumulateClipValues(const ValueArray& defaults, const float* v, const ClipValueBindings& b, uint32_t lookupStride, bool defaultFlag,
+                          ValueArray& destination, ValueArrayMask& touched, ValueArrayWeights& weights, float weight)
+{
+    if (!Covers(defaults.m_PositionCount, destination.m_PositionCount) || !Covers(defaults.m_QuaternionCount, destination.m_QuaternionCount) ||
+        !Covers(defaults.m_ScaleCount, destination.m_ScaleCount) || !Covers(defaults.m_FloatCount, destination.m_FloatCount) ||
+        !Covers(defaults.m_IntCount, destination.m_IntCount))
+        return false;
+    AccumulateClipVectors(b.positionIndex, v, defaults.m_PositionValues.Get(), defaultFlag, destination.m_PositionValues.Get(),
+                          touched.m_PositionValues.Get(), weights.m_PositionValues.Get(), destination.m_PositionCount, weight);
+    {
+        const float4* from = defaults.m_QuaternionValues.Get();
+        float4* to = destination.m_QuaternionValues.Get();
+        bool* written = touched.m_QuaternionValues.Get();
+        float* sums = weights.m_QuaternionValues.Get();
+        for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i)
+        {
+            float4 rotation;
+            const bool bound = ReadClipRotation(v, b, i, rotation);
+            if (!bound && !defaultFlag)
+                continue;
+            AccumulateRotation(bound ? rotation : from[i], to[i], written[i], sums[i], weight);
+        }
+    }
+    AccumulateClipVectors(b.scaleIndex, v, defaults.m_ScaleValues.Get(), defaultFlag, destination.m_ScaleValues.Get(),
+                          touched.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), destination.m_ScaleCount, weight);
+    {
+        const float* from = defaults.m_FloatValues.Get();
+        float* to = destination.m_FloatValues.Get();
+        bool* written = touched.m_FloatValues.Get();
+        float* sums = weights.m_FloatValues.Get();
+        for (uint32_t i = 0; i < destination.m_FloatCount; ++i)
+        {
+            const int32_t index = b.floatIndex != nullptr ? b.floatIndex[i] : -1;
+            if (index < 0 && !defaultFlag)
+                continue;
+            AccumulateFloat(index >= 0 ? v[index] : from[i], to[i], written[i], sums[i], weight);
+        }
+    }
+    {
+        const int32_t* from = defaults.m_IntValues.Get();
+        int32_t* to = destination.m_IntValues.Get();
+        bool* written = touched.m_IntValues.Get();
+        float* sums = weights.m_IntValues.Get();
+        for (uint32_t i = 0; i < destination.m_IntCount; ++i)
+        {
+            const int32_t index = b.intIndex != nullptr ? b.intIndex[i] : -1;
+            if (index < 0 && !defaultFlag)
+                continue;
+            AccumulateInt(index >= 0 ? ReadClipInt(v, b, lookupStride, index, i) : from[i], to[i], written[i], sums[i], weight);
+        }
+    }
+    return true;
 }
 
 void ValueArrayComplete(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights, ValueArray& destination)

@@ -421,6 +421,24 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationEvalConstant& consta
     m_MotionDone = false;
 }
 
+bool AnimationClipPlayable::AccumulateAnimation(const AnimationEvalConstant& constant, const AnimationEvalInput& input,
+                                                AnimationEvalOutput& scratch, AnimationEvalState& sums, ValueArrayWeights& weights,
+                                                float weight)
+{
+    if (m_ClipConstant == nullptr || constant.isHuman || input.additive || (m_ClipConstant->m_LoopTime && m_ClipConstant->m_LoopBlend))
+        return false;
+    const ValueArray* fallback = !m_WriteDefaultValues && input.keptValues != nullptr ? input.keptValues : constant.defaultValues;
+    if (fallback == nullptr)
+        return false;
+    if (!m_MotionDone)
+        ProcessMotion(constant, input, scratch);
+    if (!AccumulateClipValues(*fallback, m_ClipOutput->values, m_ClipBinding->m_Bindings, kClipSetLookupStride, !m_WriteDefaultValues,
+                              *sums.values, *sums.valueMask, weights, weight))
+        return false;
+    m_MotionDone = false;
+    return true;
+}
+
 void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& events, float weight)
 {
     if (m_Clip != nullptr && m_ClipConstant != nullptr && !m_Clip->GetEvents().empty())

@@ -36,6 +36,9 @@ public:
 
     void ProcessMotion(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     void ProcessAnimation(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
+    // For a bound clip that is neither additive nor loop-blended.
+    bool AccumulateAnimation(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& scratch,
+                             AnimationEvalState& sums, gestalo::ValueArrayWeights& weights, float weight) override;
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
     void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& events, float weight) override;
     void CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables) override;

@@ -2,11 +2,13 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Data/ClipValues.h"
 #include "Runtime/Animation/Data/StateMachine.h"
 #include "Runtime/Animation/Humanoid/HumanPoseOps.h"
 #include "Runtime/Animation/Humanoid/MotionDelta.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Director/Core/PlayableTraversal.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 
 using namespace gestalo;
@@ -112,12 +114,19 @@ void AnimationMixerPlayable::Mix(Pass pass, const AnimationEvalConstant& constan
     ClearValueArrayWeights(*m_Weights);
     ValueArrayMaskClear(*m_Scratch->valueMask);
     float sum = 0.0f;
+    // Clip inputs of a generic layout add their values straight into the
+    // sums when every slot may be written.
+    const bool direct = pass == Pass::kAnimation && !constant.isHuman && output.state->values != nullptr &&
+                        ValueArrayMaskLetsEverySlotThrough(input.valueMask, *m_Scratch->values);
     for (size_t j = 0; j < m_ActiveInputs.size(); ++j)
     {
         AnimationEvalOutput scratch;
         scratch.state = m_Scratch;
-        run(*m_ActiveInputs[j], scratch);
-        Add(pass, constant, input, output, scratch, m_ActiveWeights[j]);
+        if (!direct || !m_ActiveInputs[j]->AccumulateAnimation(constant, input, scratch, *output.state, *m_Weights, m_ActiveWeights[j]))
+        {
+            run(*m_ActiveInputs[j], scratch);
+            Add(pass, constant, input, output, scratch, m_ActiveWeights[j]);
+        }
         sum += m_ActiveWeights[j];
     }
     End(pass, constant, input, output, sum);
@@ -237,9 +246,19 @@ int AnimationBlendTreePlayable::GetClipInputCount() const
 
 AnimationClipPlayable* AnimationBlendTreePlayable::GetClipInput(int index) const
 {
-    if (index < 0 || index >= GetInputCount())
+    const int count = GetInputCount();
+    if (index < 0 || index >= count)
         return nullptr;
-    return dynamic_cast<AnimationClipPlayable*>(GetInput(index).playable);
+    const uint32_t generation = GetPlayableTopologyGeneration();
+    if (!m_ClipInputsKnown || generation != m_ClipInputsGeneration || m_ClipInputs.size() != size_t(count))
+    {
+        m_ClipInputs.resize_uninitialized(size_t(count));
+        for (int k = 0; k < count; ++k)
+            m_ClipInputs[size_t(k)] = dynamic_cast<AnimationClipPlayable*>(GetInput(k).playable);
+        m_ClipInputsGeneration = generation;
+        m_ClipInputsKnown = true;
+    }
+    return m_ClipInputs[size_t(index)];
 }
 
 void CreateClipPlayablesForBlendTree(AnimationBlendTreePlayable& tree, PlayableGraph& graph, DirectorManager& manager, int count)

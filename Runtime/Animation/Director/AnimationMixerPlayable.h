@@ -19,7 +19,9 @@ using ClipSet = gestalo::ControllerClipBindings;
 // positive (and whose delay has run out) into a scratch state and adds the
 // results by weight, filling weight missing up to 1 from the default values
 // (none for an additive input). A single input of weight exactly 1 evaluates
-// straight into the mixer's output.
+// straight into the mixer's output; in the value pass a clip input adds its
+// values straight into the sums when it can (AccumulateAnimation), with the
+// same result.
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
@@ -78,6 +80,13 @@ private:
     float m_StateSpeed = 1.0f;
     uint32_t m_LeafCount = 0;
     const gestalo::StateMachineMemory* m_StateMachine = nullptr;
+    // Each input as a clip playable (null for any other), found again only
+    // when the playables' topology count has moved since (a connection, a
+    // count or a playable's end), so that the per-frame passes need no cast.
+    // Read and refreshed by the one evaluation of the tree at a time.
+    mutable dynamic_array<AnimationClipPlayable*> m_ClipInputs{kMemAnimation};
+    mutable uint32_t m_ClipInputsGeneration = 0;
+    mutable bool m_ClipInputsKnown = false;
 
     friend void BlendTreeAssignLeaves(AnimationBlendTreePlayable& tree, const gestalo::BlendTreeConstant* constant,
                                       const gestalo::StateConstant* state, const ClipSet* clips);

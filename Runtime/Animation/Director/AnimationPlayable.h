@@ -43,6 +43,18 @@ public:
     virtual void BindEvaluationContext(const AnimationEvalConstant& constant) { AllocateEvaluationMemory(constant); }
     virtual void ProcessMotion(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output);
     virtual void ProcessAnimation(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output);
+    // The animation pass added by weight straight into a mixer's sums (the
+    // touched mask in sums.valueMask, the weight sums in weights), the same
+    // to the bit as ProcessAnimation into the scratch followed by the
+    // mixer's accumulate; the motion pass, if it has not run, still runs
+    // into the scratch. For a generic layout and a write mask that lets
+    // every slot through. False when the playable cannot: the caller then
+    // runs ProcessAnimation.
+    virtual bool AccumulateAnimation(const AnimationEvalConstant&, const AnimationEvalInput&, AnimationEvalOutput&, AnimationEvalState&,
+                                     gestalo::ValueArrayWeights&, float)
+    {
+        return false;
+    }
     virtual void CollectAnimationClips(dynamic_array<AnimationClip*>& clips);
     virtual void FinishEvaluation(const AnimationEvalConstant& constant, AnimationEvalState& state);
     virtual void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& events, float weight);

@@ -1,9 +1,11 @@
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Data/ClipValues.h"
 #include "Runtime/Animation/Data/PolynomialSine.h"
+#include "Runtime/Animation/Data/Tests/BlobTestSupport.h"
 
 using namespace gestalo;
 
@@ -225,4 +227,177 @@ TEST(ClipValues, DeltaValuesComeFromTheConstant)
     EXPECT_EQ(e.t.x, 10.0f);
     EXPECT_EQ(s.q.w, 1.0f);
     EXPECT_EQ(s.s.w, 1.0f);
+}
+
+namespace
+{
+// Three slots of each kind; per kind one slot bound, one bound another way
+// (a quaternion beside Euler angles, a lookup int beside a plain one) and one
+// unbound, so that each slot takes a different rule.
+struct ThreeSlotsEach
+{
+    blobtest::CountingAllocator allocator;
+    ValueArrayConstant* constant = blobtest::MakeConstant(
+        allocator, {{1, kPositionValue, 0}, {2, kPositionValue, 1}, {3, kPositionValue, 2}, {4, kRotationValue, 0}, {5, kRotationValue, 1},
+                    {6, kRotationValue, 2}, {7, kScaleValue, 0}, {8, kScaleValue, 1}, {9, kScaleValue, 2}, {10, kFloatValue, 0},
+                    {11, kFloatValue, 1}, {12, kFloatValue, 2}, {13, kIntValue, 0}, {14, kIntValue, 1}, {15, kIntValue, 2}});
+    const int16_t positions[3] = {0, -1, 3};
+    const int16_t quaternions[3] = {6, -1, -1};
+    const int16_t eulers[3] = {-1, 10, -1};
+    const int16_t orders[3] = {0, 4, 0};
+    const int16_t scales[3] = {-1, 13, 16};
+    const int16_t floats[3] = {19, -1, 20};
+    const int16_t ints[3] = {21, 22, -1};
+    const uint16_t lookups[3] = {1, 0, 0};
+    const int32_t table[4] = {40, 41, 42, 43};
+    ClipValueBindings bindings;
+
+    ThreeSlotsEach()
+    {
+        bindings.positionIndex = positions;
+        bindings.quaternionIndex = quaternions;
+        bindings.eulerIndex = eulers;
+        bindings.rotationOrder = orders;
+        bindings.scaleIndex = scales;
+        bindings.floatIndex = floats;
+        bindings.intIndex = ints;
+        bindings.intLookupFlag = lookups;
+        bindings.lookupTable = reinterpret_cast<const uint8_t*>(table);
+    }
+    ValueArray* Values() { return CreateValueArray(constant, allocator); }
+    ValueArrayMask* Mask() { return CreateValueArrayMask(constant, allocator); }
+    ValueArrayWeights* Weights() { return CreateValueArrayWeights(constant, allocator); }
+};
+
+// The clip's values for one input: odd thirds, a quaternion of length 2 and
+// against the identity's hemisphere for the second input.
+void FillClip(float* clip, int input)
+{
+    for (int k = 0; k < 23; ++k)
+        clip[k] = float(k + 1) / 3.0f + float(input);
+    const float q[4] = {0.2f, -0.4f, 1.0f, input == 0 ? 1.6f : -1.6f};
+    std::memcpy(clip + 6, q, sizeof(q));
+    clip[21] = float(input + 1);
+    clip[22] = -2.7f - float(input);
+}
+
+template <class T> bool SameBytes(const T* a, const T* b, uint32_t count)
+{
+    return count == 0 || std::memcmp(a, b, sizeof(T) * count) == 0;
+}
+} // namespace
+
+TEST(ClipValues, AccumulatingStraightIntoTheSumsGivesTheBitsOfReadingIntoAScratchAndAccumulatingIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool defaultFlag;
+        // The destination already holds a first input's sums.
+        bool afterAnotherInput;
+        float weights[2];
+    };
+    const Case cases[] = {
+        {"unbound slots take the defaults", true, false, {0.3f, 0.45f}},
+        {"unbound slots are left out", false, false, {0.3f, 0.45f}},
+        {"added to the sums of an earlier input", true, true, {0.7f, 0.1f}},
+        {"left out after an earlier input", false, true, {0.25f, 0.6f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ThreeSlotsEach f;
+        ValueArray* defaults = f.Values();
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            defaults->m_PositionValues[i] = float3(5.0f + float(i), -1.0f, 0.5f, 0.25f);
+            defaults->m_QuaternionValues[i] = float4(0.0f, 0.6f, 0.0f, -0.8f);
+            defaults->m_ScaleValues[i] = float3(1.5f, 1.5f, 1.5f, 0.0f);
+            defaults->m_FloatValues[i] = 7.0f + float(i);
+            defaults->m_IntValues[i] = 3 + int32_t(i);
+        }
+        ValueArray* scratch = f.Values();
+        ValueArrayMask* scratchMask = f.Mask();
+        ValueArray* expected = f.Values();
+        ValueArrayMask* expectedTouched = f.Mask();
+        ValueArrayWeights* expectedWeights = f.Weights();
+        ValueArray* actual = f.Values();
+        ValueArrayMask* actualTouched = f.Mask();
+        ValueArrayWeights* actualWeights = f.Weights();
+        ValueArrayMask* every = f.Mask();
+        ValueArrayMaskSetAll(*every, true);
+        if (c.afterAnotherInput)
+        {
+            ValueArray* earlier = f.Values();
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                earlier->m_PositionValues[i] = float3(-2.0f, 4.0f, float(i), 0.0f);
+                earlier->m_QuaternionValues[i] = float4(0.0f, 0.0f, -0.6f, 0.8f);
+                earlier->m_FloatValues[i] = -3.0f;
+                earlier->m_IntValues[i] = 9;
+            }
+            ValueArrayAccumulate(*earlier, *every, *expected, *expectedTouched, *expectedWeights, 0.2f);
+            ValueArrayAccumulate(*earlier, *every, *actual, *actualTouched, *actualWeights, 0.2f);
+        }
+        for (int input = 0; input < 2; ++input)
+        {
+            float clip[23];
+            FillClip(clip, input);
+            ReadClipValues(defaults, clip, f.bindings, 4, *scratch, *scratchMask, c.defaultFlag, every);
+            ValueArrayAccumulate(*scratch, *scratchMask, *expected, *expectedTouched, *expectedWeights, c.weights[input]);
+            ASSERT_TRUE(AccumulateClipValues(*defaults, clip, f.bindings, 4, c.defaultFlag, *actual, *actualTouched, *actualWeights,
+                                             c.weights[input]));
+        }
+        // Each rule reached a slot (the sums are not trivially equal).
+        EXPECT_EQ(actualTouched->m_PositionValues[1], c.defaultFlag || c.afterAnotherInput);
+        EXPECT_NE(actual->m_QuaternionValues[1].y, 0.0f);
+        // The lookup int of the heaviest input: table entries 41 and 42.
+        const int32_t heaviest = c.weights[1] > c.weights[0] && c.weights[1] > 0.2f ? 42 : c.weights[0] > 0.2f ? 41 : 9;
+        EXPECT_EQ(actual->m_IntValues[0], heaviest);
+        EXPECT_TRUE(SameBytes(expected->m_PositionValues.Get(), actual->m_PositionValues.Get(), 3));
+        EXPECT_TRUE(SameBytes(expected->m_QuaternionValues.Get(), actual->m_QuaternionValues.Get(), 3));
+        EXPECT_TRUE(SameBytes(expected->m_ScaleValues.Get(), actual->m_ScaleValues.Get(), 3));
+        EXPECT_TRUE(SameBytes(expected->m_FloatValues.Get(), actual->m_FloatValues.Get(), 3));
+        EXPECT_TRUE(SameBytes(expected->m_IntValues.Get(), actual->m_IntValues.Get(), 3));
+        for (auto section : {&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_ScaleValues,
+                             &ValueArrayMask::m_FloatValues, &ValueArrayMask::m_IntValues})
+            EXPECT_TRUE(SameBytes((expectedTouched->*section).Get(), (actualTouched->*section).Get(), 3));
+        for (auto section : {&ValueArrayWeights::m_PositionValues, &ValueArrayWeights::m_QuaternionValues, &ValueArrayWeights::m_ScaleValues,
+                             &ValueArrayWeights::m_FloatValues, &ValueArrayWeights::m_IntValues})
+            EXPECT_TRUE(SameBytes((expectedWeights->*section).Get(), (actualWeights->*section).Get(), 3));
+    }
+}
+
+TEST(ClipValues, StraightAccumulationOnlyWhereEverySlotMayBeWrittenAndHasADefault)
+{
+    ThreeSlotsEach f;
+    ValueArray* values = f.Values();
+    ValueArrayMask* write = f.Mask();
+    EXPECT_TRUE(ValueArrayMaskLetsEverySlotThrough(nullptr, *values));
+    EXPECT_FALSE(ValueArrayMaskLetsEverySlotThrough(write, *values));
+    ValueArrayMaskSetAll(*write, true);
+    EXPECT_TRUE(ValueArrayMaskLetsEverySlotThrough(write, *values));
+    // Ints are always written; one held-back slot of any other kind is enough.
+    write->m_IntValues[1] = false;
+    EXPECT_TRUE(ValueArrayMaskLetsEverySlotThrough(write, *values));
+    for (OffsetPtr<bool> ValueArrayMask::*section : {&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_QuaternionValues,
+                                                       &ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_FloatValues})
+    {
+        (write->*section)[2] = false;
+        EXPECT_FALSE(ValueArrayMaskLetsEverySlotThrough(write, *values));
+        (write->*section)[2] = true;
+    }
+
+    // Defaults with fewer slots than the destination: nothing is touched.
+    ValueArrayConstant* shorter = blobtest::MakeConstant(f.allocator, {{1, kPositionValue, 0}, {2, kPositionValue, 1}, {3, kPositionValue, 2},
+                                                                      {4, kRotationValue, 2}, {7, kScaleValue, 2}, {10, kFloatValue, 1},
+                                                                      {13, kIntValue, 2}});
+    ValueArray* defaults = CreateValueArray(shorter, f.allocator);
+    ValueArrayMask* touched = f.Mask();
+    ValueArrayWeights* weights = f.Weights();
+    float clip[23];
+    FillClip(clip, 0);
+    EXPECT_FALSE(AccumulateClipValues(*defaults, clip, f.bindings, 4, true, *values, *touched, *weights, 0.5f));
+    EXPECT_FALSE(touched->m_PositionValues[0]);
+    EXPECT_EQ(weights->m_PositionValues[0], 0.0f);
 }

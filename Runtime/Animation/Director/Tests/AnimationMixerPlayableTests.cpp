@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -154,6 +155,154 @@ TEST_F(MixerTest, TwoInputsBlendByWeightAndAllZeroClearsTheMaskAndTheMotion)
     EXPECT_FALSE(m_State->valueMask->m_PositionValues[0]);
 }
 
+// A clip playable that always takes the scratch form: evaluated into the
+// mixer's scratch state and accumulated from there.
+class ScratchFormClipPlayable : public AnimationClipPlayable
+{
+public:
+    bool AccumulateAnimation(const AnimationEvalConstant&, const AnimationEvalInput&, AnimationEvalOutput&, AnimationEvalState&,
+                             ValueArrayWeights&, float) override
+    {
+        return false;
+    }
+};
+
+TEST(MixerClipInputs, AddedStraightIntoTheSumsTheyGiveTheBitsOfTheScratchForm)
+{
+    EnsureAnimationClassesForTests();
+    InitializeMuscleCurveTable();
+    memory::HeapAllocator allocator(kMemAnimation);
+    // Three clips over different bones, so that each leaves slots unbound
+    // that another animates: "Hips" position, "Spine" position and rotation,
+    // "Spine" and "Head" scales.
+    std::vector<AnimationClip*> clips;
+    dynamic_array<Object*> list(kMemTempAlloc);
+    for (int k = 0; k < 3; ++k)
+    {
+        AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+        if (k == 0)
+            clip->AddPositionCurve(Ramp(Vector3f(1.0f, -2.0f, 0.5f)), "Hips");
+        if (k == 1)
+        {
+            clip->AddPositionCurve(Ramp(Vector3f(0.3f, 0.7f, -1.1f)), "Spine");
+            AnimationCurveQuaternion rotation;
+            KeyframeQuaternion key;
+            key.value = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+            rotation.AddKey(key);
+            key.time = 1.0f;
+            key.value = Quaternionf(0.0f, 0.6f, 0.0f, 0.8f);
+            rotation.AddKey(key);
+            clip->AddRotationCurve(rotation, "Spine");
+        }
+        if (k == 2)
+        {
+            clip->AddScaleCurve(Ramp(Vector3f(2.0f, 2.0f, 2.0f)), "Spine");
+            clip->AddScaleCurve(Ramp(Vector3f(0.5f, 1.5f, 1.0f)), "Head");
+        }
+        clip->GenerateMuscleClip();
+        clips.push_back(clip);
+        list.push_back(clip);
+    }
+    ClipSetBindings* bindings = CreateClipSetBindingsForClips(list, allocator);
+    const ValueArrayConstant* layout = bindings->clipSet->m_Values;
+    ValueArray* defaults = CreateValueArray(layout, allocator);
+    ValueArray* kept = CreateValueArray(layout, allocator);
+    for (uint32_t i = 0; i < defaults->m_PositionCount; ++i)
+    {
+        defaults->m_PositionValues[i] = float3(9.0f, 8.0f, 7.0f);
+        kept->m_PositionValues[i] = float3(-4.0f, 0.25f, 3.0f);
+    }
+    for (uint32_t i = 0; i < defaults->m_QuaternionCount; ++i)
+    {
+        defaults->m_QuaternionValues[i] = float4(0.0f, 0.0f, 0.6f, 0.8f);
+        kept->m_QuaternionValues[i] = float4(0.0f, 0.0f, -0.6f, -0.8f);
+    }
+    for (uint32_t i = 0; i < defaults->m_ScaleCount; ++i)
+    {
+        defaults->m_ScaleValues[i] = float3(1.0f, 1.0f, 1.0f);
+        kept->m_ScaleValues[i] = float3(3.0f, 3.0f, 3.0f);
+    }
+    ValueArrayMask* every = CreateValueArrayMask(layout, allocator);
+    ValueArrayMaskSetAll(*every, true);
+    AnimationEvalConstant constant;
+    constant.valueLayout = layout;
+    constant.defaultValues = defaults;
+    constant.bindings = bindings;
+
+    struct Side
+    {
+        std::unique_ptr<AnimationMixerPlayable> mixer = std::make_unique<AnimationMixerPlayable>();
+        std::vector<std::unique_ptr<AnimationClipPlayable>> leaves;
+        AnimationEvalState* state = nullptr;
+    };
+    Side sides[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            if (s == 0)
+                sides[s].leaves.push_back(std::make_unique<AnimationClipPlayable>());
+            else
+                sides[s].leaves.push_back(std::make_unique<ScratchFormClipPlayable>());
+            sides[s].leaves.back()->SetClip(clips[k]);
+            // The middle clip keeps what its unanimated slots had.
+            sides[s].leaves.back()->SetWriteDefaultValues(k != 1);
+            ASSERT_TRUE(ConnectPlayables(sides[s].leaves.back().get(), sides[s].mixer.get(), 0, -1));
+        }
+        RefreshEvaluationMemory(*sides[s].mixer, constant);
+        sides[s].state = CreateAnimationEvalState(layout, false, false, allocator);
+    }
+    const float weights[][3] = {{0.2f, 0.5f, 0.3f}, {0.6f, 0.0f, 0.15f}, {0.0f, 0.9f, 0.0f}, {0.45f, 0.45f, 0.45f}};
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        for (Side& side : sides)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                side.leaves[k]->SetTime(0.13 * frame + 0.05 * k);
+                side.mixer->SetInputWeight(k, weights[frame % 4][k]);
+            }
+            AnimationEvalInput input;
+            input.valueMask = every;
+            input.floatValues = frame % 2 == 1;
+            input.keptValues = kept;
+            AnimationEvalOutput output;
+            output.state = side.state;
+            // Every other frame the motion pass runs first, as an animator runs it.
+            if (frame % 2 == 0)
+                side.mixer->ProcessMotion(constant, input, output);
+            side.mixer->ProcessAnimation(constant, input, output);
+        }
+        const ValueArray& direct = *sides[0].state->values;
+        const ValueArray& scratch = *sides[1].state->values;
+        ASSERT_GT(direct.m_PositionCount, 1u);
+        EXPECT_EQ(std::memcmp(direct.m_PositionValues.Get(), scratch.m_PositionValues.Get(), sizeof(float3) * direct.m_PositionCount), 0);
+        EXPECT_EQ(std::memcmp(direct.m_QuaternionValues.Get(), scratch.m_QuaternionValues.Get(), sizeof(float4) * direct.m_QuaternionCount),
+                  0);
+        EXPECT_EQ(std::memcmp(direct.m_ScaleValues.Get(), scratch.m_ScaleValues.Get(), sizeof(float3) * direct.m_ScaleCount), 0);
+        const ValueArrayMask& directMask = *sides[0].state->valueMask;
+        const ValueArrayMask& scratchMask = *sides[1].state->valueMask;
+        EXPECT_EQ(std::memcmp(directMask.m_PositionValues.Get(), scratchMask.m_PositionValues.Get(), directMask.m_PositionCount), 0);
+        EXPECT_EQ(std::memcmp(directMask.m_ScaleValues.Get(), scratchMask.m_ScaleValues.Get(), directMask.m_ScaleCount), 0);
+    }
+    // The kept values reached the blend (the middle clip's unanimated slots).
+    EXPECT_NE(sides[0].state->values->m_PositionValues[0].x, 9.0f);
+
+    for (Side& side : sides)
+    {
+        side.leaves.clear();
+        side.mixer.reset();
+        DestroyAnimationEvalState(side.state, allocator);
+    }
+    DestroyValueArrayMask(every, allocator);
+    allocator.Deallocate(kept);
+    allocator.Deallocate(defaults);
+    DestroyClipSetBindings(bindings, allocator);
+    for (AnimationClip* clip : clips)
+        Object::DeleteInstance(clip);
+}
+
 struct TreeConstant
 {
     memory::ChainedAllocator allocator{4096, kMemAnimation};
@@ -259,5 +408,41 @@ TEST_F(MixerTest, ABlendTreeAssignsItsLeavesAndLeavesFurtherClipInputsEmpty)
 
     DestroyBlendTreeOutput(output, m_Allocator);
     DestroyBlendTreeWorkspace(workspace, m_Allocator);
+}
+TEST_F(MixerTest, ATreesClipInputsFollowEveryConnectionMadeBrokenOrEndedBetweenLookUps)
+{
+    MakeClips(1);
+    m_Tree = std::make_unique<AnimationBlendTreePlayable>();
+    for (int k = 0; k < 2; ++k)
+    {
+        m_Leaves.push_back(std::make_unique<AnimationClipPlayable>());
+        ASSERT_TRUE(ConnectPlayables(m_Leaves.back().get(), m_Tree.get(), 0, -1));
+    }
+    EXPECT_EQ(m_Tree->GetClipInput(0), m_Leaves[0].get());
+    EXPECT_EQ(m_Tree->GetClipInput(1), m_Leaves[1].get());
+    EXPECT_EQ(m_Tree->GetClipInputCount(), 2);
+
+    // Another clip playable on input 1.
+    auto other = std::make_unique<AnimationClipPlayable>();
+    DisconnectInput(m_Tree.get(), 1);
+    EXPECT_EQ(m_Tree->GetClipInput(1), nullptr);
+    ASSERT_TRUE(ConnectPlayables(other.get(), m_Tree.get(), 0, 1));
+    EXPECT_EQ(m_Tree->GetClipInput(1), other.get());
+
+    // A playable of another type on input 1 is no clip input, and a third
+    // input counts once it is there.
+    auto pose = std::make_unique<AnimationMixerPlayable>();
+    DisconnectInput(m_Tree.get(), 1);
+    ASSERT_TRUE(ConnectPlayables(pose.get(), m_Tree.get(), 0, 1));
+    EXPECT_EQ(m_Tree->GetClipInput(1), nullptr);
+    EXPECT_EQ(m_Tree->GetClipInputCount(), 1);
+    ASSERT_TRUE(ConnectPlayables(other.get(), m_Tree.get(), 0, -1));
+    EXPECT_EQ(m_Tree->GetClipInput(2), other.get());
+    EXPECT_EQ(m_Tree->GetClipInputCount(), 3);
+
+    // A clip playable that ends leaves its input empty.
+    other.reset();
+    EXPECT_EQ(m_Tree->GetClipInput(2), nullptr);
+    EXPECT_EQ(m_Tree->GetClipInput(0), m_Leaves[0].get());
 }
 } // namespace mixer_tests
