@@ -39,9 +39,9 @@ ScriptingObjectRef GetOrCreateScriptingWrapper(Object* native);
 ScriptingObjectRef BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* native);
 
 // The native object behind the managed reference at `reference`; raises
-// System.NullReferenceException with an empty message (and does not return)
-// when the reference is null or its native object is gone.
-// Its raise, out of line.
+// System.NullReferenceException with an empty message (and does not return),
+// through RaiseNativeObjectMissing out of line, when the reference is null or
+// its native object is gone.
 [[noreturn]] void RaiseNativeObjectMissing();
 inline Object* ScriptingObjectToNativeOrThrow(ScriptingObjectPtr* reference)
 {
