@@ -5,33 +5,12 @@
 
 namespace managed
 {
+constinit thread_local callstack_detail::RecordedCalls callstack_detail::t_Calls = {};
+
 namespace
 {
-struct RecordedCalls
-{
-    const Method* frames[kMaxRecordedFrames];
-    uint32_t depth;
-};
-
-// Constant-initialised, so reaching it costs no guard.
-thread_local RecordedCalls t_Calls = {};
+using callstack_detail::t_Calls;
 } // namespace
-
-ManagedFrameScope::ManagedFrameScope(const Method* method) : m_Pushed(method != nullptr)
-{
-    if (!m_Pushed)
-        return;
-    RecordedCalls& calls = t_Calls;
-    if (calls.depth < kMaxRecordedFrames)
-        calls.frames[calls.depth] = method;
-    ++calls.depth;
-}
-
-ManagedFrameScope::~ManagedFrameScope()
-{
-    if (m_Pushed)
-        --t_Calls.depth;
-}
 
 Ref<Object> CallMethodThunk(const Method* method, void* target, void** args)
 {

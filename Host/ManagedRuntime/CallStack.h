@@ -20,13 +20,41 @@ class Object;
 // kMaxRecordedFrames calls are what a trace shows then).
 inline constexpr uint32_t kMaxRecordedFrames = 256;
 
+namespace callstack_detail
+{
+struct RecordedCalls
+{
+    const Method* frames[kMaxRecordedFrames];
+    uint32_t depth;
+};
+// Constant-initialised (CallStack.cpp), so reaching it costs no guard.
+extern constinit thread_local RecordedCalls t_Calls;
+// The calling thread's record.
+inline RecordedCalls& ThreadCalls() noexcept
+{
+    return t_Calls;
+}
+} // namespace callstack_detail
+
 // Records one frame for the life of the scope (a thrown exception pops it on
 // its way out). A null method records nothing.
 class ManagedFrameScope
 {
 public:
-    explicit ManagedFrameScope(const Method* method);
-    ~ManagedFrameScope();
+    explicit ManagedFrameScope(const Method* method) : m_Pushed(method != nullptr)
+    {
+        if (!m_Pushed)
+            return;
+        callstack_detail::RecordedCalls& calls = callstack_detail::ThreadCalls();
+        if (calls.depth < kMaxRecordedFrames)
+            calls.frames[calls.depth] = method;
+        ++calls.depth;
+    }
+    ~ManagedFrameScope()
+    {
+        if (m_Pushed)
+            --callstack_detail::ThreadCalls().depth;
+    }
     ManagedFrameScope(const ManagedFrameScope&) = delete;
     ManagedFrameScope& operator=(const ManagedFrameScope&) = delete;
 

@@ -434,6 +434,11 @@ void ClassBuilderCore::AddParameter(Method& method, const TypeRef& type)
     method.m_Parameters.push_back(type);
 }
 
+void ClassBuilderCore::SetCheckedTargetThunk(Method& method, MethodThunk thunk)
+{
+    method.m_CheckedTargetThunk = thunk;
+}
+
 void ClassBuilderCore::SetGenericInstance(const Class* definition, const Class* const* arguments, size_t count)
 {
     m_Class.m_GenericDefinition = definition;

@@ -180,6 +180,11 @@ public:
     const char* GetParameterName(int index) const;
     const TypeRef& GetReturnType() const { return m_ReturnType; }
     MethodThunk GetThunk() const { return m_Thunk; }
+    // The thunk of an instance method of a class for a target the caller has
+    // already checked (not null, of the method's class or one derived from
+    // it): the same call without the target's class check. Null where the
+    // method has none (use GetThunk).
+    MethodThunk GetCheckedTargetThunk() const { return m_CheckedTargetThunk; }
 
     const dynamic_array<CustomAttribute>& GetAttributes() const { return m_Attributes; }
     const CustomAttribute* FindAttribute(const Class* attributeClass) const;
@@ -200,6 +205,7 @@ private:
     uint32_t m_Flags = 0;
     TypeRef m_ReturnType;
     MethodThunk m_Thunk = nullptr;
+    MethodThunk m_CheckedTargetThunk = nullptr;
     dynamic_array<TypeRef> m_Parameters;
     dynamic_array<const char*> m_ParameterNames;
     dynamic_array<CustomAttribute> m_Attributes;

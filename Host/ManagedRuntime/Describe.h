@@ -71,6 +71,7 @@ protected:
     Field& AddField(const char* name, const Class* fieldClass, uint32_t flags, int32_t offset, uint32_t size, uint32_t alignment);
     Method& AddMethod(const char* name, uint32_t flags, const TypeRef& returnType, MethodThunk thunk);
     void AddParameter(Method& method, const TypeRef& type);
+    void SetCheckedTargetThunk(Method& method, MethodThunk thunk);
     void SetGenericInstance(const Class* definition, const Class* const* arguments, size_t count);
     void SetKind(ElementKind kind) { m_Class.m_Kind = kind; }
     void SetParent(const Class* parent) { m_Class.m_Parent = parent; }
@@ -145,7 +146,10 @@ template <class U> U* ObjectAs(void* pointer)
     Object* object = static_cast<Object*>(pointer);
     if (!object)
         return nullptr;
-    CheckArgumentClass(object, ClassOf<U>::Get());
+    // The object's own class is the common case and needs no walk.
+    const Class* expected = ClassOf<U>::Get();
+    if (object->GetClass() != expected)
+        CheckArgumentClass(object, expected);
     if constexpr (kIsObject<U>)
         return static_cast<U*>(object);
     else
@@ -263,6 +267,25 @@ template <class R, class C, class... A> struct MemberFunction
     {
         return Call<Fn>(target, args, std::index_sequence_for<A...>());
     }
+    // For a target already known to be a C (a class's object): no checks.
+    template <auto Fn, size_t... I> static Ref<Object> CallChecked(void* target, void** args, std::index_sequence<I...>)
+    {
+        C* self = static_cast<C*>(static_cast<Object*>(target));
+        if constexpr (std::is_void_v<R>)
+        {
+            (self->*Fn)(Argument<A>::Get(args[I])...);
+            return nullptr;
+        }
+        else
+        {
+            return Result<R>((self->*Fn)(Argument<A>::Get(args[I])...));
+        }
+    }
+    template <auto Fn> static Ref<Object> CheckedTargetThunk(void* target, void** args)
+    {
+        return CallChecked<Fn>(target, args, std::index_sequence_for<A...>());
+    }
+    static constexpr bool kHasCheckedTargetThunk = kIsObject<std::remove_cv_t<C>>;
     template <class Add> static void ForEachParameter(Add&& add) { (add(Argument<A>::Type()), ...); }
 };
 
@@ -589,6 +612,8 @@ private:
         uint32_t allFlags = flags | (Traits::kStatic ? static_cast<uint32_t>(kMethodStatic) : 0u);
         ::managed::Method& method =
             AddMethod(name, allFlags, describe_detail::ReturnType<typename Traits::Return>(), &Traits::template Thunk<Fn>);
+        if constexpr (requires { requires Traits::kHasCheckedTargetThunk; })
+            SetCheckedTargetThunk(method, &Traits::template CheckedTargetThunk<Fn>);
         Traits::ForEachParameter([&](const TypeRef& type) { AddParameter(method, type); });
         return MethodBuilder(method);
     }

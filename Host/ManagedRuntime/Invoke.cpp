@@ -34,22 +34,13 @@ template <class Make> static void StoreMade(Ref<Exception>* exception, Make&& ma
     }
 }
 
-Ref<Object> Invoke(const Method* method, void* target, void** args, Ref<Exception>* exception)
+void* const invoke_detail::g_NullArguments[invoke_detail::kMaxNullArguments] = {};
+
+void invoke_detail::StoreCaughtException(Ref<Exception>* exception) noexcept
 {
-    SafePoint();
-    if (exception)
-        *exception = nullptr;
-    // The frame of a call that runs stays recorded through the handlers
-    // below, which make the exception of a native failure.
-    const bool runs = method != nullptr && method->GetThunk() != nullptr && (!method->IsInstance() || target != nullptr);
-    ManagedFrameScope frame(runs ? method : nullptr);
     try
     {
-        if (!method || !method->GetThunk())
-            RaiseArgumentNullException("method");
-        if (method->IsInstance() && !target)
-            RaiseNullReferenceException();
-        return method->GetThunk()(target, args);
+        throw;
     }
     catch (const ManagedException& raised)
     {
@@ -64,6 +55,29 @@ Ref<Object> Invoke(const Method* method, void* target, void** args, Ref<Exceptio
     catch (...)
     {
         StoreMade(exception, [] { return Ref<Exception>(CreateException<Exception>("A native exception was thrown.")); });
+    }
+}
+
+Ref<Object> Invoke(const Method* method, void* target, void** args, Ref<Exception>* exception)
+{
+    SafePoint();
+    if (exception)
+        *exception = nullptr;
+    // The frame of a call that runs stays recorded through the handler
+    // below, which makes the exception of a native failure.
+    const bool runs = method != nullptr && method->GetThunk() != nullptr && (!method->IsInstance() || target != nullptr);
+    ManagedFrameScope frame(runs ? method : nullptr);
+    try
+    {
+        if (!method || !method->GetThunk())
+            RaiseArgumentNullException("method");
+        if (method->IsInstance() && !target)
+            RaiseNullReferenceException();
+        return method->GetThunk()(target, args);
+    }
+    catch (...)
+    {
+        invoke_detail::StoreCaughtException(exception);
     }
     return nullptr;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Host/ManagedRuntime/CallStack.h"
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Host/ManagedRuntime/SafePoint.h"
 
 namespace managed
 {
@@ -17,5 +19,73 @@ class Exception;
 // (System.ArgumentNullException) is stored in `exception` and the result is
 // null. `exception` is cleared first; a null slot drops the exception.
 Ref<Object> Invoke(const Method* method, void* target, void** args, Ref<Exception>* exception);
+
+namespace invoke_detail
+{
+// A method called without arguments reads a null argument pointer for each
+// of its first kMaxNullArguments parameters from here.
+inline constexpr int kMaxNullArguments = 32;
+extern void* const g_NullArguments[kMaxNullArguments];
+// Inside a catch handler of a call: stores what was caught as Invoke does.
+void StoreCaughtException(Ref<Exception>* exception) noexcept;
+} // namespace invoke_detail
+
+// Calls methods without arguments, one after another, as Invoke with a null
+// pointer for every argument would: the same safe point, results,
+// exceptions (nothing escapes) and recorded frame. It reaches the calling
+// thread's call record once, when it is made, and records each call's frame
+// straight into it; no argument array is built and the general Invoke runs
+// only for a call that fails before its method runs (a null method or
+// target). Made and used on one thread.
+class NoArgumentCaller
+{
+public:
+    NoArgumentCaller() : m_Calls(callstack_detail::ThreadCalls()) {}
+
+    Ref<Object> Call(const Method* method, void* target, Ref<Exception>* exception)
+    {
+        MethodThunk thunk = method != nullptr ? method->GetThunk() : nullptr;
+        if (thunk == nullptr || (method->IsInstance() && target == nullptr)) [[unlikely]]
+            return Invoke(method, target, const_cast<void**>(invoke_detail::g_NullArguments), exception);
+        return CallThunk(method, thunk, target, exception);
+    }
+
+    // As Call, for a method of a class and a target the caller has checked is
+    // an object of that class or of one derived from it: the target's class
+    // is not checked again.
+    Ref<Object> CallOnCheckedTarget(const Method* method, Object* target, Ref<Exception>* exception)
+    {
+        MethodThunk thunk = method != nullptr ? method->GetCheckedTargetThunk() : nullptr;
+        if (thunk == nullptr || target == nullptr) [[unlikely]]
+            return Call(method, target, exception);
+        return CallThunk(method, thunk, target, exception);
+    }
+
+private:
+    Ref<Object> CallThunk(const Method* method, MethodThunk thunk, void* target, Ref<Exception>* exception)
+    {
+        SafePoint();
+        if (exception != nullptr && *exception)
+            *exception = nullptr;
+        const uint32_t depth = m_Calls.depth;
+        if (depth < kMaxRecordedFrames)
+            m_Calls.frames[depth] = method;
+        m_Calls.depth = depth + 1;
+        Ref<Object> result;
+        try
+        {
+            result = thunk(target, const_cast<void**>(invoke_detail::g_NullArguments));
+        }
+        catch (...)
+        {
+            // The frame stays recorded while the exception is made.
+            invoke_detail::StoreCaughtException(exception);
+        }
+        m_Calls.depth = depth;
+        return result;
+    }
+
+    callstack_detail::RecordedCalls& m_Calls;
+};
 
 } // namespace managed

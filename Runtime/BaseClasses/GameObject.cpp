@@ -202,10 +202,9 @@ bool GameObject::ComputeActive() const
     return parent == nullptr || parent->IsActive();
 }
 
-bool GameObject::IsActive() const
+bool GameObject::ComputeAndCacheActive() const
 {
-    if (m_IsActiveCached == kActiveNotComputed)
-        m_IsActiveCached = ComputeActive() ? 1 : 0;
+    m_IsActiveCached = ComputeActive() ? 1 : 0;
     return m_IsActiveCached != 0;
 }
 

@@ -99,7 +99,7 @@ public:
     void DetachComponentAtIndex(size_t index);
 
     // Activity.
-    bool IsActive() const;
+    bool IsActive() const { return m_IsActiveCached != kActiveNotComputed ? m_IsActiveCached != 0 : ComputeAndCacheActive(); }
     bool IsSelfActive() const { return m_IsActive != 0; }
     void Activate();
     // Clears the own flag; components and children that were active in the
@@ -174,6 +174,7 @@ private:
     void DeactivateRecursively(DeactivateOperation operation);
     void EnterActiveList();
     bool ComputeActive() const;
+    bool ComputeAndCacheActive() const;
 
     dynamic_array<ComponentPair> m_Components;
     Transform* m_Transform = nullptr;

@@ -3,7 +3,9 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Type.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -41,8 +43,11 @@ struct QueryMatcher
             {
                 if (!component.IsDerivedFrom<MonoBehaviour>())
                     return false;
-                ScriptingClass scriptClass = static_cast<MonoBehaviour&>(component).GetClass();
-                return scriptClass != nullptr && ScriptingClassHasParent(scriptClass, klass);
+                // The script's class straight from its cache; the class
+                // itself is the common answer, before the walk up its bases.
+                const MonoScriptCache* cache = static_cast<MonoBehaviour&>(component).GetScriptCache();
+                ScriptingClass scriptClass = cache != nullptr ? cache->GetClass() : nullptr;
+                return scriptClass != nullptr && (scriptClass == klass || scriptClass->HasParent(klass));
             }
             case QueryKind::kInterface:
             {
@@ -63,7 +68,7 @@ QueryMatcher MakeQueryMatcher(ScriptingClass klass)
     ScriptingManager* manager = GetScriptingManager();
     if (const Type* native = manager != nullptr ? manager->GetNativeTypeForClass(klass) : nullptr)
         return {QueryKind::kNative, klass, native};
-    return {IsScriptingClassInterface(klass) ? QueryKind::kInterface : QueryKind::kScript, klass, nullptr};
+    return {klass->IsInterface() ? QueryKind::kInterface : QueryKind::kScript, klass, nullptr};
 }
 
 class QuerySearch
@@ -225,7 +230,11 @@ Component* FirstComponentOfClass(GameObject& gameObject, ScriptingClass klass)
 
 ScriptingClass ClassOfTypeObject(ScriptingObjectPtr type)
 {
-    return type != nullptr ? GetScriptingClassFromTypeObject(type) : nullptr;
+    // GetScriptingClassFromTypeObject's answer without the call: Type is
+    // final, so a type object's class is Type's own.
+    if (type == nullptr || type->GetClass() != managed::Type::StaticClass())
+        return nullptr;
+    return static_cast<const managed::Type*>(type)->GetTypeClass();
 }
 
 void RaiseNullTypeArgument()

@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -108,12 +109,11 @@ bool CallMessage(const Object& behaviour, ScriptingObjectPtr instance, Scripting
 {
     if (instance == nullptr || method == nullptr)
         return false;
-    // A message takes no arguments: the method is invoked over a shared block
-    // of null argument pointers instead of a whole call record, the exception
-    // logged with the behaviour's instance id as the record would.
-    static void* s_NoArguments[kMaxScriptingArguments] = {};
+    // A message takes no arguments: the method is called without a call
+    // record or an argument array, the exception logged with the behaviour's
+    // instance id as the record would.
     ScriptingExceptionRef exception;
-    InvokeScriptingMethod(method, instance, s_NoArguments, &exception);
+    managed::NoArgumentCaller().Call(method, instance, &exception);
     if (exception == nullptr)
         return true;
     LogScriptingException(exception.Get(), behaviour.GetInstanceID(), nullptr, true);

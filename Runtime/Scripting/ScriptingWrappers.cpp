@@ -103,10 +103,7 @@ ScriptingObjectRef BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* nati
     return wrapper;
 }
 
-Object* ScriptingObjectToNativeOrThrow(ScriptingObjectPtr* reference)
+void RaiseNativeObjectMissing()
 {
-    Object* native = reference ? GetCachedNativePointer(*reference) : nullptr;
-    if (native == nullptr)
-        managed::RaiseNullReferenceException("");
-    return native;
+    managed::RaiseNullReferenceException("");
 }

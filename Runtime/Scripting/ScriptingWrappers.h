@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Scripting/ScriptingObjectLayout.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // GC handles and the managed wrappers of engine objects. Every engine object
@@ -38,9 +39,17 @@ ScriptingObjectRef GetOrCreateScriptingWrapper(Object* native);
 ScriptingObjectRef BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* native);
 
 // The native object behind the managed reference at `reference`; raises
-// System.NullReferenceException with an empty message (and does not return)
-// when the reference is null or its native object is gone.
-Object* ScriptingObjectToNativeOrThrow(ScriptingObjectPtr* reference);
+// System.NullReferenceException with an empty message (and does not return),
+// through RaiseNativeObjectMissing out of line, when the reference is null or
+// its native object is gone.
+[[noreturn]] void RaiseNativeObjectMissing();
+inline Object* ScriptingObjectToNativeOrThrow(ScriptingObjectPtr* reference)
+{
+    Object* native = reference != nullptr && *reference != nullptr ? ReadCachedPtr(*reference) : nullptr;
+    if (native == nullptr) [[unlikely]]
+        RaiseNativeObjectMissing();
+    return native;
+}
 template <class T> T* ScriptingObjectToNativeOrThrow(ScriptingObjectPtr* reference)
 {
     return static_cast<T*>(ScriptingObjectToNativeOrThrow(reference));

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -240,6 +241,94 @@ TEST_F(CallStackTest, CallsBeyondTheDepthLimitAreCountedButNotRecorded)
     EXPECT_EQ(kMaxRecordedFrames, lines);
     EXPECT_EQ(0u, trace.find("ManagedTests.Recursor:Recurse(Int32)\n"));
     EXPECT_EQ(0u, GetCallDepth());
+}
+
+// What one call gave: the result's text (a string result, or the trace a
+// static reader noted), the exception with its trace, and the call depth
+// after it.
+struct CallOutcome
+{
+    std::string result;
+    std::string exception;
+    std::string trace;
+    uint32_t depthAfter;
+
+    bool operator==(const CallOutcome&) const = default;
+    friend void PrintTo(const CallOutcome& outcome, std::ostream* os)
+    {
+        *os << "result \"" << outcome.result << "\", exception \"" << outcome.exception << "\", trace \"" << outcome.trace
+            << "\", depth after " << outcome.depthAfter;
+    }
+};
+
+template <class Call> CallOutcome Outcome(Call&& call)
+{
+    StackCallee::s_Read.clear();
+    Ref<Exception> exception = CreateException<Exception>("left in the slot");
+    Ref<Object> result = call(&exception);
+    CallOutcome outcome;
+    if (result && result->GetClass() == String::StaticClass())
+        outcome.result = StackText(Ref<String>::FromObject(result.Get()));
+    else
+        outcome.result = StackCallee::s_Read;
+    if (exception)
+    {
+        outcome.exception = std::string(exception->GetClass()->GetFullName().c_str()) + ": " +
+                            String::ToUTF8(exception->GetMessage().Get()).c_str();
+        outcome.trace = StackText(exception->GetStackTrace());
+    }
+    outcome.depthAfter = GetCallDepth();
+    return outcome;
+}
+
+TEST_F(CallStackTest, ANoArgumentCallerAnswersAndRecordsAsInvokeDoes)
+{
+    Ref<StackCaller> caller = New<StackCaller>();
+    Ref<StackCallee> callee = New<StackCallee>();
+    struct Case
+    {
+        const char* name;
+        const Method* method;
+        Object* target;
+        // The caller may take the checked-target path (a target of the method's class).
+        bool checkedTarget;
+    };
+    const Case cases[] = {
+        {"instance method reading a nested call's stack", StackCaller::StaticClass()->FindMethod("CallThroughInvoke"), caller.Get(), true},
+        {"static method reading the stack", StackCallee::StaticClass()->FindMethod("ReadStack"), nullptr, false},
+        {"static method returning the stack", GlobalScript::StaticClass()->FindMethod("Run"), nullptr, false},
+        {"managed exception two calls deep", StackCaller::StaticClass()->FindMethod("FailTwoDeep"), nullptr, false},
+        {"native exception", StackCallee::StaticClass()->FindMethod("FailNatively"), nullptr, false},
+        {"instance method without a target", StackCaller::StaticClass()->FindMethod("CallThroughInvoke"), nullptr, true},
+        {"target of another class", StackCaller::StaticClass()->FindMethod("CallThroughInvoke"), callee.Get(), false},
+        {"no method", nullptr, caller.Get(), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0u, GetCallDepth());
+        const CallOutcome expected = Outcome([&](Ref<Exception>* exception) {
+            return Invoke(c.method, c.target, const_cast<void**>(invoke_detail::g_NullArguments), exception);
+        });
+        EXPECT_FALSE(expected.result.empty() && expected.exception.empty()) << "each case shows something";
+        EXPECT_EQ(expected, Outcome([&](Ref<Exception>* exception) { return NoArgumentCaller().Call(c.method, c.target, exception); }));
+        if (c.checkedTarget)
+        {
+            EXPECT_EQ(expected, Outcome([&](Ref<Exception>* exception) {
+                return NoArgumentCaller().CallOnCheckedTarget(c.method, c.target, exception);
+            }));
+        }
+    }
+    // One caller serves a run of calls, each frame gone once its call returned.
+    NoArgumentCaller reused;
+    for (int i = 0; i < 3; ++i)
+    {
+        Ref<Object> text = reused.Call(GlobalScript::StaticClass()->FindMethod("Run"), nullptr, nullptr);
+        EXPECT_EQ("GlobalScript:Run()\n", StackText(Ref<String>::FromObject(text.Get())));
+        EXPECT_EQ(0u, GetCallDepth());
+    }
+    EXPECT_NE(nullptr, StackCaller::StaticClass()->FindMethod("CallThroughInvoke")->GetCheckedTargetThunk());
+    EXPECT_EQ(nullptr, StackCallee::StaticClass()->FindMethod("ReadStack")->GetCheckedTargetThunk()) << "a static method has no target";
 }
 
 } // namespace managedtest

@@ -189,6 +189,94 @@ TEST_F(GameObjectTest, BehaviourManagersUpdateInExecutionOrderAndTolerateRemoval
     EXPECT_TRUE(GetBehaviourManager().IsEmpty());
 }
 
+// The labels of the Update calls the journal holds, in order; clears it.
+std::vector<std::string> TakeUpdates()
+{
+    std::vector<std::string> updates;
+    for (const std::string& entry : TestJournal())
+        if (entry.size() > 7 && entry.compare(entry.size() - 7, 7, ".Update") == 0)
+            updates.push_back(entry.substr(0, entry.size() - 7));
+    TestJournal().clear();
+    return updates;
+}
+
+TEST_F(GameObjectTest, TheUpdateWalkKeepsItsOrderWhileBehavioursLeaveAndJoinDuringIt)
+{
+    GameObject& gameObject = Root("Walk", false);
+    static TestBehaviour* s_Walkers[7];
+    const char* const labels[] = {"a", "b", "c", "d", "e", "f", "g"};
+    for (int i = 0; i < 7; ++i)
+    {
+        s_Walkers[i] = &AddTestComponent<TestBehaviour>(gameObject);
+        s_Walkers[i]->label = labels[i];
+    }
+    s_Walkers[6]->SetEnabled(false);
+    gameObject.Activate();
+    GetBehaviourManager().Update();
+    ASSERT_EQ((std::vector<std::string>{"a", "b", "c", "d", "e", "f"}), TakeUpdates());
+
+    // b, called second: the one called before it leaves and joins again,
+    // the last one leaves before its turn, a new one joins, and b itself
+    // leaves and joins again (half of those walked have left by then).
+    s_Walkers[1]->onUpdate = [](TestBehaviour& self)
+    {
+        s_Walkers[0]->SetEnabled(false);
+        s_Walkers[0]->SetEnabled(true);
+        s_Walkers[5]->SetEnabled(false);
+        s_Walkers[6]->SetEnabled(true);
+        self.onUpdate = nullptr;
+        self.SetEnabled(false);
+        self.SetEnabled(true);
+    };
+    GetBehaviourManager().Update();
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d", "e"}), TakeUpdates())
+        << "each called once, the one that left before its turn not at all";
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        GetBehaviourManager().Update();
+        EXPECT_EQ((std::vector<std::string>{"c", "d", "e", "a", "g", "b"}), TakeUpdates())
+            << "those that joined follow the ones that stayed, in joining order";
+    }
+    for (TestBehaviour* walker : s_Walkers)
+        walker->SetEnabled(false);
+    EXPECT_TRUE(GetBehaviourManager().IsEmpty());
+    GetBehaviourManager().Update();
+    EXPECT_TRUE(TakeUpdates().empty());
+}
+
+TEST_F(GameObjectTest, BehavioursDestroyedByAnothersUpdateAreNotCalledAgainWhereverTheyStand)
+{
+    // Joining in the order before, killer, after, last; later in a later bucket.
+    static GameObject* s_Doomed[2];
+    s_Doomed[0] = &MakeTestGameObject("Doomed before", false);
+    GameObject& killerObject = Root("Killer", false);
+    s_Doomed[1] = &MakeTestGameObject("Doomed after", false);
+    GameObject& lastObject = Root("Last", false);
+    AddTestComponent<TestBehaviour>(*s_Doomed[0]).label = "before";
+    TestBehaviour& killer = AddTestComponent<TestBehaviour>(killerObject);
+    killer.label = "killer";
+    AddTestComponent<TestBehaviour>(*s_Doomed[1]).label = "after";
+    TestBehaviour& later = AddTestComponent<TestBehaviour>(*s_Doomed[1]);
+    later.label = "later";
+    later.executionOrder = 10;
+    AddTestComponent<TestBehaviour>(lastObject).label = "last";
+    for (GameObject* gameObject : {s_Doomed[0], &killerObject, s_Doomed[1], &lastObject})
+        gameObject->Activate();
+    GetBehaviourManager().Update();
+    ASSERT_EQ((std::vector<std::string>{"before", "killer", "after", "last", "later"}), TakeUpdates());
+
+    killer.onUpdate = [](TestBehaviour&)
+    {
+        DestroyObjectImmediate(s_Doomed[0]);
+        DestroyObjectImmediate(s_Doomed[1]);
+    };
+    GetBehaviourManager().Update();
+    EXPECT_EQ((std::vector<std::string>{"before", "killer", "last"}), TakeUpdates()) << "those destroyed before their turn are skipped";
+    killer.onUpdate = nullptr;
+    GetBehaviourManager().Update();
+    EXPECT_EQ((std::vector<std::string>{"killer", "last"}), TakeUpdates());
+}
+
 TEST_F(GameObjectTest, ActiveListsHoldTaggedObjectsFirstAndFollowActivity)
 {
     GameObject& untagged = Root("Untagged");

@@ -1,11 +1,14 @@
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
 #include "Host/ManagedRuntime/Class.h"
+#include "Host/ManagedRuntime/Invoke.h"
 #include "Runtime/BaseClasses/AttributeTypeSet.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -20,7 +23,9 @@
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Mono/ScriptMethodCallByName.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
+#include "Runtime/Scripting/ScriptingObjectLayout.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
 
@@ -154,6 +159,7 @@ void MonoBehaviour::LetUpdateTargetGo()
 {
     if (m_UpdateTarget != nullptr)
         ReleaseScriptInstanceAtSafePoint(std::move(m_UpdateTarget));
+    std::fill(std::begin(m_UpdateTargetCheckedMethods), std::end(m_UpdateTargetCheckedMethods), nullptr);
 }
 
 void ReleaseScriptComponentAtEngineCleanup(Object& behaviour)
@@ -362,14 +368,40 @@ void MonoBehaviour::CallUpdateMessage(int message)
     {
         ScriptingObjectRef previous = std::move(m_UpdateTarget);
         m_UpdateTarget = instance;
+        std::fill(std::begin(m_UpdateTargetCheckedMethods), std::end(m_UpdateTargetCheckedMethods), nullptr);
         ReleaseScriptInstanceAtSafePoint(std::move(previous));
     }
     UpdateCallScope scope;
-    CallStartIfNeeded();
+    if (m_DidStart == 0)
+        CallStartIfNeeded();
     ScriptingMethod method = GetMethod(message);
-    if (method == nullptr || !IsScriptInstanceAlive(instance) || !IsGameObjectActive(*this))
+    if (method == nullptr || ReadCachedPtr(instance) == nullptr || !IsGameObjectActive(*this))
         return;
-    CallMessage(*this, instance, method);
+    // The message itself: straight to the method, past the general invoke's
+    // argument array (the exception logged as CallMessage logs it); the
+    // counted target's class is checked once per method, not on every call.
+    ScriptingExceptionRef exception;
+    managed::NoArgumentCaller caller;
+    if (instance == m_UpdateTarget.Get() && IsUpdateTargetCheckedFor(message, method))
+        caller.CallOnCheckedTarget(method, instance, &exception);
+    else
+        caller.Call(method, instance, &exception);
+    if (exception != nullptr) [[unlikely]]
+        LogScriptingException(exception.Get(), GetInstanceID(), nullptr, true);
+}
+
+bool MonoBehaviour::IsUpdateTargetCheckedFor(int message, ScriptingMethod method)
+{
+    if (static_cast<size_t>(message) >= std::size(m_UpdateTargetCheckedMethods))
+        return false;
+    ScriptingMethod& checked = m_UpdateTargetCheckedMethods[message];
+    if (checked == method)
+        return true;
+    // A target of another class takes the checked call, which refuses it.
+    if (!m_UpdateTarget->GetClass()->IsSubclassOf(method->GetClass()))
+        return false;
+    checked = method;
+    return true;
 }
 
 void MonoBehaviour::Update()

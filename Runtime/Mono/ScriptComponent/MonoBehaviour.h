@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/ScriptComponent/ManagedMonoBehaviourRef.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -117,14 +118,12 @@ private:
     void LeaveAllLists();
     // Lets the update target go where no update message is running.
     void LetUpdateTargetGo();
+    // The update target may be called through the method without a class
+    // check (checked once here per target and method).
+    bool IsUpdateTargetCheckedFor(int message, ScriptingMethod method);
     bool CanCreateAudioFilter() const;
 
-    core::string m_Name;
-    List<ListElement> m_Coroutines;
-    ListNode<Behaviour> m_UpdateNode;
-    ListNode<Behaviour> m_FixedUpdateNode;
-    ListNode<Behaviour> m_LateUpdateNode;
-    ListNode<MonoBehaviour> m_GUINode;
+    // What every update message reads comes first, near the object's start.
     ManagedMonoBehaviourRef m_Reference;
     // The instance the update managers call: counted once when the strong
     // holder's object is first called, so a frame's update compares one
@@ -132,13 +131,23 @@ private:
     // call. Let go when the behaviour leaves its lists, when the holder holds
     // another object or none, and when the behaviour goes.
     ScriptingObjectRef m_UpdateTarget;
-    ListNode<MonoBehaviour> m_RenderObjectNode;
-    void* m_GUIState = nullptr;
-    int32_t m_GUILayoutValue = 1;
+    // Per update message (Update, LateUpdate, FixedUpdate): the method the
+    // update target's class was last found to derive from the method's
+    // class for; cleared whenever the target changes.
+    ScriptingMethod m_UpdateTargetCheckedMethods[3] = {};
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
     uint8_t m_UseGUILayout = 1;
     uint8_t m_Destroying = 0;
+    int32_t m_GUILayoutValue = 1;
+    core::string m_Name;
+    List<ListElement> m_Coroutines;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    ListNode<MonoBehaviour> m_GUINode;
+    ListNode<MonoBehaviour> m_RenderObjectNode;
+    void* m_GUIState = nullptr;
     void* m_AudioFilter = nullptr;
 };
 

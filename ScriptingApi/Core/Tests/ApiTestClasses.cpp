@@ -25,6 +25,18 @@ void PlainScript::Describe(managed::ClassBuilder<PlainScript>& d)
 }
 MANAGED_CLASS_DEFINE(PlainScript)
 
+void BaseScript::Describe(managed::ClassBuilder<BaseScript>& d)
+{
+    d.Name("Game", "BaseScript", kApiTestAssembly);
+}
+MANAGED_CLASS_DEFINE(BaseScript)
+
+void DerivedScript::Describe(managed::ClassBuilder<DerivedScript>& d)
+{
+    d.Name("Game", "DerivedScript", kApiTestAssembly);
+}
+MANAGED_CLASS_DEFINE(DerivedScript)
+
 void Data::Describe(managed::ClassBuilder<Data>& d)
 {
     using namespace managed;
@@ -215,6 +227,8 @@ void RegisterApiTestAssembly(managed::Image& image)
     image.Register<IHoverable>();
     image.Register<HoverScript>();
     image.Register<PlainScript>();
+    image.Register<BaseScript>();
+    image.Register<DerivedScript>();
     image.Register<Data>();
     image.Register<GlobalData>();
     image.Register<PlainRecord>();

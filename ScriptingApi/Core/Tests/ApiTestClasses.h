@@ -40,6 +40,17 @@ class PlainScript final : public VeltoEngine::MonoBehaviour
     MANAGED_CLASS(PlainScript, VeltoEngine::MonoBehaviour)
 };
 
+// A script class with a script class derived from it.
+class BaseScript : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(BaseScript, VeltoEngine::MonoBehaviour)
+};
+
+class DerivedScript final : public BaseScript
+{
+    MANAGED_CLASS(DerivedScript, BaseScript)
+};
+
 // Game.Data: a scriptable object counting the messages it gets.
 class Data : public VeltoEngine::ScriptableObject
 {

@@ -213,6 +213,43 @@ TEST_F(GameObjectApiTest, AFastPathSlotHoldsThisQuerysAnswerWhateverItHeldBefore
     EXPECT_FALSE(slots[0]);
 }
 
+TEST_F(GameObjectApiTest, TheFastPathFindsWhatTheGeneralQueryFindsForEveryKindOfType)
+{
+    GameObject& root = MakeGameObject("Root");
+    MonoBehaviour& plain = AddScript(root, apitest::PlainScript::StaticClass());
+    MonoBehaviour& derived = AddScript(root, apitest::DerivedScript::StaticClass());
+    // The base class's own script comes after the derived one.
+    AddScript(root, apitest::BaseScript::StaticClass());
+    MonoBehaviour& hover = AddScript(root, apitest::HoverScript::StaticClass());
+    TestBehaviour& engine = AddTestComponent<TestBehaviour>(root);
+    const struct
+    {
+        const char* name;
+        const managed::Class* klass;
+        Component* expected;
+    } cases[] = {
+        {"a script class, found through a class derived from it", apitest::BaseScript::StaticClass(), &derived},
+        {"the derived script class", apitest::DerivedScript::StaticClass(), &derived},
+        {"a script class found first", apitest::PlainScript::StaticClass(), &plain},
+        {"an interface", apitest::IHoverable::StaticClass(), &hover},
+        {"an engine class", apitest::TestBehaviourShell::StaticClass(), &engine},
+        {"the scripts' engine base", ve::MonoBehaviour::StaticClass(), &plain},
+        {"the game object's first component", ShellOf(&root.GetTransform())->GetClass(), &root.GetTransform()},
+    };
+    Ref<ve::GameObject> shell = Shell(root);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<managed::Type> type = TypeOf(c.klass);
+        Ref<managed::Object> slots[2];
+        shell->GetComponentFastPath(type.Get(), reinterpret_cast<intptr_t>(&slots[1]));
+        EXPECT_EQ(Native(slots[0].Get()), c.expected);
+        EXPECT_EQ(Native(shell->GetComponent(type.Get()).Get()), c.expected) << "the general query";
+        shell->GetComponentFastPath(type.Get(), reinterpret_cast<intptr_t>(&slots[1]));
+        EXPECT_EQ(Native(slots[0].Get()), c.expected) << "asked again with the answer in the slot";
+    }
+}
+
 TEST_F(GameObjectApiTest, AComponentsOwnClassFindsItselfOrAnEarlierOne)
 {
     GameObject& root = MakeGameObject("Root");

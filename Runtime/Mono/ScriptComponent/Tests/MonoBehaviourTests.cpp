@@ -1,9 +1,11 @@
 #include <cstdarg>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/AttributeTypeSet.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -220,6 +222,59 @@ TEST_F(MonoBehaviourTest, ABehaviourDestroyedInItsOwnUpdateLetsItsInstanceGoOnly
     EXPECT_EQ(s_CountInUpdate, 1) << "only the waiting release keeps the running instance";
     EXPECT_EQ(GetQueuedScriptInstanceReleaseCount(), 0u) << "let go once the Update returned";
     EXPECT_TRUE(GetBehaviourManager().IsEmpty());
+}
+
+TEST_F(MonoBehaviourTest, AnExceptionInAnUpdateIsLoggedWithItsBehaviourAndTheWalkGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        void (*thrower)();
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"managed", [] { managed::RaiseInvalidOperationException("the script failed"); }, "InvalidOperationException: the script failed"},
+        {"native", [] { throw std::runtime_error("a native failure"); }, "Exception: a native failure"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        static managed::Object* s_Thrower;
+        static void (*s_Throw)();
+        s_Throw = c.thrower;
+        GameObject* before = MakeGameObject("Before");
+        GameObject* failing = MakeGameObject("Failing");
+        GameObject* after = MakeGameObject("After");
+        AddScript(*before, sctest::LifecycleScript::StaticClass());
+        MonoBehaviour* thrower = AddScript(*failing, sctest::LifecycleScript::StaticClass());
+        AddScript(*after, sctest::LifecycleScript::StaticClass());
+        s_Thrower = thrower->GetInstance().Get();
+        sctest::ScriptActions::s_AfterUpdate = [](sctest::LifecycleScript& script) {
+            if (&script == s_Thrower)
+                s_Throw();
+        };
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            Events().clear();
+            LogCapture log;
+            GetBehaviourManager().Update();
+            EXPECT_EQ(UpdatesOf(Events()), (Strings{"Before.Update", "Failing.Update", "After.Update"}));
+            int logged = 0;
+            for (const LogCapture::Entry& entry : log.Records())
+            {
+                if (entry.type != kLogTypeException)
+                    continue;
+                ++logged;
+                EXPECT_EQ(entry.instanceID, thrower->GetInstanceID());
+                EXPECT_NE(entry.message.find(c.logged), std::string::npos) << entry.message;
+            }
+            EXPECT_EQ(logged, 1) << "frame " << frame;
+        }
+        EXPECT_TRUE(thrower->GetEnabled()) << "a failing Update leaves the behaviour as it was";
+        sctest::ScriptActions::s_AfterUpdate = nullptr;
+        for (GameObject* gameObject : {before, failing, after})
+            DestroyObjectImmediate(gameObject);
+    }
 }
 
 TEST_F(MonoBehaviourTest, AReleaseFromAnotherThreadWaitsForTheMainThreadsNextSafePoint)
