@@ -41,17 +41,16 @@ endif()
 # two clones and the shared ccache would never hit across them; these include
 # each source by its path below the checkout.
 #
-# No precompiled headers: they would make every test compile uncacheable for
-# ccache unless its sloppiness settings are loosened, which the warm runs of
-# the second clone depend on. The test executables' larger batches (below)
-# parse the headers once per batch instead.
+# The libraries have no precompiled header: their compile is code generation
+# (docs/build-times.md), and each set of their flags would need its own. The
+# test code has one (Velto.cmake), which the launcher above keeps cacheable.
 option(VELTO_UNITY_BUILD "Compile each target's sources in batches (unity builds)" ON)
 set(VELTO_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity builds")
-# A test batch's compile is nearly all the headers it parses (GoogleTest's and
-# the engine's, under the sanitizers): one test source alone and a batch of
-# eight took the same 21 s in the check build. The test executables therefore
-# take far larger batches than the libraries, whose optimised code costs per
-# source.
+# A test batch's headers are parsed and its templates' code emitted once for
+# all its sources (the standard library's and GoogleTest's instantiations are
+# nearly half of what the sanitizer build's unoptimised test code emits, two
+# thirds of that the same in several sources), so the test executables take
+# far larger batches than the libraries, whose optimised code costs per source.
 set(VELTO_TEST_BATCH_SIZE 32 CACHE STRING "Sources per batch of the test executables' batched builds")
 if(VELTO_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)

@@ -229,10 +229,16 @@ function(velto_test_code_options target)
 endfunction()
 
 # The test code's precompiled header, in clang builds: GoogleTest's headers and
-# the standard library's that most test sources include,
-# parsed once for every test executable instead of once in each of their ~300
-# compiles: under the sanitizers that was a quarter of a test batch's compile
-# and over half of a lone test source's. Made once, by VeltoTestHeaders, and
+# the standard library's that most test sources include, parsed once for every
+# test executable instead of once in each of their ~300 compiles: under the
+# sanitizers that was a quarter of a test batch's compile and over half of a
+# lone test source's. The templates these headers already use among themselves
+# (GoogleTest's string matchers and printers, the standard library's strings,
+# streams and shared pointers) are instantiated once, when the header is made
+# (-fpch-instantiate-templates), instead of at the end of every compile that
+# uses it: that was 0.3 processor seconds of each compile, most of a small test
+# source's. A compile still emits the code of each function it uses, as before
+# (the same functions with the same checks). Made once, by VeltoTestHeaders, and
 # used by every test executable, so it is compiled as test code is and carries
 # no definitions of its own (an executable's further definitions are its own
 # sources' business: these headers read none of them). Its launcher
@@ -268,7 +274,7 @@ function(velto_test_headers)
     file(CONFIGURE OUTPUT ${header} CONTENT "${text}")
     add_library(VeltoTestHeaders OBJECT ${header})
     set_source_files_properties(${header} PROPERTIES LANGUAGE CXX
-        COMPILE_OPTIONS "-x;c++-header;-Xclang;-emit-pch;-Xclang;-fno-pch-timestamp")
+        COMPILE_OPTIONS "-x;c++-header;-Xclang;-emit-pch;-Xclang;-fno-pch-timestamp;-fpch-instantiate-templates")
     set_property(TARGET VeltoTestHeaders PROPERTY CXX_COMPILER_LAUNCHER
         bash ${VELTO_ROOT}/cmake/TestHeadersLauncher.sh ${CMAKE_BINARY_DIR} ${VELTO_ROOT})
     # The target's object is the header; the tests use it under a name whose
