@@ -317,15 +317,16 @@ function(velto_test_executable name library)
         # Whole runs in GoogleTest's shards: one process per shard instead of
         # one per test, whose start-up under the sanitizers costs more than
         # most tests.
-        # The leak checker runs with its tracking of dynamically loaded
-        # modules' thread storage on (its default): with Mesa's driver loaded
-        # it once read a stale entry at exit and crashed after every test had
-        # passed, depending on how the executable was laid out; the shards of
-        # the Mesa-loading test executables and the sanitizer player ran clean
-        # with it on again. Should the checker's own fatal error come back,
-        # intercept_tls_get_addr=0 turns the tracking off again: that only
-        # narrows what the checker scans, so it can add reports, never hide
-        # one.
+        # The leak checker's tracking of dynamically loaded modules' thread
+        # storage is off in the shards and in the programs their tests run:
+        # with Mesa's driver loaded its tracer reads a stale entry at exit and
+        # crashes ("Tracer caught signal 11", an exit with no report) in some
+        # layouts of the executable and not in others, so it came and went
+        # with unrelated changes (it was on again for a while, until the
+        # player run of the OpenGL ES 2 deferred frame test crashed so in
+        # every run). Turning it off only narrows what the checker scans, so
+        # it can add reports, never hide one. CI's own sanitizer player runs
+        # keep it on and run once more should the tracer fail (.ci/run).
         # An executable whose tests take much longer than most may be given
         # more shards by its descriptor: set(VELTO_TEST_SHARDS_<name> <count>)
         # before the call that makes it.
@@ -341,7 +342,7 @@ function(velto_test_executable name library)
         foreach(shard RANGE ${last})
             add_test(NAME ${name}.shard${shard} COMMAND ${name})
             set_tests_properties(${name}.shard${shard} PROPERTIES LABELS "${labels}"
-                ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};ASAN_OPTIONS=handle_sigill=1;VELTO_SHARED_TEST_FOLDERS=${VELTO_SHARED_TEST_FOLDERS}"
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};ASAN_OPTIONS=intercept_tls_get_addr=0:handle_sigill=1;VELTO_SHARED_TEST_FOLDERS=${VELTO_SHARED_TEST_FOLDERS}"
                 FIXTURES_REQUIRED VeltoSharedTestFolders)
         endforeach()
         return()
