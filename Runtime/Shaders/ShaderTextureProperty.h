@@ -45,6 +45,11 @@ struct TexturePropertyNames
 
     TexturePropertyNames() = default;
     explicit TexturePropertyNames(FastPropertyName textureName) : texture(textureName) {}
+    // Interns the name into this record's own texture name: kept in a static
+    // made before start-up, the record is what start-up gives its id (a
+    // FastPropertyName made for the call and copied in would be, and the
+    // record would keep no name).
+    explicit TexturePropertyNames(const char* textureName) : texture(textureName) {}
 };
 
 // What a sheet asks of a texture object; the texture classes implement it.

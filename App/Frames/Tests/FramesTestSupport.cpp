@@ -10,6 +10,8 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/UserDefaults.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -17,19 +19,19 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Export/PlayerPrefs.bindings.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/2D/Common/SpritesRegistration.h"
-#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Export/PlayerPrefs.bindings.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -210,24 +212,24 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         if (registerMore != nullptr)
             registerMore();
         managed::LoadAssembly(app != nullptr ? *app : Frames::kFramesAssembly);
-        RegisterObjectModelClasses();
-        RegisterClass_TextAsset("Core");
-        RegisterClass_MonoScript("Core");
-        RegisterClass_MonoBehaviour("Core");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
         // The pose library's thumbnails.
-        RegisterClass_Texture("Core");
-        RegisterClass_Texture2D("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
         // The renderers of part visuals and their materials.
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_Material("Core");
-        RegisterClass_Mesh("Core");
-        RegisterClass_MeshFilter("Core");
-        RegisterClass_Renderer("Core");
-        RegisterClass_MeshRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshFilter, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
         // The sprites the dial, the knobs and the sprite buttons swap.
-        RegisterClass_Sprite("Core");
-        RegisterClass_SpriteRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Sprite, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SpriteRenderer, "Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         {

@@ -21,6 +21,8 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
@@ -183,21 +185,21 @@ void EnsurePosingTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kAnimationModuleRegistration);
         managed::LoadAssembly(Posing::kPosingKitAssembly);
-        RegisterObjectModelClasses();
-        RegisterClass_TextAsset("Core");
-        RegisterClass_MonoScript("Core");
-        RegisterClass_MonoBehaviour("Core");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
         RegisterPhysicsClasses();
-        RegisterClass_Camera("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
         // The animation module's Animator, for the kit's figure animation.
-        RegisterClass_Renderer("Core");
-        RegisterClass_Avatar("Animation");
-        RegisterClass_Motion("Animation");
-        RegisterClass_AnimationClip("Animation");
-        RegisterClass_RuntimeAnimatorController("Animation");
-        RegisterClass_AnimatorController("Animation");
-        RegisterClass_AnimatorOverrideController("Animation");
-        RegisterClass_Animator("Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Avatar, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Motion, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AnimationClip, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(RuntimeAnimatorController, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AnimatorController, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AnimatorOverrideController, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Animator, "Animation");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         Animator::InitializeClass();

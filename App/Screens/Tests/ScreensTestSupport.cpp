@@ -18,6 +18,8 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
@@ -29,11 +31,10 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
-#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "ScriptingApi/Audio/AudioModule.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -49,6 +50,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "ScriptingApi/Audio/AudioModule.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "ScriptingApi/IMGUI/IMGUIModule.h"
@@ -211,36 +213,36 @@ void EnsureScreensTestEnvironment()
                                                                               Screens::RegisterScreensClasses(image);
                                                                           }};
         managed::LoadAssembly(kScreensWithFrames);
-        RegisterObjectModelClasses();
-        RegisterClass_TextAsset("Core");
-        RegisterClass_MonoScript("Core");
-        RegisterClass_MonoBehaviour("Core");
-        RegisterClass_InputManager("Core");
-        RegisterClass_Camera("Core");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(InputManager, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
         RegisterPhysicsClasses();
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_Material("Core");
-        RegisterClass_Mesh("Core");
-        RegisterClass_MeshFilter("Core");
-        RegisterClass_Renderer("Core");
-        RegisterClass_MeshRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshFilter, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
         // The leader line's points.
-        RegisterClass_LineRenderer("Core");
-        RegisterClass_Texture("Core");
-        RegisterClass_Texture2D("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(LineRenderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
         // The remote banner's sprite.
-        RegisterClass_Sprite("Core");
-        RegisterClass_Canvas("UI");
-        RegisterClass_CanvasRenderer("UI");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Sprite, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Canvas, "UI");
+        VELTO_ENSURE_CLASS_FOR_TESTS(CanvasRenderer, "UI");
         // The counter label's number.
-        RegisterClass_TextMesh("TextRendering");
-        RegisterClass_AudioManager("Audio");
-        RegisterClass_SampleClip("Audio");
-        RegisterClass_AudioClip("Audio");
-        RegisterClass_AudioBehaviour("Audio");
-        RegisterClass_AudioSource("Audio");
-        RegisterClass_AudioListener("Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(TextMesh, "TextRendering");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioManager, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SampleClip, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioClip, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioBehaviour, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioSource, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioListener, "Audio");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         // The core record misses the classes of modules not loaded here.

@@ -62,15 +62,15 @@ inline void RegisterFontClassesBesideTexturesForTests()
     if (FontClassesRegisteredForTests())
         return;
     FontClassesRegisteredForTests() = true;
-    RegisterClass_Mesh("Core");
-    RegisterClass_Renderer("Core");
-    RegisterClass_MeshRenderer("Core");
-    RegisterClass_TextMesh("TextRendering");
-    RegisterClass_GUIElement("Core");
-    RegisterClass_GUIText("TextRendering");
-    RegisterClass_ScriptMapper("Core");
-    RegisterClass_Material("Core");
-    TextRendering::RegisterClass_Font("TextRendering");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(TextMesh, "TextRendering");
+    VELTO_ENSURE_CLASS_FOR_TESTS(GUIElement, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(GUIText, "TextRendering");
+    VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
+    EnsureClassRegisteredForTests(TypeOf<TextRendering::Font>(), &TextRendering::RegisterClass_Font, "TextRendering");
     InitializeTypeRegistry();
     RegisterDefaultSafeReadConverters();
     MessageHandler& handler = GetMessageHandler();
@@ -89,9 +89,9 @@ inline void EnsureFontClassesForTests()
     if (!FontClassesRegisteredForTests())
     {
         EnsureObjectModelClassesRegisteredForTests();
-        RegisterClass_Shader("Core");
-        RegisterClass_Texture("Core");
-        RegisterClass_Texture2D("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
         RegisterFontClassesBesideTexturesForTests();
     }
     Texture::InitializeClass();

@@ -17,9 +17,9 @@ inline void EnsureVideoClassesForTests()
     static const bool registered = []
     {
         EnsureObjectModelClassesRegisteredForTests();
-        RegisterClass_Texture("Core");
-        RegisterClass_BaseVideoTexture("Audio");
-        RegisterClass_WebCamTexture("Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(BaseVideoTexture, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(WebCamTexture, "Audio");
         RegisterClass_TestVideoTexture("Tests");
         InitializeTypeRegistry();
         return true;

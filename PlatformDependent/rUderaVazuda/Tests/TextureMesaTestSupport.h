@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/Camera/Camera/Camera.h"
@@ -18,11 +19,11 @@ inline void EnsureTextureClassesForMesaTests()
     inputtests::EnsureInputClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_Texture("Core");
-        RegisterClass_RenderTexture("Core");
-        RegisterClass_Texture2D("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(RenderTexture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
         RegisterSpriteClasses();
-        RegisterClass_Shader("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
         InitializeTypeRegistry();
         return true;
     }();
@@ -38,7 +39,7 @@ inline void EnsureCameraClassForMesaTests()
     EnsureTextureClassesForMesaTests();
     static const bool registered = []
     {
-        RegisterClass_Camera("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
         InitializeTypeRegistry();
         Camera::InitializeClass();
         return true;
@@ -52,7 +53,7 @@ inline void EnsurePlayerSettingsClassForPlatformTests()
     EnsureTextureClassesForMesaTests();
     static const bool registered = []
     {
-        RegisterClass_PlayerSettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
         InitializeTypeRegistry();
         return true;
     }();

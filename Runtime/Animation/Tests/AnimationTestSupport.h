@@ -15,6 +15,8 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RootMotionData.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -219,35 +221,35 @@ inline void RegisterAnimationTestPlaceholder(Type* record, const char* name, int
     desc.init.classNamespace = "";
     desc.init.moduleName = "Tests";
     desc.init.persistentTypeID = id;
-    RegisterEngineType(desc);
+    EnsureTypeRegisteredForTests(desc);
 }
 
 inline void EnsureAnimationClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
-        RegisterClass_Avatar("Animation");
-        RegisterClass_Motion("Animation");
-        RegisterClass_RuntimeAnimatorController("Animation");
-        RegisterClass_AnimatorController("Animation");
-        RegisterClass_AnimatorOverrideController("Animation");
-        RegisterClass_AnimationClip("Animation");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(Avatar, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Motion, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(RuntimeAnimatorController, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AnimatorController, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AnimatorOverrideController, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AnimationClip, "Animation");
         RegisterAnimationTestPlaceholder(MutableTypeOf<MonoScript>(), "MonoScript", 115, TypeOf<NamedObject>());
-        RegisterClass_Animator("Animation");
-        RegisterClass_Animation("Animation");
-        RegisterClass_Renderer("Core");
-        RegisterClass_Mesh("Core");
-        RegisterClass_SkinnedMeshRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Animator, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Animation, "Animation");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SkinnedMeshRenderer, "Core");
         RegisterAnimationTestPlaceholder(MutableTypeOf<MonoBehaviour>(), "MonoBehaviour", 114, TypeOf<NamedObject>());
-        RegisterObjectClass<AnimationTestUser>(900901, "AnimationTestUser", "", "Tests");
-        RegisterObjectClass<AnimationTestClip>(900902, "AnimationTestClip", "", "Tests");
-        RegisterObjectClass<AnimatorTestRenderer>(900950, "AnimatorTestRenderer", "", "Tests");
-        RegisterObjectClass<AnimationBindingTestComponent>(900903, "AnimationBindingTestComponent", "", "Tests");
-        RegisterObjectClass<AnimatorWriteTestComponent>(900951, "AnimatorWriteTestComponent", "", "Tests");
-        RegisterObjectClass<AnimatorMoveTestReceiver>(900960, "AnimatorMoveTestReceiver", "", "Tests");
-        RegisterObjectClass<AnimatorIKTestReceiver>(900961, "AnimatorIKTestReceiver", "", "Tests");
-        RegisterObjectClass<AnimatorBodyTestReceiver>(900962, "AnimatorBodyTestReceiver", "", "Tests");
+        EnsureObjectClassRegisteredForTests<AnimationTestUser>(900904, "AnimationTestUser", "", "Tests");
+        EnsureObjectClassRegisteredForTests<AnimationTestClip>(900902, "AnimationTestClip", "", "Tests");
+        EnsureObjectClassRegisteredForTests<AnimatorTestRenderer>(900950, "AnimatorTestRenderer", "", "Tests");
+        EnsureObjectClassRegisteredForTests<AnimationBindingTestComponent>(900903, "AnimationBindingTestComponent", "", "Tests");
+        EnsureObjectClassRegisteredForTests<AnimatorWriteTestComponent>(900953, "AnimatorWriteTestComponent", "", "Tests");
+        EnsureObjectClassRegisteredForTests<AnimatorMoveTestReceiver>(900960, "AnimatorMoveTestReceiver", "", "Tests");
+        EnsureObjectClassRegisteredForTests<AnimatorIKTestReceiver>(900963, "AnimatorIKTestReceiver", "", "Tests");
+        EnsureObjectClassRegisteredForTests<AnimatorBodyTestReceiver>(900962, "AnimatorBodyTestReceiver", "", "Tests");
         InitializeTypeRegistry();
         RegisterDefaultSafeReadConverters();
         gestalo::RegisterAnimationFieldRenames();

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 
 // Components the game-object and transform tests attach.
@@ -103,10 +104,11 @@ public:
     std::vector<uint32_t> seenMasks;
 };
 
+// The two classes above, registered once per process whichever set-up asks.
 inline void RegisterGameObjectTestClasses()
 {
-    RegisterObjectClass<TestBehaviour>(900010, "TestBehaviour", "", "Tests");
-    RegisterObjectClass<TestPlainComponent>(900011, "TestPlainComponent", "", "Tests");
+    EnsureObjectClassRegisteredForTests<TestBehaviour>(900010, "TestBehaviour", "", "Tests");
+    EnsureObjectClassRegisteredForTests<TestPlainComponent>(900011, "TestPlainComponent", "", "Tests");
 }
 
 // A game object with a Transform, named and (unless asked otherwise) active.

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 
@@ -90,32 +91,27 @@ inline void* GetTestAssetInterface(Object* object)
 inline const TypeAttribute kTestAssetAttributes[] = {{TypeOf<TestInterfaceAttribute>(), &GetTestAssetInterface},
                                                      {TypeOf<NotFollowedByUnusedAssetCollector>(), nullptr}};
 
-// Registers the classes above, the object model's classes and the message
-// parameter types, initialises the registry and numbers the messages; later
-// calls do nothing.
-// The engine's object-model classes, registered once per test process
-// whichever support header's set-up asks first (a second registration of a
-// class id stops the process).
+// The engine's object-model classes and the message parameter types,
+// registered once per test process whichever support set's set-up asks first
+// (a second registration of a class id stops the process).
 inline void EnsureObjectModelClassesRegisteredForTests()
 {
-    static const bool registered = []
-    {
+    if (!IsClassRegisteredForTests(TypeOf<GameObject>()))
         RegisterObjectModelClasses();
-        return true;
-    }();
-    (void)registered;
 }
 
+// Registers the classes above beside the object model's classes, initialises
+// the registry and numbers the messages; later calls do nothing.
 inline void EnsureObjectModelForTests()
 {
     static const bool registered = []
     {
         EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
-        RegisterObjectClass<TestAsset>(900001, "TestAsset", "", "Tests", kTestAssetAttributes, 2);
-        RegisterObjectClass<TestDerivedAsset>(900002, "TestDerivedAsset", "", "Tests");
-        RegisterObjectClass<TestComponentLike>(900003, "TestComponentLike", "", "Tests");
-        RegisterObjectClass<TestTransferObject>(900004, "TestTransferObject", "", "Tests");
+        EnsureObjectClassRegisteredForTests<TestAsset>(900001, "TestAsset", "", "Tests", kTestAssetAttributes, 2);
+        EnsureObjectClassRegisteredForTests<TestDerivedAsset>(900002, "TestDerivedAsset", "", "Tests");
+        EnsureObjectClassRegisteredForTests<TestComponentLike>(900003, "TestComponentLike", "", "Tests");
+        EnsureObjectClassRegisteredForTests<TestTransferObject>(900004, "TestTransferObject", "", "Tests");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         return true;

@@ -57,16 +57,18 @@ struct BlitPropertyNames
     TexturePropertyNames mainTex;
     FastPropertyName eyeScaleOffsets[4];
 
+    // Interned into the members themselves: made before start-up, they are
+    // what start-up gives the ids to.
     BlitPropertyNames()
     {
-        mainTex.texture = FastPropertyName("_MainTex");
-        mainTex.scaleOffset = FastPropertyName("_MainTex_ST");
-        mainTex.texelSize = FastPropertyName("_MainTex_TexelSize");
-        mainTex.hdr = FastPropertyName("_MainTex_HDR");
-        eyeScaleOffsets[0] = FastPropertyName("_CameraDepthTexture_ST");
-        eyeScaleOffsets[1] = FastPropertyName("_CameraDepthNormalsTexture_ST");
-        eyeScaleOffsets[2] = FastPropertyName("_LastCameraDepthTexture_ST");
-        eyeScaleOffsets[3] = FastPropertyName("_LastCameraDepthNormalsTexture_ST");
+        mainTex.texture.Init("_MainTex");
+        mainTex.scaleOffset.Init("_MainTex_ST");
+        mainTex.texelSize.Init("_MainTex_TexelSize");
+        mainTex.hdr.Init("_MainTex_HDR");
+        eyeScaleOffsets[0].Init("_CameraDepthTexture_ST");
+        eyeScaleOffsets[1].Init("_CameraDepthNormalsTexture_ST");
+        eyeScaleOffsets[2].Init("_LastCameraDepthTexture_ST");
+        eyeScaleOffsets[3].Init("_LastCameraDepthNormalsTexture_ST");
     }
 };
 

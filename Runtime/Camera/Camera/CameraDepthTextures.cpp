@@ -38,13 +38,13 @@ constexpr int32_t kCameraEventAfterDepthNormalsTexture = 3;
 
 const TexturePropertyNames& CameraDepthNames()
 {
-    static const TexturePropertyNames names(FastPropertyName("_CameraDepthTexture"));
+    static const TexturePropertyNames names("_CameraDepthTexture");
     return names;
 }
 
 const TexturePropertyNames& LastCameraDepthNames()
 {
-    static const TexturePropertyNames names(FastPropertyName("_LastCameraDepthTexture"));
+    static const TexturePropertyNames names("_LastCameraDepthTexture");
     return names;
 }
 
@@ -241,8 +241,8 @@ void RenderCameraDepthNormalsTexture(Camera& camera, CullResults& results, Shade
     if (texture == nullptr)
         return;
     RenderTexture::SetActive(texture);
-    static const TexturePropertyNames names(FastPropertyName("_CameraDepthNormalsTexture"));
-    static const TexturePropertyNames lastNames(FastPropertyName("_LastCameraDepthNormalsTexture"));
+    static const TexturePropertyNames names("_CameraDepthNormalsTexture");
+    static const TexturePropertyNames lastNames("_LastCameraDepthNormalsTexture");
     RenderCameraWithReplacement(camera, results, passContext, *shader, names, lastNames, texture, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f),
                                 kCameraEventBeforeDepthNormalsTexture, kCameraEventAfterDepthNormalsTexture);
 }
@@ -270,7 +270,7 @@ void RenderCameraODSWorldTexture(Camera& camera, CullResults& results, ShaderPas
     if (texture == nullptr)
         return;
     RenderTexture::SetActive(texture);
-    static const TexturePropertyNames names(FastPropertyName("_CameraODSWorldTexture"));
+    static const TexturePropertyNames names("_CameraODSWorldTexture");
     RenderCameraWithReplacement(camera, results, passContext, *shader, names, names, texture, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f),
                                 kCameraEventBeforeDepthNormalsTexture, kCameraEventAfterDepthNormalsTexture);
 }

@@ -29,7 +29,7 @@ Vector4f LightSetupColorVector(const ColorRGBAf& color, float scale)
 
 const TexturePropertyNames& LightTexture0Names()
 {
-    static const TexturePropertyNames names(FastPropertyName("_LightTexture0"));
+    static const TexturePropertyNames names("_LightTexture0");
     return names;
 }
 

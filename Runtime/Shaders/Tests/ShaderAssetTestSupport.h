@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -23,9 +25,9 @@ inline void EnsureShaderClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
         TypeRegistrationDesc texture;
         texture.type = MutableTypeOf<Texture>();
         texture.init.base = TypeOf<NamedObject>();
@@ -33,7 +35,7 @@ inline void EnsureShaderClassesForTests()
         texture.init.classNamespace = "";
         texture.init.moduleName = "Core";
         texture.init.persistentTypeID = 27;
-        RegisterEngineType(texture);
+        EnsureTypeRegisteredForTests(texture);
         InitializeTypeRegistry();
         RegisterDefaultSafeReadConverters();
         return true;

@@ -1,8 +1,10 @@
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/PropertyNameLookup.h"
+#include "Runtime/Shaders/ShaderTextureProperty.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Utilities/Crc32.h"
 
@@ -96,6 +98,17 @@ TEST_F(ShaderPropertyNamesTest, NamesInternedBeforeStartUpKeepTheirOwnText)
     InitializeShaderPropertyNames();
     EXPECT_EQ(fromTemporary.index, 1);
     EXPECT_STREQ(fromTemporary.GetName(), "_GoneBeforeStartUp");
+}
+
+TEST_F(ShaderPropertyNamesTest, ATexturesNamesMadeFromItsNameBeforeStartUpGetTheirIdInTheRecordItself)
+{
+    CleanupShaderPropertyNames();
+    // As the render loops keep their textures' names in statics made when
+    // first reached, which may be before start-up; the record outlives it.
+    auto names = std::make_unique<TexturePropertyNames>("_KeptBeforeStartUp");
+    InitializeShaderPropertyNames();
+    EXPECT_EQ(names->texture.index, ShaderPropertyIdFromName("_KeptBeforeStartUp"));
+    EXPECT_STREQ(names->texture.GetName(), "_KeptBeforeStartUp");
 }
 
 TEST_F(ShaderPropertyNamesTest, AnIdAskedForBeforeStartUpLeavesNoRecord)

@@ -9,7 +9,9 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
@@ -67,31 +69,31 @@ void EnsureScriptingApiTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly({kTestsModuleAssembly, &RegisterTestsModule});
         managed::LoadAssembly({kApiTestAssembly, &RegisterApiTestAssembly});
-        RegisterObjectModelClasses();
+        EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
-        RegisterClass_TextAsset("Core");
-        RegisterClass_MonoScript("Core");
-        RegisterClass_MonoBehaviour("Core");
-        RegisterClass_InputManager("Core");
-        RegisterClass_ResourceManager("Core");
-        RegisterClass_Mesh("Core");
-        RegisterClass_MeshFilter("Core");
-        RegisterClass_Renderer("Core");
-        RegisterClass_MeshRenderer("Core");
-        RegisterClass_LineRenderer("Core");
-        RegisterClass_Camera("Core");
-        RegisterClass_Texture("Core");
-        RegisterClass_Texture2D("Core");
-        RegisterClass_Cubemap("Core");
-        RegisterClass_RenderTexture("Core");
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_Material("Core");
-        RegisterClass_ShaderVariantCollection("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(InputManager, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ResourceManager, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshFilter, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(LineRenderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Cubemap, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(RenderTexture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ShaderVariantCollection, "Core");
         RegisterSpriteClasses();
-        RegisterClass_SpriteRenderer("Core");
-        RegisterClass_ParticleSystem("ParticleSystem");
-        RegisterClass_ParticleSystemRenderer("ParticleSystem");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SpriteRenderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ParticleSystem, "ParticleSystem");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ParticleSystemRenderer, "ParticleSystem");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindApiClass);

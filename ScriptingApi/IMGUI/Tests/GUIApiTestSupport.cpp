@@ -16,6 +16,8 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
@@ -131,17 +133,17 @@ void EnsureGUIApiEnvironment()
         managed::LoadAssembly(ve::kCoreModuleRegistration);
         managed::LoadAssembly(ve::kTextRenderingModuleRegistration);
         managed::LoadAssembly(ve::kIMGUIModuleRegistration);
-        RegisterObjectModelClasses();
-        RegisterClass_TextAsset("Core");
-        RegisterClass_MonoScript("Core");
-        RegisterClass_MonoBehaviour("Core");
-        RegisterClass_InputManager("Core");
-        RegisterClass_Texture("Core");
-        RegisterClass_Texture2D("Core");
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_Material("Core");
-        TextRendering::RegisterClass_Font("TextRendering");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(InputManager, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
+        EnsureClassRegisteredForTests(TypeOf<TextRendering::Font>(), &TextRendering::RegisterClass_Font, "TextRendering");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindGUIApiClass);

@@ -12,22 +12,24 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
-#include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/Physics.bindings.h"
 #include "Runtime/Dynamics/PhysicsCollision.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -153,10 +155,10 @@ void EnsurePhysicsApiTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
         managed::LoadAssembly({kPhysicsApiTestAssembly, &RegisterPhysicsApiTestAssembly});
-        RegisterObjectModelClasses();
-        RegisterClass_TextAsset("Core");
-        RegisterClass_MonoScript("Core");
-        RegisterClass_MonoBehaviour("Core");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
         RegisterPhysicsClasses();
         InitializeTypeRegistry();
         InitializeObjectSerialization();

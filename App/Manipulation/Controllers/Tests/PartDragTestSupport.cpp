@@ -21,22 +21,24 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
-#include "Runtime/2D/Common/SpritesRegistration.h"
-#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
@@ -255,16 +257,16 @@ void EnsurePartDragTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kUIRegistration);
         managed::LoadAssembly(Manipulation::kPartControllersAssembly);
         managed::LoadAssembly({kTestAssembly, &RegisterManipulationTestClasses});
-        RegisterObjectModelClasses();
-        RegisterClass_TextAsset("Core");
-        RegisterClass_MonoScript("Core");
-        RegisterClass_MonoBehaviour("Core");
-        RegisterClass_Camera("Core");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
         RegisterPhysicsClasses();
-        RegisterClass_Renderer("Core");
-        RegisterClass_LineRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(LineRenderer, "Core");
         RegisterSpriteClasses();
-        RegisterClass_SpriteRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SpriteRenderer, "Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindTestClass);

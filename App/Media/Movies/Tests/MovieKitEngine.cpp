@@ -7,13 +7,15 @@
 #include "App/Media/Movies/Tests/MovieKitTestSupport.h"
 #include "App/Media/Utilities/SceneUtilities.h"
 #include "Host/ManagedRuntime/ClassLibrary/BinaryStreams.h"
+#include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
-#include "Host/ManagedRuntime/Describe.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
@@ -24,27 +26,27 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
-#include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
-#include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "ScriptingApi/Animation/Animation.h"
+#include "ScriptingApi/Audio/AudioClasses.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/Debug.h"
-#include "ScriptingApi/Core/KeyCode.h"
+#include "ScriptingApi/Core/Generics.h"
 #include "ScriptingApi/Core/ImageConversion.h"
+#include "ScriptingApi/Core/KeyCode.h"
 #include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
-#include "ScriptingApi/Audio/AudioClasses.h"
-#include "ScriptingApi/Core/Generics.h"
 
 namespace movietest
 {
@@ -147,20 +149,20 @@ void StartMovieKitEngine()
                                                                           image.Register<MovieMessageLog>();
                                                                       }};
     managed::LoadAssembly(kKitWithTestScripts);
-    RegisterObjectModelClasses();
-    RegisterClass_Texture("Core");
-    RegisterClass_Texture2D("Core");
+    EnsureObjectModelClassesRegisteredForTests();
+    VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
     // The views' scenes: script components, renderers and their materials.
-    RegisterClass_TextAsset("Core");
-    RegisterClass_MonoScript("Core");
-    RegisterClass_MonoBehaviour("Core");
-    RegisterClass_Shader("Core");
-    RegisterClass_ScriptMapper("Core");
-    RegisterClass_Material("Core");
-    RegisterClass_Mesh("Core");
-    RegisterClass_MeshFilter("Core");
-    RegisterClass_Renderer("Core");
-    RegisterClass_MeshRenderer("Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(MeshFilter, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
     // The scene utilities' rigid bodies.
     RegisterPhysicsClasses();
     InitializeTypeRegistry();

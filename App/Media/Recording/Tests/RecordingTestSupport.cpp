@@ -16,7 +16,11 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
@@ -46,8 +50,6 @@
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UI/Events/UIAssembly.h"
 #include "ScriptingApi/UIModule/UIModule.h"
-#include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/TimeManager.h"
 
 namespace recordingtest
 {
@@ -155,24 +157,24 @@ void EnsureRecordingTestEnvironment()
         // The audio tap's listener and sources.
         managed::LoadAssembly(VeltoEngine::kAudioModuleRegistration);
         managed::LoadAssembly(Recording::kRecordingAssembly);
-        RegisterObjectModelClasses();
-        RegisterClass_TextAsset("Core");
-        RegisterClass_MonoScript("Core");
-        RegisterClass_MonoBehaviour("Core");
-        RegisterClass_Texture("Core");
-        RegisterClass_Texture2D("Core");
-        RegisterClass_RenderTexture("Core");
-        RegisterClass_Camera("Core");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(RenderTexture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
         // The example preview's shader and material.
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_Material("Core");
-        RegisterClass_AudioManager("Audio");
-        RegisterClass_SampleClip("Audio");
-        RegisterClass_AudioClip("Audio");
-        RegisterClass_AudioBehaviour("Audio");
-        RegisterClass_AudioSource("Audio");
-        RegisterClass_AudioListener("Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioManager, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SampleClip, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioClip, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioBehaviour, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioSource, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioListener, "Audio");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         {

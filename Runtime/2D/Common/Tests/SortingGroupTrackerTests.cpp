@@ -13,7 +13,7 @@
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Transform/Transform.h"
 
-VELTO_IMPLEMENT_OBJECT_CLASS(SortingTestRenderer, 900951, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(SortingTestRenderer, 900954, "")
 
 namespace
 {

@@ -36,14 +36,11 @@ inline void EnsureSpriteClassesForTests()
     static const bool registered = []
     {
         EnsureObjectModelClassesRegisteredForTests();
-        RegisterClass_Texture("Core");
-        RegisterClass_Texture2D("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
         RegisterSpriteClasses();
-        // A test program whose physics tests registered the renderer first
-        // keeps that registration.
-        if (FindTypeByName("Renderer") == nullptr)
-            RegisterClass_Renderer("Core");
-        RegisterObjectClass<SortingTestRenderer>(900951, "SortingTestRenderer", "", "Tests");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        EnsureObjectClassRegisteredForTests<SortingTestRenderer>(900954, "SortingTestRenderer", "", "Tests");
         InitializeTypeRegistry();
         return true;
     }();

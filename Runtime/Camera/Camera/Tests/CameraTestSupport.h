@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderServices.h"
@@ -39,9 +40,9 @@ inline void EnsureCameraClassesForTests()
     EnsureRenderTextureClassForTests();
     static const bool registered = []
     {
-        RegisterClass_Camera("Core");
-        RegisterClass_MonoBehaviour("Core");
-        RegisterClass_QualitySettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(QualitySettings, "Core");
         RegisterGameObjectTestClasses();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
@@ -57,7 +58,7 @@ inline void EnsureGraphicsSettingsClassForTests()
 {
     static const bool registered = []
     {
-        RegisterClass_GraphicsSettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(GraphicsSettings, "Core");
         InitializeTypeRegistry();
         return true;
     }();

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/Light/LightFalloffTable.h"
@@ -25,7 +26,7 @@ inline void EnsureLightClassesForTests()
     EnsureTextureClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_Light("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Light, "Core");
         RegisterGameObjectTestClasses();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();

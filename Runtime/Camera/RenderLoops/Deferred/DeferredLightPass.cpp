@@ -389,8 +389,8 @@ void RenderDeferredLights(DeferredRenderLoop& loop, DeferredShadowedLights& ligh
     LoadLightVolumeMeshes();
     if (gbuffer.count > 2 && gbuffer.targets[2] != nullptr)
     {
-        static const TexturePropertyNames normals(FastPropertyName("_CameraNormalsTexture"));
-        static const TexturePropertyNames lastNormals(FastPropertyName("_LastCameraNormalsTexture"));
+        static const TexturePropertyNames normals("_CameraNormalsTexture");
+        static const TexturePropertyNames lastNormals("_LastCameraNormalsTexture");
         ShaderTextureBinding binding;
         FillTextureBindingFromTexture(binding, gbuffer.targets[2], false);
         shared.properties.SetTextureFromBinding(normals, &binding);

@@ -278,8 +278,8 @@ RenderTexture* RenderPrePassLights(DeferredRenderLoop& state, DeferredShadowedLi
     LoadLightVolumeMeshes();
     if (GetGraphicsCaps().hasNativeDepthTexture && depthTexture != nullptr)
     {
-        static const TexturePropertyNames depthNames(FastPropertyName("_CameraDepthTexture"));
-        static const TexturePropertyNames lastDepthNames(FastPropertyName("_LastCameraDepthTexture"));
+        static const TexturePropertyNames depthNames("_CameraDepthTexture");
+        static const TexturePropertyNames lastDepthNames("_LastCameraDepthTexture");
         ShaderTextureBinding binding;
         FillTextureBindingFromTexture(binding, depthTexture, false);
         shared.properties.SetTextureFromBinding(depthNames, &binding);
@@ -287,8 +287,8 @@ RenderTexture* RenderPrePassLights(DeferredRenderLoop& state, DeferredShadowedLi
     }
     if (normalsSpec != nullptr)
     {
-        static const TexturePropertyNames normals(FastPropertyName("_CameraNormalsTexture"));
-        static const TexturePropertyNames lastNormals(FastPropertyName("_LastCameraNormalsTexture"));
+        static const TexturePropertyNames normals("_CameraNormalsTexture");
+        static const TexturePropertyNames lastNormals("_LastCameraNormalsTexture");
         ShaderTextureBinding binding;
         FillTextureBindingFromTexture(binding, normalsSpec, false);
         shared.properties.SetTextureFromBinding(normals, &binding);
@@ -320,7 +320,7 @@ void RenderPrePassFinal(DeferredRenderLoop& state, RenderTexture* lightBuffer, b
     RenderTexture::SetActiveMultiple(1, &color, CameraDepthSurface(camera), camera.GetCurrentTargetTexture(), 0, -1, 0, 0);
     if (GetRenderLoopCameraSteps().clear != nullptr)
         GetRenderLoopCameraSteps().clear(camera);
-    static const TexturePropertyNames lightBufferNames(FastPropertyName("_LightBuffer"));
+    static const TexturePropertyNames lightBufferNames("_LightBuffer");
     ShaderTextureBinding binding;
     if (lightBuffer != nullptr)
         FillTextureBindingFromTexture(binding, lightBuffer, false);

@@ -317,7 +317,7 @@ void ComposeDeferredReflections(DeferredRenderLoop& loop, RenderTexture* reflect
     static const FastPropertyName dstBlend("_DstBlend");
     material->SetFloat(srcBlend, hdr ? kBlendOne : kBlendDestinationColor);
     material->SetFloat(dstBlend, hdr ? kBlendOne : kBlendZero);
-    static const TexturePropertyNames reflectionsTexture(FastPropertyName("_CameraReflectionsTexture"));
+    static const TexturePropertyNames reflectionsTexture("_CameraReflectionsTexture");
     ShaderTextureBinding binding;
     FillTextureBindingFromTexture(binding, reflections, false);
     shared.properties.SetTextureFromBinding(reflectionsTexture, &binding);

@@ -662,7 +662,7 @@ void RenderDeferredFinalPass(RenderLoopContext& context, RenderTexture* cameraTa
     // what this pass, the forward objects and the sky still test against.
     if (GetRenderLoopCameraSteps().clearColor != nullptr)
         GetRenderLoopCameraSteps().clearColor(camera);
-    static const TexturePropertyNames lightBufferNames(FastPropertyName("_LightBuffer"));
+    static const TexturePropertyNames lightBufferNames("_LightBuffer");
     ShaderTextureBinding binding;
     if (lightBuffer != nullptr)
         FillTextureBindingFromTexture(binding, lightBuffer, false);
@@ -782,8 +782,8 @@ DeferredLoopResult RenderDeferredShading(RenderLoopContext& context, dynamic_arr
     }
     if (depthTextures && gbuffer.count > 0)
     {
-        static const TexturePropertyNames depthNames(FastPropertyName("_CameraDepthTexture"));
-        static const TexturePropertyNames lastDepthNames(FastPropertyName("_LastCameraDepthTexture"));
+        static const TexturePropertyNames depthNames("_CameraDepthTexture");
+        static const TexturePropertyNames lastDepthNames("_LastCameraDepthTexture");
         ShaderTextureBinding binding;
         FillTextureBindingFromTexture(binding, static_cast<RenderTexture*>(out.depthHolder), false);
         shared.properties.SetTextureFromBinding(depthNames, &binding);

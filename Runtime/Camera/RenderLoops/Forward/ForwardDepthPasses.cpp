@@ -189,8 +189,8 @@ RenderTexture* RenderGBufferDepthNormals(RenderLoopContext&)
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
 
-    static const TexturePropertyNames names(FastPropertyName("_CameraDepthNormalsTexture"));
-    static const TexturePropertyNames lastNames(FastPropertyName("_LastCameraDepthNormalsTexture"));
+    static const TexturePropertyNames names("_CameraDepthNormalsTexture");
+    static const TexturePropertyNames lastNames("_LastCameraDepthNormalsTexture");
     ShaderTextureBinding binding;
     FillTextureBindingFromTexture(binding, texture, false);
     shared.properties.SetTextureFromBinding(names, &binding);

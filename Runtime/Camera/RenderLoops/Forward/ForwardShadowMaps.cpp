@@ -36,7 +36,7 @@ constexpr int32_t kVectorLightShadowData = 52;
 
 const TexturePropertyNames& ShadowMapTextureNames()
 {
-    static const TexturePropertyNames names(FastPropertyName("_ShadowMapTexture"));
+    static const TexturePropertyNames names("_ShadowMapTexture");
     return names;
 }
 

@@ -65,7 +65,7 @@ const MotionNames& Names()
 
 const TexturePropertyNames& MotionTextureNames()
 {
-    static const TexturePropertyNames names(FastPropertyName("_CameraMotionVectorsTexture"));
+    static const TexturePropertyNames names("_CameraMotionVectorsTexture");
     return names;
 }
 

@@ -8,14 +8,16 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderKeywords.h"
-#include "Runtime/Graphics/Image/SphericalHarmonicsFromCubemap.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
+#include "Runtime/Graphics/Image/SphericalHarmonicsFromCubemap.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -35,13 +37,13 @@ void EnsureRenderSettingsClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_Texture("Core");
-        RegisterClass_Texture2D("Core");
-        RegisterClass_Material("Core");
-        RegisterClass_RenderSettings("Core");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(RenderSettings, "Core");
         InitializeTypeRegistry();
         RegisterDefaultSafeReadConverters();
         return true;

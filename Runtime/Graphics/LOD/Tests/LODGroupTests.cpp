@@ -6,7 +6,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
@@ -33,11 +35,11 @@ void EnsureLODClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
+        EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
-        RegisterClass_Renderer("Core");
-        RegisterObjectClass<LODTestRenderer>(900971, "LODTestRenderer", "", "Tests");
-        RegisterClass_LODGroup("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        EnsureObjectClassRegisteredForTests<LODTestRenderer>(900971, "LODTestRenderer", "", "Tests");
+        VELTO_ENSURE_CLASS_FOR_TESTS(LODGroup, "Core");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();

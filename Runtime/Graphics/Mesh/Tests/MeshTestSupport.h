@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -43,9 +45,9 @@ inline void EnsureMeshClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
-        RegisterClass_Mesh("Core");
-        RegisterObjectClass<MeshTestUser>(900701, "MeshTestUser", "", "Tests");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        EnsureObjectClassRegisteredForTests<MeshTestUser>(900701, "MeshTestUser", "", "Tests");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 
 // Registers the render texture class once for every test of the binary.
@@ -9,7 +10,7 @@ inline void EnsureRenderTextureClassForTests()
     EnsureTextureClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_RenderTexture("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(RenderTexture, "Core");
         InitializeTypeRegistry();
         return true;
     }();

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
@@ -39,8 +40,8 @@ protected:
         static const bool registered = []
         {
             RegisterGameObjectTestClasses();
-            RegisterClass_Renderer("Core");
-            RegisterObjectClass<TestSceneRenderer>(900901, "TestSceneRenderer", "", "Tests");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+            EnsureObjectClassRegisteredForTests<TestSceneRenderer>(900905, "TestSceneRenderer", "", "Tests");
             InitializeTypeRegistry();
             GetMessageHandler().Initialize();
             return true;

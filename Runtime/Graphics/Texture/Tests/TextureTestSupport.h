@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
@@ -49,12 +51,12 @@ inline void EnsureTextureClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
-        RegisterClass_Texture("Core");
-        RegisterClass_LowerResBlitTexture("Core");
-        RegisterClass_Texture2D("Core");
-        RegisterClass_Cubemap("Core");
-        RegisterObjectClass<TestTexture>(900801, "TestTexture", "", "Tests");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(LowerResBlitTexture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Cubemap, "Core");
+        EnsureObjectClassRegisteredForTests<TestTexture>(900801, "TestTexture", "", "Tests");
         InitializeTypeRegistry();
         return true;
     }();

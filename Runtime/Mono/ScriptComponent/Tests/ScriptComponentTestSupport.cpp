@@ -60,15 +60,15 @@ void (*s_InitializeExtraClasses)() = nullptr;
 
 void RegisterScriptComponentObjectModel()
 {
-    RegisterObjectModelClasses();
+    EnsureObjectModelClassesRegisteredForTests();
     RegisterGameObjectTestClasses();
-    RegisterObjectClass<TestAsset>(900001, "TestAsset", "", "Tests", kTestAssetAttributes, 2);
-    RegisterObjectClass<TestDerivedAsset>(900002, "TestDerivedAsset", "", "Tests");
-    RegisterObjectClass<TestComponentLike>(900003, "TestComponentLike", "", "Tests");
-    RegisterObjectClass<TestTransferObject>(900004, "TestTransferObject", "", "Tests");
-    RegisterClass_TextAsset("Core");
-    RegisterClass_MonoScript("Core");
-    RegisterClass_MonoBehaviour("Core");
+    EnsureObjectClassRegisteredForTests<TestAsset>(900001, "TestAsset", "", "Tests", kTestAssetAttributes, 2);
+    EnsureObjectClassRegisteredForTests<TestDerivedAsset>(900002, "TestDerivedAsset", "", "Tests");
+    EnsureObjectClassRegisteredForTests<TestComponentLike>(900003, "TestComponentLike", "", "Tests");
+    EnsureObjectClassRegisteredForTests<TestTransferObject>(900004, "TestTransferObject", "", "Tests");
+    VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
     if (s_RegisterExtraClasses != nullptr)
         s_RegisterExtraClasses();
     InitializeTypeRegistry();

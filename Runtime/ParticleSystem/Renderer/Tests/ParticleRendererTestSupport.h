@@ -17,10 +17,10 @@ inline void EnsureParticleRendererClassesForTests()
     {
         EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
-        RegisterClass_Mesh("Core");
-        RegisterClass_Renderer("Core");
-        RegisterClass_ParticleSystem("ParticleSystem");
-        RegisterClass_ParticleSystemRenderer("ParticleSystem");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ParticleSystem, "ParticleSystem");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ParticleSystemRenderer, "ParticleSystem");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
@@ -26,12 +28,12 @@ inline void EnsureMaterialClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_Texture("Core");
-        RegisterObjectClass<TestTexture>(900801, "TestTexture", "", "Tests");
-        RegisterClass_Material("Core");
+        EnsureObjectModelClassesRegisteredForTests();
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        EnsureObjectClassRegisteredForTests<TestTexture>(900801, "TestTexture", "", "Tests");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
         InitializeTypeRegistry();
         RegisterDefaultSafeReadConverters();
         return true;

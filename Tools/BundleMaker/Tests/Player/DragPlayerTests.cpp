@@ -534,9 +534,11 @@ TEST_F(DragPlayerTest, TheMenusBannerShowsTheOfflineNoticeOnlyWithoutNetwork)
 {
     const std::string address = "{\"s\":\"http://127.0.0.1:9/velto-index.txt?\"}";
     // The download's failure comes from another thread in real time while
-    // the headless clock moves at the frames' pace: six seconds of frames
-    // leave a loaded machine's scheduler room to deliver it.
-    const std::string feed = "6.000 quit\n";
+    // the headless clock moves at the frames' pace: two minutes of frames
+    // leave a loaded machine's scheduler room to deliver it (on two cores
+    // shared with eight busy loops, six seconds of frames ended before it in
+    // most runs).
+    const std::string feed = "120.000 quit\n";
     const auto lines = [](const std::string& log)
     {
         std::vector<std::string> found;

@@ -34,10 +34,10 @@ void EnsureLineRendererClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
+        EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
-        RegisterClass_Renderer("Core");
-        RegisterClass_LineRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(LineRenderer, "Core");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();

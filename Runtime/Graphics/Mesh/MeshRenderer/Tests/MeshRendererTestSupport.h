@@ -56,14 +56,14 @@ inline void EnsureMeshRendererClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
+        EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
-        RegisterClass_Mesh("Core");
-        RegisterClass_Renderer("Core");
-        RegisterClass_MeshRenderer("Core");
-        RegisterClass_MeshFilter("Core");
-        RegisterObjectClass<MeshFilterListener>(900951, "MeshFilterListener", "", "Tests");
-        RegisterObjectClass<BatchedTestMeshRenderer>(900952, "BatchedTestMeshRenderer", "", "Tests");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshFilter, "Core");
+        EnsureObjectClassRegisteredForTests<MeshFilterListener>(900951, "MeshFilterListener", "", "Tests");
+        EnsureObjectClassRegisteredForTests<BatchedTestMeshRenderer>(900952, "BatchedTestMeshRenderer", "", "Tests");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();

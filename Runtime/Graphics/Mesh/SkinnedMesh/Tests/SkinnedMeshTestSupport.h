@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GPUSkinning.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -106,9 +107,9 @@ inline void EnsureSkinnedMeshClassesForTests()
     static const bool registered = []
     {
         EnsureMeshRendererClassesForTests();
-        RegisterClass_SkinnedMeshRenderer("Core");
-        RegisterClass_QualitySettings("Core");
-        RegisterClass_PlayerSettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SkinnedMeshRenderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(QualitySettings, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
         InitializeTypeRegistry();
         SkinnedMeshRenderer::InitializeClass();
         GetMessageHandler().BuildSupportTable();
