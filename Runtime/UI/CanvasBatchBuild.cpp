@@ -21,6 +21,8 @@
 namespace
 {
 constexpr int kBuildMinimumRecordsPerJob = 1024;
+// Below twice this many draw items the geometry job writes them itself.
+constexpr int kBuildMinimumItemsPerGeometryJob = 1024;
 
 struct BuildSharedState
 {
@@ -172,6 +174,50 @@ void BuildDrawListJob(void* userData)
     BuildFree(&job);
 }
 
+// One range of the draw items each; the starts come from the items before.
+struct BuildGeometryRanges
+{
+    JobRange ranges[kMaxJobRanges];
+    uint32_t vertexStarts[kMaxJobRanges];
+    uint32_t indexStarts[kMaxJobRanges];
+    const CanvasDrawItem* items;
+    int32_t extraChannels;
+    bool linear;
+    void* vertexData;
+    void* indexData;
+};
+
+void BuildWriteGeometryRange(void* userData, unsigned index)
+{
+    const BuildGeometryRanges& job = *static_cast<const BuildGeometryRanges*>(userData);
+    const JobRange& range = job.ranges[index];
+    WriteCanvasGeometryRange(job.items, range.start, range.count, job.vertexStarts[index], job.indexStarts[index], job.extraChannels,
+                             job.linear, job.vertexData, job.indexData);
+}
+
+// A large canvas's items in ranges on the workers, this job among them; it
+// returns once every range is written.
+void BuildWriteGeometry(const BuildSharedState& state, const BuildGeometry& job)
+{
+    const int32_t count = static_cast<int32_t>(state.entryCount);
+    BuildGeometryRanges ranges;
+    if (count < 2 * kBuildMinimumItemsPerGeometryJob ||
+        SplitIntoJobRanges(ranges.ranges, count, kBuildMinimumItemsPerGeometryJob) <= 1)
+    {
+        WriteCanvasGeometry(state.items, count, job.extraChannels, job.linear != 0, job.destination.vertexData, job.destination.indexData);
+        return;
+    }
+    GetCanvasGeometryRangeStarts(state.items, ranges.ranges, ranges.vertexStarts, ranges.indexStarts);
+    ranges.items = state.items;
+    ranges.extraChannels = job.extraChannels;
+    ranges.linear = job.linear != 0;
+    ranges.vertexData = job.destination.vertexData;
+    ranges.indexData = job.destination.indexData;
+    JobFence fence;
+    ScheduleJobForEach(fence, &BuildWriteGeometryRange, &ranges, ranges.ranges, nullptr);
+    SyncFence(fence);
+}
+
 void BuildGeometryJob(void* userData)
 {
     BuildGeometry& job = *static_cast<BuildGeometry*>(userData);
@@ -183,7 +229,7 @@ void BuildGeometryJob(void* userData)
     const bool fits = static_cast<uint64_t>(state.totalVertices) * job.stride <= out.vertexBytes &&
                       static_cast<uint64_t>(state.totalIndices) * 2 <= out.indexBytes;
     if (out.vertexData != nullptr && out.indexData != nullptr && fits)
-        WriteCanvasGeometry(state.items, static_cast<int32_t>(state.entryCount), job.extraChannels, job.linear != 0, out.vertexData, out.indexData);
+        BuildWriteGeometry(state, job);
     BuildFinish(job.state);
     BuildFree(&job);
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -18,8 +19,10 @@
 // canvas's device-mapped buffers, already in the top-most canvas's space.
 //
 // Threads: the build is started, waited for and released on the main thread;
-// extraction, sort, draw list and geometry run as a chain of jobs. Nothing
-// reads the batch data before WaitCanvasBatches.
+// extraction, sort, draw list and geometry run as a chain of jobs; a large
+// canvas's geometry is written by several jobs over ranges of its draw items,
+// each at the place the items before it leave. Nothing reads the batch data
+// before WaitCanvasBatches.
 
 class GfxBuffer;
 class ShaderPropertySheet;
@@ -161,3 +164,12 @@ float CanvasGammaToLinear(float value);
 // Writes the items' vertices and indices (either destination may be null).
 void WriteCanvasGeometry(const CanvasDrawItem* items, int32_t count, int32_t extraChannels, bool linear, void* vertexData,
                          void* indexData);
+// The same for the items [first, first + count) alone, whose first vertex and
+// first index sit at vertexBase and indexBase of the buffers that start at
+// vertexData and indexData: ranges written this way, each from its own
+// starts, give the bytes of one call over all the items.
+void WriteCanvasGeometryRange(const CanvasDrawItem* items, int32_t first, int32_t count, uint32_t vertexBase, uint32_t indexBase,
+                              int32_t extraChannels, bool linear, void* vertexData, void* indexData);
+// Where each range's vertices and indices start: the valid items of the
+// ranges before it, counted in draw order.
+void GetCanvasGeometryRangeStarts(const CanvasDrawItem* items, const JobRange* ranges, uint32_t* vertexStarts, uint32_t* indexStarts);
