@@ -142,6 +142,16 @@ int32_t GetCanvasBatchBreakReason(const CanvasSortEntry& a, const CanvasSortEntr
 int32_t GetCanvasSortCellSize(const MinMaxAABB& bounds, int32_t entryCount, float bucketSize, int32_t minimumCellSize);
 // Depths of the entries in order, then the keys sorted.
 void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys);
+// The same sort cut for jobs. The plan finds the runs of flat entries between
+// barriers and cuts each large one into at most bandCount bands of whole
+// columns of cells that no entry of the run crosses; each band may then be
+// sorted beside the others (one job a band, none of them waiting); the
+// finish numbers every run after the barriers before it, sorts the keys and
+// frees the plan. Together they give SortCanvasEntries's keys.
+struct CanvasSortBands;
+CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys);
+void SortCanvasSortBand(CanvasSortBands& plan, int32_t band);
+void FinishCanvasSortBands(CanvasSortBands* plan);
 
 // The draw list over sorted entries, exposed for tests: fills the groups,
 // batch records and bounds of the data and one draw item per entry.
