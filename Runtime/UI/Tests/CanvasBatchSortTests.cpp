@@ -96,7 +96,7 @@ TEST(CanvasBatchSortTest, ASortInBandsGivesTheKeysOfOneSort)
         const char* name;
         std::vector<CanvasSortEntry> entries;
     };
-    std::vector<Layout> layouts(5);
+    std::vector<Layout> layouts(6);
     layouts[0].name = "a grid whose pieces overlap their right neighbour, of three textures";
     for (int i = 0; i < 6000; ++i)
     {
@@ -136,6 +136,15 @@ TEST(CanvasBatchSortTest, ASortInBandsGivesTheKeysOfOneSort)
         const float y = static_cast<float>(i / 100) * 12;
         const float w = i % 250 == 0 ? 700.0f : 10.0f;
         layouts[4].entries.push_back(MakeCanvasTestEntry(i, x, y, x + w, y + 10, 1, 1 + i % 250 % 2));
+    }
+    layouts[5].name = "pieces that overlap within their column of cells and not across, of three textures";
+    for (int i = 0; i < 6000; ++i)
+    {
+        const int column = i % 100;
+        const float x = static_cast<float>(120 * (column / 10) + 10 * (column % 10));
+        const float y = static_cast<float>(i / 100) * 10;
+        const float w = column % 10 == 9 ? 9.0f : 13.0f;
+        layouts[5].entries.push_back(MakeCanvasTestEntry(i, x, y, x + w, y + 12, 1, 1 + i % 3));
     }
     for (const Layout& layout : layouts)
     {

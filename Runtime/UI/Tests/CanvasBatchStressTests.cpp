@@ -61,8 +61,9 @@ TEST(CanvasBatchStress, SeveralCanvasesBuildAtOnce)
     DestroyJobQueues();
 }
 
-// Canvases large enough that each sorts in bands of columns and writes its
-// geometry in ranges, all at once: the band and range jobs of one canvas
+// Canvases large enough that each sorts in bands of columns (its pieces
+// overlap only within a column of cells) and writes its geometry in ranges,
+// all at once: the band and range jobs of one canvas
 // interleave with the other canvases' chains, and every round writes the
 // bytes of the first.
 TEST(CanvasBatchStress, LargeCanvasesSortInBandsAndWriteInRangesAtOnce)
@@ -81,7 +82,7 @@ TEST(CanvasBatchStress, LargeCanvasesSortInBandsAndWriteInRangesAtOnce)
             {
                 const float x = static_cast<float>(i % 100) * 12;
                 const float y = static_cast<float>(i / 100) * 12;
-                records[c].push_back(MakeCanvasTestRecord(quad, material, x, y, x + 10 + (i % 7 == c ? 5.0f : 0.0f), y + 10));
+                records[c].push_back(MakeCanvasTestRecord(quad, material, x, y, x + 10 + (i % 7 == c && i % 10 != 9 ? 5.0f : 0.0f), y + 10));
                 records[c].back().index = i;
                 records[c].back().textureID = 1 + (i / 100 + c) % 2;
                 records[c].back().matrix.Get(0, 3) = x;
@@ -89,7 +90,8 @@ TEST(CanvasBatchStress, LargeCanvasesSortInBandsAndWriteInRangesAtOnce)
         CanvasBatchSettings settings;
         settings.screenSpace = true;
         settings.bucketSize = 0.1f;
-        settings.minimumCellSize = 1;
+        // Cells of 120 units whatever the canvas's exact bounds.
+        settings.minimumCellSize = 120;
         std::vector<CanvasBatchData> data(kCanvases);
         std::vector<std::vector<uint8_t>> first(kCanvases);
         for (int round = 0; round < kRounds; ++round)
