@@ -215,6 +215,32 @@ void BM_CanvasBuildBatches(benchmark::State& state)
 }
 BENCHMARK(BM_CanvasBuildBatches)->Arg(1)->Arg(4)->UseRealTime();
 
+// The same quads as four canvases of a quarter each: all four builds are
+// started before the first is waited for, as the canvas update starts them.
+void BM_CanvasBuildFourCanvases(benchmark::State& state)
+{
+    constexpr int kCanvases = 4;
+    constexpr int kQuads = kCanvasQuads / kCanvases;
+    CanvasBenchmarkScene scene(static_cast<int>(state.range(0)));
+    CanvasBatchData data[kCanvases];
+    for (auto _ : state)
+    {
+        for (int c = 0; c < kCanvases; ++c)
+            BuildCanvasBatches(data[c], scene.records.data() + c * kQuads, kQuads, 4 * kQuads, 6 * kQuads, scene.settings);
+        for (CanvasBatchData& canvas : data)
+            WaitCanvasBatches(canvas);
+    }
+    int batches = 0;
+    for (CanvasBatchData& canvas : data)
+    {
+        batches += canvas.usedBatches;
+        ReleaseCanvasBatches(canvas);
+    }
+    state.counters["batches"] = batches;
+    state.SetItemsProcessed(state.iterations() * kCanvasQuads);
+}
+BENCHMARK(BM_CanvasBuildFourCanvases)->Arg(1)->Arg(4)->UseRealTime();
+
 // The stages one after another on this thread, each timed on its own:
 // which one the build spends its time in.
 void BM_CanvasBatchStages(benchmark::State& state)

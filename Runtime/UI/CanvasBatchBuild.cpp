@@ -6,21 +6,25 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/UI/CanvasBatches.h"
 #include "Runtime/UI/CanvasServices.h"
 
-// The batch build: extraction over ranges of records, the sort, the draw list
-// and the geometry job, each waiting for the one before. Every block of one
-// build lives in job-temporary memory and is freed by the job that finishes
-// with it; the canvas's batch data is only written by the draw-list job and
-// only read once WaitCanvasBatches has returned.
+// The batch build: extraction over ranges of records, the sort in bands of
+// the canvas, the draw list and the geometry job, each waiting for the one
+// before; only the geometry job waits inside a job, and nothing it waits for
+// does. Every block of one build lives in job-temporary memory and is freed
+// by the job that finishes with it; the canvas's batch data is only written
+// by the draw-list job and only read once WaitCanvasBatches has returned.
 
 namespace
 {
 constexpr int kBuildMinimumRecordsPerJob = 1024;
+// Below twice this many draw items the geometry job writes them itself.
+constexpr int kBuildMinimumItemsPerGeometryJob = 1024;
 
 struct BuildSharedState
 {
@@ -31,6 +35,9 @@ struct BuildSharedState
     CanvasSortEntry* sorted = nullptr;
     CanvasDrawItem* items = nullptr;
     MinMaxAABB bounds;
+    // Made by the extraction's combine step for the sort's band jobs.
+    CanvasSortKey* keys = nullptr;
+    CanvasSortBands* sortBands = nullptr;
 };
 
 struct BuildExtraction
@@ -46,13 +53,15 @@ struct BuildExtraction
     BuildSharedState* state;
     const CanvasInstruction* records;
     bool screenSpace;
+    float bucketSize;
+    int32_t minimumCellSize;
+    // The sort's band jobs scheduled after the extraction.
+    int32_t sortBandCount;
 };
 
 struct BuildSort
 {
     BuildSharedState* state;
-    float bucketSize;
-    int32_t minimumCellSize;
 };
 
 struct BuildDrawList
@@ -119,7 +128,17 @@ void BuildCombineExtraction(void* userData)
     state.entryCount = written;
     for (uint32_t i = 0; i < written; ++i)
         state.entries[i].index = static_cast<int32_t>(i);
+    const int32_t count = static_cast<int32_t>(written);
+    const int32_t cellSize = GetCanvasSortCellSize(state.bounds, count, job.bucketSize, job.minimumCellSize);
+    state.keys = BuildAllocate<CanvasSortKey>(static_cast<size_t>(count));
+    state.sortBands = PlanCanvasSortBands(state.entries, count, cellSize, job.sortBandCount, state.keys);
     BuildFree(&job);
+}
+
+void BuildSortBandJob(void* userData, unsigned band)
+{
+    const BuildSort& job = *static_cast<const BuildSort*>(userData);
+    SortCanvasSortBand(*job.state->sortBands, static_cast<int32_t>(band));
 }
 
 void BuildSortJob(void* userData)
@@ -127,9 +146,10 @@ void BuildSortJob(void* userData)
     BuildSort& job = *static_cast<BuildSort*>(userData);
     BuildSharedState& state = *job.state;
     const int32_t count = static_cast<int32_t>(state.entryCount);
-    const int32_t cellSize = GetCanvasSortCellSize(state.bounds, count, job.bucketSize, job.minimumCellSize);
-    CanvasSortKey* keys = BuildAllocate<CanvasSortKey>(static_cast<size_t>(count));
-    SortCanvasEntries(state.entries, count, cellSize, keys);
+    CanvasSortKey* keys = state.keys;
+    FinishCanvasSortBands(state.sortBands);
+    state.sortBands = nullptr;
+    state.keys = nullptr;
     // Entries already in order (UI of one material and texture that does not
     // overlap) stay in their block, which then holds the sorted ones.
     int32_t inPlace = 0;
@@ -172,6 +192,50 @@ void BuildDrawListJob(void* userData)
     BuildFree(&job);
 }
 
+// One range of the draw items each; the starts come from the items before.
+struct BuildGeometryRanges
+{
+    JobRange ranges[kMaxJobRanges];
+    uint32_t vertexStarts[kMaxJobRanges];
+    uint32_t indexStarts[kMaxJobRanges];
+    const CanvasDrawItem* items;
+    int32_t extraChannels;
+    bool linear;
+    void* vertexData;
+    void* indexData;
+};
+
+void BuildWriteGeometryRange(void* userData, unsigned index)
+{
+    const BuildGeometryRanges& job = *static_cast<const BuildGeometryRanges*>(userData);
+    const JobRange& range = job.ranges[index];
+    WriteCanvasGeometryRange(job.items, range.start, range.count, job.vertexStarts[index], job.indexStarts[index], job.extraChannels,
+                             job.linear, job.vertexData, job.indexData);
+}
+
+// A large canvas's items in ranges on the workers, this job among them; it
+// returns once every range is written.
+void BuildWriteGeometry(const BuildSharedState& state, const BuildGeometry& job)
+{
+    const int32_t count = static_cast<int32_t>(state.entryCount);
+    BuildGeometryRanges ranges;
+    if (count < 2 * kBuildMinimumItemsPerGeometryJob ||
+        SplitIntoJobRanges(ranges.ranges, count, kBuildMinimumItemsPerGeometryJob) <= 1)
+    {
+        WriteCanvasGeometry(state.items, count, job.extraChannels, job.linear != 0, job.destination.vertexData, job.destination.indexData);
+        return;
+    }
+    GetCanvasGeometryRangeStarts(state.items, ranges.ranges, ranges.vertexStarts, ranges.indexStarts);
+    ranges.items = state.items;
+    ranges.extraChannels = job.extraChannels;
+    ranges.linear = job.linear != 0;
+    ranges.vertexData = job.destination.vertexData;
+    ranges.indexData = job.destination.indexData;
+    JobFence fence;
+    ScheduleJobForEach(fence, &BuildWriteGeometryRange, &ranges, ranges.ranges, nullptr);
+    SyncFence(fence);
+}
+
 void BuildGeometryJob(void* userData)
 {
     BuildGeometry& job = *static_cast<BuildGeometry*>(userData);
@@ -183,7 +247,7 @@ void BuildGeometryJob(void* userData)
     const bool fits = static_cast<uint64_t>(state.totalVertices) * job.stride <= out.vertexBytes &&
                       static_cast<uint64_t>(state.totalIndices) * 2 <= out.indexBytes;
     if (out.vertexData != nullptr && out.indexData != nullptr && fits)
-        WriteCanvasGeometry(state.items, static_cast<int32_t>(state.entryCount), job.extraChannels, job.linear != 0, out.vertexData, out.indexData);
+        BuildWriteGeometry(state, job);
     BuildFinish(job.state);
     BuildFree(&job);
 }
@@ -308,6 +372,11 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
     extraction->state = state;
     extraction->records = records;
     extraction->screenSpace = settings.screenSpace;
+    extraction->bucketSize = settings.bucketSize;
+    extraction->minimumCellSize = settings.minimumCellSize;
+    // One band job a worker and one for this thread (1 without workers).
+    const int32_t sortBandCount = std::min(GetJobWorkerThreadCount() + 1, kMaxJobRanges);
+    extraction->sortBandCount = sortBandCount;
     SplitIntoJobRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob);
     // Sized to what the records can give rather than 8 a record: the block
     // stays small enough to be reused from build to build.
@@ -324,9 +393,9 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
     ScheduleJobForEach(extractionFence, &BuildExtractRange, extraction, extraction->ranges, &BuildCombineExtraction);
 
     BuildSort* sort = BuildAllocate<BuildSort>(1);
-    *sort = BuildSort{state, settings.bucketSize, settings.minimumCellSize};
+    *sort = BuildSort{state};
     JobFence sortFence;
-    ScheduleJobDepends(sortFence, &BuildSortJob, sort, extractionFence);
+    ScheduleJobForEachDepends(sortFence, &BuildSortBandJob, sort, sortBandCount, extractionFence, &BuildSortJob);
 
     CanvasGeometryBuffers* buffers = data.geometryBuffers;
     const bool geometry = buffers != nullptr && buffers->vertexBuffer != nullptr && buffers->indexBuffer != nullptr && HasGfxDevice();

@@ -206,13 +206,18 @@ void GeometryWriteItem(const CanvasDrawItem& item, int32_t extraChannels, bool l
 
 void WriteCanvasGeometry(const CanvasDrawItem* items, int32_t count, int32_t extraChannels, bool linear, void* vertexData, void* indexData)
 {
+    WriteCanvasGeometryRange(items, 0, count, 0, 0, extraChannels, linear, vertexData, indexData);
+}
+
+void WriteCanvasGeometryRange(const CanvasDrawItem* items, int32_t first, int32_t count, uint32_t vertexBase, uint32_t indexBase,
+                              int32_t extraChannels, bool linear, void* vertexData, void* indexData)
+{
     if (vertexData == nullptr || indexData == nullptr)
         return;
     const uint32_t stride = GetCanvasVertexStride(extraChannels);
     uint8_t* vertices = static_cast<uint8_t*>(vertexData);
-    uint16_t* indices = static_cast<uint16_t*>(indexData);
-    uint32_t vertexBase = 0;
-    for (int32_t i = 0; i < count; ++i)
+    uint16_t* indices = static_cast<uint16_t*>(indexData) + indexBase;
+    for (int32_t i = first; i < first + count; ++i)
     {
         const CanvasDrawItem& item = items[i];
         if (item.valid == 0 || item.meshData == nullptr)
@@ -220,5 +225,23 @@ void WriteCanvasGeometry(const CanvasDrawItem* items, int32_t count, int32_t ext
         GeometryWriteItem(item, extraChannels, linear, vertices + static_cast<size_t>(vertexBase) * stride, indices, vertexBase);
         vertexBase += item.vertexCount;
         indices += item.indexCount;
+    }
+}
+
+void GetCanvasGeometryRangeStarts(const CanvasDrawItem* items, const JobRange* ranges, uint32_t* vertexStarts, uint32_t* indexStarts)
+{
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    for (int r = 0; r < ranges[0].totalJobCount; ++r)
+    {
+        vertexStarts[r] = vertices;
+        indexStarts[r] = indices;
+        for (int32_t i = ranges[r].start; i < ranges[r].start + ranges[r].count; ++i)
+        {
+            if (items[i].valid == 0 || items[i].meshData == nullptr)
+                continue;
+            vertices += items[i].vertexCount;
+            indices += items[i].indexCount;
+        }
     }
 }

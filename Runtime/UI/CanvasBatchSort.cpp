@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/UI/CanvasBatches.h"
@@ -121,35 +122,22 @@ bool SortAnyOverlap(const dynamic_array<Vector4f>& lowerRects, const Vector4f& u
 #endif
 }
 
-// Cells are kept in one array and found by (column, row); clearing keeps the
-// cells' storage for the next run of flat entries.
+// The cells of one run of flat entries (or of one band of it), kept in one
+// array and found by (column, row).
 class SortingGrid
 {
 public:
-    SortingGrid(const CanvasSortEntry* entries, int32_t cellSize) : m_Entries(entries), m_CellSize(static_cast<double>(cellSize)) {}
-
-    int32_t GetBaseDepth() const { return m_BaseDepth; }
-    void Clear(int32_t baseDepth)
-    {
-        m_Map.Clear();
-        for (int32_t i = 0; i < m_UsedCells; ++i)
-        {
-            m_Cells[static_cast<size_t>(i)].items.clear();
-            m_Cells[static_cast<size_t>(i)].lowerRects.clear();
-        }
-        m_UsedCells = 0;
-        m_BaseDepth = baseDepth;
-    }
+    explicit SortingGrid(const CanvasSortEntry* entries) : m_Entries(entries) {}
 
     // The cells an entry covers; false when they cannot be counted in
     // integers (the entry is then ordered as a barrier).
-    bool GetCellRange(const CanvasSortEntry& entry, int32_t range[4]) const
+    static bool GetCellRange(const CanvasSortEntry& entry, double cellSize, int32_t range[4])
     {
         const MinMaxAABB& b = entry.canvasBounds;
         if (!SortHasFiniteExtent(b))
             return false;
-        const double values[4] = {std::floor(b.m_Min.x / m_CellSize), std::ceil(b.m_Max.x / m_CellSize), std::floor(b.m_Min.y / m_CellSize),
-                                  std::ceil(b.m_Max.y / m_CellSize)};
+        const double values[4] = {std::floor(b.m_Min.x / cellSize), std::ceil(b.m_Max.x / cellSize), std::floor(b.m_Min.y / cellSize),
+                                  std::ceil(b.m_Max.y / cellSize)};
         for (double value : values)
             if (value < -2147483648.0 || value > 2147483647.0)
                 return false;
@@ -160,6 +148,8 @@ public:
         return true;
     }
 
+    // The depth of a run's entry within its run, from the earlier entries of
+    // the run in its cells.
     int32_t AddEntry(int32_t position, const int32_t range[4])
     {
         const CanvasSortEntry& entry = m_Entries[position];
@@ -188,7 +178,7 @@ public:
                 cell.items.push_back(item);
                 cell.lowerRects.push_back(entry.lowerRect);
             }
-        return m_BaseDepth + local;
+        return local;
     }
 
 private:
@@ -236,8 +226,6 @@ private:
     }
 
     const CanvasSortEntry* m_Entries;
-    double m_CellSize;
-    int32_t m_BaseDepth = 0;
     UInt64HashMap<int32_t> m_Map{kMemTempAlloc};
     dynamic_array<SortCell> m_Cells{kMemTempAlloc};
     int32_t m_UsedCells = 0;
@@ -444,31 +432,187 @@ int32_t GetCanvasSortCellSize(const MinMaxAABB& bounds, int32_t entryCount, floa
     return std::max(cellSize, minimumCellSize);
 }
 
-void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys)
+namespace
 {
-    SortingGrid grid(entries, std::max(cellSize, 1));
-    int32_t maxDepth = 0;
-    bool inBarrier = false;
+// A run of flat entries between barriers is cut into bands of whole columns
+// of cells where no entry of the run crosses from one band into the next:
+// every cell then lies in one band with every entry that covers it, in the
+// same order, so each band's grid answers what one grid over the run would.
+// A depth within a run does not depend on where the run starts, so runs and
+// bands are all sorted at once and numbered after their barriers at the end.
+constexpr int32_t kSortMinimumEntriesPerBand = 1024;
+// Wider runs are sorted on one grid.
+constexpr int64_t kSortMaxBandColumns = 8 * kCanvasMaxCellsPerAxis;
+
+struct SortCellRange
+{
+    int32_t cells[4];
+};
+
+struct SortRun
+{
+    int32_t first;
+    int32_t end;
+    int32_t bandCount;
+    // Band b holds the entries whose first column is in [startColumns[b],
+    // startColumns[b + 1]).
+    int64_t startColumns[kMaxJobRanges + 1];
+};
+
+// Where the run may be cut: the bands' first columns, balanced by entries;
+// one band when it cannot be cut.
+int32_t SortFindBands(const SortCellRange* ranges, int32_t count, int32_t wanted, int64_t* startColumns)
+{
+    startColumns[0] = INT64_MIN;
+    startColumns[1] = INT64_MAX;
+    if (wanted < 2)
+        return 1;
+    int64_t lowest = ranges[0].cells[0];
+    int64_t highest = ranges[0].cells[1];
+    for (int32_t i = 1; i < count; ++i)
+    {
+        lowest = std::min<int64_t>(lowest, ranges[i].cells[0]);
+        highest = std::max<int64_t>(highest, ranges[i].cells[1]);
+    }
+    const int64_t columns = highest - lowest;
+    if (columns < 2 || columns > kSortMaxBandColumns)
+        return 1;
+    // crossing[c]: entries that cover both column c - 1 and column c, as
+    // differences; starting[c]: entries whose first column is c.
+    dynamic_array<int32_t> crossing(static_cast<size_t>(columns + 1), 0, kMemTempJobAlloc);
+    dynamic_array<int32_t> starting(static_cast<size_t>(columns + 1), 0, kMemTempJobAlloc);
     for (int32_t i = 0; i < count; ++i)
     {
-        const CanvasSortEntry& entry = entries[i];
-        int32_t range[4];
-        const bool flat = entry.flat != 0 && entry.nestedPlaceholder == 0 && grid.GetCellRange(entry, range);
-        if (!flat)
+        const int64_t from = ranges[i].cells[0] - lowest;
+        const int64_t to = ranges[i].cells[1] - lowest;
+        ++starting[static_cast<size_t>(from)];
+        if (to - from >= 2)
         {
-            ++maxDepth;
-            keys[i] = CanvasSortKey{entry.index, maxDepth, 0, 0};
-            inBarrier = true;
+            ++crossing[static_cast<size_t>(from + 1)];
+            --crossing[static_cast<size_t>(to)];
+        }
+    }
+    int32_t bands = 1;
+    const int64_t perBand = (static_cast<int64_t>(count) + wanted - 1) / wanted;
+    int64_t inBand = starting[0];
+    int32_t crossers = crossing[0];
+    for (int64_t c = 1; c < columns && bands < wanted; ++c)
+    {
+        crossers += crossing[static_cast<size_t>(c)];
+        if (crossers == 0 && inBand >= perBand)
+        {
+            startColumns[bands++] = lowest + c;
+            inBand = 0;
+        }
+        inBand += starting[static_cast<size_t>(c)];
+    }
+    startColumns[bands] = INT64_MAX;
+    return bands;
+}
+} // namespace
+
+struct CanvasSortBands
+{
+    const CanvasSortEntry* entries = nullptr;
+    CanvasSortKey* keys = nullptr;
+    int32_t count = 0;
+    int32_t cellSize = 1;
+    dynamic_array<SortCellRange> ranges{kMemTempJobAlloc};
+    dynamic_array<SortRun> runs{kMemTempJobAlloc};
+};
+
+CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys)
+{
+    void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CanvasSortBands), alignof(CanvasSortBands));
+    CanvasSortBands* plan = new (memory) CanvasSortBands();
+    plan->entries = entries;
+    plan->keys = keys;
+    plan->count = std::max(count, 0);
+    plan->cellSize = std::max(cellSize, 1);
+    plan->ranges.resize_uninitialized(static_cast<size_t>(plan->count));
+    const auto isFlat = [&](int32_t k)
+    {
+        const CanvasSortEntry& entry = entries[k];
+        return entry.flat != 0 && entry.nestedPlaceholder == 0 &&
+               SortingGrid::GetCellRange(entry, static_cast<double>(plan->cellSize), plan->ranges[static_cast<size_t>(k)].cells);
+    };
+    int32_t i = 0;
+    while (i < plan->count)
+    {
+        if (!isFlat(i))
+        {
+            ++i;
             continue;
         }
-        if (inBarrier)
-        {
-            grid.Clear(maxDepth + 1);
-            inBarrier = false;
-        }
-        const int32_t depth = grid.AddEntry(i, range);
-        maxDepth = std::max(maxDepth, depth);
-        keys[i] = CanvasSortKey{entry.index, depth, entry.materialID, entry.textureID};
+        SortRun run;
+        run.first = i;
+        run.end = i + 1;
+        while (run.end < plan->count && isFlat(run.end))
+            ++run.end;
+        const int32_t wanted = std::min<int32_t>({bandCount, kMaxJobRanges, (run.end - run.first) / kSortMinimumEntriesPerBand});
+        run.bandCount = SortFindBands(plan->ranges.data() + run.first, run.end - run.first, wanted, run.startColumns);
+        plan->runs.push_back(run);
+        i = run.end;
     }
-    SortKeysInOrder(keys, count);
+    return plan;
+}
+
+void SortCanvasSortBand(CanvasSortBands& plan, int32_t band)
+{
+    for (const SortRun& run : plan.runs)
+    {
+        if (band >= run.bandCount)
+            continue;
+        const int64_t from = run.startColumns[band];
+        const int64_t to = run.startColumns[band + 1];
+        SortingGrid grid(plan.entries);
+        for (int32_t i = run.first; i < run.end; ++i)
+        {
+            const int32_t* range = plan.ranges[static_cast<size_t>(i)].cells;
+            if (range[0] < from || range[0] >= to)
+                continue;
+            const CanvasSortEntry& entry = plan.entries[i];
+            plan.keys[i] = CanvasSortKey{entry.index, grid.AddEntry(i, range), entry.materialID, entry.textureID};
+        }
+    }
+}
+
+void FinishCanvasSortBands(CanvasSortBands* plan)
+{
+    CanvasSortKey* keys = plan->keys;
+    int32_t maxDepth = 0;
+    bool afterBarrier = false;
+    size_t next = 0;
+    int32_t i = 0;
+    while (i < plan->count)
+    {
+        if (next < plan->runs.size() && plan->runs[next].first == i)
+        {
+            // A barrier before the run starts it below everything so far.
+            const SortRun& run = plan->runs[next++];
+            const int32_t base = afterBarrier ? maxDepth + 1 : 0;
+            afterBarrier = false;
+            for (int32_t k = run.first; k < run.end; ++k)
+            {
+                keys[k].depth += base;
+                maxDepth = std::max(maxDepth, keys[k].depth);
+            }
+            i = run.end;
+            continue;
+        }
+        ++maxDepth;
+        keys[i] = CanvasSortKey{plan->entries[i].index, maxDepth, 0, 0};
+        afterBarrier = true;
+        ++i;
+    }
+    SortKeysInOrder(keys, plan->count);
+    plan->~CanvasSortBands();
+    FreeMemory(plan, kMemTempJobAlloc);
+}
+
+void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys)
+{
+    CanvasSortBands* plan = PlanCanvasSortBands(entries, count, cellSize, 1, keys);
+    SortCanvasSortBand(*plan, 0);
+    FinishCanvasSortBands(plan);
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -18,8 +19,10 @@
 // canvas's device-mapped buffers, already in the top-most canvas's space.
 //
 // Threads: the build is started, waited for and released on the main thread;
-// extraction, sort, draw list and geometry run as a chain of jobs. Nothing
-// reads the batch data before WaitCanvasBatches.
+// extraction, sort, draw list and geometry run as a chain of jobs; a large
+// canvas's geometry is written by several jobs over ranges of its draw items,
+// each at the place the items before it leave. Nothing reads the batch data
+// before WaitCanvasBatches.
 
 class GfxBuffer;
 class ShaderPropertySheet;
@@ -139,6 +142,16 @@ int32_t GetCanvasBatchBreakReason(const CanvasSortEntry& a, const CanvasSortEntr
 int32_t GetCanvasSortCellSize(const MinMaxAABB& bounds, int32_t entryCount, float bucketSize, int32_t minimumCellSize);
 // Depths of the entries in order, then the keys sorted.
 void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys);
+// The same sort cut for jobs. The plan finds the runs of flat entries between
+// barriers and cuts each large one into at most bandCount bands of whole
+// columns of cells that no entry of the run crosses; each band may then be
+// sorted beside the others (one job a band, none of them waiting); the
+// finish numbers every run after the barriers before it, sorts the keys and
+// frees the plan. Together they give SortCanvasEntries's keys.
+struct CanvasSortBands;
+CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys);
+void SortCanvasSortBand(CanvasSortBands& plan, int32_t band);
+void FinishCanvasSortBands(CanvasSortBands* plan);
 
 // The draw list over sorted entries, exposed for tests: fills the groups,
 // batch records and bounds of the data and one draw item per entry.
@@ -161,3 +174,12 @@ float CanvasGammaToLinear(float value);
 // Writes the items' vertices and indices (either destination may be null).
 void WriteCanvasGeometry(const CanvasDrawItem* items, int32_t count, int32_t extraChannels, bool linear, void* vertexData,
                          void* indexData);
+// The same for the items [first, first + count) alone, whose first vertex and
+// first index sit at vertexBase and indexBase of the buffers that start at
+// vertexData and indexData: ranges written this way, each from its own
+// starts, give the bytes of one call over all the items.
+void WriteCanvasGeometryRange(const CanvasDrawItem* items, int32_t first, int32_t count, uint32_t vertexBase, uint32_t indexBase,
+                              int32_t extraChannels, bool linear, void* vertexData, void* indexData);
+// Where each range's vertices and indices start: the valid items of the
+// ranges before it, counted in draw order.
+void GetCanvasGeometryRangeStarts(const CanvasDrawItem* items, const JobRange* ranges, uint32_t* vertexStarts, uint32_t* indexStarts);

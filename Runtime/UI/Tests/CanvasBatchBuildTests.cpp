@@ -175,6 +175,84 @@ TEST_F(CanvasBatchBuildTest, ExtractionOverSeveralRangesMatchesOneRange)
     DestroyJobQueues();
 }
 
+TEST_F(CanvasBatchBuildTest, CanvasesBuiltTogetherInGeometryRangesMatchOneThreadsBuildOfEach)
+{
+    CreateJobQueues(3);
+    ASSERT_GT(GetJobWorkerThreadCount(), 0);
+    CanvasTestMeshOptions wide;
+    wide.colorFormat = kVertexFormatFloat;
+    wide.normals = true;
+    wide.indices32 = true;
+    SharedMeshData* strip = MakeCanvasQuadMesh(3, wide);
+    CanvasTestMeshOptions coloured;
+    coloured.colorFormat = kVertexFormatColor;
+    SharedMeshData* tinted = MakeCanvasQuadMesh(1, coloured, 0.5f);
+    // Each canvas is large enough for its sort to be cut into bands and its
+    // geometry to be written in several ranges, of pieces of one, three and one quads of several textures,
+    // some culled, some overlapping the next, with its own extra channels;
+    // all are started before the first is waited for.
+    struct CanvasCase
+    {
+        int records;
+        int32_t extraChannels;
+        int textureEvery;
+    };
+    const CanvasCase cases[] = {{5000, 0, 0}, {4200, 8 | 16, 5}, {3100, 1 | 4, 3}, {2600, 0, 2}};
+    constexpr int kCanvases = static_cast<int>(sizeof(cases) / sizeof(cases[0]));
+    // Cells of 70 units whatever the canvas's exact bounds.
+    const auto CellSettings = [](int32_t extraChannels)
+    {
+        CanvasBatchSettings settings = Settings(0.1f, extraChannels);
+        settings.minimumCellSize = 70;
+        return settings;
+    };
+    std::vector<CanvasInstruction> records[kCanvases];
+    CanvasBatchData data[kCanvases];
+    Totals totals[kCanvases];
+    for (int c = 0; c < kCanvases; ++c)
+    {
+        for (int i = 0; i < cases[c].records; ++i)
+        {
+            SharedMeshData* mesh = i % 11 == 0 ? strip : i % 4 == 1 ? tinted : m_Quad;
+            const float x = static_cast<float>(i % 70) * 10;
+            const float y = static_cast<float>(i / 70) * 10;
+            // Pieces overlap their neighbour within a column of the sort's
+            // 70-unit cells, never across one, so that the sort cuts bands.
+            records[c].push_back(MakeCanvasTestRecord(mesh, m_Material, x, y, x + (i % 6 == 0 && i % 7 != 6 ? 14.0f : 9.0f), y + 9));
+            CanvasInstruction& record = records[c].back();
+            record.index = i;
+            record.textureID = cases[c].textureEvery != 0 && i % cases[c].textureEvery == 0 ? 2 + c : 1;
+            record.cull = i % 13 == 0 ? 1 : 0;
+            record.color = ColorRGBAf(1, 0.25f * static_cast<float>(1 + i % 4), 0.5f, 1);
+            record.matrix.Get(0, 3) = x;
+            record.matrix.Get(1, 3) = y;
+        }
+        totals[c] = CountRecords(records[c]);
+        BuildCanvasBatches(data[c], records[c].data(), static_cast<int32_t>(records[c].size()), totals[c].vertices, totals[c].indices,
+                           CellSettings(cases[c].extraChannels));
+    }
+    for (int c = kCanvases - 1; c >= 0; --c)
+        WaitCanvasBatches(data[c]);
+    for (int c = 0; c < kCanvases; ++c)
+    {
+        const uint32_t vertexBytes = GetCanvasVertexStride(cases[c].extraChannels) * totals[c].vertices;
+        const Output built = Collect(data[c], vertexBytes, 2 * totals[c].indices);
+        const Output expected = BuildInOneRange(records[c], CellSettings(cases[c].extraChannels), vertexBytes, 2 * totals[c].indices);
+        EXPECT_TRUE(SameRanges(expected.ranges, built.ranges)) << "canvas " << c;
+        EXPECT_EQ(expected.textures, built.textures) << "canvas " << c;
+        EXPECT_TRUE(expected.vertices == built.vertices) << "canvas " << c;
+        EXPECT_TRUE(expected.indices == built.indices) << "canvas " << c;
+        ReleaseCanvasBatches(data[c]);
+        ReleaseCanvasTestRecords(records[c]);
+    }
+    EXPECT_EQ(1, strip->GetRefCount());
+    EXPECT_EQ(1, tinted->GetRefCount());
+    strip->Release();
+    tinted->Release();
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
 TEST_F(CanvasBatchBuildTest, BuffersAreSizedMadeAndWrittenOnce)
 {
     Add(0, 0, 1, 1);

@@ -79,6 +79,88 @@ TEST(CanvasBatchSortTest, DepthsAndOrderFollowOverlapAndBatching)
         EXPECT_EQ(c.expected, SortEntries(c.entries)) << c.name;
 }
 
+TEST(CanvasBatchSortTest, ASortInBandsGivesTheKeysOfOneSort)
+{
+    // Large runs are cut into bands of columns that the build's jobs sort
+    // side by side; the bands, sorted in any order, give the one-grid
+    // sort's keys wherever the elements cross the cells' columns, overlap
+    // or stand between barriers.
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t below)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    struct Layout
+    {
+        const char* name;
+        std::vector<CanvasSortEntry> entries;
+    };
+    std::vector<Layout> layouts(6);
+    layouts[0].name = "a grid whose pieces overlap their right neighbour, of three textures";
+    for (int i = 0; i < 6000; ++i)
+    {
+        const float x = static_cast<float>(i % 80) * 10;
+        const float y = static_cast<float>(i / 80) * 10;
+        layouts[0].entries.push_back(MakeCanvasTestEntry(i, x, y, x + 13, y + 9, 1, 1 + i % 3));
+    }
+    layouts[1].name = "a background under everything first";
+    layouts[1].entries.push_back(MakeCanvasTestEntry(0, 0, 0, 800, 800, 1, 9));
+    for (int i = 1; i < 5000; ++i)
+    {
+        const float x = static_cast<float>(i % 70) * 11;
+        const float y = static_cast<float>(i / 70) * 11;
+        layouts[1].entries.push_back(MakeCanvasTestEntry(i, x, y, x + 10, y + 10, 1, 1 + i % 2));
+    }
+    layouts[2].name = "runs between barriers and placeholders";
+    for (int i = 0; i < 7000; ++i)
+    {
+        const float x = static_cast<float>(i % 90) * 9;
+        const float y = static_cast<float>(i / 90) * 9;
+        CanvasSortEntry entry = MakeCanvasTestEntry(i, x, y, x + 12, y + 12, 1 + i % 2, 1);
+        layouts[2].entries.push_back(i % 2300 == 2299 ? NotFlat(entry) : i % 3100 == 3099 ? Placeholder(entry) : entry);
+    }
+    layouts[3].name = "random pieces of random sizes, some of no width on a column's edge";
+    for (int i = 0; i < 6000; ++i)
+    {
+        const float x = static_cast<float>(next(900));
+        const float y = static_cast<float>(next(900));
+        const float w = i % 97 == 0 ? 0.0f : static_cast<float>(1 + next(i % 10 == 0 ? 300 : 40));
+        const float x0 = i % 97 == 0 ? 120.0f * static_cast<float>(next(8)) : x;
+        layouts[3].entries.push_back(MakeCanvasTestEntry(i, x0, y, x0 + w, y + 1 + static_cast<float>(next(40)), 1, 1 + static_cast<int32_t>(next(3))));
+    }
+    layouts[4].name = "strips across many columns now and then";
+    for (int i = 0; i < 6000; ++i)
+    {
+        const float x = static_cast<float>(i % 100) * 12;
+        const float y = static_cast<float>(i / 100) * 12;
+        const float w = i % 250 == 0 ? 700.0f : 10.0f;
+        layouts[4].entries.push_back(MakeCanvasTestEntry(i, x, y, x + w, y + 10, 1, 1 + i % 250 % 2));
+    }
+    layouts[5].name = "pieces that overlap within their column of cells and not across, of three textures";
+    for (int i = 0; i < 6000; ++i)
+    {
+        const int column = i % 100;
+        const float x = static_cast<float>(120 * (column / 10) + 10 * (column % 10));
+        const float y = static_cast<float>(i / 100) * 10;
+        const float w = column % 10 == 9 ? 9.0f : 13.0f;
+        layouts[5].entries.push_back(MakeCanvasTestEntry(i, x, y, x + w, y + 12, 1, 1 + i % 3));
+    }
+    for (const Layout& layout : layouts)
+    {
+        const int32_t count = static_cast<int32_t>(layout.entries.size());
+        std::vector<CanvasSortKey> keys(layout.entries.size());
+        CanvasSortBands* plan = PlanCanvasSortBands(layout.entries.data(), count, 120, 4, keys.data());
+        for (int32_t band = 3; band >= 0; --band)
+            SortCanvasSortBand(*plan, band);
+        FinishCanvasSortBands(plan);
+        std::vector<SortedKey> banded;
+        for (const CanvasSortKey& key : keys)
+            banded.push_back({key.index, key.depth});
+        EXPECT_TRUE(SortEntries(layout.entries) == banded) << layout.name;
+    }
+}
+
 TEST(CanvasBatchSortTest, OverlapIsFoundAcrossCellsOfAnySize)
 {
     // The same overlap seen through one cell, through many and across cell
