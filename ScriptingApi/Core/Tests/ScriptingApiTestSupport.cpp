@@ -37,6 +37,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -85,6 +86,7 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_Cubemap("Core");
         RegisterClass_RenderTexture("Core");
         RegisterClass_Shader("Core");
+        RegisterClass_ComputeShader("Core");
         RegisterClass_ScriptMapper("Core");
         RegisterClass_Material("Core");
         RegisterClass_ShaderVariantCollection("Core");
