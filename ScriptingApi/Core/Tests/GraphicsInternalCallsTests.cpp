@@ -110,10 +110,10 @@ TEST(GraphicsInternalCallsTest, EveryTextureMaterialAndFormatCallIsRegisteredOnc
                 ++registrations[manifest[i].name];
     };
     using ManifestGetter = const InternalCallManifestEntry* (*)(size_t&);
-    for (ManifestGetter manifest : {&GetInternalCallManifest, &velto_module_calls_VeltoTexture::GetInternalCallManifest,
-                                    &velto_module_calls_VeltoRenderTexture::GetInternalCallManifest,
-                                    &velto_module_calls_VeltoShaders::GetInternalCallManifest,
-                                    &velto_module_calls_VeltoComputeShader::GetInternalCallManifest})
+    for (ManifestGetter manifest :
+         {&GetInternalCallManifest, &velto_module_calls_VeltoTexture::GetInternalCallManifest,
+          &velto_module_calls_VeltoRenderTexture::GetInternalCallManifest, &velto_module_calls_VeltoShaders::GetInternalCallManifest,
+          &velto_module_calls_VeltoComputeShader::GetInternalCallManifest})
     {
         size_t count = 0;
         const InternalCallManifestEntry* entries = manifest(count);
