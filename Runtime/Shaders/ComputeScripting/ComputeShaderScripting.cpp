@@ -1,8 +1,6 @@
 #include "Runtime/Shaders/ComputeScripting/ComputeShaderScripting.h"
 
-#include "Runtime/Export/Shader.bindings.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -14,17 +12,4 @@ int32_t FindComputeShaderKernel(Object& computeShader, int32_t nameID, const cha
         return -1;
     }
     return static_cast<ComputeShader&>(computeShader).FindKernel(nameID);
-}
-
-namespace
-{
-void InstallComputeShaderKernelServices()
-{
-    GetComputeShaderKernelServices().findKernel = &FindComputeShaderKernel;
-}
-} // namespace
-
-void RegisterComputeShaderModule(ModuleRegistration& registration)
-{
-    registration.FillSeam(&InstallComputeShaderKernelServices);
 }

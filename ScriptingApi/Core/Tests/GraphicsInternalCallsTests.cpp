@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -8,9 +9,12 @@
 #include "Runtime/Scripting/InternalCallManifest.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
-// The texture and render-texture modules list their own calls.
+// The texture, render-texture, shader and compute-shader modules list their
+// own calls.
 VELTO_MODULE_INTERNAL_CALLS(VeltoTexture)
 VELTO_MODULE_INTERNAL_CALLS(VeltoRenderTexture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoShaders)
+VELTO_MODULE_INTERNAL_CALLS(VeltoComputeShader)
 
 namespace
 {
@@ -105,15 +109,16 @@ TEST(GraphicsInternalCallsTest, EveryTextureMaterialAndFormatCallIsRegisteredOnc
             if (manifest[i].registerCall != nullptr)
                 ++registrations[manifest[i].name];
     };
-    size_t sharedCount = 0;
-    const InternalCallManifestEntry* shared = GetInternalCallManifest(sharedCount);
-    countRegistrations(shared, sharedCount);
-    size_t textureCount = 0;
-    const InternalCallManifestEntry* textures = velto_module_calls_VeltoTexture::GetInternalCallManifest(textureCount);
-    countRegistrations(textures, textureCount);
-    size_t renderTextureCount = 0;
-    const InternalCallManifestEntry* renderTextures = velto_module_calls_VeltoRenderTexture::GetInternalCallManifest(renderTextureCount);
-    countRegistrations(renderTextures, renderTextureCount);
+    using ManifestGetter = const InternalCallManifestEntry* (*)(size_t&);
+    for (ManifestGetter manifest :
+         {&GetInternalCallManifest, &velto_module_calls_VeltoTexture::GetInternalCallManifest,
+          &velto_module_calls_VeltoRenderTexture::GetInternalCallManifest, &velto_module_calls_VeltoShaders::GetInternalCallManifest,
+          &velto_module_calls_VeltoComputeShader::GetInternalCallManifest})
+    {
+        size_t count = 0;
+        const InternalCallManifestEntry* entries = manifest(count);
+        countRegistrations(entries, count);
+    }
     for (const char* text : texts)
     {
         managed::InternalCallEntry entry = {};

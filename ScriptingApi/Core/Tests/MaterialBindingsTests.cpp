@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,8 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Export/GraphicsFormatUtility.bindings.h"
 #include "Runtime/Export/Material.bindings.h"
-#include "Runtime/Export/Shader.bindings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PropertyNameLookup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
@@ -17,10 +18,13 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/ComputeScripting/ComputeShader.bindings.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ScriptingSetPassRecord.h"
 #include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.bindings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -150,6 +154,19 @@ protected:
         shader->EnsureBuilt();
         return shader;
     }
+    // A compute shader whose variant for the running device lists the
+    // kernels in that order.
+    ComputeShader* BuildComputeShader(const char* name, std::initializer_list<const char*> kernels)
+    {
+        ComputeShader* shader = CreateObjectFromCode<ComputeShader>();
+        m_Created.push_back(shader->GetInstanceID());
+        shader->SetName(name);
+        ComputeShaderVariant& variant = shader->GetVariants().emplace_back();
+        variant.targetRenderer = kGfxRendererNull;
+        for (const char* kernel : kernels)
+            variant.kernels.emplace_back().name = PropertyNameTextToID(kernel);
+        return shader;
+    }
     Ref<VeltoEngine::Material> NewManagedMaterial(Shader* shader)
     {
         Ref<VeltoEngine::Material> material = managed::New<VeltoEngine::Material>();
@@ -177,7 +194,6 @@ protected:
     std::vector<InstanceID> m_Created;
     GpuProgramStateSnapshot m_SavedPrograms;
     Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
-    Seam<ComputeShaderKernelServices>::ScopedOverride m_ComputeShaderKernelServicesSeam;
 };
 
 TEST_F(MaterialBindingsTest, FindAnswersTheListedOrLegacyNamedShaderAndNullSilently)
@@ -329,25 +345,27 @@ TEST_F(MaterialBindingsTest, SetPassChecksTheRangeThenTheFilterThenRecordsTheSha
 
 TEST_F(MaterialBindingsTest, AMissingKernelLogsAndRaises)
 {
-    Shader* compute = BuildShader("Compute", 1);
-    ScriptingObjectRef self = Shell(compute);
-    const auto finder = [](Object& shader, int32_t, const char* name) -> int32_t
+    ScriptingObjectRef compute = Shell(BuildComputeShader("Compute", {"Blur2", "Other", "CSMain"}));
     {
-        if (std::string(name) == "CSMain")
-            return 2;
-        ErrorStringObject(("Kernel '" + std::string(name) + "' not found").c_str(), shader.GetInstanceID());
-        return -1;
-    };
-    for (bool installed : {false, true})
-    {
-        m_ComputeShaderKernelServicesSeam->findKernel = installed ? +finder : nullptr;
         apitest::LoggedMessages logged;
-        EXPECT_EQ(CallAndCatch([&] { ComputeShader_FindKernel(self.Get(), Text("Blur").Get()); }),
-                  "System.ArgumentException: Kernel 'Blur' not found.")
-            << installed;
-        EXPECT_EQ(logged.messages, std::vector<std::string>{"Kernel 'Blur' not found"}) << installed;
+        EXPECT_EQ(ComputeShader_FindKernel(compute.Get(), Text("CSMain").Get()), 2);
+        EXPECT_EQ(ComputeShader_FindKernel(compute.Get(), Text("Other").Get()), 1);
+        EXPECT_TRUE(logged.messages.empty());
     }
-    EXPECT_EQ(ComputeShader_FindKernel(self.Get(), Text("CSMain").Get()), 2);
+    // A name the compute shader lacks, and any name on a shader that is no
+    // compute shader.
+    const struct
+    {
+        ScriptingObjectRef self;
+        const char* name;
+    } missing[] = {{compute, "Blur"}, {Shell(BuildShader("Plain", 1)), "CSMain"}};
+    for (const auto& entry : missing)
+    {
+        apitest::LoggedMessages logged;
+        EXPECT_EQ(CallAndCatch([&] { ComputeShader_FindKernel(entry.self.Get(), Text(entry.name).Get()); }),
+                  "System.ArgumentException: Kernel '" + std::string(entry.name) + "' not found.");
+        EXPECT_EQ(logged.messages, std::vector<std::string>{"Kernel '" + std::string(entry.name) + "' not found"});
+    }
     EXPECT_EQ(CallAndCatch([] { ComputeShader_FindKernel(nullptr, nullptr); }), "System.NullReferenceException: ");
 }
 
@@ -500,9 +518,7 @@ TEST_F(MaterialBindingsTest, ManagedShaderLookupPassesAndKernels)
               std::vector<std::string>{"Trying to access pass 2, but material 'Two' subshader (0) has only 2 valid passes."});
 
     Ref<ve::ComputeShader> compute = managed::New<ve::ComputeShader>();
-    BindScriptingWrapper(compute.Get(), BuildShader("Compute", 1));
-    m_ComputeShaderKernelServicesSeam->findKernel = [](Object&, int32_t, const char* name) -> int32_t
-    { return std::string(name) == "CSMain" ? 0 : -1; };
+    BindScriptingWrapper(compute.Get(), BuildComputeShader("Compute", {"CSMain"}));
     EXPECT_EQ(compute->FindKernel(Name("CSMain").Get()), 0);
     EXPECT_EQ(CallAndCatch([&] { compute->FindKernel(Name("Other").Get()); }), "System.ArgumentException: Kernel 'Other' not found.");
 }

@@ -39,6 +39,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -87,6 +88,7 @@ void EnsureScriptingApiTestEnvironment()
         VELTO_ENSURE_CLASS_FOR_TESTS(Cubemap, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(RenderTexture, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ComputeShader, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(ShaderVariantCollection, "Core");
