@@ -118,6 +118,7 @@ struct TransformInternal
             dst.systemInterested[d] = src.systemInterested[s];
             dst.systemChanged[d] = src.systemChanged[s];
             dst.hierarchySystemInterested[d] = src.hierarchySystemInterested[s];
+            TH::ForEachListener(src, s, [&dst, d](int32_t system, void* listener) { TH::SetListener(dst, d, system, listener); });
             Transform* moved = src.mainThreadOnlyTransformPointers[s];
             dst.mainThreadOnlyTransformPointers[d] = moved;
             moved->m_TransformData = TransformAccess{&dst, d};

@@ -17,6 +17,35 @@ int KindBitIndex(uint32_t kind)
     return -1;
 }
 
+struct ListenerJobBatches
+{
+    TransformListenerJobCallback callback;
+    void* userData;
+    const TransformAccess* transforms;
+    void* const* listeners;
+    const KeyRange* ranges;
+};
+
+void RunListenerJobBatch(void* userData, unsigned index)
+{
+    const ListenerJobBatches& batches = *static_cast<const ListenerJobBatches*>(userData);
+    const KeyRange& range = batches.ranges[index];
+    batches.callback(batches.userData, batches.transforms + range.begin, batches.listeners + range.begin, range.end - range.begin);
+}
+
+// Ranges of the changed transforms for the jobs: a hierarchy's transforms
+// (adjacent, as the scan visits each hierarchy once) stay in one range.
+size_t SplitChangedIntoBatches(const dynamic_array<TransformAccess>& transforms, dynamic_array<KeyRange>& ranges)
+{
+    dynamic_array<const void*> keys(kMemTempAlloc);
+    keys.resize_uninitialized(transforms.size());
+    for (size_t i = 0; i < transforms.size(); ++i)
+        keys[i] = transforms[i].hierarchy;
+    size_t limit = static_cast<size_t>(GetJobWorkerThreadCount()) * 2 + 2;
+    ranges.resize_uninitialized(transforms.size());
+    return SplitSortedIntoBatches(keys.data(), keys.size(), limit, ranges.data());
+}
+
 struct ChangeJobBatches
 {
     TransformChangeJobCallback callback;
@@ -75,6 +104,7 @@ void TransformChangeDispatch::UnregisterSystem(TransformChangeSystemHandle* hand
         {
             TransformHierarchy& h = *node.GetData();
             SyncFence(h.fence);
+            TransformHierarchyOps::RemoveListenerColumn(h, system);
             uint64_t combined = 0;
             for (uint32_t i = 0; i < h.capacity; ++i)
             {
@@ -163,7 +193,24 @@ void TransformChangeDispatch::SetSystemInterested(TransformAccess access, Transf
     {
         h.systemInterested[access.index] &= ~bit;
         h.systemChanged[access.index] &= ~bit;
+        TransformHierarchyOps::SetListener(h, access.index, system, nullptr);
     }
+}
+
+void TransformChangeDispatch::SetSystemListener(TransformAccess access, TransformChangeSystemHandle system, void* listener)
+{
+    if (!access.IsValid() || system < 0 || system >= kMaxSystems)
+        return;
+    if (TransformHierarchyOps::GetListener(*access.hierarchy, access.index, system) == nullptr)
+        TransformHierarchyOps::SetListener(*access.hierarchy, access.index, system, listener);
+    SetSystemInterested(access, system, true);
+}
+
+void* TransformChangeDispatch::GetSystemListener(TransformAccess access, TransformChangeSystemHandle system) const
+{
+    if (!access.IsValid() || system < 0 || system >= kMaxSystems)
+        return nullptr;
+    return TransformHierarchyOps::GetListener(*access.hierarchy, access.index, system);
 }
 
 bool TransformChangeDispatch::IsSystemInterested(TransformAccess access, TransformChangeSystemHandle system) const
@@ -192,9 +239,18 @@ void TransformChangeDispatch::QueueHierarchy(Transform& transform)
 // mask, clearing those bits; hierarchies left without changes leave the queue.
 template <class Visit> void TransformChangeDispatch::ScanQueued(uint64_t systemMask, Visit visit)
 {
+    // Hierarchies are blocks of their own: the record of one a few places
+    // ahead and the changed masks of a nearer one are fetched early.
+    constexpr size_t kRecordAhead = 8;
+    constexpr size_t kMasksAhead = 4;
     size_t kept = 0;
-    for (size_t q = 0; q < m_Queued.size(); ++q)
+    const size_t queued = m_Queued.size();
+    for (size_t q = 0; q < queued; ++q)
     {
+        if (q + kRecordAhead < queued)
+            __builtin_prefetch(m_Queued[q + kRecordAhead]);
+        if (q + kMasksAhead < queued)
+            __builtin_prefetch(m_Queued[q + kMasksAhead]->systemChanged);
         TransformHierarchy& h = *m_Queued[q];
         if (h.combinedSystemChanged & systemMask)
         {
@@ -258,18 +314,42 @@ void TransformChangeDispatch::ProcessChangesInJobs(uint64_t systemMask, Transfor
     if (transforms.empty())
         return;
 
-    // The scan visits each hierarchy once, so its transforms are adjacent.
-    dynamic_array<const void*> keys(kMemTempAlloc);
-    keys.resize_uninitialized(transforms.size());
-    for (size_t i = 0; i < transforms.size(); ++i)
-        keys[i] = transforms[i].hierarchy;
-    size_t limit = static_cast<size_t>(GetJobWorkerThreadCount()) * 2 + 2;
     dynamic_array<KeyRange> ranges(kMemTempAlloc);
-    ranges.resize_uninitialized(transforms.size());
-    size_t rangeCount = SplitSortedIntoBatches(keys.data(), keys.size(), limit, ranges.data());
+    size_t rangeCount = SplitChangedIntoBatches(transforms, ranges);
 
     ChangeJobBatches batches{callback, userData, transforms.data(), ranges.data()};
     JobFence fence;
     ScheduleJobForEach(fence, &RunChangeJobBatch, &batches, static_cast<int>(rangeCount), nullptr);
+    SyncFence(fence);
+}
+
+void TransformChangeDispatch::ProcessListenerChangesInJobs(uint64_t systemMask, TransformChangeSystemHandle listenerSystem,
+                                                           TransformListenerJobCallback callback, void* userData)
+{
+    if (callback == nullptr)
+        return;
+    dynamic_array<TransformAccess> transforms(kMemTempAlloc);
+    dynamic_array<void*> listeners(kMemTempAlloc);
+    const TransformHierarchy* columnOf = nullptr;
+    void* const* column = nullptr;
+    ScanQueued(systemMask,
+               [&](TransformHierarchy& h, int32_t i, uint64_t)
+               {
+                   if (&h != columnOf)
+                   {
+                       columnOf = &h;
+                       column = TransformHierarchyOps::FindListenerColumn(h, listenerSystem);
+                   }
+                   transforms.push_back(TransformAccess{&h, i});
+                   listeners.push_back(column != nullptr ? column[i] : nullptr);
+               });
+    if (transforms.empty())
+        return;
+
+    dynamic_array<KeyRange> ranges(kMemTempAlloc);
+    size_t rangeCount = SplitChangedIntoBatches(transforms, ranges);
+    ListenerJobBatches batches{callback, userData, transforms.data(), listeners.data(), ranges.data()};
+    JobFence fence;
+    ScheduleJobForEach(fence, &RunListenerJobBatch, &batches, static_cast<int>(rangeCount), nullptr);
     SyncFence(fence);
 }

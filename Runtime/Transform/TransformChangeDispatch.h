@@ -35,6 +35,9 @@ constexpr TransformChangeSystemHandle kInvalidTransformChangeSystem = -1;
 
 // Runs as a job over a batch of changed transforms.
 using TransformChangeJobCallback = void (*)(void* userData, const TransformAccess* transforms, size_t count);
+// The same with each transform's listener of the system asked for (null
+// where none is registered).
+using TransformListenerJobCallback = void (*)(void* userData, const TransformAccess* transforms, void* const* listeners, size_t count);
 
 // Tells systems (renderers, physics, the canvas, LOD groups) which transforms
 // changed. Each of at most 64 systems has one bit of every transform's
@@ -62,8 +65,15 @@ public:
     // The union of the systems registered for any of the kinds.
     uint64_t GetInterestMask(uint32_t kindMask) const;
 
+    // Turning interest off also forgets the transform's listener of the system.
     void SetSystemInterested(TransformAccess access, TransformChangeSystemHandle system, bool interested);
     bool IsSystemInterested(TransformAccess access, TransformChangeSystemHandle system) const;
+    // Turns the system's interest on and registers the object the system
+    // handles the transform's changes for (one per transform and system; a
+    // transform that has one keeps it). The listener stays with the transform
+    // when it moves to another hierarchy and is forgotten with its interest.
+    void SetSystemListener(TransformAccess access, TransformChangeSystemHandle system, void* listener);
+    void* GetSystemListener(TransformAccess access, TransformChangeSystemHandle system) const;
 
     // Adds the hierarchy once to the list of hierarchies with pending changes
     // (when it has any).
@@ -82,6 +92,10 @@ public:
     // mask's systems (a hierarchy's transforms stay in one batch), waits for
     // them, and clears the bits.
     void ProcessChangesInJobs(uint64_t systemMask, TransformChangeJobCallback callback, void* userData);
+    // The same, handing each batch the listeners listenerSystem registered
+    // for its transforms, taken in the same walk as the changes.
+    void ProcessListenerChangesInJobs(uint64_t systemMask, TransformChangeSystemHandle listenerSystem,
+                                      TransformListenerJobCallback callback, void* userData);
 
     // Bookkeeping of hierarchies (called by TransformHierarchyOps).
     void AddHierarchy(TransformHierarchy& hierarchy);

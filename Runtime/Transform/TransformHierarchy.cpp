@@ -15,7 +15,7 @@ size_t HierarchyArraysSize(uint32_t capacity)
     auto align = [](size_t bytes) { return (bytes + 15) & ~static_cast<size_t>(15); };
     size_t n = capacity;
     return align(n * sizeof(Vector4f)) * 2 + align(n * sizeof(Quaternionf)) + align(n * sizeof(int32_t)) * 3 + align(n) +
-           align(n * sizeof(Transform*)) + align(n * sizeof(uint64_t)) * 2 + align(n * sizeof(uint32_t));
+           align(n * sizeof(Transform*)) + align(n * sizeof(uint64_t)) * 2 + align(n * sizeof(void*)) + align(n * sizeof(uint32_t));
 }
 
 void AssignHierarchyArrays(TransformHierarchy& h, uint8_t* block, uint32_t capacity)
@@ -37,6 +37,7 @@ void AssignHierarchyArrays(TransformHierarchy& h, uint8_t* block, uint32_t capac
     h.mainThreadOnlyTransformPointers = reinterpret_cast<Transform**>(take(n * sizeof(Transform*)));
     h.systemInterested = reinterpret_cast<uint64_t*>(take(n * sizeof(uint64_t)));
     h.systemChanged = reinterpret_cast<uint64_t*>(take(n * sizeof(uint64_t)));
+    h.inlineListeners = reinterpret_cast<void**>(take(n * sizeof(void*)));
     h.hierarchySystemInterested = reinterpret_cast<uint32_t*>(take(n * sizeof(uint32_t)));
     h.capacity = capacity;
 }
@@ -50,6 +51,41 @@ void ChainFreeSlots(TransformHierarchy& h, uint32_t first)
         h.parentIndices[i] = -1;
         h.firstFree = static_cast<int32_t>(i);
     }
+}
+
+void ClearListeners(TransformHierarchy& h, int32_t index)
+{
+    h.inlineListeners[index] = nullptr;
+    for (uint32_t c = 0; c < h.listenerColumnCount; ++c)
+        h.listenerColumns[c].bySlot[index] = nullptr;
+}
+
+void** AllocateListenerSlots(uint32_t capacity)
+{
+    void* memory = AllocateMemory(sizeof(void*) * capacity, alignof(void*), kMemTransform, kAllocateOptionNone, __FILE__, __LINE__);
+    std::memset(memory, 0, sizeof(void*) * capacity);
+    return static_cast<void**>(memory);
+}
+
+void GrowListenerColumns(TransformHierarchy& h, uint32_t oldCapacity)
+{
+    for (uint32_t c = 0; c < h.listenerColumnCount; ++c)
+    {
+        void** grown = AllocateListenerSlots(h.capacity);
+        std::memcpy(grown, h.listenerColumns[c].bySlot, sizeof(void*) * oldCapacity);
+        FreeMemory(h.listenerColumns[c].bySlot, kMemTransform);
+        h.listenerColumns[c].bySlot = grown;
+    }
+}
+
+void FreeListenerColumns(TransformHierarchy& h)
+{
+    for (uint32_t c = 0; c < h.listenerColumnCount; ++c)
+        FreeMemory(h.listenerColumns[c].bySlot, kMemTransform);
+    if (h.listenerColumns != nullptr)
+        FreeMemory(h.listenerColumns, kMemTransform);
+    h.listenerColumns = nullptr;
+    h.listenerColumnCount = 0;
 }
 
 void GrowHierarchy(TransformHierarchy& h)
@@ -67,6 +103,7 @@ void GrowHierarchy(TransformHierarchy& h)
     old.mainThreadOnlyTransformPointers = h.mainThreadOnlyTransformPointers;
     old.systemInterested = h.systemInterested;
     old.systemChanged = h.systemChanged;
+    old.inlineListeners = h.inlineListeners;
     old.hierarchySystemInterested = h.hierarchySystemInterested;
 
     void* block = AllocateMemory(HierarchyArraysSize(newCapacity), 16, kMemTransform, kAllocateOptionNone, __FILE__, __LINE__);
@@ -84,9 +121,11 @@ void GrowHierarchy(TransformHierarchy& h)
         std::memcpy(h.mainThreadOnlyTransformPointers, old.mainThreadOnlyTransformPointers, n * sizeof(Transform*));
         std::memcpy(h.systemInterested, old.systemInterested, n * sizeof(uint64_t));
         std::memcpy(h.systemChanged, old.systemChanged, n * sizeof(uint64_t));
+        std::memcpy(h.inlineListeners, old.inlineListeners, n * sizeof(void*));
         std::memcpy(h.hierarchySystemInterested, old.hierarchySystemInterested, n * sizeof(uint32_t));
         FreeMemory(old.localPositions, kMemTransform);
     }
+    GrowListenerColumns(h, oldCapacity);
     ChainFreeSlots(h, oldCapacity);
 }
 
@@ -177,6 +216,7 @@ void Destroy(TransformHierarchy* hierarchy)
         return;
     SyncFence(hierarchy->fence);
     GetTransformChangeDispatch().RemoveHierarchy(*hierarchy);
+    FreeListenerColumns(*hierarchy);
     FreeMemory(hierarchy->localPositions, kMemTransform);
     hierarchy->~TransformHierarchy();
     FreeMemory(hierarchy, kMemTransform);
@@ -199,6 +239,7 @@ int32_t AllocateSlot(TransformHierarchy& h)
     h.systemInterested[index] = 0;
     h.systemChanged[index] = 0;
     h.hierarchySystemInterested[index] = 0;
+    ClearListeners(h, index);
     ++h.transformCount;
     return index;
 }
@@ -210,6 +251,7 @@ void FreeSlot(TransformHierarchy& h, int32_t index)
     h.systemInterested[index] = 0;
     h.systemChanged[index] = 0;
     h.hierarchySystemInterested[index] = 0;
+    ClearListeners(h, index);
     h.parentIndices[index] = -1;
     h.nextIndices[index] = h.firstFree;
     h.firstFree = index;
@@ -222,6 +264,76 @@ int32_t LastDescendant(const TransformHierarchy& h, int32_t index)
     for (int32_t k = h.descendantCounts[index]; k > 0; --k)
         last = h.nextIndices[last];
     return last;
+}
+
+void* const* FindListenerColumn(const TransformHierarchy& h, int32_t system)
+{
+    if (h.inlineListenerSystem == system)
+        return h.inlineListeners;
+    for (uint32_t c = 0; c < h.listenerColumnCount; ++c)
+        if (h.listenerColumns[c].system == system)
+            return h.listenerColumns[c].bySlot;
+    return nullptr;
+}
+
+void* GetListener(const TransformHierarchy& h, int32_t index, int32_t system)
+{
+    void* const* column = FindListenerColumn(h, system);
+    return column != nullptr ? column[index] : nullptr;
+}
+
+void SetListener(TransformHierarchy& h, int32_t index, int32_t system, void* listener)
+{
+    void** column = const_cast<void**>(FindListenerColumn(h, system));
+    if (column == nullptr)
+    {
+        if (listener == nullptr || system < 0)
+            return;
+        if (h.inlineListenerSystem < 0)
+        {
+            // Every slot of the inline column is null while it is free.
+            h.inlineListenerSystem = system;
+            h.inlineListeners[index] = listener;
+            return;
+        }
+        const size_t count = h.listenerColumnCount + 1;
+        void* memory =
+            AllocateMemory(sizeof(TransformListenerColumn) * count, alignof(TransformListenerColumn), kMemTransform, kAllocateOptionNone,
+                           __FILE__, __LINE__);
+        auto* columns = static_cast<TransformListenerColumn*>(memory);
+        for (uint32_t c = 0; c < h.listenerColumnCount; ++c)
+            columns[c] = h.listenerColumns[c];
+        column = AllocateListenerSlots(h.capacity);
+        columns[h.listenerColumnCount] = TransformListenerColumn{system, column};
+        if (h.listenerColumns != nullptr)
+            FreeMemory(h.listenerColumns, kMemTransform);
+        h.listenerColumns = columns;
+        h.listenerColumnCount = static_cast<uint32_t>(count);
+    }
+    column[index] = listener;
+}
+
+void RemoveListenerColumn(TransformHierarchy& h, int32_t system)
+{
+    if (h.inlineListenerSystem == system && system >= 0)
+    {
+        std::memset(h.inlineListeners, 0, sizeof(void*) * h.capacity);
+        h.inlineListenerSystem = -1;
+        return;
+    }
+    for (uint32_t c = 0; c < h.listenerColumnCount; ++c)
+    {
+        if (h.listenerColumns[c].system != system)
+            continue;
+        FreeMemory(h.listenerColumns[c].bySlot, kMemTransform);
+        h.listenerColumns[c] = h.listenerColumns[h.listenerColumnCount - 1];
+        if (--h.listenerColumnCount == 0)
+        {
+            FreeMemory(h.listenerColumns, kMemTransform);
+            h.listenerColumns = nullptr;
+        }
+        return;
+    }
 }
 
 uint8_t GetWorldTransformType(const TransformHierarchy& h, int32_t index)

@@ -25,6 +25,15 @@ enum TransformType : uint8_t
     kOddNegativeScaleTransform = 4,
 };
 
+// The objects one change system registered for the transforms of a
+// hierarchy (a renderer for its type's system), indexed by slot; null where
+// none is registered.
+struct TransformListenerColumn
+{
+    int32_t system = -1;
+    void** bySlot = nullptr;
+};
+
 // One transform of a hierarchy, as jobs see it.
 struct TransformAccess
 {
@@ -75,6 +84,15 @@ struct TransformHierarchy
     uint64_t systemMaskRotation = 0;
     uint64_t systemMaskScale = 0;
 
+    // The listeners of change systems by slot (a slot's entries move with
+    // the transform): the first system to register one in this hierarchy
+    // has its column in the arrays' block, beside the changed masks the
+    // change walk reads; the others get a column each.
+    int32_t inlineListenerSystem = -1;
+    void** inlineListeners = nullptr;
+    TransformListenerColumn* listenerColumns = nullptr;
+    uint32_t listenerColumnCount = 0;
+
     // In the change dispatcher's list of every hierarchy.
     ListNode<TransformHierarchy> allNode{this};
     bool queued = false;
@@ -93,6 +111,26 @@ int32_t AllocateSlot(TransformHierarchy& hierarchy);
 void FreeSlot(TransformHierarchy& hierarchy, int32_t index);
 // The last slot of the transform's subtree on the depth-first chain.
 int32_t LastDescendant(const TransformHierarchy& hierarchy, int32_t index);
+
+// The listeners of one change system by slot; null when the system has no
+// column in the hierarchy.
+void* const* FindListenerColumn(const TransformHierarchy& hierarchy, int32_t system);
+// The system's listener of one transform, null when none.
+void* GetListener(const TransformHierarchy& hierarchy, int32_t index, int32_t system);
+// Stores (or, with null, clears) the system's listener of one transform; the
+// column is made on the first listener.
+void SetListener(TransformHierarchy& hierarchy, int32_t index, int32_t system, void* listener);
+// Drops the system's column (the system went away).
+void RemoveListenerColumn(TransformHierarchy& hierarchy, int32_t system);
+// Calls visit(system, listener) for each listener of one transform.
+template <class Visit> void ForEachListener(const TransformHierarchy& hierarchy, int32_t index, Visit visit)
+{
+    if (hierarchy.inlineListenerSystem >= 0 && hierarchy.inlineListeners[index] != nullptr)
+        visit(hierarchy.inlineListenerSystem, hierarchy.inlineListeners[index]);
+    for (uint32_t c = 0; c < hierarchy.listenerColumnCount; ++c)
+        if (hierarchy.listenerColumns[c].bySlot[index] != nullptr)
+            visit(hierarchy.listenerColumns[c].system, hierarchy.listenerColumns[c].bySlot[index]);
+}
 } // namespace TransformHierarchyOps
 
 // A rotation normalised; a squared length of 1e-30 or less gives the identity.

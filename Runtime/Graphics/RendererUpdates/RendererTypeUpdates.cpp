@@ -71,6 +71,12 @@ void RendererTypeUpdates::RegisterRendererType(uint32_t rendererType, uint64_t c
     m_RendererKindMask = dispatch.GetInterestMask(kTransformChangeParent);
 }
 
+void RendererTypeUpdates::SetListenerScanCallback(uint32_t rendererType, RendererListenerScanCallback callback)
+{
+    if (rendererType < kRendererTypeCount)
+        m_Entries[rendererType].listenerScan = callback;
+}
+
 void RendererTypeUpdates::SetPreUpdateCallback(uint32_t rendererType, RendererPreUpdateCallback callback)
 {
     if (rendererType < kRendererTypeCount)
@@ -90,6 +96,12 @@ void RendererTypeUpdates::RunScanJob(void* userData, const TransformAccess* tran
     job.scan(job.context, transforms, count, job.changedBits);
 }
 
+void RendererTypeUpdates::RunListenerScanJob(void* userData, const TransformAccess* transforms, void* const* listeners, size_t count)
+{
+    const ScanJob& job = *static_cast<const ScanJob*>(userData);
+    job.listenerScan(job.context, transforms, listeners, count, job.changedBits);
+}
+
 void RendererTypeUpdates::UpdateTypes(void* frameContext, uint32_t first, uint32_t end)
 {
     ScanJob jobs[kRendererTypeCount] = {};
@@ -103,12 +115,18 @@ void RendererTypeUpdates::UpdateTypes(void* frameContext, uint32_t first, uint32
             continue;
         context->value = m_ContextValue;
         context->systemBit = entry.system != kInvalidTransformChangeSystem ? SystemBit(entry.system) : 0;
-        jobs[type] = ScanJob{entry.scan, context, entry.changeMask};
+        jobs[type] = ScanJob{entry.scan, entry.listenerScan, context, entry.changeMask};
     }
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     for (uint32_t type = first; type < end; ++type)
-        if (jobs[type].context != nullptr && jobs[type].scan != nullptr)
+    {
+        if (jobs[type].context == nullptr)
+            continue;
+        if (jobs[type].listenerScan != nullptr)
+            dispatch.ProcessListenerChangesInJobs(m_Entries[type].changeMask, m_Entries[type].system, &RunListenerScanJob, &jobs[type]);
+        else if (jobs[type].scan != nullptr)
             dispatch.ProcessChangesInJobs(m_Entries[type].changeMask, &RunScanJob, &jobs[type]);
+    }
     for (uint32_t type = first; type < end; ++type)
         if (jobs[type].context != nullptr && m_Entries[type].finish != nullptr)
             m_Entries[type].finish(jobs[type].context);
@@ -151,7 +169,8 @@ void RendererTypeUpdates::UpdateRenderer(BaseRenderer& renderer, void* frameCont
         return;
     const Entry* entry = FindEntry(renderer);
     Transform* transform = renderer.GetRendererTransform();
-    if (entry == nullptr || entry->refreshOne == nullptr || entry->scan == nullptr || transform == nullptr)
+    if (entry == nullptr || entry->refreshOne == nullptr || (entry->scan == nullptr && entry->listenerScan == nullptr) ||
+        transform == nullptr)
         return;
     RendererTypeUpdateContext* context = entry->refreshOne(frameContext, renderer);
     if (context == nullptr)
@@ -165,7 +184,13 @@ void RendererTypeUpdates::UpdateRenderer(BaseRenderer& renderer, void* frameCont
     uint64_t& changed = access.hierarchy->systemChanged[access.index];
     const uint64_t cleared = changed & entry->changeMask;
     changed &= ~entry->changeMask;
-    entry->scan(context, &access, 1, context->systemBit | cleared);
+    if (entry->listenerScan != nullptr)
+    {
+        void* const registered = GetTransformChangeDispatch().GetSystemListener(access, entry->system);
+        entry->listenerScan(context, &access, &registered, 1, context->systemBit | cleared);
+    }
+    else
+        entry->scan(context, &access, 1, context->systemBit | cleared);
     if (entry->finish != nullptr)
         entry->finish(context);
 }
@@ -189,7 +214,7 @@ void RendererTypeUpdates::AddRenderer(BaseRenderer& renderer)
     Transform* transform = renderer.GetRendererTransform();
     if (entry == nullptr || transform == nullptr)
         return;
-    GetTransformChangeDispatch().SetSystemInterested(transform->GetTransformAccess(), entry->system, true);
+    GetTransformChangeDispatch().SetSystemListener(transform->GetTransformAccess(), entry->system, static_cast<void*>(&renderer));
     MarkRendererDirty(renderer);
 }
 

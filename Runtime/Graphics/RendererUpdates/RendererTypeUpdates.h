@@ -30,6 +30,10 @@ using RendererFinishUpdateContext = void (*)(RendererTypeUpdateContext* context)
 // system bits the transforms changed for (in jobs: the type's whole mask).
 using RendererScanCallback = void (*)(RendererTypeUpdateContext* context, const TransformAccess* transforms, size_t count,
                                       uint64_t changedBits);
+// The same with the renderer registered for each transform (a BaseRenderer
+// pointer; null where none is), so that the type finds none itself.
+using RendererListenerScanCallback = void (*)(RendererTypeUpdateContext* context, const TransformAccess* transforms, void* const* renderers,
+                                              size_t count, uint64_t changedBits);
 
 // The name under which a renderer type's change system registers
 // ("MeshRenderer", ...); "Unknown" outside the types.
@@ -39,7 +43,9 @@ const char* GetRendererTypeName(uint32_t rendererType);
 // renderer type registers a transform-change system named after it, and each
 // update runs the changed transforms of every registered type through its
 // callbacks, in jobs over disjoint hierarchies. A renderer needed between
-// updates is refreshed alone.
+// updates is refreshed alone. Each renderer in the scene is registered as
+// its transform's listener of the type's system, so a type with a listener
+// scan is handed its renderers by the change walk.
 //
 // Threads: main thread; the scan callbacks run in jobs.
 class RendererTypeUpdates
@@ -55,6 +61,9 @@ public:
     // Frees the type's change system and forgets its callbacks (a module
     // going away).
     void UnregisterRendererType(uint32_t rendererType);
+    // The type's renderers are then updated through this callback instead of
+    // the scan callback.
+    void SetListenerScanCallback(uint32_t rendererType, RendererListenerScanCallback callback);
     void SetPreUpdateCallback(uint32_t rendererType, RendererPreUpdateCallback callback);
     void RunPreUpdateCallbacks(void* frameContext);
 
@@ -87,10 +96,12 @@ private:
         RendererRefreshOneContext refreshOne = nullptr;
         RendererFinishUpdateContext finish = nullptr;
         RendererScanCallback scan = nullptr;
+        RendererListenerScanCallback listenerScan = nullptr;
     };
     struct ScanJob
     {
         RendererScanCallback scan;
+        RendererListenerScanCallback listenerScan;
         RendererTypeUpdateContext* context;
         uint64_t changedBits;
     };
@@ -98,6 +109,7 @@ private:
     const Entry* FindEntry(const BaseRenderer& renderer) const;
     void UpdateTypes(void* frameContext, uint32_t first, uint32_t end);
     static void RunScanJob(void* userData, const TransformAccess* transforms, size_t count);
+    static void RunListenerScanJob(void* userData, const TransformAccess* transforms, void* const* listeners, size_t count);
 
     Entry m_Entries[kRendererTypeCount];
     uint64_t m_RendererKindMask = 0;

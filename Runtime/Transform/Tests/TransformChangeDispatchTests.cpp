@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,107 @@ TEST_F(TransformChangeDispatchTest, ProcessChangesInJobsVisitsEachChangedTransfo
     for (size_t i = 0; i < all.size(); ++i)
         EXPECT_EQ(1, s_Visits[i].load()) << i;
     EXPECT_FALSE(dispatch.HasChanges(1ull << system));
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
+// The walk with listeners hands each changed transform with the object its
+// system registered for it, in the order the plain walk reports the same
+// transforms; the listener follows its transform into another hierarchy and
+// through the growth of one, and goes with the interest or the slot.
+TEST_F(TransformChangeDispatchTest, ListenersComeWithTheirTransformsInTheWalksOrderAndFollowThemAcrossHierarchies)
+{
+    CreateJobQueues(3);
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    constexpr uint32_t kKinds = kTransformChangeTRS | kTransformChangeParent;
+    TransformChangeSystemHandle listening = Register("gListening", kKinds);
+    TransformChangeSystemHandle plain = Register("gPlain", kKinds);
+
+    Transform& first = Root("First");
+    Transform& middle = MakeTestChild(first.GetGameObject(), "Middle").GetTransform();
+    Transform& leaf = MakeTestChild(middle.GetGameObject(), "Leaf").GetTransform();
+    GameObject& doomed = MakeTestChild(first.GetGameObject(), "Doomed");
+    Transform& second = Root("Second");
+    Transform& quiet = MakeTestChild(second.GetGameObject(), "Quiet").GetTransform();
+    int tokens[6] = {};
+    std::vector<std::pair<Transform*, void*>> registered = {
+        {&first, &tokens[0]}, {&middle, &tokens[1]}, {&leaf, &tokens[2]}, {&second, &tokens[3]}, {&quiet, &tokens[4]}};
+    for (auto& [transform, token] : registered)
+    {
+        dispatch.SetSystemListener(transform->GetTransformAccess(), listening, token);
+        dispatch.SetSystemInterested(transform->GetTransformAccess(), plain, true);
+    }
+    dispatch.SetSystemListener(doomed.GetTransform().GetTransformAccess(), listening, &tokens[5]);
+    int other = 0;
+    dispatch.SetSystemListener(first.GetTransformAccess(), listening, &other);
+    EXPECT_EQ(dispatch.GetSystemListener(first.GetTransformAccess(), listening), &tokens[0]) << "the first listener stays";
+
+    // The middle and its leaf move into the second hierarchy, which grows
+    // past its first arrays as children are added.
+    middle.SetParent(&second, kLocalPositionStays);
+    for (int i = 0; i < 20; ++i)
+        MakeTestChild(second.GetGameObject(), "Filler");
+    // The doomed slot is freed and taken by a transform nobody listens to.
+    const TransformAccess doomedAccess = doomed.GetTransform().GetTransformAccess();
+    ASSERT_TRUE(DestroyObjectChecked(&doomed));
+    Transform& newcomer = MakeTestChild(first.GetGameObject(), "Newcomer").GetTransform();
+    ASSERT_EQ(newcomer.GetTransformAccess(), doomedAccess) << "the fixture reuses the freed slot";
+    dispatch.SetSystemInterested(newcomer.GetTransformAccess(), plain, true);
+    // Interest turned off forgets the listener.
+    dispatch.SetSystemInterested(quiet.GetTransformAccess(), listening, false);
+    dispatch.SetSystemInterested(quiet.GetTransformAccess(), listening, true);
+    registered[4].second = nullptr;
+    registered.push_back({&newcomer, nullptr});
+
+    for (auto& [transform, token] : registered)
+        EXPECT_EQ(dispatch.GetSystemListener(transform->GetTransformAccess(), listening), token) << transform->GetName();
+
+    first.SetLocalPosition(Vector3f(1, 0, 0));
+    second.SetLocalPosition(Vector3f(0, 1, 0));
+    dynamic_array<TransformAccess> expected(kMemTempAlloc);
+    dispatch.GetChangedTransforms(plain, expected);
+
+    // Batches may run on several workers: each is kept with its place in
+    // the walk's one array, then put back in order.
+    struct Seen
+    {
+        const TransformAccess* at;
+        TransformAccess access;
+        void* listener;
+    };
+    static std::mutex s_Mutex;
+    static std::vector<Seen> s_Seen;
+    s_Seen.clear();
+    dispatch.ProcessListenerChangesInJobs(
+        1ull << listening, listening,
+        [](void*, const TransformAccess* transforms, void* const* listeners, size_t count)
+        {
+            std::lock_guard<std::mutex> lock(s_Mutex);
+            for (size_t i = 0; i < count; ++i)
+                s_Seen.push_back(Seen{transforms + i, transforms[i], listeners[i]});
+        },
+        nullptr);
+    std::sort(s_Seen.begin(), s_Seen.end(), [](const Seen& a, const Seen& b) { return a.at < b.at; });
+    std::vector<std::string> walked, listenerNames;
+    for (const Seen& seen : s_Seen)
+    {
+        Transform* transform = seen.access.hierarchy->mainThreadOnlyTransformPointers[seen.access.index];
+        walked.push_back(transform->GetName());
+        for (auto& [registeredTransform, token] : registered)
+            if (registeredTransform == transform)
+                EXPECT_EQ(seen.listener, token) << transform->GetName();
+    }
+    std::vector<std::string> plainOrder;
+    for (const TransformAccess& access : expected)
+    {
+        const std::string name = access.hierarchy->mainThreadOnlyTransformPointers[access.index]->GetName();
+        if (name != "Filler" && name != "Newcomer")
+            plainOrder.push_back(name);
+    }
+    EXPECT_EQ(walked, plainOrder);
+    std::sort(plainOrder.begin(), plainOrder.end());
+    EXPECT_EQ(plainOrder, (std::vector<std::string>{"First", "Leaf", "Middle", "Quiet", "Second"}));
+    EXPECT_FALSE(dispatch.HasChanges(1ull << listening));
     ShutdownJobQueues();
     DestroyJobQueues();
 }

@@ -11,9 +11,9 @@
 #include "Runtime/Transform/TransformHierarchy.h"
 
 // The transform update of renderer type 1: each changed transform's mesh
-// renderer gets its world matrix, previous matrix, transform type and world
-// bounds from the hierarchy's records (on job workers, one batch of
-// hierarchies each). A statically batched renderer whose batch root lies in
+// renderer (handed over by the change walk) gets its world matrix, previous
+// matrix, transform type and world bounds from the hierarchy's records (on
+// job workers, one batch of hierarchies each). A statically batched renderer whose batch root lies in
 // another hierarchy is left for the finishing pass, when every hierarchy is
 // safe to read.
 
@@ -66,8 +66,8 @@ void MeshRendererUpdateFromHierarchy(const MeshRendererUpdateContext& context, M
     StoreRendererSceneBounds(context, renderer);
 }
 
-// How many changed transforms have their renderers found before any of them
-// is updated.
+// How many changed transforms have their renderers' records fetched before
+// any of them is updated.
 constexpr size_t kMeshRendererLookAhead = 32;
 
 void MeshRendererUpdateChanged(MeshRendererUpdateContext& context, MeshRenderer& renderer, const TransformAccess& access)
@@ -90,38 +90,38 @@ void MeshRendererUpdateChanged(MeshRendererUpdateContext& context, MeshRenderer&
     MeshRendererUpdateFromHierarchy(context, renderer, root);
 }
 
-void MeshRendererTransformChanged(RendererTypeUpdateContext* base, const TransformAccess* transforms, size_t count, uint64_t)
+// A changed transform without a registered renderer (interest set by other
+// means) finds the renderer through its game object.
+MeshRenderer* MeshRendererOfTransform(const TransformAccess& access)
+{
+    const Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
+    GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    return gameObject != nullptr ? gameObject->QueryComponent<MeshRenderer>() : nullptr;
+}
+
+// The change walk hands over each changed transform's registered renderer.
+void MeshRendererTransformChanged(RendererTypeUpdateContext* base, const TransformAccess* transforms, void* const* registered, size_t count,
+                                  uint64_t)
 {
     MeshRendererUpdateContext& context = *static_cast<MeshRendererUpdateContext*>(base);
-    // Each renderer is found through its transform, game object and component
-    // list: a chain of reads of memory far apart. A run of transforms takes
-    // each step of the chain for all of them before the next step (the
-    // reads of one step do not wait for one another), and is then updated
-    // in the same order.
-    GameObject* gameObjects[kMeshRendererLookAhead];
-    MeshRenderer* renderers[kMeshRendererLookAhead];
     for (size_t start = 0; start < count; start += kMeshRendererLookAhead)
     {
         const size_t run = std::min(count - start, kMeshRendererLookAhead);
-        const Transform* runTransforms[kMeshRendererLookAhead];
+        MeshRenderer* renderers[kMeshRendererLookAhead];
         for (size_t i = 0; i < run; ++i)
         {
-            const TransformAccess& access = transforms[start + i];
-            runTransforms[i] = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
-            if (runTransforms[i] != nullptr)
-                __builtin_prefetch(runTransforms[i]);
-        }
-        for (size_t i = 0; i < run; ++i)
-        {
-            gameObjects[i] = runTransforms[i] != nullptr ? runTransforms[i]->GetGameObjectPtr() : nullptr;
-            if (gameObjects[i] != nullptr)
-                __builtin_prefetch(gameObjects[i]);
-        }
-        for (size_t i = 0; i < run; ++i)
-        {
-            renderers[i] = gameObjects[i] != nullptr ? gameObjects[i]->QueryComponent<MeshRenderer>() : nullptr;
+            // Registered as its BaseRenderer.
+            BaseRenderer* listener = static_cast<BaseRenderer*>(registered[start + i]);
+            renderers[i] = listener != nullptr ? static_cast<MeshRenderer*>(listener) : MeshRendererOfTransform(transforms[start + i]);
             if (renderers[i] != nullptr)
-                __builtin_prefetch(&renderers[i]->GetRendererData().transformInfo, 1);
+            {
+                // The record spans three cache lines, all written.
+                const char* info = reinterpret_cast<const char*>(&renderers[i]->GetRendererData().transformInfo);
+                __builtin_prefetch(info, 1);
+                __builtin_prefetch(info + 64, 1);
+                __builtin_prefetch(info + 128, 1);
+                __builtin_prefetch(info + sizeof(TransformInfo) - 1, 1);
+            }
         }
         for (size_t i = 0; i < run; ++i)
             if (renderers[i] != nullptr)
@@ -145,6 +145,8 @@ void MeshRendererFinishUpdate(RendererTypeUpdateContext* base)
 
 void MeshRenderer::RegisterTypeUpdates()
 {
-    GetRendererTypeUpdates().RegisterRendererType(kRendererMesh, 0, &MeshRendererTransformChanged, &MeshRendererCreateUpdateContext,
-                                                  &MeshRendererCreateSingleUpdateContext, &MeshRendererFinishUpdate);
+    RendererTypeUpdates& updates = GetRendererTypeUpdates();
+    updates.RegisterRendererType(kRendererMesh, 0, nullptr, &MeshRendererCreateUpdateContext, &MeshRendererCreateSingleUpdateContext,
+                                 &MeshRendererFinishUpdate);
+    updates.SetListenerScanCallback(kRendererMesh, &MeshRendererTransformChanged);
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "Runtime/Graphics/Mesh/MeshRenderer/Tests/MeshRendererTestSupport.h"
+#include "Runtime/Graphics/RendererUpdates/RendererTransformUpdates.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -143,6 +147,78 @@ TEST_F(MeshRendererUpdateTest, BatchedRenderersFollowTheirBatchRootOrTheIdentity
     // Without a loaded root the geometry is in world space already.
     EXPECT_EQ(noRoot.GetRendererData().transformInfo.worldMatrix.GetPosition(), Vector3f::zero);
     EXPECT_EQ(noRoot.GetRendererData().transformInfo.worldAABB.GetCenter(), Vector3f(2, 1, 0));
+}
+
+// Every renderer in the scene is its transform's listener for the update,
+// wherever the transform's slot goes; the frame's update gives each moved
+// renderer in the scene the matrix and boxes of its transform and leaves
+// renderers out of the scene as they were.
+TEST_F(MeshRendererUpdateTest, TheUpdateReachesTheRenderersOfMovedTransformsAcrossReparentingAndSceneChanges)
+{
+    const TransformChangeSystemHandle system = GetRendererTypeUpdates().GetSystem(kRendererMesh);
+    Mesh& mesh = NewTwoPartMesh();
+    GameObject& top = NewGameObject("Top");
+    GameObject& middle = MakeTestChild(top, "Middle");
+    GameObject& leaf = MakeTestChild(middle, "Leaf");
+    GameObject& doomed = MakeTestChild(top, "Doomed");
+    GameObject& other = NewGameObject("Other");
+    GameObject& off = NewGameObject("Off");
+    MeshRenderer& topRenderer = NewRenderer(mesh, top);
+    MeshRenderer& middleRenderer = NewRenderer(mesh, middle);
+    MeshRenderer& leafRenderer = NewRenderer(mesh, leaf);
+    NewRenderer(mesh, doomed);
+    MeshRenderer& offRenderer = NewRenderer(mesh, off);
+    offRenderer.SetEnabled(false);
+    middle.GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, 0.5f), 0));
+    leaf.GetTransform().SetLocalScale(Vector3f(1, 2, 3));
+    UpdateFrame(1);
+
+    // Within the next frame: the middle and its leaf move under another
+    // root, whose arrays grow; the doomed renderer's slot is taken by a new
+    // child that gets a renderer of its own; every root moves; a renderer
+    // leaves the scene after its transform moved.
+    middle.GetTransform().SetParent(&other.GetTransform(), kLocalPositionStays);
+    for (int i = 0; i < 12; ++i)
+        MakeTestChild(other, "Filler");
+    const TransformAccess doomedAccess = doomed.GetTransform().GetTransformAccess();
+    ASSERT_TRUE(DestroyObjectChecked(&doomed));
+    GameObject& newcomer = MakeTestChild(top, "Newcomer");
+    ASSERT_EQ(newcomer.GetTransform().GetTransformAccess(), doomedAccess) << "the fixture reuses the freed slot";
+    top.GetTransform().SetLocalPosition(Vector3f(1, 2, 3));
+    other.GetTransform().SetLocalPosition(Vector3f(-4, 0, 8));
+    off.GetTransform().SetLocalPosition(Vector3f(0, 9, 0));
+    leaf.GetTransform().SetLocalPosition(Vector3f(0, 0, 2));
+    leafRenderer.SetEnabled(false);
+    MeshRenderer& newcomerRenderer = NewRenderer(mesh, newcomer);
+    const TransformInfo leafBefore = leafRenderer.GetRendererData().transformInfo;
+    const TransformInfo offBefore = offRenderer.GetRendererData().transformInfo;
+    UpdateFrame(2);
+
+    for (MeshRenderer* renderer : {&topRenderer, &middleRenderer, &newcomerRenderer})
+    {
+        SCOPED_TRACE(renderer->GetGameObject().GetName());
+        const TransformAccess access = renderer->GetTransform().GetTransformAccess();
+        EXPECT_EQ(GetTransformChangeDispatch().GetSystemListener(access, system), static_cast<BaseRenderer*>(renderer));
+        const TransformInfo& info = renderer->GetRendererData().transformInfo;
+        const Matrix4x4f world = renderer->GetTransform().GetLocalToWorldMatrix();
+        ExpectMatrixNear(info.worldMatrix, world);
+        EXPECT_EQ(info.frameStamp, 2u);
+        const AABB expected = TransformRendererBounds(info.localAABB, world);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(info.worldAABB.GetCenter()[axis], expected.GetCenter()[axis], 1e-5f);
+            EXPECT_NEAR(info.worldAABB.GetExtent()[axis], expected.GetExtent()[axis], 1e-5f);
+        }
+        const AABB& sceneBounds = GetRendererScene().GetBounds()[renderer->GetRendererSceneHandle()];
+        EXPECT_EQ(sceneBounds.GetCenter(), info.worldAABB.GetCenter());
+        EXPECT_EQ(sceneBounds.GetExtent(), info.worldAABB.GetExtent());
+    }
+    for (auto [renderer, before] : {std::pair{&leafRenderer, &leafBefore}, std::pair{&offRenderer, &offBefore}})
+    {
+        SCOPED_TRACE(renderer->GetGameObject().GetName());
+        EXPECT_EQ(GetTransformChangeDispatch().GetSystemListener(renderer->GetTransform().GetTransformAccess(), system), nullptr);
+        EXPECT_EQ(0, std::memcmp(&renderer->GetRendererData().transformInfo, before, sizeof(TransformInfo))) << "out of the scene";
+    }
 }
 
 TEST_F(MeshRendererUpdateTest, RenderersInTheSceneAreCounted)
