@@ -12,6 +12,7 @@
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/SystemFonts.h"
 #include "PlatformDependent/rUderaVazuda/Tests/FontMesaTestSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/FontconfigTestSupport.h"
 
 using namespace TextRendering;
 
@@ -47,19 +48,7 @@ class FontFaceTest : public FontTest
     Seam<TextRendering::TextRenderingServices>::ScopedOverride m_TextRenderingServicesSeam;
 
 protected:
-    static void SetUpTestSuite()
-    {
-        FcConfig* config = FcConfigCreate();
-        ASSERT_NE(config, nullptr);
-        for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
-                                 "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"})
-        {
-            const std::string path = std::string(kDejaVuFolder) + file;
-            ASSERT_TRUE(FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) << path;
-        }
-        ASSERT_TRUE(FcConfigSetCurrent(config));
-        FcConfigDestroy(config);
-    }
+    static void SetUpTestSuite() { UseOnlySixDejaVuFacesForTests(kDejaVuFolder); }
     static void TearDownTestSuite() { FcFini(); }
 
     void SetUp() override

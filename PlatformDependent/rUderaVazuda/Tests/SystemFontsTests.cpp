@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PlatformDependent/rUderaVazuda/SystemFonts.h"
+#include "PlatformDependent/rUderaVazuda/Tests/FontconfigTestSupport.h"
 
 namespace
 {
@@ -15,19 +16,7 @@ const char* const kSystemFontsTestFolder = "/usr/share/fonts/truetype/dejavu/";
 class SystemFontsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        FcConfig* config = FcConfigCreate();
-        ASSERT_NE(config, nullptr);
-        for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
-                                 "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"})
-        {
-            const std::string path = std::string(kSystemFontsTestFolder) + file;
-            ASSERT_TRUE(FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) << path;
-        }
-        ASSERT_TRUE(FcConfigSetCurrent(config));
-        FcConfigDestroy(config);
-    }
+    static void SetUpTestSuite() { UseOnlySixDejaVuFacesForTests(kSystemFontsTestFolder); }
     // Fontconfig keeps the configuration's faces in offset-encoded lists the
     // leak checker cannot follow; releasing them all keeps the run clean.
     static void TearDownTestSuite() { FcFini(); }
@@ -110,4 +99,4 @@ TEST(SystemFontInfoTest, PathsOfUpTo255BytesAreKept)
         FcPatternDestroy(face);
     }
 }
-}
+} // namespace
