@@ -501,21 +501,10 @@ TEST_F(ImageSequenceDefaultOutputsTest, TheDefaultOutputsPlayTheSoundThroughTheO
     AudioManager* manager = CreateObjectFromCode<AudioManager>();
     manager->AwakeAfterLoad(kAwakeCreated);
     ASSERT_NE(manager->GetFMODSystem(), nullptr);
-    char path[] = "/tmp/velto-sequence-XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    const std::vector<uint8_t> wav = ConstantWav(44100, 8000);
-    FILE* file = fdopen(descriptor, "wb");
-    std::fwrite(wav.data(), 1, wav.size(), file);
-    std::fclose(file);
+    const ConstantWavFile wav("/tmp/velto-sequence-XXXXXX", 8000);
+    ASSERT_TRUE(wav.IsWritten());
     AudioClip* clip = CreateObjectFromCode<AudioClip>();
-    SampleClip::Settings settings;
-    settings.frequency = 44100;
-    settings.channels = 2;
-    settings.bitsPerSample = 16;
-    settings.length = 1.0f;
-    settings.resource.m_Source = path;
-    settings.resource.m_Size = wav.size();
+    SampleClip::Settings settings = wav.ClipSettings();
     clip->SetSettings(settings);
 
     Screens::ImageSequenceOutputs& outputs = Screens::GetImageSequenceOutputs();
@@ -545,7 +534,6 @@ TEST_F(ImageSequenceDefaultOutputsTest, TheDefaultOutputsPlayTheSoundThroughTheO
     DestroyObjectImmediate(&speaker);
     Object::DeleteInstance(clip);
     Object::DeleteInstance(manager);
-    std::remove(path);
 }
 // The movie views' audio (no double installed) is the engine's audio source
 // on the view's game object: found or added there, its clip, playing, time
@@ -557,21 +545,10 @@ TEST_F(ImageSequenceDefaultOutputsTest, TheMovieViewsAudioIsTheObjectsEngineAudi
     AudioManager* manager = CreateObjectFromCode<AudioManager>();
     manager->AwakeAfterLoad(kAwakeCreated);
     ASSERT_NE(manager->GetFMODSystem(), nullptr);
-    char path[] = "/tmp/velto-movie-audio-XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    const std::vector<uint8_t> wav = ConstantWav(44100, 8000);
-    FILE* file = fdopen(descriptor, "wb");
-    std::fwrite(wav.data(), 1, wav.size(), file);
-    std::fclose(file);
+    const ConstantWavFile wav("/tmp/velto-movie-audio-XXXXXX", 8000);
+    ASSERT_TRUE(wav.IsWritten());
     AudioClip* clip = CreateObjectFromCode<AudioClip>();
-    SampleClip::Settings settings;
-    settings.frequency = 44100;
-    settings.channels = 2;
-    settings.bitsPerSample = 16;
-    settings.length = 1.0f;
-    settings.resource.m_Source = path;
-    settings.resource.m_Size = wav.size();
+    SampleClip::Settings settings = wav.ClipSettings();
     clip->SetSettings(settings);
 
     MovieKit::MovieAudioServices& audio = MovieKit::GetMovieAudioServices();
@@ -620,7 +597,6 @@ TEST_F(ImageSequenceDefaultOutputsTest, TheMovieViewsAudioIsTheObjectsEngineAudi
     DestroyObjectImmediate(&view);
     Object::DeleteInstance(clip);
     Object::DeleteInstance(manager);
-    std::remove(path);
 }
 // The kit's clip maker (no double installed) makes a user clip of the
 // managed audio module: an engine clip of the asked length and rate whose

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -35,21 +36,9 @@ protected:
         m_Manager = CreateObjectFromCode<AudioManager>();
         m_Manager->AwakeAfterLoad(kAwakeCreated);
         ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
-        char path[] = "/tmp/velto-source-XXXXXX";
-        const int descriptor = mkstemp(path);
-        ASSERT_GE(descriptor, 0);
-        const std::vector<uint8_t> wav = ConstantWav(44100, 16384);
-        FILE* file = fdopen(descriptor, "wb");
-        std::fwrite(wav.data(), 1, wav.size(), file);
-        std::fclose(file);
-        m_Path = path;
-        SampleClip::Settings settings;
-        settings.frequency = 44100;
-        settings.channels = 2;
-        settings.bitsPerSample = 16;
-        settings.length = 1.0f;
-        settings.resource.m_Source = m_Path.c_str();
-        settings.resource.m_Size = wav.size();
+        m_Wav = std::make_unique<ConstantWavFile>("/tmp/velto-source-XXXXXX");
+        ASSERT_TRUE(m_Wav->IsWritten());
+        SampleClip::Settings settings = m_Wav->ClipSettings();
         m_Clip = CreateObjectFromCode<AudioClip>();
         m_Clip->SetSettings(settings);
         const char* const classes[] = {"Transform", "AudioSource", nullptr};
@@ -67,7 +56,7 @@ protected:
         Object::DeleteInstance(m_Clip);
         Object::DeleteInstance(m_Manager);
         SetIsWorldPlaying(false);
-        std::remove(m_Path.c_str());
+        m_Wav.reset();
     }
 
     // The largest magnitude in the last mixed block.
@@ -92,7 +81,7 @@ protected:
     AudioClip* m_Clip = nullptr;
     GameObject* m_Object = nullptr;
     AudioSource* m_Source = nullptr;
-    std::string m_Path;
+    std::unique_ptr<ConstantWavFile> m_Wav;
 };
 
 TEST_F(AudioSourcePlaybackTest, ADisabledSourceDoesNotPlay)
@@ -662,8 +651,7 @@ TEST_F(AudioSourcePlaybackTest, AnAmbisonicClipGetsTheManagersDecoderOrWarnsAndP
     settings.bitsPerSample = 16;
     settings.length = 1.0f;
     settings.ambisonic = true;
-    settings.resource.m_Source = m_Path.c_str();
-    settings.resource.m_Size = ConstantWav(44100, 16384).size();
+    settings.resource = m_Wav->ClipSettings().resource;
     m_Clip->SetSettings(settings);
     ASSERT_TRUE(m_Clip->IsAmbisonic());
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
@@ -8,6 +12,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/SampleClip.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
@@ -40,6 +45,63 @@ inline std::vector<uint8_t> ConstantWav(uint32_t frames, int16_t value)
         put(static_cast<uint16_t>(value), 2);
     return out;
 }
+
+// One second of a constant stereo signal written to a new file (named from
+// `pattern`, a template ending in XXXXXX) and the clip settings that read it;
+// the file is removed with the record.
+class ConstantWavFile
+{
+public:
+    explicit ConstantWavFile(const char* pattern, int16_t value = 16384)
+    {
+        std::string name = pattern;
+        const int descriptor = mkstemp(name.data());
+        if (descriptor < 0)
+            return;
+        const std::vector<uint8_t> wav = ConstantWav(44100, value);
+        FILE* file = fdopen(descriptor, "wb");
+        if (file == nullptr)
+        {
+            close(descriptor);
+            std::remove(name.c_str());
+            return;
+        }
+        const bool written = std::fwrite(wav.data(), 1, wav.size(), file) == wav.size();
+        const bool closed = std::fclose(file) == 0;
+        if (!written || !closed)
+        {
+            std::remove(name.c_str());
+            return;
+        }
+        m_Path = name;
+        m_Size = wav.size();
+    }
+    ~ConstantWavFile()
+    {
+        if (!m_Path.empty())
+            std::remove(m_Path.c_str());
+    }
+    ConstantWavFile(const ConstantWavFile&) = delete;
+    ConstantWavFile& operator=(const ConstantWavFile&) = delete;
+
+    bool IsWritten() const { return !m_Path.empty(); }
+    const std::string& Path() const { return m_Path; }
+    SampleClip::Settings ClipSettings() const
+    {
+        SampleClip::Settings settings;
+        settings.frequency = 44100;
+        settings.channels = 2;
+        settings.bitsPerSample = 16;
+        settings.length = 1.0f;
+        settings.resource.m_Source = m_Path.c_str();
+        settings.resource.m_Size = m_Size;
+        return settings;
+    }
+
+private:
+    std::string m_Path;
+    size_t m_Size = 0;
+};
 
 // The module's classes and the player settings, registered once.
 inline void EnsureAudioClassesForTests()

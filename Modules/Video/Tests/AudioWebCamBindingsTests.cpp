@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -110,21 +111,9 @@ protected:
         m_Manager = CreateObjectFromCode<AudioManager>();
         m_Manager->AwakeAfterLoad(kAwakeCreated);
         ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
-        char path[] = "/tmp/velto-bindings-XXXXXX";
-        const int descriptor = mkstemp(path);
-        ASSERT_GE(descriptor, 0);
-        const std::vector<uint8_t> wav = ConstantWav(44100, 16384);
-        FILE* file = fdopen(descriptor, "wb");
-        std::fwrite(wav.data(), 1, wav.size(), file);
-        std::fclose(file);
-        m_Path = path;
-        SampleClip::Settings settings;
-        settings.frequency = 44100;
-        settings.channels = 2;
-        settings.bitsPerSample = 16;
-        settings.length = 1.0f;
-        settings.resource.m_Source = m_Path.c_str();
-        settings.resource.m_Size = wav.size();
+        m_Wav = std::make_unique<ConstantWavFile>("/tmp/velto-bindings-XXXXXX");
+        ASSERT_TRUE(m_Wav->IsWritten());
+        SampleClip::Settings settings = m_Wav->ClipSettings();
         for (AudioClip** clip : {&m_Clip, &m_OtherClip})
         {
             *clip = CreateObjectFromCode<AudioClip>();
@@ -163,8 +152,7 @@ protected:
         if (m_Manager != nullptr)
             Object::DeleteInstance(m_Manager);
         SetIsWorldPlaying(false);
-        if (!m_Path.empty())
-            std::remove(m_Path.c_str());
+        m_Wav.reset();
         AudioWebCamBindingsTest::TearDown();
     }
     // The largest magnitude in the next mixed block.
@@ -197,7 +185,7 @@ protected:
     AudioSource* m_Source = nullptr;
     AudioListener* m_Listener = nullptr;
     ScriptingObjectRef m_SourceObject, m_ListenerObject, m_ClipObject, m_OtherClipObject;
-    std::string m_Path;
+    std::unique_ptr<ConstantWavFile> m_Wav;
 };
 
 TEST_F(AudioBindingsTest, MicrophoneStartChecksTheDeviceThenTheLengthThenTheFrequency)

@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Data/ValueArray.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Animation/Tests/AnimatorTestWorld.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -54,14 +55,7 @@ class AnimatorBindingTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureAnimationClassesForTests();
-        if (GetDirectorManagerPtr() == nullptr)
-            CreateDirectorManager();
-        if (GetAnimationBindingCache() == nullptr)
-        {
-            CreateAnimationBindingCache();
-            m_OwnsCache = true;
-        }
+        m_World.SetUp();
         m_Figure = &MakeTestGameObject("Figure", false);
         m_Arm = &MakeTestChild(*m_Figure, "Arm").GetTransform();
         m_Hand = &MakeTestChild(m_Arm->GetGameObject(), "Hand").GetTransform();
@@ -78,8 +72,7 @@ protected:
         if (m_Figure != nullptr)
             DestroyObjectChecked(m_Figure);
         GetDirectorManagerPtr()->FlushCommands();
-        if (m_OwnsCache)
-            DestroyAnimationBindingCache();
+        m_World.TearDown();
     }
     Transform& Root() const { return m_Figure->GetTransform(); }
 
@@ -111,7 +104,7 @@ protected:
     std::vector<uint32_t> m_Constants;
     ClipSetBindings m_Set;
     std::vector<TransformChangeSystemHandle> m_Systems;
-    bool m_OwnsCache = false;
+    animatortest::AnimatorTestWorld m_World;
 };
 
 TEST_F(AnimatorBindingTest, TheWalkGivesEveryTransformItsPathBelowTheRoot)

@@ -14,6 +14,7 @@
 #include "Runtime/Animation/GestaloAnimation.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Animation/Tests/AnimatorTestWorld.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
@@ -498,15 +499,8 @@ protected:
         m_Objects.push_back(m_Avatar);
         memory::ChainedAllocator& allocator = m_Avatar->GetAllocator();
         AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
-        Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
-        BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 3);
+        Skeleton* skeleton = animatortest::MakeHipsSpineSkeleton(allocator);
         uint32_t ids = 0;
-        BlobArrayResize4(skeleton->m_ID, ids, allocator, 3);
-        skeleton->m_ID[0] = 0;
-        skeleton->m_ID[1] = controllertest::Hash("Hips");
-        skeleton->m_ID[2] = controllertest::Hash("Hips/Spine");
-        skeleton->m_Node[1].m_ParentId = 0;
-        skeleton->m_Node[2].m_ParentId = 1;
         avatar->m_AvatarSkeleton.Set(skeleton);
         Human* human = NewBlobRecord<Human>(allocator);
         Skeleton* humanSkeleton = NewBlobRecord<Skeleton>(allocator);

@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Animation/Tests/AnimatorTestWorld.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -32,14 +33,7 @@ class AnimatorScriptOperationsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureAnimationClassesForTests();
-        if (GetDirectorManagerPtr() == nullptr)
-            CreateDirectorManager();
-        if (GetAnimationBindingCache() == nullptr)
-        {
-            CreateAnimationBindingCache();
-            m_OwnsCache = true;
-        }
+        m_World.SetUp();
         m_Figure = &MakeTestGameObject("Figure", false);
         m_Rig = &MakeTestChild(*m_Figure, "Rig").GetTransform();
         m_Hips = &MakeTestChild(m_Rig->GetGameObject(), "Hips").GetTransform();
@@ -53,8 +47,7 @@ protected:
         GetDirectorManagerPtr()->FlushCommands();
         for (Object* object : m_Objects)
             Object::DeleteInstance(object);
-        if (m_OwnsCache)
-            DestroyAnimationBindingCache();
+        m_World.TearDown();
     }
     Avatar& GiveAvatar(bool human)
     {
@@ -63,15 +56,8 @@ protected:
         m_Objects.push_back(asset);
         memory::ChainedAllocator& allocator = asset->GetAllocator();
         AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
-        Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
-        BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 3);
+        Skeleton* skeleton = animatortest::MakeHipsSpineSkeleton(allocator);
         uint32_t ids = 0;
-        BlobArrayResize4(skeleton->m_ID, ids, allocator, 3);
-        skeleton->m_ID[0] = 0;
-        skeleton->m_ID[1] = controllertest::Hash("Hips");
-        skeleton->m_ID[2] = controllertest::Hash("Hips/Spine");
-        skeleton->m_Node[1].m_ParentId = 0;
-        skeleton->m_Node[2].m_ParentId = 1;
         avatar->m_AvatarSkeleton.Set(skeleton);
         if (human)
         {
@@ -108,6 +94,6 @@ protected:
     Transform* m_Spine = nullptr;
     Animator* m_Animator = nullptr;
     std::vector<Object*> m_Objects;
-    bool m_OwnsCache = false;
+    animatortest::AnimatorTestWorld m_World;
 };
 } // namespace animatortest

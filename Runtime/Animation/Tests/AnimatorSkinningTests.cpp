@@ -14,6 +14,7 @@
 #include "Runtime/Animation/GestaloAnimation.h"
 #include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Animation/Tests/AnimatorTestWorld.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -42,14 +43,7 @@ class AnimatorSkinningTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureAnimationClassesForTests();
-        if (GetDirectorManagerPtr() == nullptr)
-            CreateDirectorManager();
-        if (GetAnimationBindingCache() == nullptr)
-        {
-            CreateAnimationBindingCache();
-            m_OwnsCache = true;
-        }
+        m_World.SetUp();
         m_Figure = &MakeTestGameObject("Figure", false);
         m_Animator = &AddTestComponent<Animator>(*m_Figure);
         m_Animator->SetHasTransformHierarchy(false);
@@ -66,8 +60,7 @@ protected:
             Object::DeleteInstance(m_Mesh);
         if (m_Asset != nullptr)
             Object::DeleteInstance(m_Asset);
-        if (m_OwnsCache)
-            DestroyAnimationBindingCache();
+        m_World.TearDown();
     }
     void GiveAvatar()
     {
@@ -75,15 +68,7 @@ protected:
         m_Asset->SetName("Rig");
         memory::ChainedAllocator& allocator = m_Asset->GetAllocator();
         AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
-        Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
-        BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 3);
-        uint32_t ids = 0;
-        BlobArrayResize4(skeleton->m_ID, ids, allocator, 3);
-        skeleton->m_ID[0] = 0;
-        skeleton->m_ID[1] = NameHash("Hips");
-        skeleton->m_ID[2] = NameHash("Hips/Spine");
-        skeleton->m_Node[1].m_ParentId = 0;
-        skeleton->m_Node[2].m_ParentId = 1;
+        Skeleton* skeleton = animatortest::MakeHipsSpineSkeleton(allocator);
         avatar->m_AvatarSkeleton.Set(skeleton);
         SkeletonPose* pose = CreateSkeletonPose(*skeleton, allocator);
         const float half = std::sqrt(0.5f);
@@ -124,7 +109,7 @@ protected:
     Animator* m_Animator = nullptr;
     Avatar* m_Asset = nullptr;
     Mesh* m_Mesh = nullptr;
-    bool m_OwnsCache = false;
+    animatortest::AnimatorTestWorld m_World;
     alignas(16) Matrix4x4f m_Out[3];
 };
 

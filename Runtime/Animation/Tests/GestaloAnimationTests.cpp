@@ -15,6 +15,7 @@
 #include "Runtime/Animation/GestaloAnimation.h"
 #include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Animation/Tests/AnimatorTestWorld.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -40,14 +41,7 @@ class GestaloAnimationTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureAnimationClassesForTests();
-        if (GetDirectorManagerPtr() == nullptr)
-            CreateDirectorManager();
-        if (GetAnimationBindingCache() == nullptr)
-        {
-            CreateAnimationBindingCache();
-            m_OwnsCache = true;
-        }
+        m_World.SetUp();
         m_Figure = &MakeTestGameObject("Figure", false);
         m_Animator = &AddTestComponent<Animator>(*m_Figure);
         m_Animator->SetHasTransformHierarchy(false);
@@ -60,8 +54,7 @@ protected:
         GetDirectorManagerPtr()->FlushCommands();
         if (m_Asset != nullptr)
             Object::DeleteInstance(m_Asset);
-        if (m_OwnsCache)
-            DestroyAnimationBindingCache();
+        m_World.TearDown();
     }
     void GiveAvatar()
     {
@@ -69,16 +62,8 @@ protected:
         m_Asset->SetName("Rig");
         memory::ChainedAllocator& allocator = m_Asset->GetAllocator();
         AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
-        Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
-        BlobArrayResize(skeleton->m_Node, skeleton->m_Count, allocator, 4);
-        uint32_t ids = 0;
-        BlobArrayResize4(skeleton->m_ID, ids, allocator, 4);
-        skeleton->m_ID[0] = 0;
-        skeleton->m_ID[1] = Hash("Hips");
-        skeleton->m_ID[2] = Hash("Hips/Spine");
+        Skeleton* skeleton = animatortest::MakeHipsSpineSkeleton(allocator, 1);
         skeleton->m_ID[3] = Hash("Hips");
-        skeleton->m_Node[1].m_ParentId = 0;
-        skeleton->m_Node[2].m_ParentId = 1;
         skeleton->m_Node[3].m_ParentId = 0;
         avatar->m_AvatarSkeleton.Set(skeleton);
         SkeletonPose* pose = CreateSkeletonPose(*skeleton, allocator);
@@ -94,7 +79,7 @@ protected:
     Animator* m_Animator = nullptr;
     Avatar* m_Asset = nullptr;
     GestaloAnimation m_Interface;
-    bool m_OwnsCache = false;
+    animatortest::AnimatorTestWorld m_World;
 };
 
 TEST_F(GestaloAnimationTest, MappingFailsSilentlyWithATransformHierarchyOrWithoutAnAvatar)

@@ -667,21 +667,10 @@ TEST_F(ScreenRecorderExampleTest, WithoutAMicrophoneASourceHoldingAClipPlaysItTh
     AudioManager* manager = CreateObjectFromCode<AudioManager>();
     manager->AwakeAfterLoad(kAwakeCreated);
     ASSERT_NE(manager->GetFMODSystem(), nullptr);
-    char path[] = "/tmp/velto-microphone-source-XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    const std::vector<uint8_t> wav = ConstantWav(44100, 16384);
-    FILE* file = fdopen(descriptor, "wb");
-    std::fwrite(wav.data(), 1, wav.size(), file);
-    std::fclose(file);
+    const ConstantWavFile wav("/tmp/velto-microphone-source-XXXXXX");
+    ASSERT_TRUE(wav.IsWritten());
     AudioClip* clip = CreateObjectFromCode<AudioClip>();
-    SampleClip::Settings settings;
-    settings.frequency = 44100;
-    settings.channels = 2;
-    settings.bitsPerSample = 16;
-    settings.length = 1.0f;
-    settings.resource.m_Source = path;
-    settings.resource.m_Size = wav.size();
+    SampleClip::Settings settings = wav.ClipSettings();
     clip->SetSettings(settings);
     ::GameObject* speaker = CreateGameObject("Speaker", "Transform", nullptr);
     auto* native = static_cast<AudioSource*>(AddComponentByName(*speaker, "AudioSource", nullptr));
@@ -715,7 +704,6 @@ TEST_F(ScreenRecorderExampleTest, WithoutAMicrophoneASourceHoldingAClipPlaysItTh
     DestroyObjectImmediate(speaker);
     Object::DeleteInstance(clip);
     Object::DeleteInstance(manager);
-    std::remove(path);
 }
 
 // The default services record from the audio module's devices through the

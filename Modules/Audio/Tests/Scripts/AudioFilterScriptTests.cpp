@@ -207,20 +207,9 @@ TEST_F(AudioFilterScriptTest, ReleasingAUnitWaitsForTheReadItIsInAndLaterReadsFi
 // object while it plays joins its chain at once.
 TEST_F(AudioFilterScriptTest, AFilterAddedToAPlayingSourcesObjectJoinsAtOnce)
 {
-    char path[] = "/tmp/velto-filter-XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    const std::vector<uint8_t> wav = ConstantWav(44100, 16384);
-    FILE* file = fdopen(descriptor, "wb");
-    std::fwrite(wav.data(), 1, wav.size(), file);
-    std::fclose(file);
-    SampleClip::Settings settings;
-    settings.frequency = 44100;
-    settings.channels = 2;
-    settings.bitsPerSample = 16;
-    settings.length = 1.0f;
-    settings.resource.m_Source = path;
-    settings.resource.m_Size = wav.size();
+    const ConstantWavFile wav("/tmp/velto-filter-XXXXXX");
+    ASSERT_TRUE(wav.IsWritten());
+    SampleClip::Settings settings = wav.ClipSettings();
     AudioClip* clip = CreateObjectFromCode<AudioClip>();
     clip->SetSettings(settings);
     GameObject* speaker = MakeGameObject("Speaker");
@@ -247,27 +236,15 @@ TEST_F(AudioFilterScriptTest, AFilterAddedToAPlayingSourcesObjectJoinsAtOnce)
     source->Stop(true);
     DestroyObjectImmediate(speaker);
     Object::DeleteInstance(clip);
-    std::remove(path);
 }
 
 // A filter script added to the listener's game object joins the listener's
 // group at once and processes the whole mix.
 TEST_F(AudioFilterScriptTest, AFilterAddedToTheListenersObjectJoinsTheMixAtOnce)
 {
-    char path[] = "/tmp/velto-listener-XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    const std::vector<uint8_t> wav = ConstantWav(44100, 16384);
-    FILE* file = fdopen(descriptor, "wb");
-    std::fwrite(wav.data(), 1, wav.size(), file);
-    std::fclose(file);
-    SampleClip::Settings settings;
-    settings.frequency = 44100;
-    settings.channels = 2;
-    settings.bitsPerSample = 16;
-    settings.length = 1.0f;
-    settings.resource.m_Source = path;
-    settings.resource.m_Size = wav.size();
+    const ConstantWavFile wav("/tmp/velto-listener-XXXXXX");
+    ASSERT_TRUE(wav.IsWritten());
+    SampleClip::Settings settings = wav.ClipSettings();
     AudioClip* clip = CreateObjectFromCode<AudioClip>();
     clip->SetSettings(settings);
     GameObject* ears = MakeGameObject("Ears");
@@ -295,7 +272,6 @@ TEST_F(AudioFilterScriptTest, AFilterAddedToTheListenersObjectJoinsTheMixAtOnce)
     DestroyObjectImmediate(speaker);
     DestroyObjectImmediate(ears);
     Object::DeleteInstance(clip);
-    std::remove(path);
 }
 // A source without a clip plays its game object's filter as the sound; the
 // filter stays out of the source's wet group, and a stop lets it go.
