@@ -55,7 +55,7 @@ constexpr float kMenuTap = 0.5f;
 // In the mode's scene, from its start (the switch's hand-over comes after
 // the mode-2 tour, which ends about 22 s in: the mode's scene starts 21.7 s
 // in, on the virtual clock in every run). From the menu the scene starts
-// 0.75 s in, 2.25 s before the drag; after the switch it has 5 s. The frames
+// 0.75 s in, 2.25 s before the drag; after the switch it has 5.3 s. The frames
 // before it, the tour's, are rendered for nothing any check reads.
 constexpr float kSwitchedSceneStart = 24.0f;
 constexpr float kDragAt = 3.0f;
