@@ -53,8 +53,11 @@ constexpr const char* kScreenOption = "600x900@1";
 constexpr float kFrameRate = 30.0f;
 constexpr float kMenuTap = 0.5f;
 // In the mode's scene, from its start (the switch's hand-over comes after
-// the mode-2 tour, which ends about 22 s in).
-constexpr float kSwitchedSceneStart = 30.0f;
+// the mode-2 tour, which ends about 22 s in: the mode's scene starts 21.7 s
+// in, on the virtual clock in every run). From the menu the scene starts
+// 0.75 s in, 2.25 s before the drag; after the switch it has 5.3 s. The frames
+// before it, the tour's, are rendered for nothing any check reads.
+constexpr float kSwitchedSceneStart = 24.0f;
 constexpr float kDragAt = 3.0f;
 // The frame captured before the drag, outside any tour.
 constexpr float kPointerShotAt = 2.5f;
@@ -64,7 +67,9 @@ constexpr float kBeforeDrag = 2.9f;
 constexpr float kAfterDrag = 4.0f;
 constexpr float kNextFrameAt = 4.3f;
 constexpr float kExportAt = 5.0f;
-constexpr float kQuitAt = 7.0f;
+// The export of the two frames takes 0.15 s and 0.092 s a frame, its images
+// written by the time the player has ended: the quit 0.6 s after its last.
+constexpr float kQuitAt = 6.0f;
 constexpr const char* kDraggedBone = "RightForearm";
 
 struct ModeCase
@@ -600,8 +605,12 @@ constexpr float kScrollAt = 2.3f;
 constexpr float kRowAt = 3.0f;
 // After the scroll and its spring back.
 constexpr float kScrolledRowAt = 3.6f;
-constexpr float kProjectExportAt = 5.0f;
-constexpr float kProjectQuitAt = 8.0f;
+// The row's project is shown by 3.3 s (3.9 s after the scroll); the pose is
+// read just before the export. A project of four frames is exported by
+// 5.1 s (0.15 s and 0.092 s a frame), its images written by the time the
+// player has ended: the quit about a second after the last.
+constexpr float kProjectExportAt = 4.6f;
+constexpr float kProjectQuitAt = 6.2f;
 
 std::string ProjectFeed(const ProjectCase& c)
 {
