@@ -640,6 +640,7 @@ private:
         Rectf normalizedViewport;
         uint64_t screenStamp = 0;
         const Transform* transform = nullptr;
+        uint64_t poseChangesTaken = 0;
         uint32_t projectionStamp = 0;
         bool valid = false;
     };

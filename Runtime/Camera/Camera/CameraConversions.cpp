@@ -125,6 +125,11 @@ TransformChangeSystemHandle CameraConversionsPoseSystem()
     return s_System;
 }
 
+// How many changes the cameras' memos have taken off their transforms' pose
+// bits. Cameras on one transform share its bit: one that takes a change drops
+// what the others kept (main thread only, as every memo).
+uint64_t s_ScreenPointPoseChangesTaken = 0;
+
 bool CameraConversionsSameRect(const Rectf& a, const Rectf& b)
 {
     return std::memcmp(&a, &b, sizeof(Rectf)) == 0;
@@ -239,7 +244,8 @@ const Camera::ScreenPointMemo* Camera::CurrentScreenPointMemo()
     const bool projectionKept = !(m_DirtyProjectionMatrix && m_ProjectionMatrixMode != kProjectionModeCustom);
     ScreenPointMemo& memo = m_ScreenPointMemo;
     const bool kept = memo.valid && poseKept && projectionKept && memo.transform == transform && memo.screenStamp == screenStamp &&
-                      memo.projectionStamp == m_ProjectionStamp && CameraConversionsSameRect(memo.normalizedViewport, m_NormalizedViewPortRect);
+                      memo.projectionStamp == m_ProjectionStamp && memo.poseChangesTaken == s_ScreenPointPoseChangesTaken &&
+                      CameraConversionsSameRect(memo.normalizedViewport, m_NormalizedViewPortRect);
     // A stereo display's eye texture sets the target size without an event.
     if (GetStereoEnabled())
         return nullptr;
@@ -249,9 +255,14 @@ const Camera::ScreenPointMemo* Camera::CurrentScreenPointMemo()
     // Listen for the next move first, then take the pose as it is now.
     if ((hierarchy.systemInterested[access.index] & bit) == 0)
         GetTransformChangeDispatch().SetSystemInterested(access, system, true);
-    hierarchy.systemChanged[access.index] &= ~bit;
+    if ((hierarchy.systemChanged[access.index] & bit) != 0)
+    {
+        hierarchy.systemChanged[access.index] &= ~bit;
+        ++s_ScreenPointPoseChangesTaken;
+    }
     const RectInt pixels = GetPixelRectRounded();
-    memo.viewport = Rectf(static_cast<float>(pixels.x), static_cast<float>(pixels.y), static_cast<float>(pixels.width), static_cast<float>(pixels.height));
+    memo.viewport = Rectf(static_cast<float>(pixels.x), static_cast<float>(pixels.y), static_cast<float>(pixels.width),
+                          static_cast<float>(pixels.height));
     const DerivedCameraMatrices& derived = DeriveCameraMatrices(*this, false);
     memo.cameraToWorld = derived.cameraToWorld;
     memo.worldToClip = derived.worldToClip;
@@ -259,6 +270,7 @@ const Camera::ScreenPointMemo* Camera::CurrentScreenPointMemo()
     memo.screenStamp = screenStamp;
     memo.transform = transform;
     memo.projectionStamp = m_ProjectionStamp;
+    memo.poseChangesTaken = s_ScreenPointPoseChangesTaken;
     memo.valid = true;
     return &memo;
 }

@@ -853,6 +853,9 @@ TEST_F(CameraConversionsTest, TheSingleCallFollowsEveryChangeBetweenCallsBitForB
     Transform& transform = camera.GetGameObject().GetTransform();
     Transform& parent = holder.GetTransform();
     transform.SetParent(&parent);
+    // A second camera on the same transform, converting after the first.
+    Camera& twin = AddTestComponent<Camera>(camera.GetGameObject());
+    twin.SetFar(100.0f);
     RenderTexture& texture = MakeTarget(300, 200);
     std::vector<Vector3f> points;
     for (float x : {-20.0f, 0.0f, 3.5f})
@@ -919,19 +922,22 @@ TEST_F(CameraConversionsTest, TheSingleCallFollowsEveryChangeBetweenCallsBitForB
     for (const Step& step : steps)
     {
         step.change(camera, transform, parent, texture);
-        // The first call after the change and the next, which reads what the first kept.
-        for (int call = 0; call < 2; ++call)
-            for (const Vector3f& point : points)
-            {
-                Vector3f expected;
-                const bool expectedProjected = UnmemoisedScreenPoint(camera, point, expected);
-                bool projected = !expectedProjected;
-                const Vector3f screen = camera.WorldToScreenPoint(point, kStereoscopicEyeMono, &projected);
-                EXPECT_EQ(std::memcmp(&screen, &expected, sizeof(Vector3f)), 0)
-                    << step.what << ", call " << call << ": (" << screen.x << ", " << screen.y << ", " << screen.z << ") where ("
-                    << expected.x << ", " << expected.y << ", " << expected.z << ") is right";
-                EXPECT_EQ(projected, expectedProjected) << step.what << ", call " << call;
-            }
+        // The first call after the change and the next, which reads what the
+        // first kept; the first camera, then the one beside it.
+        for (Camera* converting : {&camera, &twin})
+            for (int call = 0; call < 2; ++call)
+                for (const Vector3f& point : points)
+                {
+                    const char* which = converting == &camera ? "" : " (the second camera)";
+                    Vector3f expected;
+                    const bool expectedProjected = UnmemoisedScreenPoint(*converting, point, expected);
+                    bool projected = !expectedProjected;
+                    const Vector3f screen = converting->WorldToScreenPoint(point, kStereoscopicEyeMono, &projected);
+                    EXPECT_EQ(std::memcmp(&screen, &expected, sizeof(Vector3f)), 0)
+                        << step.what << which << ", call " << call << ": (" << screen.x << ", " << screen.y << ", " << screen.z
+                        << ") where (" << expected.x << ", " << expected.y << ", " << expected.z << ") is right";
+                    EXPECT_EQ(projected, expectedProjected) << step.what << which << ", call " << call;
+                }
     }
     camera.SetTargetTexture(nullptr);
     transform.SetParent(nullptr);

@@ -277,9 +277,9 @@ TEST(ScreenManager, AnnouncedResizesCountOncePerChangeAndRenewTheStampOnlyForAFo
         {{800, 480}, 0}, // set to what it was
         {{800, 600}, 1}, // the height alone
         {{600, 800}, 1}, // turned
-        {{600, 800}, 0},
-        {{0, 0}, 1}, // gone (a surface released)
-        {{600, 800}, 1},
+        {{600, 800}, 0}, // turned, set again
+        {{0, 0}, 1},     // gone (a surface released)
+        {{600, 800}, 1}, // back
     };
     for (const Step& step : steps)
     {
