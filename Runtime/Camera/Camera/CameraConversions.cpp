@@ -3,6 +3,7 @@
 // offset and the picking raycasts scripts start from a camera. The target
 // size and the pixel rectangle they build on are in CameraTargetRect.cpp.
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -130,9 +131,12 @@ TransformChangeSystemHandle CameraConversionsPoseSystem()
 // what the others kept (main thread only, as every memo).
 uint64_t s_ScreenPointPoseChangesTaken = 0;
 
+// Bit for bit, without a library call: this runs on every conversion.
 bool CameraConversionsSameRect(const Rectf& a, const Rectf& b)
 {
-    return std::memcmp(&a, &b, sizeof(Rectf)) == 0;
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) && std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.width) == std::bit_cast<uint32_t>(b.width) &&
+           std::bit_cast<uint32_t>(a.height) == std::bit_cast<uint32_t>(b.height);
 }
 
 bool CameraConversionsHasOffDiagonalTerms(const Matrix4x4f& m)
