@@ -1,7 +1,7 @@
 // Camera::WorldToScreenPoint over 10,000 points, point by point and as one
 // array, beside the same projection done in a plain loop with the
 // world-to-clip matrix, the camera-to-world matrix and the viewport fetched
-// once.
+// once. The screen is a device form's, which announces its resizes.
 
 #include <random>
 #include <vector>
@@ -20,11 +20,19 @@ namespace
 {
 constexpr int kCameraBenchmarkPoints = 10000;
 
-bool CameraBenchmarkScreenSize(int* width, int* height)
+// A device's screen form: 1024 x 768, announcing its resizes as the
+// device's own form does, so a camera may keep the size between conversions.
+class CameraBenchmarkScreen final : public ScreenManager
 {
-    *width = 1024;
-    *height = 768;
-    return true;
+public:
+    int GetWidth() override { return 1024; }
+    int GetHeight() override { return 768; }
+    bool AnnouncesResizes() const override { return true; }
+};
+
+ScreenManager* MakeCameraBenchmarkScreen()
+{
+    return new CameraBenchmarkScreen();
 }
 
 // A camera on a game object of its own, turned and moved off the origin,
@@ -35,9 +43,9 @@ public:
     CameraBenchmarkScene()
     {
         EnsureObjectModelForBenchmarks();
-        GetScreenManagerServices().mainDisplaySize = &CameraBenchmarkScreenSize;
-        if (GetScreenManager() == nullptr)
-            ScreenManager::Create();
+        ScreenManager::Destroy();
+        GetScreenManagerServices().makePlatformScreenManager = &MakeCameraBenchmarkScreen;
+        ScreenManager::Create();
         m_GameObject = CreateObjectFromCode<GameObject>();
         m_GameObject->AddComponentInternal(CreateObjectFromCode<Transform>());
         m_Camera = CreateObjectFromCode<Camera>();
@@ -57,7 +65,8 @@ public:
     ~CameraBenchmarkScene()
     {
         DestroyObjectImmediate(m_GameObject);
-        GetScreenManagerServices().mainDisplaySize = nullptr;
+        ScreenManager::Destroy();
+        GetScreenManagerServices().makePlatformScreenManager = nullptr;
     }
 
     Camera& GetCamera() { return *m_Camera; }

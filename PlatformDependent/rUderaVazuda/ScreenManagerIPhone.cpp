@@ -54,6 +54,13 @@ float ScaleSafeAreaAxis(float value, int engineSize, int systemSize)
     return std::round(value * static_cast<float>(engineSize) / static_cast<float>(systemSize));
 }
 
+// Every write of the engine size goes through here: the screen manager's
+// resize event follows each change of it.
+void AnnounceEngineSize()
+{
+    ScreenManager::AnnounceSize(ScreenSize{s_IPhoneScreenState.width, s_IPhoneScreenState.height});
+}
+
 ScreenManager* MakeScreenManagerIPhone()
 {
     return new ScreenManagerIPhone();
@@ -68,6 +75,7 @@ IPhoneScreenState& GetIPhoneScreenState()
 void ResetIPhoneScreenState()
 {
     s_IPhoneScreenState = IPhoneScreenState();
+    AnnounceEngineSize();
 }
 
 ScreenManagerIPhone::~ScreenManagerIPhone() = default;
@@ -176,6 +184,7 @@ int ScreenManagerIPhone::SetSystemScreenSize(int width, int height, int orientat
     FitRequestedSizeToOrientation(orientation);
     state.width = state.requestedWidth > 0 ? state.requestedWidth : width;
     state.height = state.requestedHeight > 0 ? state.requestedHeight : height;
+    AnnounceEngineSize();
     return orientation;
 }
 
@@ -192,6 +201,7 @@ void ScreenManagerIPhone::SetRenderingSize(int width, int height)
 {
     s_IPhoneScreenState.width = width;
     s_IPhoneScreenState.height = height;
+    AnnounceEngineSize();
     ResetScreenCameraAspects();
 }
 

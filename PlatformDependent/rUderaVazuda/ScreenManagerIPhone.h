@@ -29,6 +29,9 @@ struct IPhoneScreenState
     bool autorotationRequested = false;
     bool autorotationRulesChanged = false;
 };
+// Read and write the request and orientation fields freely; the engine size
+// (width, height) only through the shell's calls of ScreenManagerIPhone,
+// which announce each change of it.
 IPhoneScreenState& GetIPhoneScreenState();
 void ResetIPhoneScreenState();
 
@@ -65,6 +68,9 @@ public:
     // Refused: the shell alone turns the screen.
     void SetScreenOrientation(int orientation) override;
     void SetAllowedOrientation(int bit, bool allowed) override;
+    // The engine size changes only through the shell's calls below, each of
+    // which announces it.
+    bool AnnouncesResizes() const override { return true; }
 
     // What the shell calls (these need no instance; the orientation test
     // reads the instance's allowed set, false without one).

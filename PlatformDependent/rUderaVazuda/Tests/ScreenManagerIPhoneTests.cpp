@@ -209,4 +209,62 @@ TEST_F(ScreenManagerIPhoneTest, RenderingSizeAndResolutionsAndRefusedSetOrientat
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
     EXPECT_EQ(m_Screen->GetScreenOrientation(), 1);
 }
+
+// The shell's calls that move the engine size, each as the player makes it:
+// one resize event for every change, none when a call leaves the size as it
+// was, and a new size stamp with each event.
+TEST_F(ScreenManagerIPhoneTest, EveryChangeOfTheEngineSizeRaisesOneResizeEvent)
+{
+    ASSERT_TRUE(m_Screen->AnnouncesResizes());
+    struct Step
+    {
+        const char* what;
+        void (*change)(ScreenManager& screen);
+        int width;
+        int height;
+        uint64_t events;
+    };
+    const Step steps[] = {
+        {"the view laid out", [](ScreenManager&) { VeltoReportViewResize(750, 1334, 1); }, 750, 1334, 1},
+        {"laid out again at its size", [](ScreenManager&) { VeltoReportViewResize(750, 1334, 1); }, 750, 1334, 0},
+        {"the window resized", [](ScreenManager&) { VeltoReportViewResize(828, 1792, 1); }, 828, 1792, 1},
+        {"turned to landscape", [](ScreenManager&) { VeltoReportViewResize(1792, 828, 3); }, 1792, 828, 1},
+        {"turned over, same size", [](ScreenManager&) { VeltoReportViewResize(1792, 828, 4); }, 1792, 828, 0},
+        {"a report without orientation", [](ScreenManager&) { VeltoReportViewResize(10, 20, 0); }, 1792, 828, 0},
+        {"the surface drawn smaller", [](ScreenManager&) { VeltoReportRenderingSize(896, 414); }, 896, 414, 1},
+        {"the surface at its size again", [](ScreenManager&) { VeltoReportRenderingSize(896, 414); }, 896, 414, 0},
+        // A script's resolution is no resize until the shell has drawn the
+        // surface at it and reported it.
+        {"a resolution asked for by a script", [](ScreenManager& screen) { screen.RequestResolution(640, 360, 1, 60); }, 896, 414, 0},
+        {"the shell drawing at the asked resolution",
+         [](ScreenManager&)
+         {
+             int width = 0;
+             int height = 0;
+             VeltoRenderingResolution(&width, &height);
+             VeltoReportRenderingSize(width, height);
+         },
+         640, 360, 1},
+        // The asked size turns with the screen.
+        {"turned to portrait with the resolution asked for", [](ScreenManager&) { VeltoReportViewResize(828, 1792, 1); }, 360, 640, 1},
+        {"the orientation asked for, not yet carried out", [](ScreenManager& screen) { screen.RequestOrientation(3); }, 360, 640, 0},
+    };
+    for (const Step& step : steps)
+    {
+        const uint64_t before = ScreenManager::GetResizeCount();
+        const uint64_t stampBefore = ScreenManager::GetSizeStamp();
+        step.change(*m_Screen);
+        EXPECT_EQ(ScreenManager::GetResizeCount() - before, step.events) << step.what;
+        EXPECT_EQ(ScreenManager::GetSizeStamp() != stampBefore, step.events != 0) << step.what;
+        EXPECT_EQ(m_Screen->GetWidth(), step.width) << step.what;
+        EXPECT_EQ(m_Screen->GetHeight(), step.height) << step.what;
+    }
+
+    // The state cleared (a new session of the shell) is a change back to 0 x 0.
+    const uint64_t before = ScreenManager::GetResizeCount();
+    ResetIPhoneScreenState();
+    EXPECT_EQ(ScreenManager::GetResizeCount() - before, 1u);
+    ResetIPhoneScreenState();
+    EXPECT_EQ(ScreenManager::GetResizeCount() - before, 1u);
+}
 } // namespace

@@ -568,7 +568,14 @@ private:
     {
         m_DirtyProjectionMatrix = true;
         m_DirtySkyboxProjectionMatrix = true;
+        ++m_ProjectionStamp;
     }
+    struct ScreenPointMemo;
+    // The memo the single WorldToScreenPoint projects with, refreshed first
+    // when anything it was made from changed; null where no memo can be kept
+    // (a target texture or buffers, stereo output, an explicit world-to-camera
+    // matrix, a screen form that does not announce its resizes).
+    const ScreenPointMemo* CurrentScreenPointMemo();
     // The three-way rule (physical, orthographic, perspective) into out.
     void ComputeImplicitProjection(Matrix4x4f& out);
     Matrix4x4f DeviceViewProjection(const Matrix4x4f& projection, const Matrix4x4f& view) const;
@@ -618,6 +625,26 @@ private:
     ImplicitWorldToCamera m_LastImplicitWorldToCamera;
     Matrix4x4f m_ProjectionMatrix = Matrix4x4f::identity;
     bool m_DirtyProjectionMatrix = true;
+    // Renewed whenever m_ProjectionMatrix may take other values.
+    uint32_t m_ProjectionStamp = 0;
+    // What the single WorldToScreenPoint reuses between calls on the screen:
+    // the rounded pixel rectangle and the two matrices, with what they were
+    // made from. The transform's pose-change bit (the conversions' change
+    // system) tells a move of it or of any parent; the screen's size stamp a
+    // resize.
+    struct ScreenPointMemo
+    {
+        Matrix4x4f cameraToWorld = Matrix4x4f::identity;
+        Matrix4x4f worldToClip = Matrix4x4f::identity;
+        Rectf viewport;
+        Rectf normalizedViewport;
+        uint64_t screenStamp = 0;
+        const Transform* transform = nullptr;
+        uint64_t poseChangesTaken = 0;
+        uint32_t projectionStamp = 0;
+        bool valid = false;
+    };
+    ScreenPointMemo m_ScreenPointMemo;
     Matrix4x4f m_WorldToClipMatrix = Matrix4x4f::identity;
     Matrix4x4f m_SkyboxProjectionMatrix = Matrix4x4f::identity;
     bool m_ImplicitSkyboxProjectionMatrix = true;

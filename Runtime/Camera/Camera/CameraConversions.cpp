@@ -3,6 +3,7 @@
 // offset and the picking raycasts scripts start from a camera. The target
 // size and the pixel rectangle they build on are in CameraTargetRect.cpp.
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -14,9 +15,13 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Misc/VRDevice.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -110,6 +115,30 @@ Matrix4x4f CameraConversionsInverseProjection(Camera& camera, int eye)
     return inverse;
 }
 
+// The change system whose bit on a camera's transform says it (or a parent)
+// changed in any way since the camera's screen-point memo was made: it hears
+// every change, an animation's masked writes too. Registered on first use and
+// kept for the process; -1 when every system is taken.
+TransformChangeSystemHandle CameraConversionsPoseSystem()
+{
+    static const TransformChangeSystemHandle s_System =
+        GetTransformChangeDispatch().RegisterSystem("Camera::kScreenPointPoseSystem", kTransformChangeAnyKind);
+    return s_System;
+}
+
+// How many changes the cameras' memos have taken off their transforms' pose
+// bits. Cameras on one transform share its bit: one that takes a change drops
+// what the others kept (main thread only, as every memo).
+uint64_t s_ScreenPointPoseChangesTaken = 0;
+
+// Bit for bit, without a library call: this runs on every conversion.
+bool CameraConversionsSameRect(const Rectf& a, const Rectf& b)
+{
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) && std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.width) == std::bit_cast<uint32_t>(b.width) &&
+           std::bit_cast<uint32_t>(a.height) == std::bit_cast<uint32_t>(b.height);
+}
+
 bool CameraConversionsHasOffDiagonalTerms(const Matrix4x4f& m)
 {
     for (int row = 0; row < 3; ++row)
@@ -201,8 +230,68 @@ bool Camera::UsesDynamicResolution()
     return m_AllowDynamicResolution && GetGraphicsCaps().hasDynamicResolution;
 }
 
+const Camera::ScreenPointMemo* Camera::CurrentScreenPointMemo()
+{
+    // Only the screen's size, announced by its form, may be memoised; a
+    // texture's or a surface's size can change unseen.
+    const uint64_t screenStamp = ScreenManager::GetSizeStamp();
+    if (screenStamp == 0 || !m_ImplicitWorldToCameraMatrix || m_TargetTexture.GetInstanceID() != 0 || m_TargetColorBuffers[0] != nullptr)
+        return nullptr;
+    const TransformChangeSystemHandle system = CameraConversionsPoseSystem();
+    Transform* transform = GetTransformPtr();
+    if (system == kInvalidTransformChangeSystem || transform == nullptr)
+        return nullptr;
+    const TransformAccess access = transform->GetTransformAccess();
+    TransformHierarchy& hierarchy = *access.hierarchy;
+    const uint64_t bit = 1ull << system;
+    const bool poseKept = (hierarchy.systemInterested[access.index] & bit) != 0 && (hierarchy.systemChanged[access.index] & bit) == 0;
+    const bool projectionKept = !(m_DirtyProjectionMatrix && m_ProjectionMatrixMode != kProjectionModeCustom);
+    ScreenPointMemo& memo = m_ScreenPointMemo;
+    const bool kept = memo.valid && poseKept && projectionKept && memo.transform == transform && memo.screenStamp == screenStamp &&
+                      memo.projectionStamp == m_ProjectionStamp && memo.poseChangesTaken == s_ScreenPointPoseChangesTaken &&
+                      CameraConversionsSameRect(memo.normalizedViewport, m_NormalizedViewPortRect);
+    // A stereo display's eye texture sets the target size without an event.
+    if (GetStereoEnabled())
+        return nullptr;
+    if (kept)
+        return &memo;
+
+    // Listen for the next move first, then take the pose as it is now.
+    if ((hierarchy.systemInterested[access.index] & bit) == 0)
+        GetTransformChangeDispatch().SetSystemInterested(access, system, true);
+    if ((hierarchy.systemChanged[access.index] & bit) != 0)
+    {
+        hierarchy.systemChanged[access.index] &= ~bit;
+        ++s_ScreenPointPoseChangesTaken;
+    }
+    const RectInt pixels = GetPixelRectRounded();
+    memo.viewport = Rectf(static_cast<float>(pixels.x), static_cast<float>(pixels.y), static_cast<float>(pixels.width),
+                          static_cast<float>(pixels.height));
+    const DerivedCameraMatrices& derived = DeriveCameraMatrices(*this, false);
+    memo.cameraToWorld = derived.cameraToWorld;
+    memo.worldToClip = derived.worldToClip;
+    memo.normalizedViewport = m_NormalizedViewPortRect;
+    memo.screenStamp = screenStamp;
+    memo.transform = transform;
+    memo.projectionStamp = m_ProjectionStamp;
+    memo.poseChangesTaken = s_ScreenPointPoseChangesTaken;
+    memo.valid = true;
+    return &memo;
+}
+
 Vector3f Camera::WorldToScreenPoint(const Vector3f& point, int eye, bool* success)
 {
+    if (!CameraConversionsIsStereoEye(eye))
+    {
+        if (const ScreenPointMemo* memo = CurrentScreenPointMemo())
+        {
+            Vector3f screen;
+            const bool projected = ProjectPoint(point, memo->cameraToWorld, memo->worldToClip, memo->viewport, screen);
+            if (success != nullptr)
+                *success = projected;
+            return screen;
+        }
+    }
     const RectInt viewport = GetPixelRectRounded();
     const Rectf viewportRect(static_cast<float>(viewport.x), static_cast<float>(viewport.y), static_cast<float>(viewport.width),
                              static_cast<float>(viewport.height));

@@ -198,7 +198,10 @@ void Camera::ComputeImplicitProjection(Matrix4x4f& out)
 const Matrix4x4f& Camera::GetProjectionMatrix()
 {
     if (m_DirtyProjectionMatrix && m_ProjectionMatrixMode != kProjectionModeCustom)
+    {
         ComputeImplicitProjection(m_ProjectionMatrix);
+        ++m_ProjectionStamp;
+    }
     m_DirtyProjectionMatrix = false;
     return m_ProjectionMatrix;
 }
@@ -207,6 +210,7 @@ void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     m_ProjectionMatrix = matrix;
     m_ProjectionMatrixMode = kProjectionModeCustom;
+    ++m_ProjectionStamp;
     if (matrix.Get(2, 0) == 0.0f && matrix.Get(2, 1) == 0.0f)
     {
         m_SkyboxProjectionMatrix = matrix;

@@ -190,23 +190,6 @@ void ExtractProjectionPlanesRobust(const Matrix4x4f& matrix, FrustumPlane planes
     far.distance *= inverseLength;
 }
 
-bool ProjectPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip, const Rectf& viewport,
-                  Vector3f& out)
-{
-    const Vector4f p(point.x, point.y, point.z, 1.0f);
-    const float w = Dot(worldToClip.GetRow(3), p);
-    if (std::fabs(w) <= 1e-7f)
-    {
-        out = Vector3f(0.0f, 0.0f, 0.0f);
-        return false;
-    }
-    const float inverseW = 1.0f / w;
-    out.x = viewport.x + (1.0f + Dot(worldToClip.GetRow(0), p) * inverseW) * viewport.width * 0.5f;
-    out.y = viewport.y + (1.0f + Dot(worldToClip.GetRow(1), p) * inverseW) * viewport.height * 0.5f;
-    out.z = -Dot(point - cameraToWorld.GetPosition(), cameraToWorld.GetAxisZ());
-    return true;
-}
-
 bool UnprojectPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld, const RectInt& viewport,
                     Vector3f& out)
 {

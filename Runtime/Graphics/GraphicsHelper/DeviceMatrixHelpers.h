@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cmath>
+
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 
 class GfxDevice;
 
@@ -123,9 +126,26 @@ void ExtractProjectionPlanes(const Matrix4x4f& matrix, FrustumPlane planes[kFrus
 void ExtractProjectionPlanesRobust(const Matrix4x4f& matrix, FrustumPlane planes[kFrustumPlaneCount]);
 
 // Screen position and view depth of a world point; false with (0, 0, 0) when
-// the point lies in the camera plane (clip w of 1e-7 or less).
-bool ProjectPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip, const Rectf& viewport,
-                  Vector3f& out);
+// the point lies in the camera plane (clip w of 1e-7 or less). Inline: a
+// conversion a point at a time would otherwise spend as much on the call and
+// on reading its result back as on the projection.
+inline bool ProjectPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip, const Rectf& viewport,
+                         Vector3f& out)
+{
+    const Vector4f p(point.x, point.y, point.z, 1.0f);
+    const float w = Dot(worldToClip.GetRow(3), p);
+    if (std::fabs(w) <= 1e-7f)
+    {
+        out = Vector3f(0.0f, 0.0f, 0.0f);
+        return false;
+    }
+    const float inverseW = 1.0f / w;
+    out.x = viewport.x + (1.0f + Dot(worldToClip.GetRow(0), p) * inverseW) * viewport.width * 0.5f;
+    out.y = viewport.y + (1.0f + Dot(worldToClip.GetRow(1), p) * inverseW) * viewport.height * 0.5f;
+    out.z = -Dot(point - cameraToWorld.GetPosition(), cameraToWorld.GetAxisZ());
+    return true;
+}
+
 // The world point at the given distance from the camera behind a screen
 // position; false with (0, 0, 0) when the position does not unproject (an
 // empty viewport included).

@@ -10,6 +10,9 @@
 namespace
 {
 ScreenManager* s_ScreenManager = nullptr;
+// The size announced last and the stamps handed out so far.
+ScreenSize s_AnnouncedSize{0, 0};
+uint64_t s_SizeStampsIssued = 0;
 
 // The screen of a host without the device shell's own screen form.
 class HostScreenManager final : public ScreenManager
@@ -32,7 +35,24 @@ private:
 };
 } // namespace
 
+uint64_t ScreenManager::s_ResizeCount = 0;
+uint64_t ScreenManager::s_SizeStamp = 0;
+
 ScreenManager::ScreenManager() = default;
+
+void ScreenManager::RenewSizeStamp()
+{
+    s_SizeStamp = s_ScreenManager != nullptr && s_ScreenManager->AnnouncesResizes() ? ++s_SizeStampsIssued : 0;
+}
+
+void ScreenManager::AnnounceSize(ScreenSize size)
+{
+    if (size.width == s_AnnouncedSize.width && size.height == s_AnnouncedSize.height)
+        return;
+    s_AnnouncedSize = size;
+    ++s_ResizeCount;
+    RenewSizeStamp();
+}
 
 ScreenManager::~ScreenManager()
 {
@@ -222,12 +242,17 @@ void ScreenManager::Create()
         return;
     const PlatformScreenManagerMaker maker = GetScreenManagerServices().makePlatformScreenManager;
     s_ScreenManager = maker != nullptr ? maker() : new HostScreenManager();
+    // The new form's size may be any: what was memoised before is dropped.
+    if (s_ScreenManager->AnnouncesResizes())
+        s_AnnouncedSize = s_ScreenManager->GetSize();
+    RenewSizeStamp();
 }
 
 void ScreenManager::Destroy()
 {
     delete s_ScreenManager;
     s_ScreenManager = nullptr;
+    RenewSizeStamp();
 }
 
 ScreenManager* GetScreenManager()

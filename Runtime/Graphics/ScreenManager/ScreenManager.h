@@ -101,6 +101,23 @@ public:
     virtual void SetAllowedOrientation(int bit, bool allowed);
     virtual void ApplyCursorLock(int mode) { (void)mode; }
 
+    // Whether every change of this form's size reaches AnnounceSize, so that
+    // a memo of the size may be kept until the next announcement. The host's
+    // form answers a query it cannot watch and announces nothing.
+    virtual bool AnnouncesResizes() const { return false; }
+
+    // The resize event: a form that announces calls it with its new size
+    // whenever the size may have changed (window, surface, orientation, a
+    // resolution the scripts asked for). It counts one resize and renews the
+    // size stamp only when the size differs from the one announced last.
+    static void AnnounceSize(ScreenSize size);
+    // The resizes announced in this process.
+    static uint64_t GetResizeCount() { return s_ResizeCount; }
+    // What a memo of the screen's size compares: renewed by every announced
+    // resize and by Create and Destroy; 0 while the current form does not
+    // announce its resizes (or none exists), when nothing may be memoised.
+    static uint64_t GetSizeStamp() { return s_SizeStamp; }
+
     void SetRequestedCursorLock(int mode);
     int GetRequestedCursorLock() const { return m_RequestedCursorLock; }
     int GetAppliedCursorLock() const { return m_AppliedCursorLock; }
@@ -156,6 +173,10 @@ protected:
 
 private:
     LowerResBlitTexture* LiveLowerResBlitTexture() const;
+    static void RenewSizeStamp();
+
+    static uint64_t s_ResizeCount;
+    static uint64_t s_SizeStamp;
 };
 
 // Null before Create and after Destroy.

@@ -800,3 +800,145 @@ TEST_F(CameraConversionsTest, DynamicResolutionFollowsTheTarget)
     EXPECT_FALSE(camera.UsesDynamicResolution());
     camera.SetCurrentTargetTexture(nullptr);
 }
+
+namespace
+{
+// A device's screen form, whose size changes only through Resize, which
+// announces it as the device's own form does.
+class AnnouncingConversionsScreen final : public ScreenManager
+{
+public:
+    static inline ScreenSize size{1024, 768};
+    static void Resize(int width, int height)
+    {
+        size = ScreenSize{width, height};
+        ScreenManager::AnnounceSize(size);
+    }
+    int GetWidth() override { return size.width; }
+    int GetHeight() override { return size.height; }
+    bool AnnouncesResizes() const override { return true; }
+};
+
+ScreenManager* MakeAnnouncingConversionsScreen()
+{
+    return new AnnouncingConversionsScreen();
+}
+
+// The conversion with nothing memoised: the pixel rectangle and the two
+// matrices asked of the camera afresh.
+bool UnmemoisedScreenPoint(Camera& camera, const Vector3f& point, Vector3f& screen)
+{
+    const RectInt pixels = camera.GetPixelRectRounded();
+    const Rectf viewport(static_cast<float>(pixels.x), static_cast<float>(pixels.y), static_cast<float>(pixels.width),
+                         static_cast<float>(pixels.height));
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    const Matrix4x4f worldToClip = camera.GetWorldToClipMatrix();
+    return ProjectPoint(point, cameraToWorld, worldToClip, viewport, screen);
+}
+} // namespace
+
+TEST_F(CameraConversionsTest, TheSingleCallFollowsEveryChangeBetweenCallsBitForBit)
+{
+    // On a screen whose form announces its resizes, so the camera keeps the
+    // size and its matrices between calls.
+    ScreenManager::Destroy();
+    Seam<ScreenManagerServices>::ScopedOverride screens;
+    screens->makePlatformScreenManager = &MakeAnnouncingConversionsScreen;
+    AnnouncingConversionsScreen::size = ScreenSize{1024, 768};
+    ScreenManager::Create();
+    ASSERT_NE(ScreenManager::GetSizeStamp(), 0u);
+
+    GameObject& holder = MakeGameObject("Holder");
+    Camera& camera = MakeTurnedCamera();
+    Transform& transform = camera.GetGameObject().GetTransform();
+    Transform& parent = holder.GetTransform();
+    transform.SetParent(&parent);
+    // A second camera on the same transform, converting after the first.
+    Camera& twin = AddTestComponent<Camera>(camera.GetGameObject());
+    twin.SetFar(100.0f);
+    RenderTexture& texture = MakeTarget(300, 200);
+    std::vector<Vector3f> points;
+    for (float x : {-20.0f, 0.0f, 3.5f})
+        for (float z : {-5.0f, 0.5f, 12.0f, 80.0f})
+            points.push_back(Vector3f(x, 1.5f - x * 0.25f, z));
+
+    struct Step
+    {
+        const char* what;
+        void (*change)(Camera& camera, Transform& transform, Transform& parent, RenderTexture& texture);
+    };
+    const Step steps[] = {
+        {"as made", [](Camera&, Transform&, Transform&, RenderTexture&) {}},
+        {"the screen resized", [](Camera&, Transform&, Transform&, RenderTexture&) { AnnouncingConversionsScreen::Resize(1600, 900); }},
+        {"the screen turned", [](Camera&, Transform&, Transform&, RenderTexture&) { AnnouncingConversionsScreen::Resize(900, 1600); }},
+        {"moved", [](Camera&, Transform& t, Transform&, RenderTexture&) { t.SetPosition(Vector3f(2.0f, -1.0f, -6.0f)); }},
+        {"turned", [](Camera&, Transform& t, Transform&, RenderTexture&) { t.SetRotation(EulerToQuaternion(Vector3f(-0.2f, 0.4f, 0.0f), 4)); }},
+        {"its parent moved", [](Camera&, Transform&, Transform& p, RenderTexture&) { p.SetPosition(Vector3f(0.5f, 0.0f, 1.0f)); }},
+        {"its parent turned", [](Camera&, Transform&, Transform& p, RenderTexture&) { p.SetRotation(EulerToQuaternion(Vector3f(0.0f, 0.7f, 0.0f), 4)); }},
+        {"its parent scaled", [](Camera&, Transform&, Transform& p, RenderTexture&) { p.SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f)); }},
+        {"taken out of its parent where it stands", [](Camera&, Transform& t, Transform&, RenderTexture&) { t.SetParent(nullptr); }},
+        {"put back keeping its local pose", [](Camera&, Transform& t, Transform& p, RenderTexture&) { t.SetParent(&p, kLocalPositionStays); }},
+        {"a wider field of view", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.SetFieldOfView(80.0f); }},
+        {"a nearer far plane", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.SetFar(40.0f); }},
+        {"an aspect of its own", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.SetAspect(2.5f); }},
+        {"orthographic", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.SetOrthographic(true); }},
+        {"a larger orthographic size", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.SetOrthographicSize(9.0f); }},
+        {"a projection of its own",
+         [](Camera& c, Transform&, Transform&, RenderTexture&)
+         {
+             Matrix4x4f projection;
+             projection.SetPerspective(35.0f, 1.2f, 0.5f, 300.0f);
+             c.SetProjectionMatrix(projection);
+         }},
+        {"another projection of its own",
+         [](Camera& c, Transform&, Transform&, RenderTexture&)
+         {
+             Matrix4x4f projection;
+             projection.SetPerspective(50.0f, 0.8f, 0.2f, 90.0f);
+             c.SetProjectionMatrix(projection);
+         }},
+        {"its projection reset", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.ResetProjectionMatrix(); }},
+        {"a viewport of its own", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.SetNormalizedViewportRect(Rectf(0.1f, 0.2f, 0.5f, 0.7f)); }},
+        {"a world-to-camera matrix of its own",
+         [](Camera& c, Transform&, Transform&, RenderTexture&)
+         {
+             Matrix4x4f view;
+             view.SetTranslate(Vector3f(0.0f, -1.0f, 4.0f));
+             c.SetWorldToCameraMatrix(view);
+         }},
+        {"moved while its matrix is its own", [](Camera&, Transform& t, Transform&, RenderTexture&) { t.SetPosition(Vector3f(-3.0f, 0.0f, 2.0f)); }},
+        {"its world-to-camera matrix reset", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.ResetWorldToCameraMatrix(); }},
+        {"a target texture", [](Camera& c, Transform&, Transform&, RenderTexture& r) { c.SetTargetTexture(&r); }},
+        {"the screen resized under a target texture", [](Camera&, Transform&, Transform&, RenderTexture&) { AnnouncingConversionsScreen::Resize(1280, 720); }},
+        {"back on the screen", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.SetTargetTexture(nullptr); }},
+        {"the screen form made again at another size",
+         [](Camera&, Transform&, Transform&, RenderTexture&)
+         {
+             ScreenManager::Destroy();
+             AnnouncingConversionsScreen::size = ScreenSize{700, 500};
+             ScreenManager::Create();
+         }},
+    };
+    for (const Step& step : steps)
+    {
+        step.change(camera, transform, parent, texture);
+        // The first call after the change and the next, which reads what the
+        // first kept; the first camera, then the one beside it.
+        for (Camera* converting : {&camera, &twin})
+            for (int call = 0; call < 2; ++call)
+                for (const Vector3f& point : points)
+                {
+                    const char* which = converting == &camera ? "" : " (the second camera)";
+                    Vector3f expected;
+                    const bool expectedProjected = UnmemoisedScreenPoint(*converting, point, expected);
+                    bool projected = !expectedProjected;
+                    const Vector3f screen = converting->WorldToScreenPoint(point, kStereoscopicEyeMono, &projected);
+                    EXPECT_EQ(std::memcmp(&screen, &expected, sizeof(Vector3f)), 0)
+                        << step.what << which << ", call " << call << ": (" << screen.x << ", " << screen.y << ", " << screen.z
+                        << ") where (" << expected.x << ", " << expected.y << ", " << expected.z << ") is right";
+                    EXPECT_EQ(projected, expectedProjected) << step.what << which << ", call " << call;
+                }
+    }
+    camera.SetTargetTexture(nullptr);
+    transform.SetParent(nullptr);
+}

@@ -234,3 +234,80 @@ TEST(ScreenManager, HostFormAnswersTheMainDisplaySize)
     ScreenManager::Destroy();
     EXPECT_EQ(GetScreenManager(), nullptr);
 }
+
+namespace
+{
+// A device form that announces its resizes; its size is the test's to set.
+class AnnouncingScreen final : public ScreenManager
+{
+public:
+    static inline ScreenSize size{640, 480};
+    int GetWidth() override { return size.width; }
+    int GetHeight() override { return size.height; }
+    bool AnnouncesResizes() const override { return true; }
+};
+
+ScreenManager* MakeAnnouncingScreen()
+{
+    return new AnnouncingScreen();
+}
+} // namespace
+
+TEST(ScreenManager, AnnouncedResizesCountOncePerChangeAndRenewTheStampOnlyForAFormThatAnnounces)
+{
+    Seam<ScreenManagerServices>::ScopedOverride screenManagerServicesSeam;
+    screenManagerServicesSeam->makePlatformScreenManager = &MakeAnnouncingScreen;
+    AnnouncingScreen::size = ScreenSize{640, 480};
+    ScreenManager::Create();
+    const uint64_t madeStamp = ScreenManager::GetSizeStamp();
+    EXPECT_NE(madeStamp, 0u) << "a form that announces its resizes may have its size memoised";
+    // Create takes the new form's size as announced: announcing it again is no resize.
+    const uint64_t made = ScreenManager::GetResizeCount();
+    ScreenManager::AnnounceSize(ScreenSize{640, 480});
+    EXPECT_EQ(ScreenManager::GetResizeCount(), made);
+    EXPECT_EQ(ScreenManager::GetSizeStamp(), madeStamp);
+
+    struct Step
+    {
+        ScreenSize size;
+        uint64_t resizes;
+    };
+    const Step steps[] = {
+        {{800, 480}, 1}, // the width alone
+        {{800, 480}, 0}, // set to what it was
+        {{800, 600}, 1}, // the height alone
+        {{600, 800}, 1}, // turned
+        {{600, 800}, 0}, // turned, set again
+        {{0, 0}, 1},     // gone (a surface released)
+        {{600, 800}, 1}, // back
+    };
+    for (const Step& step : steps)
+    {
+        const uint64_t countBefore = ScreenManager::GetResizeCount();
+        const uint64_t stampBefore = ScreenManager::GetSizeStamp();
+        AnnouncingScreen::size = step.size;
+        ScreenManager::AnnounceSize(step.size);
+        EXPECT_EQ(ScreenManager::GetResizeCount() - countBefore, step.resizes) << step.size.width << " x " << step.size.height;
+        EXPECT_EQ(ScreenManager::GetSizeStamp() != stampBefore, step.resizes != 0) << step.size.width << " x " << step.size.height;
+        EXPECT_NE(ScreenManager::GetSizeStamp(), 0u);
+    }
+
+    // The form goes and another comes: nothing memoised before holds.
+    const uint64_t lastStamp = ScreenManager::GetSizeStamp();
+    ScreenManager::Destroy();
+    EXPECT_EQ(ScreenManager::GetSizeStamp(), 0u);
+    ScreenManager::Create();
+    EXPECT_NE(ScreenManager::GetSizeStamp(), 0u);
+    EXPECT_NE(ScreenManager::GetSizeStamp(), lastStamp);
+    ScreenManager::Destroy();
+
+    // The host's form answers a query it cannot watch: its size is never memoised.
+    screenManagerServicesSeam->makePlatformScreenManager = nullptr;
+    screenManagerServicesSeam->mainDisplaySize = &FixedDisplaySize;
+    ScreenManager::Create();
+    EXPECT_FALSE(GetScreenManager()->AnnouncesResizes());
+    EXPECT_EQ(ScreenManager::GetSizeStamp(), 0u);
+    ScreenManager::AnnounceSize(ScreenSize{1, 2});
+    EXPECT_EQ(ScreenManager::GetSizeStamp(), 0u);
+    ScreenManager::Destroy();
+}
