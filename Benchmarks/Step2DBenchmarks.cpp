@@ -15,7 +15,8 @@
 // the same scene, measured in the same run; in both forms every box must end
 // resting on the ground or on other boxes (the job form solves each island's
 // contacts in ranges, so its bits are its own, the same with any number of
-// workers). Counters: the time ratio (goal at most 0.6 for the
+// workers). Sleeping is off, so both forms solve every box in every step.
+// Counters: the time ratio (goal at most 0.6 for the
 // one island), the milliseconds per step of each form and the island batches
 // of the job form's last step.
 
@@ -100,6 +101,11 @@ double TimeSteps(const PyramidScene& scene, bool jobs, int* batches, std::vector
 {
     r2GetSolverSettings().jobOptions.useMultithreading = jobs;
     r2World world(r2Vec2(0.0f, -10.0f));
+    // The job form puts each range of bodies to sleep on its own, and the
+    // ranges still moving wake the others again through their contacts, so a
+    // settled stack sleeps in the serial step and not in the job form: with
+    // sleeping off both forms solve every body in every step.
+    world.m_AllowSleep = false;
     BuildPyramids(world, scene);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i)
