@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -54,6 +55,12 @@ TEST_F(TextureTest, TexturesStreamWhileTheMainThreadCreatesAndDestroysThemAndThe
                 std::this_thread::yield();
             }
         });
+
+    // The textures are made only once the device thread runs its slices: on
+    // a loaded machine the thread can otherwise first run after the last one.
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (slices.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(30))
+        std::this_thread::yield();
 
     std::vector<Texture2D*> live;
     int forced = 0;
