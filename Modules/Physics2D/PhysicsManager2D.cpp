@@ -484,16 +484,24 @@ void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
     scene.SetOrderChanged(false);
 }
 
-void PhysicsManager2D::SetRigidbodyTransformInterest(GameObject& gameObject, bool interested)
+void PhysicsManager2D::SetRigidbodyTransformInterest(GameObject& gameObject, bool interested, Rigidbody2D* listener)
 {
     Transform* transform = gameObject.GetTransformPtr();
     if (transform == nullptr)
         return;
     const TransformAccess access = transform->GetTransformAccess();
     TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    // The body is the listener of the position system, which the sync reads
+    // for all four.
     for (int32_t system : {m_RigidbodyPositionSystem, m_RigidbodyRotationSystem, m_RigidbodyScaleSystem, m_RigidbodyAnimatedSystem})
-        if (system >= 0)
+    {
+        if (system < 0)
+            continue;
+        if (interested && listener != nullptr && system == m_RigidbodyPositionSystem)
+            changes.SetSystemListener(access, system, static_cast<void*>(listener));
+        else
             changes.SetSystemInterested(access, system, interested);
+    }
     if (m_RigidbodyHierarchySystem >= 0)
         GetTransformHierarchyChangeDispatch().SetSystemInterested(access, m_RigidbodyHierarchySystem, interested);
 }
@@ -506,13 +514,18 @@ void PhysicsManager2D::SyncRigidbodyTransforms()
     if (mask == 0)
         return;
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    dynamic_array<void*> listeners(kMemTempAlloc);
     dynamic_array<uint64_t> bits(kMemTempAlloc);
-    GetTransformChangeDispatch().GetChangedTransformsAndMasks(mask, changed, bits);
+    GetTransformChangeDispatch().GetChangedListeners(mask, m_RigidbodyPositionSystem, changed, listeners, &bits);
     for (size_t i = 0; i < changed.size(); ++i)
     {
         Transform* transform = TransformAt(changed[i]);
         GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        Rigidbody2D* rigidbody = gameObject != nullptr ? FindRigidbody2D(*gameObject) : nullptr;
+        // The body comes with its transform; one without a listener
+        // (interest set by other means) is looked up.
+        Rigidbody2D* rigidbody = static_cast<Rigidbody2D*>(listeners[i]);
+        if (rigidbody == nullptr && gameObject != nullptr)
+            rigidbody = FindRigidbody2D(*gameObject);
         r2Body* body = rigidbody != nullptr ? rigidbody->GetBody() : nullptr;
         if (body == nullptr)
             continue;
@@ -569,11 +582,15 @@ void PhysicsManager2D::SyncTransforms()
     if (m_ColliderSystem < 0)
         return;
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
-    GetTransformChangeDispatch().GetChangedTransforms(m_ColliderSystem, changed);
-    for (const TransformAccess& access : changed)
+    dynamic_array<void*> listeners(kMemTempAlloc);
+    GetTransformChangeDispatch().GetChangedListeners(SystemBit(m_ColliderSystem), m_ColliderSystem, changed, listeners);
+    for (size_t c = 0; c < changed.size(); ++c)
     {
-        Transform* transform = TransformAt(access);
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        // The game object, which may hold several colliders, is the listener.
+        Transform* transform = TransformAt(changed[c]);
+        GameObject* gameObject = static_cast<GameObject*>(listeners[c]);
+        if (gameObject == nullptr)
+            gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
         if (gameObject == nullptr)
             continue;
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -643,7 +660,7 @@ void PhysicsManager2D::RegisterColliderTransform(Collider2D& collider)
         return;
     const TransformAccess access = transform->GetTransformAccess();
     if (m_ColliderSystem >= 0)
-        GetTransformChangeDispatch().SetSystemInterested(access, m_ColliderSystem, true);
+        GetTransformChangeDispatch().SetSystemListener(access, m_ColliderSystem, static_cast<void*>(gameObject));
     if (m_ColliderHierarchySystem >= 0)
         GetTransformHierarchyChangeDispatch().SetSystemInterested(access, m_ColliderHierarchySystem, true);
 }

@@ -110,8 +110,9 @@ public:
     static Quaternionf ReplaceTwistAngle(const Quaternionf& rotation, float angle);
     void RegisterColliderTransform(Collider2D& collider);
     // A rigid body's transform reports its moves, turns, scaling and
-    // animation to the rigid-body change systems.
-    void SetRigidbodyTransformInterest(GameObject& gameObject, bool interested);
+    // animation to the rigid-body change systems; the body, when given, is
+    // registered as the transform's listener.
+    void SetRigidbodyTransformInterest(GameObject& gameObject, bool interested, Rigidbody2D* listener = nullptr);
     // Transform changes into the rigid bodies' solver bodies: a move or turn
     // teleports the body (an interpolating body only past 0.0001 of its last
     // written position) and forgets its previous pose.
@@ -135,6 +136,8 @@ public:
     HashMap32<Rigidbody2D*>& GetRigidbodies() { return m_Rigidbodies; }
 
     int32_t GetColliderTransformSystem() const { return m_ColliderSystem; }
+    // The system whose listener of a body's transform is the body's record.
+    int32_t GetRigidbodyPositionSystem() const { return m_RigidbodyPositionSystem; }
     int32_t GetColliderHierarchySystem() const { return m_ColliderHierarchySystem; }
 
 private:

@@ -312,7 +312,7 @@ Rigidbody2D* AttachRigidbody2D(GameObject& gameObject, r2BodyType type)
     manager->GetRigidbodies().Insert(gameObject.GetInstanceID(), rigidbody);
     RefreshParentRigidbodies(*manager);
     scene->AddToDepthBucket(*rigidbody);
-    manager->SetRigidbodyTransformInterest(gameObject, true);
+    manager->SetRigidbodyTransformInterest(gameObject, true, rigidbody);
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
     if (Transform* transform = gameObject.GetTransformPtr())
         CollectColliders(*transform, colliders);

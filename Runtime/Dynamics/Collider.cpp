@@ -603,8 +603,14 @@ void SetColliderTransformInterest(Collider& collider, bool on)
         return;
     const PhysicsTransformSystems& systems = GetPhysicsTransformSystems();
     TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    // The game object is the listener: it may hold several colliders.
     if (systems.colliderTR >= 0)
-        changes.SetSystemInterested(access, systems.colliderTR, on);
+    {
+        if (on)
+            changes.SetSystemListener(access, systems.colliderTR, static_cast<void*>(gameObject));
+        else
+            changes.SetSystemInterested(access, systems.colliderTR, false);
+    }
     if (systems.colliderScale >= 0)
         changes.SetSystemInterested(access, systems.colliderScale, on);
     if (systems.colliderHierarchy >= 0)

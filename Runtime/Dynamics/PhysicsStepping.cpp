@@ -173,42 +173,53 @@ void CallColliderTransformChanged(Collider& collider, void* userData)
 }
 
 // Every transform with a game object that one of the mask's systems saw
-// change, with the systems that saw it.
-void ForEachChangedTransform(TransformChangeDispatch& changes, uint64_t mask, void (*visit)(Transform& transform, uint64_t changed))
+// change, with its listener of listenerSystem (null where none is registered)
+// and the systems that saw it.
+void ForEachChangedTransform(TransformChangeDispatch& changes, uint64_t mask, TransformChangeSystemHandle listenerSystem,
+                             void (*visit)(Transform& transform, void* listener, uint64_t changed))
 {
     if (mask == 0)
         return;
     dynamic_array<TransformAccess> transforms(kMemTempAlloc);
+    dynamic_array<void*> listeners(kMemTempAlloc);
     dynamic_array<uint64_t> masks(kMemTempAlloc);
-    changes.GetChangedTransformsAndMasks(mask, transforms, masks);
+    changes.GetChangedListeners(mask, listenerSystem, transforms, listeners, &masks);
     for (size_t i = 0; i < transforms.size(); ++i)
     {
         Transform* transform = TransformAt(transforms[i]);
         if (transform != nullptr && transform->GetGameObjectPtr() != nullptr)
-            visit(*transform, masks[i]);
+            visit(*transform, listeners[i], masks[i]);
     }
 }
 
+// A body is its transform's listener of the translation system; a transform
+// without one (interest set by other means) asks its game object.
 void SyncChangedBodies(TransformChangeDispatch& changes)
 {
     const PhysicsTransformSystems& systems = GetPhysicsTransformSystems();
-    ForEachChangedTransform(changes, SystemBit(systems.bodyT) | SystemBit(systems.bodyR) | SystemBit(systems.bodyAnimation),
-                            [](Transform& transform, uint64_t changed)
+    ForEachChangedTransform(changes, SystemBit(systems.bodyT) | SystemBit(systems.bodyR) | SystemBit(systems.bodyAnimation), systems.bodyT,
+                            [](Transform& transform, void* listener, uint64_t changed)
                             {
-                                if (Rigidbody* body = transform.GetGameObject().QueryComponent<Rigidbody>())
+                                Rigidbody* body = listener != nullptr ? static_cast<Rigidbody*>(listener)
+                                                                      : transform.GetGameObject().QueryComponent<Rigidbody>();
+                                if (body != nullptr)
                                     SyncBodyFromTransform(*body, transform, changed);
                             });
 }
 
+// A game object may hold several colliders: the object is the listener and
+// each of its colliders hears the change.
 void SyncChangedColliders(TransformChangeDispatch& changes)
 {
     const PhysicsTransformSystems& systems = GetPhysicsTransformSystems();
-    ForEachChangedTransform(changes, SystemBit(systems.colliderTR) | SystemBit(systems.colliderScale),
-                            [](Transform& transform, uint64_t changed)
+    ForEachChangedTransform(changes, SystemBit(systems.colliderTR) | SystemBit(systems.colliderScale), systems.colliderTR,
+                            [](Transform& transform, void* listener, uint64_t changed)
                             {
                                 const PhysicsTransformSystems& bits = GetPhysicsTransformSystems();
                                 TransformChangeFlags flags{(changed & SystemBit(bits.colliderTR)) != 0, (changed & SystemBit(bits.colliderScale)) != 0};
-                                ForEachComponentOf<Collider>(transform.GetGameObject(), &CallColliderTransformChanged, &flags);
+                                GameObject& gameObject =
+                                    listener != nullptr ? *static_cast<GameObject*>(listener) : transform.GetGameObject();
+                                ForEachComponentOf<Collider>(gameObject, &CallColliderTransformChanged, &flags);
                             });
 }
 

@@ -733,9 +733,16 @@ void SetRigidbodyTransformInterest(Rigidbody& body, bool on)
         return;
     const PhysicsTransformSystems& systems = GetPhysicsTransformSystems();
     TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    // The body is the listener of the translation system, which the sync
+    // reads for all three.
     for (const int32_t system : {systems.bodyT, systems.bodyR, systems.bodyAnimation})
         if (system >= 0 && changes.IsSystemInterested(access, system) != on)
-            changes.SetSystemInterested(access, system, on);
+        {
+            if (on && system == systems.bodyT)
+                changes.SetSystemListener(access, system, static_cast<void*>(&body));
+            else
+                changes.SetSystemInterested(access, system, on);
+        }
     TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
     if (systems.rigidbodyHierarchy >= 0 && hierarchy.IsSystemInterested(access, systems.rigidbodyHierarchy) != on)
         hierarchy.SetSystemInterested(access, systems.rigidbodyHierarchy, on);

@@ -285,6 +285,31 @@ size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle
     return out.size() - before;
 }
 
+size_t TransformChangeDispatch::GetChangedListeners(uint64_t systemMask, TransformChangeSystemHandle listenerSystem,
+                                                    dynamic_array<TransformAccess>& out, dynamic_array<void*>& outListeners,
+                                                    dynamic_array<uint64_t>* outMasks)
+{
+    const size_t before = out.size();
+    const TransformHierarchy* columnOf = nullptr;
+    void* const* column = nullptr;
+    ScanQueued(systemMask,
+               [&](TransformHierarchy& h, int32_t i, uint64_t bits)
+               {
+                   if (&h != columnOf)
+                   {
+                       columnOf = &h;
+                       column = listenerSystem >= 0 && listenerSystem < kMaxSystems
+                                    ? TransformHierarchyOps::FindListenerColumn(h, listenerSystem)
+                                    : nullptr;
+                   }
+                   out.push_back(TransformAccess{&h, i});
+                   outListeners.push_back(column != nullptr ? column[i] : nullptr);
+                   if (outMasks != nullptr)
+                       outMasks->push_back(bits);
+               });
+    return out.size() - before;
+}
+
 size_t TransformChangeDispatch::GetChangedTransformsAndMasks(uint64_t systemMask, dynamic_array<TransformAccess>& out,
                                                              dynamic_array<uint64_t>& outMasks)
 {

@@ -82,6 +82,12 @@ public:
 
     // The transforms changed for one system, appended to out; clears their bit.
     size_t GetChangedTransforms(TransformChangeSystemHandle system, dynamic_array<TransformAccess>& out);
+    // The transforms changed for any system of the mask, each with its
+    // listener of listenerSystem (null where none is registered) and, when
+    // outMasks is given, the bits of the systems it changed for, taken in the
+    // same walk; clears those bits.
+    size_t GetChangedListeners(uint64_t systemMask, TransformChangeSystemHandle listenerSystem, dynamic_array<TransformAccess>& out,
+                               dynamic_array<void*>& outListeners, dynamic_array<uint64_t>* outMasks = nullptr);
     // The transforms changed for any system of the mask, with the bits of the
     // systems each changed for; clears those bits.
     size_t GetChangedTransformsAndMasks(uint64_t systemMask, dynamic_array<TransformAccess>& out, dynamic_array<uint64_t>& outMasks);

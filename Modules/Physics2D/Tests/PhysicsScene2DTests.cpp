@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -264,6 +265,41 @@ TEST_F(Scene2DTest, TheColliderInterestsFollowTheFirstRegistrationAndTheLastUnre
     second.SetEnabled(false);
     EXPECT_FALSE(changes.IsSystemInterested(access, m_Manager->GetColliderTransformSystem()));
     EXPECT_FALSE(hierarchy.IsSystemInterested(access, m_Manager->GetColliderHierarchySystem()));
+}
+
+TEST_F(Scene2DTest, ABodyAndAColliderObjectHearTheirTransformsThroughTheirListenersUntilTheyGo)
+{
+    GameObject& bodyObject = MakeGameObject("Body");
+    Rigidbody2D& rigidbody = Attach(bodyObject, r2_kinematicBody);
+    BoxCollider2D& wall = MakeBox("Wall");
+    GameObject& wallObject = wall.GetGameObject();
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    auto listener = [&](GameObject& gameObject, int32_t system)
+    { return changes.GetSystemListener(gameObject.GetTransform().GetTransformAccess(), system); };
+    const int32_t bodySystem = m_Manager->GetRigidbodyPositionSystem();
+    const int32_t colliderSystem = m_Manager->GetColliderTransformSystem();
+    EXPECT_EQ(listener(bodyObject, bodySystem), static_cast<void*>(&rigidbody));
+    EXPECT_EQ(listener(wallObject, colliderSystem), static_cast<void*>(&wallObject)) << "the object, which may hold several colliders";
+
+    bodyObject.GetTransform().SetLocalPosition(Vector3f(2.0f, 1.0f, 0.0f));
+    wallObject.GetTransform().SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
+    m_Manager->SyncTransforms();
+    EXPECT_EQ(rigidbody.GetBody()->GetPosition().x, 2.0f);
+    EXPECT_EQ(rigidbody.GetBody()->GetPosition().y, 1.0f);
+    EXPECT_EQ(wall.GetShapeMatrix().Get(0, 3), 0.5f);
+
+    // Gone: the body detached, the wall's only collider disabled.
+    DetachRigidbody2D(&rigidbody);
+    m_Rigidbodies.erase(std::find(m_Rigidbodies.begin(), m_Rigidbodies.end(), &rigidbody));
+    wall.SetEnabled(false);
+    EXPECT_EQ(listener(bodyObject, bodySystem), nullptr);
+    EXPECT_EQ(listener(wallObject, colliderSystem), nullptr);
+    bodyObject.GetTransform().SetLocalPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    wallObject.GetTransform().SetLocalPosition(Vector3f(4.0f, 0.0f, 0.0f));
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    dynamic_array<void*> listeners(kMemTempAlloc);
+    changes.GetChangedListeners((uint64_t{1} << bodySystem) | (uint64_t{1} << colliderSystem), bodySystem, changed, listeners);
+    EXPECT_TRUE(changed.empty()) << "nothing listens any more";
 }
 
 TEST_F(Scene2DTest, GravityChangesWakeOnlyWhenThereIsGravity)

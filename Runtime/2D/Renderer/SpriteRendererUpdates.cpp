@@ -7,7 +7,8 @@
 // The transform update of renderer type 3: each changed transform's sprite
 // renderer gets its world matrix, previous matrix, transform type (without
 // the non-uniform scale bit: sprites are flat) and world bounds from its
-// local bounds (on job workers, one batch of hierarchies each).
+// local bounds (on job workers, one batch of hierarchies each), the renderers
+// handed over by the change walk.
 
 namespace
 {
@@ -24,24 +25,36 @@ void SpriteRendererUpdateOne(const RendererTypeUpdateContext& context, SpriteRen
     StoreRendererSceneBounds(context, renderer);
 }
 
-void SpriteRendererTransformChangedJob(RendererTypeUpdateContext* context, const TransformAccess* transforms, size_t count, uint64_t)
+// A changed transform without a registered renderer (interest set by other
+// means) finds the renderer through its game object.
+SpriteRenderer* SpriteRendererOfTransform(const TransformAccess& access)
+{
+    const Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
+    GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    return gameObject != nullptr ? gameObject->QueryComponent<SpriteRenderer>() : nullptr;
+}
+
+// The change walk hands over each changed transform's registered renderer.
+void SpriteRendererTransformChangedJob(RendererTypeUpdateContext* context, const TransformAccess* transforms, void* const* registered,
+                                       size_t count, uint64_t)
 {
     for (size_t i = 0; i < count; ++i)
     {
-        const TransformAccess& access = transforms[i];
-        const Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        SpriteRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<SpriteRenderer>() : nullptr;
+        SpriteRenderer* renderer = ListenedRenderer<SpriteRenderer>(registered[i]);
+        if (renderer == nullptr)
+            renderer = SpriteRendererOfTransform(transforms[i]);
         if (renderer != nullptr)
-            SpriteRendererUpdateOne(*context, *renderer, access);
+            SpriteRendererUpdateOne(*context, *renderer, transforms[i]);
     }
 }
 } // namespace
 
 void RegisterSpriteRendererTypeUpdates()
 {
-    GetRendererTypeUpdates().RegisterRendererType(kRendererSprite, 0, &SpriteRendererTransformChangedJob, &CreatePlainRendererUpdateContext,
-                                                  &CreatePlainSingleRendererUpdateContext, &FinishPlainRendererUpdateContext);
+    RendererTypeUpdates& updates = GetRendererTypeUpdates();
+    updates.RegisterRendererType(kRendererSprite, 0, nullptr, &CreatePlainRendererUpdateContext, &CreatePlainSingleRendererUpdateContext,
+                                 &FinishPlainRendererUpdateContext);
+    updates.SetListenerScanCallback(kRendererSprite, &SpriteRendererTransformChangedJob);
 }
 
 void UnregisterSpriteRendererTypeUpdates()

@@ -10,12 +10,16 @@ namespace
 LightManager* s_LightManager = nullptr;
 TransformChangeSystemHandle s_LightTransformSystem = kInvalidTransformChangeSystem;
 
-void SetLightTransformInterest(const LightListEntry& light, bool interested)
+void SetLightTransformInterest(LightListEntry& light, bool interested)
 {
     Transform* transform = light.GetLightTransform();
     if (transform == nullptr || s_LightTransformSystem == kInvalidTransformChangeSystem)
         return;
-    GetTransformChangeDispatch().SetSystemInterested(transform->GetTransformAccess(), s_LightTransformSystem, interested);
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    if (interested)
+        dispatch.SetSystemListener(transform->GetTransformAccess(), s_LightTransformSystem, static_cast<void*>(&light));
+    else
+        dispatch.SetSystemInterested(transform->GetTransformAccess(), s_LightTransformSystem, false);
 }
 } // namespace
 
@@ -82,19 +86,27 @@ void LightManager::UpdateChangedLights()
     if (s_LightTransformSystem == kInvalidTransformChangeSystem)
         return;
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
-    if (GetTransformChangeDispatch().GetChangedTransforms(s_LightTransformSystem, changed) == 0)
+    dynamic_array<void*> registered(kMemTempAlloc);
+    if (GetTransformChangeDispatch().GetChangedListeners(1ull << s_LightTransformSystem, s_LightTransformSystem, changed, registered) == 0)
         return;
-    // Only listed lights have the system's interest, so the changed
-    // transforms are those of listed lights: match them against the list.
-    dynamic_array<Transform*> moved(kMemTempAlloc);
-    moved.reserve(changed.size());
-    for (const TransformAccess& access : changed)
-        moved.push_back(access.hierarchy->mainThreadOnlyTransformPointers[access.index]);
-    std::sort(moved.begin(), moved.end());
+    // A listed light is its transform's listener; each refreshes only its own
+    // data, so the walk's order serves.
+    dynamic_array<Transform*> unregistered(kMemTempAlloc);
+    for (size_t i = 0; i < changed.size(); ++i)
+    {
+        if (registered[i] != nullptr)
+            static_cast<LightListEntry*>(registered[i])->RefreshTransformData();
+        else
+            unregistered.push_back(changed[i].hierarchy->mainThreadOnlyTransformPointers[changed[i].index]);
+    }
+    if (unregistered.empty())
+        return;
+    // Interest set by other means: the listed lights of those transforms.
+    std::sort(unregistered.begin(), unregistered.end());
     for (LightListEntry& light : m_Lights)
     {
         Transform* transform = light.GetLightTransform();
-        if (transform != nullptr && std::binary_search(moved.begin(), moved.end(), transform))
+        if (transform != nullptr && std::binary_search(unregistered.begin(), unregistered.end(), transform))
             light.RefreshTransformData();
     }
 }

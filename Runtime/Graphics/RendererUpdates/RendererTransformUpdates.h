@@ -15,6 +15,13 @@ RendererTypeUpdateContext* CreatePlainRendererUpdateContext(void* frameContext);
 RendererTypeUpdateContext* CreatePlainSingleRendererUpdateContext(void* frameContext, BaseRenderer& renderer);
 void FinishPlainRendererUpdateContext(RendererTypeUpdateContext* context);
 
+// The renderer a listener scan is handed for a transform (registered as its
+// BaseRenderer), as its own type; null where none is registered.
+template <class RendererType> RendererType* ListenedRenderer(void* listener)
+{
+    return listener != nullptr ? static_cast<RendererType*>(static_cast<BaseRenderer*>(listener)) : nullptr;
+}
+
 // A local box through a matrix: the centre transformed, the extents spread
 // over the absolute values of the matrix's 3x3 part.
 AABB TransformRendererBounds(const AABB& local, const Matrix4x4f& matrix);

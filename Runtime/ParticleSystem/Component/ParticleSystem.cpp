@@ -320,6 +320,11 @@ uint64_t ParticleSystem::GetTRSInterestMask()
     return gTRSInterest >= 0 ? (uint64_t(1) << gTRSInterest) : 0;
 }
 
+TransformChangeSystemHandle ParticleSystem::GetTRSSystem()
+{
+    return gTRSInterest;
+}
+
 void ParticleSystem::OnHierarchyChanged(const TransformAccess* transforms, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -499,7 +504,10 @@ void ParticleSystem::SetTransformInterest(bool on)
     TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
     if (hierarchy.IsSystemInterested(access, gHierarchyInterest) == on)
         return;
-    GetTransformChangeDispatch().SetSystemInterested(access, gTRSInterest, on);
+    if (on)
+        GetTransformChangeDispatch().SetSystemListener(access, gTRSInterest, this);
+    else
+        GetTransformChangeDispatch().SetSystemInterested(access, gTRSInterest, false);
     hierarchy.SetSystemInterested(access, gHierarchyInterest, on);
 }
 

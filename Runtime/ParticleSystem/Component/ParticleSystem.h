@@ -13,6 +13,7 @@
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -335,6 +336,9 @@ public:
 
     size_t GetParticleCount() const;
     static uint64_t GetTRSInterestMask();
+    // The change system whose listener of a playing system's transform is
+    // the system itself.
+    static TransformChangeSystemHandle GetTRSSystem();
 
     // Geometry work holding the storage and module block: a holder adds a
     // reference before it starts and releases it when done; the last release

@@ -1,8 +1,9 @@
 // The transform update of renderer type 7: each changed transform's particle
 // renderer gets its world matrix, previous matrix, transform type and the
 // boxes of its system's particles (on job workers, one batch of hierarchies
-// each); a change the particle system itself watches marks the system's
-// transform changed for its next update.
+// each), the renderers handed over by the change walk; a change the particle
+// system itself watches marks the system's transform changed for its next
+// update.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTransformUpdates.h"
@@ -22,21 +23,40 @@ AABB ToAABB(const ParticleBoundsBox& box)
     return AABB(box.center, box.extent);
 }
 
-void UpdateParticleRendererTransforms(RendererTypeUpdateContext* context, const TransformAccess* transforms, size_t count,
-                                      uint64_t changedBits)
+// A changed transform without a registered renderer or system (interest set
+// by other means) finds them through its game object.
+GameObject* GameObjectOfTransform(const TransformAccess& access)
+{
+    const Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
+    return transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+}
+
+// The change walk hands over each changed transform's registered renderer;
+// the system comes from its own listener column.
+void UpdateParticleRendererTransforms(RendererTypeUpdateContext* context, const TransformAccess* transforms, void* const* registered,
+                                      size_t count, uint64_t changedBits)
 {
     const uint64_t systemBit = ParticleSystem::GetTRSInterestMask();
+    const TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    const TransformChangeSystemHandle systemListeners = ParticleSystem::GetTRSSystem();
     for (size_t i = 0; i < count; ++i)
     {
         const TransformAccess& access = transforms[i];
-        const Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        ParticleSystemRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+        ParticleSystemRenderer* renderer = ListenedRenderer<ParticleSystemRenderer>(registered[i]);
+        if (renderer == nullptr)
+            if (GameObject* gameObject = GameObjectOfTransform(access))
+                renderer = gameObject->QueryComponent<ParticleSystemRenderer>();
         if (renderer == nullptr)
             continue;
-        if (ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>())
-            if ((changedBits & systemBit) != 0)
+        if ((changedBits & systemBit) != 0)
+        {
+            ParticleSystem* system = static_cast<ParticleSystem*>(dispatch.GetSystemListener(access, systemListeners));
+            if (system == nullptr)
+                if (GameObject* gameObject = GameObjectOfTransform(access))
+                    system = gameObject->QueryComponent<ParticleSystem>();
+            if (system != nullptr)
                 system->GetState().transformChanged = true;
+        }
         const Matrix4x4f world = CalculateGlobalMatrix(*access.hierarchy, access.index);
         renderer->UpdateBoundsFromSystem(world);
         StoreRendererSceneBounds(*context, *renderer);
@@ -71,9 +91,10 @@ void ParticleSystemRenderer::UpdateBoundsFromSystem(const Matrix4x4f& world)
 
 void RegisterParticleRendererTypeUpdates()
 {
-    GetRendererTypeUpdates().RegisterRendererType(kRendererParticleSystem, ParticleSystem::GetTRSInterestMask(),
-                                                  &UpdateParticleRendererTransforms, &CreatePlainRendererUpdateContext,
-                                                  &CreatePlainSingleRendererUpdateContext, &FinishPlainRendererUpdateContext);
+    RendererTypeUpdates& updates = GetRendererTypeUpdates();
+    updates.RegisterRendererType(kRendererParticleSystem, ParticleSystem::GetTRSInterestMask(), nullptr, &CreatePlainRendererUpdateContext,
+                                 &CreatePlainSingleRendererUpdateContext, &FinishPlainRendererUpdateContext);
+    updates.SetListenerScanCallback(kRendererParticleSystem, &UpdateParticleRendererTransforms);
 }
 
 void UnregisterParticleRendererTypeUpdates()

@@ -21,6 +21,7 @@
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -107,6 +108,50 @@ TEST_F(SpriteRendererTest, ANewRendererIsTypeThreeWithoutShadowsAndWithOneMateri
     EXPECT_EQ(renderer.GetDrawMode(), kSpriteDrawModeSimple);
     EXPECT_EQ(GetSpriteRendererSource(renderer), static_cast<SpriteRendererSource*>(&renderer)) << "drawing finds the renderer";
     ExpectVector(LocalBox(renderer).GetExtent(), Vector3f(0, 0, 0), "no sprite, no bounds");
+}
+
+TEST_F(SpriteRendererTest, TheTransformPassReachesMovedRenderersAcrossReparentingAndLeavesADisabledOneAsItWas)
+{
+    Sprite& sprite = NewSprite(200, 100, Vector2f(0.5f, 0.5f));
+    GameObject& root = MakeTestGameObject("Root", true);
+    m_GameObjects.push_back(&root);
+    SpriteRenderer& moved = NewRenderer("Moved");
+    SpriteRenderer& disabled = NewRenderer("Disabled");
+    for (SpriteRenderer* renderer : {&moved, &disabled})
+        renderer->SetSpriteByID(sprite.GetInstanceID());
+    moved.GetGameObject().GetTransform().SetParent(&root.GetTransform());
+    moved.GetGameObject().GetTransform().SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    RendererTypeUpdates& updates = GetRendererTypeUpdates();
+    updates.SetContextValue(1);
+    updates.UpdateType(nullptr, kRendererSprite);
+
+    disabled.SetEnabled(false);
+    const TransformInfo kept = disabled.GetRendererData().transformInfo;
+    root.GetTransform().SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
+    disabled.GetGameObject().GetTransform().SetLocalPosition(Vector3f(5.0f, 5.0f, 5.0f));
+    updates.SetContextValue(2);
+    updates.UpdateType(nullptr, kRendererSprite);
+    const TransformInfo& info = moved.GetRendererData().transformInfo;
+    ExpectVector(info.worldMatrix.GetPosition(), Vector3f(1.0f, 2.0f, 0.0f), "world position under the moved root");
+    ExpectVector(info.worldAABB.GetCenter(), Vector3f(1.0f, 2.0f, 0.0f) + sprite.GetBounds().GetCenter(), "world box centre");
+    ExpectVector(info.worldAABB.GetExtent(), sprite.GetBounds().GetExtent(), "world box extent");
+    EXPECT_EQ(moved.GetLastTransformUpdateFrame(), 2);
+    EXPECT_EQ(std::memcmp(&disabled.GetRendererData().transformInfo, &kept, sizeof(TransformInfo)), 0)
+        << "a disabled renderer is not reached";
+
+    // Under another root, the new root's moves reach it.
+    GameObject& other = MakeTestGameObject("OtherRoot", true);
+    m_GameObjects.push_back(&other);
+    other.GetTransform().SetLocalPosition(Vector3f(0.0f, 0.0f, 4.0f));
+    moved.GetGameObject().GetTransform().SetParent(&other.GetTransform(), kLocalPositionStays);
+    updates.SetContextValue(3);
+    updates.UpdateType(nullptr, kRendererSprite);
+    other.GetTransform().SetLocalPosition(Vector3f(0.0f, 0.0f, 8.0f));
+    root.GetTransform().SetLocalPosition(Vector3f(0.0f, 9.0f, 0.0f));
+    updates.SetContextValue(4);
+    updates.UpdateType(nullptr, kRendererSprite);
+    ExpectVector(info.worldMatrix.GetPosition(), Vector3f(1.0f, 0.0f, 8.0f), "world position under the new root");
+    EXPECT_EQ(moved.GetLastTransformUpdateFrame(), 4);
 }
 
 TEST_F(SpriteRendererTest, SizedBoundsFollowThePivotAndTheFlips)

@@ -9,8 +9,9 @@
 
 // The transform update of renderer type 6: each changed transform's line
 // renderer gets its world matrix, previous matrix, transform type and the
-// boxes of its points (on job workers, one batch of hierarchies each). The
-// context is only the common header.
+// boxes of its points (on job workers, one batch of hierarchies each), the
+// renderers handed over by the change walk. The context is only the common
+// header.
 
 namespace
 {
@@ -24,16 +25,26 @@ void LineRendererUpdateOne(const RendererTypeUpdateContext& context, LineRendere
     renderer.SetLastTransformUpdateFrame(ApplyRendererWorldMatrix(context, info, renderer.GetLastTransformUpdateFrame(), world));
 }
 
-void LineRendererTransformChangedJob(RendererTypeUpdateContext* context, const TransformAccess* transforms, size_t count, uint64_t)
+// A changed transform without a registered renderer (interest set by other
+// means) finds the renderer through its game object.
+LineRenderer* LineRendererOfTransform(const TransformAccess& access)
+{
+    const Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
+    GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    return gameObject != nullptr ? gameObject->QueryComponent<LineRenderer>() : nullptr;
+}
+
+// The change walk hands over each changed transform's registered renderer.
+void LineRendererTransformChangedJob(RendererTypeUpdateContext* context, const TransformAccess* transforms, void* const* registered,
+                                     size_t count, uint64_t)
 {
     for (size_t i = 0; i < count; ++i)
     {
-        const TransformAccess& access = transforms[i];
-        const Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        LineRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<LineRenderer>() : nullptr;
+        LineRenderer* renderer = ListenedRenderer<LineRenderer>(registered[i]);
+        if (renderer == nullptr)
+            renderer = LineRendererOfTransform(transforms[i]);
         if (renderer != nullptr)
-            LineRendererUpdateOne(*context, *renderer, access);
+            LineRendererUpdateOne(*context, *renderer, transforms[i]);
     }
 }
 } // namespace
@@ -75,8 +86,10 @@ void LineRenderer::UpdateBoundsFromMatrix(const Matrix4x4f& world)
 
 void RegisterLineRendererTypeUpdates()
 {
-    GetRendererTypeUpdates().RegisterRendererType(kRendererLine, 0, &LineRendererTransformChangedJob, &CreatePlainRendererUpdateContext,
-                                                  &CreatePlainSingleRendererUpdateContext, &FinishPlainRendererUpdateContext);
+    RendererTypeUpdates& updates = GetRendererTypeUpdates();
+    updates.RegisterRendererType(kRendererLine, 0, nullptr, &CreatePlainRendererUpdateContext, &CreatePlainSingleRendererUpdateContext,
+                                 &FinishPlainRendererUpdateContext);
+    updates.SetListenerScanCallback(kRendererLine, &LineRendererTransformChangedJob);
 }
 
 void UnregisterLineRendererTypeUpdates()

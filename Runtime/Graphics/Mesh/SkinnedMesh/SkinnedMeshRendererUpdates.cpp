@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshAnimation.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRendererManager.h"
+#include "Runtime/Graphics/RendererUpdates/RendererTransformUpdates.h"
 #include "Runtime/Jobs/JobBatch.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Transform/Transform.h"
@@ -99,7 +100,18 @@ RendererTypeUpdateContext* BeginSingleUpdate(void*, BaseRenderer& base)
     return MakeSkinnedMeshUpdateContext(manager->GetSlotCount(), false, 1);
 }
 
-void TransformChangedJob(RendererTypeUpdateContext* base, const TransformAccess* transforms, size_t count, uint64_t)
+// A changed transform without a registered renderer (interest set by other
+// means) finds the renderer through its game object.
+SkinnedMeshRenderer* SkinnedMeshRendererOfTransform(const TransformAccess& access)
+{
+    const Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
+    GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    return gameObject != nullptr ? gameObject->QueryComponent<SkinnedMeshRenderer>() : nullptr;
+}
+
+// The change walk hands over each changed transform's registered renderer.
+void TransformChangedJob(RendererTypeUpdateContext* base, const TransformAccess* transforms, void* const* registered, size_t count,
+                         uint64_t)
 {
     SkinnedMeshUpdateContext& context = *static_cast<SkinnedMeshUpdateContext*>(base);
     const SkinnedMeshRendererManager& manager = *GetSkinnedMeshRendererManager();
@@ -107,9 +119,9 @@ void TransformChangedJob(RendererTypeUpdateContext* base, const TransformAccess*
     for (size_t i = 0; i < count; ++i)
     {
         const TransformAccess access = transforms[i];
-        const Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        SkinnedMeshRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<SkinnedMeshRenderer>() : nullptr;
+        SkinnedMeshRenderer* renderer = ListenedRenderer<SkinnedMeshRenderer>(registered[i]);
+        if (renderer == nullptr)
+            renderer = SkinnedMeshRendererOfTransform(access);
         if (renderer == nullptr)
             continue;
         const int32_t slot = renderer->GetManagerSlot();
@@ -405,7 +417,8 @@ void SkinnedMeshRendererManager::UpdateRendererTransform(SkinnedMeshRenderer& re
 void RegisterSkinnedMeshRendererTypeUpdates()
 {
     RendererTypeUpdates& updates = GetRendererTypeUpdates();
-    updates.RegisterRendererType(kRendererSkinnedMesh, 0, &TransformChangedJob, &BeginUpdate, &BeginSingleUpdate, &EndUpdate);
+    updates.RegisterRendererType(kRendererSkinnedMesh, 0, nullptr, &BeginUpdate, &BeginSingleUpdate, &EndUpdate);
+    updates.SetListenerScanCallback(kRendererSkinnedMesh, &TransformChangedJob);
     updates.SetPreUpdateCallback(kRendererSkinnedMesh, &ScheduleAlwaysUpdatedCallback);
 }
 

@@ -369,6 +369,40 @@ TEST_F(ParticleRendererGeometryTest, TheTransformPassBoundsTheSystemsParticlesAn
     EXPECT_EQ(renderer.GetRendererData().transformInfo.worldAABB.GetExtent(), Vector3f(1.0f, 2.0f, 1.0f));
 }
 
+TEST_F(ParticleRendererGeometryTest, APlayingSystemListensToItsTransformAndTheTransformPassMarksItMovedUntilItStops)
+{
+    ParticleSystemRenderer::RegisterHooks();
+    ParticleSystem& system = MakeSystem(1);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    GameObject& gameObject = system.GetGameObject();
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    const TransformChangeSystemHandle listeners = ParticleSystem::GetTRSSystem();
+    ASSERT_NE(listeners, kInvalidTransformChangeSystem);
+    auto listener = [&] { return dispatch.GetSystemListener(gameObject.GetTransform().GetTransformAccess(), listeners); };
+    EXPECT_EQ(listener(), nullptr) << "not playing yet";
+
+    system.Play(false);
+    EXPECT_EQ(listener(), static_cast<void*>(&system));
+    GetRendererTypeUpdates().UpdateType(nullptr, kRendererParticleSystem);
+    system.GetState().transformChanged = false;
+    gameObject.GetTransform().SetLocalPosition(Vector3f(4.0f, 5.0f, 6.0f));
+    GetRendererTypeUpdates().UpdateType(nullptr, kRendererParticleSystem);
+    EXPECT_TRUE(system.GetState().transformChanged);
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldMatrix.GetPosition(), Vector3f(4.0f, 5.0f, 6.0f));
+    system.GetState().transformChanged = false;
+    GetRendererTypeUpdates().UpdateType(nullptr, kRendererParticleSystem);
+    EXPECT_FALSE(system.GetState().transformChanged) << "one change, one mark";
+
+    // Stopped with its object: the system's column forgets it and its
+    // renderer is out of the scene, so nothing reaches either.
+    gameObject.Deactivate();
+    EXPECT_EQ(listener(), nullptr);
+    gameObject.GetTransform().SetLocalPosition(Vector3f(7.0f, 8.0f, 9.0f));
+    GetRendererTypeUpdates().UpdateType(nullptr, kRendererParticleSystem);
+    EXPECT_FALSE(system.GetState().transformChanged);
+    EXPECT_EQ(renderer.GetRendererData().transformInfo.worldMatrix.GetPosition(), Vector3f(4.0f, 5.0f, 6.0f));
+}
+
 TEST_F(ParticleRendererGeometryTest, TheClassHooksPutTheCullCallbackAndTransformPassInPlaceAndCleanUpTakesThemAway)
 {
     ParticleSystemRenderer::RegisterHooks();

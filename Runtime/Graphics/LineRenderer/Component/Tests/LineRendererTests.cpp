@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/LineRenderer/Component/LineRendererAnimation.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/Tests/GeometryTestDevice.h"
+#include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -301,6 +302,45 @@ TEST_F(LineRendererTest, BoundsAreThePointsBoxWidenedByHalfTheWidthInTheLinesOwn
     ExpectVector(info.localAABB.GetCenter(), Vector3f(1, 0, 0));
     ExpectVector(info.worldAABB.GetCenter(), Vector3f(11, 0, 0));
     ExpectVector(info.worldAABB.GetExtent(), Vector3f(1.5f, 0.5f, 0.5f));
+}
+
+TEST_F(LineRendererTest, TheTransformPassReachesMovedLinesAcrossReparentingAndLeavesADisabledOneAsItWas)
+{
+    GameObject& root = MakeTestGameObject("Root", true);
+    m_GameObjects.push_back(&root);
+    LineRenderer& moved = NewLine({Vector3f(0, 0, 0), Vector3f(2, 0, 0)});
+    LineRenderer& disabled = NewLine({Vector3f(0, 0, 0), Vector3f(0, 2, 0)});
+    for (LineRenderer* line : {&moved, &disabled})
+        line->SetUseWorldSpace(false);
+    moved.GetGameObject().GetTransform().SetParent(&root.GetTransform());
+    RendererTypeUpdates& updates = GetRendererTypeUpdates();
+    updates.SetContextValue(1);
+    updates.UpdateType(nullptr, kRendererLine);
+
+    disabled.SetEnabled(false);
+    const TransformInfo kept = disabled.GetRendererData().transformInfo;
+    root.GetTransform().SetLocalPosition(Vector3f(0.0f, 3.0f, 0.0f));
+    disabled.GetGameObject().GetTransform().SetLocalPosition(Vector3f(5.0f, 5.0f, 5.0f));
+    updates.SetContextValue(2);
+    updates.UpdateType(nullptr, kRendererLine);
+    const TransformInfo& info = moved.GetRendererData().transformInfo;
+    ExpectVector(info.worldMatrix.GetPosition(), Vector3f(0.0f, 3.0f, 0.0f));
+    ExpectVector(info.worldAABB.GetCenter(), Vector3f(1.0f, 3.0f, 0.0f));
+    EXPECT_EQ(moved.GetLastTransformUpdateFrame(), 2);
+    EXPECT_EQ(std::memcmp(&disabled.GetRendererData().transformInfo, &kept, sizeof(TransformInfo)), 0) << "a disabled line is not reached";
+
+    GameObject& other = MakeTestGameObject("OtherRoot", true);
+    m_GameObjects.push_back(&other);
+    moved.GetGameObject().GetTransform().SetParent(&other.GetTransform(), kLocalPositionStays);
+    updates.SetContextValue(3);
+    updates.UpdateType(nullptr, kRendererLine);
+    other.GetTransform().SetLocalPosition(Vector3f(0.0f, 0.0f, 6.0f));
+    root.GetTransform().SetLocalPosition(Vector3f(0.0f, 9.0f, 0.0f));
+    updates.SetContextValue(4);
+    updates.UpdateType(nullptr, kRendererLine);
+    ExpectVector(info.worldMatrix.GetPosition(), Vector3f(0.0f, 0.0f, 6.0f));
+    ExpectVector(info.worldAABB.GetCenter(), Vector3f(1.0f, 0.0f, 6.0f));
+    EXPECT_EQ(moved.GetLastTransformUpdateFrame(), 4);
 }
 
 TEST_F(LineRendererTest, ShadowCasterGeometryTakesTheShadowBiasAndAlignedLinesLookFromBehindAlongTheirZ)
