@@ -73,7 +73,13 @@ protected:
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
 
-    ProgramRun RunHeadless() { return RunPlayer(DataArgument() + " --headless --api none --frames 120"); }
+    // The report goes out on the web request's own thread in real time while
+    // the headless clock moves at the frames' pace, and a send still under way
+    // when the player quits is dropped: two minutes of frames leave a
+    // loaded machine's scheduler room to deliver it (on one core shared with
+    // six busy loops, two seconds of frames ended before it in every run,
+    // thirty in two of ten).
+    ProgramRun RunHeadless() { return RunPlayer(DataArgument() + " --headless --api none --frames 7200"); }
 
     LoopbackServer m_Server{[](const ReceivedRequest&) { return Answer("200 OK", "Content-Length: 0\r\n", ""); }};
 };
