@@ -9,6 +9,7 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
@@ -47,9 +48,9 @@ void RegisterPhysicsAndTests()
     managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
     managed::LoadAssembly({kManipulationTestAssembly, &RegisterTestClasses});
     RegisterPhysicsClasses();
-    RegisterClass_Camera("Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
     // The timeline knobs' labels.
-    RegisterClass_TextMesh("TextRendering");
+    VELTO_ENSURE_CLASS_FOR_TESTS(TextMesh, "TextRendering");
 }
 
 std::vector<std::string> s_Calls;

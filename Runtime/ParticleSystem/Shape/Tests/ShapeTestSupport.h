@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -29,12 +30,12 @@ inline void EnsureShapeClassesForTests()
     EnsureMaterialClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_Mesh("Core");
-        RegisterClass_Texture2D("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
         RegisterSpriteClasses();
         RegisterGameObjectTestClasses();
-        RegisterClass_Renderer("Core");
-        RegisterClass_MeshRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();
