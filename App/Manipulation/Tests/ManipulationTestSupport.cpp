@@ -16,6 +16,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/Tests/PhysicsClassesForTests.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 
 namespace manipulationtest
@@ -47,7 +48,7 @@ void RegisterPhysicsAndTests()
 {
     managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
     managed::LoadAssembly({kManipulationTestAssembly, &RegisterTestClasses});
-    RegisterPhysicsClasses();
+    EnsurePhysicsModuleClassesForTests();
     VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
     // The timeline knobs' labels.
     VELTO_ENSURE_CLASS_FOR_TESTS(TextMesh, "TextRendering");

@@ -13,6 +13,7 @@
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Tests/PhysicsClassesForTests.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -41,7 +42,7 @@ inline void EnsurePhysicsClassesForTests()
             VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
         if (meshRenderer)
             VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
-        RegisterPhysicsClasses();
+        EnsurePhysicsModuleClassesForTests();
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         if (renderer)

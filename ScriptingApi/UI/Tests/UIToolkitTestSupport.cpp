@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/Dynamics/Tests/PhysicsClassesForTests.h"
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 
 #include <algorithm>
@@ -490,7 +491,7 @@ void EnsureUIToolkitEnvironment()
         // The physics module, as a program that has it: its colliders and
         // its managed assembly, for the queries the raycasters bind.
         if (FindTypeByName("BoxCollider") == nullptr)
-            RegisterPhysicsClasses();
+            EnsurePhysicsModuleClassesForTests();
         const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kPhysicsModuleRegistration, VeltoEngine::kIMGUIModuleRegistration,
                                                             VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
         uiapitest::EnsureUIModuleApiEnvironment(assemblies);

@@ -7,6 +7,7 @@
 
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/2D/Common/Tests/SpriteClassesForTests.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -32,7 +33,7 @@ inline void EnsureShapeClassesForTests()
     {
         VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
-        RegisterSpriteClasses();
+        EnsureSpriteModuleClassesForTests();
         RegisterGameObjectTestClasses();
         VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
