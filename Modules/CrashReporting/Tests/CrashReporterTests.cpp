@@ -40,7 +40,7 @@ void EnsureReporterClassesForTests()
 {
     static const bool registered = [] {
         EnsureObjectModelForTests();
-        RegisterCloudServicesClasses();
+        VELTO_ENSURE_CLASS_FOR_TESTS(VeltoConnectSettings, "VeltoConnect");
         VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
         InitializeTypeRegistry();
         InitializeObjectSerialization();

@@ -39,7 +39,7 @@ inline void EnsureSettingsClassesForTests()
     static const bool registered = []
     {
         EnsureObjectModelForTests();
-        RegisterCloudServicesClasses();
+        VELTO_ENSURE_CLASS_FOR_TESTS(VeltoConnectSettings, "VeltoConnect");
         VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
         InitializeTypeRegistry();
         InitializeObjectSerialization();
