@@ -55,6 +55,13 @@ struct ChunkScene
         return scene;
     }
 
+    void ReleaseSurface()
+    {
+        if (color != nullptr)
+            device->DestroyRenderSurface(color);
+        color = nullptr;
+    }
+
     ChunkScene()
     {
         // A small square per chunk, walking over the frame.
@@ -88,6 +95,9 @@ struct ChunkScene
         ShaderPropertySheet sheet(kMemShader);
         parameters.WriteValues(&sheet, nullptr, values, 0, nullptr, nullptr);
         color = device->CreateRenderColorSurface(device->CreateTextureID(), kChunkFrameSize, kChunkFrameSize, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+        // The scene lives as long as the program; its surface goes while the
+        // device still does.
+        AtBenchmarkProgramEnd([](void* scene) { static_cast<ChunkScene*>(scene)->ReleaseSurface(); }, this);
         VertexChannelsInfo layout{};
         layout.channels[0] = ChannelInfo{0, 0, 0, 3};
         declaration = device->GetVertexDeclaration(layout);

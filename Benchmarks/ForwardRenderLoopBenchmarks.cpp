@@ -356,6 +356,20 @@ struct CameraFrameScene
             objects.Park();
             return;
         }
+        // The scene lives as long as the program; the target's surfaces go
+        // while the device still does.
+        AtBenchmarkProgramEnd(
+            [](void* scene)
+            {
+                const BenchmarkFrameDeviceScope frameDevice;
+                CameraFrameScene& self = *static_cast<CameraFrameScene*>(scene);
+                // The camera lets go of its target first, as a released
+                // target it still renders into is an error.
+                if (self.camera != nullptr)
+                    self.camera->SetTargetTexture(nullptr);
+                self.target->Release();
+            },
+            this);
         // A camera of its own with the forward frame's matrices and clear.
         GameObject* cameraObject = CreateObjectFromCode<GameObject>();
         cameraObject->AddComponentInternal(CreateObjectFromCode<Transform>());

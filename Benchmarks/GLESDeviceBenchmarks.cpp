@@ -44,6 +44,20 @@ struct GLESDeviceTargetScene
             device->GetCurrentFramebufferCache()->ApplyPendingLoadActions(false);
             framebuffers[i] = device->GetCurrentFramebufferCache()->GetBoundFramebuffer().name;
         }
+        // The scene lives as long as the program; its targets go while the
+        // device still does.
+        AtBenchmarkProgramEnd(
+            [](void* scene)
+            {
+                GLESDeviceTargetScene& self = *static_cast<GLESDeviceTargetScene*>(scene);
+                for (RenderSurfaceBase*& target : self.targets)
+                {
+                    if (target != nullptr)
+                        self.device->DestroyRenderSurface(target);
+                    target = nullptr;
+                }
+            },
+            this);
     }
 };
 

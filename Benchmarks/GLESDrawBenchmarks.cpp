@@ -162,6 +162,20 @@ struct GLESDrawScene
         litProgram = Build(kDrawLitProgram, litParameters);
         color = device->CreateRenderColorSurface(device->CreateTextureID(), kDrawFrameWidth, kDrawFrameHeight, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
         depth = device->CreateRenderDepthSurface(TextureID(), kDrawFrameWidth, kDrawFrameHeight, 1, 1, kTexDim2D, kFormatD24_UNorm_S8_UInt, 0);
+        // The scene lives as long as the program; its surfaces go while the
+        // device still does.
+        AtBenchmarkProgramEnd(
+            [](void* scene)
+            {
+                GLESDrawScene& self = *static_cast<GLESDrawScene*>(scene);
+                for (RenderSurfaceBase** surface : {&self.color, &self.depth})
+                {
+                    if (*surface != nullptr)
+                        self.device->DestroyRenderSurface(*surface);
+                    *surface = nullptr;
+                }
+            },
+            this);
         const BenchmarkSphereBuffers sphere = UploadBenchmarkSphere(*device, kDrawSphereSegments);
         vertices = sphere.vertices;
         indices = sphere.indices;

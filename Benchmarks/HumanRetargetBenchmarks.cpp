@@ -47,7 +47,8 @@ constexpr int32_t kChest = 8;
 
 struct BipedFigure
 {
-    memory::HeapAllocator allocator{kMemAnimation};
+    // Its blocks go with the figure, as a loaded avatar's blob goes whole.
+    memory::ChainedAllocator allocator{16 * 1024, kMemAnimation};
     Human* human = nullptr;
     SkeletonPose* local = nullptr;
     SkeletonPose* global = nullptr;

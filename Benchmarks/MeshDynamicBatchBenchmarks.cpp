@@ -62,6 +62,13 @@ struct BatchBenchScene
         return scene;
     }
 
+    void ReleaseSurface()
+    {
+        if (color != nullptr)
+            device->DestroyRenderSurface(color);
+        color = nullptr;
+    }
+
     BatchBenchScene()
     {
         InitializeShaderPropertyNames();
@@ -87,6 +94,9 @@ struct BatchBenchScene
         parameters.WriteValues(nullptr, nullptr, values, 0, nullptr, nullptr);
         color = device->CreateRenderColorSurface(device->CreateTextureID(), kBatchBenchFrameSize, kBatchBenchFrameSize, 1, 1, kTexDim2D,
                                                  kFormatRGBA8_UNorm, 0);
+        // The scene lives as long as the program; its surface goes while the
+        // device still does.
+        AtBenchmarkProgramEnd([](void* scene) { static_cast<BatchBenchScene*>(scene)->ReleaseSurface(); }, this);
         sphere = UploadBenchmarkSphere(*device, kBatchBenchSegments);
 
         // The same sphere on the CPU for the batch transform: positions and

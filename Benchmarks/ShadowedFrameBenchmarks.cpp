@@ -487,6 +487,20 @@ struct ShadowedFrameScene
             objects.Park();
             return;
         }
+        // The scene lives as long as the program; the target's surfaces go
+        // while the device still does.
+        AtBenchmarkProgramEnd(
+            [](void* scene)
+            {
+                const BenchmarkFrameDeviceScope frameDevice;
+                ShadowedFrameScene& self = *static_cast<ShadowedFrameScene*>(scene);
+                // The camera lets go of its target first, as a released
+                // target it still renders into is an error.
+                if (self.camera != nullptr)
+                    self.camera->SetTargetTexture(nullptr);
+                self.target->Release();
+            },
+            this);
         GameObject* cameraObject = CreateObjectFromCode<GameObject>();
         cameraObject->AddComponentInternal(CreateObjectFromCode<Transform>());
         cameraObject->GetTransform().SetPosition(Vector3f(3.5f, 2.9f, -2.9f));

@@ -40,8 +40,9 @@ Material* CreateGUIMaterial(const char* shaderName, bool manualSRGB)
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->FindShader(core::string(shaderName)) : nullptr;
     Material* material = Material::CreateMaterial(shader, kGUIMaterialHideFlags);
+    static const FastPropertyName kManualTex2SRGB("_ManualTex2SRGB");
     if (manualSRGB)
-        material->SetFloat(FastPropertyName("_ManualTex2SRGB"), GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
+        material->SetFloat(kManualTex2SRGB, GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
     GetGUIClipTexture();
     return material;
 }
@@ -64,8 +65,9 @@ Texture2D* GetGUIClipTexture()
     texture->SetWrapMode(1);
     if (ShaderPropertySheet* sheet = GetGlobalShaderProperties(); sheet != nullptr)
     {
+        static const TexturePropertyNames kClipTextureNames("_GUIClipTexture");
         const TextureSheetView view(*texture);
-        sheet->SetTexture(TexturePropertyNames(FastPropertyName("_GUIClipTexture")), &view);
+        sheet->SetTexture(kClipTextureNames, &view);
     }
     s_GUIClipTexture = texture;
     return texture;

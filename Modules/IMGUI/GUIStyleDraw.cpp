@@ -229,11 +229,13 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const GUIContent&
 
     if (generator != nullptr && rects.text.width != 0.0f)
     {
+        static const FastPropertyName kColor("_Color");
+        static const FastPropertyName kMainTex("_MainTex");
         Material* material = GetGUITextMaterial();
         material->BuildIfNeeded();
-        material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+        material->SetColor(kColor, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
         if (TextRendering::Font* font = GetCurrentFont(); font != nullptr)
-            material->SetTexture(FastPropertyName("_MainTex"), font->GetTexture());
+            material->SetTexture(kMainTex, font->GetTexture());
         const Vector2f position = AlignGUIPointToDevice(GetTextAnchorPosition(generator->anchor, generator->textRect.height, rects.text));
         DrawGUIStyleText(*generator, position, *material);
     }

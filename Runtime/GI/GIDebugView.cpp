@@ -37,6 +37,24 @@ const ColorRGBAf kSelectionColour(0.980392f, 0.980392f, 0.0f, 0.372549f);
 const ColorRGBAf kFrameWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const ColorRGBAf kFrameOrange(0.94902f, 0.721569f, 0.266667f, 1.0f);
 
+// Kept in a static made on first use, which start-up gives the ids of names
+// first reached before it.
+struct DebugViewPropertyNames
+{
+    FastPropertyName color{"_Color"};
+    FastPropertyName mainTex{"_MainTex"};
+    FastPropertyName staticUV1{"_StaticUV1"};
+    FastPropertyName decodeHDR{"_Decode_HDR"};
+    FastPropertyName convertToLinearSpace{"_ConvertToLinearSpace"};
+    FastPropertyName exposure{"_Exposure"};
+};
+
+const DebugViewPropertyNames& Names()
+{
+    static const DebugViewPropertyNames s_Names;
+    return s_Names;
+}
+
 // A debug material made once from its shader and kept; null without the
 // shader.
 Material* GetDebugMaterial(PPtr<Material>& kept, const char* shaderName)
@@ -175,8 +193,8 @@ void DrawUVOverlay(MeshRenderer& renderer, int32_t kind)
     ShaderPassContext* context = GetGlobalShaderPassContext();
     if (overlay == nullptr || mesh == nullptr || context == nullptr)
         return;
-    overlay->SetColor(FastPropertyName("_Color"), kSelectionColour);
-    overlay->SetFloat(FastPropertyName("_StaticUV1"), IsGIDebugKindStatic(kind) ? 1.0f : 0.0f);
+    overlay->SetColor(Names().color, kSelectionColour);
+    overlay->SetFloat(Names().staticUV1, IsGIDebugKindStatic(kind) ? 1.0f : 0.0f);
     GfxDevice& device = GetGfxDevice();
     SetBuiltinLightmapST(device, GetOverlayScaleOffset(renderer, kind));
     const GfxDeviceRenderer api = device.GetRenderer();
@@ -276,7 +294,7 @@ void DrawGIDebugTexture(Texture* texture, int32_t kind, Object* renderer, float 
     device.SetForcedCullMode(kCullOff);
     if (Material* frame = GetColorMaterial())
     {
-        frame->SetColor(FastPropertyName("_Color"), scale > 0.0f ? kFrameWhite : kFrameOrange);
+        frame->SetColor(Names().color, scale > 0.0f ? kFrameWhite : kFrameOrange);
         DrawOverRectangle(*frame, RectInt(4, 4, width + 2, height + 2));
     }
     device.SetForcedCullMode(cullMode);
@@ -284,11 +302,11 @@ void DrawGIDebugTexture(Texture* texture, int32_t kind, Object* renderer, float 
     if (Material* shown = GetTextureMaterial())
     {
         const GIDebugTextureDecode decode = GetGIDebugTextureDecode(kind);
-        shown->SetTexture(FastPropertyName("_MainTex"), texture);
-        shown->SetFloat(FastPropertyName("_StaticUV1"), IsGIDebugKindStatic(kind) ? 1.0f : 0.0f);
-        shown->SetVector(FastPropertyName("_Decode_HDR"), decode.decodeHDR);
-        shown->SetFloat(FastPropertyName("_ConvertToLinearSpace"), decode.convertToLinearSpace);
-        shown->SetFloat(FastPropertyName("_Exposure"), 0.0f);
+        shown->SetTexture(Names().mainTex, texture);
+        shown->SetFloat(Names().staticUV1, IsGIDebugKindStatic(kind) ? 1.0f : 0.0f);
+        shown->SetVector(Names().decodeHDR, decode.decodeHDR);
+        shown->SetFloat(Names().convertToLinearSpace, decode.convertToLinearSpace);
+        shown->SetFloat(Names().exposure, 0.0f);
         SetBuiltinLightmapST(device, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
         drawn = DrawOverRectangle(*shown, RectInt(5, 5, width, height));
     }
@@ -309,7 +327,7 @@ void DrawGIDebugBounds(const AABB& bounds)
     ShaderPassContext* context = GetGlobalShaderPassContext();
     if (material == nullptr || context == nullptr || !HasGfxDevice())
         return;
-    material->SetColor(FastPropertyName("_Color"), kOutlineColour);
+    material->SetColor(Names().color, kOutlineColour);
     const uint32_t channels = material->SetPass(0, *context);
     if (channels == 0xFFFFFFFFu)
         return;

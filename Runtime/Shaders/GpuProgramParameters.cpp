@@ -195,18 +195,18 @@ void GpuProgramParameters::AddValue(int32_t nameID, const ValueParameter& value,
 void GpuProgramParameters::AddVectorParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t dimension,
                                           int32_t constantBuffer, int32_t structIndex, dynamic_array<int32_t>* propertyIds)
 {
-    const FastPropertyName id(name);
-    AppendPropertyId(propertyIds, id.index);
-    const ValueParameter value{id.index, index, arraySize, type, 1, static_cast<uint8_t>(dimension), 0};
-    AddValue(id.index, value, constantBuffer, structIndex);
+    const int32_t id = ShaderPropertyIdFromName(name);
+    AppendPropertyId(propertyIds, id);
+    const ValueParameter value{id, index, arraySize, type, 1, static_cast<uint8_t>(dimension), 0};
+    AddValue(id, value, constantBuffer, structIndex);
 }
 
 void GpuProgramParameters::AddMatrixParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount, int32_t columnCount,
                                           int32_t constantBuffer, int32_t structIndex, dynamic_array<int32_t>* propertyIds, uint8_t matrixFlags)
 {
-    const FastPropertyName id(name);
-    AppendPropertyId(propertyIds, id.index);
-    const ValueParameter value{id.index, index, arraySize, type, static_cast<uint8_t>(rowCount), static_cast<uint8_t>(columnCount), matrixFlags};
+    const int32_t id = ShaderPropertyIdFromName(name);
+    AppendPropertyId(propertyIds, id);
+    const ValueParameter value{id, index, arraySize, type, static_cast<uint8_t>(rowCount), static_cast<uint8_t>(columnCount), matrixFlags};
     if (structIndex == -1)
     {
         int32_t slot = -1;
@@ -225,30 +225,30 @@ void GpuProgramParameters::AddMatrixParam(const char* name, int32_t index, int32
                 return;
         }
     }
-    AddValue(id.index, value, constantBuffer, structIndex);
+    AddValue(id, value, constantBuffer, structIndex);
 }
 
 void GpuProgramParameters::AddTextureParam(const char* name, int32_t index, int32_t samplerIndex, bool multisampled, int32_t dimension,
                                            dynamic_array<int32_t>* propertyIds)
 {
-    const FastPropertyName id(name);
-    AppendPropertyId(propertyIds, id.index);
-    m_Textures.push_back({id.index, index, samplerIndex, multisampled ? 1 : 0, dimension});
+    const int32_t id = ShaderPropertyIdFromName(name);
+    AppendPropertyId(propertyIds, id);
+    m_Textures.push_back({id, index, samplerIndex, multisampled ? 1 : 0, dimension});
 }
 
 void GpuProgramParameters::AddUAVParam(const char* name, int32_t index, int32_t secondIndex, dynamic_array<int32_t>* propertyIds)
 {
-    const FastPropertyName id(name);
-    AppendPropertyId(propertyIds, id.index);
-    m_UAVs.push_back({id.index, index, secondIndex});
+    const int32_t id = ShaderPropertyIdFromName(name);
+    AppendPropertyId(propertyIds, id);
+    m_UAVs.push_back({id, index, secondIndex});
 }
 
 void GpuProgramParameters::AddBufferParam(const char* name, int32_t index, dynamic_array<int32_t>* propertyIds, int32_t secondIndex,
                                           int32_t thirdIndex)
 {
-    const FastPropertyName id(name);
-    AppendPropertyId(propertyIds, id.index);
-    m_Buffers.push_back({id.index, index, secondIndex, thirdIndex});
+    const int32_t id = ShaderPropertyIdFromName(name);
+    AppendPropertyId(propertyIds, id);
+    m_Buffers.push_back({id, index, secondIndex, thirdIndex});
 }
 
 void GpuProgramParameters::ComputeValueBufferSize()

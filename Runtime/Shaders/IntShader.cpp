@@ -239,7 +239,7 @@ Pass* Pass::CreateGrabPass(const SerializedPass& serialized)
     pass->m_Name = serialized.m_Name;
     pass->m_Tags = serialized.m_Tags.tags;
     if (!serialized.m_TextureName.empty())
-        pass->m_GrabTextureName = FastPropertyName(serialized.m_TextureName.c_str());
+        pass->m_GrabTextureName.index = ShaderPropertyIdFromName(serialized.m_TextureName.c_str());
     return pass;
 }
 
@@ -549,7 +549,8 @@ void IntShader::BuildDefaultProperties(const SerializedShader& parsed)
     m_DefaultProperties = ShaderPropertySheet::Create(kMemShader);
     for (const SerializedProperty& property : parsed.m_Props)
     {
-        const FastPropertyName name(property.m_Name.c_str());
+        FastPropertyName name;
+        name.index = ShaderPropertyIdFromName(property.m_Name.c_str());
         const bool bit4 = (property.m_Flags & 16u) != 0;
         const bool bit5 = (property.m_Flags & 32u) != 0;
         const Vector4f value(property.m_DefValue[0], property.m_DefValue[1], property.m_DefValue[2], property.m_DefValue[3]);

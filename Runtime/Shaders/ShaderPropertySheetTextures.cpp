@@ -34,7 +34,11 @@ FastPropertyName CompanionName(const TexturePropertyNames& names, int32_t compan
     if (given.index != -1)
         return given;
     const core::string derived = ConcatCStrings(names.texture.GetName(), kCompanionSuffixes[companion]);
-    return FastPropertyName(derived.c_str());
+    // Asked of the registry without a record: the name is the caller's
+    // temporary, which start-up could not give an id.
+    FastPropertyName name;
+    name.index = ShaderPropertyIdFromName(derived.c_str());
+    return name;
 }
 
 Vector4f DefaultTextureDecodeValues()
@@ -109,7 +113,7 @@ int32_t ShaderPropertySheet::AddTextureProperty(const TexturePropertyNames& name
         record.expectedDimension = defaultDescription->dimension;
         record.extraWord = defaultDescription->extraWord;
         record.multisampled = 0;
-        record.defaultTextureName = FastPropertyName(defaultDescription->defaultTextureName).index;
+        record.defaultTextureName = ShaderPropertyIdFromName(defaultDescription->defaultTextureName);
     }
     WriteTextureCompanion(offset, names, kCompanionScaleOffset, kDefaultScaleOffset);
     WriteTextureCompanion(offset, names, kCompanionTexelSize, kDefaultTexelSize);

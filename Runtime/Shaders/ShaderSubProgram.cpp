@@ -289,7 +289,7 @@ bool SubProgram::FillParameters(const SerializedSubProgram& record, Shader* shad
         {
             const ConstantBuffer& source = record.m_ConstantBuffers[i];
             GpuProgramParameters::ConstantBuffer& buffer = buffers[i];
-            buffer.nameID = FastPropertyName(source.m_Name.c_str()).index;
+            buffer.nameID = ShaderPropertyIdFromName(source.m_Name.c_str());
             buffer.size = static_cast<int32_t>((static_cast<uint32_t>(source.m_Size) + 15u) & ~15u);
             buffer.bindIndex = -1;
             for (const BufferBinding& binding : record.m_ConstantBufferBindings)
@@ -311,7 +311,7 @@ bool SubProgram::FillParameters(const SerializedSubProgram& record, Shader* shad
             {
                 const StructParameter& structure = source.m_StructParams[j];
                 GpuProgramParameters::StructParameter& target = buffers[i].structs[j];
-                target.nameID = FastPropertyName(structure.m_Name.c_str()).index;
+                target.nameID = ShaderPropertyIdFromName(structure.m_Name.c_str());
                 target.index = structure.m_Index;
                 target.elementSize = structure.m_StructSize;
                 target.arraySize = structure.m_ArraySize;

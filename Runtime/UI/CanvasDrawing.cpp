@@ -155,7 +155,7 @@ void EmitNow(Canvas& canvas, Camera& camera, uint16_t& counter, bool fromPlayerL
 bool GroupUsesClipping(Canvas& canvas, const CanvasDrawGroup& group)
 {
     const CanvasBatchData& data = canvas.GetBatchData();
-    const FastPropertyName useClipRect("_UseClipRect");
+    static const FastPropertyName useClipRect("_UseClipRect");
     for (int32_t i = group.firstBatch; i < group.firstBatch + group.batchCount; ++i)
     {
         if (i < 0 || static_cast<size_t>(i) >= data.batches.size())

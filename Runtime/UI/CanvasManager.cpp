@@ -30,8 +30,9 @@ CanvasManager* s_CanvasManager = nullptr;
 
 void CanvasManagerSetZTestMode(float mode)
 {
+    static const FastPropertyName kZTestMode("velto_GUIZTestMode");
     if (ShaderPropertySheet* globals = GetGlobalShaderProperties())
-        globals->SetFloat(FastPropertyName("velto_GUIZTestMode"), 0, mode);
+        globals->SetFloat(kZTestMode, 0, mode);
 }
 
 void CanvasManagerOverlayHook(int displayIndex)

@@ -79,13 +79,11 @@ CanvasChangeSystems& GetCanvasChangeSystems()
 
 void RegisterCanvasPropertyNames()
 {
-    static const bool registered = []
-    {
-        for (const char* name : {"_MainTex", "_AlphaTex", "_MainTex_TexelSize", "_TextureSampleAdd", "_UseClipRect", "_ClipRect"})
-            (void)FastPropertyName(name);
-        return true;
-    }();
-    (void)registered;
+    // In a static: registered before start-up, the names get their ids here.
+    static const FastPropertyName kNames[] = {FastPropertyName("_MainTex"),          FastPropertyName("_AlphaTex"),
+                                              FastPropertyName("_MainTex_TexelSize"), FastPropertyName("_TextureSampleAdd"),
+                                              FastPropertyName("_UseClipRect"),       FastPropertyName("_ClipRect")};
+    (void)kNames;
 }
 
 void Canvas::InitializeClass()

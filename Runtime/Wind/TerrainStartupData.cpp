@@ -101,12 +101,12 @@ void RegisterTerrainPatchNames()
 } // namespace
 
 SplatMaterialCache::SplatMaterialCache()
-    : controlProperty(FastPropertyName("_Control").index),
+    : controlProperty(ShaderPropertyIdFromName("_Control")),
       arrays{dynamic_array<int32_t>(kMemTerrain), dynamic_array<int32_t>(kMemTerrain), dynamic_array<int32_t>(kMemTerrain),
              dynamic_array<int32_t>(kMemDynamicArray), dynamic_array<int32_t>(kMemTerrain), dynamic_array<int32_t>(kMemTerrain),
              dynamic_array<int32_t>(kMemTerrain), dynamic_array<int32_t>(kMemTerrain), dynamic_array<int32_t>(kMemTerrain),
              dynamic_array<int32_t>(kMemTerrain), dynamic_array<int32_t>(kMemTerrain), dynamic_array<int32_t>(kMemTerrain)},
-      dstBlendProperty(FastPropertyName("_DstBlend").index), lastArray(kMemTerrain),
+      dstBlendProperty(ShaderPropertyIdFromName("_DstBlend")), lastArray(kMemTerrain),
       normalMapKeyword(ShaderKeyword::Create("_NORMALMAP", kShaderKeywordTypeUser)),
       maskMapKeyword(ShaderKeyword::Create("_MASKMAP", kShaderKeywordTypeUser)), splatCountTag(GetShaderTagID("SplatCount")),
       nameTag(GetShaderTagID("Name")), formatTag(GetShaderTagID("Format")), sizeTag(GetShaderTagID("Size"))

@@ -9,6 +9,7 @@
 #include "Host/iOS/RunLoop.h"
 #include "Modules/Video/WebCamCapture.h"
 #include "Modules/Video/WebCamTexture.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture.h"
@@ -23,9 +24,9 @@ void EnsureWebCamClassesForTests()
     {
         EnsureObjectModelForTests();
         if (TypeOf<Texture>()->GetPersistentTypeID() != Texture::kPersistentTypeID)
-            RegisterClass_Texture("Core");
-        RegisterClass_BaseVideoTexture("Audio");
-        RegisterClass_WebCamTexture("Audio");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(BaseVideoTexture, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(WebCamTexture, "Audio");
         InitializeTypeRegistry();
         return true;
     }();

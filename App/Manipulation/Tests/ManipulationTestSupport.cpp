@@ -9,12 +9,14 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/Tests/PhysicsClassesForTests.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 
 namespace manipulationtest
@@ -46,10 +48,10 @@ void RegisterPhysicsAndTests()
 {
     managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
     managed::LoadAssembly({kManipulationTestAssembly, &RegisterTestClasses});
-    RegisterPhysicsClasses();
-    RegisterClass_Camera("Core");
+    EnsurePhysicsModuleClassesForTests();
+    VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
     // The timeline knobs' labels.
-    RegisterClass_TextMesh("TextRendering");
+    VELTO_ENSURE_CLASS_FOR_TESTS(TextMesh, "TextRendering");
 }
 
 std::vector<std::string> s_Calls;

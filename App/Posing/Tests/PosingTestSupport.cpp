@@ -27,6 +27,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/Tests/PhysicsClassesForTests.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -189,7 +190,7 @@ void EnsurePosingTestEnvironment()
         VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
-        RegisterPhysicsClasses();
+        EnsurePhysicsModuleClassesForTests();
         VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
         // The animation module's Animator, for the kit's figure animation.
         VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");

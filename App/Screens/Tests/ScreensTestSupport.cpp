@@ -25,6 +25,7 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/Tests/PhysicsClassesForTests.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -219,7 +220,7 @@ void EnsureScreensTestEnvironment()
         VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(InputManager, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
-        RegisterPhysicsClasses();
+        EnsurePhysicsModuleClassesForTests();
         VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");

@@ -14,6 +14,7 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/SampleClip.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
@@ -102,6 +103,7 @@ private:
     std::string m_Path;
     size_t m_Size = 0;
 };
+class Rigidbody;
 
 // The module's classes and the player settings, registered once.
 inline void EnsureAudioClassesForTests()
@@ -109,16 +111,16 @@ inline void EnsureAudioClassesForTests()
     static const bool registered = []
     {
         EnsureObjectModelForTests();
-        RegisterClass_AudioManager("Audio");
-        RegisterClass_SampleClip("Audio");
-        RegisterClass_AudioClip("Audio");
-        RegisterClass_AudioBehaviour("Audio");
-        RegisterClass_AudioSource("Audio");
-        RegisterClass_AudioListener("Audio");
-        RegisterClass_PlayerSettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioManager, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SampleClip, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioClip, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioBehaviour, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioSource, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioListener, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
         // The rigid body, for the audio components' update step and velocity
         // (no physics kit: it makes no actor).
-        RegisterClass_Rigidbody("Physics");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Rigidbody, "Physics");
         InitializeTypeRegistry();
         return true;
     }();

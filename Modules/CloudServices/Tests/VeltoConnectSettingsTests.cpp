@@ -8,6 +8,7 @@
 #include "Modules/CloudServices/VeltoConnectSettings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -19,7 +20,7 @@ void EnsureCloudServicesClassesForTests()
     static const bool registered = []
     {
         EnsureObjectModelForTests();
-        RegisterCloudServicesClasses();
+        VELTO_ENSURE_CLASS_FOR_TESTS(VeltoConnectSettings, "VeltoConnect");
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         return true;

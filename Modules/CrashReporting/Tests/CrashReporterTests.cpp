@@ -19,6 +19,7 @@
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -39,8 +40,8 @@ void EnsureReporterClassesForTests()
 {
     static const bool registered = [] {
         EnsureObjectModelForTests();
-        RegisterCloudServicesClasses();
-        RegisterClass_PlayerSettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(VeltoConnectSettings, "VeltoConnect");
+        VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         return true;

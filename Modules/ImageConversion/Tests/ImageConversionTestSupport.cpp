@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Modules/ImageConversion/JpegLibrary.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
@@ -21,8 +22,8 @@ void EnsureImageConversionTestEnvironment()
 {
     static const bool ready = []
     {
-        RegisterClass_Texture("Core");
-        RegisterClass_Texture2D("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
         scriptingtest::EnsureScriptingTestEnvironment();
         RegisterEngineNativeCalls();
         return true;

@@ -8,6 +8,7 @@
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Runtime/2D/Common/Tests/SpriteTestSupport.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -72,12 +73,12 @@ inline void EnsurePhysics2DClassesForTests()
         EnsureObjectModelForTests();
         // Sprite renderers beside boxes, before the registry is built.
         EnsureSpriteClassesForTests();
-        RegisterClass_SpriteRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SpriteRenderer, "Core");
         // A mesh renderer for the boxes fitted to a renderer that draws no
         // sprite.
-        RegisterClass_Mesh("Core");
-        RegisterClass_MeshFilter("Core");
-        RegisterClass_MeshRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshFilter, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
         RegisterPhysics2DClasses();
         RegisterObjectClass<TestManyBoxCollider2D>(900100, "TestManyBoxCollider2D", "", "Tests");
         InitializeTypeRegistry();

@@ -2,6 +2,7 @@
 
 #include "Modules/Video/BaseVideoTexture.h"
 #include "Modules/Video/WebCamTexture.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/Texture/Texture.h"

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Math/ColorSpace.h"
 
@@ -64,7 +65,7 @@ protected:
         EnsureCameraClassForMesaTests();
         static const bool registered = []
         {
-            RegisterClass_QualitySettings("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(QualitySettings, "Core");
             InitializeTypeRegistry();
             return true;
         }();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/2D/Common/Tests/SpriteClassesForTests.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
@@ -22,7 +23,7 @@ inline void EnsureTextureClassesForMesaTests()
         VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(RenderTexture, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
-        RegisterSpriteClasses();
+        EnsureSpriteModuleClassesForTests();
         VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
         InitializeTypeRegistry();
         return true;

@@ -37,7 +37,11 @@ bool FindBlockVector(const ShaderPropertySheet* block, int32_t builtinIndex, con
     tagged.index = FastPropertyName::kBuiltinVectorTag | builtinIndex;
     int32_t offset = block->FindVectorProperty(tagged);
     if (offset < 0)
-        offset = block->FindVectorProperty(FastPropertyName(name));
+    {
+        FastPropertyName byName;
+        byName.index = ShaderPropertyIdFromName(name);
+        offset = block->FindVectorProperty(byName);
+    }
     if (offset < 0)
         return false;
     out = *block->GetValueAtOffset<Vector4f>(offset);

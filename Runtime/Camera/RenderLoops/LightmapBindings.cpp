@@ -162,8 +162,10 @@ void BindShadowMaskTexture(bool useShadowMask, const LightmapRenderData& lightma
 
 void SetLightmapDecodeValues(const LightmapRenderData& lightmaps, ShaderPropertySheet& sheet)
 {
-    sheet.SetVector(FastPropertyName("velto_Lightmap_HDR"), lightmaps.lightmapDecodeValues, 0);
-    sheet.SetVector(FastPropertyName("velto_DynamicLightmap_HDR"), lightmaps.dynamicLightmapDecodeValues, 0);
+    static const FastPropertyName kLightmapHDR("velto_Lightmap_HDR");
+    static const FastPropertyName kDynamicLightmapHDR("velto_DynamicLightmap_HDR");
+    sheet.SetVector(kLightmapHDR, lightmaps.lightmapDecodeValues, 0);
+    sheet.SetVector(kDynamicLightmapHDR, lightmaps.dynamicLightmapDecodeValues, 0);
 }
 
 int32_t FindReplacementSubShaderForTag(Shader* shader, Shader* replacement, ShaderTagID tagName, ShaderTagID tagValue)

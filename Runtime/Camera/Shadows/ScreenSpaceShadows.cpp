@@ -128,9 +128,11 @@ RenderTexture* RenderScreenSpaceShadows(const ScreenSpaceShadowCamera& camera, c
     LoadFullScreenOrtho(device, -1.0f, 100.0f);
 
     // 5-6.
-    material->SetTexture(FastPropertyName("_ShadowMapTexture"), shadowMap);
+    static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+    static const FastPropertyName kODSWorldTexture("_ODSWorldTexture");
+    material->SetTexture(kShadowMapTexture, shadowMap);
     if (passContext.keywords.IsEnabled(kKeywordStereoCubemapRender))
-        material->SetTexture(FastPropertyName("_ODSWorldTexture"), camera.odsWorldTexture);
+        material->SetTexture(kODSWorldTexture, camera.odsWorldTexture);
     InvokeEvent(light, 2, passContext);
 
     // 7. The filter's subshader, or subshader 0.

@@ -7,11 +7,13 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Tests/PhysicsClassesForTests.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -29,18 +31,18 @@ inline void EnsurePhysicsClassesForTests()
     static const bool registered = []
     {
         EnsureObjectModelForTests();
-        RegisterClass_Mesh("Core");
-        RegisterClass_MeshFilter("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshFilter, "Core");
         // The fit-to-renderer resets read a mesh renderer's bounds; a test
         // program that registered the renderer classes already keeps its
         // own.
         const bool renderer = FindTypeByName("Renderer") == nullptr;
         const bool meshRenderer = FindTypeByPersistentTypeID(MeshRenderer::kPersistentTypeID) == nullptr;
         if (renderer)
-            RegisterClass_Renderer("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
         if (meshRenderer)
-            RegisterClass_MeshRenderer("Core");
-        RegisterPhysicsClasses();
+            VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
+        EnsurePhysicsModuleClassesForTests();
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         if (renderer)

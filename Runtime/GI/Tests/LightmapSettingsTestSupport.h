@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
@@ -26,8 +27,8 @@ protected:
         RendererTest::SetUp();
         static const bool registered = []
         {
-            RegisterClass_Texture2D("Core");
-            RegisterClass_LightmapSettings("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(LightmapSettings, "Core");
             InitializeTypeRegistry();
             return true;
         }();

@@ -365,7 +365,7 @@ void CreateBuiltinTextures()
 
     // 10. The default bindings; entry 1 is filled only at step 13, so
     // binding 1 keeps texture id 0.
-    const FastPropertyName bindingName("default TexEnvs");
+    static const FastPropertyName bindingName("default TexEnvs");
     for (int dimension = 0; dimension < kDefaultTextureCount; ++dimension)
         s_DefaultBindings[dimension].Set(TextureIDOf(s_Builtins.defaults[dimension]), dimension, 0, 0, bindingName.index);
     s_Flagged2DBinding.Set(TextureIDOf(s_Builtins.defaults[kTexDim2D]), kTexDim2D, 0, 1, bindingName.index);

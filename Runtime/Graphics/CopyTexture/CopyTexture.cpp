@@ -457,7 +457,7 @@ RenderTexture* ConvertTextureToTemporary(Texture* src, int srcElement, Texture* 
     else if (cubeSource)
     {
         Material* material = GetConvertTextureMaterial();
-        const FastPropertyName kFaceIndex("_faceIndex");
+        static const FastPropertyName kFaceIndex("_faceIndex");
         if (destinationDimension == kTexDimCube)
         {
             for (int face = 0; face < 6 && material != nullptr; ++face)

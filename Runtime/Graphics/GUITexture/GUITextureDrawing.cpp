@@ -53,9 +53,19 @@ const FastPropertyName& MainTexName()
     return name;
 }
 
-void SetVectorProperty(Material& material, const char* name, const Vector4f& value)
+// The drawing's other names, kept like the texture's.
+struct DrawingPropertyNames
 {
-    material.SetVector(FastPropertyName(name), value);
+    FastPropertyName manualTex2SRGB{"_ManualTex2SRGB"};
+    FastPropertyName rect{"_Rect"};
+    FastPropertyName cornerRadiuses{"_CornerRadiuses"};
+    FastPropertyName borderWidths{"_BorderWidths"};
+};
+
+const DrawingPropertyNames& DrawingNames()
+{
+    static const DrawingPropertyNames names;
+    return names;
 }
 
 // Nine-slice indices of a 4 x 4 grid: per cell v, v+4, v+1 and v+1, v+4, v+5.
@@ -241,7 +251,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         return;
     }
     drawn->SetTexture(MainTexName(), texture);
-    drawn->SetFloat(FastPropertyName("_ManualTex2SRGB"), s_State.manualSRGB && GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
+    drawn->SetFloat(DrawingNames().manualTex2SRGB, s_State.manualSRGB && GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
     Vector2f scale(1.0f, 1.0f);
     const int width = texture->GetDataWidth();
     const int height = texture->GetDataHeight();
@@ -254,17 +264,17 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         scale.y = gpuHeight >= 1 ? static_cast<float>(height) / static_cast<float>(gpuHeight) : 1.0f;
     }
     drawn->SetTextureScaleAndOffset(MainTexName(), scale, Vector2f(0.0f, 0.0f));
-    SetVectorProperty(*drawn, "_Rect", Vector4f(x, y, std::max(w, 0.0f), std::max(h, 0.0f)));
+    drawn->SetVector(DrawingNames().rect, Vector4f(x, y, std::max(w, 0.0f), std::max(h, 0.0f)));
     const float limit = std::min(w / 2.0f, h / 2.0f);
     float radii[4] = {cornerRadiuses.x, cornerRadiuses.y, cornerRadiuses.z, cornerRadiuses.w};
     for (float& radius : radii)
         radius = std::clamp(radius, 0.0f, std::max(limit, 0.0f));
-    SetVectorProperty(*drawn, "_CornerRadiuses", Vector4f(radii[0], radii[1], radii[2], radii[3]));
+    drawn->SetVector(DrawingNames().cornerRadiuses, Vector4f(radii[0], radii[1], radii[2], radii[3]));
     Vector4f widths(w, h, w, h);
     if (borderWidths.x != 0.0f || borderWidths.y != 0.0f || borderWidths.z != 0.0f || borderWidths.w != 0.0f)
         widths = Vector4f(std::clamp(borderWidths.x, 0.0f, std::max(w - radii[0], 0.0f)), std::clamp(borderWidths.y, 0.0f, std::max(h - radii[1], 0.0f)),
                           std::clamp(borderWidths.z, 0.0f, std::max(w - radii[2], 0.0f)), std::clamp(borderWidths.w, 0.0f, std::max(h - radii[3], 0.0f)));
-    SetVectorProperty(*drawn, "_BorderWidths", widths);
+    drawn->SetVector(DrawingNames().borderWidths, widths);
 
     const int32_t passCount = drawn->GetPassCount();
     if (pass >= passCount)

@@ -326,7 +326,8 @@ void SplashScreen::DrawQuad(const Rectf& rect, Texture* texture, const ColorRGBA
     Material* material = GetQuadMaterial();
     if (material == nullptr || context == nullptr)
         return;
-    material->SetTexture(FastPropertyName("_MainTex"), texture);
+    static const FastPropertyName kMainTex("_MainTex");
+    material->SetTexture(kMainTex, texture);
     const uint32_t channels = material->SetPass(0, *context);
     if (channels == 0xFFFFFFFFu)
         return;

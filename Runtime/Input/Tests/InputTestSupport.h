@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Input/InputManager.h"
@@ -16,7 +17,7 @@ inline void EnsureInputClassesForTests()
     static const bool registered = []
     {
         EnsureObjectModelForTests();
-        RegisterClass_InputManager("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(InputManager, "Core");
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         return true;

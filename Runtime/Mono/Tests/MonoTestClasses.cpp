@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 #include "Host/ManagedRuntime/Describe.h"
@@ -234,9 +235,9 @@ void EnsureMonoTestEnvironment()
     scriptingtest::EnsureScriptingTestEnvironment();
     static const bool ready = []
     {
-        RegisterClass_TextAsset("Core");
-        RegisterClass_MonoScript("Core");
-        RegisterClass_MonoManager("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoManager, "Core");
         RegisterObjectClass<TestScriptHost>(900101, "TestScriptHost", "", "Tests", kTestScriptHostAttributes, 1);
         InitializeTypeRegistry();
         managed::LoadAssembly({"VeltoEngine.dll", &RegisterNoClasses});

@@ -319,10 +319,10 @@ void ShapeModule::UpdateMeshColors()
     if (!m_UseMeshColors || m_MeshColors.empty() || m_CachedMesh == nullptr)
         return;
     Renderer* renderer = ColorSourceRenderer();
-    // Interned per call rather than kept: a handful of look-ups per
-    // preparation, and always the registry's current ids.
-    const FastPropertyName color("_Color");
-    const FastPropertyName tintColor("_TintColor");
+    // Kept in statics: a name made on the call's stack before start-up would
+    // leave start-up a record of it to write its id into once it is gone.
+    static const FastPropertyName color("_Color");
+    static const FastPropertyName tintColor("_TintColor");
     const uint32_t begin = UsedSubMeshBegin(m_CachedMesh->GetSubMeshCount());
     for (size_t slot = 0; slot < m_MeshColors.size(); ++slot)
     {

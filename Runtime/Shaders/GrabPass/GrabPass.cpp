@@ -25,11 +25,12 @@ constexpr int32_t kGrabFilterBilinear = 1;
 RenderTexture* s_UnnamedGrabTexture = nullptr;
 std::vector<std::pair<int32_t, RenderTexture*>> s_NamedGrabTextures;
 
-// Interned on use: the property-name registry starts after this module's
-// static state exists.
-FastPropertyName GrabTextureName()
+// Made on first use, in a static that start-up gives its id when that use
+// comes before the property-name registry exists.
+const FastPropertyName& GrabTextureName()
 {
-    return FastPropertyName("_GrabTexture");
+    static const FastPropertyName name("_GrabTexture");
+    return name;
 }
 
 Camera* CurrentGrabCamera()

@@ -4,7 +4,10 @@
 
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/PropertyNameLookup.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
+#include "Runtime/Shaders/Tests/PropertyNamesBeforeStartUpTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Utilities/Crc32.h"
 
@@ -169,5 +172,41 @@ TEST_F(ShaderPropertyNamesTest, TheDeviceHookReachesTheRegistry)
     EXPECT_EQ(PropertyNameTextToID("_FromManaged"), ShaderPropertyIdFromName("_FromManaged"));
     CleanupShaderPropertyNames();
     EXPECT_EQ(GetGfxDeviceServices().registerShaderPropertyName, nullptr);
+}
+
+// What the checks below rely on: a name made on the stack before start-up is
+// seen as start-up's write into the gone stack.
+TEST(PropertyNamesBeforeStartUpDeathTest, ANameMadeOnTheStackBeforeStartUpIsSeenWrittenInto)
+{
+    EXPECT_EXIT(RunBeforeStartUpAndExit([] { const FastPropertyName onTheStack("_OnTheStack"); (void)onTheStack; }),
+                testing::ExitedWithCode(1), "start-up wrote into the gone stack");
+}
+
+// The shader code that names properties from the text it is given (program
+// parameters, a texture's companion vectors) asks the registry without leaving
+// a record when it runs before start-up.
+TEST(PropertyNamesBeforeStartUpDeathTest, ParametersAndTextureCompanionsNamedBeforeStartUpLeaveNoRecordOnTheStack)
+{
+    struct Case
+    {
+        const char* what;
+        void (*run)();
+    };
+    const Case cases[] = {
+        {"a vector parameter", [] { GpuProgramParameters().AddVectorParam("_EarlyVector", 0, 1, 0, 4, -1, -1, nullptr); }},
+        {"a matrix parameter", [] { GpuProgramParameters().AddMatrixParam("_EarlyMatrix", 0, 1, 0, 4, 4, -1, -1, nullptr, 0); }},
+        {"a texture parameter", [] { GpuProgramParameters().AddTextureParam("_EarlyTexture", 0, -1, false, 2, nullptr); }},
+        {"a random-write parameter", [] { GpuProgramParameters().AddUAVParam("_EarlyUAV", 0, -1, nullptr); }},
+        {"a buffer parameter", [] { GpuProgramParameters().AddBufferParam("_EarlyBuffer", 0, nullptr); }},
+        {"a texture's companion vectors", []
+         {
+             // The record itself kept as the render loops keep theirs.
+             static const TexturePropertyNames names("_EarlyTexture");
+             ShaderPropertySheet sheet(kMemShader);
+             sheet.SetTexture(names, nullptr);
+         }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(RunBeforeStartUpAndExit(c.run), testing::ExitedWithCode(0), "") << c.what;
 }
 } // namespace

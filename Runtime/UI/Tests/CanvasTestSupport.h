@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
@@ -27,16 +28,16 @@ inline void EnsureCanvasClassesForTests()
     static const bool registered = []
     {
         if (FindTypeByName("Shader") == nullptr)
-            RegisterClass_Shader("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
         if (FindTypeByName("ScriptMapper") == nullptr)
-            RegisterClass_ScriptMapper("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
         if (FindTypeByName("Material") == nullptr)
-            RegisterClass_Material("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
         if (FindTypeByName("Mesh") == nullptr)
-            RegisterClass_Mesh("Core");
-        RegisterClass_Canvas("UI");
-        RegisterClass_CanvasRenderer("UI");
-        RegisterClass_CanvasGroup("UI");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Canvas, "UI");
+        VELTO_ENSURE_CLASS_FOR_TESTS(CanvasRenderer, "UI");
+        VELTO_ENSURE_CLASS_FOR_TESTS(CanvasGroup, "UI");
         InitializeTypeRegistry();
         return true;
     }();

@@ -1,3 +1,4 @@
+#include "Runtime/2D/Common/Tests/SpriteClassesForTests.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
 #include <cstring>
@@ -92,7 +93,7 @@ void EnsureScriptingApiTestEnvironment()
         VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(ShaderVariantCollection, "Core");
-        RegisterSpriteClasses();
+        EnsureSpriteModuleClassesForTests();
         VELTO_ENSURE_CLASS_FOR_TESTS(SpriteRenderer, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(ParticleSystem, "ParticleSystem");
         VELTO_ENSURE_CLASS_FOR_TESTS(ParticleSystemRenderer, "ParticleSystem");

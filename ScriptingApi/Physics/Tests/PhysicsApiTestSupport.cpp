@@ -1,3 +1,4 @@
+#include "Runtime/Dynamics/Tests/PhysicsClassesForTests.h"
 #include "ScriptingApi/Physics/Tests/PhysicsApiTestSupport.h"
 
 #include <cstring>
@@ -159,7 +160,7 @@ void EnsurePhysicsApiTestEnvironment()
         VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
-        RegisterPhysicsClasses();
+        EnsurePhysicsModuleClassesForTests();
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         GetMessageHandler().Initialize();

@@ -7,6 +7,7 @@
 
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/2D/Common/Tests/SpriteClassesForTests.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -51,7 +52,7 @@ protected:
         {
             if (FindTypeByName("Sprite") == nullptr)
             {
-                RegisterSpriteClasses();
+                EnsureSpriteModuleClassesForTests();
                 InitializeTypeRegistry();
                 // Sprites get their managed wrappers only once the script
                 // manager's tables know the class.

@@ -1,3 +1,5 @@
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+#include "Runtime/Dynamics/Tests/PhysicsClassesForTests.h"
 #include "ScriptingApi/UI/Tests/UIToolkitTestSupport.h"
 
 #include <algorithm>
@@ -477,19 +479,19 @@ void EnsureUIToolkitEnvironment()
         // The input manager answers the pointer queries of the toolkit's
         // helpers; it joins the engine classes before the registry is built.
         if (FindTypeByName("InputManager") == nullptr)
-            RegisterClass_InputManager("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(InputManager, "Core");
         // Fonts, for the text graphic.
         if (FindTypeByName("Font") == nullptr)
-            TextRendering::RegisterClass_Font("TextRendering");
+            EnsureClassRegisteredForTests(TypeOf<TextRendering::Font>(), &TextRendering::RegisterClass_Font, "TextRendering");
         // Sprite renderers, whose sorting the 2D raycaster reads.
         if (FindTypeByName("Renderer") == nullptr)
-            RegisterClass_Renderer("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
         if (FindTypeByName("SpriteRenderer") == nullptr)
-            RegisterClass_SpriteRenderer("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(SpriteRenderer, "Core");
         // The physics module, as a program that has it: its colliders and
         // its managed assembly, for the queries the raycasters bind.
         if (FindTypeByName("BoxCollider") == nullptr)
-            RegisterPhysicsClasses();
+            EnsurePhysicsModuleClassesForTests();
         const managed::AssemblyRegistration assemblies[] = {VeltoEngine::kPhysicsModuleRegistration, VeltoEngine::kIMGUIModuleRegistration,
                                                             VeltoEngine::kUIRegistration, {kUITestsAssembly, &RegisterUITestsAssembly}};
         uiapitest::EnsureUIModuleApiEnvironment(assemblies);

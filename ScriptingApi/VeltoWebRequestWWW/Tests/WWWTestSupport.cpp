@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "ScriptingApi/VeltoWebRequestWWW/Tests/WWWTestSupport.h"
 
 #include "Host/ManagedRuntime/Image.h"
@@ -36,8 +37,8 @@ void EnsureWWWApiEnvironment()
         managed::LoadAssembly(VeltoEngine::kVeltoWebRequestModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kVeltoWebRequestWWWModuleRegistration);
         EnsureObjectModelForTests();
-        RegisterClass_Texture("Core");
-        RegisterClass_Texture2D("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
         // Registers the audio classes and sets the type registry up again.
         EnsureAudioClassesForTests();
         scriptingtest::LogCapture quiet;

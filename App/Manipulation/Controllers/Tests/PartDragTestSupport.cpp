@@ -22,6 +22,7 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/2D/Common/Tests/SpriteClassesForTests.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -36,6 +37,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/Tests/PhysicsClassesForTests.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
@@ -262,10 +264,10 @@ void EnsurePartDragTestEnvironment()
         VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(MonoBehaviour, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
-        RegisterPhysicsClasses();
+        EnsurePhysicsModuleClassesForTests();
         VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(LineRenderer, "Core");
-        RegisterSpriteClasses();
+        EnsureSpriteModuleClassesForTests();
         VELTO_ENSURE_CLASS_FOR_TESTS(SpriteRenderer, "Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();

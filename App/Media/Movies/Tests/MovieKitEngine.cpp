@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/Tests/PhysicsClassesForTests.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -164,7 +165,7 @@ void StartMovieKitEngine()
     VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
     VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
     // The scene utilities' rigid bodies.
-    RegisterPhysicsClasses();
+    EnsurePhysicsModuleClassesForTests();
     InitializeTypeRegistry();
     GetMessageHandler().Initialize();
     {

@@ -14,6 +14,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
@@ -76,13 +77,13 @@ void EnsureAudioScriptTestClasses()
 {
     static const bool ready = []
     {
-        RegisterClass_AudioManager("Audio");
-        RegisterClass_SampleClip("Audio");
-        RegisterClass_AudioClip("Audio");
-        RegisterClass_AudioBehaviour("Audio");
-        RegisterClass_AudioSource("Audio");
-        RegisterClass_AudioListener("Audio");
-        RegisterClass_PlayerSettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioManager, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SampleClip, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioClip, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioBehaviour, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioSource, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(AudioListener, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
         InitializeTypeRegistry();
         AudioSource::InitializeClass();
         AudioListener::InitializeClass();

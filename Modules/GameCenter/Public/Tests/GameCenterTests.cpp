@@ -13,6 +13,7 @@
 #include "Modules/GameCenter/Public/GameCenter.bindings.h"
 #include "Modules/GameCenter/Public/GameCenter.h"
 #include "Modules/GameCenter/Public/GameCenterInternal.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -291,8 +292,8 @@ void EnsureEnvironment()
 {
     static const bool ready = []
     {
-        RegisterClass_Texture("Core");
-        RegisterClass_Texture2D("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
         scriptingtest::EnsureScriptingTestEnvironment();
         return true;
     }();

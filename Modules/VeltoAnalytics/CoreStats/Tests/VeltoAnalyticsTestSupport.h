@@ -22,6 +22,7 @@
 #include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -38,8 +39,8 @@ inline void EnsureSettingsClassesForTests()
     static const bool registered = []
     {
         EnsureObjectModelForTests();
-        RegisterCloudServicesClasses();
-        RegisterClass_PlayerSettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(VeltoConnectSettings, "VeltoConnect");
+        VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         return true;

@@ -8,6 +8,7 @@
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Modules/Video/BaseVideoTexture.h"
 #include "PlatformDependent/rUderaVazuda/Video/AVFoundationVideoPlayback.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture.h"
@@ -36,9 +37,9 @@ void EnsureClipTextureClass()
     static const bool registered = []
     {
         EnsureAudioClassesForTests();
-        RegisterClass_Texture("Core");
-        RegisterClass_BaseVideoTexture("Audio");
-        RegisterClass_ClipTexture("Tests");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(BaseVideoTexture, "Audio");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ClipTexture, "Tests");
         InitializeTypeRegistry();
         return true;
     }();

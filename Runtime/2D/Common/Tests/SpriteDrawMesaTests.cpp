@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/2D/Common/Tests/SpriteTestSupport.h"
@@ -104,7 +105,7 @@ void EnsureSpriteDrawClasses()
     EnsureSpriteClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_Shader("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
         InitializeTypeRegistry();
         return true;
     }();

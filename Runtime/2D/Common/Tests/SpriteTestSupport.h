@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/2D/Common/Tests/SpriteClassesForTests.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -38,7 +39,7 @@ inline void EnsureSpriteClassesForTests()
         EnsureObjectModelClassesRegisteredForTests();
         VELTO_ENSURE_CLASS_FOR_TESTS(Texture, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
-        RegisterSpriteClasses();
+        EnsureSpriteModuleClassesForTests();
         VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
         EnsureObjectClassRegisteredForTests<SortingTestRenderer>(900954, "SortingTestRenderer", "", "Tests");
         InitializeTypeRegistry();

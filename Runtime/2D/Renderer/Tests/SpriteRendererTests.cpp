@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNode.h"
@@ -37,7 +38,7 @@ void EnsureSpriteRendererClassesForTests()
     static const bool registered = []
     {
         RegisterGameObjectTestClasses();
-        RegisterClass_SpriteRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SpriteRenderer, "Core");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();

@@ -16,6 +16,7 @@
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -399,16 +400,16 @@ void RegisterScripts(managed::Image& image)
 // that Animators can send their behaviours' messages.
 void RegisterAnimationClasses()
 {
-    RegisterClass_Avatar("Animation");
-    RegisterClass_Motion("Animation");
-    RegisterClass_RuntimeAnimatorController("Animation");
-    RegisterClass_AnimatorController("Animation");
-    RegisterClass_AnimatorOverrideController("Animation");
-    RegisterClass_AnimationClip("Animation");
-    RegisterClass_Animator("Animation");
-    RegisterClass_Renderer("Core");
-    RegisterClass_Mesh("Core");
-    RegisterClass_SkinnedMeshRenderer("Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Avatar, "Animation");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Motion, "Animation");
+    VELTO_ENSURE_CLASS_FOR_TESTS(RuntimeAnimatorController, "Animation");
+    VELTO_ENSURE_CLASS_FOR_TESTS(AnimatorController, "Animation");
+    VELTO_ENSURE_CLASS_FOR_TESTS(AnimatorOverrideController, "Animation");
+    VELTO_ENSURE_CLASS_FOR_TESTS(AnimationClip, "Animation");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Animator, "Animation");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(SkinnedMeshRenderer, "Core");
 }
 
 void InitializeAnimationClasses()

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -25,9 +26,9 @@ void EnsureBlitClassesForTests()
     EnsureRenderTextureClassForTests();
     static const bool registered = []
     {
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_Material("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
         InitializeTypeRegistry();
         return true;
     }();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Camera/Camera/CameraStereo.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxRecordedCall.h"
@@ -195,7 +196,7 @@ protected:
         CameraTest::SetUp();
         if (FindTypeByName("PlayerSettings") == nullptr)
         {
-            RegisterClass_PlayerSettings("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
             InitializeTypeRegistry();
         }
         m_VRDeviceSeam.Install(&vr);

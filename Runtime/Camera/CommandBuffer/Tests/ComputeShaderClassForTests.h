@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -11,7 +12,7 @@ inline void EnsureComputeShaderClassForTests()
     EnsureTextureClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_ComputeShader("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ComputeShader, "Core");
         InitializeTypeRegistry();
         return true;
     }();

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
@@ -62,13 +63,13 @@ void EnsureDrawCommandClassesForTests()
     static const bool registered = []
     {
         if (FindTypeByName("Shader") == nullptr)
-            RegisterClass_Shader("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
         if (FindTypeByName("ScriptMapper") == nullptr)
-            RegisterClass_ScriptMapper("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
         if (FindTypeByName("Mesh") == nullptr)
-            RegisterClass_Mesh("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
         if (FindTypeByName("Material") == nullptr)
-            RegisterClass_Material("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
         InitializeTypeRegistry();
         return true;
     }();
@@ -456,11 +457,11 @@ void EnsureMeshRendererClassesForDrawTests()
     static const bool registered = []
     {
         if (FindTypeByName("Renderer") == nullptr)
-            RegisterClass_Renderer("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
         if (FindTypeByName("MeshRenderer") == nullptr)
-            RegisterClass_MeshRenderer("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
         if (FindTypeByName("MeshFilter") == nullptr)
-            RegisterClass_MeshFilter("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(MeshFilter, "Core");
         InitializeTypeRegistry();
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();

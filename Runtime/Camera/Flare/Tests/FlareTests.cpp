@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Flare/Flare.h"
@@ -18,11 +19,11 @@ void EnsureFlareClasses()
     static const bool registered = []
     {
         if (FindTypeByName("Camera") == nullptr)
-            RegisterClass_Camera("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
         if (FindTypeByName("Flare") == nullptr)
-            RegisterClass_Flare("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Flare, "Core");
         if (FindTypeByName("FlareLayer") == nullptr)
-            RegisterClass_FlareLayer("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(FlareLayer, "Core");
         InitializeTypeRegistry();
         Camera::InitializeClass();
         return true;

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
@@ -76,7 +77,7 @@ protected:
         MaterialTest::SetUp();
         static const bool registered = []
         {
-            RegisterClass_GraphicsSettings("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(GraphicsSettings, "Core");
             RegisterGraphicsSettingsTestRecord<MonoBehaviour>("MonoBehaviour", 114, TypeOf<Behaviour>());
             InitializeTypeRegistry();
             return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Halo/Halo.h"
@@ -16,7 +17,7 @@ void EnsureHaloClass()
     static const bool registered = []
     {
         if (FindTypeByName("Halo") == nullptr)
-            RegisterClass_Halo("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Halo, "Core");
         InitializeTypeRegistry();
         return true;
     }();

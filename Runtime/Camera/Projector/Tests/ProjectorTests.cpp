@@ -7,6 +7,7 @@
 
 #include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Projector/Projector.h"
 #include "Runtime/Camera/Projector/ProjectorModule.h"
@@ -47,9 +48,9 @@ void EnsureProjectorClass()
     static const bool registered = []
     {
         if (FindTypeByName("Projector") == nullptr)
-            RegisterClass_Projector("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Projector, "Core");
         if (FindTypeByName("Material") == nullptr)
-            RegisterClass_Material("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
         InitializeTypeRegistry();
         return true;
     }();

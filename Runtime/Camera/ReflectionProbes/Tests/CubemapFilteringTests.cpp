@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/ReflectionProbes/CubemapFiltering.h"
@@ -31,9 +32,9 @@ protected:
         EnsureGraphicsSettingsClassForTests();
         static const bool registered = []
         {
-            RegisterClass_Shader("Core");
-            RegisterClass_ScriptMapper("Core");
-            RegisterClass_Material("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
             InitializeTypeRegistry();
             return true;
         }();

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
@@ -48,7 +49,7 @@ protected:
         CameraTest::SetUp();
         static const bool registered = []
         {
-            RegisterClass_ReflectionProbe("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(ReflectionProbe, "Core");
             InitializeTypeRegistry();
             return true;
         }();

@@ -789,15 +789,17 @@ DeferredLoopResult RenderDeferredShading(RenderLoopContext& context, dynamic_arr
         shared.properties.SetTextureFromBinding(depthNames, &binding);
         shared.properties.SetTextureFromBinding(lastDepthNames, &binding);
     }
-    static const char* const kGBufferNames[kDeferredGBufferMaxCount] = {
-        "_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2", "_CameraGBufferTexture3", "_CameraGBufferTexture4"};
+    static const TexturePropertyNames kGBufferNames[kDeferredGBufferMaxCount] = {
+        TexturePropertyNames("_CameraGBufferTexture0"), TexturePropertyNames("_CameraGBufferTexture1"),
+        TexturePropertyNames("_CameraGBufferTexture2"), TexturePropertyNames("_CameraGBufferTexture3"),
+        TexturePropertyNames("_CameraGBufferTexture4")};
     for (int32_t i = 0; i < gbuffer.count; ++i)
     {
         if (gbuffer.targets[i] == nullptr)
             continue;
         ShaderTextureBinding binding;
         FillTextureBindingFromTexture(binding, gbuffer.targets[i], false);
-        shared.properties.SetTextureFromBinding(TexturePropertyNames(FastPropertyName(kGBufferNames[i])), &binding);
+        shared.properties.SetTextureFromBinding(kGBufferNames[i], &binding);
     }
 
     RenderTexture* lightBuffer = gbuffer.count > 3 ? gbuffer.targets[3] : nullptr;

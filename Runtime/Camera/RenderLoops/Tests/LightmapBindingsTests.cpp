@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
+#include "Runtime/Shaders/Tests/PropertyNamesBeforeStartUpTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 
 namespace
@@ -229,6 +230,21 @@ TEST_F(LightmapBindingsTest, DecodeValuesGoOnTheSheet)
     EXPECT_EQ(*sheet->GetValueAtOffset<Vector4f>(sheet->FindVectorProperty(FastPropertyName("velto_Lightmap_HDR"))), Vector4f(2, 1, 0, 0));
     EXPECT_EQ(*sheet->GetValueAtOffset<Vector4f>(sheet->FindVectorProperty(FastPropertyName("velto_DynamicLightmap_HDR"))), Vector4f(5, 1, 0, 1));
     sheet->Release();
+}
+
+// Before start-up the two names get no id to write under, and leave start-up
+// nothing to write into once the call is gone.
+TEST(LightmapBindingsDeathTest, DecodeValuesWrittenBeforeStartUpLeaveNoRecordOnTheStack)
+{
+    EXPECT_EXIT(RunBeforeStartUpAndExit(
+                    []
+                    {
+                        LightmapRenderData lightmaps;
+                        ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemShader);
+                        SetLightmapDecodeValues(lightmaps, *sheet);
+                        sheet->Release();
+                    }),
+                testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LightmapBindingsTest, ReplacementSubShadersAreChosenByTheTagValue)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopTestSupport.h"
@@ -97,13 +98,13 @@ inline void EnsureShadowClassesForTests()
     static const bool registered = []
     {
         if (FindTypeByName("Shader") == nullptr)
-            RegisterClass_Shader("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
         if (FindTypeByName("ScriptMapper") == nullptr)
-            RegisterClass_ScriptMapper("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
         if (FindTypeByName("QualitySettings") == nullptr)
-            RegisterClass_QualitySettings("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(QualitySettings, "Core");
         if (FindTypeByName("GraphicsSettings") == nullptr)
-            RegisterClass_GraphicsSettings("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(GraphicsSettings, "Core");
         InitializeTypeRegistry();
         return true;
     }();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
@@ -40,12 +41,12 @@ void EnsureSkyboxClassesForTests()
     EnsureCameraClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_Material("Core");
-        RegisterClass_RenderSettings("Core");
-        RegisterClass_Light("Core");
-        RegisterClass_Skybox("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(RenderSettings, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Light, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Skybox, "Core");
         InitializeTypeRegistry();
         return true;
     }();

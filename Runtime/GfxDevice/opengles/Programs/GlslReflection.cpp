@@ -158,7 +158,7 @@ private:
             GLint size = 0;
             m_Api.glGetActiveUniformBlockiv(m_Program, static_cast<GLuint>(block), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
             GpuProgramParameters::ConstantBuffer buffer;
-            buffer.nameID = FastPropertyName(name).index;
+            buffer.nameID = ShaderPropertyIdFromName(name);
             buffer.size = size;
             buffer.bindIndex = block;
             if (std::strncmp(name, "VeltoInstancing", 15) == 0)
@@ -217,7 +217,7 @@ private:
         if (static_cast<size_t>(block) >= buffers.size())
             return false;
         std::vector<GpuProgramParameters::StructParameter>& structs = buffers[static_cast<size_t>(block)].structs;
-        const int32_t structID = FastPropertyName(structName.c_str()).index;
+        const int32_t structID = ShaderPropertyIdFromName(structName.c_str());
         auto found = std::find_if(structs.begin(), structs.end(), [&](const GpuProgramParameters::StructParameter& s) { return s.nameID == structID; });
         if (element != 0)
         {

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera/Camera.h"
@@ -22,11 +23,11 @@ void EnsureGUILayerClasses()
     {
         RegisterGameObjectTestClasses();
         if (FindTypeByName("Camera") == nullptr)
-            RegisterClass_Camera("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core");
         if (FindTypeByName("GUIElement") == nullptr)
-            RegisterClass_GUIElement("Core");
-        RegisterClass_GUILayer("Core");
-        RegisterClass_GUITexture("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(GUIElement, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(GUILayer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(GUITexture, "Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         Camera::InitializeClass();

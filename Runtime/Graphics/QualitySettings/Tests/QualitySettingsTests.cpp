@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
@@ -18,7 +19,7 @@ void EnsureQualitySettingsClassForTests()
     EnsureTextureClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_QualitySettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(QualitySettings, "Core");
         InitializeTypeRegistry();
         return true;
     }();

@@ -268,8 +268,10 @@ void CustomRenderTextureManager::InitializeSlice(CustomRenderTexture& texture, R
     }
     else if (Material* blit = context != nullptr ? GetBlitMaterial() : nullptr)
     {
-        blit->SetColor(FastPropertyName("_Color"), texture.GetInitializationColor());
-        blit->SetTexture(FastPropertyName("_MainTex"), source);
+        static const FastPropertyName kColor("_Color");
+        static const FastPropertyName kMainTex("_MainTex");
+        blit->SetColor(kColor, texture.GetInitializationColor());
+        blit->SetTexture(kMainTex, source);
         BlitTextureWithMaterial(*context, nullptr, target, depthSlice, *blit, 0, 0, face, Vector2f(1.0f, 1.0f),
                                 Vector2f(0.0f, 0.0f));
     }

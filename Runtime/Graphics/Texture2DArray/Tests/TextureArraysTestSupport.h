@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Graphics/CubemapArrayTexture/CubemapArray.h"
 #include "Runtime/Graphics/Texture2DArray/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D/Tests/Texture3DTestSupport.h"
@@ -11,8 +12,8 @@ inline void EnsureTextureArrayClassesForTests()
     EnsureTexture3DClassForTests();
     static const bool registered = []
     {
-        RegisterClass_Texture2DArray("Core");
-        RegisterClass_CubemapArray("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2DArray, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(CubemapArray, "Core");
         InitializeTypeRegistry();
         return true;
     }();

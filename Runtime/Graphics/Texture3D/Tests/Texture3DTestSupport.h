@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Graphics/Texture3D/Texture3D.h"
 
@@ -13,7 +14,7 @@ inline void EnsureTexture3DClassForTests()
     EnsureTextureClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_Texture3D("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture3D, "Core");
         InitializeTypeRegistry();
         return true;
     }();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -17,7 +18,7 @@ inline void EnsureBuildSettingsClassesForTests()
     static const bool registered = []
     {
         EnsureObjectModelForTests();
-        RegisterClass_BuildSettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(BuildSettings, "Core");
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         return true;

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
@@ -54,7 +55,7 @@ inline void EnsurePlayerSettingsClassesForTests()
         RegisterPlayerSettingsTestRecord(MutableTypeOf<Sprite>(), TypeOf<NamedObject>(), "Sprite", 213);
         RegisterPlayerSettingsTestRecord(MutableTypeOf<TestCursorTexture>(), TypeOf<Texture2D>(), "TestCursorTexture", 900201,
                                          &ProduceObject<TestCursorTexture>);
-        RegisterClass_PlayerSettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         PlayerSettings::InitializeClass();

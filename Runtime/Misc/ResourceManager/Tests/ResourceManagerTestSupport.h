@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
@@ -44,9 +45,9 @@ inline void EnsureResourceTestClasses()
     EnsurePersistentTestClasses();
     static const bool registered = []
     {
-        RegisterClass_TextAsset("Core");
-        RegisterClass_MonoScript("Core");
-        RegisterClass_ResourceManager("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ResourceManager, "Core");
         RegisterObjectClass<resourcetest::StandInTexture>(27, "Texture", "", "Core");
         RegisterObjectClass<resourcetest::StandInTexture2D>(28, "Texture2D", "", "Core");
         RegisterObjectClass<resourcetest::StandInMaterial>(21, "Material", "", "Core");

@@ -2,6 +2,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/Tests/InitializeOnLoadTestSupport.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -139,7 +140,7 @@ void EnsureInitializeOnLoadTestEnvironment()
         managed::InitializeRuntime();
         managed::LoadAssembly({kTestAssembly, &RegisterInitOnLoadTestAssembly});
         EnsureObjectModelForTests();
-        RegisterClass_RuntimeInitializeOnLoadManager("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(RuntimeInitializeOnLoadManager, "Core");
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         RegisterAwakeQueueIndices();

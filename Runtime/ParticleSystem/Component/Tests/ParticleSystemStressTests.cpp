@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -35,7 +36,7 @@ void EnsureClasses()
     {
         EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
-        RegisterClass_ParticleSystem("ParticleSystem");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ParticleSystem, "ParticleSystem");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         GetMessageHandler().BuildSupportTable();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -78,11 +79,11 @@ void EnsureParticleSystemClassesForTests()
     {
         EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
-        RegisterClass_ParticleSystem("ParticleSystem");
-        RegisterClass_Rigidbody("Physics");
-        RegisterClass_Renderer("Core");
-        RegisterClass_MeshRenderer("Core");
-        RegisterClass_QualitySettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ParticleSystem, "ParticleSystem");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Rigidbody, "Physics");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(QualitySettings, "Core");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
@@ -43,12 +44,12 @@ void EnsureForceFieldClassesForTests()
     static const bool registered = []
     {
         RegisterGameObjectTestClasses();
-        RegisterClass_ParticleSystem("ParticleSystem");
-        RegisterClass_ParticleSystemForceField("ParticleSystem");
-        RegisterClass_Rigidbody("Physics");
-        RegisterClass_Renderer("Core");
-        RegisterClass_MeshRenderer("Core");
-        RegisterClass_QualitySettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ParticleSystem, "ParticleSystem");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ParticleSystemForceField, "ParticleSystem");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Rigidbody, "Physics");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(QualitySettings, "Core");
         InitializeTypeRegistry();
         RegisterDefaultSafeReadConverters();
         MessageHandler& handler = GetMessageHandler();

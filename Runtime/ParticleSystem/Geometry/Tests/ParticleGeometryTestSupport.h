@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
@@ -12,7 +13,7 @@ inline void EnsureParticleGeometryClassesForTests()
     {
         EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
-        RegisterClass_ParticleSystem("ParticleSystem");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ParticleSystem, "ParticleSystem");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         ParticleSystem::InitializeClass();

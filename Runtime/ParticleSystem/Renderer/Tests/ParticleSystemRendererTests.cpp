@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -529,11 +530,11 @@ TEST_F(ParticleSystemRendererTest, InstancedMeshParticlesNeedADeviceThatRunsComp
     static const bool registered = []
     {
         if (FindTypeByName("Shader") == nullptr)
-            RegisterClass_Shader("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
         if (FindTypeByName("ScriptMapper") == nullptr)
-            RegisterClass_ScriptMapper("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
         if (FindTypeByName("Material") == nullptr)
-            RegisterClass_Material("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
         InitializeTypeRegistry();
         return true;
     }();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/ParticleSystem/Shape/Tests/ShapeTestSupport.h"
+#include "Runtime/Shaders/Tests/PropertyNamesBeforeStartUpTestSupport.h"
 
 namespace
 {
@@ -52,6 +53,7 @@ protected:
     std::vector<GameObject*> gameObjects;
     std::vector<Object*> objects;
 };
+using ShapeMaterialColorDeathTest = ShapeMaterialColorTest;
 } // namespace
 
 TEST_F(ShapeMaterialColorTest, SubMeshColoursComeFromColorElseTintColorElseWhite)
@@ -73,4 +75,17 @@ TEST_F(ShapeMaterialColorTest, SubMeshColoursComeFromColorElseTintColorElseWhite
     module.ReleaseMeshData();
     module.AcquireMeshData(nullptr, Matrix4x4f::identity);
     EXPECT_EQ(module.m_MeshColors[0], kShapeWhite);
+}
+
+// The colour names are looked up on every preparation; one that comes before
+// start-up leaves start-up no record of them on its gone stack.
+TEST_F(ShapeMaterialColorDeathTest, MeshColoursTakenBeforeStartUpLeaveNoRecordOnTheStack)
+{
+    MeshRenderer& renderer = RendererOfThreeParts();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(MaterialWith("_Color", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f))->GetInstanceID(), 0);
+    module.type = kShapeMeshRenderer;
+    module.m_MeshRenderer = PPtr<MeshRenderer>(&renderer);
+    EXPECT_EXIT(RunBeforeStartUpAndExit([this] { module.AcquireMeshData(nullptr, Matrix4x4f::identity); }), testing::ExitedWithCode(0),
+                "");
 }

@@ -7,10 +7,12 @@
 
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/2D/Common/Tests/SpriteClassesForTests.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -29,12 +31,12 @@ inline void EnsureShapeClassesForTests()
     EnsureMaterialClassesForTests();
     static const bool registered = []
     {
-        RegisterClass_Mesh("Core");
-        RegisterClass_Texture2D("Core");
-        RegisterSpriteClasses();
+        VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Texture2D, "Core");
+        EnsureSpriteModuleClassesForTests();
         RegisterGameObjectTestClasses();
-        RegisterClass_Renderer("Core");
-        RegisterClass_MeshRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/GfxDevice/Tests/TestDynamicVBO.h"
@@ -38,7 +39,7 @@ void EnsureCollectionClass()
 {
     static const bool registered = []
     {
-        RegisterClass_ShaderVariantCollection("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ShaderVariantCollection, "Core");
         InitializeTypeRegistry();
         return true;
     }();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Streaming/Engine/Tests/TextureStreamingModuleTestSupport.h"
 
@@ -120,7 +121,7 @@ TEST_F(TextureStreamingModuleTest, ASkinnedRendererIsMeasuredByItsOwnMeshNotAMes
 {
     static const bool registered = []
     {
-        RegisterClass_SkinnedMeshRenderer("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(SkinnedMeshRenderer, "Core");
         InitializeTypeRegistry();
         return true;
     }();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/GI/Tests/LightmapSettingsTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -27,8 +28,8 @@ protected:
         LightmapSettingsTest::SetUp();
         static const bool registered = []
         {
-            RegisterClass_Mesh("Core");
-            RegisterClass_MeshFilter("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(MeshFilter, "Core");
             InitializeTypeRegistry();
             return true;
         }();

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
@@ -53,7 +54,7 @@ void ScriptAction(const std::string& message, ::Object* behaviour)
 class CameraClassEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { RegisterClass_Camera("Core"); }
+    void SetUp() override { VELTO_ENSURE_CLASS_FOR_TESTS(Camera, "Core"); }
 };
 const ::testing::Environment* const s_CameraClassEnvironment = ::testing::AddGlobalTestEnvironment(new CameraClassEnvironment);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Camera/LightProbes/ProxyVolumes/LightProbeProxyVolume.h"
 #include "Runtime/Graphics/Texture3D/Tests/Texture3DTestSupport.h"
 
@@ -11,7 +12,7 @@ inline void EnsureProxyVolumeClassesForTests()
     EnsureTexture3DClassForTests();
     static const bool registered = []
     {
-        RegisterClass_LightProbeProxyVolume("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(LightProbeProxyVolume, "Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         return true;

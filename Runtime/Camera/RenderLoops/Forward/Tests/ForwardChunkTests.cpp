@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/Light/LightCulling.h"
 #include "Runtime/Camera/Light/Tests/LightServicesSnapshot.h"
@@ -230,7 +231,7 @@ protected:
         EnsureForwardLoopClassesForTests();
         static const bool registered = []
         {
-            RegisterClass_Light("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Light, "Core");
             InitializeTypeRegistry();
             GetMessageHandler().Initialize();
             return true;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Culling/CullResults.h"
@@ -99,13 +100,13 @@ inline void EnsureForwardLoopClassesForTests()
     static const bool registered = []
     {
         if (FindTypeByName("Shader") == nullptr)
-            RegisterClass_Shader("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
         if (FindTypeByName("ScriptMapper") == nullptr)
-            RegisterClass_ScriptMapper("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
         if (FindTypeByName("RenderSettings") == nullptr)
-            RegisterClass_RenderSettings("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(RenderSettings, "Core");
         if (FindTypeByName("QualitySettings") == nullptr)
-            RegisterClass_QualitySettings("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(QualitySettings, "Core");
         InitializeTypeRegistry();
         return true;
     }();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Camera/RenderLoops/Forward/Tests/ForwardLoopTestSupport.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Camera/RenderNodeFill/IntermediateRenderer.h"
@@ -32,7 +33,7 @@ protected:
         ForwardLoopTest::SetUp();
         static const bool registered = []
         {
-            RegisterClass_Material("Core");
+            VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
             InitializeTypeRegistry();
             return true;
         }();

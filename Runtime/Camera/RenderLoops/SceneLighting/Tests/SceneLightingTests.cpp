@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
@@ -27,8 +28,8 @@ void EnsureSceneLightingClassesForTests()
     static const bool registered = []
     {
         EnsureShaderClassesForTests();
-        RegisterClass_RenderSettings("Core");
-        RegisterClass_QualitySettings("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(RenderSettings, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(QualitySettings, "Core");
         InitializeTypeRegistry();
         return true;
     }();

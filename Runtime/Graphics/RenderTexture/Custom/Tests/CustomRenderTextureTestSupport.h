@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -24,10 +25,10 @@ inline void EnsureCustomRenderTextureClassesForTests()
     EnsureRenderTextureClassForTests();
     static const bool registered = []
     {
-        RegisterClass_Shader("Core");
-        RegisterClass_ScriptMapper("Core");
-        RegisterClass_Material("Core");
-        RegisterClass_CustomRenderTexture("Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
+        VELTO_ENSURE_CLASS_FOR_TESTS(CustomRenderTexture, "Core");
         InitializeTypeRegistry();
         return true;
     }();

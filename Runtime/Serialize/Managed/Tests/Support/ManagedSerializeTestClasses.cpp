@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Serialize/Managed/Tests/Support/ManagedSerializeTestClasses.h"
 
 #include <cstring>
@@ -824,8 +825,8 @@ const TypeAttribute kManagedRefTestHostAttributes[] = {{TypeOf<IManagedObjectHos
 
 void RegisterManagedSerializeObjectModel()
 {
-    RegisterClass_TextAsset("Core");
-    RegisterClass_MonoScript("Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(TextAsset, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(MonoScript, "Core");
     RegisterObjectClass<ManagedRefTestHost>(ManagedRefTestHost::kClassID, "ManagedRefTestHost", "", "Tests", kManagedRefTestHostAttributes, 1);
     EnsureObjectModelForTests();
 }
