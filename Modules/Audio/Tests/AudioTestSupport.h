@@ -103,6 +103,7 @@ private:
     std::string m_Path;
     size_t m_Size = 0;
 };
+
 class Rigidbody;
 
 // The module's classes and the player settings, registered once.
