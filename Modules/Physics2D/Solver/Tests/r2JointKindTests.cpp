@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "Modules/Physics2D/Solver/r2DistanceJoints.h"
 #include "Modules/Physics2D/Solver/r2FrictionJoint.h"
@@ -769,4 +771,125 @@ TEST(r2JointKinds, DistanceJointsHoldTheirLengthsInTheStep)
     EXPECT_LT(pulleyWorst, 0.02f);
     // The rope went taut: the hanging box fell its slack and hangs at full length.
     EXPECT_NEAR(3.0f, (hang->GetPosition() - r2Vec2(-5.0f, 10.0f)).Length(), 0.01f);
+}
+
+namespace
+{
+uint32_t FloatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// The moving body's centre and angle after a run, bit for bit.
+struct PoseBits
+{
+    uint32_t x, y, angle;
+    bool operator==(const PoseBits& other) const { return x == other.x && y == other.y && angle == other.angle; }
+};
+
+struct RecordedJointRun
+{
+    const char* name;
+    // Builds the scene in the world and returns the body to record.
+    r2Body* (*build)(r2World& world);
+    PoseBits expected;
+};
+
+r2Body* FrictionAtAnOffsetAnchor(r2World& world)
+{
+    // Slides and spins against a force and torque small enough to clamp.
+    r2Body* floor = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+    r2Body* puck = KindBody(world, r2_dynamicBody, r2Vec2(0.3f, -0.2f));
+    puck->SetLinearVelocity(r2Vec2(3.0f, 1.5f));
+    puck->SetAngularVelocity(4.0f);
+    r2FrictionJointDef def = PointDef<r2FrictionJointDef>(floor, puck, r2Vec2(0.4f, -0.1f));
+    def.maxForce = 0.4f;
+    def.maxTorque = 0.05f;
+    world.CreateJoint(&def);
+    return puck;
+}
+
+r2Body* MotorTowardAnOffsetPose(r2World& world)
+{
+    // Falls while the capped motor pulls it to its offset from a turned base.
+    r2Body* base = KindBody(world, r2_dynamicBody, r2Vec2(0.5f, 0.25f));
+    base->SetTransform(r2Vec2(0.5f, 0.25f), 0.7f);
+    r2Body* body = KindBody(world, r2_dynamicBody, r2Vec2(-1.0f, 0.5f));
+    r2MotorJointDef def;
+    def.bodyA = base;
+    def.bodyB = body;
+    def.linearOffset = r2Vec2(2.0f, 1.0f);
+    def.angularOffset = 0.5f;
+    def.maxForce = 3.0f;
+    def.maxTorque = 0.2f;
+    def.correctionFactor = 0.3f;
+    world.CreateJoint(&def);
+    return body;
+}
+
+r2Body* RevoluteWithMotorAndLimits(r2World& world)
+{
+    // A pendulum driven by a weak motor into its upper limit, then swinging back.
+    r2Body* pivot = KindBody(world, r2_staticBody, r2Vec2(0.0f, 10.0f));
+    r2Body* bob = KindBody(world, r2_dynamicBody, r2Vec2(1.5f, 10.3f));
+    bob->SetAngularVelocity(-3.0f);
+    r2RevoluteJointDef def;
+    def.enableLimit = true;
+    def.lowerAngle = -0.6f;
+    def.upperAngle = 0.4f;
+    def.enableMotor = true;
+    def.motorSpeed = 2.0f;
+    def.maxMotorTorque = 1.5f;
+    Revolute(world, pivot, bob, r2Vec2(0.1f, 10.0f), def);
+    return bob;
+}
+
+r2Body* WeldSpringOnAFallingPair(r2World& world)
+{
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(0.6f, 0.1f));
+    a->SetAngularVelocity(1.0f);
+    r2WeldJointDef def = PointDef<r2WeldJointDef>(a, b, r2Vec2(0.3f, 0.05f));
+    def.referenceAngle = 0.2f;
+    def.frequencyHz = 4.0f;
+    def.dampingRatio = 0.5f;
+    world.CreateJoint(&def);
+    return b;
+}
+
+r2Body* RigidWeldOnAWall(r2World& world)
+{
+    r2Body* wall = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+    r2Body* arm = KindBody(world, r2_dynamicBody, r2Vec2(0.55f, 0.05f));
+    arm->SetLinearVelocity(r2Vec2(0.0f, 2.0f));
+    r2WeldJointDef def = PointDef<r2WeldJointDef>(wall, arm, r2Vec2(0.25f, 0.0f));
+    def.referenceAngle = 0.1f;
+    world.CreateJoint(&def);
+    return arm;
+}
+} // namespace
+
+// The friction, motor, revolute and weld joints' arithmetic, pinned: each scene
+// ends at the bits this solver has always given (the solver is deterministic,
+// so any change of operation or order shows here).
+TEST(r2JointKinds, PointAndAngleJointsEndAtTheirRecordedBits)
+{
+    const RecordedJointRun runs[] = {
+        {"friction", &FrictionAtAnOffsetAnchor, {0x4067d6e7u, 0xc105b40fu, 0x400ccca2u}},
+        {"motor", &MotorTowardAnOffsetPose, {0x3edbbf3au, 0xc1265109u, 0x3f19999au}},
+        {"revolute", &RevoluteWithMotorAndLimits, {0x3fb65068u, 0x41174af5u, 0xbf19d9fbu}},
+        {"weld spring", &WeldSpringOnAFallingPair, {0x3f142bbcu, 0xc133511cu, 0x3eab2b65u}},
+        {"rigid weld", &RigidWeldOnAWall, {0x3f0b2372u, 0x3da339e1u, 0x3dcccccdu}},
+    };
+    for (const RecordedJointRun& run : runs)
+    {
+        r2World world(r2Vec2(0.0f, -10.0f));
+        r2Body* body = run.build(world);
+        for (int i = 0; i < 90; ++i)
+            world.Step(8, 3, kKindDt);
+        const PoseBits got{FloatBits(body->GetPosition().x), FloatBits(body->GetPosition().y), FloatBits(body->GetAngle())};
+        EXPECT_TRUE(got == run.expected) << run.name << ": x " << body->GetPosition().x << ", y " << body->GetPosition().y << ", angle " << body->GetAngle();
+    }
 }
