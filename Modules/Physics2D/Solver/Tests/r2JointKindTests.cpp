@@ -782,71 +782,84 @@ uint32_t FloatBits(float value)
     return bits;
 }
 
-// The moving body's centre and angle after a run, bit for bit.
+// Both bodies' centres and angles after a run, bit for bit: A's x, y, angle,
+// then B's.
 struct PoseBits
 {
-    uint32_t x, y, angle;
-    bool operator==(const PoseBits& other) const { return x == other.x && y == other.y && angle == other.angle; }
+    uint32_t values[6];
+    bool operator==(const PoseBits& other) const { return std::memcmp(values, other.values, sizeof(values)) == 0; }
+};
+
+struct JointPair
+{
+    r2Body* a;
+    r2Body* b;
 };
 
 struct RecordedJointRun
 {
     const char* name;
-    // Builds the scene in the world and returns the body to record.
-    r2Body* (*build)(r2World& world);
+    // Builds the scene in the world and returns the joint's two bodies.
+    JointPair (*build)(r2World& world);
     PoseBits expected;
 };
 
-r2Body* FrictionAtAnOffsetAnchor(r2World& world)
+JointPair FrictionBetweenTwoSlidingPucks(r2World& world)
 {
-    // Slides and spins against a force and torque small enough to clamp.
-    r2Body* floor = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
-    r2Body* puck = KindBody(world, r2_dynamicBody, r2Vec2(0.3f, -0.2f));
-    puck->SetLinearVelocity(r2Vec2(3.0f, 1.5f));
-    puck->SetAngularVelocity(4.0f);
-    r2FrictionJointDef def = PointDef<r2FrictionJointDef>(floor, puck, r2Vec2(0.4f, -0.1f));
+    // Both slide and spin against a force and torque small enough to clamp.
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(0.3f, -0.2f));
+    a->SetLinearVelocity(r2Vec2(-1.0f, 0.5f));
+    a->SetAngularVelocity(-1.5f);
+    b->SetLinearVelocity(r2Vec2(3.0f, 1.5f));
+    b->SetAngularVelocity(4.0f);
+    r2FrictionJointDef def = PointDef<r2FrictionJointDef>(a, b, r2Vec2(0.4f, -0.1f));
     def.maxForce = 0.4f;
     def.maxTorque = 0.05f;
     world.CreateJoint(&def);
-    return puck;
+    return {a, b};
 }
 
-r2Body* MotorTowardAnOffsetPose(r2World& world)
+JointPair MotorTowardAnOffsetPose(r2World& world)
 {
-    // Falls while the capped motor pulls it to its offset from a turned base.
-    r2Body* base = KindBody(world, r2_dynamicBody, r2Vec2(0.5f, 0.25f));
-    base->SetTransform(r2Vec2(0.5f, 0.25f), 0.7f);
-    r2Body* body = KindBody(world, r2_dynamicBody, r2Vec2(-1.0f, 0.5f));
+    // The capped motor pulls B to its offset from a turned, spinning A.
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.5f, 0.25f));
+    a->SetTransform(r2Vec2(0.5f, 0.25f), 0.7f);
+    a->SetAngularVelocity(1.0f);
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(-1.0f, 0.5f));
+    b->SetLinearVelocity(r2Vec2(0.5f, 2.0f));
     r2MotorJointDef def;
-    def.bodyA = base;
-    def.bodyB = body;
+    def.bodyA = a;
+    def.bodyB = b;
     def.linearOffset = r2Vec2(2.0f, 1.0f);
     def.angularOffset = 0.5f;
     def.maxForce = 3.0f;
     def.maxTorque = 0.2f;
     def.correctionFactor = 0.3f;
     world.CreateJoint(&def);
-    return body;
+    return {a, b};
 }
 
-r2Body* RevoluteWithMotorAndLimits(r2World& world)
+JointPair RevoluteWithMotorAndLimits(r2World& world)
 {
-    // A pendulum driven by a weak motor into its upper limit, then swinging back.
-    r2Body* pivot = KindBody(world, r2_staticBody, r2Vec2(0.0f, 10.0f));
-    r2Body* bob = KindBody(world, r2_dynamicBody, r2Vec2(1.5f, 10.3f));
-    bob->SetAngularVelocity(-3.0f);
+    // A hinged pair, both moving: a weak motor drives the hinge into its upper
+    // limit and the swing carries it to the lower one.
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 10.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(1.5f, 10.3f));
+    a->SetLinearVelocity(r2Vec2(0.0f, 1.0f));
+    b->SetAngularVelocity(-3.0f);
     r2RevoluteJointDef def;
     def.enableLimit = true;
     def.lowerAngle = -0.6f;
     def.upperAngle = 0.4f;
     def.enableMotor = true;
     def.motorSpeed = 2.0f;
-    def.maxMotorTorque = 1.5f;
-    Revolute(world, pivot, bob, r2Vec2(0.1f, 10.0f), def);
-    return bob;
+    def.maxMotorTorque = 0.5f;
+    Revolute(world, a, b, r2Vec2(0.1f, 10.0f), def);
+    return {a, b};
 }
 
-r2Body* WeldSpringOnAFallingPair(r2World& world)
+JointPair WeldSpringOnAFallingPair(r2World& world)
 {
     r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
     r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(0.6f, 0.1f));
@@ -856,18 +869,19 @@ r2Body* WeldSpringOnAFallingPair(r2World& world)
     def.frequencyHz = 4.0f;
     def.dampingRatio = 0.5f;
     world.CreateJoint(&def);
-    return b;
+    return {a, b};
 }
 
-r2Body* RigidWeldOnAWall(r2World& world)
+JointPair RigidWeldOnATumblingPair(r2World& world)
 {
-    r2Body* wall = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
-    r2Body* arm = KindBody(world, r2_dynamicBody, r2Vec2(0.55f, 0.05f));
-    arm->SetLinearVelocity(r2Vec2(0.0f, 2.0f));
-    r2WeldJointDef def = PointDef<r2WeldJointDef>(wall, arm, r2Vec2(0.25f, 0.0f));
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(0.55f, 0.05f));
+    a->SetAngularVelocity(-2.0f);
+    b->SetLinearVelocity(r2Vec2(0.0f, 2.0f));
+    r2WeldJointDef def = PointDef<r2WeldJointDef>(a, b, r2Vec2(0.25f, 0.0f));
     def.referenceAngle = 0.1f;
     world.CreateJoint(&def);
-    return arm;
+    return {a, b};
 }
 } // namespace
 
@@ -877,19 +891,28 @@ r2Body* RigidWeldOnAWall(r2World& world)
 TEST(r2JointKinds, PointAndAngleJointsEndAtTheirRecordedBits)
 {
     const RecordedJointRun runs[] = {
-        {"friction", &FrictionAtAnOffsetAnchor, {0x4067d6e7u, 0xc105b40fu, 0x400ccca2u}},
-        {"motor", &MotorTowardAnOffsetPose, {0x3edbbf3au, 0xc1265109u, 0x3f19999au}},
-        {"revolute", &RevoluteWithMotorAndLimits, {0x3fb65068u, 0x41174af5u, 0xbf19d9fbu}},
-        {"weld spring", &WeldSpringOnAFallingPair, {0x3f142bbcu, 0xc133511cu, 0x3eab2b65u}},
-        {"rigid weld", &RigidWeldOnAWall, {0x3f0b2372u, 0x3da339e1u, 0x3dcccccdu}},
+        {"friction", &FrictionBetweenTwoSlidingPucks, {{0x3e4dec4cu, 0xc12601e4u, 0x3fd1b184u, 0x40465471u, 0xc1193158u, 0x405d0cf9u}}},
+        {"motor", &MotorTowardAnOffsetPose, {{0xbdf84e8cu, 0xc127f6dau, 0x3f5999a2u, 0x3ebe139du, 0xc1080927u, 0x3faccccfu}}},
+        {"revolute", &RevoluteWithMotorAndLimits, {{0x3e80fb21u, 0x3dc31006u, 0xbfb794a7u, 0x3f9fc137u, 0xbf85cb11u, 0xbf834613u}}},
+        {"weld spring", &WeldSpringOnAFallingPair, {{0x3cadbb70u, 0xc137154eu, 0x3e098fcdu, 0x3f142bbcu, 0xc133511cu, 0x3eab2b65u}}},
+        {"rigid weld", &RigidWeldOnATumblingPair, {{0x3f0c3ba2u, 0xc11e1cdfu, 0x4038423bu, 0x3b1129fdu, 0xc11d1655u, 0x403ea8a1u}}},
     };
     for (const RecordedJointRun& run : runs)
     {
         r2World world(r2Vec2(0.0f, -10.0f));
-        r2Body* body = run.build(world);
+        const JointPair pair = run.build(world);
         for (int i = 0; i < 90; ++i)
             world.Step(8, 3, kKindDt);
-        const PoseBits got{FloatBits(body->GetPosition().x), FloatBits(body->GetPosition().y), FloatBits(body->GetAngle())};
-        EXPECT_TRUE(got == run.expected) << run.name << ": x " << body->GetPosition().x << ", y " << body->GetPosition().y << ", angle " << body->GetAngle();
+        PoseBits got{};
+        const r2Body* bodies[2] = {pair.a, pair.b};
+        for (int i = 0; i < 2; ++i)
+        {
+            got.values[3 * i] = FloatBits(bodies[i]->GetPosition().x);
+            got.values[3 * i + 1] = FloatBits(bodies[i]->GetPosition().y);
+            got.values[3 * i + 2] = FloatBits(bodies[i]->GetAngle());
+        }
+        EXPECT_TRUE(got == run.expected) << run.name << ": A at " << pair.a->GetPosition().x << ", " << pair.a->GetPosition().y << " angle "
+                                         << pair.a->GetAngle() << "; B at " << pair.b->GetPosition().x << ", " << pair.b->GetPosition().y << " angle "
+                                         << pair.b->GetAngle();
     }
 }
