@@ -99,6 +99,8 @@ void r2RevoluteJoint::InitVelocityConstraints(const r2SolverData& data)
         m_Impulse.z *= data.step.dtRatio;
         m_MotorImpulse *= data.step.dtRatio;
 
+        // Spelt out: the motor's and the limit's impulses are added to the
+        // moment one after the other, not as one sum.
         const r2Vec2 P(m_Impulse.x, m_Impulse.y);
         vA -= mA * P;
         wA -= iA * (r2Cross(m_rA, P) + m_MotorImpulse + m_Impulse.z);
