@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Modules/Physics2D/Solver/r2Body.h"
+#include "Modules/Physics2D/Solver/r2JointSteps.h"
 #include "Modules/Physics2D/Solver/r2Settings.h"
 
 namespace
@@ -41,41 +42,22 @@ float r2RevoluteJoint::GetReactionTorque(float inv_dt) const
 
 void r2RevoluteJoint::InitVelocityConstraints(const r2SolverData& data)
 {
-    m_LocalCenterA = m_BodyA->GetLocalCenter();
-    m_LocalCenterB = m_BodyB->GetLocalCenter();
-    m_InvMassA = m_BodyA->GetInverseMass();
-    m_InvMassB = m_BodyB->GetInverseMass();
-    m_InvIA = m_BodyA->GetInverseInertia();
-    m_InvIB = m_BodyB->GetInverseInertia();
+    const r2JointMasses m = r2CacheBodyMasses(*this);
 
     const float aA = data.positions[m_IndexA].a;
-    r2Vec2 vA = data.velocities[m_IndexA].v;
-    float wA = data.velocities[m_IndexA].w;
     const float aB = data.positions[m_IndexB].a;
-    r2Vec2 vB = data.velocities[m_IndexB].v;
-    float wB = data.velocities[m_IndexB].w;
+    auto [vA, wA, vB, wB] = r2LoadVelocities(data, m_IndexA, m_IndexB);
 
     const r2Rot qA(aA), qB(aB);
     m_rA = r2Mul(qA, m_LocalAnchorA - m_LocalCenterA);
     m_rB = r2Mul(qB, m_LocalAnchorB - m_LocalCenterB);
 
-    const float mA = m_InvMassA, mB = m_InvMassB;
-    const float iA = m_InvIA, iB = m_InvIB;
+    const float mA = m.mA, mB = m.mB;
+    const float iA = m.iA, iB = m.iB;
     const bool fixedRotation = (iA + iB == 0.0f);
 
-    m_Mass.ex.x = mA + mB + m_rA.y * m_rA.y * iA + m_rB.y * m_rB.y * iB;
-    m_Mass.ey.x = -m_rA.y * m_rA.x * iA - m_rB.y * m_rB.x * iB;
-    m_Mass.ez.x = -m_rA.y * iA - m_rB.y * iB;
-    m_Mass.ex.y = m_Mass.ey.x;
-    m_Mass.ey.y = mA + mB + m_rA.x * m_rA.x * iA + m_rB.x * m_rB.x * iB;
-    m_Mass.ez.y = m_rA.x * iA + m_rB.x * iB;
-    m_Mass.ex.z = m_Mass.ez.x;
-    m_Mass.ey.z = m_Mass.ez.y;
-    m_Mass.ez.z = iA + iB;
-
-    m_MotorMass = iA + iB;
-    if (m_MotorMass > 0.0f)
-        m_MotorMass = 1.0f / m_MotorMass;
+    m_Mass = r2PointAndAngleMass(m, m_rA, m_rB);
+    m_MotorMass = r2AngularMass(m);
 
     if (!m_EnableMotor || fixedRotation)
         m_MotorImpulse = 0.0f;
@@ -117,6 +99,8 @@ void r2RevoluteJoint::InitVelocityConstraints(const r2SolverData& data)
         m_Impulse.z *= data.step.dtRatio;
         m_MotorImpulse *= data.step.dtRatio;
 
+        // Spelt out: the motor's and the limit's impulses are added to the
+        // moment one after the other, not as one sum.
         const r2Vec2 P(m_Impulse.x, m_Impulse.y);
         vA -= mA * P;
         wA -= iA * (r2Cross(m_rA, P) + m_MotorImpulse + m_Impulse.z);
@@ -129,38 +113,28 @@ void r2RevoluteJoint::InitVelocityConstraints(const r2SolverData& data)
         m_MotorImpulse = 0.0f;
     }
 
-    data.velocities[m_IndexA].v = vA;
-    data.velocities[m_IndexA].w = wA;
-    data.velocities[m_IndexB].v = vB;
-    data.velocities[m_IndexB].w = wB;
+    r2StoreVelocities(data, m_IndexA, m_IndexB, vA, wA, vB, wB);
 }
 
 void r2RevoluteJoint::SolveVelocityConstraints(const r2SolverData& data)
 {
-    r2Vec2 vA = data.velocities[m_IndexA].v;
-    float wA = data.velocities[m_IndexA].w;
-    r2Vec2 vB = data.velocities[m_IndexB].v;
-    float wB = data.velocities[m_IndexB].w;
+    auto [vA, wA, vB, wB] = r2LoadVelocities(data, m_IndexA, m_IndexB);
 
-    const float mA = m_InvMassA, mB = m_InvMassB;
-    const float iA = m_InvIA, iB = m_InvIB;
+    const r2JointMasses m = r2CachedMasses(*this);
+    const float iA = m.iA, iB = m.iB;
     const bool fixedRotation = (iA + iB == 0.0f);
 
     if (m_EnableMotor && m_LimitState != e_equalLimits && !fixedRotation)
     {
         const float Cdot = wB - wA - m_MotorSpeed;
-        float impulse = -m_MotorMass * Cdot;
-        const float oldImpulse = m_MotorImpulse;
-        const float maxImpulse = data.step.dt * m_MaxMotorTorque;
-        m_MotorImpulse = std::clamp(m_MotorImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = m_MotorImpulse - oldImpulse;
+        const float impulse = r2AddClampedImpulse(m_MotorImpulse, -m_MotorMass * Cdot, data.step.dt * m_MaxMotorTorque);
         wA -= iA * impulse;
         wB += iB * impulse;
     }
 
     if (m_EnableLimit && m_LimitState != e_inactiveLimit && !fixedRotation)
     {
-        const r2Vec2 Cdot1 = vB + r2Cross(wB, m_rB) - vA - r2Cross(wA, m_rA);
+        const r2Vec2 Cdot1 = r2RelativeVelocity(vA, wA, m_rA, vB, wB, m_rB);
         const float Cdot2 = wB - wA;
         r2Vec3 impulse = m_Mass.Solve33(r2Vec3(Cdot1.x, Cdot1.y, Cdot2));
         impulse = r2Vec3(-impulse.x, -impulse.y, -impulse.z);
@@ -190,29 +164,19 @@ void r2RevoluteJoint::SolveVelocityConstraints(const r2SolverData& data)
             m_Impulse.z += impulse.z;
         }
 
-        const r2Vec2 P(impulse.x, impulse.y);
-        vA -= mA * P;
-        wA -= iA * (r2Cross(m_rA, P) + impulse.z);
-        vB += mB * P;
-        wB += iB * (r2Cross(m_rB, P) + impulse.z);
+        r2ApplyPointImpulse(m, m_rA, m_rB, r2Vec2(impulse.x, impulse.y), impulse.z, vA, wA, vB, wB);
     }
     else
     {
-        const r2Vec2 Cdot = vB + r2Cross(wB, m_rB) - vA - r2Cross(wA, m_rA);
+        const r2Vec2 Cdot = r2RelativeVelocity(vA, wA, m_rA, vB, wB, m_rB);
         const r2Vec2 impulse = m_Mass.Solve22(-Cdot);
         m_Impulse.x += impulse.x;
         m_Impulse.y += impulse.y;
 
-        vA -= mA * impulse;
-        wA -= iA * r2Cross(m_rA, impulse);
-        vB += mB * impulse;
-        wB += iB * r2Cross(m_rB, impulse);
+        r2ApplyPointImpulse(m, m_rA, m_rB, impulse, vA, wA, vB, wB);
     }
 
-    data.velocities[m_IndexA].v = vA;
-    data.velocities[m_IndexA].w = wA;
-    data.velocities[m_IndexB].v = vB;
-    data.velocities[m_IndexB].w = wB;
+    r2StoreVelocities(data, m_IndexA, m_IndexB, vA, wA, vB, wB);
 }
 
 bool r2RevoluteJoint::SolvePositionConstraints(const r2SolverData& data)
@@ -222,8 +186,8 @@ bool r2RevoluteJoint::SolvePositionConstraints(const r2SolverData& data)
     r2Vec2 cB = data.positions[m_IndexB].c;
     float aB = data.positions[m_IndexB].a;
 
-    const float mA = m_InvMassA, mB = m_InvMassB;
-    const float iA = m_InvIA, iB = m_InvIB;
+    const r2JointMasses m = r2CachedMasses(*this);
+    const float iA = m.iA, iB = m.iB;
     const bool fixedRotation = (iA + iB == 0.0f);
     const r2SolverSettings& settings = r2GetSolverSettings();
 
@@ -261,23 +225,11 @@ bool r2RevoluteJoint::SolvePositionConstraints(const r2SolverData& data)
         const r2Vec2 C = cB + rB - cA - rA;
         positionError = C.Length();
 
-        r2Mat22 K;
-        K.ex.x = mA + mB + iA * rA.y * rA.y + iB * rB.y * rB.y;
-        K.ex.y = -iA * rA.x * rA.y - iB * rB.x * rB.y;
-        K.ey.x = K.ex.y;
-        K.ey.y = mA + mB + iA * rA.x * rA.x + iB * rB.x * rB.x;
-
-        const r2Vec2 impulse = -K.Solve(C);
-        cA -= mA * impulse;
-        aA -= iA * r2Cross(rA, impulse);
-        cB += mB * impulse;
-        aB += iB * r2Cross(rB, impulse);
+        const r2Vec2 impulse = -r2PointMass(m, rA, rB).Solve(C);
+        r2ApplyPointImpulse(m, rA, rB, impulse, cA, aA, cB, aB);
     }
 
-    data.positions[m_IndexA].c = cA;
-    data.positions[m_IndexA].a = aA;
-    data.positions[m_IndexB].c = cB;
-    data.positions[m_IndexB].a = aB;
+    r2StorePositions(data, m_IndexA, m_IndexB, cA, aA, cB, aB);
 
     return positionError <= r2::linearSlop && angularError <= r2::angularSlop;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Modules/Physics2D/Solver/r2Body.h"
+#include "Modules/Physics2D/Solver/r2JointSteps.h"
 #include "Modules/Physics2D/Solver/r2Settings.h"
 
 namespace
@@ -38,37 +39,19 @@ float r2WeldJoint::GetReactionTorque(float inv_dt) const
 
 void r2WeldJoint::InitVelocityConstraints(const r2SolverData& data)
 {
-    m_LocalCenterA = m_BodyA->GetLocalCenter();
-    m_LocalCenterB = m_BodyB->GetLocalCenter();
-    m_InvMassA = m_BodyA->GetInverseMass();
-    m_InvMassB = m_BodyB->GetInverseMass();
-    m_InvIA = m_BodyA->GetInverseInertia();
-    m_InvIB = m_BodyB->GetInverseInertia();
+    const r2JointMasses m = r2CacheBodyMasses(*this);
 
     const float aA = data.positions[m_IndexA].a;
-    r2Vec2 vA = data.velocities[m_IndexA].v;
-    float wA = data.velocities[m_IndexA].w;
     const float aB = data.positions[m_IndexB].a;
-    r2Vec2 vB = data.velocities[m_IndexB].v;
-    float wB = data.velocities[m_IndexB].w;
+    auto [vA, wA, vB, wB] = r2LoadVelocities(data, m_IndexA, m_IndexB);
 
     const r2Rot qA(aA), qB(aB);
     m_rA = r2Mul(qA, m_LocalAnchorA - m_LocalCenterA);
     m_rB = r2Mul(qB, m_LocalAnchorB - m_LocalCenterB);
 
-    const float mA = m_InvMassA, mB = m_InvMassB;
-    const float iA = m_InvIA, iB = m_InvIB;
+    const float iA = m.iA, iB = m.iB;
 
-    r2Mat33 K;
-    K.ex.x = mA + mB + m_rA.y * m_rA.y * iA + m_rB.y * m_rB.y * iB;
-    K.ey.x = -m_rA.y * m_rA.x * iA - m_rB.y * m_rB.x * iB;
-    K.ez.x = -m_rA.y * iA - m_rB.y * iB;
-    K.ex.y = K.ey.x;
-    K.ey.y = mA + mB + m_rA.x * m_rA.x * iA + m_rB.x * m_rB.x * iB;
-    K.ez.y = m_rA.x * iA + m_rB.x * iB;
-    K.ex.z = K.ez.x;
-    K.ey.z = K.ez.y;
-    K.ez.z = iA + iB;
+    const r2Mat33 K = r2PointAndAngleMass(m, m_rA, m_rB);
 
     if (m_FrequencyHz > 0.0f)
     {
@@ -107,32 +90,22 @@ void r2WeldJoint::InitVelocityConstraints(const r2SolverData& data)
         m_Impulse.y *= data.step.dtRatio;
         m_Impulse.z *= data.step.dtRatio;
 
-        const r2Vec2 P(m_Impulse.x, m_Impulse.y);
-        vA -= mA * P;
-        wA -= iA * (r2Cross(m_rA, P) + m_Impulse.z);
-        vB += mB * P;
-        wB += iB * (r2Cross(m_rB, P) + m_Impulse.z);
+        r2ApplyPointImpulse(m, m_rA, m_rB, r2Vec2(m_Impulse.x, m_Impulse.y), m_Impulse.z, vA, wA, vB, wB);
     }
     else
     {
         m_Impulse = r2Vec3(0.0f, 0.0f, 0.0f);
     }
 
-    data.velocities[m_IndexA].v = vA;
-    data.velocities[m_IndexA].w = wA;
-    data.velocities[m_IndexB].v = vB;
-    data.velocities[m_IndexB].w = wB;
+    r2StoreVelocities(data, m_IndexA, m_IndexB, vA, wA, vB, wB);
 }
 
 void r2WeldJoint::SolveVelocityConstraints(const r2SolverData& data)
 {
-    r2Vec2 vA = data.velocities[m_IndexA].v;
-    float wA = data.velocities[m_IndexA].w;
-    r2Vec2 vB = data.velocities[m_IndexB].v;
-    float wB = data.velocities[m_IndexB].w;
+    auto [vA, wA, vB, wB] = r2LoadVelocities(data, m_IndexA, m_IndexB);
 
-    const float mA = m_InvMassA, mB = m_InvMassB;
-    const float iA = m_InvIA, iB = m_InvIB;
+    const r2JointMasses m = r2CachedMasses(*this);
+    const float iA = m.iA, iB = m.iB;
 
     if (m_FrequencyHz > 0.0f)
     {
@@ -142,19 +115,16 @@ void r2WeldJoint::SolveVelocityConstraints(const r2SolverData& data)
         wA -= iA * impulse2;
         wB += iB * impulse2;
 
-        const r2Vec2 Cdot1 = vB + r2Cross(wB, m_rB) - vA - r2Cross(wA, m_rA);
+        const r2Vec2 Cdot1 = r2RelativeVelocity(vA, wA, m_rA, vB, wB, m_rB);
         const r2Vec2 impulse1(-(m_Mass.ex.x * Cdot1.x + m_Mass.ey.x * Cdot1.y), -(m_Mass.ex.y * Cdot1.x + m_Mass.ey.y * Cdot1.y));
         m_Impulse.x += impulse1.x;
         m_Impulse.y += impulse1.y;
 
-        vA -= mA * impulse1;
-        wA -= iA * r2Cross(m_rA, impulse1);
-        vB += mB * impulse1;
-        wB += iB * r2Cross(m_rB, impulse1);
+        r2ApplyPointImpulse(m, m_rA, m_rB, impulse1, vA, wA, vB, wB);
     }
     else
     {
-        const r2Vec2 Cdot1 = vB + r2Cross(wB, m_rB) - vA - r2Cross(wA, m_rA);
+        const r2Vec2 Cdot1 = r2RelativeVelocity(vA, wA, m_rA, vB, wB, m_rB);
         const float Cdot2 = wB - wA;
         const r2Vec3 impulse(-(m_Mass.ex.x * Cdot1.x + m_Mass.ey.x * Cdot1.y + m_Mass.ez.x * Cdot2),
                              -(m_Mass.ex.y * Cdot1.x + m_Mass.ey.y * Cdot1.y + m_Mass.ez.y * Cdot2),
@@ -163,17 +133,10 @@ void r2WeldJoint::SolveVelocityConstraints(const r2SolverData& data)
         m_Impulse.y += impulse.y;
         m_Impulse.z += impulse.z;
 
-        const r2Vec2 P(impulse.x, impulse.y);
-        vA -= mA * P;
-        wA -= iA * (r2Cross(m_rA, P) + impulse.z);
-        vB += mB * P;
-        wB += iB * (r2Cross(m_rB, P) + impulse.z);
+        r2ApplyPointImpulse(m, m_rA, m_rB, r2Vec2(impulse.x, impulse.y), impulse.z, vA, wA, vB, wB);
     }
 
-    data.velocities[m_IndexA].v = vA;
-    data.velocities[m_IndexA].w = wA;
-    data.velocities[m_IndexB].v = vB;
-    data.velocities[m_IndexB].w = wB;
+    r2StoreVelocities(data, m_IndexA, m_IndexB, vA, wA, vB, wB);
 }
 
 bool r2WeldJoint::SolvePositionConstraints(const r2SolverData& data)
@@ -184,8 +147,7 @@ bool r2WeldJoint::SolvePositionConstraints(const r2SolverData& data)
     float aB = data.positions[m_IndexB].a;
 
     const r2Rot qA(aA), qB(aB);
-    const float mA = m_InvMassA, mB = m_InvMassB;
-    const float iA = m_InvIA, iB = m_InvIB;
+    const r2JointMasses m = r2CachedMasses(*this);
 
     const r2Vec2 rA = r2Mul(qA, m_LocalAnchorA - m_LocalCenterA);
     const r2Vec2 rB = r2Mul(qB, m_LocalAnchorB - m_LocalCenterB);
@@ -193,26 +155,13 @@ bool r2WeldJoint::SolvePositionConstraints(const r2SolverData& data)
     float positionError = 0.0f;
     float angularError = 0.0f;
 
-    r2Mat33 K;
-    K.ex.x = mA + mB + rA.y * rA.y * iA + rB.y * rB.y * iB;
-    K.ey.x = -rA.y * rA.x * iA - rB.y * rB.x * iB;
-    K.ez.x = -rA.y * iA - rB.y * iB;
-    K.ex.y = K.ey.x;
-    K.ey.y = mA + mB + rA.x * rA.x * iA + rB.x * rB.x * iB;
-    K.ez.y = rA.x * iA + rB.x * iB;
-    K.ex.z = K.ez.x;
-    K.ey.z = K.ez.y;
-    K.ez.z = iA + iB;
+    const r2Mat33 K = r2PointAndAngleMass(m, rA, rB);
 
     const r2Vec2 C1 = cB + rB - cA - rA;
     if (m_FrequencyHz > 0.0f)
     {
         positionError = C1.Length();
-        const r2Vec2 P = -K.Solve22(C1);
-        cA -= mA * P;
-        aA -= iA * r2Cross(rA, P);
-        cB += mB * P;
-        aB += iB * r2Cross(rB, P);
+        r2ApplyPointImpulse(m, rA, rB, -K.Solve22(C1), cA, aA, cB, aB);
     }
     else
     {
@@ -232,17 +181,10 @@ bool r2WeldJoint::SolvePositionConstraints(const r2SolverData& data)
             impulse = r2Vec3(-solved.x, -solved.y, 0.0f);
         }
 
-        const r2Vec2 P(impulse.x, impulse.y);
-        cA -= mA * P;
-        aA -= iA * (r2Cross(rA, P) + impulse.z);
-        cB += mB * P;
-        aB += iB * (r2Cross(rB, P) + impulse.z);
+        r2ApplyPointImpulse(m, rA, rB, r2Vec2(impulse.x, impulse.y), impulse.z, cA, aA, cB, aB);
     }
 
-    data.positions[m_IndexA].c = cA;
-    data.positions[m_IndexA].a = aA;
-    data.positions[m_IndexB].c = cB;
-    data.positions[m_IndexB].a = aB;
+    r2StorePositions(data, m_IndexA, m_IndexB, cA, aA, cB, aB);
 
     return positionError <= r2::linearSlop && angularError <= r2::angularSlop;
 }

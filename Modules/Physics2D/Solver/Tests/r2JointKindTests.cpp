@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "Modules/Physics2D/Solver/r2DistanceJoints.h"
 #include "Modules/Physics2D/Solver/r2FrictionJoint.h"
@@ -769,4 +771,148 @@ TEST(r2JointKinds, DistanceJointsHoldTheirLengthsInTheStep)
     EXPECT_LT(pulleyWorst, 0.02f);
     // The rope went taut: the hanging box fell its slack and hangs at full length.
     EXPECT_NEAR(3.0f, (hang->GetPosition() - r2Vec2(-5.0f, 10.0f)).Length(), 0.01f);
+}
+
+namespace
+{
+uint32_t FloatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Both bodies' centres and angles after a run, bit for bit: A's x, y, angle,
+// then B's.
+struct PoseBits
+{
+    uint32_t values[6];
+    bool operator==(const PoseBits& other) const { return std::memcmp(values, other.values, sizeof(values)) == 0; }
+};
+
+struct JointPair
+{
+    r2Body* a;
+    r2Body* b;
+};
+
+struct RecordedJointRun
+{
+    const char* name;
+    // Builds the scene in the world and returns the joint's two bodies.
+    JointPair (*build)(r2World& world);
+    PoseBits expected;
+};
+
+JointPair FrictionBetweenTwoSlidingPucks(r2World& world)
+{
+    // Both slide and spin against a force and torque small enough to clamp.
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(0.3f, -0.2f));
+    a->SetLinearVelocity(r2Vec2(-1.0f, 0.5f));
+    a->SetAngularVelocity(-1.5f);
+    b->SetLinearVelocity(r2Vec2(3.0f, 1.5f));
+    b->SetAngularVelocity(4.0f);
+    r2FrictionJointDef def = PointDef<r2FrictionJointDef>(a, b, r2Vec2(0.4f, -0.1f));
+    def.maxForce = 0.4f;
+    def.maxTorque = 0.05f;
+    world.CreateJoint(&def);
+    return {a, b};
+}
+
+JointPair MotorTowardAnOffsetPose(r2World& world)
+{
+    // The capped motor pulls B to its offset from a turned, spinning A.
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.5f, 0.25f));
+    a->SetTransform(r2Vec2(0.5f, 0.25f), 0.7f);
+    a->SetAngularVelocity(1.0f);
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(-1.0f, 0.5f));
+    b->SetLinearVelocity(r2Vec2(0.5f, 2.0f));
+    r2MotorJointDef def;
+    def.bodyA = a;
+    def.bodyB = b;
+    def.linearOffset = r2Vec2(2.0f, 1.0f);
+    def.angularOffset = 0.5f;
+    def.maxForce = 3.0f;
+    def.maxTorque = 0.2f;
+    def.correctionFactor = 0.3f;
+    world.CreateJoint(&def);
+    return {a, b};
+}
+
+JointPair RevoluteWithMotorAndLimits(r2World& world)
+{
+    // A hinged pair, both moving: a weak motor drives the hinge into its upper
+    // limit and the swing carries it to the lower one.
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 10.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(1.5f, 10.3f));
+    a->SetLinearVelocity(r2Vec2(0.0f, 1.0f));
+    b->SetAngularVelocity(-3.0f);
+    r2RevoluteJointDef def;
+    def.enableLimit = true;
+    def.lowerAngle = -0.6f;
+    def.upperAngle = 0.4f;
+    def.enableMotor = true;
+    def.motorSpeed = 2.0f;
+    def.maxMotorTorque = 0.5f;
+    Revolute(world, a, b, r2Vec2(0.1f, 10.0f), def);
+    return {a, b};
+}
+
+JointPair WeldSpringOnAFallingPair(r2World& world)
+{
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(0.6f, 0.1f));
+    a->SetAngularVelocity(1.0f);
+    r2WeldJointDef def = PointDef<r2WeldJointDef>(a, b, r2Vec2(0.3f, 0.05f));
+    def.referenceAngle = 0.2f;
+    def.frequencyHz = 4.0f;
+    def.dampingRatio = 0.5f;
+    world.CreateJoint(&def);
+    return {a, b};
+}
+
+JointPair RigidWeldOnATumblingPair(r2World& world)
+{
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(0.55f, 0.05f));
+    a->SetAngularVelocity(-2.0f);
+    b->SetLinearVelocity(r2Vec2(0.0f, 2.0f));
+    r2WeldJointDef def = PointDef<r2WeldJointDef>(a, b, r2Vec2(0.25f, 0.0f));
+    def.referenceAngle = 0.1f;
+    world.CreateJoint(&def);
+    return {a, b};
+}
+} // namespace
+
+// The friction, motor, revolute and weld joints' arithmetic, pinned: each scene
+// ends at the bits this solver has always given (the solver is deterministic,
+// so any change of operation or order shows here).
+TEST(r2JointKinds, PointAndAngleJointsEndAtTheirRecordedBits)
+{
+    const RecordedJointRun runs[] = {
+        {"friction", &FrictionBetweenTwoSlidingPucks, {{0x3e4dec4cu, 0xc12601e4u, 0x3fd1b184u, 0x40465471u, 0xc1193158u, 0x405d0cf9u}}},
+        {"motor", &MotorTowardAnOffsetPose, {{0xbdf84e8cu, 0xc127f6dau, 0x3f5999a2u, 0x3ebe139du, 0xc1080927u, 0x3faccccfu}}},
+        {"revolute", &RevoluteWithMotorAndLimits, {{0x3e80fb21u, 0x3dc31006u, 0xbfb794a7u, 0x3f9fc137u, 0xbf85cb11u, 0xbf834613u}}},
+        {"weld spring", &WeldSpringOnAFallingPair, {{0x3cadbb70u, 0xc137154eu, 0x3e098fcdu, 0x3f142bbcu, 0xc133511cu, 0x3eab2b65u}}},
+        {"rigid weld", &RigidWeldOnATumblingPair, {{0x3f0c3ba2u, 0xc11e1cdfu, 0x4038423bu, 0x3b1129fdu, 0xc11d1655u, 0x403ea8a1u}}},
+    };
+    for (const RecordedJointRun& run : runs)
+    {
+        r2World world(r2Vec2(0.0f, -10.0f));
+        const JointPair pair = run.build(world);
+        for (int i = 0; i < 90; ++i)
+            world.Step(8, 3, kKindDt);
+        PoseBits got{};
+        const r2Body* bodies[2] = {pair.a, pair.b};
+        for (int i = 0; i < 2; ++i)
+        {
+            got.values[3 * i] = FloatBits(bodies[i]->GetPosition().x);
+            got.values[3 * i + 1] = FloatBits(bodies[i]->GetPosition().y);
+            got.values[3 * i + 2] = FloatBits(bodies[i]->GetAngle());
+        }
+        EXPECT_TRUE(got == run.expected) << run.name << ": A at " << pair.a->GetPosition().x << ", " << pair.a->GetPosition().y << " angle "
+                                         << pair.a->GetAngle() << "; B at " << pair.b->GetPosition().x << ", " << pair.b->GetPosition().y << " angle "
+                                         << pair.b->GetAngle();
+    }
 }
