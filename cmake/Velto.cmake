@@ -592,6 +592,9 @@ endfunction()
 # The names an internal-call manifest lists and how many of them name a
 # native function (cmake/GenerateInternalCalls.cmake's form).
 function(velto_count_manifest manifest listed_result bound_result)
+    # The counts are the configure's: a manifest edited since configures
+    # again, so they never lag the registration lists the build makes from it.
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
     file(STRINGS "${manifest}" lines)
     set(listed 0)
     set(bound 0)

@@ -4,7 +4,7 @@
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Export/Object.bindings.h"
+#include "Runtime/BaseClasses/Scripting/Object.bindings.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 

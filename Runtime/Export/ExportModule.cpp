@@ -2,7 +2,6 @@
 
 #include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/Graphics.bindings.h"
-#include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Export/SceneManager.bindings.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
@@ -13,7 +12,6 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoadServices.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
-#include "Runtime/Transform/RectTransform.h"
 
 namespace
 {
@@ -87,11 +85,6 @@ void InstallQualityPreferenceReader()
 {
     GetQualityPreferenceServices().read = &PlayerPrefs::GetInt;
 }
-
-void InstallRectTransformReapply()
-{
-    GetRectTransformDrivenServices().reapplyDrivenProperties = &InvokeManagedReapplyDrivenProperties;
-}
 } // namespace
 
 void RegisterExportModule(ModuleRegistration& registration)
@@ -103,7 +96,6 @@ void RegisterExportModule(ModuleRegistration& registration)
     registration.FillSeam(&InstallQualityPreferenceReader);
     registration.FillSeam(&InstallPlayerSceneLoadServices);
     registration.FillSeam(&InstallPlayerPreloadServices);
-    registration.FillSeam(&InstallRectTransformReapply);
     registration.AtShutdown(&RemovePlayerSceneAndPreloadServices);
     registration.FillSeamAtPlayerStart(&InstallPlayerBlitServices);
     registration.FillSeamAtPlayerStart(&InstallPlayerGUITextureServices);

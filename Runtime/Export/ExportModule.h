@@ -14,8 +14,7 @@
 //   thread's attachment to the managed runtime and its native waits
 //   (PreloadManagerServices); the built-in white texture scripts read (null
 //   until graphics start-up makes it); the quality level read from the
-//   player preferences ("VeltoGraphicsQuality"); the rect transforms'
-//   managed driven-properties re-apply;
+//   player preferences ("VeltoGraphicsQuality");
 // - when the player starts, before the engine (FillSeamAtPlayerStart): the
 //   scripts' blits, then the GUI texture drawing (Graphics.bindings.h).
 void RegisterExportModule(ModuleRegistration& registration);

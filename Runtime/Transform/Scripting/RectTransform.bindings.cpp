@@ -1,4 +1,4 @@
-#include "Runtime/Export/RectTransform.bindings.h"
+#include "Runtime/Transform/Scripting/RectTransform.bindings.h"
 
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Transform.bindings.h"
+#include "Runtime/Transform/Scripting/Transform.bindings.h"
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Object.bindings.h"
+#include "Runtime/BaseClasses/Scripting/Object.bindings.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Export/GameObject.bindings.h"
+#include "Runtime/BaseClasses/Scripting/GameObject.bindings.h"
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/GameObject.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/ScriptableObject.bindings.h"
+#include "Runtime/BaseClasses/Scripting/ScriptableObject.bindings.h"
 
 #include "Runtime/BindingSupport/ScriptingObjectLifetime.h"
 

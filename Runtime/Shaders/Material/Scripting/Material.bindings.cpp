@@ -1,4 +1,4 @@
-#include "Runtime/Export/Material.bindings.h"
+#include "Runtime/Shaders/Material/Scripting/Material.bindings.h"
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
