@@ -30,7 +30,7 @@
 #   graph  the module graph (default: <root>/build/check/module-graph.txt,
 #          brought up to date by a build of its no-op target first)
 set -euo pipefail
-layers="Host/CrashCapture,Host/GIKit,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h Runtime Modules Runtime/Misc/Startup PlatformDependent"
+layers="Host/CrashCapture,Host/GIKit,Host/Share,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h Runtime Modules Runtime/Misc/Startup PlatformDependent"
 # The bindings fill the GUI styles' texture drawing (a seam of the GUI
 # module) with the scripts' screen texture drawing, which is the bindings'
 # own and which modules below the GUI module call too.
