@@ -4,9 +4,9 @@
 # declared dependencies and within one module of folders pass; an include
 # outside the declared edges, a cycle of dependencies, a folder without a
 # descriptor and an include of such a folder each fail, naming the line; so
-# does an include of a higher layer's header (Runtime below Modules below
-# PlatformDependent), from a source or a test, even along a declared
-# dependency.
+# does an include of a higher layer's header (a platform kit below Runtime
+# below Modules below PlatformDependent), from a source or a test, even along
+# a declared dependency; a kit may include the seam template.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 check="$here/check-layers.sh"
@@ -18,6 +18,7 @@ trap 'rm -rf "$tree"' EXIT
 
 mkdir -p "$tree/Core/Low/Tests" "$tree/Core/High" "$tree/Core/Side" "$tree/Core/Pair" "$tree/Core/Mate"
 mkdir -p "$tree/Runtime/Base/Tests" "$tree/Modules/Kit/Tests" "$tree/PlatformDependent/Entry"
+mkdir -p "$tree/Runtime/Utilities" "$tree/Host/GIKit/Tests"
 cat > "$tree/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(LayerCheckTree LANGUAGES CXX)
@@ -31,6 +32,8 @@ add_subdirectory(Core/Pair)
 add_subdirectory(Modules/Kit)
 add_subdirectory(Runtime/Base)
 add_subdirectory(PlatformDependent/Entry)
+add_subdirectory(Runtime/Utilities)
+add_subdirectory(Host/GIKit)
 velto_write_module_graph()
 EOF
 descriptor() { # <folder> <name> <depends...>
@@ -66,6 +69,14 @@ printf '#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Base/Base.cpp"
 printf '#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Base/Tests/BaseTests.cpp"
 printf '#pragma once\n#include "Runtime/Base/Base.h"\n' > "$tree/PlatformDependent/Entry/Entry.h"
 printf '#include "PlatformDependent/Entry/Entry.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/PlatformDependent/Entry/Entry.cpp"
+# A platform kit under the core that declares its seam with the core's
+# template.
+descriptor Runtime/Utilities Core
+descriptor Host/GIKit GIKit Core Base
+printf '#pragma once\n#include <atomic>\n' > "$tree/Runtime/Utilities/Seam.h"
+printf '#pragma once\n#include "Runtime/Utilities/Seam.h"\n' > "$tree/Host/GIKit/GIKit.h"
+printf '#include "Host/GIKit/GIKit.h"\n' > "$tree/Host/GIKit/GIKit.cpp"
+printf '#include "Host/GIKit/GIKit.h"\n' > "$tree/Host/GIKit/Tests/GIKitTests.cpp"
 
 configure() {
     cmake -S "$tree" -B "$tree/build/check" -G Ninja > "$tree/configure.log" 2>&1 || { cat "$tree/configure.log"; echo "FAIL: the tree does not configure"; exit 1; }
@@ -121,6 +132,12 @@ printf '#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Base/Tests/BaseTests.
 printf '#include "Modules/Kit/Kit.h"\n#include "PlatformDependent/Entry/Entry.h"\n' > "$tree/Modules/Kit/Tests/KitTests.cpp"
 expect_fail "an include of the platform layer from a module's test" "Modules/Kit/Tests/KitTests.cpp:2: includes PlatformDependent/Entry/Entry.h of the layer PlatformDependent from the layer Modules below it"
 printf '#include "Modules/Kit/Kit.h"\n' > "$tree/Modules/Kit/Tests/KitTests.cpp"
+
+# The kit's descriptor depends on Runtime/Base, yet the kit includes nothing
+# of the core but the seam template, tests included.
+printf '#include "Host/GIKit/GIKit.h"\n#include "Runtime/Base/Base.h"\n' > "$tree/Host/GIKit/Tests/GIKitTests.cpp"
+expect_fail "an include of the core from a kit's test" "Host/GIKit/Tests/GIKitTests.cpp:2: includes Runtime/Base/Base.h of the layer Runtime from the layer Host/"
+printf '#include "Host/GIKit/GIKit.h"\n' > "$tree/Host/GIKit/Tests/GIKitTests.cpp"
 
 # A kept upward include passes while it occurs, and fails once it is gone.
 printf '#include "Runtime/Base/Base.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/Runtime/Base/Base.cpp"

@@ -10,7 +10,11 @@
 #
 # The folders also stand in layers (layers below, from the bottom, a layer's
 # folders joined by commas; a file is in the layer of its deepest listed
-# folder): the engine core (Runtime), its modules (Modules), the scripting
+# folder or is itself listed): the platform's kits that the engine calls
+# (under Host, those cleared of engine headers so far) with the headers of
+# plain standard C++ that every layer shares: the seam template (the way a
+# lower layer calls an upper one) and the fuzz targets' seed writer; the
+# engine core (Runtime), its modules (Modules), the scripting
 # bridge's bindings and the player's start-up, which reach into every module
 # (Runtime/Export, Runtime/Misc/Startup), and the engine's platform layer
 # (PlatformDependent). A file, tests included, never includes a header of a
@@ -26,7 +30,7 @@
 #   graph  the module graph (default: <root>/build/check/module-graph.txt,
 #          brought up to date by a build of its no-op target first)
 set -euo pipefail
-layers="Runtime Modules Runtime/Misc/Startup PlatformDependent"
+layers="Host/CrashCapture,Host/GIKit,Host/Share,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h Runtime Modules Runtime/Misc/Startup PlatformDependent"
 # The bindings fill the GUI styles' texture drawing (a seam of the GUI
 # module) with the scripts' screen texture drawing, which is the bindings'
 # own and which modules below the GUI module call too.

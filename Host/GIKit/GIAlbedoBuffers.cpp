@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Math/Half.h"
+#include "Host/GIKit/GeoHalf.h"
 
 namespace Enlighten
 {
@@ -128,7 +128,7 @@ bool InitialiseEmissiveBufferFromTexture(void* materialWorkspace, const ClusterA
     // A dynamic emissive colour stands for the emission of every texel.
     int32_t bufferWidth = 0, bufferHeight = 0;
     GetTexelBufferSize(emissiveBuffer, bufferWidth, bufferHeight);
-    const uint16_t texel[4] = {FloatToHalf(emission.colour[0]), FloatToHalf(emission.colour[1]), FloatToHalf(emission.colour[2]), FloatToHalf(1.0f)};
+    const uint16_t texel[4] = {Geo::GeoFloatToHalf(emission.colour[0]), Geo::GeoFloatToHalf(emission.colour[1]), Geo::GeoFloatToHalf(emission.colour[2]), Geo::GeoFloatToHalf(1.0f)};
     uint8_t* target = static_cast<uint8_t*>(emissiveBuffer) + kTexelBufferHeaderBytes;
     for (size_t t = 0; t < static_cast<size_t>(bufferWidth) * static_cast<size_t>(bufferHeight); ++t)
         std::memcpy(target + t * 8, texel, 8);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Host/GIKit/GIAlbedoBuffers.h"
-#include "Runtime/Math/Half.h"
+#include "Host/GIKit/GeoHalf.h"
 
 namespace Enlighten
 {
@@ -473,7 +473,7 @@ void CpuUpdateManager::SolveSystem(CpuSystem& system)
             {
                 uint16_t half;
                 std::memcpy(&half, emissiveTexels + t * 8 + static_cast<size_t>(i) * 2, 2);
-                const float value = HalfToFloat(half);
+                const float value = Geo::GeoHalfToFloat(half);
                 emission[p * 3 + i] += std::isfinite(value) ? std::max(0.0f, value) : 0.0f;
             }
         }

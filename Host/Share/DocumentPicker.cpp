@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "Host/Share/ShareBridge.h"
+#include "Host/Share/ShareLog.h"
 #include "Host/Share/ShareOutbox.h"
 #include "Host/Share/SharingObjectNames.h"
-#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -100,7 +100,7 @@ int CopyIntoExportFolder(const std::vector<std::string>& paths)
     const std::string outbox = sharebridge::GetOutboxFolder();
     if (outbox.empty())
     {
-        ErrorString("The document picker has no outbox folder; nothing is exported.");
+        sharekit::ReportShareError("The document picker has no outbox folder; nothing is exported.");
         return 0;
     }
     const std::filesystem::path folder = std::filesystem::path(outbox) / kExportFolder;
@@ -112,13 +112,13 @@ int CopyIntoExportFolder(const std::vector<std::string>& paths)
         const std::string name = shareoutbox::SafeFileName(path);
         if (name.empty())
         {
-            ErrorString(("The document picker cannot export '" + path + "': it names no file.").c_str());
+            sharekit::ReportShareError(("The document picker cannot export '" + path + "': it names no file.").c_str());
             continue;
         }
         if (std::filesystem::copy_file(path, folder / name, std::filesystem::copy_options::overwrite_existing, error))
             ++copied;
         else
-            ErrorString(("The document picker could not export '" + path + "'.").c_str());
+            sharekit::ReportShareError(("The document picker could not export '" + path + "'.").c_str());
     }
     return copied;
 }
@@ -184,13 +184,13 @@ void WriteSheet(const std::vector<std::string>& paths, const std::string& subjec
     const std::string outbox = sharebridge::GetOutboxFolder();
     if (outbox.empty())
     {
-        ErrorString("The share sheet has no outbox folder; nothing is shared.");
+        sharekit::ReportShareError("The share sheet has no outbox folder; nothing is shared.");
         return;
     }
     std::filesystem::path folder;
     if (!shareoutbox::MakeNumberedFolder(outbox, "sheet", folder))
     {
-        ErrorString(("The share sheet could not make a folder in '" + outbox + "'.").c_str());
+        sharekit::ReportShareError(("The share sheet could not make a folder in '" + outbox + "'.").c_str());
         return;
     }
     std::ofstream manifest(folder / "payload.txt");
@@ -206,7 +206,7 @@ void WriteSheet(const std::vector<std::string>& paths, const std::string& subjec
         if (std::filesystem::copy_file(path, folder / name, error))
             manifest << "file " << name << '\n';
         else
-            ErrorString(("The share sheet could not read the file '" + path + "'; it is left out.").c_str());
+            sharekit::ReportShareError(("The share sheet could not read the file '" + path + "'; it is left out.").c_str());
     }
 }
 } // namespace

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "Host/Share/ShareLog.h"
 #include "Host/Share/ShareOutbox.h"
 #include "Host/iOS/FrameSink.h"
-#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -115,13 +115,13 @@ void WritePayload(const Payload& payload, const std::string& outbox)
 {
     if (outbox.empty())
     {
-        ErrorString("The share bridge has no outbox folder; the payload is dropped.");
+        sharekit::ReportShareError("The share bridge has no outbox folder; the payload is dropped.");
         return;
     }
     std::filesystem::path folder;
     if (!shareoutbox::MakeNumberedFolder(outbox, KindName(payload.kind), folder))
     {
-        ErrorString(("The share bridge could not make a payload folder in '" + outbox + "'.").c_str());
+        sharekit::ReportShareError(("The share bridge could not make a payload folder in '" + outbox + "'.").c_str());
         return;
     }
     std::ofstream manifest(folder / "payload.txt");
@@ -149,7 +149,7 @@ void WritePayload(const Payload& payload, const std::string& outbox)
                 if (WritePNG(folder / (stem + ".png"), item))
                     manifest << "image " << stem << ".png\n";
                 else
-                    ErrorString(("The share bridge could not write an image into '" + folder.string() + "'.").c_str());
+                    sharekit::ReportShareError(("The share bridge could not write an image into '" + folder.string() + "'.").c_str());
                 break;
             }
             case PayloadItem::Kind::Media:
@@ -159,7 +159,7 @@ void WritePayload(const Payload& payload, const std::string& outbox)
                 if (std::filesystem::copy_file(item.text, folder / name, error))
                     manifest << "media " << name << '\n';
                 else
-                    ErrorString(("The share bridge could not read the media file '" + item.text + "'; it is left out.").c_str());
+                    sharekit::ReportShareError(("The share bridge could not read the media file '" + item.text + "'; it is left out.").c_str());
                 break;
             }
         }

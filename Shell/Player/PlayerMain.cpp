@@ -11,6 +11,7 @@
 #include "App/Screens/OpenUrlBridge.h"
 #include "Host/Share/DocumentPicker.h"
 #include "Host/Share/ShareBridge.h"
+#include "Host/Share/ShareLog.h"
 #include "Host/iOS/Application.h"
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
@@ -20,6 +21,7 @@
 #include "Host/iOS/WindowInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/UI/ImmediateGUI.h"
@@ -112,6 +114,12 @@ void WatchRunLength(const PlayerOptions& options)
                          fed ? "the event feed is used up" : "nothing is left to do");
             TerminateSoon();
         });
+}
+
+// The share kit's error reports are the engine log's errors.
+void LogShareError(const char* text)
+{
+    ErrorString(text);
 }
 } // namespace
 
@@ -208,6 +216,8 @@ int main(int argc, char** argv)
     sharebridge::SetOutboxFolder(ios::HomeFolder() + "/Outbox");
     static const sharepicker::DocumentPickerMessageServices kMessages{&VeltoSendMessage};
     Seam<sharepicker::DocumentPickerMessageServices>::Install(&kMessages);
+    static const sharekit::ShareLogServices kShareLog{&LogShareError};
+    Seam<sharekit::ShareLogServices>::Install(&kShareLog);
 
     return VeltoShellMain(static_cast<int>(engineArguments.size()), engineArgv.data(), static_cast<int>(platformArguments.size()),
                           platformArgv.data());

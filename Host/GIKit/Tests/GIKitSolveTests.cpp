@@ -9,7 +9,7 @@
 #include "Host/GIKit/GIAlbedoBuffers.h"
 #include "Host/GIKit/GIUpdateManager.h"
 #include "Host/GIKit/GeoMemory.h"
-#include "Runtime/Math/Half.h"
+#include "Host/GIKit/GeoHalf.h"
 
 using namespace Enlighten;
 
@@ -215,7 +215,7 @@ TEST(GIKitSolve, TwoPatchSystemConvergesToTheAnalyticIrradiance)
 
         std::vector<uint8_t> albedo = TexelBuffer(2, 1, 4, 255);
         std::vector<uint8_t> emissive = TexelBuffer(2, 1, 8, 0);
-        const uint16_t one = FloatToHalf(1.0f);
+        const uint16_t one = Geo::GeoFloatToHalf(1.0f);
         for (int i = 0; i < 3; ++i)
             std::memcpy(&emissive[static_cast<size_t>(kTexelBufferHeaderBytes + i * 2)], &one, 2);
         manager->EnqueueSetAlbedoData(data.Id(), albedo.data(), emissive.data());
@@ -562,8 +562,8 @@ TEST(GIKitBuffers, FillFromTexturesAndDynamicEmission)
     ASSERT_TRUE(InitialiseEmissiveBufferFromTexture(materialWorkspace, &material, emissiveTexture.data(), 1, 1, 8, emissive.data()));
     uint16_t half[4];
     std::memcpy(half, emissive.data() + kTexelBufferHeaderBytes + 7 * 8, 8);
-    EXPECT_EQ(HalfToFloat(half[0]), 0.5f);
-    EXPECT_EQ(HalfToFloat(half[1]), 2.0f);
+    EXPECT_EQ(Geo::GeoHalfToFloat(half[0]), 0.5f);
+    EXPECT_EQ(Geo::GeoHalfToFloat(half[1]), 2.0f);
 
     EXPECT_EQ(GetNumberOfPointsInInputWorkspace(&workspace), 8);
     InputWorkspaceLitDebugPoint lit;

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Host/Share/ShareBridge.h"
+#include "Host/Share/ShareLog.h"
 #include "Host/iOS/FrameSink.h"
 
 namespace
@@ -120,5 +122,40 @@ TEST_F(ShareBridgeTest, WithoutAnOutboxNothingIsWrittenAndTheCompletionStillRuns
     EXPECT_FALSE(fs::exists(m_Outbox));
     EXPECT_EQ(s_Completions, 1);
     EXPECT_EQ(s_LastContext, 3);
+}
+std::mutex s_ErrorsLock;
+std::vector<std::string> s_Errors;
+void RecordError(const char* text)
+{
+    std::lock_guard<std::mutex> lock(s_ErrorsLock);
+    s_Errors.emplace_back(text);
+}
+
+// What the bridge cannot do reaches the reporter installed in the kit (the
+// engine's log in the player), one sentence a failure, from the commit's
+// thread; the rest of the payload is still written.
+TEST_F(ShareBridgeTest, WhatTheBridgeCannotDoIsReportedThroughTheInstalledReporter)
+{
+    Seam<sharekit::ShareLogServices>::ScopedOverride logSeam(sharekit::ShareLogServices{&RecordError});
+    {
+        std::lock_guard<std::mutex> lock(s_ErrorsLock);
+        s_Errors.clear();
+    }
+    const std::string missing = (m_Outbox / "missing.mov").string();
+    const intptr_t kept = ShareBridgeCreateSharePayload("s", nullptr, 0);
+    ShareBridgeAddMedia(kept, missing.c_str());
+    ShareBridgeAddText(kept, "text");
+    ShareBridgeCommit(kept);
+    sharebridge::WaitForCommits();
+    EXPECT_EQ(ReadFile(m_Outbox / "share_1" / "item_2.txt"), "text");
+
+    sharebridge::SetOutboxFolder("");
+    const intptr_t dropped = ShareBridgeCreateSavePayload(nullptr, nullptr, 0);
+    ShareBridgeCommit(dropped);
+    sharebridge::WaitForCommits();
+
+    std::lock_guard<std::mutex> lock(s_ErrorsLock);
+    EXPECT_EQ(s_Errors, (std::vector<std::string>{"The share bridge could not read the media file '" + missing + "'; it is left out.",
+                                                   "The share bridge has no outbox folder; the payload is dropped."}));
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <memory>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Host/GIKit/GIDataObjects.h"
+#include "Host/GIKit/GeoHalf.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIDataStore.h"
 #include "Runtime/GI/GIRuntimeTextures.h"
@@ -533,5 +535,29 @@ TEST(VeltoGPUTexture, StandsForItsUpdaterAndReleasesItWithItself)
     texture->Release();
     EXPECT_EQ(updater.releases, 1);
     EXPECT_EQ(allocator.live, 0);
+}
+// The kit writes and reads its emissive texels with its own half floats; the
+// engine reads and writes the same texels with its own, so both give the same
+// bits: every half widened, and floats over every exponent with mantissas
+// whose dropped bits take every value (a stride prime to 2^13), the rounding
+// ties, the edges of the subnormal and overflow ranges and NaNs among them.
+TEST(GIKitHalfFloats, GiveTheEnginesHalfFloatBitsBothWays)
+{
+    for (uint32_t half = 0; half <= 0xFFFFu; ++half)
+    {
+        const uint32_t kit = std::bit_cast<uint32_t>(Geo::GeoHalfToFloat(static_cast<uint16_t>(half)));
+        const uint32_t engine = std::bit_cast<uint32_t>(HalfToFloat(static_cast<uint16_t>(half)));
+        ASSERT_EQ(kit, engine) << "half 0x" << std::hex << half;
+    }
+    const uint32_t edges[] = {0x00000000u, 0x80000000u, 0x33000000u, 0x32FFFFFFu, 0x33000001u, 0x387FFFFFu, 0x38800000u,
+                              0x3F801000u, 0x3F803000u, 0x477FEFFFu, 0x477FF000u, 0x7F800000u, 0x7F800001u, 0x7FC00000u,
+                              0xFFFFFFFFu, 0xC77FF000u};
+    for (uint32_t bits : edges)
+        ASSERT_EQ(Geo::GeoFloatToHalf(std::bit_cast<float>(bits)), FloatToHalf(std::bit_cast<float>(bits))) << "float 0x" << std::hex << bits;
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 4099)
+    {
+        const float value = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        ASSERT_EQ(Geo::GeoFloatToHalf(value), FloatToHalf(value)) << "float 0x" << std::hex << bits;
+    }
 }
 } // namespace

@@ -145,6 +145,25 @@ TEST_F(ProbePlayerTest, AnExportedFileComesBackThroughTheQueueOnceOnTheMainThrea
     EXPECT_EQ(ReadWhole(exported), PlayerProbes::kExportText);
 }
 
+// The share kit's errors are the engine log's in the player: an export into
+// an outbox that is a file is reported once, with the engine log's tail
+// naming the reporting source. (A small screen: nothing drawn is read.)
+TEST_F(ProbePlayerTest, AnExportThePickerCannotCopyIsAnErrorOfTheEnginesLog)
+{
+    std::filesystem::create_directories(Path("home"));
+    std::ofstream(Path("home") + "/Outbox") << "not a folder";
+    const player_tests::ProgramRun run = RunPlayer(DescribeWith("PlayerProbes.ExportProbe"), "--seconds 1.5 --screen 90x160@1");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    const std::string error = "The document picker could not export '";
+    const size_t at = log.find(error);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(Count(log, error), 1u) << log;
+    const size_t tail = log.find("Filename: ", at);
+    ASSERT_NE(tail, std::string::npos) << log;
+    EXPECT_NE(log.substr(tail, log.find('\n', tail) - tail).find("PlayerMain.cpp"), std::string::npos) << log;
+}
+
 // A scene script records 30 frames of solid colours through PlatformRecorderB
 // inside the player: the movie holds them, the native recorder copied every
 // texture on the thread that drives the GL device (in this player the main
