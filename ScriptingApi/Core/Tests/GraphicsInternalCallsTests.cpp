@@ -9,12 +9,13 @@
 #include "Runtime/Scripting/InternalCallManifest.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
-// The texture, render-texture, shader and compute-shader modules list their
+// The texture, render-texture, shader, compute-shader and format modules list their
 // own calls.
 VELTO_MODULE_INTERNAL_CALLS(VeltoTexture)
 VELTO_MODULE_INTERNAL_CALLS(VeltoRenderTexture)
 VELTO_MODULE_INTERNAL_CALLS(VeltoShaders)
 VELTO_MODULE_INTERNAL_CALLS(VeltoComputeShader)
+VELTO_MODULE_INTERNAL_CALLS(VeltoGraphicsFormatScripting)
 
 namespace
 {
@@ -113,7 +114,8 @@ TEST(GraphicsInternalCallsTest, EveryTextureMaterialAndFormatCallIsRegisteredOnc
     for (ManifestGetter manifest :
          {&GetInternalCallManifest, &velto_module_calls_VeltoTexture::GetInternalCallManifest,
           &velto_module_calls_VeltoRenderTexture::GetInternalCallManifest, &velto_module_calls_VeltoShaders::GetInternalCallManifest,
-          &velto_module_calls_VeltoComputeShader::GetInternalCallManifest})
+          &velto_module_calls_VeltoComputeShader::GetInternalCallManifest,
+          &velto_module_calls_VeltoGraphicsFormatScripting::GetInternalCallManifest})
     {
         size_t count = 0;
         const InternalCallManifestEntry* entries = manifest(count);
