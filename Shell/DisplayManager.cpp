@@ -11,7 +11,7 @@
 #include "Host/iOS/Window.h"
 #include "Host/Metal/Metal.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
-#include "Runtime/Export/Display.bindings.h"
+#include "Runtime/Graphics/ScreenManager/Display.bindings.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/DisplayEngineServices.h"
 #include "Shell/GlesHelper.h"

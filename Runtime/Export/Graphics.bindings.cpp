@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
-#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -57,30 +56,6 @@ int ImmediatePrimitiveOfGLMode(int32_t mode)
     }
 }
 } // namespace
-
-int32_t Screen_get_width()
-{
-    ScreenManager* screen = GetScreenManager();
-    return screen != nullptr ? screen->GetWidth() : 0;
-}
-
-int32_t Screen_get_height()
-{
-    ScreenManager* screen = GetScreenManager();
-    return screen != nullptr ? screen->GetHeight() : 0;
-}
-
-float Screen_get_dpi()
-{
-    ScreenManager* screen = GetScreenManager();
-    return screen != nullptr ? screen->GetDPI() : 0.0f;
-}
-
-void Screen_get_safeArea_Injected(Rectf* result)
-{
-    ScreenManager* screen = GetScreenManager();
-    *result = screen != nullptr ? screen->GetSafeArea() : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
-}
 
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
 {

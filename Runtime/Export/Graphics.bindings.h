@@ -13,20 +13,13 @@ class Material;
 class RenderTexture;
 class Texture;
 
-// The internal calls of VeltoEngine.Screen, VeltoEngine.Graphics and
-// VeltoEngine.GL: the screen manager's size, dots per inch and safe area,
-// texture drawing and blits, and the graphics device's immediate mode. Main
+// The internal calls of VeltoEngine.Graphics and VeltoEngine.GL: texture
+// drawing and blits, and the graphics device's immediate mode. Main
 // thread only; the immediate-mode calls go to the main thread's device, which
 // records them for the render thread when rendering is threaded.
 // Start-up installs the engine's blits in ScriptingDrawingServices through
 // InstallPlayerBlitServices (GraphicsBlit.bindings.cpp); the texture draw is
 // not installed yet.
-
-// The screen manager's; 0 (and an empty safe area) without one.
-int32_t Screen_get_width();
-int32_t Screen_get_height();
-float Screen_get_dpi();
-void Screen_get_safeArea_Injected(Rectf* result);
 
 // 1023.
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount();
