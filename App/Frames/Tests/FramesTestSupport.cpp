@@ -24,7 +24,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
-#include "Runtime/Export/PlayerPrefs.bindings.h"
+#include "Runtime/Misc/Preferences/Scripting/PlayerPrefs.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
