@@ -16,7 +16,7 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/CullingGroup/CullingGroup.bindings.h"
 #include "Runtime/Camera/CullingGroup/CullingGroup.h"
-#include "Runtime/Export/AnimationCurve.bindings.h"
+#include "Runtime/Math/Scripting/AnimationCurve.bindings.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"

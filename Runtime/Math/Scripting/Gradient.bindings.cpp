@@ -1,4 +1,4 @@
-#include "Runtime/Export/Gradient.bindings.h"
+#include "Runtime/Math/Scripting/Gradient.bindings.h"
 
 #include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Math/Gradient.h"
