@@ -1,4 +1,4 @@
-#include "Runtime/Export/TouchScreenKeyboard.bindings.h"
+#include "Runtime/Input/TouchScreenKeyboard.bindings.h"
 
 #include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
