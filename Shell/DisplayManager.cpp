@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "Host/Metal/Metal.h"
 #include "Host/iOS/Assertion.h"
 #include "Host/iOS/EAGL.h"
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/Window.h"
-#include "Host/Metal/Metal.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
-#include "Runtime/Export/Display.bindings.h"
+#include "Runtime/Graphics/ScreenManager/Display.bindings.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/DisplayEngineServices.h"
 #include "Shell/GlesHelper.h"

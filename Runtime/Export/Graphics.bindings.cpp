@@ -1,18 +1,12 @@
 #include "Runtime/Export/Graphics.bindings.h"
 
 #include "Host/ManagedRuntime/Exception.h"
-#include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
-#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material/Material.h"
-#include "Runtime/Shaders/ScriptingSetPassRecord.h"
 
 namespace
 {
@@ -35,52 +29,7 @@ int32_t BlitDepthSlice(const Texture* source)
 {
     return source != nullptr && source->GetDimension() == kTexDim2DArray ? -1 : 0;
 }
-
-// GL.Begin's modes as the device's immediate primitives; -1 for a mode GL
-// does not define.
-int ImmediatePrimitiveOfGLMode(int32_t mode)
-{
-    switch (mode)
-    {
-    case 1:
-        return 3; // lines
-    case 2:
-        return 4; // line strip
-    case 4:
-        return 0; // triangles
-    case 5:
-        return 1; // triangle strip
-    case 7:
-        return 2; // quads
-    default:
-        return -1;
-    }
-}
 } // namespace
-
-int32_t Screen_get_width()
-{
-    ScreenManager* screen = GetScreenManager();
-    return screen != nullptr ? screen->GetWidth() : 0;
-}
-
-int32_t Screen_get_height()
-{
-    ScreenManager* screen = GetScreenManager();
-    return screen != nullptr ? screen->GetHeight() : 0;
-}
-
-float Screen_get_dpi()
-{
-    ScreenManager* screen = GetScreenManager();
-    return screen != nullptr ? screen->GetDPI() : 0.0f;
-}
-
-void Screen_get_safeArea_Injected(Rectf* result)
-{
-    ScreenManager* screen = GetScreenManager();
-    *result = screen != nullptr ? screen->GetSafeArea() : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
-}
 
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
 {
@@ -148,55 +97,4 @@ void Graphics_Blit2(ScriptingObjectPtr source, ScriptingObjectPtr dest)
     RenderTexture* destTexture = GraphicsArgumentNative<RenderTexture>(dest);
     if (GetScriptingDrawingServices().blit != nullptr)
         GetScriptingDrawingServices().blit(sourceTexture, destTexture, BlitDepthSlice(sourceTexture), true);
-}
-
-void GL_Vertex3(float x, float y, float z)
-{
-    if (HasGfxDevice())
-        GetGfxDevice().ImmediateVertex(x, y, z);
-}
-
-void GL_ImmediateColor(float r, float g, float b, float a)
-{
-    if (HasGfxDevice())
-        GetGfxDevice().ImmediateColor(r, g, b, a);
-}
-
-void GL_LoadPixelMatrix()
-{
-    RenderManager* renderManager = GetRenderManagerPtr();
-    Camera* camera = renderManager != nullptr ? renderManager->GetCurrentCamera() : nullptr;
-    if (camera == nullptr || !HasGfxDevice())
-        return;
-    LoadPixelMatrix(camera->GetPixelRect(true), GetGfxDevice(), true);
-}
-
-void GL_GLIssuePluginEvent(void* callback, int32_t eventID)
-{
-    if (HasGfxDevice())
-        GetGfxDevice().IssuePluginEvent(reinterpret_cast<GfxPluginEventFunction>(callback), eventID);
-}
-
-void GL_Begin(int32_t mode)
-{
-    const int primitive = ImmediatePrimitiveOfGLMode(mode);
-    if (primitive < 0)
-    {
-        ScriptingExceptionRef exception = CreateArgumentException("Invalid mode for GL.Begin: %i", mode);
-        RaiseManagedException(exception.Get());
-    }
-    if (HasGfxDevice())
-        GetGfxDevice().ImmediateBegin(primitive, static_cast<uint32_t>(GetScriptingSetPassRecord().channelMask));
-}
-
-void GL_End()
-{
-    if (HasGfxDevice())
-        GetGfxDevice().ImmediateEnd();
-}
-
-void GL_Viewport_Injected(const Rectf* pixelRect)
-{
-    if (HasGfxDevice())
-        GetGfxDevice().SetViewport(RoundRectToPixels(*pixelRect));
 }

@@ -13,20 +13,11 @@ class Material;
 class RenderTexture;
 class Texture;
 
-// The internal calls of VeltoEngine.Screen, VeltoEngine.Graphics and
-// VeltoEngine.GL: the screen manager's size, dots per inch and safe area,
-// texture drawing and blits, and the graphics device's immediate mode. Main
-// thread only; the immediate-mode calls go to the main thread's device, which
-// records them for the render thread when rendering is threaded.
+// The internal calls of VeltoEngine.Graphics that draw: texture drawing and
+// blits. Main thread only.
 // Start-up installs the engine's blits in ScriptingDrawingServices through
 // InstallPlayerBlitServices (GraphicsBlit.bindings.cpp); the texture draw is
 // not installed yet.
-
-// The screen manager's; 0 (and an empty safe area) without one.
-int32_t Screen_get_width();
-int32_t Screen_get_height();
-float Screen_get_dpi();
-void Screen_get_safeArea_Injected(Rectf* result);
 
 // 1023.
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount();
@@ -111,34 +102,3 @@ void Graphics_Internal_DrawTexture(ScriptingDrawTextureArguments* arguments);
 // slice 0.
 void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr dest, ScriptingObjectPtr mat, int32_t pass, bool setRT);
 void Graphics_Blit2(ScriptingObjectPtr source, ScriptingObjectPtr dest);
-
-// Graphics.CopyTexture's four forms (whole texture; one element with its
-// mips; one element and mip; a region of one into a position of another) and
-// Graphics.ConvertTexture over the texture copies (GraphicsCopy.bindings.cpp,
-// Runtime/Graphics/CopyTexture/CopyTexture.h): a shell without its texture
-// goes on as null, so the copies log their own refusals, and a refusal
-// changes nothing. Without a graphics device nothing happens and the
-// conversion answers false.
-void Graphics_Internal_CopyTexture(ScriptingObjectPtr src, ScriptingObjectPtr dst);
-void Graphics_Internal_CopyTextureAllMips(ScriptingObjectPtr src, int32_t srcElement, ScriptingObjectPtr dst, int32_t dstElement);
-void Graphics_Internal_CopyTextureElement(ScriptingObjectPtr src, int32_t srcElement, int32_t srcMip, ScriptingObjectPtr dst,
-                                          int32_t dstElement, int32_t dstMip);
-void Graphics_Internal_CopyTextureRegion(ScriptingObjectPtr src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY,
-                                         int32_t srcWidth, int32_t srcHeight, ScriptingObjectPtr dst, int32_t dstElement, int32_t dstMip,
-                                         int32_t dstX, int32_t dstY);
-bool Graphics_Internal_ConvertTexture(ScriptingObjectPtr src, int32_t srcElement, ScriptingObjectPtr dst, int32_t dstElement);
-
-void GL_Vertex3(float x, float y, float z);
-void GL_ImmediateColor(float r, float g, float b, float a);
-// The current camera's pixel rectangle as an orthographic projection (depth
-// -1 to 100) with an identity view; nothing outside camera rendering.
-void GL_LoadPixelMatrix();
-void GL_GLIssuePluginEvent(void* callback, int32_t eventID);
-// Modes 1 lines, 2 line strip, 4 triangles, 5 triangle strip, 7 quads, begun
-// with the channel mask the last scripted Material.SetPass left; any other
-// mode raises System.ArgumentException "Invalid mode for GL.Begin: %i" and
-// leaves the device alone.
-void GL_Begin(int32_t mode);
-void GL_End();
-// Rounded to whole pixels (RoundRectToPixels).
-void GL_Viewport_Injected(const Rectf* pixelRect);

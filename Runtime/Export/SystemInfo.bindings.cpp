@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "Host/iOS/ProcessInfo.h"
-#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -72,24 +71,6 @@ bool SystemInfo_IsFormatSupported(int32_t format, int32_t usage)
         return false;
     const ScriptingGraphicsCapsQueries& caps = GetScriptingGraphicsCapsQueries();
     return caps.isFormatSupported != nullptr && caps.isFormatSupported(format, usage);
-}
-
-void Cursor_set_visible(bool visible)
-{
-    if (ScreenManager* screen = GetScreenManager())
-        screen->ApplyCursorVisibility(visible);
-}
-
-int32_t Cursor_get_lockState()
-{
-    const ScreenManager* screen = GetScreenManager();
-    return screen != nullptr ? screen->GetRequestedCursorLock() : 0;
-}
-
-void Cursor_set_lockState(int32_t mode)
-{
-    if (ScreenManager* screen = GetScreenManager())
-        screen->SetRequestedCursorLock(mode);
 }
 
 bool Handheld_PlayFullScreenMovie_Bindings_Injected(ScriptingStringPtr path, const ColorRGBAf* background, int32_t controlMode,

@@ -6,8 +6,7 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/Seam.h"
 
-// The internal calls of VeltoEngine.SystemInfo, VeltoEngine.Cursor and
-// VeltoEngine.Handheld.
+// The internal calls of VeltoEngine.SystemInfo and VeltoEngine.Handheld.
 // Format support is asked of ScriptingGraphicsCapsQueries, the format and usage
 // checked first; Handheld's movie step goes over FullScreenMovieServices.
 
@@ -31,11 +30,6 @@ bool SystemInfo_SupportsTextureFormatNative(int32_t format);
 // Graphics format 0, a format above 146 and a usage outside 0 to 31 answer
 // false without asking the capabilities.
 bool SystemInfo_IsFormatSupported(int32_t format, int32_t usage);
-
-// The screen manager's; no screen manager: nothing, and lock state 0.
-void Cursor_set_visible(bool visible);
-int32_t Cursor_get_lockState();
-void Cursor_set_lockState(int32_t mode);
 
 // The background colour becomes bytes (clamped, rounded); then nothing
 // happens for an empty path or while a movie plays; otherwise the keyboard

@@ -16,7 +16,7 @@
 #include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
 #include "PlatformDependent/rUderaVazuda/PlatformServices.h"
-#include "Runtime/Export/Display.bindings.h"
+#include "Runtime/Graphics/ScreenManager/Display.bindings.h"
 #include "Shell/CVTextureCache.h"
 #include "Shell/DisplayEngineServices.h"
 #include "Shell/DisplayManager.h"

@@ -9,13 +9,14 @@
 #include "Runtime/Scripting/InternalCallManifest.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
-// The texture, render-texture, shader, compute-shader and material scripting
-// modules list their own calls.
+// The texture, render-texture, shader, compute-shader, material and format
+// scripting modules list their own calls.
 VELTO_MODULE_INTERNAL_CALLS(VeltoTexture)
 VELTO_MODULE_INTERNAL_CALLS(VeltoRenderTexture)
 VELTO_MODULE_INTERNAL_CALLS(VeltoShaders)
 VELTO_MODULE_INTERNAL_CALLS(VeltoComputeShader)
 VELTO_MODULE_INTERNAL_CALLS(VeltoMaterialScripting)
+VELTO_MODULE_INTERNAL_CALLS(VeltoGraphicsFormatScripting)
 
 namespace
 {
@@ -115,7 +116,8 @@ TEST(GraphicsInternalCallsTest, EveryTextureMaterialAndFormatCallIsRegisteredOnc
          {&GetInternalCallManifest, &velto_module_calls_VeltoTexture::GetInternalCallManifest,
           &velto_module_calls_VeltoRenderTexture::GetInternalCallManifest, &velto_module_calls_VeltoShaders::GetInternalCallManifest,
           &velto_module_calls_VeltoComputeShader::GetInternalCallManifest,
-          &velto_module_calls_VeltoMaterialScripting::GetInternalCallManifest})
+          &velto_module_calls_VeltoMaterialScripting::GetInternalCallManifest,
+          &velto_module_calls_VeltoGraphicsFormatScripting::GetInternalCallManifest})
     {
         size_t count = 0;
         const InternalCallManifestEntry* entries = manifest(count);

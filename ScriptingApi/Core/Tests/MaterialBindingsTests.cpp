@@ -7,11 +7,11 @@
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Runtime/Export/GraphicsFormatUtility.bindings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PropertyNameLookup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
+#include "Runtime/Graphics/TextureFormat/Scripting/GraphicsFormatUtility.bindings.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"

@@ -6,7 +6,7 @@
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Host/iOS/UserDefaults.h"
 #include "Host/iOS/Value.h"
-#include "Runtime/Export/PlayerPrefs.bindings.h"
+#include "Runtime/Misc/Preferences/Scripting/PlayerPrefs.bindings.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 

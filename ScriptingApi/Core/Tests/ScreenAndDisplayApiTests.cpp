@@ -8,7 +8,7 @@
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Runtime/Export/Display.bindings.h"
+#include "Runtime/Graphics/ScreenManager/Display.bindings.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"

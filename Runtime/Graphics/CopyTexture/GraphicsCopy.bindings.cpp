@@ -1,4 +1,5 @@
-#include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/Graphics/CopyTexture/GraphicsCopy.bindings.h"
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CopyTexture/CopyTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/PlayerPrefs.bindings.h"
+#include "Runtime/Misc/Preferences/Scripting/PlayerPrefs.bindings.h"
 
 #include "Runtime/Misc/Preferences/PlayerPrefs.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Display.bindings.h"
+#include "Runtime/Graphics/ScreenManager/Display.bindings.h"
 
 namespace
 {

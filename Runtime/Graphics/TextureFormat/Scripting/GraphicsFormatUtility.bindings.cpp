@@ -1,4 +1,4 @@
-#include "Runtime/Export/GraphicsFormatUtility.bindings.h"
+#include "Runtime/Graphics/TextureFormat/Scripting/GraphicsFormatUtility.bindings.h"
 
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/AnimationCurve.bindings.h"
+#include "Runtime/Math/Scripting/AnimationCurve.bindings.h"
 
 #include "Runtime/BindingSupport/KeyframeArrays.h"
 #include "Runtime/Math/AnimationCurve.h"

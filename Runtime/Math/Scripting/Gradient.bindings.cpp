@@ -1,7 +1,7 @@
-#include "Runtime/Export/Gradient.bindings.h"
+#include "Runtime/Math/Scripting/Gradient.bindings.h"
 
-#include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
 
 intptr_t Gradient_Init()
 {

@@ -1,7 +1,7 @@
-#include "Runtime/Export/TouchScreenKeyboard.bindings.h"
+#include "Runtime/Input/TouchScreenKeyboard.bindings.h"
 
-#include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
+#include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/CoreString.h"
 
