@@ -130,11 +130,15 @@ protected:
 // The stand-in's programmed answer comes back through the engine's message
 // queue to the picker's helper object: the handler runs once, on the main
 // thread, and the file lies in the outbox's export folder. (Nothing drawn
-// is read: a small screen of the default's shape.)
+// is read: a small screen of the default's shape.) The picker answers from
+// its own thread in real time while the headless clock moves at the frames'
+// pace: two minutes of frames leave a loaded machine's scheduler room to
+// deliver it (a second and a half ended before it in one of three runs of
+// the suite at load 75).
 TEST_F(ProbePlayerTest, AnExportedFileComesBackThroughTheQueueOnceOnTheMainThread)
 {
     setenv("VELTO_PICKER_ANSWERS", "OnFilesExported=1", 1);
-    const player_tests::ProgramRun run = RunPlayer(DescribeWith("PlayerProbes.ExportProbe"), "--seconds 1.5 --screen 90x160@1");
+    const player_tests::ProgramRun run = RunPlayer(DescribeWith("PlayerProbes.ExportProbe"), "--seconds 120 --screen 90x160@1");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string answered = std::string(PlayerProbes::kExportedLine) + "true on the main thread";
     EXPECT_EQ(Count(run.err + run.out, answered), 1u) << run.err;
@@ -147,12 +151,13 @@ TEST_F(ProbePlayerTest, AnExportedFileComesBackThroughTheQueueOnceOnTheMainThrea
 
 // The share kit's errors are the engine log's in the player: an export into
 // an outbox that is a file is reported once, with the engine log's tail
-// naming the reporting source. (A small screen: nothing drawn is read.)
+// naming the reporting source. (A small screen: nothing drawn is read; two
+// minutes of frames for the picker's thread, as above.)
 TEST_F(ProbePlayerTest, AnExportThePickerCannotCopyIsAnErrorOfTheEnginesLog)
 {
     std::filesystem::create_directories(Path("home"));
     std::ofstream(Path("home") + "/Outbox") << "not a folder";
-    const player_tests::ProgramRun run = RunPlayer(DescribeWith("PlayerProbes.ExportProbe"), "--seconds 1.5 --screen 90x160@1");
+    const player_tests::ProgramRun run = RunPlayer(DescribeWith("PlayerProbes.ExportProbe"), "--seconds 120 --screen 90x160@1");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string log = run.err + run.out;
     const std::string error = "The document picker could not export '";
