@@ -312,14 +312,14 @@ public:
         if (candidates & 1u) [[likely]]
         {
             Bucket& home = m_Buckets[first];
-            if (MatchesBucket(home, stored, key))
+            if (home.hash == stored && Equal{}(home.key, key))
                 return &home;
             candidates &= ~1u;
         }
         for (; candidates != 0; candidates &= candidates - 1)
         {
             Bucket& bucket = m_Buckets[(first + static_cast<size_t>(__builtin_ctz(candidates))) & m_Mask];
-            if (MatchesBucket(bucket, stored, key))
+            if (bucket.hash == stored && Equal{}(bucket.key, key))
                 return &bucket;
         }
         if ((group.empty & hash_detail::kGroupProbeBits) != 0)
@@ -421,19 +421,6 @@ public:
     }
 
 private:
-    // Whether a bucket whose control byte matched the key's fragment holds
-    // the key. Such a bucket is live, and a live bucket holding the key holds
-    // its hash too, so an integer or pointer key is compared alone; other
-    // keys (floating-point ones, whose equal values may hash apart) are
-    // screened by the stored hash first.
-    static bool MatchesBucket(const Bucket& bucket, uint32_t stored, const Key& key)
-    {
-        if constexpr ((std::is_integral_v<Key> || std::is_enum_v<Key> || std::is_pointer_v<Key>) && std::is_same_v<Equal, HashKeyEqual>)
-            return bucket.key == key;
-        else
-            return bucket.hash == stored && Equal{}(bucket.key, key);
-    }
-
     static Bucket* SharedEmpty() { return static_cast<Bucket*>(const_cast<void*>(hash_detail::SharedEmptyBuckets())); }
 
     uint8_t* Control() const { return reinterpret_cast<uint8_t*>(m_Buckets + bucket_count()); }

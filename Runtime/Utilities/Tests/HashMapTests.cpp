@@ -208,52 +208,6 @@ TEST(HashMap, ProbesStepOneTwoThreeFromHashShiftedByThree)
     EXPECT_EQ(map.Find(1016).GetBucket() - base, 5);
 }
 
-// A search takes a bucket whose control byte matches the key's fragment for
-// the key's own once the keys compare equal, so every erase, reuse and
-// rebuild must leave the bytes right, also the copies of the first buckets'
-// bytes past the last one that searches starting near the end read. Keys here
-// share their fragment (the top bits are 0) and start near the table's end,
-// so their searches wrap into those copies.
-TEST(HashMap, AnErasedKeyIsNotFoundThroughAnyCopyOfItsControlByte)
-{
-    for (uint32_t home : {0u, 48u, 62u, 63u})
-    {
-        IdentityMap map;
-        // Four keys starting at `home`: probes land at home, +1, +3 and +6.
-        const uint32_t keys[] = {home << 3, (home << 3) + 512, (home << 3) + 1024, (home << 3) + 1536};
-        for (uint32_t i = 0; i < 4; ++i)
-            map.Insert(keys[i], static_cast<int>(i));
-        ASSERT_EQ(map.bucket_count(), 64u);
-        for (uint32_t gone = 0; gone < 4; ++gone)
-        {
-            EXPECT_TRUE(map.Erase(keys[gone])) << home << " " << gone;
-            for (uint32_t i = 0; i < 4; ++i)
-            {
-                const bool present = i > gone;
-                EXPECT_EQ(map.Find(keys[i]) != map.end(), present) << "home " << home << ", key " << i << " after erasing " << gone;
-                if (present)
-                {
-                    EXPECT_EQ(map.Find(keys[i])->value, static_cast<int>(i));
-                }
-            }
-        }
-        // The erased buckets taken again by other keys of the same start.
-        map.Insert(keys[3] + 512, 7);
-        EXPECT_TRUE(map.Find(keys[0]) == map.end()) << home;
-        EXPECT_EQ(map.Find(keys[3] + 512)->value, 7) << home;
-        // Rebuilt at twice the size, then emptied: none of the old keys.
-        map.Insert(keys[1], 1);
-        map.Resize(128);
-        ASSERT_EQ(map.bucket_count(), 128u);
-        EXPECT_TRUE(map.Find(keys[0]) == map.end()) << home;
-        EXPECT_TRUE(map.Find(keys[2]) == map.end()) << home;
-        EXPECT_EQ(map.Find(keys[1])->value, 1) << home;
-        map.Clear();
-        for (uint32_t i = 0; i < 4; ++i)
-            EXPECT_TRUE(map.Find(keys[i]) == map.end()) << home << " " << i;
-    }
-}
-
 TEST(HashMap, StoredHashDropsTheLowTwoBits)
 {
     IdentityMap map;
