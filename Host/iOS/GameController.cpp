@@ -1,10 +1,12 @@
 #include "Host/iOS/GameController.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 
 #include <SDL2/SDL.h>
+#include <time.h>
 
 #include "Host/iOS/NotificationCenter.h"
 
@@ -67,10 +69,17 @@ struct ControllerList
         bool startDown = false;
     };
 
+    // While no SDL2 pad is open, SDL2's update only looks for new devices
+    // (a system call each time); it runs at most this often then. With a pad
+    // open it runs every poll, for the pad's values.
+    static constexpr std::chrono::milliseconds kDeviceSearchInterval{500};
+
     std::vector<Ref<GCController>> connected;
     std::map<SDL_JoystickID, SDLController> sdl;
     bool sdlTried = false;
     bool sdlInitialised = false;
+    bool searchedOnce = false;
+    std::chrono::nanoseconds lastSearch{0};
     // A pause handler asking for the list while SDL2 is polled gets it as is.
     bool polling = false;
 
@@ -145,7 +154,23 @@ struct ControllerList
         }
         if (!sdlInitialised)
             return;
-        SDL_GameControllerUpdate();
+        // SDL2's update reads the open pads and looks for devices; without
+        // an open pad only the search is due, at most once an interval.
+        // Pads SDL2 lists without it (its virtual joysticks) are opened at
+        // every poll all the same.
+        // The coarse clock (a few milliseconds' steps) costs a fraction of
+        // the precise one, and the interval needs no more.
+        timespec coarse = {};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
+        const std::chrono::nanoseconds now = std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec);
+        bool updated = false;
+        if (!sdl.empty() || !searchedOnce || now - lastSearch >= kDeviceSearchInterval)
+        {
+            SDL_GameControllerUpdate();
+            updated = true;
+            searchedOnce = true;
+            lastSearch = now;
+        }
         // Gone: closed controllers leave the list.
         for (auto it = sdl.begin(); it != sdl.end();)
         {
@@ -174,6 +199,9 @@ struct ControllerList
             connected.push_back(controller);
             results->connectedNow.push_back(controller);
         }
+        // A pad opened in a poll without SDL2's update has not been read yet.
+        if (!updated && !sdl.empty())
+            SDL_GameControllerUpdate();
         for (auto& [id, entry] : sdl)
         {
             (void)id;
@@ -339,6 +367,7 @@ void GCController::Reset()
     list.connected.clear();
     list.sdlTried = false;
     list.sdlInitialised = false;
+    list.searchedOnce = false;
 }
 
 } // namespace ios

@@ -33,13 +33,24 @@ struct InputEventData
     int32_t displayIndex = 0;
 
     InputEventData() = default;
-    explicit InputEventData(int32_t display) { Init(display); }
-    InputEventData(const InputEventData& other);
+    // A new record on the given display (what Init gives).
+    explicit InputEventData(int32_t display) : displayIndex(display) {}
+    InputEventData(const InputEventData& other)
+    {
+        CopyFieldsFrom(other);
+        if (other.m_CommandName != nullptr)
+            m_CommandName = DuplicateCommandName(other.m_CommandName);
+    }
     InputEventData& operator=(const InputEventData& other);
-    ~InputEventData();
+    ~InputEventData() { delete[] m_CommandName; }
 
     // Type 11, every other field zero, no command name, the given display.
-    void Init(int32_t display);
+    void Init(int32_t display)
+    {
+        CopyFieldsFrom(InputEventData(display));
+        delete[] m_CommandName;
+        m_CommandName = nullptr;
+    }
 
     // Null when there is none.
     const char* GetCommandName() const { return m_CommandName; }
@@ -47,7 +58,26 @@ struct InputEventData
     void SetCommandName(const char* name);
 
 private:
-    void CopyFieldsFrom(const InputEventData& other);
+    // Every field but the command name. Events are queued and copied several
+    // times a frame (the controller poll alone reports 17 keys), so this and
+    // the copy stay inline.
+    void CopyFieldsFrom(const InputEventData& other)
+    {
+        type = other.type;
+        mousePosition[0] = other.mousePosition[0];
+        mousePosition[1] = other.mousePosition[1];
+        delta[0] = other.delta[0];
+        delta[1] = other.delta[1];
+        button = other.button;
+        modifiers = other.modifiers;
+        pressure = other.pressure;
+        clickCount = other.clickCount;
+        character = other.character;
+        keyCode = other.keyCode;
+        displayIndex = other.displayIndex;
+    }
+    // An owned copy of the text (null for none).
+    static char* DuplicateCommandName(const char* text);
 
     char* m_CommandName = nullptr;
 };

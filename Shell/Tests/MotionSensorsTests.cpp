@@ -269,4 +269,41 @@ TEST_F(MotionSensorsTest, SDLGameControllersAreControllersToo)
     EXPECT_TRUE(GameControllerNames().empty());
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
+// SDL2 looks for new devices at most twice a second while no pad is open, but
+// a pad it lists without that search (a virtual one) is read in the poll that
+// opens it.
+TEST_F(MotionSensorsTest, APadThatAppearsRightAfterAPollIsReadInThePollThatOpensIt)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    // This poll searched for devices; the next one, moments later, does not.
+    Poll();
+    ASSERT_TRUE(GameControllerNames().empty());
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Second Pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    ASSERT_NE(joystick, nullptr);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 1);
+    Poll();
+    EXPECT_EQ(GameControllerNames(), std::vector<std::string>({"[extended,wired] joystick 1 by Second Pad"}));
+    EXPECT_EQ(Axis(1, 2), 1.0f);
+    EXPECT_TRUE(Key("joystick 1 button 13"));
+    EXPECT_TRUE(Key("joystick button 13"));
+    // Released: the next poll reads it (the pad is open, so every poll does).
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 0);
+    Poll();
+    EXPECT_FALSE(Key("joystick 1 button 13"));
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
+    Poll();
+    EXPECT_TRUE(GameControllerNames().empty());
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
 } // namespace
