@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,11 +78,21 @@ TEST_F(DocumentPickerTest, ExportCopiesByFileNameAndAnswersOnItsOwnThreadAfterTh
 {
     const std::string file = WriteSource("frames.txt", "project").string();
     const char* paths[] = {file.c_str(), nullptr};
-    sharepicker::SetAnswerDelayMilliseconds(50);
+    constexpr int kDelay = 200;
+    sharepicker::SetAnswerDelayMilliseconds(kDelay);
+    const auto asked = std::chrono::steady_clock::now();
     PickerExportFiles(paths, 1);
-    EXPECT_NE(PickerIsBusy(), 0) << "busy while the answer is pending";
-    EXPECT_TRUE(Messages().empty());
+    const bool busy = PickerIsBusy() != 0;
+    const bool silent = Messages().empty();
+    // Read before the delay ran out, the answer is still pending (a loaded
+    // machine can hold this thread past it, and then nothing is read here).
+    if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(kDelay))
+    {
+        EXPECT_TRUE(busy) << "busy while the answer is pending";
+        EXPECT_TRUE(silent);
+    }
     sharepicker::WaitForAnswers();
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(kDelay)) << "answered before the delay";
     EXPECT_EQ(PickerIsBusy(), 0);
     EXPECT_EQ(Messages(), (Strings{"FilePickerCallbackHelper OnFilesExported '1'"}));
     EXPECT_EQ(ReadPickerFile(m_Outbox / "outbox" / "export" / "frames.txt"), "project");
