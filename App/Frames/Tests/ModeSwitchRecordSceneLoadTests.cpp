@@ -100,9 +100,12 @@ TEST_F(ModeSwitchRecordSceneLoadTest, TheRecordIsFoundByNameAfterTheSceneChanges
     record->requestedFrame = 7;
 
     // The engine refuses a scene the build lacks and the loader says so; it
-    // takes the tour's.
+    // takes the tour's, and a scene the build lacks asked for while the
+    // tour's load is still queued is refused all the same.
     EXPECT_FALSE(Frames::GetEditorSceneLoader().LoadScene(framestest::Text("Nowhere").Get()));
     EXPECT_TRUE(Frames::GetEditorSceneLoader().LoadScene(framestest::Text("Tour").Get()));
+    ASSERT_TRUE(GetPreloadManager().IsLoadingOrQueued());
+    EXPECT_FALSE(Frames::GetEditorSceneLoader().LoadScene(framestest::Text("Nowhere").Get())) << "refused while another load is queued";
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
 
     EXPECT_EQ(InstanceIDToObjectIfLoaded(plainID), nullptr) << "the editor's scene is gone";
