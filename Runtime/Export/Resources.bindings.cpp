@@ -7,7 +7,7 @@
 #include "Runtime/BindingSupport/ComponentQuery.h"
 #include "Runtime/BindingSupport/ScriptingObjectLifetime.h"
 #include "Runtime/BindingSupport/ScriptingObjectLookup.h"
-#include "Runtime/Export/AsyncOperation.bindings.h"
+#include "Runtime/SceneManager/Scripting/AsyncOperation.bindings.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/ScriptingManager.h"

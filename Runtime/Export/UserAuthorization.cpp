@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Runtime/Export/AsyncOperation.bindings.h"
+#include "Runtime/SceneManager/Scripting/AsyncOperation.bindings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
 

@@ -15,7 +15,7 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BindingSupport/KeyframeArrays.h"
 #include "Runtime/Export/Resources.bindings.h"
-#include "Runtime/Export/SceneManager.bindings.h"
+#include "Runtime/SceneManager/Scripting/SceneManager.bindings.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/TextAsset.h"
