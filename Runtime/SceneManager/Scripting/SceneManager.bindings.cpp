@@ -2,12 +2,12 @@
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/SceneManager/Scripting/AsyncOperation.bindings.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/SceneManager/Scripting/AsyncOperation.bindings.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
 namespace
