@@ -1,8 +1,6 @@
 #include "Runtime/Export/ExportModule.h"
 
-#include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/Graphics.bindings.h"
-#include "Runtime/Export/SceneManager.bindings.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Misc/Preferences/PlayerPrefs.h"
@@ -11,6 +9,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoadServices.h"
+#include "Runtime/SceneManager/Scripting/SceneManager.bindings.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
 namespace
@@ -91,7 +90,6 @@ void RegisterExportModule(ModuleRegistration& registration)
 {
     // Once the GUI module is initialised, until its clean-up.
     registration.AddEngineModuleWork("IMGUI", &InstallGUIStyleTextureDrawing, &RemoveGUIStyleTextureDrawing);
-    registration.FillSeam(&InstallAsyncOperationBindings);
     registration.FillSeam(&InstallScriptingWhiteTexture);
     registration.FillSeam(&InstallQualityPreferenceReader);
     registration.FillSeam(&InstallPlayerSceneLoadServices);

@@ -7,7 +7,7 @@
 // - inside engine modules' records: the GUI styles' texture drawing while
 //   "IMGUI" is initialised (InstallGUIStyleTextureDrawing);
 // - as the engine initialises (FillSeam, until clean-up where a seam is
-//   put back): the asynchronous operations' bindings; what scene loads ask
+//   put back): what scene loads ask
 //   (SceneLoadServices: the quality level applied again after every load,
 //   the initialise-on-load methods after the first scene, the managed scene
 //   manager's loaded, unloaded and active-scene events); the preload

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
+#include "Runtime/SceneManager/Scripting/AsyncOperation.bindings.h"
 
 namespace
 {

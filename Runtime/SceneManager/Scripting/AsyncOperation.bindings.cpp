@@ -1,4 +1,4 @@
-#include "Runtime/Export/AsyncOperation.bindings.h"
+#include "Runtime/SceneManager/Scripting/AsyncOperation.bindings.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
-#include "Runtime/Export/SceneManager.bindings.h"
+#include "Runtime/SceneManager/Scripting/SceneManager.bindings.h"
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Export/AsyncOperation.bindings.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/SceneManager/Scripting/AsyncOperation.bindings.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
 namespace
