@@ -1,4 +1,4 @@
-#include "Runtime/Export/LayerMask.bindings.h"
+#include "Runtime/BaseClasses/Scripting/LayerMask.bindings.h"
 
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/GUILayer.bindings.h"
+#include "Runtime/Graphics/GUILayer/GUILayer.bindings.h"
 
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

@@ -1,10 +1,10 @@
-#include "Runtime/Export/RectOffset.bindings.h"
+#include "Modules/IMGUI/RectOffset.bindings.h"
 
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Math/RectOffset.h"
 #include "Runtime/Scripting/ScriptingPointerHolder.h"
-#include "Runtime/Serialize/Json/JsonEngineTypes.h"
 
 namespace
 {
