@@ -69,9 +69,10 @@ protected:
         EXPECT_EQ(MakeDataFolder(description, "test", DataFolder(), ArchiveMode::kNone, true, error), MakeFolderResult::kMade) << error;
         // The kit mixes by the wall clock while headless frames run as fast as
         // they can: enough frames that even the Release player lasts over a
-        // second of mixing.
+        // second of mixing on a loaded machine (twenty thousand mixed less
+        // than half a second in one of five runs of the whole suite at load 45).
         const player_tests::ProgramRun run = player_tests::RunProgram(
-            VELTO_PLAYER_PROGRAM, "--home '" + Path("home") + "' --data '" + DataFolder() + "' --headless --api none --frames 20000", Path("."));
+            VELTO_PLAYER_PROGRAM, "--home '" + Path("home") + "' --data '" + DataFolder() + "' --headless --api none --frames 60000", Path("."));
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return ReadMixedFile(wav);
     }
