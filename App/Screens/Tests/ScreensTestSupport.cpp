@@ -13,6 +13,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Tests/AudioModuleClassesForTests.h"
 #include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
@@ -238,12 +239,7 @@ void EnsureScreensTestEnvironment()
         VELTO_ENSURE_CLASS_FOR_TESTS(CanvasRenderer, "UI");
         // The counter label's number.
         VELTO_ENSURE_CLASS_FOR_TESTS(TextMesh, "TextRendering");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioManager, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(SampleClip, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioClip, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioBehaviour, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioSource, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioListener, "Audio");
+        EnsureAudioModuleClassesForTests();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         // The core record misses the classes of modules not loaded here.

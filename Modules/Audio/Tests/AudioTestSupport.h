@@ -13,6 +13,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/SampleClip.h"
+#include "Modules/Audio/Tests/AudioModuleClassesForTests.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -112,12 +113,7 @@ inline void EnsureAudioClassesForTests()
     static const bool registered = []
     {
         EnsureObjectModelForTests();
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioManager, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(SampleClip, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioClip, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioBehaviour, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioSource, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioListener, "Audio");
+        EnsureAudioModuleClassesForTests();
         VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
         // The rigid body, for the audio components' update step and velocity
         // (no physics kit: it makes no actor).

@@ -15,6 +15,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Tests/AudioModuleClassesForTests.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -169,12 +170,7 @@ void EnsureRecordingTestEnvironment()
         VELTO_ENSURE_CLASS_FOR_TESTS(Shader, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(ScriptMapper, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(Material, "Core");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioManager, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(SampleClip, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioClip, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioBehaviour, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioSource, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioListener, "Audio");
+        EnsureAudioModuleClassesForTests();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         {

@@ -14,6 +14,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Tests/AudioModuleClassesForTests.h"
 #include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -77,12 +78,7 @@ void EnsureAudioScriptTestClasses()
 {
     static const bool ready = []
     {
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioManager, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(SampleClip, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioClip, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioBehaviour, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioSource, "Audio");
-        VELTO_ENSURE_CLASS_FOR_TESTS(AudioListener, "Audio");
+        EnsureAudioModuleClassesForTests();
         VELTO_ENSURE_CLASS_FOR_TESTS(PlayerSettings, "Core");
         InitializeTypeRegistry();
         AudioSource::InitializeClass();

@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
+#include "Runtime/Animation/Tests/AnimatorModuleClassesForTests.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
@@ -263,33 +264,8 @@ void RegisterScripts(managed::Image& image)
     image.Register<ControllerSwapper>();
 }
 
-// The animation module's classes in the script component's test world, so
-// that Animators can fire events into scripts.
-void RegisterAnimationClasses()
-{
-    VELTO_ENSURE_CLASS_FOR_TESTS(Avatar, "Animation");
-    VELTO_ENSURE_CLASS_FOR_TESTS(Motion, "Animation");
-    VELTO_ENSURE_CLASS_FOR_TESTS(RuntimeAnimatorController, "Animation");
-    VELTO_ENSURE_CLASS_FOR_TESTS(AnimatorController, "Animation");
-    VELTO_ENSURE_CLASS_FOR_TESTS(AnimatorOverrideController, "Animation");
-    VELTO_ENSURE_CLASS_FOR_TESTS(AnimationClip, "Animation");
-    VELTO_ENSURE_CLASS_FOR_TESTS(Animator, "Animation");
-    VELTO_ENSURE_CLASS_FOR_TESTS(Renderer, "Core");
-    VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
-    VELTO_ENSURE_CLASS_FOR_TESTS(SkinnedMeshRenderer, "Core");
-}
-
-void InitializeAnimationClasses()
-{
-    AnimatorController::InitializeClass();
-    AnimationClip::InitializeClass();
-    AnimatorOverrideController::InitializeClass();
-    Animator::InitializeClass();
-    gestalo::InitializeMuscleCurveTable();
-}
-
 const bool s_AnimationClassesInTheWorld =
-    (sctest::SetExtraScriptComponentTestClasses(&RegisterAnimationClasses, &InitializeAnimationClasses), true);
+    (sctest::SetExtraScriptComponentTestClasses(&EnsureAnimatorModuleClassesForTests, &InitializeAnimatorModuleClassesForTests), true);
 
 class AnimationEventScriptTest : public sctest::ScriptComponentTest
 {

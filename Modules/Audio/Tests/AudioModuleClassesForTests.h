@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/SampleClip.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
+
+// The audio module's own classes (manager, clips, behaviours, source and
+// listener), each registered unless the process already holds it; the sets
+// that need them add their other classes and start the type registry.
+inline void EnsureAudioModuleClassesForTests()
+{
+    VELTO_ENSURE_CLASS_FOR_TESTS(AudioManager, "Audio");
+    VELTO_ENSURE_CLASS_FOR_TESTS(SampleClip, "Audio");
+    VELTO_ENSURE_CLASS_FOR_TESTS(AudioClip, "Audio");
+    VELTO_ENSURE_CLASS_FOR_TESTS(AudioBehaviour, "Audio");
+    VELTO_ENSURE_CLASS_FOR_TESTS(AudioSource, "Audio");
+    VELTO_ENSURE_CLASS_FOR_TESTS(AudioListener, "Audio");
+}
