@@ -1,7 +1,13 @@
 #include "Modules/Physics2D/Solver/r2IslandJobs.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <new>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "Modules/Physics2D/Solver/r2Island.h"
 #include "Modules/Physics2D/Solver/r2World.h"
@@ -29,6 +35,146 @@ template <class Task> Task& TaskOf(void* userData)
 {
     return *static_cast<Task*>(userData);
 }
+
+// Stage kinds of the coloured phases.
+enum : int32_t
+{
+    kWarmStartColour,
+    kVelocityJoints,
+    kVelocityColour,
+    kPositionColour,
+    kPositionJoints,
+    kPositionResult,
+};
+
+void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// Until every block of the stage is done; the blocks still open are being
+// run by other jobs of the phase.
+void WaitForStage(const r2ColouredPhase& phase, int32_t stage)
+{
+    const int32_t blocks = phase.stages[stage].blocks;
+    int32_t spins = 0;
+    while (phase.counters[stage].done.load(std::memory_order_acquire) < blocks)
+    {
+        Pause();
+        if (++spins >= 64)
+        {
+            spins = 0;
+            std::this_thread::yield();
+        }
+    }
+}
+
+// The slots of one block of a colour: the shared colour is one block.
+void BlockSlots(const r2ContactColouring& colouring, int32_t colour, int32_t block, int32_t& begin, int32_t& end)
+{
+    begin = colouring.colourStarts[colour];
+    end = colouring.colourStarts[colour + 1];
+    if (colour == colouring.sharedColour)
+        return;
+    begin += block * kColourBlockContacts;
+    end = std::min(end, begin + kColourBlockContacts);
+}
+
+void RunStageBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIndex, int32_t block)
+{
+    const r2ColouredStage& stage = phase.stages[stageIndex];
+    const r2ContactColouring& colouring = batch.colouring;
+    r2ContactSolverDef def;
+    def.step = batch.solverData.step;
+    def.contacts = batch.contacts;
+    def.count = batch.contactCount;
+    def.positions = batch.solverData.positions;
+    def.velocities = batch.solverData.velocities;
+    r2ContactSolver solver(&def, batch.positionConstraints, batch.velocityConstraints);
+    int32_t begin = 0;
+    int32_t end = 0;
+    switch (stage.kind)
+    {
+    case kWarmStartColour:
+        BlockSlots(colouring, stage.colour, block, begin, end);
+        solver.WarmStart(begin, end, colouring.fixedEntries);
+        break;
+    case kVelocityJoints:
+        for (int32_t j = 0; j < batch.jointCount; ++j)
+            batch.joints[j]->SolveVelocityConstraints(batch.solverData);
+        break;
+    case kVelocityColour:
+        BlockSlots(colouring, stage.colour, block, begin, end);
+        solver.SolveVelocityConstraints(begin, end, colouring.fixedEntries);
+        break;
+    case kPositionColour:
+        BlockSlots(colouring, stage.colour, block, begin, end);
+        if (!solver.SolvePositionConstraints(begin, end, colouring.fixedEntries))
+            phase.counters[stage.iteration].failed.store(1, std::memory_order_relaxed);
+        break;
+    case kPositionJoints: {
+        bool jointsOkay = true;
+        for (int32_t j = 0; j < batch.jointCount; ++j)
+        {
+            const bool jointOkay = batch.joints[j]->SolvePositionConstraints(batch.solverData);
+            jointsOkay = jointsOkay && jointOkay;
+        }
+        if (!jointsOkay)
+            phase.counters[stage.iteration].failed.store(1, std::memory_order_relaxed);
+        break;
+    }
+    case kPositionResult: {
+        // Solved when an iteration that ran stayed within tolerance; the
+        // iterations after it never ran.
+        bool solved = false;
+        for (int32_t i = 0; i < stageIndex; ++i)
+        {
+            const r2ColouredStage& head = phase.stages[i];
+            if (i > 0 && phase.stages[i - 1].iteration == head.iteration)
+                continue;
+            if (phase.counters[i].done.load(std::memory_order_relaxed) > 0 &&
+                phase.counters[head.iteration].failed.load(std::memory_order_relaxed) == 0)
+                solved = true;
+        }
+        batch.positionSolved = solved;
+        break;
+    }
+    }
+}
+
+// One job of a coloured phase: blocks of each stage in turn, as many as it
+// can take. A position iteration that finds the one before it within
+// tolerance skips to the result, as the serial loop breaks.
+void RunColouredPhase(r2IslandBatch& batch, r2ColouredPhase& phase)
+{
+    int32_t previous = -1;
+    for (int32_t s = 0; s < phase.stageCount; ++s)
+    {
+        if (previous >= 0)
+            WaitForStage(phase, previous);
+        const r2ColouredStage& stage = phase.stages[s];
+        const bool iterationHead = s > 0 && phase.stages[s - 1].iteration != stage.iteration && stage.kind != kPositionResult;
+        if (iterationHead && (stage.kind == kPositionColour || stage.kind == kPositionJoints) &&
+            phase.counters[phase.stages[s - 1].iteration].failed.load(std::memory_order_relaxed) == 0)
+        {
+            previous = -1;
+            s = phase.stageCount - 2;
+            continue;
+        }
+        r2StageCounters& counters = phase.counters[s];
+        for (;;)
+        {
+            const int32_t block = counters.claimed.fetch_add(1, std::memory_order_relaxed);
+            if (block >= stage.blocks)
+                break;
+            RunStageBlock(batch, phase, s, block);
+            counters.done.fetch_add(1, std::memory_order_release);
+        }
+        previous = s;
+    }
+}
 } // namespace
 
 r2BatchTask::r2BatchTask(r2IslandBatch* batch) : m_JobBatch(&batch->jobBatch), m_World(batch->world), m_Batch(batch) {}
@@ -48,6 +194,12 @@ namespace
 JobFence ScheduleSingle(r2BatchTask& task, JobFunc function, const JobFence& dependency)
 {
     return task.m_JobBatch->ScheduleJobDepends(task.m_Fence, function, &task, dependency);
+}
+
+// The jobs of a coloured phase, all after the dependency.
+JobFence SchedulePhase(r2BatchTask& task, JobForEachFunc function, const r2ColouredPhase& phase, const JobFence& dependency)
+{
+    return task.m_JobBatch->ScheduleJobForEach(task.m_Fence, function, &task, phase.jobCount, nullptr, dependency);
 }
 
 class r2BatchBodiesTask : public r2BatchRangedTask
@@ -119,7 +271,7 @@ public:
         const r2ContactSolverDef def = SolverDef(batch);
         r2ContactSolver solver(&def, batch.positionConstraints, batch.velocityConstraints);
         const r2TaskRange& range = task.m_Ranges[index];
-        solver.FillConstraints(int32_t(range.start), int32_t(range.start + range.count));
+        solver.FillConstraints(int32_t(range.start), int32_t(range.start + range.count), batch.colouring.order);
     }
 };
 
@@ -150,7 +302,15 @@ public:
     {
         if (!m_Batch->solverData.step.warmStarting || m_Batch->contactCount < 1)
             return dependency;
+        if (m_Batch->coloured)
+            return SchedulePhase(*this, &RunColoured, m_Batch->warmStartPhase, dependency);
         return ScheduleSingle(*this, &Run, dependency);
+    }
+
+    static void RunColoured(void* userData, unsigned)
+    {
+        r2IslandBatch& batch = *TaskOf<r2WarmStartContactSolverTask>(userData).m_Batch;
+        RunColouredPhase(batch, batch.warmStartPhase);
     }
 
     static void Run(void* userData)
@@ -182,7 +342,19 @@ class r2SolveVelocityConstraintsTask : public r2BatchTask
 {
 public:
     using r2BatchTask::r2BatchTask;
-    JobFence Schedule(const JobFence& dependency) override { return ScheduleSingle(*this, &Run, dependency); }
+    JobFence Schedule(const JobFence& dependency) override
+    {
+        if (m_Batch->coloured)
+            return SchedulePhase(*this, &RunColoured, m_Batch->velocityPhase, dependency);
+        return ScheduleSingle(*this, &Run, dependency);
+    }
+
+    // Each iteration: the joints in order (one job), then the colours.
+    static void RunColoured(void* userData, unsigned)
+    {
+        r2IslandBatch& batch = *TaskOf<r2SolveVelocityConstraintsTask>(userData).m_Batch;
+        RunColouredPhase(batch, batch.velocityPhase);
+    }
 
     static void Run(void* userData)
     {
@@ -217,15 +389,27 @@ public:
 };
 
 // 8. Positions integrated.
-class r2SolveDiscreteIslandIntegratePosesTask : public r2BatchTask
+class r2SolveDiscreteIslandIntegratePosesTask : public r2BatchBodiesTask
 {
 public:
-    using r2BatchTask::r2BatchTask;
+    using r2BatchBodiesTask::r2BatchBodiesTask;
     JobFence Schedule(const JobFence& dependency) override
     {
         if (m_Batch->bodyCount < 1)
             return dependency;
+        // Every body on its own: a coloured batch takes them in ranges.
+        if (m_Batch->coloured)
+            return ScheduleRanges(&RunRange, dependency);
         return ScheduleSingle(*this, &Run, dependency);
+    }
+
+    static void RunRange(void* userData, unsigned index)
+    {
+        const r2SolveDiscreteIslandIntegratePosesTask& task = TaskOf<r2SolveDiscreteIslandIntegratePosesTask>(userData);
+        const r2IslandBatch& batch = *task.m_Batch;
+        const r2TaskRange& range = task.m_Ranges[index];
+        r2IntegratePositions(batch.solverData.positions + range.start, batch.solverData.velocities + range.start, int32_t(range.count),
+                             batch.solverData.step.dt);
     }
 
     static void Run(void* userData)
@@ -241,7 +425,19 @@ class r2SolvePositionConstraintsTask : public r2BatchTask
 {
 public:
     using r2BatchTask::r2BatchTask;
-    JobFence Schedule(const JobFence& dependency) override { return ScheduleSingle(*this, &Run, dependency); }
+    JobFence Schedule(const JobFence& dependency) override
+    {
+        if (m_Batch->coloured)
+            return SchedulePhase(*this, &RunColoured, m_Batch->positionPhase, dependency);
+        return ScheduleSingle(*this, &Run, dependency);
+    }
+
+    // Each iteration: the colours, then the joints in order (one job).
+    static void RunColoured(void* userData, unsigned)
+    {
+        r2IslandBatch& batch = *TaskOf<r2SolvePositionConstraintsTask>(userData).m_Batch;
+        RunColouredPhase(batch, batch.positionPhase);
+    }
 
     static void Run(void* userData)
     {
@@ -301,9 +497,11 @@ public:
         const r2TaskRange& range = task.m_Ranges[index];
         for (int64_t i = range.start; i < range.start + range.count; ++i)
         {
+            // In a coloured batch slot i holds another contact: the records
+            // stay in contact order.
             const r2ContactVelocityConstraint& vc = batch.velocityConstraints[i];
-            r2PostSolveRecord& record = batch.postSolveRecords[i];
-            record.contact = batch.contacts[i];
+            r2PostSolveRecord& record = batch.postSolveRecords[vc.contactIndex];
+            record.contact = batch.contacts[vc.contactIndex];
             record.impulse = r2ContactImpulse();
             record.impulse.count = vc.pointCount;
             for (int32_t j = 0; j < vc.pointCount; ++j)
@@ -380,22 +578,27 @@ r2PrepareDiscreteIslandContactIndexTask::r2PrepareDiscreteIslandContactIndexTask
 {
 }
 
+void r2PrepareDiscreteIslandContactIndexTask::Run(void* userData, unsigned index)
+{
+    r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
+    const r2TaskRange& range = task.GetRange(index);
+    r2Contact** contacts = static_cast<r2Contact**>(task.m_Items);
+    for (int64_t i = range.start; i < range.start + range.count; ++i)
+    {
+        r2Contact* contact = contacts[i];
+        contact->m_IslandIndexA = contact->GetFixtureA()->GetBody()->m_IslandIndex;
+        contact->m_IslandIndexB = contact->GetFixtureB()->GetBody()->m_IslandIndex;
+    }
+}
+
 void r2PrepareDiscreteIslandContactIndexTask::Execute()
 {
-    RunRanges(
-        [](void* userData, unsigned index)
-        {
-            r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
-            const r2TaskRange& range = task.GetRange(index);
-            r2Contact** contacts = static_cast<r2Contact**>(task.m_Items);
-            for (int64_t i = range.start; i < range.start + range.count; ++i)
-            {
-                r2Contact* contact = contacts[i];
-                contact->m_IslandIndexA = contact->GetFixtureA()->GetBody()->m_IslandIndex;
-                contact->m_IslandIndexB = contact->GetFixtureB()->GetBody()->m_IslandIndex;
-            }
-        },
-        false);
+    RunRanges(&Run, false);
+}
+
+void r2PrepareDiscreteIslandContactIndexTask::ExecuteHere()
+{
+    RunRangesHere(&Run);
 }
 
 r2PrepareDiscreteIslandJointIndexTask::r2PrepareDiscreteIslandJointIndexTask(r2World* world, r2Joint** joints, int32_t count)
@@ -403,22 +606,27 @@ r2PrepareDiscreteIslandJointIndexTask::r2PrepareDiscreteIslandJointIndexTask(r2W
 {
 }
 
+void r2PrepareDiscreteIslandJointIndexTask::Run(void* userData, unsigned index)
+{
+    r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
+    const r2TaskRange& range = task.GetRange(index);
+    r2Joint** joints = static_cast<r2Joint**>(task.m_Items);
+    for (int64_t i = range.start; i < range.start + range.count; ++i)
+    {
+        r2Joint* joint = joints[i];
+        joint->m_IndexA = joint->m_BodyA->m_IslandIndex;
+        joint->m_IndexB = joint->m_BodyB->m_IslandIndex;
+    }
+}
+
 void r2PrepareDiscreteIslandJointIndexTask::Execute()
 {
-    RunRanges(
-        [](void* userData, unsigned index)
-        {
-            r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
-            const r2TaskRange& range = task.GetRange(index);
-            r2Joint** joints = static_cast<r2Joint**>(task.m_Items);
-            for (int64_t i = range.start; i < range.start + range.count; ++i)
-            {
-                r2Joint* joint = joints[i];
-                joint->m_IndexA = joint->m_BodyA->m_IslandIndex;
-                joint->m_IndexB = joint->m_BodyB->m_IslandIndex;
-            }
-        },
-        false);
+    RunRanges(&Run, false);
+}
+
+void r2PrepareDiscreteIslandJointIndexTask::ExecuteHere()
+{
+    RunRangesHere(&Run);
 }
 
 r2PrepareDiscreteIslandBodyIndexTask::r2PrepareDiscreteIslandBodyIndexTask(r2World* world, r2Body** bodies, int32_t count)
@@ -426,18 +634,23 @@ r2PrepareDiscreteIslandBodyIndexTask::r2PrepareDiscreteIslandBodyIndexTask(r2Wor
 {
 }
 
+void r2PrepareDiscreteIslandBodyIndexTask::Run(void* userData, unsigned index)
+{
+    r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
+    const r2TaskRange& range = task.GetRange(index);
+    r2Body** bodies = static_cast<r2Body**>(task.m_Items);
+    for (int64_t i = range.start; i < range.start + range.count; ++i)
+        bodies[i]->m_IslandIndex = -1;
+}
+
 void r2PrepareDiscreteIslandBodyIndexTask::Execute()
 {
-    RunRanges(
-        [](void* userData, unsigned index)
-        {
-            r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
-            const r2TaskRange& range = task.GetRange(index);
-            r2Body** bodies = static_cast<r2Body**>(task.m_Items);
-            for (int64_t i = range.start; i < range.start + range.count; ++i)
-                bodies[i]->m_IslandIndex = -1;
-        },
-        true);
+    RunRanges(&Run, true);
+}
+
+void r2PrepareDiscreteIslandBodyIndexTask::ExecuteHere()
+{
+    RunRangesHere(&Run);
 }
 
 // Batches.
@@ -448,8 +661,175 @@ int64_t r2IslandCost(const r2JobOptions& options, int32_t bodyCount, int32_t con
            int64_t(options.islandSolverJointCostScale) * jointCount;
 }
 
+void r2ColourContacts(r2Contact* const* contacts, int32_t contactCount, r2Body* const* bodies, int32_t bodyCount, uint32_t* bodyMasks,
+                      r2ContactColouring& colouring)
+{
+    for (int32_t i = 0; i < bodyCount; ++i)
+        colouring.fixedEntries[i] = bodies[i]->m_Type == r2_staticBody ? 1 : 0;
+    int32_t* pairs = static_cast<int32_t*>(r2Alloc(2 * contactCount * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    for (int32_t i = 0; i < contactCount; ++i)
+    {
+        pairs[2 * i] = contacts[i]->m_IslandIndexA;
+        pairs[2 * i + 1] = contacts[i]->m_IslandIndexB;
+    }
+    r2ColourPairs(pairs, contactCount, bodyCount, bodyMasks, colouring);
+    r2Free(pairs, kMemTempJobAlloc);
+}
+
+void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, uint32_t* bodyMasks, r2ContactColouring& colouring)
+{
+    static_assert(kMaxContactColours <= 32, "a body's colours are one 32-bit mask");
+    const int32_t contactCount = pairCount;
+    const int32_t shared = kMaxContactColours - 1;
+    std::fill(bodyMasks, bodyMasks + bodyCount, 0u);
+    int32_t counts[kMaxContactColours] = {};
+    // The colour of each pair, kept in the order array until the slots are
+    // laid out.
+    int32_t* colours = colouring.order;
+    for (int32_t i = 0; i < contactCount; ++i)
+    {
+        const int32_t indexA = pairs[2 * i];
+        const int32_t indexB = pairs[2 * i + 1];
+        const bool movesA = colouring.fixedEntries[indexA] == 0;
+        const bool movesB = colouring.fixedEntries[indexB] == 0;
+        const uint32_t taken = (movesA ? bodyMasks[indexA] : 0u) | (movesB ? bodyMasks[indexB] : 0u);
+        int32_t colour = shared;
+        for (int32_t c = 0; c < shared; ++c)
+        {
+            if ((taken & (1u << c)) == 0)
+            {
+                colour = c;
+                break;
+            }
+        }
+        if (colour != shared)
+        {
+            if (movesA)
+                bodyMasks[indexA] |= 1u << colour;
+            if (movesB)
+                bodyMasks[indexB] |= 1u << colour;
+        }
+        colours[i] = colour;
+        ++counts[colour];
+    }
+
+    // Colours without contacts are left out; the slots follow colour order,
+    // each colour's contacts in contact order.
+    int32_t firstSlot[kMaxContactColours] = {};
+    colouring.colourCount = 0;
+    colouring.sharedColour = -1;
+    int32_t slot = 0;
+    for (int32_t c = 0; c < kMaxContactColours; ++c)
+    {
+        if (counts[c] == 0)
+            continue;
+        if (c == shared)
+            colouring.sharedColour = colouring.colourCount;
+        colouring.colourStarts[colouring.colourCount++] = slot;
+        firstSlot[c] = slot;
+        slot += counts[c];
+    }
+    colouring.colourStarts[colouring.colourCount] = slot;
+    if (contactCount == 0)
+        return;
+    // The slots go to a second array while the colours are still read.
+    int32_t* slots = static_cast<int32_t*>(r2Alloc(contactCount * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    for (int32_t i = 0; i < contactCount; ++i)
+        slots[firstSlot[colours[i]]++] = i;
+    std::copy(slots, slots + contactCount, colouring.order);
+    r2Free(slots, kMemTempJobAlloc);
+}
+
 namespace
 {
+int32_t BlocksOf(const r2ContactColouring& colouring, int32_t colour)
+{
+    if (colour == colouring.sharedColour)
+        return 1;
+    const int32_t count = colouring.colourStarts[colour + 1] - colouring.colourStarts[colour];
+    return (count + kColourBlockContacts - 1) / kColourBlockContacts;
+}
+
+// The stages of a phase and their counters, in job-temporary memory.
+void AllocatePhase(r2ColouredPhase& phase, int32_t stageCapacity)
+{
+    phase.stages = static_cast<r2ColouredStage*>(r2Alloc(stageCapacity * int32_t(sizeof(r2ColouredStage)), kMemTempJobAlloc));
+    phase.counters = static_cast<r2StageCounters*>(r2Alloc(stageCapacity * int32_t(sizeof(r2StageCounters)), kMemTempJobAlloc));
+    for (int32_t i = 0; i < stageCapacity; ++i)
+        new (phase.counters + i) r2StageCounters;
+    phase.stageCount = 0;
+}
+
+void AddStage(r2ColouredPhase& phase, int32_t kind, int32_t iteration, int32_t colour, int32_t blocks)
+{
+    r2ColouredStage& stage = phase.stages[phase.stageCount++];
+    stage.kind = kind;
+    stage.iteration = iteration;
+    stage.colour = colour;
+    stage.blocks = blocks;
+}
+
+void FreePhase(r2ColouredPhase& phase)
+{
+    if (phase.stages == nullptr)
+        return;
+    r2Free(phase.counters, kMemTempJobAlloc);
+    r2Free(phase.stages, kMemTempJobAlloc);
+    phase.stages = nullptr;
+    phase.counters = nullptr;
+}
+
+// Colours the batch and lays out its three phases: as many jobs as the
+// workers and the calling thread can run, and no more than a stage's
+// blocks.
+void PrepareColouredBatch(r2IslandBatch& batch)
+{
+    r2ContactColouring& colouring = batch.colouring;
+    colouring.order = static_cast<int32_t*>(r2Alloc(batch.contactCount * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    colouring.fixedEntries = static_cast<uint8_t*>(r2Alloc(batch.bodyCount, kMemTempJobAlloc));
+    uint32_t* masks = static_cast<uint32_t*>(r2Alloc(batch.bodyCount * int32_t(sizeof(uint32_t)), kMemTempJobAlloc));
+    r2ColourContacts(batch.contacts, batch.contactCount, batch.bodies, batch.bodyCount, masks, colouring);
+    r2Free(masks, kMemTempJobAlloc);
+
+    int32_t widest = 1;
+    for (int32_t c = 0; c < colouring.colourCount; ++c)
+        widest = std::max(widest, BlocksOf(colouring, c));
+    const int32_t jobs = std::min({GetJobWorkerThreadCount() + 1, int32_t(kMaxJobRanges), widest});
+    const r2TimeStep& step = batch.solverData.step;
+    const int32_t jointStage = batch.jointCount > 0 ? 1 : 0;
+
+    AllocatePhase(batch.warmStartPhase, std::max(colouring.colourCount, 1));
+    for (int32_t c = 0; c < colouring.colourCount; ++c)
+        AddStage(batch.warmStartPhase, kWarmStartColour, 0, c, BlocksOf(colouring, c));
+
+    const int32_t velocityIterations = std::max(step.velocityIterations, 0);
+    AllocatePhase(batch.velocityPhase, std::max(velocityIterations * (colouring.colourCount + jointStage), 1));
+    for (int32_t it = 0; it < velocityIterations; ++it)
+    {
+        if (jointStage != 0)
+            AddStage(batch.velocityPhase, kVelocityJoints, it, 0, 1);
+        for (int32_t c = 0; c < colouring.colourCount; ++c)
+            AddStage(batch.velocityPhase, kVelocityColour, it, c, BlocksOf(colouring, c));
+    }
+
+    // The failed flag of iteration k lives in counters[k]: every iteration
+    // has a stage, so there are enough of them.
+    const int32_t positionIterations = std::max(step.positionIterations, 0);
+    AllocatePhase(batch.positionPhase, positionIterations * (colouring.colourCount + jointStage) + 1);
+    for (int32_t it = 0; it < positionIterations; ++it)
+    {
+        for (int32_t c = 0; c < colouring.colourCount; ++c)
+            AddStage(batch.positionPhase, kPositionColour, it, c, BlocksOf(colouring, c));
+        if (jointStage != 0)
+            AddStage(batch.positionPhase, kPositionJoints, it, 0, 1);
+    }
+    AddStage(batch.positionPhase, kPositionResult, positionIterations, 0, 1);
+
+    batch.warmStartPhase.jobCount = jobs;
+    batch.velocityPhase.jobCount = jobs;
+    batch.positionPhase.jobCount = jobs;
+}
+
 template <class Task> r2BatchTask* CreateTask(r2IslandBatch* batch)
 {
     return new (r2Alloc(sizeof(Task), kMemTempJobAlloc)) Task(batch);
@@ -496,19 +876,25 @@ r2IslandBatch* r2CreateIslandBatch(r2World* world, const r2TimeStep& step, r2Bod
 
 void r2LaunchIslandBatch(r2IslandBatch* batch)
 {
+    // A few stores per item, done on the stepping thread itself: waiting
+    // for them as jobs would let the wait run other batches' long jobs
+    // meanwhile, and the islands still to be built would wait for those.
     {
         r2PrepareDiscreteIslandContactIndexTask contactIndices(batch->world, batch->contacts, batch->contactCount);
         r2PrepareDiscreteIslandJointIndexTask jointIndices(batch->world, batch->joints, batch->jointCount);
-        contactIndices.Execute();
-        jointIndices.Execute();
-        contactIndices.Wait();
-        jointIndices.Wait();
+        contactIndices.ExecuteHere();
+        jointIndices.ExecuteHere();
     }
     {
         // Static bodies may then join a later batch; within this one they
         // appear once.
         r2PrepareDiscreteIslandBodyIndexTask bodyIndices(batch->world, batch->bodies, batch->bodyCount);
-        bodyIndices.Execute();
+        bodyIndices.ExecuteHere();
+    }
+    if (batch->contactCount >= kColouredBatchContacts)
+    {
+        batch->coloured = true;
+        PrepareColouredBatch(*batch);
     }
     JobFence fence;
     for (r2BatchTask* task : batch->tasks)
@@ -526,6 +912,14 @@ void r2DestroyIslandBatch(r2IslandBatch* batch)
         task->~r2BatchTask();
         r2Free(task, kMemTempJobAlloc);
         task = nullptr;
+    }
+    if (batch->coloured)
+    {
+        FreePhase(batch->positionPhase);
+        FreePhase(batch->velocityPhase);
+        FreePhase(batch->warmStartPhase);
+        r2Free(batch->colouring.fixedEntries, kMemTempJobAlloc);
+        r2Free(batch->colouring.order, kMemTempJobAlloc);
     }
     batch->allocator.Free(batch->postSolveRecords);
     batch->allocator.Free(batch->velocityConstraints);
@@ -630,6 +1024,7 @@ void r2World::SolveJobs(const r2TimeStep& step)
 {
     ClearIslandFlagsJobs();
     m_BatchCount = 0;
+    m_ColouredBatchCount = 0;
 
     const r2JobOptions& options = JobOptions();
     const int32_t contactTotal = m_ContactManager.GetContactCount();
@@ -654,6 +1049,8 @@ void r2World::SolveJobs(const r2TimeStep& step)
         r2LaunchIslandBatch(batch);
         batches.push_back(batch);
         ++m_BatchCount;
+        if (batch->coloured)
+            ++m_ColouredBatchCount;
         arrays.bodyStart += arrays.bodyCount;
         arrays.contactStart += arrays.contactCount;
         arrays.jointStart += arrays.jointCount;
