@@ -36,16 +36,53 @@ template <class Task> Task& TaskOf(void* userData)
     return *static_cast<Task*>(userData);
 }
 
-// Stage kinds of the coloured phases.
+// Stage kinds of the coloured phase, in the order of the chain's tasks 4 to
+// 11 whose work they do.
 enum : int32_t
 {
     kWarmStartColour,
+    kJointsInitialize,
     kVelocityJoints,
     kVelocityColour,
+    kStoreAndIntegrate,
     kPositionColour,
     kPositionJoints,
     kPositionResult,
+    kWriteBackAndReport,
 };
+
+// Items (slots or bodies) a job of an item stage takes at a time.
+constexpr int32_t kItemBlock = 64;
+
+int32_t ItemBlocks(int32_t count)
+{
+    return (count + kItemBlock - 1) / kItemBlock;
+}
+
+void ItemRange(int32_t count, int32_t block, int32_t& begin, int32_t& end)
+{
+    begin = block * kItemBlock;
+    end = std::min(count, begin + kItemBlock);
+}
+
+// The post-solve records of slots [begin, end): in a coloured batch slot i
+// holds another contact, and the records stay in contact order.
+void r2FillPostSolveRecords(const r2IslandBatch& batch, int32_t begin, int32_t end)
+{
+    for (int32_t i = begin; i < end; ++i)
+    {
+        const r2ContactVelocityConstraint& vc = batch.velocityConstraints[i];
+        r2PostSolveRecord& record = batch.postSolveRecords[vc.contactIndex];
+        record.contact = batch.contacts[vc.contactIndex];
+        record.impulse = r2ContactImpulse();
+        record.impulse.count = vc.pointCount;
+        for (int32_t j = 0; j < vc.pointCount; ++j)
+        {
+            record.impulse.normalImpulses[j] = vc.points[j].normalImpulse;
+            record.impulse.tangentImpulses[j] = vc.points[j].tangentImpulse;
+        }
+    }
+}
 
 void Pause()
 {
@@ -101,6 +138,10 @@ void RunStageBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIn
         BlockSlots(colouring, stage.colour, block, begin, end);
         solver.WarmStart(begin, end, colouring.fixedEntries);
         break;
+    case kJointsInitialize:
+        for (int32_t j = 0; j < batch.jointCount; ++j)
+            batch.joints[j]->InitVelocityConstraints(batch.solverData);
+        break;
     case kVelocityJoints:
         for (int32_t j = 0; j < batch.jointCount; ++j)
             batch.joints[j]->SolveVelocityConstraints(batch.solverData);
@@ -109,6 +150,43 @@ void RunStageBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIn
         BlockSlots(colouring, stage.colour, block, begin, end);
         solver.SolveVelocityConstraints(begin, end, colouring.fixedEntries);
         break;
+    case kStoreAndIntegrate: {
+        // Impulses back to the manifolds, and the positions integrated: two
+        // kinds of block of one stage, as neither reads what the other
+        // writes.
+        const int32_t slotBlocks = ItemBlocks(batch.contactCount);
+        if (block < slotBlocks)
+        {
+            ItemRange(batch.contactCount, block, begin, end);
+            solver.StoreImpulses(begin, end);
+        }
+        else
+        {
+            ItemRange(batch.bodyCount, block - slotBlocks, begin, end);
+            r2IntegratePositions(batch.solverData.positions + begin, batch.solverData.velocities + begin, end - begin,
+                                 batch.solverData.step.dt);
+        }
+        break;
+    }
+    case kWriteBackAndReport: {
+        const int32_t bodyBlocks = ItemBlocks(batch.bodyCount);
+        if (block < bodyBlocks)
+        {
+            ItemRange(batch.bodyCount, block, begin, end);
+            for (int32_t i = begin; i < end; ++i)
+            {
+                r2Body* body = batch.bodies[i];
+                if (body->m_Type != r2_staticBody)
+                    r2WriteBackBody(body, batch.solverData.positions[i], batch.solverData.velocities[i]);
+            }
+        }
+        else
+        {
+            ItemRange(batch.contactCount, block - bodyBlocks, begin, end);
+            r2FillPostSolveRecords(batch, begin, end);
+        }
+        break;
+    }
     case kPositionColour:
         BlockSlots(colouring, stage.colour, block, begin, end);
         if (!solver.SolvePositionConstraints(begin, end, colouring.fixedEntries))
@@ -129,10 +207,10 @@ void RunStageBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIn
         // Solved when an iteration that ran stayed within tolerance; the
         // iterations after it never ran.
         bool solved = false;
-        for (int32_t i = 0; i < stageIndex; ++i)
+        for (int32_t i = phase.positionStage; i < stageIndex; ++i)
         {
             const r2ColouredStage& head = phase.stages[i];
-            if (i > 0 && phase.stages[i - 1].iteration == head.iteration)
+            if (i > phase.positionStage && phase.stages[i - 1].iteration == head.iteration)
                 continue;
             if (phase.counters[i].done.load(std::memory_order_relaxed) > 0 &&
                 phase.counters[head.iteration].failed.load(std::memory_order_relaxed) == 0)
@@ -155,12 +233,12 @@ void RunColouredPhase(r2IslandBatch& batch, r2ColouredPhase& phase)
         if (previous >= 0)
             WaitForStage(phase, previous);
         const r2ColouredStage& stage = phase.stages[s];
-        const bool iterationHead = s > 0 && phase.stages[s - 1].iteration != stage.iteration && stage.kind != kPositionResult;
-        if (iterationHead && (stage.kind == kPositionColour || stage.kind == kPositionJoints) &&
-            phase.counters[phase.stages[s - 1].iteration].failed.load(std::memory_order_relaxed) == 0)
+        const bool laterIteration = s > phase.positionStage && s < phase.positionResultStage &&
+                                    phase.stages[s - 1].iteration != stage.iteration;
+        if (laterIteration && phase.counters[phase.stages[s - 1].iteration].failed.load(std::memory_order_relaxed) == 0)
         {
             previous = -1;
-            s = phase.stageCount - 2;
+            s = phase.positionResultStage - 1;
             continue;
         }
         r2StageCounters& counters = phase.counters[s];
@@ -300,17 +378,9 @@ public:
     using r2BatchTask::r2BatchTask;
     JobFence Schedule(const JobFence& dependency) override
     {
-        if (!m_Batch->solverData.step.warmStarting || m_Batch->contactCount < 1)
+        if (!m_Batch->solverData.step.warmStarting || m_Batch->contactCount < 1 || m_Batch->coloured)
             return dependency;
-        if (m_Batch->coloured)
-            return SchedulePhase(*this, &RunColoured, m_Batch->warmStartPhase, dependency);
         return ScheduleSingle(*this, &Run, dependency);
-    }
-
-    static void RunColoured(void* userData, unsigned)
-    {
-        r2IslandBatch& batch = *TaskOf<r2WarmStartContactSolverTask>(userData).m_Batch;
-        RunColouredPhase(batch, batch.warmStartPhase);
     }
 
     static void Run(void* userData)
@@ -327,7 +397,12 @@ class r2InitializeVelocityJointConstraintsTask : public r2BatchTask
 {
 public:
     using r2BatchTask::r2BatchTask;
-    JobFence Schedule(const JobFence& dependency) override { return ScheduleSingle(*this, &Run, dependency); }
+    JobFence Schedule(const JobFence& dependency) override
+    {
+        if (m_Batch->coloured)
+            return dependency;
+        return ScheduleSingle(*this, &Run, dependency);
+    }
 
     static void Run(void* userData)
     {
@@ -345,15 +420,15 @@ public:
     JobFence Schedule(const JobFence& dependency) override
     {
         if (m_Batch->coloured)
-            return SchedulePhase(*this, &RunColoured, m_Batch->velocityPhase, dependency);
+            return SchedulePhase(*this, &RunColoured, m_Batch->phase, dependency);
         return ScheduleSingle(*this, &Run, dependency);
     }
 
-    // Each iteration: the joints in order (one job), then the colours.
+    // A coloured batch's tasks 4 to 11 as the stages of one phase.
     static void RunColoured(void* userData, unsigned)
     {
         r2IslandBatch& batch = *TaskOf<r2SolveVelocityConstraintsTask>(userData).m_Batch;
-        RunColouredPhase(batch, batch.velocityPhase);
+        RunColouredPhase(batch, batch.phase);
     }
 
     static void Run(void* userData)
@@ -375,7 +450,8 @@ class r2StoreConstraintImpulsesTask : public r2BatchContactsTask
 {
 public:
     using r2BatchContactsTask::r2BatchContactsTask;
-    JobFence Schedule(const JobFence& dependency) override { return ScheduleRanges(&Run, dependency); }
+    // A coloured batch does this in its phase.
+    JobFence Schedule(const JobFence& dependency) override { return m_Batch->coloured ? dependency : ScheduleRanges(&Run, dependency); }
 
     static void Run(void* userData, unsigned index)
     {
@@ -389,27 +465,16 @@ public:
 };
 
 // 8. Positions integrated.
-class r2SolveDiscreteIslandIntegratePosesTask : public r2BatchBodiesTask
+class r2SolveDiscreteIslandIntegratePosesTask : public r2BatchTask
 {
 public:
-    using r2BatchBodiesTask::r2BatchBodiesTask;
+    using r2BatchTask::r2BatchTask;
     JobFence Schedule(const JobFence& dependency) override
     {
-        if (m_Batch->bodyCount < 1)
+        // A coloured batch does this in its phase.
+        if (m_Batch->bodyCount < 1 || m_Batch->coloured)
             return dependency;
-        // Every body on its own: a coloured batch takes them in ranges.
-        if (m_Batch->coloured)
-            return ScheduleRanges(&RunRange, dependency);
         return ScheduleSingle(*this, &Run, dependency);
-    }
-
-    static void RunRange(void* userData, unsigned index)
-    {
-        const r2SolveDiscreteIslandIntegratePosesTask& task = TaskOf<r2SolveDiscreteIslandIntegratePosesTask>(userData);
-        const r2IslandBatch& batch = *task.m_Batch;
-        const r2TaskRange& range = task.m_Ranges[index];
-        r2IntegratePositions(batch.solverData.positions + range.start, batch.solverData.velocities + range.start, int32_t(range.count),
-                             batch.solverData.step.dt);
     }
 
     static void Run(void* userData)
@@ -427,16 +492,10 @@ public:
     using r2BatchTask::r2BatchTask;
     JobFence Schedule(const JobFence& dependency) override
     {
+        // A coloured batch does this in its phase.
         if (m_Batch->coloured)
-            return SchedulePhase(*this, &RunColoured, m_Batch->positionPhase, dependency);
+            return dependency;
         return ScheduleSingle(*this, &Run, dependency);
-    }
-
-    // Each iteration: the colours, then the joints in order (one job).
-    static void RunColoured(void* userData, unsigned)
-    {
-        r2IslandBatch& batch = *TaskOf<r2SolvePositionConstraintsTask>(userData).m_Batch;
-        RunColouredPhase(batch, batch.positionPhase);
     }
 
     static void Run(void* userData)
@@ -467,7 +526,8 @@ class r2SolveDiscreteIslandWritePosesTask : public r2BatchBodiesTask
 {
 public:
     using r2BatchBodiesTask::r2BatchBodiesTask;
-    JobFence Schedule(const JobFence& dependency) override { return ScheduleRanges(&Run, dependency); }
+    // A coloured batch does this in its phase.
+    JobFence Schedule(const JobFence& dependency) override { return m_Batch->coloured ? dependency : ScheduleRanges(&Run, dependency); }
 
     static void Run(void* userData, unsigned index)
     {
@@ -488,28 +548,15 @@ class r2ReportPostSolveTask : public r2BatchContactsTask
 {
 public:
     using r2BatchContactsTask::r2BatchContactsTask;
-    JobFence Schedule(const JobFence& dependency) override { return ScheduleRanges(&Run, dependency); }
+    // A coloured batch does this in its phase.
+    JobFence Schedule(const JobFence& dependency) override { return m_Batch->coloured ? dependency : ScheduleRanges(&Run, dependency); }
 
     static void Run(void* userData, unsigned index)
     {
         const r2ReportPostSolveTask& task = TaskOf<r2ReportPostSolveTask>(userData);
         const r2IslandBatch& batch = *task.m_Batch;
         const r2TaskRange& range = task.m_Ranges[index];
-        for (int64_t i = range.start; i < range.start + range.count; ++i)
-        {
-            // In a coloured batch slot i holds another contact: the records
-            // stay in contact order.
-            const r2ContactVelocityConstraint& vc = batch.velocityConstraints[i];
-            r2PostSolveRecord& record = batch.postSolveRecords[vc.contactIndex];
-            record.contact = batch.contacts[vc.contactIndex];
-            record.impulse = r2ContactImpulse();
-            record.impulse.count = vc.pointCount;
-            for (int32_t j = 0; j < vc.pointCount; ++j)
-            {
-                record.impulse.normalImpulses[j] = vc.points[j].normalImpulse;
-                record.impulse.tangentImpulses[j] = vc.points[j].tangentImpulse;
-            }
-        }
+        r2FillPostSolveRecords(batch, int32_t(range.start), int32_t(range.start + range.count));
     }
 };
 
@@ -791,43 +838,51 @@ void PrepareColouredBatch(r2IslandBatch& batch)
     r2ColourContacts(batch.contacts, batch.contactCount, batch.bodies, batch.bodyCount, masks, colouring);
     r2Free(masks, kMemTempJobAlloc);
 
-    int32_t widest = 1;
+    int32_t widest = std::max(ItemBlocks(batch.contactCount) + ItemBlocks(batch.bodyCount), 1);
     for (int32_t c = 0; c < colouring.colourCount; ++c)
         widest = std::max(widest, BlocksOf(colouring, c));
-    const int32_t jobs = std::min({GetJobWorkerThreadCount() + 1, int32_t(kMaxJobRanges), widest});
     const r2TimeStep& step = batch.solverData.step;
-    const int32_t jointStage = batch.jointCount > 0 ? 1 : 0;
-
-    AllocatePhase(batch.warmStartPhase, std::max(colouring.colourCount, 1));
-    for (int32_t c = 0; c < colouring.colourCount; ++c)
-        AddStage(batch.warmStartPhase, kWarmStartColour, 0, c, BlocksOf(colouring, c));
-
+    const bool joints = batch.jointCount > 0;
+    const int32_t colours = colouring.colourCount;
     const int32_t velocityIterations = std::max(step.velocityIterations, 0);
-    AllocatePhase(batch.velocityPhase, std::max(velocityIterations * (colouring.colourCount + jointStage), 1));
+    const int32_t positionIterations = std::max(step.positionIterations, 0);
+    const int32_t jointStage = joints ? 1 : 0;
+    r2ColouredPhase& phase = batch.phase;
+    AllocatePhase(phase, colours + 1 + velocityIterations * (colours + jointStage) + 1 + positionIterations * (colours + jointStage) + 2);
+
+    // 4. Warm start, 5. the joints' velocity constraints (one job), 6. the
+    // velocity iterations: joints (one job), then the colours.
+    if (step.warmStarting)
+    {
+        for (int32_t c = 0; c < colours; ++c)
+            AddStage(phase, kWarmStartColour, 0, c, BlocksOf(colouring, c));
+    }
+    if (joints)
+        AddStage(phase, kJointsInitialize, 0, 0, 1);
     for (int32_t it = 0; it < velocityIterations; ++it)
     {
-        if (jointStage != 0)
-            AddStage(batch.velocityPhase, kVelocityJoints, it, 0, 1);
-        for (int32_t c = 0; c < colouring.colourCount; ++c)
-            AddStage(batch.velocityPhase, kVelocityColour, it, c, BlocksOf(colouring, c));
+        if (joints)
+            AddStage(phase, kVelocityJoints, it, 0, 1);
+        for (int32_t c = 0; c < colours; ++c)
+            AddStage(phase, kVelocityColour, it, c, BlocksOf(colouring, c));
     }
-
-    // The failed flag of iteration k lives in counters[k]: every iteration
-    // has a stage, so there are enough of them.
-    const int32_t positionIterations = std::max(step.positionIterations, 0);
-    AllocatePhase(batch.positionPhase, positionIterations * (colouring.colourCount + jointStage) + 1);
+    // 7. Impulses stored, with 8. the positions integrated.
+    AddStage(phase, kStoreAndIntegrate, 0, 0, ItemBlocks(batch.contactCount) + ItemBlocks(batch.bodyCount));
+    // 9. Position iterations: the colours, then the joints (one job). The
+    // failed flag of iteration k lives in counters[k].
+    phase.positionStage = phase.stageCount;
     for (int32_t it = 0; it < positionIterations; ++it)
     {
-        for (int32_t c = 0; c < colouring.colourCount; ++c)
-            AddStage(batch.positionPhase, kPositionColour, it, c, BlocksOf(colouring, c));
-        if (jointStage != 0)
-            AddStage(batch.positionPhase, kPositionJoints, it, 0, 1);
+        for (int32_t c = 0; c < colours; ++c)
+            AddStage(phase, kPositionColour, it, c, BlocksOf(colouring, c));
+        if (joints)
+            AddStage(phase, kPositionJoints, it, 0, 1);
     }
-    AddStage(batch.positionPhase, kPositionResult, positionIterations, 0, 1);
-
-    batch.warmStartPhase.jobCount = jobs;
-    batch.velocityPhase.jobCount = jobs;
-    batch.positionPhase.jobCount = jobs;
+    phase.positionResultStage = phase.stageCount;
+    AddStage(phase, kPositionResult, positionIterations, 0, 1);
+    // 10. Poses written back, with 11. the post-solve records.
+    AddStage(phase, kWriteBackAndReport, 0, 0, ItemBlocks(batch.bodyCount) + ItemBlocks(batch.contactCount));
+    phase.jobCount = std::min({GetJobWorkerThreadCount() + 1, int32_t(kMaxJobRanges), widest});
 }
 
 template <class Task> r2BatchTask* CreateTask(r2IslandBatch* batch)
@@ -915,9 +970,7 @@ void r2DestroyIslandBatch(r2IslandBatch* batch)
     }
     if (batch->coloured)
     {
-        FreePhase(batch->positionPhase);
-        FreePhase(batch->velocityPhase);
-        FreePhase(batch->warmStartPhase);
+        FreePhase(batch->phase);
         r2Free(batch->colouring.fixedEntries, kMemTempJobAlloc);
         r2Free(batch->colouring.order, kMemTempJobAlloc);
     }

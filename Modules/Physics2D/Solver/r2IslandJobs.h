@@ -125,6 +125,9 @@ struct r2ColouredPhase
     r2StageCounters* counters = nullptr;
     int32_t stageCount = 0;
     int32_t jobCount = 1;
+    // The first position stage and the position result's stage.
+    int32_t positionStage = 0;
+    int32_t positionResultStage = 0;
 };
 
 struct r2IslandBatch
@@ -143,12 +146,11 @@ struct r2IslandBatch
     int32_t contactCount = 0;
     r2StackAllocator allocator{kMemTempJobAlloc};
     // Only for a batch of at least kColouredBatchContacts contacts: its
-    // colouring, and the warm start, velocity and position phases over it.
+    // colouring, and the phase that does the work of tasks 4 to 11 over it
+    // (the velocity task runs it; the others pass their dependency on).
     bool coloured = false;
     r2ContactColouring colouring;
-    r2ColouredPhase warmStartPhase;
-    r2ColouredPhase velocityPhase;
-    r2ColouredPhase positionPhase;
+    r2ColouredPhase phase;
     r2World* world = nullptr;
     JobBatch jobBatch;
     JobFence fence;
