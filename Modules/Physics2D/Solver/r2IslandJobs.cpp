@@ -36,10 +36,12 @@ template <class Task> Task& TaskOf(void* userData)
     return *static_cast<Task*>(userData);
 }
 
-// Stage kinds of the coloured phase, in the order of the chain's tasks 4 to
+// Stage kinds of the coloured phase, in the order of the chain's tasks 1 to
 // 11 whose work they do.
 enum : int32_t
 {
+    kVelocitiesAndFill,
+    kInitializeVelocityConstraints,
     kWarmStartColour,
     kJointsInitialize,
     kVelocityJoints,
@@ -63,6 +65,37 @@ void ItemRange(int32_t count, int32_t block, int32_t& begin, int32_t& end)
 {
     begin = block * kItemBlock;
     end = std::min(count, begin + kItemBlock);
+}
+
+// Bodies [begin, end) of a batch: starts of their sweeps, position entries,
+// and velocities integrated into their entries.
+void r2IntegrateBatchVelocities(const r2IslandBatch& batch, int32_t begin, int32_t end)
+{
+    const float h = batch.solverData.step.dt;
+    const r2Vec2 gravity = *batch.gravity;
+    for (int32_t i = begin; i < end; ++i)
+    {
+        r2Body* b = batch.bodies[i];
+        r2Vec2 v = b->m_LinearVelocity;
+        float w = b->m_AngularVelocity;
+        // A static body may sit in several batches: it is only read.
+        if (b->m_Type != r2_staticBody)
+        {
+            b->m_Sweep.c0 = b->m_Sweep.c;
+            b->m_Sweep.a0 = b->m_Sweep.a;
+        }
+        if (b->m_Type == r2_dynamicBody)
+        {
+            v += h * (b->m_GravityScale * gravity + b->m_InvMass * b->m_Force);
+            w += h * b->m_InvI * b->m_Torque;
+            v *= 1.0f / (1.0f + h * b->m_LinearDamping);
+            w *= 1.0f / (1.0f + h * b->m_AngularDamping);
+        }
+        batch.solverData.positions[i].c = b->m_Sweep.c;
+        batch.solverData.positions[i].a = b->m_Sweep.a;
+        batch.solverData.velocities[i].v = v;
+        batch.solverData.velocities[i].w = w;
+    }
 }
 
 // The post-solve records of slots [begin, end): in a coloured batch slot i
@@ -134,6 +167,27 @@ void RunStageBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIn
     int32_t end = 0;
     switch (stage.kind)
     {
+    case kVelocitiesAndFill: {
+        // 1. Velocities, and 2. the constraints filled in slot order: two
+        // kinds of block of one stage, as neither reads what the other
+        // writes.
+        const int32_t bodyBlocks = ItemBlocks(batch.bodyCount);
+        if (block < bodyBlocks)
+        {
+            ItemRange(batch.bodyCount, block, begin, end);
+            r2IntegrateBatchVelocities(batch, begin, end);
+        }
+        else
+        {
+            ItemRange(batch.contactCount, block - bodyBlocks, begin, end);
+            solver.FillConstraints(begin, end, colouring.order);
+        }
+        break;
+    }
+    case kInitializeVelocityConstraints:
+        ItemRange(batch.contactCount, block, begin, end);
+        solver.InitializeVelocityConstraints(begin, end);
+        break;
     case kWarmStartColour:
         BlockSlots(colouring, stage.colour, block, begin, end);
         solver.WarmStart(begin, end, colouring.fixedEntries);
@@ -225,7 +279,7 @@ void RunStageBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIn
 // One job of a coloured phase: blocks of each stage in turn, as many as it
 // can take. A position iteration that finds the one before it within
 // tolerance skips to the result, as the serial loop breaks.
-void RunColouredPhase(r2IslandBatch& batch, r2ColouredPhase& phase)
+void RunColouredPhase(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t job)
 {
     int32_t previous = -1;
     for (int32_t s = 0; s < phase.stageCount; ++s)
@@ -241,12 +295,21 @@ void RunColouredPhase(r2IslandBatch& batch, r2ColouredPhase& phase)
             s = phase.positionResultStage - 1;
             continue;
         }
+        // The job's own share of the blocks first (the same share of every
+        // stage, so that its bodies stay in its processor's cache from one
+        // colour and iteration to the next), then whatever others left.
         r2StageCounters& counters = phase.counters[s];
-        for (;;)
+        std::atomic<uint8_t>* claims = phase.claims + stage.firstBlock;
+        const int32_t blocks = stage.blocks;
+        const int32_t ownBegin = int32_t(int64_t(job) * blocks / phase.jobCount);
+        const int32_t ownEnd = int32_t(int64_t(job + 1) * blocks / phase.jobCount);
+        for (int32_t k = 0; k < blocks; ++k)
         {
-            const int32_t block = counters.claimed.fetch_add(1, std::memory_order_relaxed);
-            if (block >= stage.blocks)
+            const int32_t block = ownBegin + k < blocks ? ownBegin + k : ownBegin + k - blocks;
+            if (k >= ownEnd - ownBegin && counters.done.load(std::memory_order_relaxed) >= blocks)
                 break;
+            if (claims[block].load(std::memory_order_relaxed) != 0 || claims[block].exchange(1, std::memory_order_relaxed) != 0)
+                continue;
             RunStageBlock(batch, phase, s, block);
             counters.done.fetch_add(1, std::memory_order_release);
         }
@@ -300,38 +363,14 @@ class r2SolveDiscreteIslandVelocitiesTask : public r2BatchBodiesTask
 {
 public:
     using r2BatchBodiesTask::r2BatchBodiesTask;
-    JobFence Schedule(const JobFence& dependency) override { return ScheduleRanges(&Run, dependency); }
+    // A coloured batch does this in its phase.
+    JobFence Schedule(const JobFence& dependency) override { return m_Batch->coloured ? dependency : ScheduleRanges(&Run, dependency); }
 
     static void Run(void* userData, unsigned index)
     {
         const r2SolveDiscreteIslandVelocitiesTask& task = TaskOf<r2SolveDiscreteIslandVelocitiesTask>(userData);
-        const r2IslandBatch& batch = *task.m_Batch;
         const r2TaskRange& range = task.m_Ranges[index];
-        const float h = batch.solverData.step.dt;
-        const r2Vec2 gravity = *batch.gravity;
-        for (int64_t i = range.start; i < range.start + range.count; ++i)
-        {
-            r2Body* b = batch.bodies[i];
-            r2Vec2 v = b->m_LinearVelocity;
-            float w = b->m_AngularVelocity;
-            // A static body may sit in several batches: it is only read.
-            if (b->m_Type != r2_staticBody)
-            {
-                b->m_Sweep.c0 = b->m_Sweep.c;
-                b->m_Sweep.a0 = b->m_Sweep.a;
-            }
-            if (b->m_Type == r2_dynamicBody)
-            {
-                v += h * (b->m_GravityScale * gravity + b->m_InvMass * b->m_Force);
-                w += h * b->m_InvI * b->m_Torque;
-                v *= 1.0f / (1.0f + h * b->m_LinearDamping);
-                w *= 1.0f / (1.0f + h * b->m_AngularDamping);
-            }
-            batch.solverData.positions[i].c = b->m_Sweep.c;
-            batch.solverData.positions[i].a = b->m_Sweep.a;
-            batch.solverData.velocities[i].v = v;
-            batch.solverData.velocities[i].w = w;
-        }
+        r2IntegrateBatchVelocities(*task.m_Batch, int32_t(range.start), int32_t(range.start + range.count));
     }
 };
 
@@ -340,7 +379,8 @@ class r2InitializeContactSolverTask : public r2BatchContactsTask
 {
 public:
     using r2BatchContactsTask::r2BatchContactsTask;
-    JobFence Schedule(const JobFence& dependency) override { return ScheduleRanges(&Run, dependency); }
+    // A coloured batch does this in its phase.
+    JobFence Schedule(const JobFence& dependency) override { return m_Batch->coloured ? dependency : ScheduleRanges(&Run, dependency); }
 
     static void Run(void* userData, unsigned index)
     {
@@ -358,7 +398,8 @@ class r2InitializeVelocityConstraintsTask : public r2BatchContactsTask
 {
 public:
     using r2BatchContactsTask::r2BatchContactsTask;
-    JobFence Schedule(const JobFence& dependency) override { return ScheduleRanges(&Run, dependency); }
+    // A coloured batch does this in its phase.
+    JobFence Schedule(const JobFence& dependency) override { return m_Batch->coloured ? dependency : ScheduleRanges(&Run, dependency); }
 
     static void Run(void* userData, unsigned index)
     {
@@ -424,11 +465,11 @@ public:
         return ScheduleSingle(*this, &Run, dependency);
     }
 
-    // A coloured batch's tasks 4 to 11 as the stages of one phase.
-    static void RunColoured(void* userData, unsigned)
+    // A coloured batch's tasks 1 to 11 as the stages of one phase.
+    static void RunColoured(void* userData, unsigned job)
     {
         r2IslandBatch& batch = *TaskOf<r2SolveVelocityConstraintsTask>(userData).m_Batch;
-        RunColouredPhase(batch, batch.phase);
+        RunColouredPhase(batch, batch.phase, int32_t(job));
     }
 
     static void Run(void* userData)
@@ -805,6 +846,7 @@ void AllocatePhase(r2ColouredPhase& phase, int32_t stageCapacity)
     for (int32_t i = 0; i < stageCapacity; ++i)
         new (phase.counters + i) r2StageCounters;
     phase.stageCount = 0;
+    phase.blockCount = 0;
 }
 
 void AddStage(r2ColouredPhase& phase, int32_t kind, int32_t iteration, int32_t colour, int32_t blocks)
@@ -814,16 +856,20 @@ void AddStage(r2ColouredPhase& phase, int32_t kind, int32_t iteration, int32_t c
     stage.iteration = iteration;
     stage.colour = colour;
     stage.blocks = blocks;
+    stage.firstBlock = phase.blockCount;
+    phase.blockCount += blocks;
 }
 
 void FreePhase(r2ColouredPhase& phase)
 {
     if (phase.stages == nullptr)
         return;
+    r2Free(phase.claims, kMemTempJobAlloc);
     r2Free(phase.counters, kMemTempJobAlloc);
     r2Free(phase.stages, kMemTempJobAlloc);
     phase.stages = nullptr;
     phase.counters = nullptr;
+    phase.claims = nullptr;
 }
 
 // Colours the batch and lays out its three phases: as many jobs as the
@@ -848,7 +894,12 @@ void PrepareColouredBatch(r2IslandBatch& batch)
     const int32_t positionIterations = std::max(step.positionIterations, 0);
     const int32_t jointStage = joints ? 1 : 0;
     r2ColouredPhase& phase = batch.phase;
-    AllocatePhase(phase, colours + 1 + velocityIterations * (colours + jointStage) + 1 + positionIterations * (colours + jointStage) + 2);
+    AllocatePhase(phase, 2 + colours + 1 + velocityIterations * (colours + jointStage) + 1 + positionIterations * (colours + jointStage) + 2);
+
+    // 1. Velocities with 2. the constraints filled, 3. the velocity
+    // constraints' masses and bias.
+    AddStage(phase, kVelocitiesAndFill, 0, 0, ItemBlocks(batch.bodyCount) + ItemBlocks(batch.contactCount));
+    AddStage(phase, kInitializeVelocityConstraints, 0, 0, ItemBlocks(batch.contactCount));
 
     // 4. Warm start, 5. the joints' velocity constraints (one job), 6. the
     // velocity iterations: joints (one job), then the colours.
@@ -883,6 +934,9 @@ void PrepareColouredBatch(r2IslandBatch& batch)
     // 10. Poses written back, with 11. the post-solve records.
     AddStage(phase, kWriteBackAndReport, 0, 0, ItemBlocks(batch.bodyCount) + ItemBlocks(batch.contactCount));
     phase.jobCount = std::min({GetJobWorkerThreadCount() + 1, int32_t(kMaxJobRanges), widest});
+    phase.claims = static_cast<std::atomic<uint8_t>*>(r2Alloc(std::max(phase.blockCount, 1), kMemTempJobAlloc));
+    for (int32_t i = 0; i < phase.blockCount; ++i)
+        new (phase.claims + i) std::atomic<uint8_t>(0);
 }
 
 template <class Task> r2BatchTask* CreateTask(r2IslandBatch* batch)

@@ -96,8 +96,9 @@ void r2ColourContacts(r2Contact* const* contacts, int32_t contactCount, r2Body* 
                       r2ContactColouring& colouring);
 
 // Stages of a coloured phase that any number of jobs of the phase work
-// through together: a job takes the next block of the current stage, and
-// a stage opens once every block of the previous one is done. A job that
+// through together: a job takes the blocks of the current stage not yet
+// taken, its own share first, and a stage opens once every block of the
+// previous one is done. A job that
 // finds no block left waits only for blocks other jobs are running, so
 // one job alone finishes the phase and latecomers pass straight through.
 struct r2ColouredStage
@@ -106,6 +107,8 @@ struct r2ColouredStage
     int32_t iteration = 0;
     int32_t colour = 0;
     int32_t blocks = 0;
+    // The stage's first block among the phase's claims.
+    int32_t firstBlock = 0;
 };
 
 // A stage's counters, padded so that jobs of neighbouring stages share no
@@ -113,16 +116,18 @@ struct r2ColouredStage
 // block of iteration k that is not yet within tolerance.
 struct r2StageCounters
 {
-    std::atomic<int32_t> claimed{0};
     std::atomic<int32_t> done{0};
     std::atomic<int32_t> failed{0};
-    char padding[64 - 3 * sizeof(std::atomic<int32_t>)];
+    char padding[64 - 2 * sizeof(std::atomic<int32_t>)];
 };
 
 struct r2ColouredPhase
 {
     r2ColouredStage* stages = nullptr;
     r2StageCounters* counters = nullptr;
+    // One claim per block of every stage: the job that takes a block sets it.
+    std::atomic<uint8_t>* claims = nullptr;
+    int32_t blockCount = 0;
     int32_t stageCount = 0;
     int32_t jobCount = 1;
     // The first position stage and the position result's stage.
@@ -146,7 +151,7 @@ struct r2IslandBatch
     int32_t contactCount = 0;
     r2StackAllocator allocator{kMemTempJobAlloc};
     // Only for a batch of at least kColouredBatchContacts contacts: its
-    // colouring, and the phase that does the work of tasks 4 to 11 over it
+    // colouring, and the phase that does the work of tasks 1 to 11 over it
     // (the velocity task runs it; the others pass their dependency on).
     bool coloured = false;
     r2ContactColouring colouring;
