@@ -303,10 +303,15 @@ void RunColouredPhase(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t job)
         const int32_t blocks = stage.blocks;
         const int32_t ownBegin = int32_t(int64_t(job) * blocks / phase.jobCount);
         const int32_t ownEnd = int32_t(int64_t(job + 1) * blocks / phase.jobCount);
+        // Others' blocks are taken from the end of the share before this
+        // job's, which its own job reaches last.
+        const int32_t own = ownEnd - ownBegin;
         for (int32_t k = 0; k < blocks; ++k)
         {
-            const int32_t block = ownBegin + k < blocks ? ownBegin + k : ownBegin + k - blocks;
-            if (k >= ownEnd - ownBegin && counters.done.load(std::memory_order_relaxed) >= blocks)
+            int32_t block = k < own ? ownBegin + k : ownBegin - 1 - (k - own);
+            if (block < 0)
+                block += blocks;
+            if (k >= own && counters.done.load(std::memory_order_relaxed) >= blocks)
                 break;
             if (claims[block].load(std::memory_order_relaxed) != 0 || claims[block].exchange(1, std::memory_order_relaxed) != 0)
                 continue;
