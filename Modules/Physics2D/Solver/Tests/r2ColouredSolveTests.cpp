@@ -143,6 +143,7 @@ enum class Scene
 {
     OnePyramid,
     SixteenPyramids,
+    TwoLargePyramids,
     JointsInOneBatch,
 };
 
@@ -158,6 +159,12 @@ void BuildScene(r2World& world, Scene scene)
         jt::AddGround(world, 0.0f, 130.0f);
         for (int p = 0; p < 16; ++p)
             jt::AddPyramid(world, 12, (float(p) - 7.5f) * 14.7f);
+        break;
+    case Scene::TwoLargePyramids:
+        // Two coloured batches whose phases run at the same time.
+        jt::AddGround(world, 0.0f, 80.0f);
+        jt::AddPyramid(world, 25, -20.0f);
+        jt::AddPyramid(world, 25, 20.0f);
         break;
     case Scene::JointsInOneBatch:
         // The mixed scene (a 20-row pyramid, balls, a chain and bullets) with
@@ -199,6 +206,7 @@ TEST(JobFormDeterminism, LargeIslandsGiveTheSameBitsWithAnyNumberOfWorkers)
         {"one pyramid of 30 rows", Scene::OnePyramid, 200, 100, 1},
         {"16 pyramids of 12 rows", Scene::SixteenPyramids, 120, 100, 0},
         {"16 pyramids of 12 rows in one batch", Scene::SixteenPyramids, 120, 1000000000, 1},
+        {"two pyramids of 25 rows", Scene::TwoLargePyramids, 120, 100, 2},
         {"joints beside a coloured batch", Scene::JointsInOneBatch, 300, 1000000000, 1},
     };
     for (const Case& c : cases)

@@ -80,10 +80,10 @@ TEST(JobFormStress, FourWorldsSteppedAtOnceEachMatchTheirRunAlone)
         EXPECT_TRUE(together[size_t(i)] == alone[size_t(i)]) << "world " << i;
 }
 
-// One island large enough to be solved in colours, on every worker at once:
-// the blocks of a colour touch disjoint bodies, so the bits are those of
-// the same island solved by one thread.
-TEST(JobFormStress, AColouredIslandOnAllWorkersMatchesItsRunOnOneThread)
+// Two islands large enough to be solved in colours, their phases on every
+// worker at once: the blocks of a colour touch disjoint bodies, so the bits
+// are those of the same islands solved by one thread.
+TEST(JobFormStress, ColouredIslandsOnAllWorkersMatchTheirRunOnOneThread)
 {
     jt::SettingsGuard settings;
     r2GetSolverSettings().jobOptions.useMultithreading = true;
@@ -95,6 +95,7 @@ TEST(JobFormStress, AColouredIslandOnAllWorkersMatchesItsRunOnOneThread)
         world.m_AllowSleep = false;
         jt::AddGround(world);
         jt::AddPyramid(world, 26);
+        jt::AddPyramid(world, 24, 35.0f);
         jt::AddChain(world, 6, r2Vec2(-30.0f, 12.0f));
         int coloured = 0;
         for (int step = 0; step < 60; ++step)
@@ -102,7 +103,7 @@ TEST(JobFormStress, AColouredIslandOnAllWorkersMatchesItsRunOnOneThread)
             world.Step(8, 3, jt::kDt);
             coloured = std::max(coloured, world.m_ColouredBatchCount);
         }
-        EXPECT_EQ(coloured, 1) << workers << " workers";
+        EXPECT_EQ(coloured, 2) << workers << " workers";
         return jt::Snapshot(world);
     };
     const std::vector<uint32_t> alone = run(0);
