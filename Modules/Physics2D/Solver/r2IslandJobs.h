@@ -65,7 +65,7 @@ inline constexpr int32_t kColouredBatchContacts = 256;
 // go to the last one, which one job solves in slot order.
 inline constexpr int32_t kMaxContactColours = 32;
 // Contacts a job of a colour takes at a time.
-inline constexpr int32_t kColourBlockContacts = 16;
+inline constexpr int32_t kColourBlockContacts = 32;
 
 // The batch's contacts grouped so that no two contacts of a colour share a
 // moving body (static bodies are only read): slot i of the constraint
