@@ -877,9 +877,8 @@ void FreePhase(r2ColouredPhase& phase)
     phase.claims = nullptr;
 }
 
-// Colours the batch and lays out its three phases: as many jobs as the
-// workers and the calling thread can run, and no more than a stage's
-// blocks.
+// Colours the batch and lays out its phase: as many jobs as the workers
+// and the calling thread can run, and no more than a stage's blocks.
 void PrepareColouredBatch(r2IslandBatch& batch)
 {
     r2ContactColouring& colouring = batch.colouring;

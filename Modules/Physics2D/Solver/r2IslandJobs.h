@@ -98,9 +98,9 @@ void r2ColourContacts(r2Contact* const* contacts, int32_t contactCount, r2Body* 
 // Stages of a coloured phase that any number of jobs of the phase work
 // through together: a job takes the blocks of the current stage not yet
 // taken, its own share first, and a stage opens once every block of the
-// previous one is done. A job that
-// finds no block left waits only for blocks other jobs are running, so
-// one job alone finishes the phase and latecomers pass straight through.
+// previous one is done. A job that finds no block left waits only for
+// blocks other jobs are running, so one job alone finishes the phase and
+// latecomers pass straight through.
 struct r2ColouredStage
 {
     int32_t kind = 0;
