@@ -13,12 +13,14 @@
 // pyramids of 12 rows side by side (1,248 bodies, 16 islands). The job form of
 // the step on 4 worker threads against the serial step of the same solver on
 // the same scene, measured in the same run; in both forms every box must end
-// resting on the ground or on other boxes (the job form solves each island's
-// contacts in ranges, so its bits are its own, the same with any number of
-// workers). Sleeping is off, so both forms solve every box in every step.
-// Counters: the time ratio (goal at most 0.6 for the
-// one island), the milliseconds per step of each form and the island batches
-// of the job form's last step.
+// resting on the ground or on other boxes. The 16 islands are solved side by
+// side on the workers, each in the serial step's order; the one large island
+// is solved in colours of contacts that share no moving body, so its bits are
+// its own (the same with any number of workers). Sleeping is off, so both
+// forms solve every box in every step. Counters: the time ratio (goal at most
+// 0.4 on both scenes), the milliseconds per step of each form, the boxes each
+// form stepped (the same on both sides), and the island batches and coloured
+// batches of the job form's last step.
 
 namespace
 {
@@ -97,7 +99,7 @@ bool Settled(const std::vector<float>& poses)
 }
 
 // Seconds for the steps of one freshly built scene, and the poses it ends in.
-double TimeSteps(const PyramidScene& scene, bool jobs, int* batches, std::vector<float>* poses)
+double TimeSteps(const PyramidScene& scene, bool jobs, int* batches, int* coloured, std::vector<float>* poses)
 {
     r2GetSolverSettings().jobOptions.useMultithreading = jobs;
     r2World world(r2Vec2(0.0f, -10.0f));
@@ -113,6 +115,8 @@ double TimeSteps(const PyramidScene& scene, bool jobs, int* batches, std::vector
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (batches != nullptr)
         *batches = world.m_BatchCount;
+    if (coloured != nullptr)
+        *coloured = world.m_ColouredBatchCount;
     *poses = Poses(world);
     return seconds;
 }
@@ -126,12 +130,17 @@ static void BM_Step2DJobFormAgainstSerial(benchmark::State& state)
     double jobSeconds = 0.0;
     double serialSeconds = 0.0;
     int batches = 0;
+    int coloured = 0;
+    double serialBoxes = 0.0;
+    double jobBoxes = 0.0;
     bool same = true;
     for (auto _ : state)
     {
         std::vector<float> serialPoses, jobPoses;
-        serialSeconds += TimeSteps(scene, false, nullptr, &serialPoses);
-        jobSeconds += TimeSteps(scene, true, &batches, &jobPoses);
+        serialSeconds += TimeSteps(scene, false, nullptr, nullptr, &serialPoses);
+        jobSeconds += TimeSteps(scene, true, &batches, &coloured, &jobPoses);
+        serialBoxes += double(serialPoses.size() / 3) * kSteps;
+        jobBoxes += double(jobPoses.size() / 3) * kSteps;
         same = same && Settled(serialPoses) && Settled(jobPoses) && serialPoses.size() == jobPoses.size();
     }
     ShutdownJobQueues();
@@ -144,6 +153,9 @@ static void BM_Step2DJobFormAgainstSerial(benchmark::State& state)
     state.counters["ratio"] = serialSeconds > 0.0 ? jobSeconds / serialSeconds : 0.0;
     state.counters["jobMsPerStep"] = 1000.0 * jobSeconds / steps;
     state.counters["serialMsPerStep"] = 1000.0 * serialSeconds / steps;
+    state.counters["serialBoxSteps"] = serialBoxes;
+    state.counters["jobBoxSteps"] = jobBoxes;
     state.counters["batches"] = batches;
+    state.counters["coloured"] = coloured;
 }
 BENCHMARK(BM_Step2DJobFormAgainstSerial)->ArgName("scene")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -39,9 +39,15 @@ r2ContactSolver::r2ContactSolver(const r2ContactSolverDef* def, r2ContactPositio
 
 void r2ContactSolver::FillConstraints(int32_t begin, int32_t end)
 {
+    FillConstraints(begin, end, nullptr);
+}
+
+void r2ContactSolver::FillConstraints(int32_t begin, int32_t end, const int32_t* order)
+{
     for (int32_t i = begin; i < end; ++i)
     {
-        r2Contact* contact = m_Contacts[i];
+        const int32_t contactIndex = order != nullptr ? order[i] : i;
+        r2Contact* contact = m_Contacts[contactIndex];
         const r2Body* bodyA = contact->GetFixtureA()->GetBody();
         const r2Body* bodyB = contact->GetFixtureB()->GetBody();
         const r2Manifold* manifold = contact->GetManifold();
@@ -57,7 +63,7 @@ void r2ContactSolver::FillConstraints(int32_t begin, int32_t end)
         vc->invMassB = bodyB->m_InvMass;
         vc->invIA = bodyA->m_InvI;
         vc->invIB = bodyB->m_InvI;
-        vc->contactIndex = i;
+        vc->contactIndex = contactIndex;
         vc->pointCount = pointCount;
         vc->K = r2Mat22(r2Vec2(0.0f, 0.0f), r2Vec2(0.0f, 0.0f));
         vc->normalMass = vc->K;
@@ -192,7 +198,29 @@ void r2ContactSolver::InitializeVelocityConstraints(int32_t begin, int32_t end)
 
 void r2ContactSolver::WarmStart()
 {
-    for (int32_t i = 0; i < m_Count; ++i)
+    WarmStartRange<false>(0, m_Count, nullptr);
+}
+
+void r2ContactSolver::WarmStart(int32_t begin, int32_t end, const uint8_t* fixedEntries)
+{
+    WarmStartRange<true>(begin, end, fixedEntries);
+}
+
+namespace
+{
+// Writes one body's entry unless the coloured form marked it fixed.
+template <bool Fixed> inline bool Writes(const uint8_t* fixedEntries, int32_t index)
+{
+    if constexpr (Fixed)
+        return fixedEntries[index] == 0;
+    else
+        return true;
+}
+} // namespace
+
+template <bool Fixed> void r2ContactSolver::WarmStartRange(int32_t begin, int32_t end, const uint8_t* fixedEntries)
+{
+    for (int32_t i = begin; i < end; ++i)
     {
         const r2ContactVelocityConstraint* vc = m_VelocityConstraints + i;
         const int32_t indexA = vc->indexA;
@@ -218,16 +246,32 @@ void r2ContactSolver::WarmStart()
             vB += mB * P;
         }
 
-        m_Velocities[indexA].v = vA;
-        m_Velocities[indexA].w = wA;
-        m_Velocities[indexB].v = vB;
-        m_Velocities[indexB].w = wB;
+        if (Writes<Fixed>(fixedEntries, indexA))
+        {
+            m_Velocities[indexA].v = vA;
+            m_Velocities[indexA].w = wA;
+        }
+        if (Writes<Fixed>(fixedEntries, indexB))
+        {
+            m_Velocities[indexB].v = vB;
+            m_Velocities[indexB].w = wB;
+        }
     }
 }
 
 void r2ContactSolver::SolveVelocityConstraints()
 {
-    for (int32_t i = 0; i < m_Count; ++i)
+    SolveVelocityRange<false>(0, m_Count, nullptr);
+}
+
+void r2ContactSolver::SolveVelocityConstraints(int32_t begin, int32_t end, const uint8_t* fixedEntries)
+{
+    SolveVelocityRange<true>(begin, end, fixedEntries);
+}
+
+template <bool Fixed> void r2ContactSolver::SolveVelocityRange(int32_t begin, int32_t end, const uint8_t* fixedEntries)
+{
+    for (int32_t i = begin; i < end; ++i)
     {
         r2ContactVelocityConstraint* vc = m_VelocityConstraints + i;
         const int32_t indexA = vc->indexA;
@@ -337,10 +381,16 @@ void r2ContactSolver::SolveVelocityConstraints()
             }
         }
 
-        m_Velocities[indexA].v = vA;
-        m_Velocities[indexA].w = wA;
-        m_Velocities[indexB].v = vB;
-        m_Velocities[indexB].w = wB;
+        if (Writes<Fixed>(fixedEntries, indexA))
+        {
+            m_Velocities[indexA].v = vA;
+            m_Velocities[indexA].w = wA;
+        }
+        if (Writes<Fixed>(fixedEntries, indexB))
+        {
+            m_Velocities[indexB].v = vB;
+            m_Velocities[indexB].w = wB;
+        }
     }
 }
 
@@ -391,14 +441,15 @@ void r2PositionSolverManifold::Initialize(const r2ContactPositionConstraint* pc,
     }
 }
 
-bool r2ContactSolver::SolvePositions(bool toi, int32_t toiIndexA, int32_t toiIndexB)
+template <bool Fixed>
+bool r2ContactSolver::SolvePositions(int32_t begin, int32_t end, const uint8_t* fixedEntries, bool toi, int32_t toiIndexA, int32_t toiIndexB)
 {
     const r2SolverSettings& settings = r2GetSolverSettings();
     const float baumgarte = toi ? settings.toiBaumgarte : settings.baumgarte;
     const float maxCorrection = settings.maxLinearCorrection;
     float minSeparation = 0.0f;
 
-    for (int32_t i = 0; i < m_Count; ++i)
+    for (int32_t i = begin; i < end; ++i)
     {
         const r2ContactPositionConstraint* pc = m_PositionConstraints + i;
         const int32_t indexA = pc->indexA;
@@ -458,10 +509,16 @@ bool r2ContactSolver::SolvePositions(bool toi, int32_t toiIndexA, int32_t toiInd
             aB += iB * r2Cross(rB, P);
         }
 
-        m_Positions[indexA].c = cA;
-        m_Positions[indexA].a = aA;
-        m_Positions[indexB].c = cB;
-        m_Positions[indexB].a = aB;
+        if (Writes<Fixed>(fixedEntries, indexA))
+        {
+            m_Positions[indexA].c = cA;
+            m_Positions[indexA].a = aA;
+        }
+        if (Writes<Fixed>(fixedEntries, indexB))
+        {
+            m_Positions[indexB].c = cB;
+            m_Positions[indexB].a = aB;
+        }
     }
 
     return minSeparation >= (toi ? -1.5f : -3.0f) * r2::linearSlop;
@@ -469,10 +526,15 @@ bool r2ContactSolver::SolvePositions(bool toi, int32_t toiIndexA, int32_t toiInd
 
 bool r2ContactSolver::SolvePositionConstraints()
 {
-    return SolvePositions(false, -1, -1);
+    return SolvePositions<false>(0, m_Count, nullptr, false, -1, -1);
+}
+
+bool r2ContactSolver::SolvePositionConstraints(int32_t begin, int32_t end, const uint8_t* fixedEntries)
+{
+    return SolvePositions<true>(begin, end, fixedEntries, false, -1, -1);
 }
 
 bool r2ContactSolver::SolveTOIPositionConstraints(int32_t toiIndexA, int32_t toiIndexB)
 {
-    return SolvePositions(true, toiIndexA, toiIndexB);
+    return SolvePositions<false>(0, m_Count, nullptr, true, toiIndexA, toiIndexB);
 }

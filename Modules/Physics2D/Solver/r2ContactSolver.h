@@ -98,14 +98,23 @@ public:
     // The range forms work on constraints [begin, end) only, so that jobs may
     // share one solver's arrays over disjoint ranges.
     void FillConstraints(int32_t begin, int32_t end);
+    // Constraint i from contact order[i] (the coloured form's slots); its
+    // contact index names that contact.
+    void FillConstraints(int32_t begin, int32_t end, const int32_t* order);
     void InitializeVelocityConstraints(int32_t begin, int32_t end);
     void InitializeVelocityConstraints() { InitializeVelocityConstraints(0, m_Count); }
     void WarmStart();
     void SolveVelocityConstraints();
+    // The forms over constraints [begin, end) that never write the entries
+    // marked fixed (static bodies, which constraints of one colour share and
+    // which their zero masses leave as they are).
+    void WarmStart(int32_t begin, int32_t end, const uint8_t* fixedEntries);
+    void SolveVelocityConstraints(int32_t begin, int32_t end, const uint8_t* fixedEntries);
     void StoreImpulses(int32_t begin, int32_t end);
     void StoreImpulses() { StoreImpulses(0, m_Count); }
     // True when no point penetrates more than three slops.
     bool SolvePositionConstraints();
+    bool SolvePositionConstraints(int32_t begin, int32_t end, const uint8_t* fixedEntries);
     // Only the two event bodies move; true within one and a half slops.
     bool SolveTOIPositionConstraints(int32_t toiIndexA, int32_t toiIndexB);
 
@@ -120,5 +129,8 @@ public:
     int32_t m_Count;
 
 private:
-    bool SolvePositions(bool toi, int32_t toiIndexA, int32_t toiIndexB);
+    template <bool Fixed> void WarmStartRange(int32_t begin, int32_t end, const uint8_t* fixedEntries);
+    template <bool Fixed> void SolveVelocityRange(int32_t begin, int32_t end, const uint8_t* fixedEntries);
+    template <bool Fixed>
+    bool SolvePositions(int32_t begin, int32_t end, const uint8_t* fixedEntries, bool toi, int32_t toiIndexA, int32_t toiIndexB);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Modules/Physics2D/Solver/r2Contact.h"
@@ -56,6 +57,84 @@ struct r2PostSolveRecord
 
 inline constexpr int32_t kIslandBatchTaskCount = 12;
 
+// A batch with at least this many contacts is too large for one worker's
+// share of a step: its contacts are solved in colours (below). The choice
+// depends on the batch alone, never on the workers, so the bits do not.
+inline constexpr int32_t kColouredBatchContacts = 256;
+// Colours of a batch; contacts that find no free colour among the others
+// go to the last one, which one job solves in slot order.
+inline constexpr int32_t kMaxContactColours = 32;
+// Contacts a job of a colour takes at a time.
+inline constexpr int32_t kColourBlockContacts = 32;
+
+// The batch's contacts grouped so that no two contacts of a colour share a
+// moving body (static bodies are only read): slot i of the constraint
+// arrays holds contact order[i]; colour c holds the slots
+// [colourStarts[c], colourStarts[c + 1]), colours in increasing order and
+// each colour's contacts in island order. Every colour but the shared one
+// may be solved by any number of jobs at once with the same bits.
+struct r2ContactColouring
+{
+    int32_t* order = nullptr;
+    // Per body entry of the batch: 1 for a static body, which no colour
+    // writes.
+    uint8_t* fixedEntries = nullptr;
+    int32_t colourCount = 0;
+    int32_t colourStarts[kMaxContactColours + 1] = {};
+    // The colour whose contacts may share bodies (solved by one job), or -1.
+    int32_t sharedColour = -1;
+};
+
+// Greedy colouring in pair order: pair i joins body entries pairs[2i] and
+// pairs[2i + 1] and takes the lowest colour neither of its moving entries
+// (fixedEntries 0) has yet. colouring.fixedEntries is given; bodyMasks is
+// scratch of bodyCount entries, colouring.order receives pairCount slots.
+void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, uint32_t* bodyMasks, r2ContactColouring& colouring);
+// The same over a batch's contacts, which carry their island indices (index
+// preparation); static bodies are the fixed entries.
+void r2ColourContacts(r2Contact* const* contacts, int32_t contactCount, r2Body* const* bodies, int32_t bodyCount, uint32_t* bodyMasks,
+                      r2ContactColouring& colouring);
+
+// Stages of a coloured phase that any number of jobs of the phase work
+// through together: a job takes the blocks of the current stage not yet
+// taken, its own share first, and a stage opens once every block of the
+// previous one is done. A job that finds no block left waits only for
+// blocks other jobs are running, so one job alone finishes the phase and
+// latecomers pass straight through.
+struct r2ColouredStage
+{
+    int32_t kind = 0;
+    int32_t iteration = 0;
+    int32_t colour = 0;
+    int32_t blocks = 0;
+    // The stage's first block among the phase's claims.
+    int32_t firstBlock = 0;
+};
+
+// A stage's counters, padded so that jobs of neighbouring stages share no
+// more than one cache line. failed of counters[k] is set by a position
+// block of iteration k that is not yet within tolerance.
+struct r2StageCounters
+{
+    std::atomic<int32_t> done{0};
+    std::atomic<int32_t> failed{0};
+    char padding[64 - 2 * sizeof(std::atomic<int32_t>)];
+};
+
+struct r2ColouredPhase
+{
+    r2ColouredStage* stages = nullptr;
+    r2StageCounters* counters = nullptr;
+    // One claim per block of every stage: the job that takes a block sets it.
+    std::atomic<uint8_t>* claims = nullptr;
+    int32_t blockCount = 0;
+    int32_t stageCount = 0;
+    int32_t jobCount = 1;
+    // The first position stage and the position result's stage.
+    int32_t positionStage = 0;
+    int32_t positionResultStage = 0;
+};
+
 struct r2IslandBatch
 {
     const r2Vec2* gravity = nullptr;
@@ -71,6 +150,12 @@ struct r2IslandBatch
     int32_t jointCount = 0;
     int32_t contactCount = 0;
     r2StackAllocator allocator{kMemTempJobAlloc};
+    // Only for a batch of at least kColouredBatchContacts contacts: its
+    // colouring, and the phase that does the work of tasks 1 to 11 over it
+    // (the velocity task runs it; the others pass their dependency on).
+    bool coloured = false;
+    r2ContactColouring colouring;
+    r2ColouredPhase phase;
     r2World* world = nullptr;
     JobBatch jobBatch;
     JobFence fence;
@@ -97,6 +182,9 @@ class r2PrepareDiscreteIslandContactIndexTask : public r2RangedTask
 public:
     r2PrepareDiscreteIslandContactIndexTask(r2World* world, r2Contact** contacts, int32_t count);
     void Execute() override;
+    // Its ranges on the calling thread.
+    void ExecuteHere();
+    static void Run(void* userData, unsigned index);
 };
 
 class r2PrepareDiscreteIslandJointIndexTask : public r2RangedTask
@@ -104,6 +192,9 @@ class r2PrepareDiscreteIslandJointIndexTask : public r2RangedTask
 public:
     r2PrepareDiscreteIslandJointIndexTask(r2World* world, r2Joint** joints, int32_t count);
     void Execute() override;
+    // Its ranges on the calling thread.
+    void ExecuteHere();
+    static void Run(void* userData, unsigned index);
 };
 
 class r2PrepareDiscreteIslandBodyIndexTask : public r2RangedTask
@@ -111,4 +202,7 @@ class r2PrepareDiscreteIslandBodyIndexTask : public r2RangedTask
 public:
     r2PrepareDiscreteIslandBodyIndexTask(r2World* world, r2Body** bodies, int32_t count);
     void Execute() override;
+    // Its ranges on the calling thread.
+    void ExecuteHere();
+    static void Run(void* userData, unsigned index);
 };

@@ -30,6 +30,16 @@ void r2RangedTask::RunRanges(JobForEachFunc function, bool wait)
         SyncFence(m_Fence);
 }
 
+void r2RangedTask::RunRangesHere(JobForEachFunc function)
+{
+    const int32_t count = GetItemCount();
+    if (count < 1)
+        return;
+    m_JobCount = r2SplitRanges(m_Ranges, count, m_ItemsPerJob);
+    for (int32_t i = 0; i < m_JobCount; ++i)
+        function(this, unsigned(i));
+}
+
 namespace
 {
 const r2JobOptions& JobOptions()

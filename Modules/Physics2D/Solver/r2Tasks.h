@@ -80,6 +80,10 @@ public:
     // Nothing for no items; else one job per range, submitted at once, into
     // the task's fence; the job gets the task and its range index.
     void RunRanges(JobForEachFunc function, bool wait);
+    // The same ranges, one after another on the calling thread: for work
+    // smaller than scheduling a job and waiting for it, on a thread that
+    // must not be held up by the other jobs a wait would run meanwhile.
+    void RunRangesHere(JobForEachFunc function);
     void Wait() { SyncFence(m_Fence); }
     int32_t GetJobCount() const { return m_JobCount; }
     const r2TaskRange& GetRange(unsigned index) const { return m_Ranges[index]; }

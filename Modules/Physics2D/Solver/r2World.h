@@ -112,6 +112,8 @@ public:
     bool m_StepComplete = true;
     // Island batches launched by the last job-form discrete solve.
     int32_t m_BatchCount = 0;
+    // Of those, the batches whose contacts were solved in colours.
+    int32_t m_ColouredBatchCount = 0;
     // Time-of-impact events handled by the last job-form continuous phase.
     int32_t m_ToiEventCount = 0;
 };

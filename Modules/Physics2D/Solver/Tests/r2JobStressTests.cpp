@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -77,4 +78,34 @@ TEST(JobFormStress, FourWorldsSteppedAtOnceEachMatchTheirRunAlone)
 
     for (int i = 0; i < kWorlds; ++i)
         EXPECT_TRUE(together[size_t(i)] == alone[size_t(i)]) << "world " << i;
+}
+
+// Two islands large enough to be solved in colours, their phases on every
+// worker at once: the blocks of a colour touch disjoint bodies, so the bits
+// are those of the same islands solved by one thread.
+TEST(JobFormStress, ColouredIslandsOnAllWorkersMatchTheirRunOnOneThread)
+{
+    jt::SettingsGuard settings;
+    r2GetSolverSettings().jobOptions.useMultithreading = true;
+    r2GetSolverSettings().jobOptions.useConsistencySorting = true;
+    auto run = [](int workers)
+    {
+        jt::JobSystemGuard jobs(workers);
+        r2World world(r2Vec2(0.0f, -10.0f));
+        world.m_AllowSleep = false;
+        jt::AddGround(world);
+        jt::AddPyramid(world, 26);
+        jt::AddPyramid(world, 24, 35.0f);
+        jt::AddChain(world, 6, r2Vec2(-30.0f, 12.0f));
+        int coloured = 0;
+        for (int step = 0; step < 60; ++step)
+        {
+            world.Step(8, 3, jt::kDt);
+            coloured = std::max(coloured, world.m_ColouredBatchCount);
+        }
+        EXPECT_EQ(coloured, 2) << workers << " workers";
+        return jt::Snapshot(world);
+    };
+    const std::vector<uint32_t> alone = run(0);
+    EXPECT_TRUE(run(4) == alone);
 }

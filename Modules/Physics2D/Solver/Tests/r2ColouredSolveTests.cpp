@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Modules/Physics2D/Solver/Tests/r2JobTestSupport.h"
+#include "Modules/Physics2D/Solver/r2IslandJobs.h"
+
+namespace jt = r2jobtests;
+
+// The contact colouring of a large batch.
+
+namespace
+{
+struct ColouredPairs
+{
+    std::vector<int32_t> order;
+    std::vector<uint8_t> fixed;
+    r2ContactColouring colouring;
+};
+
+// Colours the pairs over bodyCount entries, the listed ones fixed.
+ColouredPairs Colour(const std::vector<int32_t>& pairs, int32_t bodyCount, const std::vector<int32_t>& fixedEntries = {})
+{
+    ColouredPairs result;
+    result.order.assign(pairs.size() / 2, -1);
+    result.fixed.assign(size_t(bodyCount), 0);
+    for (const int32_t entry : fixedEntries)
+        result.fixed[size_t(entry)] = 1;
+    std::vector<uint32_t> masks(size_t(bodyCount), 0xffffffffu);
+    result.colouring.order = result.order.data();
+    result.colouring.fixedEntries = result.fixed.data();
+    r2ColourPairs(pairs.data(), int32_t(pairs.size() / 2), bodyCount, masks.data(), result.colouring);
+    return result;
+}
+
+// What is wrong with a colouring, or empty: every pair in exactly one slot,
+// colours contiguous and in pair order, and no moving entry twice in a
+// colour other than the shared one.
+std::string Fault(const std::vector<int32_t>& pairs, const ColouredPairs& coloured)
+{
+    const r2ContactColouring& colouring = coloured.colouring;
+    const int32_t count = int32_t(pairs.size() / 2);
+    if (colouring.colourStarts[0] != 0 || colouring.colourStarts[colouring.colourCount] != count)
+        return "the colours do not cover the slots";
+    std::set<int32_t> seen;
+    for (int32_t c = 0; c < colouring.colourCount; ++c)
+    {
+        const int32_t begin = colouring.colourStarts[c];
+        const int32_t end = colouring.colourStarts[c + 1];
+        if (end <= begin)
+            return "colour " + std::to_string(c) + " is empty";
+        std::set<int32_t> bodies;
+        for (int32_t slot = begin; slot < end; ++slot)
+        {
+            const int32_t pair = coloured.order[size_t(slot)];
+            if (pair < 0 || pair >= count || !seen.insert(pair).second)
+                return "pair " + std::to_string(pair) + " in slot " + std::to_string(slot) + " is not there exactly once";
+            if (slot > begin && pair < coloured.order[size_t(slot - 1)])
+                return "colour " + std::to_string(c) + " is out of pair order";
+            if (c == colouring.sharedColour)
+                continue;
+            for (const int32_t entry : {pairs[size_t(2 * pair)], pairs[size_t(2 * pair + 1)]})
+            {
+                if (coloured.fixed[size_t(entry)] == 0 && !bodies.insert(entry).second)
+                    return "body " + std::to_string(entry) + " twice in colour " + std::to_string(c);
+            }
+        }
+    }
+    if (int32_t(seen.size()) != count)
+        return "a pair has no slot";
+    return "";
+}
+} // namespace
+
+TEST(ContactColouring, NoColourHoldsAMovingBodyTwiceAndEveryContactHasOneSlot)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> pairs;
+        int32_t bodyCount;
+        std::vector<int32_t> fixed;
+        int32_t colours;
+        bool shared;
+    };
+    std::vector<Case> cases;
+    // A chain 0-1-2-3-4: alternate links share a colour.
+    cases.push_back({"chain", {0, 1, 1, 2, 2, 3, 3, 4}, 5, {}, 2, false});
+    // Forty bodies on one static ground: all in one colour.
+    std::vector<int32_t> onGround;
+    for (int32_t i = 1; i <= 40; ++i)
+        onGround.insert(onGround.end(), {0, i});
+    cases.push_back({"on a static ground", onGround, 41, {0}, 1, false});
+    // Forty bodies on one moving hub: the colours run out and the rest share
+    // the last one.
+    cases.push_back({"on a moving hub", onGround, 41, {}, kMaxContactColours, true});
+    // A pyramid's rows: each box on the two below it.
+    std::vector<int32_t> pyramid;
+    int32_t next = 1;
+    std::vector<int32_t> below;
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        below.push_back(next);
+        pyramid.insert(pyramid.end(), {0, next++});
+    }
+    while (below.size() > 1)
+    {
+        std::vector<int32_t> row;
+        for (size_t i = 0; i + 1 < below.size(); ++i)
+        {
+            pyramid.insert(pyramid.end(), {below[i], next});
+            pyramid.insert(pyramid.end(), {next, below[i + 1]});
+            row.push_back(next++);
+        }
+        below = row;
+    }
+    cases.push_back({"pyramid", pyramid, next, {0}, 4, false});
+    cases.push_back({"nothing", {}, 3, {}, 0, false});
+
+    for (const Case& c : cases)
+    {
+        const ColouredPairs coloured = Colour(c.pairs, c.bodyCount, c.fixed);
+        EXPECT_EQ(Fault(c.pairs, coloured), "") << c.name;
+        EXPECT_EQ(coloured.colouring.colourCount, c.colours) << c.name;
+        EXPECT_EQ(coloured.colouring.sharedColour >= 0, c.shared) << c.name;
+    }
+    // The hub's shared colour holds the nine contacts left over, in order.
+    const ColouredPairs hub = Colour(onGround, 41);
+    ASSERT_EQ(hub.colouring.sharedColour, kMaxContactColours - 1);
+    const int32_t sharedBegin = hub.colouring.colourStarts[hub.colouring.sharedColour];
+    EXPECT_EQ(hub.colouring.colourStarts[hub.colouring.sharedColour + 1] - sharedBegin, 40 - (kMaxContactColours - 1));
+    EXPECT_EQ(hub.order[size_t(sharedBegin)], kMaxContactColours - 1);
+}
+
+// The job form's bits across worker counts, on the scenes of the step's
+// benchmark and on a scene whose joints share a coloured batch.
+
+namespace
+{
+enum class Scene
+{
+    OnePyramid,
+    SixteenPyramids,
+    TwoLargePyramids,
+    JointsInOneBatch,
+};
+
+void BuildScene(r2World& world, Scene scene)
+{
+    switch (scene)
+    {
+    case Scene::OnePyramid:
+        jt::AddGround(world);
+        jt::AddPyramid(world, 30);
+        break;
+    case Scene::SixteenPyramids:
+        jt::AddGround(world, 0.0f, 130.0f);
+        for (int p = 0; p < 16; ++p)
+            jt::AddPyramid(world, 12, (float(p) - 7.5f) * 14.7f);
+        break;
+    case Scene::TwoLargePyramids:
+        // Two coloured batches whose phases run at the same time.
+        jt::AddGround(world, 0.0f, 80.0f);
+        jt::AddPyramid(world, 25, -20.0f);
+        jt::AddPyramid(world, 25, 20.0f);
+        break;
+    case Scene::JointsInOneBatch:
+        // The mixed scene (a 20-row pyramid, balls, a chain and bullets) with
+        // every island in one batch: the chain's joints are solved beside the
+        // coloured contacts.
+        jt::BuildMixedScene(world);
+        break;
+    }
+}
+
+std::vector<uint32_t> RunScene(Scene scene, int workers, int steps, int* coloured)
+{
+    jt::JobSystemGuard jobs(workers);
+    r2World world(r2Vec2(0.0f, -10.0f));
+    // Sleep is decided per range, and ranges follow the workers.
+    world.m_AllowSleep = false;
+    BuildScene(world, scene);
+    *coloured = 0;
+    for (int i = 0; i < steps; ++i)
+    {
+        world.Step(8, 3, jt::kDt);
+        *coloured = std::max(*coloured, world.m_ColouredBatchCount);
+    }
+    return jt::Snapshot(world);
+}
+} // namespace
+
+TEST(JobFormDeterminism, LargeIslandsGiveTheSameBitsWithAnyNumberOfWorkers)
+{
+    struct Case
+    {
+        const char* name;
+        Scene scene;
+        int steps;
+        int64_t costThreshold;
+        int colouredBatches;
+    };
+    const Case cases[] = {
+        {"one pyramid of 30 rows", Scene::OnePyramid, 200, 100, 1},
+        {"16 pyramids of 12 rows", Scene::SixteenPyramids, 120, 100, 0},
+        {"16 pyramids of 12 rows in one batch", Scene::SixteenPyramids, 120, 1000000000, 1},
+        {"two pyramids of 25 rows", Scene::TwoLargePyramids, 120, 100, 2},
+        {"joints beside a coloured batch", Scene::JointsInOneBatch, 300, 1000000000, 1},
+    };
+    for (const Case& c : cases)
+    {
+        jt::SettingsGuard settings;
+        r2GetSolverSettings().jobOptions.useMultithreading = true;
+        r2GetSolverSettings().jobOptions.useConsistencySorting = true;
+        r2GetSolverSettings().jobOptions.islandSolverCostThreshold = int32_t(c.costThreshold);
+        std::vector<uint32_t> reference;
+        for (const int workers : {0, 1, 2, 4, 8})
+        {
+            int coloured = 0;
+            const std::vector<uint32_t> bits = RunScene(c.scene, workers, c.steps, &coloured);
+            EXPECT_EQ(coloured, c.colouredBatches) << c.name << ", " << workers << " workers";
+            if (reference.empty())
+                reference = bits;
+            else
+                EXPECT_TRUE(bits == reference) << c.name << ", " << workers << " workers";
+        }
+    }
+}
+
+// Islands solved side by side, each in its own batch and below the coloured
+// size, in the serial step's order: with sleeping off and nothing fast
+// enough for the continuous phase, the bits are the serial step's.
+TEST(JobFormDeterminism, SmallIslandsOnTheWorkersGiveTheSerialStepsBits)
+{
+    jt::SettingsGuard settings;
+    r2GetSolverSettings().jobOptions.useConsistencySorting = true;
+    int coloured = 0;
+    r2GetSolverSettings().jobOptions.useMultithreading = false;
+    const std::vector<uint32_t> serial = RunScene(Scene::SixteenPyramids, 4, 120, &coloured);
+    r2GetSolverSettings().jobOptions.useMultithreading = true;
+    const std::vector<uint32_t> jobs = RunScene(Scene::SixteenPyramids, 4, 120, &coloured);
+    EXPECT_EQ(coloured, 0);
+    ASSERT_EQ(jobs.size(), serial.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < serial.size(); ++i)
+        differing += jobs[i] != serial[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "of " << serial.size() << " words";
+}
