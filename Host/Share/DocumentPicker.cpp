@@ -42,6 +42,8 @@ struct PickerState
     int shareResult = 1;
     std::string shareTarget = kDefaultShareTarget;
     std::atomic<int32_t> busy{0};
+    // Set once an answer message is sent, until it is seen delivered.
+    std::atomic<bool> answerSent{false};
 };
 
 PickerState& Picker()
@@ -123,7 +125,23 @@ int CopyIntoExportFolder(const std::vector<std::string>& paths)
     return copied;
 }
 
-// Opens an operation: busy until its answer is sent on the picker's thread.
+// Whether an operation is open, or its answer was sent and the messages sent
+// still wait for their delivery (which then hands the answer over).
+bool IsOpenOrAnswering(PickerState& state)
+{
+    if (state.busy.load() != 0)
+        return true;
+    if (!state.answerSent.load())
+        return false;
+    const auto waiting = sharepicker::GetDocumentPickerMessageServices().waiting;
+    if (waiting != nullptr && waiting() > 0)
+        return true;
+    state.answerSent.store(false);
+    return false;
+}
+
+// Opens an operation: busy until its answer is sent on the picker's thread
+// and delivered.
 // `fallback` gives the answer when none is programmed; `work` runs first on
 // that thread.
 template <class Work> void Open(Answer fallback, Work work)
@@ -137,6 +155,9 @@ template <class Work> void Open(Answer fallback, Work work)
     Answer answer = programmed ? state.answers.front() : fallback;
     if (programmed)
         state.answers.pop_front();
+    // The last answer was delivered: the caller's helper took a new
+    // operation only after it.
+    state.answerSent.store(false);
     state.busy.store(1);
     const int delay = state.delayMilliseconds;
     state.threads.emplace_back(
@@ -147,7 +168,10 @@ template <class Work> void Open(Answer fallback, Work work)
             if (!programmed && !computed.empty())
                 answer.text = computed;
             if (!answer.message.empty())
+            {
                 Send(sharenames::kFilePickerHelperObject, answer.message.c_str(), answer.text);
+                Picker().answerSent.store(true);
+            }
             Picker().busy.store(0);
         });
 }
@@ -236,7 +260,7 @@ int32_t PickerCanPickMultipleFiles()
 
 int32_t PickerIsBusy()
 {
-    return Picker().busy.load();
+    return IsOpenOrAnswering(Picker()) ? 1 : 0;
 }
 
 char* PickerConvertExtension(const char* extension)
@@ -323,6 +347,7 @@ void Reset()
     PickerState& state = Picker();
     std::lock_guard<std::mutex> lock(state.lock);
     state.answers.clear();
+    state.answerSent.store(false);
     state.delayMilliseconds = kDefaultAnswerDelayMilliseconds;
     state.canPickMultiple = true;
     state.loadedSetting = true;

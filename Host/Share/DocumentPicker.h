@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,7 +22,11 @@ void PickerPickFiles(const char* const* typeIdentifiers, int32_t count);
 void PickerPickMultipleFiles(const char* const* typeIdentifiers, int32_t count);
 void PickerExportFiles(const char* const* paths, int32_t count);
 int32_t PickerCanPickMultipleFiles();
-// Non-zero while an operation's answer is pending.
+// Non-zero while an operation's answer is pending, and after the answer was
+// sent while the messages sent wait for their delivery: the file picker's
+// watchdog takes a 0 for a picker closed without an answer, so it must not
+// see one while the answer is still on its way. (Asked on the thread that
+// delivers the messages.)
 int32_t PickerIsBusy();
 // The type identifier of a file-name extension (without its "."), from a
 // fixed table ("public.data" for any other); a new text the caller frees
@@ -41,6 +46,9 @@ using MessageSender = void (*)(const char* objectName, const char* methodName, c
 struct DocumentPickerMessageServices
 {
     MessageSender send = nullptr;
+    // How many sent messages wait for their delivery; null: a message sent
+    // counts as delivered.
+    size_t (*waiting)() = nullptr;
 };
 VELTO_SEAM_SHARED(DocumentPickerMessageServices, GetDocumentPickerMessageServices, "")
 

@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptComponent/ScriptMessageQueue.h"
 #include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/UI/ImmediateGUI.h"
 #include "Shell/Player/PlayerAssemblies.h"
@@ -212,9 +213,10 @@ int main(int argc, char** argv)
         Manipulation::DesktopCursorServices{&ios::DesktopCursorPosition, &ios::MoveDesktopCursor, &ios::SendDesktopMouseEvent});
     // The share bridge, the share sheet and the document picker write into
     // the home folder's outbox; the picker and the share sheet answer through
-    // the engine's message queue.
+    // the engine's message queue (the picker stays busy while its answer
+    // waits there).
     sharebridge::SetOutboxFolder(ios::HomeFolder() + "/Outbox");
-    static const sharepicker::DocumentPickerMessageServices kMessages{&VeltoSendMessage};
+    static const sharepicker::DocumentPickerMessageServices kMessages{&VeltoSendMessage, &GetQueuedScriptMessageCount};
     Seam<sharepicker::DocumentPickerMessageServices>::Install(&kMessages);
     static const sharekit::ShareLogServices kShareLog{&LogShareError};
     Seam<sharekit::ShareLogServices>::Install(&kShareLog);

@@ -6,6 +6,7 @@
 
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/Tests/Physics2DClassesForTests.h"
 #include "Runtime/2D/Common/Tests/SpriteTestSupport.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
@@ -79,8 +80,8 @@ inline void EnsurePhysics2DClassesForTests()
         VELTO_ENSURE_CLASS_FOR_TESTS(Mesh, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(MeshFilter, "Core");
         VELTO_ENSURE_CLASS_FOR_TESTS(MeshRenderer, "Core");
-        RegisterPhysics2DClasses();
-        RegisterObjectClass<TestManyBoxCollider2D>(900100, "TestManyBoxCollider2D", "", "Tests");
+        EnsurePhysics2DModuleClassesForTests();
+        EnsureObjectClassRegisteredForTests<TestManyBoxCollider2D>(900100, "TestManyBoxCollider2D", "", "Tests");
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         return true;

@@ -47,6 +47,15 @@ inline void EnsureTypeRegisteredForTests(const TypeRegistrationDesc& desc)
         RegisterEngineType(desc);
 }
 
+// The message parameter pseudo types ("int" .. "RootMotionData") unless the
+// registry holds them: RegisterMessageParameterTypes files all twelve at
+// once, and nothing else files any of them.
+inline void EnsureMessageParameterTypesForTests()
+{
+    if (!IsClassRegisteredForTests(TypeOf<int>()))
+        RegisterMessageParameterTypes();
+}
+
 // `RegisterClass_<Class>(moduleName)` once per process, for a class declared
 // in the global namespace.
 #define VELTO_ENSURE_CLASS_FOR_TESTS(Class, moduleName) EnsureClassRegisteredForTests(TypeOf<Class>(), &RegisterClass_##Class, moduleName)

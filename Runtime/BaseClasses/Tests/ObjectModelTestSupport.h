@@ -10,6 +10,19 @@
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 
+class EditorExtension;
+class GameManager;
+class GlobalGameManager;
+class LevelGameManager;
+class TagManager;
+class GameObject;
+class Component;
+class Behaviour;
+class Transform;
+class RectTransform;
+class TimeManager;
+class DelayedCallManager;
+
 // Classes the object-model tests create, registered with the engine registry
 // once per test process together with the object model's own classes:
 //
@@ -96,8 +109,23 @@ inline const TypeAttribute kTestAssetAttributes[] = {{TypeOf<TestInterfaceAttrib
 // (a second registration of a class id stops the process).
 inline void EnsureObjectModelClassesRegisteredForTests()
 {
-    if (!IsClassRegisteredForTests(TypeOf<GameObject>()))
-        RegisterObjectModelClasses();
+    // What RegisterObjectModelClasses registers, each only when the registry
+    // does not hold it yet: the engine's class list of a start-up test set
+    // files the message parameter types too.
+    EnsureMessageParameterTypesForTests();
+    VELTO_ENSURE_CLASS_FOR_TESTS(EditorExtension, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(NamedObject, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(GameManager, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(GlobalGameManager, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(LevelGameManager, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(TagManager, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(GameObject, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Component, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Behaviour, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(Transform, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(RectTransform, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(TimeManager, "Core");
+    VELTO_ENSURE_CLASS_FOR_TESTS(DelayedCallManager, "Core");
 }
 
 // Registers the classes above beside the object model's classes, initialises

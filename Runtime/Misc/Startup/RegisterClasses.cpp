@@ -84,8 +84,9 @@ const std::array<EngineClassListEntry, 0> kEngineClassList{};
 #undef VELTO_CLASS_NO_FACTORY
 #undef VELTO_CLASS_EMPTY_GLOBAL_MANAGER
 #undef VELTO_CLASS_EMPTY_LEVEL_MANAGER
+} // namespace
 
-void RegisterClassListEntry(const EngineClassListEntry& entry)
+void RegisterEngineClassListEntry(const EngineClassListEntry& entry)
 {
     TypeRegistrationDesc desc;
     desc.type = entry.record;
@@ -97,7 +98,6 @@ void RegisterClassListEntry(const EngineClassListEntry& entry)
     desc.init.persistentTypeID = entry.persistentTypeID;
     RegisterEngineType(desc);
 }
-} // namespace
 
 const EngineClassListEntry* GetEngineClassList(size_t& count)
 {
@@ -115,5 +115,5 @@ void RegisterAllClasses()
     (void)s_LinkShaderNameRegistries;
     RegisterMessageParameterTypes();
     for (const EngineClassListEntry& entry : kEngineClassList)
-        RegisterClassListEntry(entry);
+        RegisterEngineClassListEntry(entry);
 }

@@ -49,3 +49,5 @@ const EngineClassListEntry* GetEngineClassList(size_t& count);
 // Registers the twelve message parameter types, then every class of the list
 // in order. Once per process, before InitializeTypeRegistry.
 void RegisterAllClasses();
+// Registers one entry of the list (RegisterAllClasses does each).
+void RegisterEngineClassListEntry(const EngineClassListEntry& entry);

@@ -1,6 +1,6 @@
 #include "Runtime/PreloadManager/Tests/LoadingTestClasses.h"
 
-#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/PreloadManager/Tests/LoadingClassesForTests.h"
 
 namespace
 {
@@ -12,7 +12,7 @@ const bool s_LoadingTestClassesRegistered = []
     RegisterObjectClass<LoadingTestMesh>(kPersistentTestObjectClassID + 43, "Mesh", "", "Tests");
     RegisterObjectClass<LoadingTestGlobalManager>(kPersistentTestObjectClassID + 44, "LoadingTestGlobalManager", "", "Tests");
     RegisterObjectClass<LoadingTestRenderSettings>(kPersistentTestObjectClassID + 42, "RenderSettings", "", "Tests");
-    RegisterLoadingClasses();
+    EnsureLoadingModuleClassesForTests();
     return true;
 }();
 } // namespace

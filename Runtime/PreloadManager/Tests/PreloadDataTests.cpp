@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/PreloadManager/Tests/LoadingClassesForTests.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
@@ -18,8 +19,7 @@ int32_t PreloadInt(const std::vector<uint8_t>& bytes, size_t at)
 TEST(PreloadData, BinaryFormAfterTheName)
 {
     EnsureObjectModelForTests();
-    static const bool registered = (RegisterLoadingClasses(), true);
-    (void)registered;
+    EnsureLoadingModuleClassesForTests();
     PreloadData* data = CreateObjectFromCode<PreloadData>();
     EXPECT_TRUE(data->BoolClassQuery());
     EXPECT_EQ(data->GetType()->persistentTypeID, 150);

@@ -304,5 +304,56 @@ TEST_F(FilePickerTest, AnExportThroughTheStandInArrivesAsAQueuedMessage)
     sharebridge::SetOutboxFolder("");
     fs::remove_all(folder);
 }
+
+// The stand-in answered on its thread, and the answer waits in the queue
+// when the watchdog's second comes (a loaded machine's long frame between
+// the export and the next delivery): the picker still counts as busy, so
+// the watchdog does not end the export as cancelled before its answer
+// arrives. A picker closed without an answer still ends as cancelled at the
+// next check.
+TEST_F(FilePickerTest, AnAnswerWaitingInTheQueueAtTheWatchdogsCheckIsNotTakenForADismissedPicker)
+{
+    m_NativePickerEntriesSeam.Install(nullptr);
+    const fs::path folder = fs::temp_directory_path() / ("velto-filepicker-late-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "project.txt") << "frames";
+    sharebridge::SetOutboxFolder((folder / "outbox").string());
+    sharepicker::Reset();
+    Seam<sharepicker::DocumentPickerMessageServices>::ScopedOverride documentPickerMessageServicesSeam;
+    documentPickerMessageServicesSeam->send = [](const char* object, const char* method, const char* text)
+    { QueueScriptMessage(object, method, text); };
+    documentPickerMessageServicesSeam->waiting = &GetQueuedScriptMessageCount;
+    ClearQueuedScriptMessages();
+    Ref<FilePickerCallbackHelper> helper;
+
+    FilePicker::ExportFile(Text((folder / "project.txt").c_str()).Get(), ExportedHandler().Get());
+    helper = FilePickerCallbackHelper::get_Instance();
+    sharepicker::WaitForAnswers();
+    ASSERT_EQ(GetQueuedScriptMessageCount(), 1u);
+    SetRealtimeSinceStartup(11.5f);
+    helper->Update();
+    EXPECT_TRUE(s_Results.empty()) << "the watchdog ended the export while its answer waited";
+    EXPECT_TRUE(FilePicker::IsFilePickerBusy());
+    DeliverQueuedScriptMessages();
+    EXPECT_EQ(s_Results, Strings{"exported true"});
+    EXPECT_FALSE(FilePicker::IsFilePickerBusy());
+    EXPECT_EQ(PickerIsBusy(), 0);
+
+    // Dismissed without an answer: cancelled at the next second.
+    s_Results.clear();
+    sharepicker::QueueAnswer("", "");
+    FilePicker::PickFile(PickedHandler().Get(), Texts({"public.png"}).Get());
+    sharepicker::WaitForAnswers();
+    EXPECT_EQ(GetQueuedScriptMessageCount(), 0u);
+    SetRealtimeSinceStartup(12.5f);
+    helper->Update();
+    EXPECT_EQ(s_Results, Strings{"picked null"});
+    EXPECT_FALSE(FilePicker::IsFilePickerBusy());
+
+    sharepicker::Reset();
+    sharebridge::SetOutboxFolder("");
+    fs::remove_all(folder);
+}
 } // namespace pickertests
 } // namespace recordingtest

@@ -2,9 +2,23 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
+
+// What RegisterAllClasses registers (the message parameter types, then the
+// engine's class list), each only when the registry does not hold it yet:
+// the object model's test set files the message parameter types too.
+inline void EnsureEngineClassListForTests()
+{
+    EnsureMessageParameterTypesForTests();
+    size_t count = 0;
+    const EngineClassListEntry* entries = GetEngineClassList(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!IsClassRegisteredForTests(entries[i].record))
+            RegisterEngineClassListEntry(entries[i]);
+}
 
 // The engine's class list and the composed modules' classes registered and numbered once per test program, as
 // engine initialisation does it.
@@ -12,7 +26,7 @@ inline void EnsureEngineClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterAllClasses();
+        EnsureEngineClassListForTests();
         RegisterComposedModuleClasses();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
