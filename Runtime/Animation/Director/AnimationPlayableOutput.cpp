@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorBoundHandles.h"
-#include "Runtime/Animation/AnimatorEvaluationServices.h"
-#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Component/Animator.h"
+#include "Runtime/Animation/Evaluation/AnimatorBoundHandles.h"
+#include "Runtime/Animation/Evaluation/AnimatorEvaluationServices.h"
+#include "Runtime/Animation/Clip/ClipSetBindings.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Director/AnimationEvaluation.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
