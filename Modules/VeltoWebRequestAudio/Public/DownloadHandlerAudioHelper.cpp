@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Manager/AudioModule.h"
 #include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
 #include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
 #include "Runtime/Allocator/Memory.h"

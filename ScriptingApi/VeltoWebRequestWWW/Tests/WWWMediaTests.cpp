@@ -9,9 +9,9 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Modules/Audio/Public/AudioClip.h"
-#include "Modules/Audio/Public/AudioModule.h"
-#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Clips/AudioClip.h"
+#include "Modules/Audio/Manager/AudioModule.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.bindings.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Manager/AudioModule.h"
 #include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
 #include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
 #include "Modules/VeltoWebRequestAudio/Public/DownloadHandlerAudioHelper.h"
