@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Modules/Audio/Manager/AudioModule.h"
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
 #include "Modules/VeltoWebRequestAudio/Public/DownloadHandlerAudioHelper.h"
 #include "Modules/VeltoWebRequestAudio/Public/WebRequestAudioModule.h"
 

@@ -1,7 +1,7 @@
-#include "Modules/VeltoWebRequest/Public/WebRequestModule.h"
+#include "Modules/VeltoWebRequest/WebRequestModule.h"
 
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.bindings.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.bindings.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequestManager.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 
 void RegisterVeltoWebRequestModule(ModuleRegistration& registration)

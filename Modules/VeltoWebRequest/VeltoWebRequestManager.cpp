@@ -1,6 +1,6 @@
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequestManager.h"
 
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.h"
 #include "Runtime/BaseClasses/EngineLifecycleCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"

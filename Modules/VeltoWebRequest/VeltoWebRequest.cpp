@@ -1,16 +1,16 @@
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.h"
 
 #include <chrono>
 #include <new>
 #include <thread>
 
-#include "Modules/VeltoWebRequest/Public/CertificateHandler.h"
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/TransportVFS.h"
-#include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
-#include "Modules/VeltoWebRequest/Public/UploadHandler.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Handlers/CertificateHandler.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Transports/TransportVFS.h"
+#include "Modules/VeltoWebRequest/Transports/TransportiPhone.h"
+#include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequestManager.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"

@@ -1,10 +1,10 @@
-#include "Modules/VeltoWebRequest/Public/TransportVFS.h"
+#include "Modules/VeltoWebRequest/Transports/TransportVFS.h"
 
 #include <cstring>
 
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/StatusHelper.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Http/StatusHelper.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/File/FileEntry.h"
 

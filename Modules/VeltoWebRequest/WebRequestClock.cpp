@@ -1,4 +1,4 @@
-#include "Modules/VeltoWebRequest/Public/WebRequestClock.h"
+#include "Modules/VeltoWebRequest/WebRequestClock.h"
 
 #include <cstdint>
 

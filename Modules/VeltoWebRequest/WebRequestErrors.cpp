@@ -1,4 +1,4 @@
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 
 const char* GetWebErrorString(int64_t code)
 {

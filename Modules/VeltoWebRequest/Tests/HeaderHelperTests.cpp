@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
-#include "Modules/VeltoWebRequest/Public/StatusHelper.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
+#include "Modules/VeltoWebRequest/Http/StatusHelper.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Misc/EngineVersion.h"
 
 namespace

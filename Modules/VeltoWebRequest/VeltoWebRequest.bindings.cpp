@@ -1,4 +1,4 @@
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.bindings.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.bindings.h"
 
 #include <climits>
 #include <cstring>
@@ -6,13 +6,13 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/Exception.h"
-#include "Modules/VeltoWebRequest/Public/CertificateHandler.h"
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/StatusHelper.h"
-#include "Modules/VeltoWebRequest/Public/UploadHandler.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequestAsyncOperation.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Handlers/CertificateHandler.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Http/StatusHelper.h"
+#include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequestAsyncOperation.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Scripting/EngineCallbacks.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"

@@ -1,4 +1,4 @@
-#include "Modules/VeltoWebRequest/Public/CertificateHandler.h"
+#include "Modules/VeltoWebRequest/Handlers/CertificateHandler.h"
 
 #include "Runtime/Allocator/Memory.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
+#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
 
 // The response of one transmission: its status code (0 until the transport
 // sets it), its headers and its reason text. The status code is set on the

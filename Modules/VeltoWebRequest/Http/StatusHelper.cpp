@@ -1,8 +1,8 @@
-#include "Modules/VeltoWebRequest/Public/StatusHelper.h"
+#include "Modules/VeltoWebRequest/Http/StatusHelper.h"
 
 #include <new>
 
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Allocator/Memory.h"
 
 StatusHelper& ResponseHelper::Append()

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
-#include "Modules/VeltoWebRequest/Public/UploadHandler.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestClock.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
-#include "Modules/VeltoWebRequest/Public/Tests/WebRequestTestSupport.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
+#include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
+#include "Modules/VeltoWebRequest/WebRequestClock.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Tests/WebRequestTestSupport.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
-#include "Modules/VeltoWebRequest/Public/StatusHelper.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestTransport.h"
+#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
+#include "Modules/VeltoWebRequest/Http/StatusHelper.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Transports/WebRequestTransport.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"

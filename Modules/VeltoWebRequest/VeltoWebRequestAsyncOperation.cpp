@@ -1,6 +1,6 @@
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequestAsyncOperation.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequestAsyncOperation.h"
 
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.h"
 
 VeltoWebRequestAsyncOperation* VeltoWebRequestAsyncOperation::Create(VeltoWebRequest* request)
 {

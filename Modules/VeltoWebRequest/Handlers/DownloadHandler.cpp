@@ -1,11 +1,11 @@
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
 
 #include <cstring>
 #include <new>
 
-#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestClock.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
+#include "Modules/VeltoWebRequest/WebRequestClock.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Allocator/Memory.h"
 
 DownloadHandler::DownloadHandler() : m_ContentType(kMemWebRequest) {}

@@ -1,6 +1,6 @@
-#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
+#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
 
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Misc/EngineVersion.h"
 
 static char FoldAscii(char c)

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Modules/VeltoWebRequest/Public/WebRequestTransport.h"
+#include "Modules/VeltoWebRequest/Transports/WebRequestTransport.h"
 
 // Reads a local file through the engine's file system, GET only. Synchronous:
 // Send delivers the whole file, in chunks of kChunkSize, before it returns.

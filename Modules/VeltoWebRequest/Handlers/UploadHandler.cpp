@@ -1,4 +1,4 @@
-#include "Modules/VeltoWebRequest/Public/UploadHandler.h"
+#include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
 
 #include <cstring>
 #include <new>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Modules/VeltoWebRequest/Public/WebRequestClock.h"
+#include "Modules/VeltoWebRequest/WebRequestClock.h"
 
 namespace webtest
 {

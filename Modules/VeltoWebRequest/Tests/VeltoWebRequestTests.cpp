@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
-#include "Modules/VeltoWebRequest/Public/UploadHandler.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
-#include "Modules/VeltoWebRequest/Public/Tests/WebRequestTestSupport.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Transports/TransportiPhone.h"
+#include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequestManager.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Tests/WebRequestTestSupport.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/Jobs/JobQueue.h"

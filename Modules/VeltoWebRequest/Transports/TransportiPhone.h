@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Modules/VeltoWebRequest/Public/WebRequestTransport.h"
+#include "Modules/VeltoWebRequest/Transports/WebRequestTransport.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Seam.h"
 
