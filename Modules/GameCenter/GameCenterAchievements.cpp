@@ -7,7 +7,7 @@
 #include <map>
 
 #include "Host/ManagedRuntime/Ref.h"
-#include "Modules/GameCenter/Public/GameCenterInternal.h"
+#include "Modules/GameCenter/GameCenterInternal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"

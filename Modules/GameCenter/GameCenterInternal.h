@@ -8,7 +8,7 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Host/iOS/GameKit.h"
-#include "Modules/GameCenter/Public/GameCenter.h"
+#include "Modules/GameCenter/GameCenter.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <set>
 
-#include "Modules/GameCenter/Public/GameCenterInternal.h"
+#include "Modules/GameCenter/GameCenterInternal.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"

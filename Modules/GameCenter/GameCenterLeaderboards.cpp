@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-#include "Modules/GameCenter/Public/GameCenterInternal.h"
+#include "Modules/GameCenter/GameCenterInternal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"

@@ -1,8 +1,8 @@
-#include "Modules/GameCenter/Public/GameCenter.bindings.h"
+#include "Modules/GameCenter/GameCenter.bindings.h"
 
 #include <optional>
 
-#include "Modules/GameCenter/Public/GameCenterInternal.h"
+#include "Modules/GameCenter/GameCenterInternal.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
