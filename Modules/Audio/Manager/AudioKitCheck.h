@@ -4,7 +4,9 @@
 
 // Logs a kit call that failed as "%s(%d) : Error executing %s (%s)": the
 // unit's path, the line, the call's text and the kit's error text ("Unknown
-// error." for codes above 95). Nothing for result 0.
+// error." for codes above 95). Nothing for result 0. Each unit's path is its
+// own text under "./Modules/Audio/Public/", which the messages keep whichever
+// of the module's folders the unit stands in.
 void ReportKitError(const char* path, int line, const char* expression, int result);
 // The kit's text for a result code.
 const char* KitErrorText(int result);
