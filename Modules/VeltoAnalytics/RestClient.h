@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
 #include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
+#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/NonCopyable.h"
 

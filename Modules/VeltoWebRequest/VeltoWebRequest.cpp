@@ -6,9 +6,9 @@
 
 #include "Modules/VeltoWebRequest/Handlers/CertificateHandler.h"
 #include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
 #include "Modules/VeltoWebRequest/Transports/TransportVFS.h"
 #include "Modules/VeltoWebRequest/Transports/TransportiPhone.h"
-#include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
 #include "Modules/VeltoWebRequest/VeltoWebRequestManager.h"
 #include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Allocator/Memory.h"

@@ -5,8 +5,8 @@
 
 #include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
 #include "Modules/VeltoWebRequest/Http/StatusHelper.h"
-#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Modules/VeltoWebRequest/Transports/WebRequestTransport.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"

@@ -11,8 +11,8 @@
 
 #include "Host/iOS/URLConnection.h"
 #include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Transports/TransportiPhone.h"
 #include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
+#include "Modules/VeltoWebRequest/Transports/TransportiPhone.h"
 #include "Modules/VeltoWebRequest/VeltoWebRequest.h"
 #include "Modules/VeltoWebRequest/VeltoWebRequestManager.h"
 #include "Modules/VeltoWebRequest/WebRequestErrors.h"

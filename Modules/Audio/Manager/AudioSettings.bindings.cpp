@@ -2,8 +2,8 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Manager/AudioKitCheck.h"
-#include "Modules/Audio/Sources/AudioListener.h"
 #include "Modules/Audio/Manager/AudioManager.h"
+#include "Modules/Audio/Sources/AudioListener.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

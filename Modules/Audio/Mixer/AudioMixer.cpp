@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "Modules/Audio/Effects/AudioPluginDefinition.h"
 #include "Modules/Audio/Manager/AudioKitCheck.h"
 #include "Modules/Audio/Manager/AudioManager.h"
-#include "Modules/Audio/Effects/AudioPluginDefinition.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"

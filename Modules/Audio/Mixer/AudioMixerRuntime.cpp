@@ -7,8 +7,8 @@
 #include <limits>
 #include <utility>
 
-#include "Modules/Audio/Manager/AudioKitCheck.h"
 #include "Modules/Audio/Effects/AudioPluginDefinition.h"
+#include "Modules/Audio/Manager/AudioKitCheck.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "Modules/Audio/Effects/AudioPluginDefinition.h"
 #include "Modules/Audio/Manager/AudioKitCheck.h"
 #include "Modules/Audio/Manager/AudioManager.h"
-#include "Modules/Audio/Effects/AudioPluginDefinition.h"
 #include "Modules/Audio/Sound/SoundManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"

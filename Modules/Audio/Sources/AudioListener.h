@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Modules/Audio/Sources/AudioBehaviour.h"
 #include "Modules/Audio/Manager/AudioManager.h"
+#include "Modules/Audio/Sources/AudioBehaviour.h"
 #include "Modules/Audio/Sources/AudioSource.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"

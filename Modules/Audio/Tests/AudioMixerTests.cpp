@@ -7,8 +7,8 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Manager/AudioManager.h"
-#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Mixer/AudioMixer.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Tests/AudioMixerTestSupport.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"

@@ -12,8 +12,8 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Clips/AudioClip.h"
-#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Sound/SoundManager.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"

@@ -9,10 +9,10 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Clips/AudioClip.h"
-#include "Modules/Audio/Sources/AudioListener.h"
-#include "Modules/Audio/Manager/AudioManager.h"
-#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Clips/SampleClip.h"
+#include "Modules/Audio/Manager/AudioManager.h"
+#include "Modules/Audio/Sources/AudioListener.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Tests/AudioModuleClassesForTests.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"

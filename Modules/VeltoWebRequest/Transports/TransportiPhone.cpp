@@ -2,9 +2,9 @@
 
 #include "Modules/VeltoWebRequest/Handlers/CertificateHandler.h"
 #include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
 #include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
 #include "Modules/VeltoWebRequest/Http/StatusHelper.h"
-#include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
 #include "Modules/VeltoWebRequest/WebRequestClock.h"
 #include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Allocator/Memory.h"

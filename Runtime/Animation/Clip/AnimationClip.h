@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "Runtime/Animation/Clip/AnimationClipRecords.h"
+#include "Runtime/Animation/Clip/Motion.h"
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
 #include "Runtime/Animation/Data/ClipValues.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
-#include "Runtime/Animation/Clip/Motion.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <new>
 
-#include "Runtime/Animation/Clip/AnimationClip.h"
-#include "Runtime/Animation/Evaluation/AnimatorEvaluationServices.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
 #include "Runtime/Animation/Clip/ClipSetBindingServices.h"
+#include "Runtime/Animation/Controller/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/AvatarEvaluation.h"
 #include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Data/ValueArray.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/Controller/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Evaluation/AnimatorEvaluationServices.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"

@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "Runtime/Animation/Component/AnimatorBindings.h"
-#include "Runtime/Animation/Evaluation/AnimatorBoundHandles.h"
-#include "Runtime/Animation/Evaluation/AnimatorIKGoals.h"
-#include "Runtime/Animation/Evaluation/AnimatorRootMotion.h"
 #include "Runtime/Animation/Data/AvatarPose.h"
 #include "Runtime/Animation/Director/AnimationEvaluation.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Evaluation/AnimatorBoundHandles.h"
+#include "Runtime/Animation/Evaluation/AnimatorIKGoals.h"
+#include "Runtime/Animation/Evaluation/AnimatorRootMotion.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ObjectLinkList.h"

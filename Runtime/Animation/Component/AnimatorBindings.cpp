@@ -11,10 +11,10 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Clip/ClipSetBindingServices.h"
 #include "Runtime/Animation/Clip/ClipSetBindings.h"
+#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/Human.h"
 #include "Runtime/Animation/Data/Skeleton.h"

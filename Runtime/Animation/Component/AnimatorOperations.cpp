@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"

@@ -5,9 +5,9 @@
 #include <type_traits>
 
 #include "Runtime/Animation/Clip/ClipSetBindingServices.h"
+#include "Runtime/Animation/Controller/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
-#include "Runtime/Animation/Controller/RuntimeAnimatorController.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Utilities/Seam.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Clip/Motion.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/Animation/Controller/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 
 // A controller that plays another controller (its base, possibly an override

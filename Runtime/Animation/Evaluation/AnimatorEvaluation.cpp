@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "Runtime/Animation/Clip/AnimationClip.h"
-#include "Runtime/Animation/Component/Animator.h"
-#include "Runtime/Animation/Evaluation/AnimatorEvaluationServices.h"
 #include "Runtime/Animation/Clip/ClipSetBindings.h"
+#include "Runtime/Animation/Component/Animator.h"
+#include "Runtime/Animation/Controller/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/Data/AvatarEvaluation.h"
 #include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Data/HumanGoalPass.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/Controller/StateMachineBehaviourMessages.h"
+#include "Runtime/Animation/Evaluation/AnimatorEvaluationServices.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/GameObject.h"

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Clip/AnimationClip.h"
+#include "Runtime/Animation/Clip/Motion.h"
 #include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Controller/AnimatorOverrideController.h"
-#include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
-#include "Runtime/Animation/Clip/Motion.h"
 #include "Runtime/Animation/Controller/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "Runtime/Animation/Clip/AnimationClip.h"
-#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Clip/ClipSetBindings.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Data/StateMachine.h"
 #include "Runtime/Animation/Data/TransitionChecks.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationBindingCache.h"
-#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Clip/ClipSetBindings.h"
+#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/Human.h"
 #include "Runtime/Animation/Data/Skeleton.h"

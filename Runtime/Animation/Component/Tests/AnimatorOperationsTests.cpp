@@ -7,8 +7,8 @@
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Component/Animator.h"
-#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Component/AnimatorOperations.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Data/ControllerMemory.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"

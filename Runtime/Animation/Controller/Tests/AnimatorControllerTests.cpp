@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Clip/ClipSetBindings.h"
 #include "Runtime/Animation/Clip/Motion.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/EngineMessages.h"

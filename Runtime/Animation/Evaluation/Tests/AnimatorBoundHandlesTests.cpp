@@ -4,11 +4,11 @@
 #include <string>
 
 #include "Runtime/Animation/Clip/AnimationClip.h"
-#include "Runtime/Animation/Evaluation/AnimatorBoundHandles.h"
 #include "Runtime/Animation/Clip/ClipSetBindings.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Director/AnimationEvaluation.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Evaluation/AnimatorBoundHandles.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"

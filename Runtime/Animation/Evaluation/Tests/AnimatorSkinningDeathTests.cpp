@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationBindingCache.h"
-#include "Runtime/Animation/Component/Animator.h"
-#include "Runtime/Animation/Evaluation/AnimatorSkinning.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/Skeleton.h"
+#include "Runtime/Animation/Evaluation/AnimatorSkinning.h"
 #include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
