@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkObjectModel.h"
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
+#include "Runtime/Animation/Clip/ClipSetBindings.h"
 #include "Runtime/Animation/Data/ClipSampling.h"
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "Runtime/Animation/ClipBuilder.h"
+#include "Runtime/Animation/Clip/ClipBuilder.h"
 #include "Runtime/Animation/Data/ClipSampling.h"
 
 // A generic clip of 60 position and 60 rotation curves (streamed), 40 dense

@@ -4,7 +4,7 @@
 
 #include "Host/iOS/OperationQueue.h"
 #include "Modules/TLS/TLSInterface.h"
-#include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
+#include "Modules/VeltoWebRequest/Transports/TransportiPhone.h"
 #include "Shell/WWWConnection.h"
 
 namespace

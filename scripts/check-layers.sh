@@ -25,6 +25,10 @@
 # the reason); a pair that no longer occurs fails too, so the list only
 # shrinks.
 #
+# Then the modules tables of the READMEs of folders that hold many modules
+# (Runtime/Graphics, Runtime/Camera) are compared with the same graph
+# (scripts/module-tables.py): a stale table fails.
+#
 # Usage: check-layers.sh [root [graph]]
 #   root   the checkout (default: this one)
 #   graph  the module graph (default: <root>/build/check/module-graph.txt,
@@ -36,7 +40,8 @@ layers="Host/CrashCapture,Host/GIKit,Host/Share,Runtime/Utilities/Seam.h,Runtime
 # own and which modules below the GUI module call too.
 # (CHECK_LAYERS_KEPT replaces the list, for the check's own test trees.)
 kept="${CHECK_LAYERS_KEPT-Runtime/Export/GraphicsBlit.bindings.cpp Modules/IMGUI/GUIStyle.h}"
-root="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "${1:-$here/..}" && pwd)"
 graph="${2:-}"
 cd "$root"
 if [ -z "$graph" ]; then
@@ -50,6 +55,7 @@ if [ -z "$graph" ]; then
     graph="$build/module-graph.txt"
 fi
 [ -f "$graph" ] || { echo "check-layers.sh: no module graph at $graph" >&2; exit 2; }
+status=0
 
 find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.c' -o -name '*.cpp' \) -print |
@@ -227,4 +233,8 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
             }
             exit bad
         }
-    '
+    ' || status=1
+# The READMEs' modules tables (of the folders that hold many modules) against
+# the same graph.
+python3 "$here/module-tables.py" "$root" "$graph" || status=1
+exit "$status"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Modules/Audio/Public/mixer/AudioMixerEffects.h"
+#include "Modules/Audio/Mixer/AudioMixerEffects.h"
 
 // The mixer's group fader (a group's "VUFader" holding a gain of 0.5) and its
 // duck volume (default parameters, a side-chain at half the input's level)

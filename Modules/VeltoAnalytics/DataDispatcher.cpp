@@ -9,7 +9,7 @@
 
 #include "Modules/VeltoAnalytics/AnalyticsClock.h"
 #include "Modules/VeltoAnalytics/CloudJobWorker.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.h"
 #include "Runtime/File/FileTypes.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Serialize/Json/JsonTransferWriter.h"

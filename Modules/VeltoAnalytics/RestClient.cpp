@@ -4,9 +4,9 @@
 #include <new>
 
 #include "Modules/VeltoAnalytics/RestDownloader.h"
-#include "Modules/VeltoWebRequest/Public/StatusHelper.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Http/StatusHelper.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Allocator/Memory.h"
 
 // One call into the downloader, counted for its duration. The calls a

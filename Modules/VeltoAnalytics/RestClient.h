@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string_view>
 
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
-#include "Modules/VeltoWebRequest/Public/UploadHandler.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
+#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/NonCopyable.h"
 

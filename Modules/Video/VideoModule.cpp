@@ -1,6 +1,6 @@
 #include "Modules/Video/VideoModule.h"
 
-#include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Manager/AudioModule.h"
 #include "Modules/Video/BaseVideoTexture.h"
 #include "Modules/Video/WebCamTexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -5,7 +5,7 @@
 #include "Host/iOS/MotionManager.h"
 #include "Host/iOS/SystemLog.h"
 #include "Host/iOS/ViewController.h"
-#include "Modules/GameCenter/Public/GameCenter.h"
+#include "Modules/GameCenter/GameCenter.h"
 #include "Modules/IMGUI/GUI.bindings.h"
 #include "Modules/VeltoAnalytics/AppDeviceInfo.h"
 #include "PlatformDependent/rUderaVazuda/DeviceFacts.h"

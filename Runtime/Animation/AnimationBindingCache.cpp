@@ -6,7 +6,7 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
-#include "Runtime/Animation/ClipBuilder.h"
+#include "Runtime/Animation/Clip/ClipBuilder.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"

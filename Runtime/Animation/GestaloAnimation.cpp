@@ -1,8 +1,8 @@
 #include "Runtime/Animation/GestaloAnimation.h"
 
 #include "Runtime/Animation/AnimationBindingCache.h"
-#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Logging/LogAssert.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Host/iOS/URLConnection.h"
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Transports/TransportiPhone.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequestManager.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Shell/Tests/LoopbackServerSupport.h"
 #include "Shell/WWWConnection.h"

@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "Host/iOS/URLConnection.h"
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
-#include "Modules/VeltoWebRequest/Public/UploadHandler.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Handlers/UploadHandler.h"
+#include "Modules/VeltoWebRequest/Transports/TransportiPhone.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequestManager.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Shell/Tests/LoopbackServerSupport.h"
 #include "Shell/WWWConnection.h"

@@ -17,7 +17,7 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequestManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

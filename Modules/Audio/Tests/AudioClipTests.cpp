@@ -9,9 +9,9 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Host/AudioKit/Tests/KitFixtures.h"
-#include "Modules/Audio/Public/AudioClip.h"
-#include "Modules/Audio/Public/AudioManager.h"
-#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Audio/Clips/AudioClip.h"
+#include "Modules/Audio/Manager/AudioManager.h"
+#include "Modules/Audio/Sound/SoundManager.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"

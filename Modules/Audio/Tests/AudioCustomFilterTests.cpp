@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Host/AudioKit/AudioKit.h"
-#include "Modules/Audio/Public/AudioCustomFilter.h"
-#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Effects/AudioCustomFilter.h"
+#include "Modules/Audio/Manager/AudioManager.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"

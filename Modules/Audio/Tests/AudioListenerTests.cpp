@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Sources/AudioListener.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"

@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "Modules/Audio/Public/AudioKitCheck.h"
-#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Audio/Manager/AudioKitCheck.h"
+#include "Modules/Audio/Sound/SoundManager.h"
 #include "Runtime/Logging/LogHooks.h"
 
 namespace

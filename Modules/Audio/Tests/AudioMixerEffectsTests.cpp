@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Modules/Audio/Public/mixer/AudioMixerEffects.h"
+#include "Modules/Audio/Mixer/AudioMixerEffects.h"
 
 namespace
 {

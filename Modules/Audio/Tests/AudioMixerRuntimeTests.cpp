@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
-#include "Modules/Audio/Public/AudioManager.h"
-#include "Modules/Audio/Public/AudioPluginDefinition.h"
-#include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
+#include "Modules/Audio/Effects/AudioPluginDefinition.h"
+#include "Modules/Audio/Manager/AudioManager.h"
+#include "Modules/Audio/Mixer/AudioMixerRuntime.h"
 #include "Modules/Audio/Tests/AudioMixerTestSupport.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"

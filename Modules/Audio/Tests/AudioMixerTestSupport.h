@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
+#include "Modules/Audio/Mixer/AudioMixerRuntime.h"
 
 // A mixer constant laid out in code, the way the mixer asset would hand it
 // over: the description below written into one 8-aligned blob.

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
-#include "Modules/Audio/Public/AudioManager.h"
-#include "Modules/Audio/Public/AudioSource.h"
-#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Modules/Audio/Manager/AudioManager.h"
+#include "Modules/Audio/Mixer/AudioMixer.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Tests/AudioMixerTestSupport.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"

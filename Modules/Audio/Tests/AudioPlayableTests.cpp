@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
-#include "Modules/Audio/Public/AudioManager.h"
-#include "Modules/Audio/Public/Director/AudioPlayable.h"
+#include "Modules/Audio/Director/AudioPlayable.h"
+#include "Modules/Audio/Manager/AudioManager.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Modules/Audio/Public/AudioManager.h"
-#include "Modules/Audio/Public/AudioPluginDefinition.h"
+#include "Modules/Audio/Effects/AudioPluginDefinition.h"
+#include "Modules/Audio/Manager/AudioManager.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
 #include "Runtime/Logging/Tests/LogCapture.h"

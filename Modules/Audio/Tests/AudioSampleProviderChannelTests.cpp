@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
-#include "Modules/Audio/Public/AudioSampleProvider.h"
-#include "Modules/Audio/Public/AudioSampleProviderChannel.h"
-#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Providers/AudioSampleProvider.h"
+#include "Modules/Audio/Providers/AudioSampleProviderChannel.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"

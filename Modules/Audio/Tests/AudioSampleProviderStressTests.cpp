@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "Modules/Audio/Public/AudioSampleProvider.h"
+#include "Modules/Audio/Providers/AudioSampleProvider.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace

@@ -4,9 +4,9 @@
 
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
-#include "Modules/Audio/Public/AudioModule.h"
-#include "Modules/Audio/Public/AudioSampleProvider.h"
-#include "Modules/Audio/Public/AudioSampleProvider.bindings.h"
+#include "Modules/Audio/Manager/AudioModule.h"
+#include "Modules/Audio/Providers/AudioSampleProvider.h"
+#include "Modules/Audio/Providers/AudioSampleProvider.bindings.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

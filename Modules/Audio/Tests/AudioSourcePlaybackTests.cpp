@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
-#include "Modules/Audio/Public/AudioClip.h"
-#include "Modules/Audio/Public/AudioSource.h"
-#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Audio/Clips/AudioClip.h"
+#include "Modules/Audio/Sound/SoundManager.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -450,7 +450,7 @@ TEST_F(AudioSourcePlaybackTest, ASourceOnABodyTakesTheBodysVelocity)
 }
 } // namespace
 
-#include "Modules/Audio/Public/AudioPluginDefinition.h"
+#include "Modules/Audio/Effects/AudioPluginDefinition.h"
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
 
 namespace

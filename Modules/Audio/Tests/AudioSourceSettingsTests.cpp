@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Modules/Audio/Public/AudioClip.h"
-#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Clips/AudioClip.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 

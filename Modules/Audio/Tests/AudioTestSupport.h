@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
-#include "Modules/Audio/Public/AudioClip.h"
-#include "Modules/Audio/Public/AudioListener.h"
-#include "Modules/Audio/Public/AudioManager.h"
-#include "Modules/Audio/Public/AudioSource.h"
-#include "Modules/Audio/Public/SampleClip.h"
+#include "Modules/Audio/Clips/AudioClip.h"
+#include "Modules/Audio/Clips/SampleClip.h"
+#include "Modules/Audio/Manager/AudioManager.h"
+#include "Modules/Audio/Sources/AudioListener.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Tests/AudioModuleClassesForTests.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/Tests/ClassRegistrationTestSupport.h"

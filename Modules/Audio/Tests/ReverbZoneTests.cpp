@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Host/AudioKit/AudioKit.h"
-#include "Modules/Audio/Public/AudioManager.h"
-#include "Modules/Audio/Public/ReverbZone.h"
+#include "Modules/Audio/Manager/AudioManager.h"
+#include "Modules/Audio/Sources/ReverbZone.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 

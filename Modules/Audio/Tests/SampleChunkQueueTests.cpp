@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Modules/Audio/Public/SampleChunkQueue.h"
+#include "Modules/Audio/Providers/SampleChunkQueue.h"
 
 namespace
 {

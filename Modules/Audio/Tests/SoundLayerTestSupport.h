@@ -11,9 +11,9 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Host/AudioKit/Tests/KitFixtures.h"
-#include "Modules/Audio/Public/SampleClip.h"
-#include "Modules/Audio/Public/sound/SoundChannel.h"
-#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Audio/Clips/SampleClip.h"
+#include "Modules/Audio/Sound/SoundChannel.h"
+#include "Modules/Audio/Sound/SoundManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 // A clip with the facts the sound layer reads, and counts of its hooks.

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
+#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
 #include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 namespace

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/StatusHelper.h"
-#include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Http/StatusHelper.h"
+#include "Modules/VeltoWebRequest/Transports/TransportiPhone.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 namespace

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "Modules/Audio/Public/AudioModule.h"
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/Audio/Manager/AudioModule.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/WebRequestErrors.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Utilities/StringFormat.h"
 

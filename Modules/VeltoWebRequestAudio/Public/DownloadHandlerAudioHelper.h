@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Modules/Audio/Public/WWWStream.h"
+#include "Modules/Audio/Clips/WWWStream.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class AudioClip;

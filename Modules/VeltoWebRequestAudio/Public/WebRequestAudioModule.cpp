@@ -1,7 +1,7 @@
 #include "Modules/VeltoWebRequestAudio/Public/WebRequestAudioModule.h"
 
-#include "Modules/Audio/Public/AudioClip.h"
-#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.bindings.h"
+#include "Modules/Audio/Clips/AudioClip.h"
+#include "Modules/VeltoWebRequest/VeltoWebRequest.bindings.h"
 #include "Modules/VeltoWebRequestAudio/Public/DownloadHandlerAudioHelper.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

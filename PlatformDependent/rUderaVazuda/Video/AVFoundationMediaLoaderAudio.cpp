@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "Modules/Audio/Public/AudioSampleProvider.h"
+#include "Modules/Audio/Providers/AudioSampleProvider.h"
 #include "PlatformDependent/rUderaVazuda/Video/AVFoundationMediaLoader.h"
 #include "Runtime/Threads/SimpleLock.h"
 

@@ -1,7 +1,7 @@
 #include "PlatformDependent/rUderaVazuda/Video/VideoAudioTracks.h"
 
-#include "Modules/Audio/Public/AudioSampleProvider.h"
-#include "Modules/Audio/Public/AudioSampleProviderChannel.h"
+#include "Modules/Audio/Providers/AudioSampleProvider.h"
+#include "Modules/Audio/Providers/AudioSampleProviderChannel.h"
 #include "Runtime/Logging/LogAssert.h"
 
 VideoAudioTrackList::~VideoAudioTrackList()

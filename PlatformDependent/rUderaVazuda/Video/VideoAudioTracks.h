@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "PlatformDependent/rUderaVazuda/Video/AVFoundationMediaLoader.h"
 #include "Runtime/BaseClasses/PPtr.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
+#include "Runtime/Animation/Clip/ClipSetBindings.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/ClipSampling.h"
 #include "Runtime/Animation/Data/ControllerMemory.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 
-#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Clip/ClipSetBindings.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Data/Human.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
+#include "Runtime/Animation/Clip/ClipSetBindings.h"
 #include "Runtime/Animation/Data/ClipValues.h"
 #include "Runtime/Animation/Data/StateMachine.h"
 #include "Runtime/Animation/Humanoid/HumanPoseOps.h"

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorBoundHandles.h"
-#include "Runtime/Animation/AnimatorEvaluationServices.h"
-#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Clip/ClipSetBindings.h"
+#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Director/AnimationEvaluation.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
+#include "Runtime/Animation/Evaluation/AnimatorBoundHandles.h"
+#include "Runtime/Animation/Evaluation/AnimatorEvaluationServices.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Logging/LogAssert.h"

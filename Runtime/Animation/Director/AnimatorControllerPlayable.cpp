@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
+#include "Runtime/Animation/Clip/ClipSetBindings.h"
 #include "Runtime/Animation/Data/StateMachineEvaluation.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Controller/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Binding/GenericBinding.h"
-#include "Runtime/Animation/ClipBuilder.h"
+#include "Runtime/Animation/Clip/ClipBuilder.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/AnimationClipRecords.h"
-#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Clip/AnimationClipRecords.h"
+#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Serialize/Fuzz/TreeAndBytesInput.h"

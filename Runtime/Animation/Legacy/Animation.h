@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Animation/Legacy/LegacyCurveBinding.h"
 #include "Runtime/BaseClasses/Behaviour.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Clip/AnimationEvents.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"

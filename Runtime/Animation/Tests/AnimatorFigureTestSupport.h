@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationBindingCache.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Component/Animator.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/Human.h"
 #include "Runtime/Animation/Data/Skeleton.h"

@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "Runtime/Animation/Animator.bindings.h"
+#include "Runtime/Animation/Component/Animator.bindings.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"

@@ -10,8 +10,8 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Host/iOS/GameKit.h"
-#include "Modules/GameCenter/Public/GameCenter.bindings.h"
-#include "Modules/GameCenter/Public/GameCenter.h"
+#include "Modules/GameCenter/GameCenter.bindings.h"
+#include "Modules/GameCenter/GameCenter.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 

@@ -14,7 +14,7 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Host/iOS/GameKit.h"
-#include "Modules/GameCenter/Public/GameCenter.h"
+#include "Modules/GameCenter/GameCenter.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"

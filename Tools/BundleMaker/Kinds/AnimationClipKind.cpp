@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 
 namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Data/ControllerConstantCheck.h"
 #include "Runtime/Animation/Data/StateMachine.h"

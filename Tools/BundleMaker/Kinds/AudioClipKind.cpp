@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "Host/AudioKit/AudioKit.h"
-#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Clips/AudioClip.h"
 
 namespace
 {

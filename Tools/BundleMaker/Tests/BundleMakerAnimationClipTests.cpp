@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/ClipBuilder.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
+#include "Runtime/Animation/Clip/ClipBuilder.h"
 #include "Runtime/Animation/Data/ClipSampling.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/Crc32.h"

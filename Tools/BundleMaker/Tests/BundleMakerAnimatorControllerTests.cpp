@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
+#include "Runtime/Animation/Clip/ClipSetBindings.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Data/StateMachine.h"
 #include "Runtime/Animation/Data/TransitionChecks.h"

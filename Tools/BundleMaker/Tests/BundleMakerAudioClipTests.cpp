@@ -5,8 +5,8 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Host/AudioKit/Tests/KitFixtures.h"
-#include "Modules/Audio/Public/AudioClip.h"
-#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Clips/AudioClip.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Tools/BundleMaker/DescriptionJson.h"

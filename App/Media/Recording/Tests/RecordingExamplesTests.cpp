@@ -18,7 +18,7 @@
 #include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
-#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Effects/AudioCustomFilter.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Modules/Video/WebCamCapture.h"
 #include "Runtime/BaseClasses/GameObject.h"

@@ -5,7 +5,7 @@
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
-#include "Runtime/Animation/AnimatorOperations.h"
+#include "Runtime/Animation/Component/AnimatorOperations.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"

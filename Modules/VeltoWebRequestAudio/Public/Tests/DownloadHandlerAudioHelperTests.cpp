@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "Modules/Audio/Public/AudioModule.h"
-#include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
-#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
+#include "Modules/Audio/Manager/AudioModule.h"
+#include "Modules/VeltoWebRequest/Handlers/DownloadHandler.h"
+#include "Modules/VeltoWebRequest/Http/HeaderHelper.h"
 #include "Modules/VeltoWebRequestAudio/Public/DownloadHandlerAudioHelper.h"
 #include "Modules/VeltoWebRequestAudio/Public/WebRequestAudioModule.h"
 

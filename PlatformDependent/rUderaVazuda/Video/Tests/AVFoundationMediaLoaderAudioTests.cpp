@@ -6,8 +6,8 @@
 
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Host/iOS/Tests/TestMovieSupport.h"
-#include "Modules/Audio/Public/AudioSampleProvider.h"
-#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Providers/AudioSampleProvider.h"
+#include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Video/AVFoundationMediaLoader.h"
 #include "PlatformDependent/rUderaVazuda/Video/Tests/ClipWithAudio.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Host/iOS/Tests/PlatformTestSupport.h"
-#include "Modules/Audio/Public/AudioSampleProvider.h"
+#include "Modules/Audio/Providers/AudioSampleProvider.h"
 #include "PlatformDependent/rUderaVazuda/Video/AVFoundationMediaLoader.h"
 #include "PlatformDependent/rUderaVazuda/Video/Tests/ClipWithAudio.h"
 #include "PlatformDependent/rUderaVazuda/Video/VideoAudioTracks.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Clip/ClipSetBindings.h"
 #include "Runtime/Animation/Data/ControllerMemory.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Clip/ClipSetBindings.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Data/Skeleton.h"

@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/ClipBuilder.h"
-#include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Clip/ClipBuilder.h"
+#include "Runtime/Animation/Clip/ClipSetBindings.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Utilities/Crc32.h"
 

@@ -3,7 +3,7 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
-#include "Runtime/Animation/AnimatorOperations.h"
+#include "Runtime/Animation/Component/AnimatorOperations.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"

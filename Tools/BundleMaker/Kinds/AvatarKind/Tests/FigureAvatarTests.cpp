@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "App/Shared/BipedFigure.h"
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Clip/AnimationClip.h"
+#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Data/ClipSampling.h"
 #include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
-#include "Runtime/Animation/Motion.h"
+#include "Runtime/Animation/Clip/Motion.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Animation/Data/AvatarEvaluation.h"
 #include "Runtime/Animation/Humanoid/AvatarConstantCheck.h"

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationBindingCache.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Component/Animator.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/Skeleton.h"
+#include "Runtime/Animation/Evaluation/AnimatorSkinning.h"
 #include "Runtime/Animation/GestaloAnimation.h"
 #include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
