@@ -77,6 +77,7 @@ void GameObject::ResolveLoadedLinks()
         }
         else
             m_Components.push_back(pair);
+        m_QueryMemo = {};
     }
     if (m_Transform == nullptr)
         return;
@@ -103,6 +104,7 @@ void GameObject::PrepareForDestruction()
     for (const ComponentPair& pair : m_Components)
         pair.component->m_GameObject = nullptr;
     m_Components.clear();
+    m_QueryMemo = {};
     m_Transform = nullptr;
     EditorExtension::PrepareForDestruction();
 }
@@ -147,6 +149,7 @@ void GameObject::AddComponentInternal(Component* component)
     }
     else
         m_Components.push_back(pair);
+    m_QueryMemo = {};
     component->m_GameObject = this;
     component->SetHideFlags(GetHideFlags());
     UpdateSupportedMessages();
@@ -164,6 +167,7 @@ void GameObject::ReplaceTransform(Transform* replacement)
     }
     replacement->TakeOverFrom(*old);
     m_Components[0] = ComponentPair{replacement->GetRuntimeTypeIndex(), replacement};
+    m_QueryMemo = {};
     m_Transform = replacement;
     old->m_GameObject = nullptr;
     replacement->m_GameObject = this;
@@ -179,6 +183,7 @@ void GameObject::DetachComponentAtIndex(size_t index)
     CheckOrReturn(index < m_Components.size(), "Component index out of range.");
     Component* component = m_Components[index].component;
     m_Components.erase(m_Components.begin() + index);
+    m_QueryMemo = {};
     if (component == m_Transform)
         m_Transform = nullptr;
     component->m_GameObject = nullptr;
