@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -92,6 +93,7 @@ void GameObject::AwakeAfterLoad(AwakeFromLoadMode mode)
     ResolveLoadedLinks();
     EditorExtension::AwakeAfterLoad(mode);
     m_IsActiveCached = kActiveNotComputed;
+    ChangeDirectUpdateStamp();
     UpdateSupportedMessages();
     if (IsActive())
         EnterActiveList();
@@ -103,6 +105,8 @@ void GameObject::PrepareForDestruction()
     // Components left attached are detached, not deleted.
     for (const ComponentPair& pair : m_Components)
         pair.component->m_GameObject = nullptr;
+    if (!m_Components.empty())
+        ChangeDirectUpdateStamp();
     m_Components.clear();
     m_QueryMemo = {};
     m_Transform = nullptr;
@@ -187,6 +191,7 @@ void GameObject::DetachComponentAtIndex(size_t index)
     if (component == m_Transform)
         m_Transform = nullptr;
     component->m_GameObject = nullptr;
+    ChangeDirectUpdateStamp();
 }
 
 void GameObject::RemoveComponentAtIndex(size_t index)
@@ -216,6 +221,7 @@ bool GameObject::ComputeAndCacheActive() const
 void GameObject::InvalidateActiveCache()
 {
     m_IsActiveCached = kActiveNotComputed;
+    ChangeDirectUpdateStamp();
     if (m_Transform == nullptr)
         return;
     for (Transform* child : m_Transform->GetChildren())
@@ -259,6 +265,7 @@ void GameObject::ActivateRecursively()
 void GameObject::DeactivateRecursively(DeactivateOperation operation)
 {
     m_IsActiveCached = 0;
+    ChangeDirectUpdateStamp();
     m_ActiveNode.RemoveFromList();
     SetActivationState(kDeactivatingChildren);
     if (m_Transform != nullptr)
