@@ -2,6 +2,16 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 
+namespace behaviourmanager_detail
+{
+std::atomic<uint32_t> g_DirectUpdateStamp{0};
+} // namespace behaviourmanager_detail
+
+void ChangeDirectUpdateStamp()
+{
+    behaviourmanager_detail::g_DirectUpdateStamp.fetch_add(1, std::memory_order_acq_rel);
+}
+
 BaseBehaviourManager::~BaseBehaviourManager()
 {
     // Nodes that outlive the manager must not reach back into it.
@@ -22,7 +32,20 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOr
     node.m_Bucket = &bucket;
     node.m_Index = static_cast<uint32_t>(bucket.pending.size());
     node.m_Pending = true;
-    bucket.pending.push_back({node.m_Behaviour, &node});
+    bucket.pending.push_back({node.m_Behaviour, &node, DirectUpdateCall{}});
+}
+
+void BaseBehaviourManager::SetDirectCall(BehaviourListNode& node, const DirectUpdateCall& call)
+{
+    if (node.m_Manager != this)
+    {
+        if (node.m_Manager != nullptr)
+            node.m_Manager->SetDirectCall(node, call);
+        return;
+    }
+    Bucket& bucket = *static_cast<Bucket*>(node.m_Bucket);
+    std::vector<CallEntry>& entries = node.m_Pending ? bucket.pending : bucket.active;
+    entries[node.m_Index].direct = call;
 }
 
 void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
@@ -36,7 +59,7 @@ void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
     Bucket& bucket = *static_cast<Bucket*>(node.m_Bucket);
     std::vector<CallEntry>& entries = node.m_Pending ? bucket.pending : bucket.active;
     uint32_t& cleared = node.m_Pending ? bucket.pendingCleared : bucket.activeCleared;
-    entries[node.m_Index] = {nullptr, nullptr};
+    entries[node.m_Index] = {nullptr, nullptr, DirectUpdateCall{}};
     ++cleared;
     node.m_Manager = nullptr;
     node.m_Bucket = nullptr;
@@ -99,11 +122,20 @@ template <class Call> void BaseBehaviourManager::CommonUpdate(Call call)
         std::vector<CallEntry>& active = entry.second.active;
         // Read again on every step: a call may clear later entries, and a
         // nested update may append (and so move) the array.
-        const size_t count = active.size();
-        for (size_t i = 0; i < count; ++i)
+        BehaviourUpdateWalk walk{&active, 0, active.size()};
+        while (walk.index < walk.end)
         {
-            if (Behaviour* behaviour = active[i].behaviour)
+            const CallEntry& current = active[walk.index];
+            if (current.behaviour == nullptr)
+                ++walk.index;
+            else if (current.direct.run != nullptr)
+                current.direct.run(walk);
+            else
+            {
+                Behaviour* behaviour = current.behaviour;
+                ++walk.index;
                 call(*behaviour);
+            }
         }
     }
 }

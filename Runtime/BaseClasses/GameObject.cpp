@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -77,6 +78,7 @@ void GameObject::ResolveLoadedLinks()
         }
         else
             m_Components.push_back(pair);
+        m_QueryMemo = {};
     }
     if (m_Transform == nullptr)
         return;
@@ -91,6 +93,7 @@ void GameObject::AwakeAfterLoad(AwakeFromLoadMode mode)
     ResolveLoadedLinks();
     EditorExtension::AwakeAfterLoad(mode);
     m_IsActiveCached = kActiveNotComputed;
+    ChangeDirectUpdateStamp();
     UpdateSupportedMessages();
     if (IsActive())
         EnterActiveList();
@@ -102,7 +105,10 @@ void GameObject::PrepareForDestruction()
     // Components left attached are detached, not deleted.
     for (const ComponentPair& pair : m_Components)
         pair.component->m_GameObject = nullptr;
+    if (!m_Components.empty())
+        ChangeDirectUpdateStamp();
     m_Components.clear();
+    m_QueryMemo = {};
     m_Transform = nullptr;
     EditorExtension::PrepareForDestruction();
 }
@@ -147,6 +153,7 @@ void GameObject::AddComponentInternal(Component* component)
     }
     else
         m_Components.push_back(pair);
+    m_QueryMemo = {};
     component->m_GameObject = this;
     component->SetHideFlags(GetHideFlags());
     UpdateSupportedMessages();
@@ -164,6 +171,7 @@ void GameObject::ReplaceTransform(Transform* replacement)
     }
     replacement->TakeOverFrom(*old);
     m_Components[0] = ComponentPair{replacement->GetRuntimeTypeIndex(), replacement};
+    m_QueryMemo = {};
     m_Transform = replacement;
     old->m_GameObject = nullptr;
     replacement->m_GameObject = this;
@@ -179,9 +187,11 @@ void GameObject::DetachComponentAtIndex(size_t index)
     CheckOrReturn(index < m_Components.size(), "Component index out of range.");
     Component* component = m_Components[index].component;
     m_Components.erase(m_Components.begin() + index);
+    m_QueryMemo = {};
     if (component == m_Transform)
         m_Transform = nullptr;
     component->m_GameObject = nullptr;
+    ChangeDirectUpdateStamp();
 }
 
 void GameObject::RemoveComponentAtIndex(size_t index)
@@ -211,6 +221,7 @@ bool GameObject::ComputeAndCacheActive() const
 void GameObject::InvalidateActiveCache()
 {
     m_IsActiveCached = kActiveNotComputed;
+    ChangeDirectUpdateStamp();
     if (m_Transform == nullptr)
         return;
     for (Transform* child : m_Transform->GetChildren())
@@ -254,6 +265,7 @@ void GameObject::ActivateRecursively()
 void GameObject::DeactivateRecursively(DeactivateOperation operation)
 {
     m_IsActiveCached = 0;
+    ChangeDirectUpdateStamp();
     m_ActiveNode.RemoveFromList();
     SetActivationState(kDeactivatingChildren);
     if (m_Transform != nullptr)

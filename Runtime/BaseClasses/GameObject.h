@@ -78,6 +78,21 @@ public:
     Component* QueryComponentByExactType(const Type* type) const;
     // -1 when the component is not one of this game object's.
     int GetComponentIndex(const Component* component) const;
+
+    // The scripting layer's memo of its last single query by class on this
+    // game object: the class asked for (`key`), the first component that
+    // matched it (or null) and the component classes' stamp it was found
+    // under. Emptied whenever the component list changes (a component added,
+    // removed, detached, replaced or attached on loading); a script class or
+    // a table of classes changing moves the stamp instead
+    // (ChangeComponentClassesStamp), which every memo then fails.
+    struct ComponentQueryMemo
+    {
+        const void* key = nullptr;
+        Component* answer = nullptr;
+        uint64_t stamp = 0;
+    };
+    ComponentQueryMemo& GetComponentQueryMemo() { return m_QueryMemo; }
     Transform* GetTransformPtr() const { return m_Transform; }
     Transform& GetTransform() const { return *m_Transform; }
 
@@ -177,6 +192,7 @@ private:
     bool ComputeAndCacheActive() const;
 
     dynamic_array<ComponentPair> m_Components;
+    ComponentQueryMemo m_QueryMemo;
     Transform* m_Transform = nullptr;
     int32_t m_Layer = 0;
     uint16_t m_Tag = 0;

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 
+#include "Runtime/BaseClasses/ComponentClassesStamp.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -57,6 +58,7 @@ void InitializeManagerContext()
         s_Managers[slot] = nullptr;
         s_ManagerTypes[slot] = FindTypeByName(kManagerSlotClassNames[slot]);
     }
+    ChangeComponentClassesStamp();
 }
 
 Object* GetManagerFromSlot(int slot)
@@ -70,6 +72,9 @@ void SetManagerInSlot(int slot, Object* manager)
 {
     if (!IsValidManagerSlot(slot))
         return;
+    // The scripting manager's tables decide what a class matches.
+    if (slot == kMonoManagerSlot && s_Managers[slot] != manager)
+        ChangeComponentClassesStamp();
     s_Managers[slot] = manager;
 }
 

@@ -1,9 +1,12 @@
 #include "Runtime/BindingSupport/ComponentQuery.h"
 
+#include <typeinfo>
+
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Type.h"
+#include "Runtime/BaseClasses/ComponentClassesStamp.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -214,7 +217,7 @@ namespace
 // The single, non-recursive query of every state, answered without the
 // general search: the type resolves once and the first match returns
 // without a match list.
-Component* FirstComponentOfClass(GameObject& gameObject, ScriptingClass klass)
+Component* SearchFirstComponentOfClass(GameObject& gameObject, ScriptingClass klass)
 {
     const QueryMatcher matcher = MakeQueryMatcher(klass);
     if (matcher.kind == QueryKind::kNative)
@@ -228,11 +231,37 @@ Component* FirstComponentOfClass(GameObject& gameObject, ScriptingClass klass)
     return nullptr;
 }
 
+// Searches and keeps the answer on the game object, under the stamp read
+// before the search: a change made meanwhile (another thread giving a
+// component its script) fails it.
+[[gnu::noinline]] Component* SearchAndKeepFirstComponentOfClass(GameObject& gameObject, ScriptingClass klass, uint64_t stamp)
+{
+    Component* answer = SearchFirstComponentOfClass(gameObject, klass);
+    gameObject.GetComponentQueryMemo() = {klass, answer, stamp};
+    return answer;
+}
+
+// Scripts ask the same game object for the same class frame after frame:
+// its last answer (a component or none) is kept on the game object, which
+// empties it whenever its component list changes; the stamp fails it when a
+// script's class or the class tables change.
+inline Component* FirstComponentOfClass(GameObject& gameObject, ScriptingClass klass)
+{
+    const GameObject::ComponentQueryMemo& memo = gameObject.GetComponentQueryMemo();
+    const uint64_t stamp = GetComponentClassesStamp();
+    if (memo.key == klass && memo.stamp == stamp) [[likely]]
+        return memo.answer;
+    return SearchAndKeepFirstComponentOfClass(gameObject, klass, stamp);
+}
+
 ScriptingClass ClassOfTypeObject(ScriptingObjectPtr type)
 {
     // GetScriptingClassFromTypeObject's answer without the call: Type is
-    // final, so a type object's class is Type's own.
-    if (type == nullptr || type->GetClass() != managed::Type::StaticClass())
+    // final, so a type object's class is Type's own. Its C++ type is
+    // compared first (one load from its table); any other object asks.
+    if (type == nullptr)
+        return nullptr;
+    if (&typeid(*type) != &typeid(managed::Type) && type->GetClass() != managed::Type::StaticClass())
         return nullptr;
     return static_cast<const managed::Type*>(type)->GetTypeClass();
 }

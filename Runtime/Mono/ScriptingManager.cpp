@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "Host/ManagedRuntime/Class.h"
+#include "Runtime/BaseClasses/ComponentClassesStamp.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -42,10 +43,12 @@ ScriptingManager::ScriptingManager(MemLabelId label, ObjectCreationMode mode)
       m_AssemblyNames(label), m_AssemblyTypes(kMemDynamicArray), m_AssemblyImages(label)
 {
     m_TypeTablesGeneration = NextTypeTablesGeneration();
+    ChangeComponentClassesStamp();
 }
 
 ScriptingManager::~ScriptingManager()
 {
+    ChangeComponentClassesStamp();
     for (auto& entry : m_ScriptCaches)
     {
         if (entry.second != nullptr)
@@ -76,6 +79,7 @@ void ScriptingManager::BuildScriptingTypeTables()
     m_ClassByTypeIndex.resize_initialized(GetTypeRegistry().GetRuntimeTypeCount(), nullptr);
     m_NativeTypeByClass.clear();
     m_TypeTablesGeneration = NextTypeTablesGeneration();
+    ChangeComponentClassesStamp();
 
     ScriptingClass engineObject = GetScriptingClassFromAssembly("VeltoEngine.dll", "VeltoEngine", "Object");
     for (const Type* type : types)

@@ -147,6 +147,9 @@ void ManagedMonoBehaviourRef::CopyMethodTable()
     MonoScriptCache* cache = GetScriptCache();
     m_Methods = cache != nullptr && !cache->methods.empty() ? cache->methods.data() : nullptr;
     m_MethodCount = m_Methods != nullptr ? cache->methods.size() : 0;
+    // The update walk's direct calls were made with the former table.
+    if (m_Host != nullptr)
+        m_Host->WithdrawDirectUpdates();
 }
 
 bool ManagedMonoBehaviourRef::IsStateMachineBehaviour() const

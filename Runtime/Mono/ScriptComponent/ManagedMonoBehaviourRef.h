@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 #include "Runtime/Utilities/CoreString.h"
 
+class MonoBehaviour;
 class MonoScript;
 class MonoScriptCache;
 class Object;
@@ -66,12 +67,16 @@ public:
         return static_cast<size_t>(index) < m_MethodCount ? m_Methods[index] : nullptr;
     }
     bool HasMethodTable() const { return m_Methods != nullptr; }
+    // The script component this is the reference of: it hears every change
+    // of the method table.
+    void SetHost(MonoBehaviour& host) { m_Host = &host; }
 
 private:
     void CopyMethodTable();
 
     const ScriptingMethod* m_Methods = nullptr;
     size_t m_MethodCount = 0;
+    MonoBehaviour* m_Host = nullptr;
 };
 
 // The instance is alive while it still refers to its native object.

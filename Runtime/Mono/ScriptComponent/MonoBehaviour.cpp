@@ -88,6 +88,7 @@ void RegisterClass_MonoBehaviour(const char* moduleName)
 MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this)
 {
+    m_Reference.SetHost(*this);
 }
 
 MonoBehaviour::~MonoBehaviour()
@@ -132,6 +133,57 @@ public:
     UpdateCallScope(const UpdateCallScope&) = delete;
     UpdateCallScope& operator=(const UpdateCallScope&) = delete;
 };
+
+// The update manager's direct calls of started script components' message:
+// each entry's target is its behaviour's counted update target and `data`
+// the method that target was checked for, both withdrawn whenever either
+// changes. What a behaviour is not told of is checked here without reading
+// the behaviour: its holder letting the instance go (on any thread) clears
+// the instance's native pointer before the handle, and a holder takes
+// another instance only once empty, so the instance still pointing at the
+// behaviour means the holder holds it; its game object's activity and its
+// game object move the direct-update stamp. Either failing sends the entry
+// through the full update, which decides. A run of entries shares one
+// update-call scope (releases queued meanwhile are let go when the run ends)
+// and one caller.
+template <int Message> void RunDirectUpdates(BehaviourUpdateWalk& walk)
+{
+    UpdateCallScope scope;
+    managed::NoArgumentCaller caller;
+    ScriptingExceptionRef exception;
+    do
+    {
+        const BehaviourCallEntry& entry = walk.Current();
+        ++walk.index;
+        if (entry.behaviour == nullptr)
+            continue;
+        MonoBehaviour& script = static_cast<MonoBehaviour&>(*entry.behaviour);
+        ScriptingObjectPtr instance = static_cast<ScriptingObjectPtr>(entry.direct.target);
+        ScriptingMethod method = static_cast<ScriptingMethod>(entry.direct.data);
+        const InstanceID id = entry.direct.id;
+        // The entry is read no more: the call may move the array.
+        if (entry.direct.stamp != GetDirectUpdateStamp() || ReadCachedPtr(instance) != &script) [[unlikely]]
+        {
+            script.CallUpdateMessage(Message);
+            continue;
+        }
+        caller.CallOnCheckedTarget(method, instance, &exception);
+        if (exception != nullptr) [[unlikely]]
+        {
+            LogScriptingException(exception.Get(), id, nullptr, true);
+            exception = nullptr;
+        }
+    } while (walk.index < walk.end && (walk.Current().direct.run == &RunDirectUpdates<Message> || walk.Current().behaviour == nullptr));
+}
+
+// By message index: Update (0), LateUpdate (1), FixedUpdate (2).
+constexpr void (*kDirectUpdateRuns[])(BehaviourUpdateWalk&) = {
+    &RunDirectUpdates<0>,
+    &RunDirectUpdates<1>,
+    &RunDirectUpdates<2>,
+};
+static_assert(kScriptMessageUpdate == 0 && kScriptMessageLateUpdate == 1 && kScriptMessageFixedUpdate == 2,
+              "the direct calls are listed by message index");
 } // namespace
 
 void ReleaseScriptInstanceAtSafePoint(ScriptingObjectRef instance)
@@ -157,9 +209,32 @@ size_t GetQueuedScriptInstanceReleaseCount()
 
 void MonoBehaviour::LetUpdateTargetGo()
 {
+    WithdrawDirectUpdates();
     if (m_UpdateTarget != nullptr)
         ReleaseScriptInstanceAtSafePoint(std::move(m_UpdateTarget));
     std::fill(std::begin(m_UpdateTargetCheckedMethods), std::end(m_UpdateTargetCheckedMethods), nullptr);
+}
+
+void MonoBehaviour::WithdrawDirectUpdates()
+{
+    m_UpdateNode.WithdrawDirectCall();
+    m_LateUpdateNode.WithdrawDirectCall();
+    m_FixedUpdateNode.WithdrawDirectCall();
+}
+
+BehaviourListNode* MonoBehaviour::UpdateNodeOf(int message)
+{
+    switch (message)
+    {
+        case kScriptMessageUpdate:
+            return &m_UpdateNode;
+        case kScriptMessageLateUpdate:
+            return &m_LateUpdateNode;
+        case kScriptMessageFixedUpdate:
+            return &m_FixedUpdateNode;
+        default:
+            return nullptr;
+    }
 }
 
 void ReleaseScriptComponentAtEngineCleanup(Object& behaviour)
@@ -348,6 +423,8 @@ void MonoBehaviour::CallStartIfNeeded()
 
 void MonoBehaviour::CallUpdateMessage(int message)
 {
+    // Read before anything is checked: a change made from here on moves it.
+    const uint32_t stamp = GetDirectUpdateStamp();
     if (m_Reference.IsStateMachineBehaviour())
         return;
     // A strong holder's object is called through the counted update target,
@@ -366,6 +443,7 @@ void MonoBehaviour::CallUpdateMessage(int message)
     }
     else if (instance != m_UpdateTarget.Get())
     {
+        WithdrawDirectUpdates();
         ScriptingObjectRef previous = std::move(m_UpdateTarget);
         m_UpdateTarget = instance;
         std::fill(std::begin(m_UpdateTargetCheckedMethods), std::end(m_UpdateTargetCheckedMethods), nullptr);
@@ -383,7 +461,12 @@ void MonoBehaviour::CallUpdateMessage(int message)
     ScriptingExceptionRef exception;
     managed::NoArgumentCaller caller;
     if (instance == m_UpdateTarget.Get() && IsUpdateTargetCheckedFor(message, method))
+    {
+        // Set before the call, so that a change the call makes withdraws it.
+        if (BehaviourListNode* node = UpdateNodeOf(message); node != nullptr && m_DidStart != 0)
+            node->SetDirectCall({kDirectUpdateRuns[message], instance, method, stamp, GetInstanceID()});
         caller.CallOnCheckedTarget(method, instance, &exception);
+    }
     else
         caller.Call(method, instance, &exception);
     if (exception != nullptr) [[unlikely]]

@@ -97,7 +97,13 @@ public:
     // "Main" then "Start" (each may start a coroutine), once.
     void CallStartIfNeeded();
     // Update (0), LateUpdate (1) or FixedUpdate (2) of the method table.
+    // Once the counted update target has been checked for the method, the
+    // message's update manager calls the method straight from its entry
+    // (a direct call) until one of WithdrawDirectUpdates' changes.
     void CallUpdateMessage(int message);
+    // The update managers call this behaviour through its update again: its
+    // update target or its method table changed.
+    void WithdrawDirectUpdates();
     // "__internalAwake" then "Awake"; an exception in "Awake" disables the
     // behaviour while its instance lives.
     void CallAwake();
@@ -118,6 +124,8 @@ private:
     void LeaveAllLists();
     // Lets the update target go where no update message is running.
     void LetUpdateTargetGo();
+    // The node of the update manager of message 0, 1 or 2; null for others.
+    BehaviourListNode* UpdateNodeOf(int message);
     // The update target may be called through the method without a class
     // check (checked once here per target and method).
     bool IsUpdateTargetCheckedFor(int message, ScriptingMethod method);

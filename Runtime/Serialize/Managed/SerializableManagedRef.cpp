@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 
+#include "Runtime/BaseClasses/ComponentClassesStamp.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
@@ -91,6 +92,9 @@ void SerializableManagedRef::Release(Object& host)
         SetInstance(host, nullptr);
     MonoScriptCache* cache = m_ScriptCache;
     m_ScriptCache = nullptr;
+    // A component query by class answers from the host's class.
+    if (cache != nullptr)
+        ChangeComponentClassesStamp();
     ReleaseScriptCache(cache);
 }
 
@@ -138,6 +142,8 @@ void SerializableManagedRef::ExtraHook()
 
 void SerializableManagedRef::SetScriptCache(MonoScriptCache* cache)
 {
+    if (cache != m_ScriptCache)
+        ChangeComponentClassesStamp();
     m_ScriptCache = cache;
     RetainScriptCache(cache);
 }

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Host/ManagedRuntime/Type.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.bindings.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/Tests/ApiTestClasses.h"
+#include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
 namespace
@@ -247,6 +251,96 @@ TEST_F(GameObjectApiTest, TheFastPathFindsWhatTheGeneralQueryFindsForEveryKindOf
         EXPECT_EQ(Native(shell->GetComponent(type.Get()).Get()), c.expected) << "the general query";
         shell->GetComponentFastPath(type.Get(), reinterpret_cast<intptr_t>(&slots[1]));
         EXPECT_EQ(Native(slots[0].Get()), c.expected) << "asked again with the answer in the slot";
+    }
+}
+
+// A game object keeps its last answer to a query by class; every change that
+// can alter the answer comes after the same query was answered (and kept)
+// here, and the next answer is the one the general query gives.
+TEST_F(GameObjectApiTest, AKeptAnswerNeverOutlivesAChangeOfTheComponentsOrOfTheirClasses)
+{
+    using Check = std::function<void(Component* expected)>;
+    const struct
+    {
+        const char* change;
+        const managed::Class* klass;
+        std::function<void(GameObject&, const Check&)> steps;
+    } cases[] = {
+        {"a matching component added", apitest::TestBehaviourShell::StaticClass(),
+         [](GameObject& root, const Check& check)
+         {
+             check(nullptr);
+             check(&AddTestComponent<TestBehaviour>(root));
+         }},
+        {"the answer removed", apitest::TestBehaviourShell::StaticClass(),
+         [](GameObject& root, const Check& check)
+         {
+             TestBehaviour& first = AddTestComponent<TestBehaviour>(root);
+             TestBehaviour& second = AddTestComponent<TestBehaviour>(root);
+             check(&first);
+             DestroyObjectImmediate(&first);
+             check(&second);
+         }},
+        {"the Transform replaced", ve::Transform::StaticClass(),
+         [](GameObject& root, const Check& check)
+         {
+             check(&root.GetTransform());
+             Transform* replacement = CreateObjectFromCode<Transform>();
+             root.ReplaceTransform(replacement);
+             check(replacement);
+         }},
+        {"the answer's script let go", apitest::IHoverable::StaticClass(),
+         [this](GameObject& root, const Check& check)
+         {
+             MonoBehaviour& hover = AddScript(root, apitest::HoverScript::StaticClass());
+             TestBehaviour& engine = AddTestComponent<TestBehaviour>(root);
+             check(&hover);
+             hover.GetMonoBehaviourReference().Release(hover);
+             check(&engine);
+         }},
+        {"a script given a class", apitest::BaseScript::StaticClass(),
+         [this](GameObject& root, const Check& check)
+         {
+             MonoBehaviour& script = AddScript(root, apitest::PlainScript::StaticClass());
+             script.GetMonoBehaviourReference().Release(script);
+             check(nullptr);
+             ManagedMonoBehaviourRef& reference = script.GetMonoBehaviourReference();
+             reference.SetScriptCache(GetOrCreateScriptCache(apitest::DerivedScript::StaticClass(), nullptr, 0));
+             reference.SetInstance(script, NewScriptingObject(apitest::DerivedScript::StaticClass()).Get());
+             check(&script);
+         }},
+        {"the scripting manager out of its slot and back", apitest::TestBehaviourShell::StaticClass(),
+         [](GameObject& root, const Check& check)
+         {
+             TestBehaviour& engine = AddTestComponent<TestBehaviour>(root);
+             check(&engine);
+             Object* manager = GetManagerFromSlot(kMonoManagerSlot);
+             SetManagerInSlot(kMonoManagerSlot, nullptr);
+             // Without the manager's tables an engine class is not known.
+             check(nullptr);
+             SetManagerInSlot(kMonoManagerSlot, manager);
+             check(&engine);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        GameObject& root = MakeGameObject("Root");
+        Ref<ve::GameObject> shell = Shell(root);
+        Ref<managed::Type> type = TypeOf(c.klass);
+        int step = 0;
+        c.steps(root,
+                [&](Component* expected)
+                {
+                    SCOPED_TRACE(step++);
+                    Ref<managed::Object> slots[2];
+                    const intptr_t slotEnd = reinterpret_cast<intptr_t>(&slots[1]);
+                    shell->GetComponentFastPath(type.Get(), slotEnd);
+                    EXPECT_EQ(Native(slots[0].Get()), expected);
+                    shell->GetComponentFastPath(type.Get(), slotEnd);
+                    EXPECT_EQ(Native(slots[0].Get()), expected) << "asked again";
+                    EXPECT_EQ(Native(shell->GetComponent(type.Get()).Get()), expected) << "the general query";
+                });
     }
 }
 

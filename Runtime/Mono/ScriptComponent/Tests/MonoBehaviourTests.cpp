@@ -1,5 +1,6 @@
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,10 +16,12 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Mono/ExecutionOrder.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Coroutine.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Mono/ScriptMethodCallByName.h"
+#include "Runtime/Scripting/ScriptingObjectLayout.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/StreamBinaryReader.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -292,6 +295,115 @@ TEST_F(MonoBehaviourTest, AReleaseFromAnotherThreadWaitsForTheMainThreadsNextSaf
     EXPECT_EQ(instance->GetRefCount(), before + 1) << "the queued count let go, the update target's taken";
     behaviour->SetEnabled(false);
     EXPECT_EQ(instance->GetRefCount(), before);
+}
+
+// After a behaviour's first update the walk calls its script straight from
+// its entry. Each change below can make that call wrong; it comes after
+// frame one (which sets the direct calls), before frame two or during it
+// (in the actor's Update, which runs first), and frames two and three make
+// exactly the calls the behaviour's own update would.
+TEST_F(MonoBehaviourTest, DirectUpdateCallsFollowEveryChangeThatCanMakeThemWrong)
+{
+    struct Scene
+    {
+        GameObject* actorObject;
+        MonoBehaviour* actor;
+        GameObject* subjectObject;
+        MonoBehaviour* subject;
+        ScriptingObjectRef subjectInstance;
+        managed::Ref<sctest::LifecycleScript> replacement;
+        ScriptingObjectRef extra;
+    };
+    using Step = std::function<void(Scene&)>;
+    const struct
+    {
+        const char* change;
+        Step before;
+        Step during;
+        Strings expected;
+        Step after;
+    } cases[] = {
+        {"none", nullptr, nullptr, {"actor", "subject"}, nullptr},
+        {"the holder lets its instance go", [](Scene& s) { s.subject->GetMonoBehaviourReference().SetInstance(*s.subject, nullptr); }, nullptr,
+         {"actor"}, nullptr},
+        {"the holder lets its instance go on another thread",
+         [](Scene& s) { std::thread([&s] { s.subject->GetMonoBehaviourReference().SetInstance(*s.subject, nullptr); }).join(); }, nullptr,
+         {"actor"}, nullptr},
+        {"the holder takes another instance",
+         [](Scene& s)
+         {
+             s.subject->GetMonoBehaviourReference().SetInstance(*s.subject, nullptr);
+             s.replacement = managed::New<sctest::LifecycleScript>();
+             s.subject->GetMonoBehaviourReference().SetInstance(*s.subject, s.replacement.Get());
+         },
+         nullptr, {"actor", "replacement"},
+         [](Scene& s) { EXPECT_EQ(ReadCachedPtr(s.subjectInstance.Get()), nullptr) << "the former instance is not bound"; }},
+        {"the script's class changes to one without Update",
+         [](Scene& s)
+         {
+             ManagedMonoBehaviourRef& reference = s.subject->GetMonoBehaviourReference();
+             reference.Release(*s.subject);
+             reference.SetScriptCache(GetOrCreateScriptCache(sctest::AwakeOnlyScript::StaticClass(), nullptr, 0));
+             reference.SetInstance(*s.subject, s.subjectInstance.Get());
+         },
+         nullptr, {"actor"}, nullptr},
+        {"disabled", [](Scene& s) { s.subject->SetEnabled(false); }, nullptr, {"actor"}, nullptr},
+        {"disabled by an earlier update", nullptr, [](Scene& s) { s.subject->SetEnabled(false); }, {"actor"}, nullptr},
+        {"its game object deactivated by an earlier update", nullptr, [](Scene& s) { s.subjectObject->SetActive(false); },
+         {"actor"}, nullptr},
+        {"detached from its game object",
+         [](Scene& s) { s.subjectObject->DetachComponentAtIndex(static_cast<size_t>(s.subjectObject->GetComponentIndex(s.subject))); },
+         nullptr, {"actor"}, [](Scene& s) { DestroyObjectImmediate(s.subject); }},
+        {"destroyed by an earlier update", nullptr, [](Scene& s) { DestroyObjectImmediate(s.subject); }, {"actor"}, nullptr},
+        {"a count let go on another thread during the walk",
+         [](Scene& s) { s.extra = s.subjectInstance; },
+         [](Scene& s)
+         {
+             if (s.extra != nullptr)
+                 std::thread([&s] { ReleaseScriptInstanceAtSafePoint(std::move(s.extra)); }).join();
+         },
+         {"actor", "subject"},
+         [](Scene&) { EXPECT_EQ(GetQueuedScriptInstanceReleaseCount(), 0u) << "let go when the walk's calls returned"; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        Scene scene{};
+        scene.actorObject = MakeGameObject("Actor");
+        scene.actor = AddScript(*scene.actorObject, sctest::FirstOrderScript::StaticClass(), -100);
+        scene.subjectObject = MakeGameObject("Subject");
+        scene.subject = AddScript(*scene.subjectObject, sctest::LifecycleScript::StaticClass());
+        scene.subjectInstance = scene.subject->GetInstance();
+        managed::Object* actorInstance = scene.actor->GetInstance().Get();
+        GetBehaviourManager().Update();
+        if (c.before)
+            c.before(scene);
+        bool acted = false;
+        Strings updated;
+        sctest::ScriptActions::s_AfterUpdate = [&](sctest::LifecycleScript& script)
+        {
+            const bool isActor = &script == actorInstance;
+            updated.push_back(isActor                                      ? "actor"
+                              : &script == scene.subjectInstance.Get()     ? "subject"
+                              : &script == scene.replacement.GetObject()   ? "replacement"
+                                                                           : "another");
+            if (!isActor || acted || !c.during)
+                return;
+            acted = true;
+            c.during(scene);
+        };
+        for (int frame = 2; frame <= 3; ++frame)
+        {
+            updated.clear();
+            GetBehaviourManager().Update();
+            EXPECT_EQ(updated, c.expected) << "frame " << frame;
+        }
+        sctest::ScriptActions::s_AfterUpdate = nullptr;
+        if (c.after)
+            c.after(scene);
+        for (GameObject* gameObject : {scene.actorObject, scene.subjectObject})
+            DestroyObjectImmediate(gameObject);
+    }
 }
 
 TEST_F(MonoBehaviourTest, DisablingKeepsCoroutinesAndDeactivatingStopsThem)
