@@ -4,8 +4,8 @@
 
 #include "Benchmarks/ScriptingApi/ApiBenchmarkEnvironment.h"
 #include "Runtime/BaseClasses/TimeManager.h"
-#include "Runtime/Export/Debug.bindings.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Logging/Scripting/Debug.bindings.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Debug.h"
 

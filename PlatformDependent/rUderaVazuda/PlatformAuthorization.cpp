@@ -1,6 +1,6 @@
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
-#include "Runtime/Export/UserAuthorization.h"
+#include "Runtime/Misc/Scripting/UserAuthorization.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
-#include "Runtime/Export/Application.bindings.h"
 #include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/Scripting/Application.bindings.h"
 #include "Shell/DisplayLinkRate.h"
 
 namespace

@@ -4,12 +4,12 @@
 #include <random>
 #include <vector>
 
+#include "App/Frames/Tests/FramesTestSupport.h"
 #include "App/Frames/TextureResampler.h"
 #include "App/Frames/TextureResamplerTesting.h"
-#include "App/Frames/Tests/FramesTestSupport.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Runtime/Export/SystemInfo.bindings.h"
+#include "Runtime/Misc/Scripting/SystemInfo.bindings.h"
 
 namespace
 {

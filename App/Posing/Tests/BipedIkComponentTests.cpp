@@ -17,7 +17,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
-#include "Runtime/Export/Application.bindings.h"
+#include "Runtime/Misc/Scripting/Application.bindings.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 
 namespace posingtest

@@ -19,8 +19,8 @@
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Runtime/Export/Application.bindings.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/Scripting/Application.bindings.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 

@@ -14,7 +14,7 @@
 #include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
-#include "Runtime/Export/Application.bindings.h"
+#include "Runtime/Misc/Scripting/Application.bindings.h"
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/Transform.h"

@@ -17,7 +17,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/Export/Application.bindings.h"
+#include "Runtime/Misc/Scripting/Application.bindings.h"
 #include "Runtime/Scripting/ScriptingObjectLayout.h"
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"

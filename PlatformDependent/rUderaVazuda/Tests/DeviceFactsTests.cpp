@@ -18,7 +18,7 @@
 #include "Modules/VeltoAnalytics/CoreStats/AnalyticsPlatformIdentifiers.h"
 #include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
-#include "Runtime/Export/Application.bindings.h"
+#include "Runtime/Misc/Scripting/Application.bindings.h"
 
 namespace
 {

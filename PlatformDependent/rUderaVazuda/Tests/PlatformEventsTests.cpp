@@ -13,9 +13,9 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Export/UserAuthorization.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/Scripting/UserAuthorization.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/Transform/Transform.h"
 

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Host/iOS/Bundle.h"
-#include "Host/iOS/Pasteboard.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Host/iOS/Bundle.h"
+#include "Host/iOS/Pasteboard.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/ShellBindings.h"
-#include "Runtime/Export/SystemInfo.bindings.h"
+#include "Runtime/Export/Handheld.bindings.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 

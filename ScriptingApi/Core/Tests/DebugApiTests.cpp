@@ -12,12 +12,12 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Thread.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/Export/Debug.bindings.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Logging/Scripting/Debug.bindings.h"
 #include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/Core/Debug.h"
-#include "ScriptingApi/Core/VeltoException.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
+#include "ScriptingApi/Core/VeltoException.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Export/PlayerConnection.bindings.h"
+#include "Runtime/PlayerConnection/PlayerConnection.bindings.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TimeManager.h"
-#include "Runtime/Export/UserAuthorization.h"
+#include "Runtime/Misc/Scripting/UserAuthorization.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/SceneManager/Scripting/AsyncOperation.bindings.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

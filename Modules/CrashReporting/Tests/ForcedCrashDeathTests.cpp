@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Export/ForcedCrash.h"
+#include "Modules/CrashReporting/ForcedCrash.h"
 
 namespace
 {

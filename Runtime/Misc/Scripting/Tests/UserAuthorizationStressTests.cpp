@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "Runtime/Export/UserAuthorization.h"
+#include "Runtime/Misc/Scripting/UserAuthorization.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
 
 namespace

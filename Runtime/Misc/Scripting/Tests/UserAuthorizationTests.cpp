@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Runtime/Export/UserAuthorization.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/Scripting/UserAuthorization.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
 
 namespace

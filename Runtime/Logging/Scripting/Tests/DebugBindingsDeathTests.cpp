@@ -4,7 +4,7 @@
 
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/String.h"
-#include "Runtime/Export/Debug.bindings.h"
+#include "Runtime/Logging/Scripting/Debug.bindings.h"
 
 namespace
 {

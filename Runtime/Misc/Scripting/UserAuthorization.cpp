@@ -1,4 +1,4 @@
-#include "Runtime/Export/UserAuthorization.h"
+#include "Runtime/Misc/Scripting/UserAuthorization.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Export/ForcedCrash.h"
+#include "Modules/CrashReporting/ForcedCrash.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Application.bindings.h"
+#include "Runtime/Misc/Scripting/Application.bindings.h"
 
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/File/ApplicationFolders.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Time.bindings.h"
+#include "Runtime/BaseClasses/Scripting/Time.bindings.h"
 
 #include "Runtime/BaseClasses/TimeManager.h"
 

@@ -2,13 +2,10 @@
 
 #include <cstdint>
 
-#include "Runtime/Math/Color.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/Seam.h"
 
-// The internal calls of VeltoEngine.SystemInfo and VeltoEngine.Handheld.
-// Format support is asked of ScriptingGraphicsCapsQueries, the format and usage
-// checked first; Handheld's movie step goes over FullScreenMovieServices.
+// The internal calls of VeltoEngine.SystemInfo. Format support is asked of
+// ScriptingGraphicsCapsQueries, the format and usage checked first.
 
 // The platform's processor count and physical memory (MB), installed by the
 // platform layer at start-up. Without it the processor count is the host's
@@ -31,9 +28,3 @@ bool SystemInfo_SupportsTextureFormatNative(int32_t format);
 // false without asking the capabilities.
 bool SystemInfo_IsFormatSupported(int32_t format, int32_t usage);
 
-// The background colour becomes bytes (clamped, rounded); then nothing
-// happens for an empty path or while a movie plays; otherwise the keyboard
-// loses its focus and the shell's player gets the path, the colour back in
-// floats (byte / 255) and both modes. Always true.
-bool Handheld_PlayFullScreenMovie_Bindings_Injected(ScriptingStringPtr path, const ColorRGBAf* background, int32_t controlMode,
-                                                    int32_t scalingMode);

@@ -11,7 +11,8 @@
 // managed logging's road into the engine log and console. Any thread may call
 // them; a null string is the empty text.
 
-// The file and line every managed log record carries.
+// The file and line every managed log record carries (the file is the name
+// the log's readers know, not this header's place).
 constexpr const char* kManagedLogFile = "./Runtime/Export/Debug.bindings";
 constexpr int32_t kManagedLogLine = 45;
 

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Debug.bindings.h"
+#include "Runtime/Logging/Scripting/Debug.bindings.h"
 
 #include <atomic>
 #include <csignal>
