@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/Export/Random.bindings.h"
+#include "Runtime/Math/Scripting/Random.bindings.h"
 #include "Runtime/Math/GlobalRandom.h"
 #include "ScriptingApi/Core/Random.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
