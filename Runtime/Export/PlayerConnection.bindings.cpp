@@ -1,7 +1,6 @@
 #include "Runtime/Export/PlayerConnection.bindings.h"
 
 #include "Runtime/Scripting/ScriptingRuntime.h"
-#include "Runtime/Utilities/Crc32.h"
 
 bool PlayerConnectionInternal_IsConnected()
 {
@@ -38,16 +37,3 @@ bool PlayerConnectionInternal_TrySendMessage(ScriptingStringPtr messageId, Scrip
 void PlayerConnectionInternal_PollInternal() {}
 
 void PlayerConnectionInternal_DisconnectAll() {}
-
-void PropertyNameUtils_PropertyNameFromString_Injected(ScriptingStringPtr name, int32_t* result)
-{
-    if (result == nullptr)
-        return;
-    if (name == nullptr)
-    {
-        *result = 0;
-        return;
-    }
-    const core::string text = ScriptingStringToString(name);
-    *result = static_cast<int32_t>(ComputeCrc32(text.data(), text.size()));
-}

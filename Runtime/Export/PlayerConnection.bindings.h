@@ -7,8 +7,7 @@
 // The internal calls of VeltoEngine.PlayerConnectionInternal over the
 // player's inert transport: the player is never connected to a tool, so
 // registrations and sends do nothing (message ids are converted and
-// dropped, data is not read) and TrySendMessage answers false. The property
-// name of a text, VeltoEngine.PropertyNameUtils' call, lives here too.
+// dropped, data is not read) and TrySendMessage answers false.
 
 bool PlayerConnectionInternal_IsConnected();
 void PlayerConnectionInternal_Initialize();
@@ -19,7 +18,3 @@ bool PlayerConnectionInternal_TrySendMessage(ScriptingStringPtr messageId, Scrip
 void PlayerConnectionInternal_PollInternal();
 void PlayerConnectionInternal_DisconnectAll();
 
-// The id of a name: the CRC-32 of its UTF-8 bytes (the low bytes of its
-// code units when all are below 128, the same value); 0 for a null or empty
-// name.
-void PropertyNameUtils_PropertyNameFromString_Injected(ScriptingStringPtr name, int32_t* result);
