@@ -22,7 +22,7 @@
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Export/Application.bindings.h"
-#include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/GfxDevice/Scripting/Graphics.bindings.h"
 #include "Runtime/Export/SystemInfo.bindings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

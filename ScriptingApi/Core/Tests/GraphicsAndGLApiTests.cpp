@@ -8,7 +8,7 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
-#include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/GfxDevice/Scripting/Graphics.bindings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"

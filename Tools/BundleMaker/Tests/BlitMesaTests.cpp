@@ -17,7 +17,7 @@
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/ImageEffects/ImageEffects.h"
-#include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/GfxDevice/Scripting/Graphics.bindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"

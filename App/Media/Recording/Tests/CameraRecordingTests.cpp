@@ -19,7 +19,7 @@
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
-#include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/GfxDevice/Scripting/Graphics.bindings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "ScriptingApi/Core/Object.h"
 
