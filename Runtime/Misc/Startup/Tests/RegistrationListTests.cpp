@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Modules/Audio/Public/AudioComponentRequirements.h"
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
+#include "Runtime/Animation/AnimationComponentRequirements.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Export/AudioComponentRequirements.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
@@ -303,8 +304,8 @@ TEST(ModuleListTest, RequiredComponentPairsNameListedClassesOrNone)
     EXPECT_EQ(modules[7].requiredComponents.pairs[0].second, FindTypeByName("RectTransform"));
 }
 
-// The audio group of internal calls holds the animation and audio lists.
-TEST(ModuleListTest, TheAnimationAndAudioListsAreTheAudioGroupsTables)
+// The animation and audio modules hold their own lists.
+TEST(ModuleListTest, TheAnimationAndAudioListsAreTheirModulesTables)
 {
     EnsureEngineClassesForTests();
     size_t count = 0;
