@@ -176,8 +176,11 @@ function(velto_module_group target)
             ${CMAKE_CURRENT_BINARY_DIR}/ModuleInternalCalls/${target}.gen.cpp velto_module_calls_${target})
         # The list registers each call with the scripting bridge, so the
         # module links it whatever else it depends on (a shared library
-        # must find every function it calls).
-        target_link_libraries(${target} PRIVATE VeltoScripting)
+        # must find every function it calls); the bridge's own calls are in
+        # the bridge.
+        if(NOT target STREQUAL "VeltoScripting")
+            target_link_libraries(${target} PRIVATE VeltoScripting)
+        endif()
     endif()
     set_property(TARGET ${target} PROPERTY VELTO_FOLDERS ${ARG_FOLDERS})
 

@@ -35,11 +35,9 @@
 #          brought up to date by a build of its no-op target first)
 set -euo pipefail
 layers="Host/CrashCapture,Host/GIKit,Host/Share,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h Runtime Modules Runtime/Misc/Startup PlatformDependent"
-# The bindings fill the GUI styles' texture drawing (a seam of the GUI
-# module) with the scripts' screen texture drawing, which is the bindings'
-# own and which modules below the GUI module call too.
+# None is kept now.
 # (CHECK_LAYERS_KEPT replaces the list, for the check's own test trees.)
-kept="${CHECK_LAYERS_KEPT-Runtime/Export/GraphicsBlit.bindings.cpp Modules/IMGUI/GUIStyle.h}"
+kept="${CHECK_LAYERS_KEPT-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "${1:-$here/..}" && pwd)"
 graph="${2:-}"

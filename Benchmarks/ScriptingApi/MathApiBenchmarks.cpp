@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "Host/ManagedRuntime/InternalCall.h"
-#include "Runtime/Export/Math.bindings.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Scripting/Math.bindings.h"
 #include "Runtime/Math/Vector3.h"
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Vector.h"

@@ -161,16 +161,6 @@ GUIContentRects CalcContentRects(const Rectf& contentRect, const Vector2f& image
 // 8).
 Vector2f GetTextAnchorPosition(int32_t anchor, float textHeight, const Rectf& rect);
 
-// The textured quads a style hands on. A null slot draws none.
-struct GUIStyleDrawingServices
-{
-    // A nine-slice textured quad set in GUI coordinates; pass -1 is every
-    // pass of the material.
-    void (*drawTexture)(const Rectf& rect, Texture* texture, const RectOffset& borders, ColorRGBA32 color, Material* material,
-                        int32_t pass) = nullptr;
-};
-VELTO_SEAM(GUIStyleDrawingServices, GetGUIStyleDrawingServices, "")
-
 // The built-in font "Arial.ttf" (cached by instance id); null, with
 // "Couldn't load default font or font material!", when there is none.
 TextRendering::Font* GetBuiltinDefaultFont();

@@ -9,6 +9,7 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Scripting/Graphics.bindings.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Misc/InputEventData.h"
@@ -29,11 +30,25 @@ float RoundScaledSide(float side, float k)
     return std::floor(side * k + 0.5f);
 }
 
+// A nine-slice quad set in GUI coordinates, every pass of the blend material,
+// through the engine's one screen-space texture drawing (the scripts' too).
 void DrawGUIStyleTexture(const Rectf& rect, Texture* texture, const RectOffset& borders, const ColorRGBAf& color)
 {
-    const GUIStyleDrawingServices& services = GetGUIStyleDrawingServices();
-    if (services.drawTexture != nullptr && texture != nullptr)
-        services.drawTexture(rect, texture, borders, ColorRGBA32::FromColorRGBAf(color), GetGUIBlendMaterial(), -1);
+    if (texture == nullptr)
+        return;
+    const ColorRGBA32 bytes = ColorRGBA32::FromColorRGBAf(color);
+    DrawTextureArguments arguments;
+    arguments.screenRect = rect;
+    arguments.sourceRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    arguments.leftBorder = borders.left;
+    arguments.rightBorder = borders.right;
+    arguments.topBorder = borders.top;
+    arguments.bottomBorder = borders.bottom;
+    arguments.color = ColorRGBAf(bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f, bytes.a / 255.0f);
+    arguments.pass = -1;
+    arguments.texture = texture;
+    arguments.material = GetGUIBlendMaterial();
+    DrawTexture(arguments, bytes);
 }
 // Every pass of the material over the layout's quads, the view moved to the
 // position; the device's matrices come back afterwards.

@@ -1,6 +1,5 @@
 #include "Runtime/Export/ExportModule.h"
 
-#include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Misc/Preferences/PlayerPrefs.h"
@@ -88,13 +87,9 @@ void InstallQualityPreferenceReader()
 
 void RegisterExportModule(ModuleRegistration& registration)
 {
-    // Once the GUI module is initialised, until its clean-up.
-    registration.AddEngineModuleWork("IMGUI", &InstallGUIStyleTextureDrawing, &RemoveGUIStyleTextureDrawing);
     registration.FillSeam(&InstallScriptingWhiteTexture);
     registration.FillSeam(&InstallQualityPreferenceReader);
     registration.FillSeam(&InstallPlayerSceneLoadServices);
     registration.FillSeam(&InstallPlayerPreloadServices);
     registration.AtShutdown(&RemovePlayerSceneAndPreloadServices);
-    registration.FillSeamAtPlayerStart(&InstallPlayerBlitServices);
-    registration.FillSeamAtPlayerStart(&InstallPlayerGUITextureServices);
 }

@@ -3,10 +3,8 @@
 #include "Runtime/Misc/ModuleRegistration.h"
 
 // The bindings module's start-up parts (its descriptor's STARTUP), the
-// wiring between the engine's modules and the managed side:
-// - inside engine modules' records: the GUI styles' texture drawing while
-//   "IMGUI" is initialised (InstallGUIStyleTextureDrawing);
-// - as the engine initialises (FillSeam, until clean-up where a seam is
+// wiring between the engine's modules and the managed side, as the engine
+// initialises (FillSeam, until clean-up where a seam is
 //   put back): what scene loads ask
 //   (SceneLoadServices: the quality level applied again after every load,
 //   the initialise-on-load methods after the first scene, the managed scene
@@ -14,7 +12,5 @@
 //   thread's attachment to the managed runtime and its native waits
 //   (PreloadManagerServices); the built-in white texture scripts read (null
 //   until graphics start-up makes it); the quality level read from the
-//   player preferences ("VeltoGraphicsQuality");
-// - when the player starts, before the engine (FillSeamAtPlayerStart): the
-//   scripts' blits, then the GUI texture drawing (Graphics.bindings.h).
+//   player preferences ("VeltoGraphicsQuality").
 void RegisterExportModule(ModuleRegistration& registration);

@@ -11,7 +11,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
-#include "Runtime/Export/Math.bindings.h"
+#include "Runtime/Math/Scripting/Math.bindings.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Vector.h"

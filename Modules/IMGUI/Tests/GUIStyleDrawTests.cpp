@@ -6,6 +6,7 @@
 #include "Modules/IMGUI/GUIClip.h"
 #include "Modules/IMGUI/GUIMaterials.h"
 #include "Modules/IMGUI/Tests/GUITextTestSupport.h"
+#include "Runtime/GfxDevice/Scripting/Graphics.bindings.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/InputEventData.h"
@@ -21,13 +22,17 @@ struct DrawnQuad
     ColorRGBA32 color;
     Material* material;
     int32_t pass;
+    Rectf source;
+    ColorRGBAf recordColor;
 };
 std::vector<DrawnQuad> s_Quads;
 std::vector<Matrix4x4f> s_ClipMatrices;
 
-void RecordQuad(const Rectf& rect, Texture* texture, const RectOffset& b, ColorRGBA32 color, Material* material, int32_t pass)
+// The screen-space texture drawing's record of a style's quad.
+void RecordQuad(const DrawTextureArguments& a, ColorRGBA32 color)
 {
-    s_Quads.push_back({rect, texture->GetInstanceID(), {b.left, b.right, b.top, b.bottom}, color, material, pass});
+    s_Quads.push_back({a.screenRect, a.texture->GetInstanceID(), {a.leftBorder, a.rightBorder, a.topBorder, a.bottomBorder}, color,
+                       a.material, a.pass, a.sourceRect, a.color});
 }
 std::vector<float> Elements(const Matrix4x4f& matrix)
 {
@@ -41,7 +46,7 @@ void RecordClipMatrix(const Matrix4x4f& matrix)
 class GUIStyleDrawTest : public GUITextTest
 {
     Seam<GUIClipDeviceServices>::ScopedOverride m_GUIClipDeviceServicesSeam;
-    Seam<GUIStyleDrawingServices>::ScopedOverride m_GUIStyleDrawingServicesSeam;
+    Seam<ScriptingDrawingServices>::ScopedOverride m_ScriptingDrawingServicesSeam;
 
 protected:
     void SetUp() override
@@ -50,7 +55,9 @@ protected:
         CreateGlobalShaderPassContext();
         TextRendering::CreateTextRenderingModule();
         m_Style.m_Font = &MakeLayoutFont();
-        m_GUIStyleDrawingServicesSeam.Install(GUIStyleDrawingServices{&RecordQuad});
+        ScriptingDrawingServices drawing;
+        drawing.drawTexture = &RecordQuad;
+        m_ScriptingDrawingServicesSeam.Install(drawing);
         m_GUIClipDeviceServicesSeam->setClipTextureMatrix = &RecordClipMatrix;
         s_Quads.clear();
         s_ClipMatrices.clear();
@@ -61,7 +68,7 @@ protected:
     void TearDown() override
     {
         m_State.m_CanvasGUIState.clipState.EndOnGUI(m_Event);
-        m_GUIStyleDrawingServicesSeam.Install(GUIStyleDrawingServices{});
+        m_ScriptingDrawingServicesSeam.Install(ScriptingDrawingServices{});
         m_GUIClipDeviceServicesSeam.Install(GUIClipDeviceServices{});
         for (Material* material : {GetGUIBlendMaterial(), GetGUITextMaterial()})
             m_Objects.push_back(material);
@@ -187,6 +194,9 @@ TEST_F(GUIStyleDrawTest, TheBackgroundCoversTheOverflowWithTheBordersAndTheTinte
     EXPECT_EQ(quad.color, ColorRGBA32(255, 128, 0, 255));
     EXPECT_EQ(quad.material, GetGUIBlendMaterial());
     EXPECT_EQ(quad.pass, -1);
+    // The whole texture, and the record's colour the bytes' own.
+    EXPECT_EQ(quad.source, Rectf(0, 0, 1, 1));
+    EXPECT_EQ(quad.recordColor, ColorRGBAf(1.0f, 128.0f / 255.0f, 0.0f, 1.0f));
     EXPECT_TRUE(TextPositions().empty());
 
     s_Quads.clear();

@@ -83,13 +83,13 @@ TEST_F(InternalCallListTest, AListedNameWithoutFunctionAndAnUnlistedNameRaiseMis
 // The engine's own manifest: the generator keeps it in order; this states its
 // ends and that every registered thunk belongs to a listed name. (Modules
 // whose descriptors name a manifest of their own keep their calls there.)
-TEST_F(InternalCallListTest, EngineManifestRunsFromBoundsToVector3)
+TEST_F(InternalCallListTest, EngineManifestRunsFromHandheldToNotificationHelper)
 {
     size_t count = 0;
     const InternalCallManifestEntry* entries = ::GetInternalCallManifest(count);
     ASSERT_GE(count, 2u);
-    EXPECT_EQ(ClassOf(entries[0].name), "veltoengine.bounds");
-    EXPECT_EQ(ClassOf(entries[count - 1].name), "veltoengine.vector3");
+    EXPECT_EQ(ClassOf(entries[0].name), "veltoengine.handheld");
+    EXPECT_EQ(ClassOf(entries[count - 1].name), "veltoengine.ios.notificationhelper");
     for (size_t i = 1; i < count; ++i)
         EXPECT_LE(ClassOf(entries[i - 1].name), ClassOf(entries[i].name)) << entries[i].name;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Export/PlayerConnection.bindings.h"
+#include "Runtime/BindingSupport/PropertyNameUtils.bindings.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/Tests/ScriptingManagerTestSupport.h"
 #include "Runtime/Utilities/Crc32.h"

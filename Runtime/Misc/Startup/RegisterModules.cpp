@@ -2,8 +2,9 @@
 
 #include <utility>
 
+#include "Modules/Audio/Manager/AudioComponentRequirements.h"
+#include "Runtime/Animation/AnimationComponentRequirements.h"
 #include "Runtime/BaseClasses/Type.h"
-#include "Runtime/Export/AudioComponentRequirements.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 
 class Transform;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Runtime/Export/Random.bindings.h"
 #include "Runtime/Math/GlobalRandom.h"
+#include "Runtime/Math/Scripting/Random.bindings.h"
 #include "ScriptingApi/Core/Random.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 

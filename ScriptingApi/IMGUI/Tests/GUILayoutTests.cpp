@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Runtime/GfxDevice/Scripting/Graphics.bindings.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "ScriptingApi/Core/Screen.h"
@@ -718,13 +719,16 @@ int s_BoxDraws = 0;
 
 TEST_F(GUILayoutApiTest, AHorizontalGroupsBoxIsDrawnAtTheGroupsRect)
 {
-    Seam<GUIStyleDrawingServices>::ScopedOverride drawing;
+    Seam<ScriptingDrawingServices>::ScopedOverride drawing;
     s_BoxDraws = 0;
-    drawing->drawTexture = [](const Rectf& rect, Texture*, const RectOffset&, ColorRGBA32, Material*, int32_t)
+    ScriptingDrawingServices recording;
+    recording.drawTexture = [](const DrawTextureArguments& arguments, ColorRGBA32)
     {
         ++s_BoxDraws;
+        const Rectf& rect = arguments.screenRect;
         s_BoxDrawnAt = ve::Rect(rect.x, rect.y, rect.width, rect.height);
     };
+    drawing.Install(recording);
     Texture2D* background = CreateObjectFromCode<Texture2D>();
     m_Made.push_back(background->GetInstanceID());
     Ref<ve::GUIStyle> boxed = LayoutStyle(0, 2);

@@ -18,8 +18,8 @@
 #include "Modules/Audio/Sources/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/GfxDevice/Scripting/Graphics.bindings.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
-#include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "ScriptingApi/Core/Object.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Export/Rendering.bindings.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.bindings.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Misc/PlayerSettings/Tests/PlayerSettingsTestSupport.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"

@@ -118,7 +118,7 @@ TEST(ModuleCompositionTest, ThePlayersServiceModulesFillTheirSeamsInGraphOrder)
     size_t count = 0;
     GetComposedModules(count);
     for (const char* name : {"VeltoScreenManager", "VeltoRenderTexture", "VeltoMaterial", "VeltoMesh", "VeltoShaderGrabPass", "VeltoRendererScene",
-                             "VeltoCamera", "VeltoForwardRenderLoop", "VeltoExport", "VeltoImageEffects"})
+                             "VeltoCamera", "VeltoForwardRenderLoop", "VeltoGfxDeviceScripting", "VeltoImageEffects"})
     {
         const size_t index = ComposedIndexOf(name);
         ASSERT_LT(index, count) << name;

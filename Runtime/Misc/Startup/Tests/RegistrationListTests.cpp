@@ -7,14 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/Audio/Manager/AudioComponentRequirements.h"
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
+#include "Runtime/Animation/AnimationComponentRequirements.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Export/AudioComponentRequirements.h"
-#include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
@@ -43,15 +42,6 @@ std::vector<const Type*> ComposedModuleClasses()
     return types;
 }
 
-DrawTextureArguments s_DrawnArguments;
-ColorRGBA32 s_DrawnColor;
-int s_DrawCount = 0;
-void RecordTextureDraw(const DrawTextureArguments& arguments, ColorRGBA32 color)
-{
-    s_DrawnArguments = arguments;
-    s_DrawnColor = color;
-    ++s_DrawCount;
-}
 TEST(ClassListTest, FindsClassesAndPseudoTypesByIDAndName)
 {
     EnsureEngineClassesForTests();
@@ -289,43 +279,6 @@ TEST(ModuleListTest, RegistersTwentyTwoRecordsWithTheirPairCountsAndCallbacks)
     DestroyEngineLifecycleCallbacks();
 }
 
-TEST(ModuleListTest, TheGUIModuleDrawsStyleQuadsThroughTheScreenTextureDrawing)
-{
-    Seam<ScriptingDrawingServices>::ScopedOverride scriptingDrawingServicesSeam;
-    DestroyEngineLifecycleCallbacks();
-    RegisterAllModules();
-    EngineLifecycleCallbacks& callbacks = GetEngineLifecycleCallbacks();
-    EXPECT_EQ(GetGUIStyleDrawingServices().drawTexture, nullptr);
-    callbacks.initialize.Invoke();
-    auto* draw = GetGUIStyleDrawingServices().drawTexture;
-    ASSERT_NE(draw, nullptr);
-
-    ScriptingDrawingServices recording;
-    recording.drawTexture = &RecordTextureDraw;
-    scriptingDrawingServicesSeam.Install(&recording);
-    s_DrawCount = 0;
-    Texture* texture = reinterpret_cast<Texture*>(&s_DrawCount);
-    Material* material = reinterpret_cast<Material*>(&s_DrawnColor);
-    draw(Rectf(1, 2, 30, 40), texture, RectOffset{3, 4, 5, 6}, ColorRGBA32(255, 0, 51, 128), material, -1);
-    ASSERT_EQ(s_DrawCount, 1);
-    EXPECT_EQ(s_DrawnArguments.screenRect, Rectf(1, 2, 30, 40));
-    EXPECT_EQ(s_DrawnArguments.sourceRect, Rectf(0, 0, 1, 1));
-    EXPECT_EQ(s_DrawnArguments.leftBorder, 3);
-    EXPECT_EQ(s_DrawnArguments.rightBorder, 4);
-    EXPECT_EQ(s_DrawnArguments.topBorder, 5);
-    EXPECT_EQ(s_DrawnArguments.bottomBorder, 6);
-    EXPECT_EQ(s_DrawnArguments.color, ColorRGBAf(1.0f, 0.0f, 0.2f, 128.0f / 255.0f));
-    EXPECT_EQ(s_DrawnColor, ColorRGBA32(255, 0, 51, 128));
-    EXPECT_EQ(s_DrawnArguments.pass, -1);
-    EXPECT_EQ(s_DrawnArguments.texture, texture);
-    EXPECT_EQ(s_DrawnArguments.material, material);
-    scriptingDrawingServicesSeam.Install(nullptr);
-
-    callbacks.cleanup.Invoke();
-    EXPECT_EQ(GetGUIStyleDrawingServices().drawTexture, nullptr);
-    DestroyEngineLifecycleCallbacks();
-}
-
 TEST(ModuleListTest, RequiredComponentPairsNameListedClassesOrNone)
 {
     EnsureEngineClassesForTests();
@@ -351,8 +304,8 @@ TEST(ModuleListTest, RequiredComponentPairsNameListedClassesOrNone)
     EXPECT_EQ(modules[7].requiredComponents.pairs[0].second, FindTypeByName("RectTransform"));
 }
 
-// The audio group of internal calls holds the animation and audio lists.
-TEST(ModuleListTest, TheAnimationAndAudioListsAreTheAudioGroupsTables)
+// The animation and audio modules hold their own lists.
+TEST(ModuleListTest, TheAnimationAndAudioListsAreTheirModulesTables)
 {
     EnsureEngineClassesForTests();
     size_t count = 0;

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Random.bindings.h"
+#include "Runtime/Math/Scripting/Random.bindings.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Export/PlayerConnection.bindings.h"
+#include "Runtime/BindingSupport/PropertyNameUtils.bindings.h"
 
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/Crc32.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Export/Math.bindings.h"
+#include "Runtime/Math/Scripting/Math.bindings.h"
 
 #include <cmath>
 

@@ -15,9 +15,10 @@ class Texture;
 
 // The internal calls of VeltoEngine.Graphics that draw: texture drawing and
 // blits. Main thread only.
-// Start-up installs the engine's blits in ScriptingDrawingServices through
-// InstallPlayerBlitServices (GraphicsBlit.bindings.cpp); the texture draw is
-// not installed yet.
+// The module's start-up (GfxDeviceScriptingModule.h) installs the engine's
+// blits and the GUI texture drawing in ScriptingDrawingServices when the
+// player starts (GraphicsBlit.bindings.cpp); the GUI styles' quads go through
+// DrawTexture too.
 
 // 1023.
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount();
@@ -84,14 +85,9 @@ void InstallPlayerBlitServices();
 // drawing's start-up state. Start-up calls it.
 void InstallPlayerGUITextureServices();
 
-// The GUI styles' texture drawing (GUIStyleDrawingServices) over the
-// screen-space texture drawing, and its removal; the module's registration
-// (ExportModule.h) runs them inside the engine module "IMGUI".
-void InstallGUIStyleTextureDrawing();
-void RemoveGUIStyleTextureDrawing();
-
-// Draws the record with the colour given in bytes; a null texture logs
-// "DrawGUITexture: texture is null" and draws nothing.
+// The engine's one screen-space texture drawing, which the scripts' and the
+// GUI styles' quads take: draws the record with the colour given in bytes; a
+// null texture logs "DrawGUITexture: texture is null" and draws nothing.
 void DrawTexture(const DrawTextureArguments& arguments, ColorRGBA32 color);
 
 // Copies the record in, draws, and writes the copy back (the texture and

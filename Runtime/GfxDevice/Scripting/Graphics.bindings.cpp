@@ -1,4 +1,4 @@
-#include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/GfxDevice/Scripting/Graphics.bindings.h"
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"

@@ -1,6 +1,4 @@
-#include "Runtime/Export/Resources.bindings.h"
-
-#include <cstring>
+#include "Runtime/Misc/ResourceManager/Scripting/Resources.bindings.h"
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -10,7 +8,6 @@
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/Scripting/AsyncOperation.bindings.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -166,27 +163,4 @@ void Resources_UnloadAsset(ScriptingObjectPtr assetToUnload)
 ScriptingObjectRef Resources_UnloadUnusedAssets()
 {
     return WrapAsyncOperation(CreateUnloadUnusedAssetsOperation(true, false));
-}
-
-ScriptingStringRef TextAsset_get_text(ScriptingObjectPtr self)
-{
-    const core::string& text = ScriptingObjectToNativeOrThrow<TextAsset>(&self)->GetText();
-    return NewScriptingStringFromUTF8Length(text.data(), text.size());
-}
-
-ScriptingArrayRef TextAsset_get_bytes(ScriptingObjectPtr self)
-{
-    return ScriptingObjectToNativeOrThrow<TextAsset>(&self)->GetBytes();
-}
-
-ScriptingArrayRef NoAllocHelpers_ExtractArrayFromList(ScriptingObjectPtr list)
-{
-    if (list == nullptr)
-        return nullptr;
-    ScriptingField items = GetScriptingFieldByName(GetScriptingObjectClass(list), "_items");
-    if (items == nullptr)
-        return nullptr;
-    ScriptingArrayPtr array;
-    std::memcpy(&array, reinterpret_cast<const unsigned char*>(list) + GetScriptingFieldOffset(items), sizeof(array));
-    return ScriptingArrayRef(array);
 }

@@ -8,9 +8,8 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-// The internal calls of VeltoEngine.Resources, VeltoEngine.TextAsset and
-// VeltoEngine.NoAllocHelpers, and the two keyframe array converters the
-// animation-curve calls use.
+// The internal calls of VeltoEngine.Resources over the resource manager and
+// the built-in resources.
 
 // The resource manager's side of the calls, after their argument checks.
 // Loads by path: backslashes become "/", then every entry of the path whose
@@ -34,10 +33,3 @@ ScriptingObjectRef Resources_GetBuiltinResource(ScriptingObjectPtr type, Scripti
 // Lenient: null and a destroyed object do nothing.
 void Resources_UnloadAsset(ScriptingObjectPtr assetToUnload);
 ScriptingObjectRef Resources_UnloadUnusedAssets();
-
-ScriptingStringRef TextAsset_get_text(ScriptingObjectPtr self);
-ScriptingArrayRef TextAsset_get_bytes(ScriptingObjectPtr self);
-
-// The very array a managed List<T> keeps its items in (its length is the
-// capacity); null for null.
-ScriptingArrayRef NoAllocHelpers_ExtractArrayFromList(ScriptingObjectPtr list);

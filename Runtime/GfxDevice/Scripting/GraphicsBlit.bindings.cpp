@@ -1,6 +1,5 @@
-#include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Camera/Blit/Blit.h"
-#include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/GfxDevice/Scripting/Graphics.bindings.h"
 #include "Runtime/Graphics/GUITexture/GUITextureDrawing.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -50,35 +49,4 @@ void InstallPlayerGUITextureServices()
     ScriptingDrawingServices services = GetScriptingDrawingServices();
     services.drawTexture = &ScriptDrawGUITexture;
     Seam<ScriptingDrawingServices>::Install(&services);
-}
-
-namespace
-{
-// GUI styles draw their quads through the engine's one screen-space texture
-// drawing, the same the scripts' texture drawing takes.
-void DrawGUIStyleTexture(const Rectf& rect, Texture* texture, const RectOffset& borders, ColorRGBA32 color, Material* material, int32_t pass)
-{
-    DrawTextureArguments arguments;
-    arguments.screenRect = rect;
-    arguments.sourceRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
-    arguments.leftBorder = borders.left;
-    arguments.rightBorder = borders.right;
-    arguments.topBorder = borders.top;
-    arguments.bottomBorder = borders.bottom;
-    arguments.color = ColorRGBAf(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
-    arguments.pass = pass;
-    arguments.texture = texture;
-    arguments.material = material;
-    DrawTexture(arguments, color);
-}
-} // namespace
-
-void InstallGUIStyleTextureDrawing()
-{
-    GetGUIStyleDrawingServices().drawTexture = &DrawGUIStyleTexture;
-}
-
-void RemoveGUIStyleTextureDrawing()
-{
-    GetGUIStyleDrawingServices().drawTexture = nullptr;
 }

@@ -1,13 +1,6 @@
-#include "Runtime/Export/Rendering.bindings.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionSystem.bindings.h"
 
-#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
-
-int32_t QualitySettings_get_activeColorSpace()
-{
-    const PlayerSettings* settings = GetPlayerSettings();
-    return settings != nullptr ? settings->GetActiveColorSpace() : -1;
-}
 
 bool BuiltinRuntimeReflectionSystem_BuiltinUpdate()
 {

@@ -4,8 +4,8 @@
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 
-// VeltoEngine.PropertyNameUtils' internal call: the property name of a text.
-// (The player connection's calls live in Runtime/PlayerConnection.)
+// The internal call of VeltoEngine.PropertyNameUtils: the property name of a
+// text.
 
 // The id of a name: the CRC-32 of its UTF-8 bytes (the low bytes of its
 // code units when all are below 128, the same value); 0 for a null or empty
