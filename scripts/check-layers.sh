@@ -39,11 +39,10 @@ layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/iOS,Runtime/Utilities/Seam.
 # module) with the scripts' screen texture drawing, which is the bindings'
 # own and which modules below the GUI module call too.
 # The iOS frameworks' stand-in, below the engine that calls it, still reaches
-# into the core in four ways: the reader of the preferences' file asserts its
-# use of the JSON library with the engine's assertion, whose log the fuzz
-# target silences (the preferences' warnings and errors go through the
-# reporter the player installs, HostLog.h); the host keeps its files with the file module's atomic writer, whose temporary
-# names the engine's leftover removal knows; the operation queue's threads are
+# into the core in three ways (the preferences' warnings and errors go
+# through the reporter the player installs, HostLog.h): the host keeps its
+# files with the file module's atomic writer, whose temporary names the
+# engine's leftover removal knows; the operation queue's threads are
 # engine threads (each its temporary allocator, listed in the thread
 # registry); text fields convert with the engine's UTF-8 and UTF-16
 # converters, so the units the engine reads back are its own. The idle test
@@ -51,8 +50,6 @@ layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/iOS,Runtime/Utilities/Seam.
 # loop, so it needs both layers.
 # (CHECK_LAYERS_KEPT replaces the list, for the check's own test trees.)
 kept="${CHECK_LAYERS_KEPT-Runtime/Export/GraphicsBlit.bindings.cpp Modules/IMGUI/GUIStyle.h
-    Host/iOS/UserDefaultsFile.cpp Runtime/Logging/LogAssert.h
-    Host/iOS/Fuzz/UserDefaultsReaderFuzzer.cpp Runtime/Logging/LogHooks.h
     Host/iOS/HostFiles.cpp Runtime/File/AtomicFileWriter.h
     Host/iOS/UserDefaults.cpp Runtime/File/AtomicFileWriter.h
     Host/iOS/Tests/UserDefaultsTests.cpp Runtime/File/AtomicFileWriter.h
