@@ -6,7 +6,10 @@
 # descriptor and an include of such a folder each fail, naming the line; so
 # does an include of a higher layer's header (a platform kit below Runtime
 # below Modules below PlatformDependent), from a source or a test, even along
-# a declared dependency; a kit may include the seam template.
+# a declared dependency; a kit may include the seam template, and the core
+# may include the iOS frameworks' stand-in, which includes neither the core
+# nor the platform layer; a file of plain C++ listed in the bottom layer
+# includes nothing of the core.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 check="$here/check-layers.sh"
@@ -18,7 +21,7 @@ trap 'rm -rf "$tree"' EXIT
 
 mkdir -p "$tree/Core/Low/Tests" "$tree/Core/High" "$tree/Core/Side" "$tree/Core/Pair" "$tree/Core/Mate"
 mkdir -p "$tree/Runtime/Base/Tests" "$tree/Modules/Kit/Tests" "$tree/PlatformDependent/Entry"
-mkdir -p "$tree/Runtime/Utilities" "$tree/Host/GIKit/Tests"
+mkdir -p "$tree/Runtime/Utilities" "$tree/Host/GIKit/Tests" "$tree/Host/iOS/Tests" "$tree/Runtime/Threads"
 cat > "$tree/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(LayerCheckTree LANGUAGES CXX)
@@ -34,6 +37,8 @@ add_subdirectory(Runtime/Base)
 add_subdirectory(PlatformDependent/Entry)
 add_subdirectory(Runtime/Utilities)
 add_subdirectory(Host/GIKit)
+add_subdirectory(Host/iOS)
+add_subdirectory(Runtime/Threads)
 velto_write_module_graph()
 EOF
 descriptor() { # <folder> <name> <depends...>
@@ -59,7 +64,7 @@ printf '#pragma once\n#include "Core/High/High.h"\n' > "$tree/Core/Mate/Mate.h"
 printf '#include "Core/Pair/Pair.h"\n' > "$tree/Core/Mate/Mate.cpp"
 # Three layers: the platform entry over a module over the core.
 descriptor Modules/Kit Kit
-descriptor Runtime/Base Base Kit
+descriptor Runtime/Base Base Kit iOS
 descriptor PlatformDependent/Entry Entry Base
 printf '#pragma once\n' > "$tree/Modules/Kit/Kit.h"
 printf '#include "Modules/Kit/Kit.h"\n' > "$tree/Modules/Kit/Kit.cpp"
@@ -77,6 +82,16 @@ printf '#pragma once\n#include <atomic>\n' > "$tree/Runtime/Utilities/Seam.h"
 printf '#pragma once\n#include "Runtime/Utilities/Seam.h"\n' > "$tree/Host/GIKit/GIKit.h"
 printf '#include "Host/GIKit/GIKit.h"\n' > "$tree/Host/GIKit/GIKit.cpp"
 printf '#include "Host/GIKit/GIKit.h"\n' > "$tree/Host/GIKit/Tests/GIKitTests.cpp"
+# The iOS frameworks' stand-in under the core, which calls it, on the core's
+# plain time functions.
+descriptor Runtime/Threads Threads
+descriptor Host/iOS iOS Core Threads
+printf '#pragma once\n#include <cstdint>\n' > "$tree/Runtime/Threads/Time.h"
+printf '#include "Runtime/Threads/Time.h"\n' > "$tree/Runtime/Threads/Time.cpp"
+printf '#pragma once\n#include "Runtime/Utilities/Seam.h"\n' > "$tree/Host/iOS/Application.h"
+printf '#include "Host/iOS/Application.h"\n#include "Runtime/Threads/Time.h"\n' > "$tree/Host/iOS/Application.cpp"
+printf '#include "Host/iOS/Application.h"\n' > "$tree/Host/iOS/Tests/ApplicationTests.cpp"
+printf '#include "Runtime/Base/Base.h"\n#include "Host/iOS/Application.h"\n' > "$tree/Runtime/Base/Host.cpp"
 
 configure() {
     cmake -S "$tree" -B "$tree/build/check" -G Ninja > "$tree/configure.log" 2>&1 || { cat "$tree/configure.log"; echo "FAIL: the tree does not configure"; exit 1; }
@@ -138,6 +153,19 @@ printf '#include "Modules/Kit/Kit.h"\n' > "$tree/Modules/Kit/Tests/KitTests.cpp"
 printf '#include "Host/GIKit/GIKit.h"\n#include "Runtime/Base/Base.h"\n' > "$tree/Host/GIKit/Tests/GIKitTests.cpp"
 expect_fail "an include of the core from a kit's test" "Host/GIKit/Tests/GIKitTests.cpp:2: includes Runtime/Base/Base.h of the layer Runtime from the layer Host/"
 printf '#include "Host/GIKit/GIKit.h"\n' > "$tree/Host/GIKit/Tests/GIKitTests.cpp"
+
+# The stand-in stands below the core that calls it and below the platform
+# layer: it includes neither, tests included.
+printf '#include "Host/iOS/Application.h"\n#include "Runtime/Base/Base.h"\n' > "$tree/Host/iOS/Application.cpp"
+expect_fail "an include of the core from the iOS stand-in" "Host/iOS/Application.cpp:2: includes Runtime/Base/Base.h of the layer Runtime from the layer Host/"
+printf '#include "Host/iOS/Application.h"\n#include "Runtime/Threads/Time.h"\n' > "$tree/Host/iOS/Application.cpp"
+printf '#include "Host/iOS/Application.h"\n#include "PlatformDependent/Entry/Entry.h"\n' > "$tree/Host/iOS/Tests/ApplicationTests.cpp"
+expect_fail "an include of the platform layer from the iOS stand-in's test" "Host/iOS/Tests/ApplicationTests.cpp:2: includes PlatformDependent/Entry/Entry.h of the layer PlatformDependent from the layer Host/"
+printf '#include "Host/iOS/Application.h"\n' > "$tree/Host/iOS/Tests/ApplicationTests.cpp"
+# A plain file listed in the bottom layer is held there too.
+printf '#pragma once\n#include <cstdint>\n#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Threads/Time.h"
+expect_fail "an include of the core from a plain file of the bottom layer" "Runtime/Threads/Time.h:3: includes Runtime/Base/Base.h of the layer Runtime from the layer Host/"
+printf '#pragma once\n#include <cstdint>\n' > "$tree/Runtime/Threads/Time.h"
 
 # A kept upward include passes while it occurs, and fails once it is gone.
 printf '#include "Runtime/Base/Base.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/Runtime/Base/Base.cpp"

@@ -11,13 +11,17 @@
 # The folders also stand in layers (layers below, from the bottom, a layer's
 # folders joined by commas; a file is in the layer of its deepest listed
 # folder or is itself listed): the platform's kits that the engine calls
-# (under Host, those cleared of engine headers so far) with the headers of
-# plain standard C++ that every layer shares: the seam template (the way a
-# lower layer calls an upper one) and the fuzz targets' seed writer; the
-# engine core (Runtime), its modules (Modules), the scripting
-# bridge's bindings and the player's start-up, which reach into every module
-# (Runtime/Export, Runtime/Misc/Startup), and the engine's platform layer
-# (PlatformDependent). A file, tests included, never includes a header of a
+# (under Host, those cleared of engine headers so far, and the iOS frameworks'
+# stand-in, which the engine's preferences, system facts, notifications, Game
+# Center and analytics call and whose application calls the shell only
+# through the delegates it declares) with the files of plain standard C++
+# that every layer shares: the seam template (the way a lower layer calls an
+# upper one), the fuzz targets' seed writer, the sanitizer switch, the
+# monotonic and wall-clock time and the idle hint (which the host's run loop
+# sets and the engine's polling threads read); the engine core (Runtime),
+# its modules (Modules), the scripting bridge's bindings and the player's
+# start-up, which reach into every module (Runtime/Export,
+# Runtime/Misc/Startup), and the engine's platform layer (PlatformDependent). A file, tests included, never includes a header of a
 # layer above its own, even where its descriptor depends on that module: a
 # lower layer that needs an upper one's service declares an interface the
 # upper fills, or the file moves to the layer it belongs to. The upward
@@ -34,10 +38,26 @@
 #   graph  the module graph (default: <root>/build/check/module-graph.txt,
 #          brought up to date by a build of its no-op target first)
 set -euo pipefail
-layers="Host/CrashCapture,Host/GIKit,Host/Share,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h Runtime Modules Runtime/Misc/Startup PlatformDependent"
-# None is kept now.
+layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/iOS,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h,Runtime/Utilities/Sanitizers.h,Runtime/Threads/Time.h,Runtime/Threads/Time.cpp,Runtime/Threads/IdleHint.h,Runtime/Threads/IdleHint.cpp Runtime Modules Runtime/Misc/Startup PlatformDependent"
+# The iOS frameworks' stand-in, below the engine that calls it, still reaches
+# into the core in three ways (the preferences' warnings and errors go
+# through the reporter the player installs, HostLog.h): the host keeps its
+# files with the file module's atomic writer, whose temporary names the
+# engine's leftover removal knows; the operation queue's threads are
+# engine threads (each its temporary allocator, listed in the thread
+# registry); text fields convert with the engine's UTF-8 and UTF-16
+# converters, so the units the engine reads back are its own. The idle test
+# measures the engine's job workers and stream reader resting under the run
+# loop, so it needs both layers.
 # (CHECK_LAYERS_KEPT replaces the list, for the check's own test trees.)
-kept="${CHECK_LAYERS_KEPT-}"
+kept="${CHECK_LAYERS_KEPT-Host/iOS/HostFiles.cpp Runtime/File/AtomicFileWriter.h
+    Host/iOS/UserDefaults.cpp Runtime/File/AtomicFileWriter.h
+    Host/iOS/Tests/UserDefaultsTests.cpp Runtime/File/AtomicFileWriter.h
+    Host/iOS/OperationQueue.cpp Runtime/Threads/Thread.h
+    Host/iOS/TextInput.cpp Runtime/Utilities/UTF16String.h
+    Host/iOS/Tests/IdleCpuTests.cpp Runtime/Allocator/MemoryLabels.h
+    Host/iOS/Tests/IdleCpuTests.cpp Runtime/Jobs/Jobs.h
+    Host/iOS/Tests/IdleCpuTests.cpp Runtime/Threads/ThreadedStreamBuffer.h}"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "${1:-$here/..}" && pwd)"
 graph="${2:-}"

@@ -9,10 +9,9 @@
 
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/HostFiles.h"
+#include "Host/iOS/HostLog.h"
 #include "Host/iOS/UserDefaultsFile.h"
 #include "Runtime/File/AtomicFileWriter.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Utilities/StringFormat.h"
 
 namespace ios
 {
@@ -58,15 +57,13 @@ void UserDefaults::LoadLocked()
         {
             const std::string setAside = path + ".bad";
             if (std::rename(path.c_str(), setAside.c_str()) == 0)
-                WarningString(Format("The preferences in %s could not be read (%s); the file was kept as %s and the preferences start empty.",
-                                     path.c_str(), reason.c_str(), setAside.c_str())
-                                  .c_str());
+                ReportHostWarning(FormatHostText("The preferences in %s could not be read (%s); the file was kept as %s and the preferences start empty.",
+                                                 path.c_str(), reason.c_str(), setAside.c_str()));
             else
             {
                 m_WritesRefused = true;
-                WarningString(Format("The preferences in %s could not be read (%s) nor set aside (%s); the preferences start empty and are not saved.",
-                                     path.c_str(), reason.c_str(), std::strerror(errno))
-                                  .c_str());
+                ReportHostWarning(FormatHostText("The preferences in %s could not be read (%s) nor set aside (%s); the preferences start empty and are not saved.",
+                                                 path.c_str(), reason.c_str(), std::strerror(errno)));
             }
         }
     }
@@ -125,7 +122,7 @@ void UserDefaults::SetObject(const std::string& key, Value value)
     }
     if (UserDefaultsNestingDepth(value) > kUserDefaultsMaxNesting)
     {
-        ErrorString(Format("The preference %s nests arrays and dictionaries deeper than %d and was not stored.", key.c_str(), kUserDefaultsMaxNesting).c_str());
+        ReportHostError(FormatHostText("The preference %s nests arrays and dictionaries deeper than %d and was not stored.", key.c_str(), kUserDefaultsMaxNesting));
         return;
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -168,7 +165,7 @@ bool UserDefaults::Synchronize()
     }
     if (!reason.empty())
     {
-        ErrorString(Format("The preferences could not be saved to %s: %s", path.c_str(), reason.c_str()).c_str());
+        ReportHostError(FormatHostText("The preferences could not be saved to %s: %s", path.c_str(), reason.c_str()));
         return false;
     }
     std::lock_guard<std::mutex> lock(m_Mutex);

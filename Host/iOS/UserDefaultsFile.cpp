@@ -7,10 +7,18 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Host/iOS/Assertion.h"
 
+// The JSON library's own checks of how it is called: the stand-in's
+// assertion, checked where assertions are (no NDEBUG) and compiled out
+// elsewhere, as the engine's are.
 #ifndef RAPIDJSON_ASSERT
-#define RAPIDJSON_ASSERT(x) DebugAssertMsg(x, "JSON library misuse")
+#if !defined(NDEBUG)
+#define RAPIDJSON_ASSERT(x) \
+    ((x) ? (void)0 : ::ios::AssertionHandler::Fail(__func__, __FILE__, __LINE__, "JSON library misuse (" #x ")"))
+#else
+#define RAPIDJSON_ASSERT(x) ((void)sizeof(!(x)))
+#endif
 #endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>

@@ -16,6 +16,7 @@
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/HostConfiguration.h"
+#include "Host/iOS/HostLog.h"
 #include "Host/iOS/NotificationCenter.h"
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/WindowInput.h"
@@ -122,6 +123,14 @@ void LogShareError(const char* text)
 {
     ErrorString(text);
 }
+
+void LogHostReport(ios::HostLogKind kind, const char* text)
+{
+    if (kind == ios::HostLogKind::kWarning)
+        WarningString(text);
+    else
+        ErrorString(text);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,6 +229,9 @@ int main(int argc, char** argv)
     Seam<sharepicker::DocumentPickerMessageServices>::Install(&kMessages);
     static const sharekit::ShareLogServices kShareLog{&LogShareError};
     Seam<sharekit::ShareLogServices>::Install(&kShareLog);
+    // The preferences' warnings and errors are the engine log's too.
+    static const ios::HostLogServices kHostLog{&LogHostReport};
+    Seam<ios::HostLogServices>::Install(&kHostLog);
 
     return VeltoShellMain(static_cast<int>(engineArguments.size()), engineArgv.data(), static_cast<int>(platformArguments.size()),
                           platformArgv.data());

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Host/iOS/UserDefaultsFile.h"
-#include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Utilities/Fuzz/FuzzSupport.h"
 
 namespace
@@ -44,7 +43,6 @@ void WriteUserDefaultsSeeds(const char* folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     WriteFuzzSeedsAndExitWhenAsked(&WriteUserDefaultsSeeds);
-    SetConsoleHook(&SilenceFuzzConsole, nullptr);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -12,16 +13,57 @@
 #include <vector>
 
 #include "Host/iOS/HostFiles.h"
+#include "Host/iOS/HostLog.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Host/iOS/UserDefaults.h"
 #include "Host/iOS/UserDefaultsFile.h"
 #include "Runtime/File/AtomicFileWriter.h"
-#include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace ios::test
 {
 namespace
 {
+// What the stand-in reports while one lives, through the reporter it
+// installs in place of the player's.
+class HostLogRecord
+{
+public:
+    struct Entry
+    {
+        HostLogKind kind;
+        std::string text;
+    };
+    HostLogRecord()
+        : m_Seam(HostLogServices{&Record})
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Entries().clear();
+    }
+    std::vector<Entry> Records() const
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Entries();
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<Entry>& Entries()
+    {
+        static std::vector<Entry> entries;
+        return entries;
+    }
+    static void Record(HostLogKind kind, const char* text)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Entries().push_back(Entry{kind, text});
+    }
+    Seam<HostLogServices>::ScopedOverride m_Seam;
+};
+
 class UserDefaultsTest : public PlatformTest
 {
 protected:
@@ -184,10 +226,14 @@ TEST_F(UserDefaultsTest, TheReaderTakesTheLastOfARepeatedKeyAndRefusesMalformedF
     for (const char* text : kRefused)
         EXPECT_FALSE(ReadUserDefaultsText(text, std::strlen(text))) << text;
 
-    LogCapture log;
+    HostLogRecord log;
     UserDefaults::Standard().SetObject("deep", Nested(kUserDefaultsMaxNesting + 1));
     EXPECT_TRUE(UserDefaults::Standard().ObjectForKey("deep").IsNull());
-    ASSERT_EQ(log.Messages().size(), 1u);
+    const std::vector<HostLogRecord::Entry> entries = log.Records();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, HostLogKind::kError);
+    EXPECT_EQ(entries[0].text, "The preference deep nests arrays and dictionaries deeper than " + std::to_string(kUserDefaultsMaxNesting) +
+                                   " and was not stored.");
 }
 
 TEST_F(UserDefaultsTest, AWriteFailingHalfWayLosesNothing)
@@ -197,16 +243,16 @@ TEST_F(UserDefaultsTest, AWriteFailingHalfWayLosesNothing)
     const std::string saved = Read(FilePath());
 
     UserDefaults::Standard().SetObject("pose", Value(Base64Text(100000)));
-    LogCapture log;
+    HostLogRecord log;
     AtomicFileWriter::SetWriteLimitForTesting(5000);
     EXPECT_FALSE(UserDefaults::Standard().Synchronize());
     AtomicFileWriter::SetWriteLimitForTesting(UINT64_MAX);
     EXPECT_EQ(Read(FilePath()), saved);
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"velto-user-defaults.json"}) << "no temporary file is left";
-    const std::vector<std::string> messages = log.Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(FilePath()), std::string::npos);
-    EXPECT_NE(messages[0].find("No space left on device"), std::string::npos);
+    const std::vector<HostLogRecord::Entry> entries = log.Records();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, HostLogKind::kError);
+    EXPECT_EQ(entries[0].text, "The preferences could not be saved to " + FilePath() + ": No space left on device");
 
     ASSERT_TRUE(UserDefaults::Standard().Synchronize()) << "the values wait for the next save";
     UserDefaults::Standard().Reset();
@@ -237,13 +283,15 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndTheStoreStartsEmpty)
         {
             ASSERT_TRUE(WriteFileReplacing(FilePath() + ".bad", "an older bad copy"));
         }
-        LogCapture log;
+        HostLogRecord log;
         EXPECT_TRUE(UserDefaults::Standard().ObjectForKey("mode").IsNull());
         EXPECT_FALSE(UserDefaults::Standard().ObjectForKey("AppleLanguages").IsNull());
-        const std::vector<LogCapture::Entry> entries = log.Records();
+        const std::vector<HostLogRecord::Entry> entries = log.Records();
         ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0].type, kLogTypeWarning);
-        EXPECT_NE(entries[0].message.find(FilePath()), std::string::npos) << entries[0].message;
+        EXPECT_EQ(entries[0].kind, HostLogKind::kWarning);
+        EXPECT_EQ(entries[0].text.rfind("The preferences in " + FilePath() + " could not be read (", 0), 0u) << entries[0].text;
+        EXPECT_NE(entries[0].text.find("); the file was kept as " + FilePath() + ".bad and the preferences start empty."), std::string::npos)
+            << entries[0].text;
         EXPECT_EQ(Read(FilePath() + ".bad"), bad) << "the file is kept whole beside, replacing an older copy";
         EXPECT_EQ(FolderNames(), (std::vector<std::string>{"velto-user-defaults.json.bad"}));
 

@@ -169,6 +169,30 @@ TEST_F(ProbePlayerTest, AnExportThePickerCannotCopyIsAnErrorOfTheEnginesLog)
     EXPECT_NE(log.substr(tail, log.find('\n', tail) - tail).find("PlayerMain.cpp"), std::string::npos) << log;
 }
 
+// The preferences' warnings are the engine log's in the player too: a
+// preferences file that cannot be read is set aside with one warning, whose
+// engine log tail names the player's reporter. (Nothing drawn is read.)
+TEST_F(ProbePlayerTest, APreferencesFileThatCannotBeReadIsAWarningOfTheEnginesLog)
+{
+    const std::string folder = Path("home") + "/Library/Preferences";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/velto-user-defaults.json") << "not a preferences file";
+    const player_tests::ProgramRun run = RunPlayer(MakeCubeDataFolderDescription(), "--frames 10 --screen 90x160@1");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    const std::string warning = "The preferences in " + folder + "/velto-user-defaults.json could not be read (";
+    const size_t at = log.find(warning);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(Count(log, warning), 1u) << log;
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end - at);
+    EXPECT_NE(line.find("the preferences start empty."), std::string::npos) << line;
+    const size_t tail = line.find("(Filename: ");
+    ASSERT_NE(tail, std::string::npos) << line;
+    EXPECT_NE(line.find("PlayerMain.cpp", tail), std::string::npos) << line;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/velto-user-defaults.json.bad"));
+}
+
 // A scene script records 30 frames of solid colours through PlatformRecorderB
 // inside the player: the movie holds them, the native recorder copied every
 // texture on the thread that drives the GL device (in this player the main
