@@ -7,6 +7,7 @@
 
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
@@ -15,7 +16,9 @@
 // Loading 10,000 small named objects from one serialized file through the
 // persistent manager (open, metadata, create, read, register, awake), against
 // reading the same file's bytes into memory and against creating, naming and
-// awakening the same objects in code, in the same run.
+// awakening the same objects in code, in the same run. The load and the code
+// each stop with an error unless they made the file's 10,000 objects, each
+// registered once under its own name (and the load's queue is empty).
 
 namespace
 {
@@ -60,22 +63,46 @@ PersistentBenchmarkFile& GetPersistentBenchmarkFile()
     return file;
 }
 
+// Whether the objects are the file's 10,000, each once with its own name.
+bool AreTheFilesObjects(const dynamic_array<NamedObject*>& objects)
+{
+    if (objects.size() != static_cast<size_t>(kObjectCount))
+        return false;
+    std::vector<bool> seen(kObjectCount, false);
+    for (NamedObject* object : objects)
+    {
+        int index = -1;
+        char tail = 0;
+        if (std::sscanf(object->GetName(), "object %d%c", &index, &tail) != 1 || index < 0 || index >= kObjectCount || seen[index])
+            return false;
+        seen[index] = true;
+    }
+    return true;
+}
+
 // The objects the load made, and only those: the program's other benchmarks
 // keep textures, meshes, materials and shaders of their own (named objects
-// too) alive for the benchmarks after them.
-void UnloadLoadedObjects(PersistentBenchmarkFile& file)
+// too) alive for the benchmarks after them. The work is counted on the way:
+// the objects made, each registered (awakened, the queue emptied) with its
+// name read.
+bool UnloadLoadedObjects(PersistentBenchmarkFile& file)
 {
     dynamic_array<Object*> objects;
     Object::FindAllObjectsOfType(TypeOf<NamedObject>(), objects);
     const int32_t fileIndex = file.manager->InsertPathName(file.path.c_str(), false);
+    dynamic_array<NamedObject*> loaded;
     for (Object* object : objects)
     {
         SerializedObjectIdentifier identifier;
         if (object->IsPersistent() && file.manager->InstanceIDToSerializedObjectIdentifier(object->GetInstanceID(), identifier) &&
             identifier.fileIndex == fileIndex)
-            Object::UnloadInstance(object);
+            loaded.push_back(static_cast<NamedObject*>(object));
     }
+    const bool counted = AreTheFilesObjects(loaded) && file.manager->GetQueuedObjectCount() == 0;
+    for (NamedObject* object : loaded)
+        Object::UnloadInstance(object);
     file.manager->UnloadStream(file.path.c_str(), true);
+    return counted;
 }
 } // namespace
 
@@ -89,7 +116,11 @@ static void BM_PersistentManager_LoadFileOf10000Objects(benchmark::State& state)
         file.manager->IntegrateAllQueuedObjects();
         benchmark::DoNotOptimize(failed);
         state.PauseTiming();
-        UnloadLoadedObjects(file);
+        if (!UnloadLoadedObjects(file))
+        {
+            state.SkipWithError("the load did not make, name and awaken the file's 10,000 objects");
+            return;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
@@ -137,6 +168,16 @@ static void BM_PersistentManager_CreateAndAwakeSameObjectsInCode(benchmark::Stat
         }
         benchmark::ClobberMemory();
         state.PauseTiming();
+        dynamic_array<NamedObject*> made(kMemTempAlloc);
+        made.assign(objects.data(), objects.data() + objects.size());
+        bool registered = true;
+        for (NamedObject* object : objects)
+            registered = registered && InstanceIDToObjectIfLoaded(object->GetInstanceID()) == object;
+        if (!registered || !AreTheFilesObjects(made))
+        {
+            state.SkipWithError("the code did not make, name and register the file's 10,000 objects");
+            return;
+        }
         for (NamedObject* object : objects)
             Object::DeleteInstance(object);
         state.ResumeTiming();
