@@ -40,6 +40,18 @@ public:
         const auto found = m_Index.Find(key);
         return found != m_Index.end() ? &m_Entries[found->value] : nullptr;
     }
+    // The entry of the key, looked for first at the place a caller kept
+    // (PlaceOf) from an earlier answer: keys are unique and an erased place
+    // holds key 0, so a place that still holds the key is its entry, however
+    // the map changed since; else the index is asked. Null when absent.
+    Entry* FindAt(size_t place, int32_t key)
+    {
+        if (key != 0 && place < m_Entries.size() && m_Entries[place].key == key)
+            return &m_Entries[place];
+        return Find(key);
+    }
+    // The place of an entry this map answered, for FindAt.
+    size_t PlaceOf(const Entry& entry) const { return static_cast<size_t>(&entry - m_Entries.data()); }
     // Inserts at the end; a present key keeps its value (the answer is its entry).
     Entry& Insert(int32_t key, const Value& value)
     {

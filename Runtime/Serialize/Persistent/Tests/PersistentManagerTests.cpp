@@ -514,6 +514,39 @@ TEST(InsertionOrderedMapTest, WalksInInsertionOrderAcrossErasesAndThePackingThey
     EXPECT_EQ(map.Find(order[0]), nullptr);
 }
 
+TEST(InsertionOrderedMapTest, AKeptPlaceFindsItsKeysEntryOrNoneWhateverChangedSince)
+{
+    InsertionOrderedMap32<int> map(kMemTempAlloc);
+    std::vector<std::pair<int32_t, size_t>> places;
+    for (int32_t key = 1; key <= 120; ++key)
+        places.emplace_back(key, map.PlaceOf(map.Insert(key, key * 10)));
+    // Erasing two thirds packs the array, so most kept places now hold other
+    // keys; one erased key comes back at the end.
+    for (int32_t key = 1; key <= 120; ++key)
+    {
+        if (key % 3 != 0)
+            map.Erase(map.Find(key));
+    }
+    map.Insert(1, 7);
+    map.Insert(121, 1210);
+    for (const auto& [key, place] : places)
+    {
+        const auto* entry = map.FindAt(place, key);
+        if (key % 3 != 0 && key != 1)
+        {
+            EXPECT_EQ(entry, nullptr) << key;
+            continue;
+        }
+        ASSERT_NE(entry, nullptr) << key;
+        EXPECT_EQ(entry->key, key);
+        EXPECT_EQ(entry->value, key == 1 ? 7 : key * 10);
+        EXPECT_EQ(entry, map.Find(key)) << key;
+    }
+    // A place past the end, and key 0 (what an erased place holds), ask the index.
+    EXPECT_EQ(map.FindAt(100000, 121)->value, 1210);
+    EXPECT_EQ(map.FindAt(0, 0), nullptr);
+}
+
 TEST_F(PersistentManagerTest, AnObjectOfTheFileIntegratedWhileTheFileLoadsIsNotMadeTwice)
 {
     const std::string path = WriteFile("integrated.assets", {1, 2, 3, 4});
