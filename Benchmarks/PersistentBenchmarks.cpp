@@ -17,8 +17,9 @@
 // persistent manager (open, metadata, create, read, register, awake), against
 // reading the same file's bytes into memory and against creating, naming and
 // awakening the same objects in code, in the same run. The load and the code
-// each stop with an error unless they made the file's 10,000 objects, each
-// registered once under its own name (and the load's queue is empty).
+// each count one untimed round first and stop with an error unless it made
+// the file's 10,000 objects, each registered once under its own name (and
+// the load's queue is empty).
 
 namespace
 {
@@ -82,10 +83,10 @@ bool AreTheFilesObjects(const dynamic_array<NamedObject*>& objects)
 
 // The objects the load made, and only those: the program's other benchmarks
 // keep textures, meshes, materials and shaders of their own (named objects
-// too) alive for the benchmarks after them. The work is counted on the way:
-// the objects made, each registered (awakened, the queue emptied) with its
-// name read.
-bool UnloadLoadedObjects(PersistentBenchmarkFile& file)
+// too) alive for the benchmarks after them. With counted given, the work is
+// counted on the way: the file's 10,000 objects made, each registered
+// (awakened, the queue emptied) under its own name.
+void UnloadLoadedObjects(PersistentBenchmarkFile& file, bool* counted = nullptr)
 {
     dynamic_array<Object*> objects;
     Object::FindAllObjectsOfType(TypeOf<NamedObject>(), objects);
@@ -96,31 +97,47 @@ bool UnloadLoadedObjects(PersistentBenchmarkFile& file)
         SerializedObjectIdentifier identifier;
         if (object->IsPersistent() && file.manager->InstanceIDToSerializedObjectIdentifier(object->GetInstanceID(), identifier) &&
             identifier.fileIndex == fileIndex)
-            loaded.push_back(static_cast<NamedObject*>(object));
+        {
+            if (counted != nullptr)
+                loaded.push_back(static_cast<NamedObject*>(object));
+            else
+                Object::UnloadInstance(object);
+        }
     }
-    const bool counted = AreTheFilesObjects(loaded) && file.manager->GetQueuedObjectCount() == 0;
-    for (NamedObject* object : loaded)
-        Object::UnloadInstance(object);
+    if (counted != nullptr)
+    {
+        *counted = AreTheFilesObjects(loaded) && file.manager->GetQueuedObjectCount() == 0;
+        for (NamedObject* object : loaded)
+            Object::UnloadInstance(object);
+    }
     file.manager->UnloadStream(file.path.c_str(), true);
-    return counted;
 }
 } // namespace
 
 static void BM_PersistentManager_LoadFileOf10000Objects(benchmark::State& state)
 {
     PersistentBenchmarkFile& file = GetPersistentBenchmarkFile();
-    for (auto _ : state)
+    const auto load = [&file]
     {
         LoadProgress progress;
         const bool failed = file.manager->LoadFileCompletelyThreaded(file.path.c_str(), nullptr, nullptr, -1, 0, progress, kLockFlagNone);
         file.manager->IntegrateAllQueuedObjects();
         benchmark::DoNotOptimize(failed);
+    };
+    // One load counted before the timed ones.
+    load();
+    bool counted = false;
+    UnloadLoadedObjects(file, &counted);
+    if (!counted)
+    {
+        state.SkipWithError("the load did not make, name and awaken the file's 10,000 objects");
+        return;
+    }
+    for (auto _ : state)
+    {
+        load();
         state.PauseTiming();
-        if (!UnloadLoadedObjects(file))
-        {
-            state.SkipWithError("the load did not make, name and awaken the file's 10,000 objects");
-            return;
-        }
+        UnloadLoadedObjects(file);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
@@ -156,7 +173,7 @@ static void BM_PersistentManager_CreateAndAwakeSameObjectsInCode(benchmark::Stat
     for (int i = 0; i < kObjectCount; ++i)
         names.push_back(Format("object %d", i).c_str());
     std::vector<NamedObject*> objects(kObjectCount);
-    for (auto _ : state)
+    const auto make = [&names, &objects]
     {
         for (int i = 0; i < kObjectCount; ++i)
         {
@@ -167,17 +184,26 @@ static void BM_PersistentManager_CreateAndAwakeSameObjectsInCode(benchmark::Stat
             objects[i] = object;
         }
         benchmark::ClobberMemory();
+    };
+    // One round counted before the timed ones.
+    make();
+    dynamic_array<NamedObject*> made(kMemTempAlloc);
+    made.assign(objects.data(), objects.data() + objects.size());
+    bool registered = true;
+    for (NamedObject* object : objects)
+        registered = registered && InstanceIDToObjectIfLoaded(object->GetInstanceID()) == object;
+    const bool counted = registered && AreTheFilesObjects(made);
+    for (NamedObject* object : objects)
+        Object::DeleteInstance(object);
+    if (!counted)
+    {
+        state.SkipWithError("the code did not make, name and register the file's 10,000 objects");
+        return;
+    }
+    for (auto _ : state)
+    {
+        make();
         state.PauseTiming();
-        dynamic_array<NamedObject*> made(kMemTempAlloc);
-        made.assign(objects.data(), objects.data() + objects.size());
-        bool registered = true;
-        for (NamedObject* object : objects)
-            registered = registered && InstanceIDToObjectIfLoaded(object->GetInstanceID()) == object;
-        if (!registered || !AreTheFilesObjects(made))
-        {
-            state.SkipWithError("the code did not make, name and register the file's 10,000 objects");
-            return;
-        }
         for (NamedObject* object : objects)
             Object::DeleteInstance(object);
         state.ResumeTiming();
