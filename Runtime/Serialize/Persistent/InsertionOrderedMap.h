@@ -27,6 +27,9 @@ public:
     explicit InsertionOrderedMap32(MemLabelId label) : m_Entries(label), m_Index(label) {}
 
     size_t size() const { return m_Index.size(); }
+    // How many entries were ever added (Clear and Erase leave it): unchanged
+    // since a look-up that found a key absent, the key is still absent.
+    uint64_t AddedCount() const { return m_Added; }
     bool empty() const { return m_Index.empty(); }
     void Reserve(size_t count)
     {
@@ -59,6 +62,7 @@ public:
         if (!added)
             return m_Entries[place->value];
         m_Entries.push_back(Entry{key, value});
+        ++m_Added;
         return m_Entries.back();
     }
     void Erase(Entry* entry)
@@ -103,4 +107,5 @@ private:
 
     dynamic_array<Entry> m_Entries;
     HashMap32<uint32_t> m_Index;
+    uint64_t m_Added = 0;
 };

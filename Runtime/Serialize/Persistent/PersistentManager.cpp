@@ -668,11 +668,11 @@ const TypeTree* PersistentManager::ReadObjectFromFile(SerializedFile& file, int6
 // between, and a second object would be produced for the id.
 Object* PersistentManager::FindOrProduceQueuedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, InstanceID instanceID,
                                                      bool readRequested, bool& registered, uint64_t unregisteredAtGeneration,
-                                                     uint32_t lockFlags, size_t* queuedPlace)
+                                                     uint32_t lockFlags, size_t* queuedPlace, bool queuedAbsent)
 {
     LockScope lock(*this, lockFlags, kHaveIntegrationLock);
     registered = false;
-    auto found = m_ActivationQueue.Find(instanceID);
+    auto found = queuedAbsent ? nullptr : m_ActivationQueue.Find(instanceID);
     if (found != nullptr)
     {
         if (readRequested)
@@ -705,7 +705,7 @@ Object* PersistentManager::FindOrProduceQueuedObject(SerializedFile& file, const
 }
 
 Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent,
-                                              uint64_t unregisteredAtGeneration, uint32_t lockFlags)
+                                              uint64_t unregisteredAtGeneration, uint32_t lockFlags, bool queuedAbsent)
 {
     LockScope loading(*this, lockFlags, kHaveLoadingLock);
     if (file == nullptr)
@@ -715,7 +715,7 @@ Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const Seria
     bool registered = false;
     size_t queuedPlace = 0;
     Object* object = FindOrProduceQueuedObject(*file, identifier, instanceID, true, registered, unregisteredAtGeneration,
-                                               lockFlags | kHaveLoadingLock, &queuedPlace);
+                                               lockFlags | kHaveLoadingLock, &queuedPlace, queuedAbsent);
     if (object == nullptr || registered)
         return object;
     const int32_t previousFile = m_ActiveReadFileIndex;
@@ -981,13 +981,25 @@ bool PersistentManager::LoadFileObjects(const char* path, const int64_t* pathIDs
         FilterLoadedInstanceIDs(instances.data(), instances.size(), held | kHaveIntegrationLock);
     }
     m_ActivationQueue.Reserve(m_ActivationQueue.size() + ids.size());
+    // The filter found none of the ids queued (or cleared them). The file's
+    // ids differ from one another, so while nothing but this loop's own
+    // objects entered the queue since, the next id is still not queued: only
+    // an object's read (its references, a dereference) can add others, and
+    // then the queue is asked again.
+    uint64_t addedByThisLoad = m_ActivationQueue.AddedCount();
     for (size_t i = 0; i < ids.size(); ++i)
     {
         progress.Step();
         if (instances[i] == kInstanceIDNone)
             continue;
-        if (Object* object = ReadAndQueueObject(instances[i], SerializedObjectIdentifier{fileIndex, ids[i]}, file, !reserve, filteredAt,
-                                                held | kHaveIntegrationLock))
+        const bool queuedAbsent = !reserve && m_ActivationQueue.AddedCount() == addedByThisLoad;
+        const uint64_t addedBefore = m_ActivationQueue.AddedCount();
+        Object* object = ReadAndQueueObject(instances[i], SerializedObjectIdentifier{fileIndex, ids[i]}, file, !reserve, filteredAt,
+                                            held | kHaveIntegrationLock, queuedAbsent);
+        // This object's own entry, when it made one, is the first added.
+        if (queuedAbsent && object != nullptr && m_ActivationQueue.AddedCount() != addedBefore)
+            ++addedByThisLoad;
+        if (object != nullptr)
             progress.ObjectLoaded(*object);
     }
     integration.Release();

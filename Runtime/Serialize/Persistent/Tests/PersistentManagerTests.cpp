@@ -157,6 +157,30 @@ TEST_F(PersistentManagerTest, WholeFileLoadWithCreatedReferencesAwakensInOrder)
     EXPECT_NE(InstanceIDToObjectIfLoaded(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 2)), nullptr);
 }
 
+TEST_F(PersistentManagerTest, AWholeFileLoadReadsEachObjectOnceWhenEarlierObjectsCreateLaterOnesTheyReferTo)
+{
+    // Objects 1 and 2 refer to 4 and 3, which reading them creates and
+    // queues before the file's walk reaches them.
+    const std::string path = WriteFile("forward.assets", {1, 2, 3, 4, 5}, {4, 3, 0, 0, 0});
+    PersistentTestObject::s_ThreadedAwakes = 0;
+    LoadProgress progress;
+    EXPECT_FALSE(m_Manager->LoadFileCompletelyThreaded(path.c_str(), nullptr, nullptr, -1, kLoadFileCreateReferencedObjects, progress,
+                                                       kLockFlagNone));
+    EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 5u);
+    m_Manager->IntegrateAllQueuedObjects();
+    EXPECT_EQ(PersistentTestObject::s_ThreadedAwakes, 5);
+    for (int64_t pathID = 1; pathID <= 5; ++pathID)
+    {
+        const InstanceID id = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), pathID);
+        PersistentTestObject* object = static_cast<PersistentTestObject*>(InstanceIDToObjectIfLoaded(id));
+        ASSERT_NE(object, nullptr) << pathID;
+        EXPECT_EQ(object->m_Speed, static_cast<float>(pathID)) << pathID;
+    }
+    const InstanceID first = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
+    EXPECT_EQ(static_cast<PersistentTestObject*>(InstanceIDToObjectIfLoaded(first))->m_Other.GetInstanceID(),
+              m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 4));
+}
+
 TEST_F(PersistentManagerTest, ReservedRangeGivesContiguousIdsWithoutRemapperEntries)
 {
     for (int64_t pathID = 1; pathID <= 5; ++pathID)
