@@ -18,9 +18,11 @@
 // positions each) got, written, released and drawn through the dynamic VBO
 // on the OpenGL ES device, against the same bytes written with
 // glBufferSubData into one buffer and drawn with glDrawArrays. Both frames
-// end with glFinish. The device has no persistent buffers, so its chunks go
-// into orphaned storage, which the driver allocates and clears anew each
-// time; the append-mode run shows the same frame with appended chunks.
+// end with glFinish. The device has no persistent buffers, so its chunks
+// follow one another in a stream buffer whose storage is orphaned once a lap;
+// the append-mode run shows the same frame with appended chunks. Each side
+// counts one frame's draws and bytes first and stops with an error unless
+// they are the chunks'.
 namespace
 {
 constexpr int kChunkFrameSize = 64;
@@ -94,7 +96,8 @@ struct ChunkScene
             program = nullptr;
         ShaderPropertySheet sheet(kMemShader);
         parameters.WriteValues(&sheet, nullptr, values, 0, nullptr, nullptr);
-        color = device->CreateRenderColorSurface(device->CreateTextureID(), kChunkFrameSize, kChunkFrameSize, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+        color = device->CreateRenderColorSurface(device->CreateTextureID(), kChunkFrameSize, kChunkFrameSize, 1, 1, kTexDim2D,
+                                                 kFormatRGBA8_UNorm, 0);
         // The scene lives as long as the program; its surface goes while the
         // device still does.
         AtBenchmarkProgramEnd([](void* scene) { static_cast<ChunkScene*>(scene)->ReleaseSurface(); }, this);
@@ -121,6 +124,100 @@ struct ChunkScene
         device->SetShadersThreadable(programs, blocks, buffers);
     }
 };
+
+// The work a frame hands the driver, counted on the GL entry points of one
+// frame before the timed ones: the draws and the bytes written into buffers
+// (sub-data, flushed mapped ranges, storage given with data). Both sides must
+// hand over the same, chunk for chunk.
+struct GLFrameWork
+{
+    int64_t draws = 0;
+    int64_t bytes = 0;
+    bool operator==(const GLFrameWork& other) const { return draws == other.draws && bytes == other.bytes; }
+};
+
+class CountedGLFrame
+{
+public:
+    explicit CountedGLFrame(GLApi& api)
+        : m_Api(api), m_Saved(Slots{api.glDrawArrays, api.glDrawElements, api.glDrawElementsBaseVertex, api.glBufferSubData,
+                                    api.glBufferData, api.glFlushMappedBufferRange})
+    {
+        s_Work = GLFrameWork{};
+        s_Original = m_Saved;
+        api.glDrawArrays = [](GLenum mode, GLint first, GLsizei count)
+        {
+            ++s_Work.draws;
+            s_Original.drawArrays(mode, first, count);
+        };
+        api.glDrawElements = [](GLenum mode, GLsizei count, GLenum type, const void* indices)
+        {
+            ++s_Work.draws;
+            s_Original.drawElements(mode, count, type, indices);
+        };
+        if (api.glDrawElementsBaseVertex != nullptr)
+            api.glDrawElementsBaseVertex = [](GLenum mode, GLsizei count, GLenum type, const void* indices, GLint baseVertex)
+            {
+                ++s_Work.draws;
+                s_Original.drawElementsBaseVertex(mode, count, type, indices, baseVertex);
+            };
+        api.glBufferSubData = [](GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+        {
+            s_Work.bytes += size;
+            s_Original.bufferSubData(target, offset, size, data);
+        };
+        api.glBufferData = [](GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+        {
+            if (data != nullptr)
+                s_Work.bytes += size;
+            s_Original.bufferData(target, size, data, usage);
+        };
+        if (api.glFlushMappedBufferRange != nullptr)
+            api.glFlushMappedBufferRange = [](GLenum target, GLintptr offset, GLsizeiptr length)
+            {
+                s_Work.bytes += length;
+                s_Original.flushMappedBufferRange(target, offset, length);
+            };
+    }
+    ~CountedGLFrame()
+    {
+        m_Api.glDrawArrays = m_Saved.drawArrays;
+        m_Api.glDrawElements = m_Saved.drawElements;
+        m_Api.glDrawElementsBaseVertex = m_Saved.drawElementsBaseVertex;
+        m_Api.glBufferSubData = m_Saved.bufferSubData;
+        m_Api.glBufferData = m_Saved.bufferData;
+        m_Api.glFlushMappedBufferRange = m_Saved.flushMappedBufferRange;
+    }
+    CountedGLFrame(const CountedGLFrame&) = delete;
+    CountedGLFrame& operator=(const CountedGLFrame&) = delete;
+
+    static GLFrameWork Work() { return s_Work; }
+
+private:
+    struct Slots
+    {
+        decltype(GLApi::glDrawArrays) drawArrays;
+        decltype(GLApi::glDrawElements) drawElements;
+        decltype(GLApi::glDrawElementsBaseVertex) drawElementsBaseVertex;
+        decltype(GLApi::glBufferSubData) bufferSubData;
+        decltype(GLApi::glBufferData) bufferData;
+        decltype(GLApi::glFlushMappedBufferRange) flushMappedBufferRange;
+    };
+    static inline GLFrameWork s_Work;
+    static inline Slots s_Original;
+    GLApi& m_Api;
+    Slots m_Saved;
+};
+
+// What either frame must hand the driver: a draw and a chunk's bytes per chunk.
+constexpr GLFrameWork kChunkFrameWork{kChunkCount, static_cast<int64_t>(kChunkCount) * kChunkVertices* kChunkStride};
+
+std::string DescribeFrameWork(const char* side, const GLFrameWork& work)
+{
+    return std::string(side) + " frame drew " + std::to_string(work.draws) + " times and wrote " + std::to_string(work.bytes) +
+           " bytes; the chunks are " + std::to_string(kChunkFrameWork.draws) + " draws of " + std::to_string(kChunkFrameWork.bytes) +
+           " bytes";
+}
 
 // Drops this thread's geometry buffers and lets the next reservation choose
 // the buffer mode again, with or without persistent buffers.
@@ -150,22 +247,41 @@ void BM_DynamicVBOChunks(benchmark::State& state)
     RestartChunkGeometry(device, state.range(0) != 0);
     DynamicGeometryVBO vbo(device);
     scene.BeginFrame();
-    for (auto _ : state)
+    const auto frame = [&]
     {
         for (int c = 0; c < kChunkCount; ++c)
         {
             void* vertices = nullptr;
             void* indices = nullptr;
             if (!GetDynamicVBOChunk(vbo, kChunkStride, kChunkVertices, 0, kPrimitiveTriangles, &vertices, &indices))
-            {
-                state.SkipWithError("no chunk");
-                return;
-            }
+                return false;
             std::memcpy(vertices, scene.chunks[c], sizeof(scene.chunks[c]));
             vbo.ReleaseChunk(kChunkVertices, 0);
             vbo.DrawChunk(scene.declaration);
         }
         device.GetApi().glFinish();
+        return true;
+    };
+    // The first frame makes the buffers; the second is counted.
+    bool framed = frame();
+    {
+        const CountedGLFrame counted(device.GetApi());
+        framed = framed && frame();
+    }
+    if (!framed || !(CountedGLFrame::Work() == kChunkFrameWork))
+    {
+        RestartChunkGeometry(device, persistentBuffers);
+        state.SkipWithError(framed ? DescribeFrameWork("the engine's", CountedGLFrame::Work()).c_str() : "no chunk");
+        return;
+    }
+    for (auto _ : state)
+    {
+        if (!frame())
+        {
+            RestartChunkGeometry(device, persistentBuffers);
+            state.SkipWithError("no chunk");
+            return;
+        }
     }
     state.counters["append"] = GetGeometryBufferMode() == kGeometryBufferAppend ? 1 : 0;
     RestartChunkGeometry(device, persistentBuffers);
@@ -208,7 +324,7 @@ void BM_DynamicVBOChunksRawBufferSubData(benchmark::State& state)
     api.glUseProgram(program);
     api.glEnableVertexAttribArray(0);
     api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kChunkStride, nullptr);
-    for (auto _ : state)
+    const auto frame = [&]
     {
         api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         api.glViewport(0, 0, kChunkFrameSize, kChunkFrameSize);
@@ -218,9 +334,22 @@ void BM_DynamicVBOChunksRawBufferSubData(benchmark::State& state)
             api.glDrawArrays(GL_TRIANGLES, 0, kChunkVertices);
         }
         api.glFinish();
+    };
+    {
+        const CountedGLFrame counted(api);
+        frame();
     }
+    const bool countedAsChunks = CountedGLFrame::Work() == kChunkFrameWork;
+    if (countedAsChunks)
+        for (auto _ : state)
+            frame();
     api.glDeleteBuffers(1, &buffer);
     device.InvalidateState();
+    if (!countedAsChunks)
+    {
+        state.SkipWithError(DescribeFrameWork("the raw", CountedGLFrame::Work()).c_str());
+        return;
+    }
     state.SetItemsProcessed(state.iterations() * kChunkCount);
 }
 BENCHMARK(BM_DynamicVBOChunksRawBufferSubData)->Unit(benchmark::kMillisecond);

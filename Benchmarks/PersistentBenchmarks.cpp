@@ -7,6 +7,7 @@
 
 #include "Benchmarks/BenchmarkObjectModel.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
@@ -15,7 +16,10 @@
 // Loading 10,000 small named objects from one serialized file through the
 // persistent manager (open, metadata, create, read, register, awake), against
 // reading the same file's bytes into memory and against creating, naming and
-// awakening the same objects in code, in the same run.
+// awakening the same objects in code, in the same run. The load and the code
+// each count one untimed round first and stop with an error unless it made
+// the file's 10,000 objects, each registered once under its own name (and
+// the load's queue is empty).
 
 namespace
 {
@@ -60,19 +64,50 @@ PersistentBenchmarkFile& GetPersistentBenchmarkFile()
     return file;
 }
 
+// Whether the objects are the file's 10,000, each once with its own name.
+bool AreTheFilesObjects(const dynamic_array<NamedObject*>& objects)
+{
+    if (objects.size() != static_cast<size_t>(kObjectCount))
+        return false;
+    std::vector<bool> seen(kObjectCount, false);
+    for (NamedObject* object : objects)
+    {
+        int index = -1;
+        char tail = 0;
+        if (std::sscanf(object->GetName(), "object %d%c", &index, &tail) != 1 || index < 0 || index >= kObjectCount || seen[index])
+            return false;
+        seen[index] = true;
+    }
+    return true;
+}
+
 // The objects the load made, and only those: the program's other benchmarks
 // keep textures, meshes, materials and shaders of their own (named objects
-// too) alive for the benchmarks after them.
-void UnloadLoadedObjects(PersistentBenchmarkFile& file)
+// too) alive for the benchmarks after them. With counted given, the work is
+// counted on the way: the file's 10,000 objects made, each registered
+// (awakened, the queue emptied) under its own name.
+void UnloadLoadedObjects(PersistentBenchmarkFile& file, bool* counted = nullptr)
 {
     dynamic_array<Object*> objects;
     Object::FindAllObjectsOfType(TypeOf<NamedObject>(), objects);
     const int32_t fileIndex = file.manager->InsertPathName(file.path.c_str(), false);
+    dynamic_array<NamedObject*> loaded;
     for (Object* object : objects)
     {
         SerializedObjectIdentifier identifier;
         if (object->IsPersistent() && file.manager->InstanceIDToSerializedObjectIdentifier(object->GetInstanceID(), identifier) &&
             identifier.fileIndex == fileIndex)
+        {
+            if (counted != nullptr)
+                loaded.push_back(static_cast<NamedObject*>(object));
+            else
+                Object::UnloadInstance(object);
+        }
+    }
+    if (counted != nullptr)
+    {
+        *counted = AreTheFilesObjects(loaded) && file.manager->GetQueuedObjectCount() == 0;
+        for (NamedObject* object : loaded)
             Object::UnloadInstance(object);
     }
     file.manager->UnloadStream(file.path.c_str(), true);
@@ -82,12 +117,25 @@ void UnloadLoadedObjects(PersistentBenchmarkFile& file)
 static void BM_PersistentManager_LoadFileOf10000Objects(benchmark::State& state)
 {
     PersistentBenchmarkFile& file = GetPersistentBenchmarkFile();
-    for (auto _ : state)
+    const auto load = [&file]
     {
         LoadProgress progress;
         const bool failed = file.manager->LoadFileCompletelyThreaded(file.path.c_str(), nullptr, nullptr, -1, 0, progress, kLockFlagNone);
         file.manager->IntegrateAllQueuedObjects();
         benchmark::DoNotOptimize(failed);
+    };
+    // One load counted before the timed ones.
+    load();
+    bool counted = false;
+    UnloadLoadedObjects(file, &counted);
+    if (!counted)
+    {
+        state.SkipWithError("the load did not make, name and awaken the file's 10,000 objects");
+        return;
+    }
+    for (auto _ : state)
+    {
+        load();
         state.PauseTiming();
         UnloadLoadedObjects(file);
         state.ResumeTiming();
@@ -125,7 +173,7 @@ static void BM_PersistentManager_CreateAndAwakeSameObjectsInCode(benchmark::Stat
     for (int i = 0; i < kObjectCount; ++i)
         names.push_back(Format("object %d", i).c_str());
     std::vector<NamedObject*> objects(kObjectCount);
-    for (auto _ : state)
+    const auto make = [&names, &objects]
     {
         for (int i = 0; i < kObjectCount; ++i)
         {
@@ -136,6 +184,25 @@ static void BM_PersistentManager_CreateAndAwakeSameObjectsInCode(benchmark::Stat
             objects[i] = object;
         }
         benchmark::ClobberMemory();
+    };
+    // One round counted before the timed ones.
+    make();
+    dynamic_array<NamedObject*> made(kMemTempAlloc);
+    made.assign(objects.data(), objects.data() + objects.size());
+    bool registered = true;
+    for (NamedObject* object : objects)
+        registered = registered && InstanceIDToObjectIfLoaded(object->GetInstanceID()) == object;
+    const bool counted = registered && AreTheFilesObjects(made);
+    for (NamedObject* object : objects)
+        Object::DeleteInstance(object);
+    if (!counted)
+    {
+        state.SkipWithError("the code did not make, name and register the file's 10,000 objects");
+        return;
+    }
+    for (auto _ : state)
+    {
+        make();
         state.PauseTiming();
         for (NamedObject* object : objects)
             Object::DeleteInstance(object);

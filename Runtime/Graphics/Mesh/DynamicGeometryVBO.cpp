@@ -23,6 +23,15 @@ bool DeclarationReadsDefaultStream(const VertexDeclaration* vertexDecl)
     return false;
 }
 
+// Where a reservation just acquired starts: the offset its record carries,
+// which is the thread's write offset for the kind until the next
+// reservation (GetThreadGeometryOffset, without finding the thread's record
+// again).
+uint64_t AcquiredOffset(const GeometryBufferRecord& record)
+{
+    return record.flag == 0 && record.buffer != nullptr ? record.offset : 0;
+}
+
 // The two triangles of each quad: (a, b, c) and (a, c, d).
 void WriteQuadTriangleIndices(uint16_t* out, const uint16_t* quadIndices, uint32_t quadCount)
 {
@@ -118,7 +127,7 @@ bool DynamicGeometryVBO::GetChunk(uint32_t vertexStride, uint32_t maxVertices, u
     {
         m_VertexRecord = AcquireThreadGeometryBuffer(m_Device, kGeometryBufferVertex, maxVertices, vertexStride);
         void* vertices = m_VertexRecord.buffer != nullptr
-                             ? m_Device.BeginBufferWrite(m_VertexRecord.buffer, GetThreadGeometryOffset(m_VertexRecord), vertexBytes)
+                             ? m_Device.BeginBufferWrite(m_VertexRecord.buffer, AcquiredOffset(m_VertexRecord), vertexBytes)
                              : nullptr;
         m_VertexWriteOpen = vertices != nullptr;
         if (outVertices != nullptr)
@@ -131,7 +140,7 @@ bool DynamicGeometryVBO::GetChunk(uint32_t vertexStride, uint32_t maxVertices, u
     {
         m_IndexRecord = AcquireThreadGeometryBuffer(m_Device, kGeometryBufferIndex, maxIndices, indexStride);
         void* indices = m_IndexRecord.buffer != nullptr
-                            ? m_Device.BeginBufferWrite(m_IndexRecord.buffer, GetThreadGeometryOffset(m_IndexRecord), indexBytes)
+                            ? m_Device.BeginBufferWrite(m_IndexRecord.buffer, AcquiredOffset(m_IndexRecord), indexBytes)
                             : nullptr;
         m_IndexWriteOpen = indices != nullptr;
         if (outIndices != nullptr)
@@ -199,7 +208,7 @@ void DynamicGeometryVBO::ConvertQuadsToTriangles()
     if (m_IndexRecord.buffer == nullptr)
         return;
     uint16_t* out = static_cast<uint16_t*>(
-        m_Device.BeginBufferWrite(m_IndexRecord.buffer, GetThreadGeometryOffset(m_IndexRecord), static_cast<uint64_t>(quadCount) * 12));
+        m_Device.BeginBufferWrite(m_IndexRecord.buffer, AcquiredOffset(m_IndexRecord), static_cast<uint64_t>(quadCount) * 12));
     if (out == nullptr)
         return;
     m_IndexWriteOpen = true;

@@ -229,7 +229,8 @@ void ReserveThreadGeometry(GfxDevice& device, uint32_t kind, uint64_t count, uin
         ErrorString(Format("Geometry reservation of unknown kind %u", kind).c_str());
         return;
     }
-    if (stride != 0 && count > UINT64_MAX / stride)
+    uint64_t size = 0;
+    if (__builtin_mul_overflow(count, stride, &size))
     {
         ErrorString(Format("Geometry reservation of %" PRIu64 " x %" PRIu64 " bytes is too large", count, stride).c_str());
         // The chunk before is not this one: a reference resolved on the
@@ -248,7 +249,6 @@ void ReserveThreadGeometry(GfxDevice& device, uint32_t kind, uint64_t count, uin
         return;
     const int index = kind == kGeometryBufferVertex ? 0 : 1;
     ThreadGeometryBufferSlot& slot = records->slots[index];
-    const uint64_t size = count * stride;
     const uint64_t previousEnd = records->chunkEnd[index];
     // Until a buffer holds it, the reservation is empty.
     uint64_t start = 0;
@@ -313,7 +313,9 @@ GeometryBufferRecord AcquireThreadGeometryBuffer(GfxDevice& device, uint32_t kin
     const int index = kind == kGeometryBufferVertex ? 0 : 1;
     const ThreadGeometryBufferSlot& slot = records->slots[index];
     const uint64_t reserved = records->chunkEnd[index] - records->chunkOffset[index];
-    if (slot.buffer == nullptr || (stride != 0 && reserved / stride < count))
+    // Fewer than count whole strides reserved (a size past 64 bits never is).
+    uint64_t wanted = 0;
+    if (slot.buffer == nullptr || (stride != 0 && (__builtin_mul_overflow(count, stride, &wanted) || reserved < wanted)))
         return record;
     record.buffer = slot.buffer;
     record.flag = 0;

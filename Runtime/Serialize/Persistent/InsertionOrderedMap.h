@@ -27,6 +27,9 @@ public:
     explicit InsertionOrderedMap32(MemLabelId label) : m_Entries(label), m_Index(label) {}
 
     size_t size() const { return m_Index.size(); }
+    // How many entries were ever added (Clear and Erase leave it): unchanged
+    // since a look-up that found a key absent, the key is still absent.
+    uint64_t AddedCount() const { return m_Added; }
     bool empty() const { return m_Index.empty(); }
     void Reserve(size_t count)
     {
@@ -40,6 +43,18 @@ public:
         const auto found = m_Index.Find(key);
         return found != m_Index.end() ? &m_Entries[found->value] : nullptr;
     }
+    // The entry of the key, looked for first at the place a caller kept
+    // (PlaceOf) from an earlier answer: keys are unique and an erased place
+    // holds key 0, so a place that still holds the key is its entry, however
+    // the map changed since; else the index is asked. Null when absent.
+    Entry* FindAt(size_t place, int32_t key)
+    {
+        if (key != 0 && place < m_Entries.size() && m_Entries[place].key == key)
+            return &m_Entries[place];
+        return Find(key);
+    }
+    // The place of an entry this map answered, for FindAt.
+    size_t PlaceOf(const Entry& entry) const { return static_cast<size_t>(&entry - m_Entries.data()); }
     // Inserts at the end; a present key keeps its value (the answer is its entry).
     Entry& Insert(int32_t key, const Value& value)
     {
@@ -47,6 +62,7 @@ public:
         if (!added)
             return m_Entries[place->value];
         m_Entries.push_back(Entry{key, value});
+        ++m_Added;
         return m_Entries.back();
     }
     void Erase(Entry* entry)
@@ -91,4 +107,5 @@ private:
 
     dynamic_array<Entry> m_Entries;
     HashMap32<uint32_t> m_Index;
+    uint64_t m_Added = 0;
 };

@@ -667,15 +667,18 @@ const TypeTree* PersistentManager::ReadObjectFromFile(SerializedFile& file, int6
 // by a dereference on another thread) can be outdated by an integration in
 // between, and a second object would be produced for the id.
 Object* PersistentManager::FindOrProduceQueuedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, InstanceID instanceID,
-                                                     bool readRequested, bool& registered, uint64_t unregisteredAtGeneration)
+                                                     bool readRequested, bool& registered, uint64_t unregisteredAtGeneration,
+                                                     uint32_t lockFlags, size_t* queuedPlace, bool queuedAbsent)
 {
-    Mutex::AutoUnlock lock(m_IntegrationLock);
+    LockScope lock(*this, lockFlags, kHaveIntegrationLock);
     registered = false;
-    auto found = m_ActivationQueue.Find(instanceID);
+    auto found = queuedAbsent ? nullptr : m_ActivationQueue.Find(instanceID);
     if (found != nullptr)
     {
         if (readRequested)
             found->value.readRequested = true;
+        if (queuedPlace != nullptr)
+            *queuedPlace = m_ActivationQueue.PlaceOf(*found);
         return found->value.object;
     }
     // Registered since the caller's look-up only if the registry has gained
@@ -695,20 +698,24 @@ Object* PersistentManager::FindOrProduceQueuedObject(SerializedFile& file, const
     queued.instanceID = instanceID;
     queued.object = object;
     queued.readRequested = readRequested;
-    m_ActivationQueue.Insert(instanceID, queued);
+    ActivationQueue::Entry& entry = m_ActivationQueue.Insert(instanceID, queued);
+    if (queuedPlace != nullptr)
+        *queuedPlace = m_ActivationQueue.PlaceOf(entry);
     return object;
 }
 
 Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent,
-                                              uint64_t unregisteredAtGeneration)
+                                              uint64_t unregisteredAtGeneration, uint32_t lockFlags, bool queuedAbsent)
 {
-    Mutex::AutoUnlock loading(m_LoadingLock);
+    LockScope loading(*this, lockFlags, kHaveLoadingLock);
     if (file == nullptr)
         file = GetLoadableFile(identifier);
     if (file == nullptr)
         return nullptr;
     bool registered = false;
-    Object* object = FindOrProduceQueuedObject(*file, identifier, instanceID, true, registered, unregisteredAtGeneration);
+    size_t queuedPlace = 0;
+    Object* object = FindOrProduceQueuedObject(*file, identifier, instanceID, true, registered, unregisteredAtGeneration,
+                                               lockFlags | kHaveLoadingLock, &queuedPlace, queuedAbsent);
     if (object == nullptr || registered)
         return object;
     const int32_t previousFile = m_ActiveReadFileIndex;
@@ -720,9 +727,11 @@ Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const Seria
     m_ActiveReadFileIndex = previousFile;
     m_ActiveReadThread = previousThread;
 
-    Mutex::AutoUnlock integration(m_IntegrationLock);
+    LockScope integration(*this, lockFlags | kHaveLoadingLock, kHaveIntegrationLock);
     object->AwakeFromLoadThreaded();
-    auto found = m_ActivationQueue.Find(instanceID);
+    // The read may have queued or integrated other objects: the kept place
+    // is checked before it is used.
+    auto found = m_ActivationQueue.FindAt(queuedPlace, instanceID);
     if (found != nullptr)
     {
         found->value.storedTree = storedTree;
@@ -972,12 +981,25 @@ bool PersistentManager::LoadFileObjects(const char* path, const int64_t* pathIDs
         FilterLoadedInstanceIDs(instances.data(), instances.size(), held | kHaveIntegrationLock);
     }
     m_ActivationQueue.Reserve(m_ActivationQueue.size() + ids.size());
+    // The filter found none of the ids queued (or cleared them). The file's
+    // ids differ from one another, so while nothing but this loop's own
+    // objects entered the queue since, the next id is still not queued: only
+    // an object's read (its references, a dereference) can add others, and
+    // then the queue is asked again.
+    uint64_t addedByThisLoad = m_ActivationQueue.AddedCount();
     for (size_t i = 0; i < ids.size(); ++i)
     {
         progress.Step();
         if (instances[i] == kInstanceIDNone)
             continue;
-        if (Object* object = ReadAndQueueObject(instances[i], SerializedObjectIdentifier{fileIndex, ids[i]}, file, !reserve, filteredAt))
+        const bool queuedAbsent = !reserve && m_ActivationQueue.AddedCount() == addedByThisLoad;
+        const uint64_t addedBefore = m_ActivationQueue.AddedCount();
+        Object* object = ReadAndQueueObject(instances[i], SerializedObjectIdentifier{fileIndex, ids[i]}, file, !reserve, filteredAt,
+                                            held | kHaveIntegrationLock, queuedAbsent);
+        // This object's own entry, when it made one, is the first added.
+        if (queuedAbsent && object != nullptr && m_ActivationQueue.AddedCount() != addedBefore)
+            ++addedByThisLoad;
+        if (object != nullptr)
             progress.ObjectLoaded(*object);
     }
     integration.Release();
@@ -1125,7 +1147,7 @@ void PersistentManager::FilterLoadedInstanceIDs(InstanceID* instanceIDs, size_t 
 {
     {
         LockScope integration(*this, lockFlags, kHaveIntegrationLock);
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < count && !m_ActivationQueue.empty(); ++i)
         {
             if (m_ActivationQueue.Find(instanceIDs[i]) != nullptr)
                 instanceIDs[i] = kInstanceIDNone;

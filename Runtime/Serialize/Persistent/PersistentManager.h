@@ -200,15 +200,24 @@ private:
 
     // No registry generation at which the caller found the id unregistered.
     static constexpr uint64_t kRegistryGenerationUnknown = ~uint64_t(0);
+    // lockFlags: the locks the caller holds (a file's load holds both over
+    // its objects), which are then not taken again per object.
+    // queuedAbsent: the caller knows the id is not queued (FindOrProduceQueuedObject).
     Object* ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent,
-                               uint64_t unregisteredAtGeneration = kRegistryGenerationUnknown);
+                               uint64_t unregisteredAtGeneration = kRegistryGenerationUnknown, uint32_t lockFlags = kLockFlagNone,
+                               bool queuedAbsent = false);
     // The queued or registered object of the id, else a new one queued;
     // registered tells the object is live and must not be read again. A
     // caller that found the id unregistered under the integration lock, held
     // since, gives the registry generation of that look-up: while it stands
-    // the registry is not asked again.
+    // the registry is not asked again. queuedPlace, when given, receives the
+    // queue place of a queued answer (for ActivationQueue::FindAt). A caller
+    // holding the integration lock since it found the id absent from the
+    // queue, with nothing added to the queue since, gives queuedAbsent: the
+    // queue is not asked again.
     Object* FindOrProduceQueuedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, InstanceID instanceID, bool readRequested,
-                                      bool& registered, uint64_t unregisteredAtGeneration = kRegistryGenerationUnknown);
+                                      bool& registered, uint64_t unregisteredAtGeneration = kRegistryGenerationUnknown,
+                                      uint32_t lockFlags = kLockFlagNone, size_t* queuedPlace = nullptr, bool queuedAbsent = false);
     Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID instanceID);
     const TypeTree* ReadObjectFromFile(SerializedFile& file, int64_t pathID, bool persistent, Object& object, bool& layoutChanged);
     bool LoadFileObjects(const char* path, const int64_t* pathIDs, InstanceID* instanceIDs, int32_t count, uint32_t options, LoadProgress& progress,

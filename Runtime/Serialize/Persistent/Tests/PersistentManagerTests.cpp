@@ -157,6 +157,30 @@ TEST_F(PersistentManagerTest, WholeFileLoadWithCreatedReferencesAwakensInOrder)
     EXPECT_NE(InstanceIDToObjectIfLoaded(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 2)), nullptr);
 }
 
+TEST_F(PersistentManagerTest, AWholeFileLoadReadsEachObjectOnceWhenEarlierObjectsCreateLaterOnesTheyReferTo)
+{
+    // Objects 1 and 2 refer to 4 and 3, which reading them creates and
+    // queues before the file's walk reaches them.
+    const std::string path = WriteFile("forward.assets", {1, 2, 3, 4, 5}, {4, 3, 0, 0, 0});
+    PersistentTestObject::s_ThreadedAwakes = 0;
+    LoadProgress progress;
+    EXPECT_FALSE(m_Manager->LoadFileCompletelyThreaded(path.c_str(), nullptr, nullptr, -1, kLoadFileCreateReferencedObjects, progress,
+                                                       kLockFlagNone));
+    EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 5u);
+    m_Manager->IntegrateAllQueuedObjects();
+    EXPECT_EQ(PersistentTestObject::s_ThreadedAwakes, 5);
+    for (int64_t pathID = 1; pathID <= 5; ++pathID)
+    {
+        const InstanceID id = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), pathID);
+        PersistentTestObject* object = static_cast<PersistentTestObject*>(InstanceIDToObjectIfLoaded(id));
+        ASSERT_NE(object, nullptr) << pathID;
+        EXPECT_EQ(object->m_Speed, static_cast<float>(pathID)) << pathID;
+    }
+    const InstanceID first = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
+    EXPECT_EQ(static_cast<PersistentTestObject*>(InstanceIDToObjectIfLoaded(first))->m_Other.GetInstanceID(),
+              m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 4));
+}
+
 TEST_F(PersistentManagerTest, ReservedRangeGivesContiguousIdsWithoutRemapperEntries)
 {
     for (int64_t pathID = 1; pathID <= 5; ++pathID)
@@ -512,6 +536,39 @@ TEST(InsertionOrderedMapTest, WalksInInsertionOrderAcrossErasesAndThePackingThey
     map.Clear();
     EXPECT_TRUE(map.empty());
     EXPECT_EQ(map.Find(order[0]), nullptr);
+}
+
+TEST(InsertionOrderedMapTest, AKeptPlaceFindsItsKeysEntryOrNoneWhateverChangedSince)
+{
+    InsertionOrderedMap32<int> map(kMemTempAlloc);
+    std::vector<std::pair<int32_t, size_t>> places;
+    for (int32_t key = 1; key <= 120; ++key)
+        places.emplace_back(key, map.PlaceOf(map.Insert(key, key * 10)));
+    // Erasing two thirds packs the array, so most kept places now hold other
+    // keys; one erased key comes back at the end.
+    for (int32_t key = 1; key <= 120; ++key)
+    {
+        if (key % 3 != 0)
+            map.Erase(map.Find(key));
+    }
+    map.Insert(1, 7);
+    map.Insert(121, 1210);
+    for (const auto& [key, place] : places)
+    {
+        const auto* entry = map.FindAt(place, key);
+        if (key % 3 != 0 && key != 1)
+        {
+            EXPECT_EQ(entry, nullptr) << key;
+            continue;
+        }
+        ASSERT_NE(entry, nullptr) << key;
+        EXPECT_EQ(entry->key, key);
+        EXPECT_EQ(entry->value, key == 1 ? 7 : key * 10);
+        EXPECT_EQ(entry, map.Find(key)) << key;
+    }
+    // A place past the end, and key 0 (what an erased place holds), ask the index.
+    EXPECT_EQ(map.FindAt(100000, 121)->value, 1210);
+    EXPECT_EQ(map.FindAt(0, 0), nullptr);
 }
 
 TEST_F(PersistentManagerTest, AnObjectOfTheFileIntegratedWhileTheFileLoadsIsNotMadeTwice)
