@@ -105,7 +105,7 @@ void ProbeFrameComplete()
 
 void RegisterProbeModule(ModuleRegistration& registration)
 {
-    registration.AddClass(&RegisterClass_ProbeThing);
+    registration.AddClass(VELTO_MODULE_CLASS(ProbeThing));
     registration.JoinPlayerLoopSystem("EarlyUpdate/UpdateKinect", &ProbeUpdate);
     registration.FillSeam([] { GetPlayerServices().frameComplete = &ProbeFrameComplete; });
     registration.AtShutdown([] { GetPlayerServices().frameComplete = nullptr; });
@@ -147,10 +147,11 @@ TEST(ProbeModuleTest, ItsRegistrationNamesItsClassSystemSeamAndShutDown)
     ASSERT_EQ(registration.GetClasses().size(), 1u);
     RegisterClass_EditorExtension("Core");
     RegisterClass_NamedObject("Core");
-    registration.GetClasses()[0](registration.GetModuleName());
+    registration.GetClasses()[0].registerClass(registration.GetModuleName());
     InitializeTypeRegistry();
     const Type* probe = FindTypeByName("ProbeThing");
     ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(registration.GetClasses()[0].record, probe);
     EXPECT_STREQ(probe->GetModule(), "VeltoProbeModule");
     EXPECT_TRUE(probe->IsDerivedFrom(FindTypeByName("NamedObject")));
 }

@@ -12,5 +12,5 @@ void RegisterCloudServicesClasses()
 void RegisterCloudServicesModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("VeltoConnect", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_VeltoConnectSettings);
+    registration.AddClass(VELTO_MODULE_CLASS(VeltoConnectSettings));
 }

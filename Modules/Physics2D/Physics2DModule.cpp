@@ -32,9 +32,9 @@ void RegisterPhysics2DClasses()
 void RegisterPhysics2DModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Physics2D", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Physics2DSettings);
-    registration.AddClass(&RegisterClass_Collider2D);
-    registration.AddClass(&RegisterClass_BoxCollider2D);
+    registration.AddClass(VELTO_MODULE_CLASS(Physics2DSettings));
+    registration.AddClass(VELTO_MODULE_CLASS(Collider2D));
+    registration.AddClass(VELTO_MODULE_CLASS(BoxCollider2D));
     registration.JoinPlayerLoopSystem("FixedUpdate/Physics2DFixedUpdate", &Physics2DFixedUpdateSystem);
     registration.JoinPlayerLoopSystem("PreUpdate/Physics2DUpdate", &Physics2DUpdateSystem);
     registration.AfterEngineModuleList(&RegisterPhysics2DLifecycleCallbacks);

@@ -88,9 +88,9 @@ void DestroyTextRenderingModule()
 void RegisterTextRenderingModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("TextRendering", &TextRendering::CreateTextRenderingModule, &TextRendering::DestroyTextRenderingModule);
-    registration.AddClass(&RegisterClass_GUIText);
-    registration.AddClass(&RegisterClass_TextMesh);
-    registration.AddClass(&TextRendering::RegisterClass_Font);
+    registration.AddClass(VELTO_MODULE_CLASS(GUIText));
+    registration.AddClass(VELTO_MODULE_CLASS(TextMesh));
+    registration.AddClass(TypeOf<TextRendering::Font>(), &TextRendering::RegisterClass_Font);
     // Each frame, after the player's release of idle render buffers
     // ("EarlyUpdate/PlayerCleanupCachedData"); nothing without a cache.
     registration.AfterIdleRenderBuffersReleased(&TextRendering::CollectUnusedTextMeshGenerators);

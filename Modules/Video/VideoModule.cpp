@@ -29,7 +29,7 @@ void InstallVideoTextureList()
 void RegisterVideoModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Audio", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_BaseVideoTexture);
-    registration.AddClass(&RegisterClass_WebCamTexture);
+    registration.AddClass(VELTO_MODULE_CLASS(BaseVideoTexture));
+    registration.AddClass(VELTO_MODULE_CLASS(WebCamTexture));
     registration.FillSeam(&InstallVideoTextureList);
 }

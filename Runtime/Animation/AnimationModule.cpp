@@ -102,12 +102,12 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     registration.AtShutdown(&DestroyAnimationInterface);
     registration.FillSeam(&InstallAnimatorSkinning);
     registration.AtShutdown(&RemoveAnimatorSkinning);
-    registration.AddClass(&RegisterClass_Avatar);
-    registration.AddClass(&RegisterClass_Motion);
-    registration.AddClass(&RegisterClass_AnimationClip);
-    registration.AddClass(&RegisterClass_RuntimeAnimatorController);
-    registration.AddClass(&RegisterClass_AnimatorController);
-    registration.AddClass(&RegisterClass_AnimatorOverrideController);
-    registration.AddClass(&RegisterClass_Animator);
-    registration.AddClass(&RegisterClass_Animation);
+    registration.AddClass(VELTO_MODULE_CLASS(Avatar));
+    registration.AddClass(VELTO_MODULE_CLASS(Motion));
+    registration.AddClass(VELTO_MODULE_CLASS(AnimationClip));
+    registration.AddClass(VELTO_MODULE_CLASS(RuntimeAnimatorController));
+    registration.AddClass(VELTO_MODULE_CLASS(AnimatorController));
+    registration.AddClass(VELTO_MODULE_CLASS(AnimatorOverrideController));
+    registration.AddClass(VELTO_MODULE_CLASS(Animator));
+    registration.AddClass(VELTO_MODULE_CLASS(Animation));
 }

@@ -254,16 +254,16 @@ void RegisterDynamicsModule(ModuleRegistration& registration)
     // The scripting side of physics while "Physics" is initialised: the
     // collision messages' managed records (PhysicsCollision.h).
     registration.SetEngineModule("Physics", &InstallPhysicsScriptingModule, &RemovePhysicsScriptingModule);
-    registration.AddClass(&RegisterClass_Rigidbody);
-    registration.AddClass(&RegisterClass_Collider);
-    registration.AddClass(&RegisterClass_CapsuleCollider);
-    registration.AddClass(&RegisterClass_MeshCollider);
-    registration.AddClass(&RegisterClass_BoxCollider);
-    registration.AddClass(&RegisterClass_PhysicMaterial);
-    registration.AddClass(&RegisterClass_SphereCollider);
-    registration.AddClass(&RegisterClass_PhysicsManager);
-    registration.AddClass(&RegisterClass_Joint);
-    registration.AddClass(&RegisterClass_FixedJoint);
+    registration.AddClass(VELTO_MODULE_CLASS(Rigidbody));
+    registration.AddClass(VELTO_MODULE_CLASS(Collider));
+    registration.AddClass(VELTO_MODULE_CLASS(CapsuleCollider));
+    registration.AddClass(VELTO_MODULE_CLASS(MeshCollider));
+    registration.AddClass(VELTO_MODULE_CLASS(BoxCollider));
+    registration.AddClass(VELTO_MODULE_CLASS(PhysicMaterial));
+    registration.AddClass(VELTO_MODULE_CLASS(SphereCollider));
+    registration.AddClass(VELTO_MODULE_CLASS(PhysicsManager));
+    registration.AddClass(VELTO_MODULE_CLASS(Joint));
+    registration.AddClass(VELTO_MODULE_CLASS(FixedJoint));
     registration.JoinPlayerLoopSystem("FixedUpdate/PhysicsFixedUpdate", &PhysicsFixedUpdateSystem);
     registration.JoinPlayerLoopSystem("PreUpdate/PhysicsUpdate", &PhysicsUpdateSystem);
     registration.JoinPlayerLoopSystem("EarlyUpdate/PhysicsResetInterpolatedTransformPosition", &PhysicsResetInterpolatedTransformPositionSystem);

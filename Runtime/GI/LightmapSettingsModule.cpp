@@ -10,5 +10,5 @@ void RegisterLightmapSettingsModule(ModuleRegistration& registration)
     registration.SetEngineModule("Core", &GIRuntimeModuleInit, &GIRuntimeModuleShutdown);
     registration.AtGraphicsStart(&SetOutputTextureFormat);
     registration.JoinPlayerLoopSystem("PostLateUpdate/EnlightenRuntimeUpdate", &GIRuntimeModuleUpdate);
-    registration.AddClass(&RegisterClass_LightmapSettings);
+    registration.AddClass(VELTO_MODULE_CLASS(LightmapSettings));
 }

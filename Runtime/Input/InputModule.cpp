@@ -32,7 +32,7 @@ void ResetInputAxisSystem()
 void RegisterInputModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_InputManager);
+    registration.AddClass(VELTO_MODULE_CLASS(InputManager));
     registration.JoinPlayerLoopSystem("EarlyUpdate/UpdateInputManager", &UpdateInputManagerSystem);
     registration.JoinPlayerLoopSystem("PreUpdate/CheckTexFieldInput", &CheckTexFieldInputSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/InputEndFrame", &InputEndFrameSystem);

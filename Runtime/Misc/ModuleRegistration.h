@@ -22,6 +22,7 @@
 //
 // Threads: main thread only, at start-up and clean-up.
 class Object;
+struct Type;
 
 class ModuleRegistration
 {
@@ -35,9 +36,18 @@ public:
 
     const char* GetModuleName() const { return m_ModuleName; }
 
-    // A class of the module: its RegisterClass_<Class> entry
-    // (VELTO_IMPLEMENT_OBJECT_CLASS), called with GetClassModuleName().
-    void AddClass(ClassRegistration registerClass) { m_Classes.push_back(registerClass); }
+    // A class of the module: its record (`TypeOf<Class>()`) and its
+    // RegisterClass_<Class> entry (VELTO_IMPLEMENT_OBJECT_CLASS), called with
+    // GetClassModuleName(). The record lets a test set find the class already
+    // registered by another set of the same process and leave it
+    // (EnsureComposedModuleClassesForTests); the player calls every entry.
+    // VELTO_MODULE_CLASS(Class) names both from the class's name.
+    struct ModuleClass
+    {
+        const Type* record;
+        ClassRegistration registerClass;
+    };
+    void AddClass(const Type* record, ClassRegistration registerClass) { m_Classes.push_back({record, registerClass}); }
     // The module's record in the engine's module list
     // (Runtime/Misc/Startup/RegisterModules.h), by its name there
     // ("TextRendering"): the module's classes register under that name, and
@@ -105,7 +115,7 @@ public:
         const char* name;
         Function function;
     };
-    const std::vector<ClassRegistration>& GetClasses() const { return m_Classes; }
+    const std::vector<ModuleClass>& GetClasses() const { return m_Classes; }
     // The engine module's name when one is set, otherwise the module's.
     const char* GetClassModuleName() const { return m_EngineModuleName != nullptr ? m_EngineModuleName : m_ModuleName; }
     // Null when the module names no record of the engine's list.
@@ -133,7 +143,7 @@ private:
     const char* m_ModuleName;
     const char* m_EngineModuleName = nullptr;
     std::vector<EngineModuleWork> m_EngineModuleWork;
-    std::vector<ClassRegistration> m_Classes;
+    std::vector<ModuleClass> m_Classes;
     std::vector<PlayerLoopSystem> m_Systems;
     std::vector<Function> m_SeamFills;
     std::vector<Function> m_PlayerStartSeamFills;
@@ -148,3 +158,7 @@ private:
 };
 
 using ModuleRegistrationFunction = void (*)(ModuleRegistration& registration);
+
+// The two arguments of ModuleRegistration::AddClass for a class declared in
+// the global namespace: its record and its RegisterClass_<Class> entry.
+#define VELTO_MODULE_CLASS(Class) TypeOf<Class>(), &RegisterClass_##Class

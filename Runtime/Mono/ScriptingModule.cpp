@@ -8,7 +8,7 @@
 void RegisterScriptingModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_TextAsset);
-    registration.AddClass(&RegisterClass_MonoScript);
-    registration.AddClass(&RegisterClass_MonoManager);
+    registration.AddClass(VELTO_MODULE_CLASS(TextAsset));
+    registration.AddClass(VELTO_MODULE_CLASS(MonoScript));
+    registration.AddClass(VELTO_MODULE_CLASS(MonoManager));
 }

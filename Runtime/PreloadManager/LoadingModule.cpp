@@ -20,5 +20,5 @@ void RegisterLoadingModule(ModuleRegistration& registration)
     registration.AddEngineModuleWork("AssetBundle", &InstallAssetBundleInterface, &RemoveAssetBundleInterface);
     registration.JoinPlayerLoopSystem("EarlyUpdate/UpdatePreloading", &UpdatePreloadingSystem);
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_PreloadData);
+    registration.AddClass(VELTO_MODULE_CLASS(PreloadData));
 }

@@ -9,9 +9,9 @@
 void RegisterShadersModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Shader);
-    registration.AddClass(&RegisterClass_ScriptMapper);
-    registration.AddClass(&RegisterClass_ComputeShader);
+    registration.AddClass(VELTO_MODULE_CLASS(Shader));
+    registration.AddClass(VELTO_MODULE_CLASS(ScriptMapper));
+    registration.AddClass(VELTO_MODULE_CLASS(ComputeShader));
     registration.FillSeam(&InstallComputeBufferDeviceServices);
     registration.AtGraphicsStart(&InstallGraphicsFormatSupportQueries);
     registration.AtGraphicsShutdown(&RemoveGraphicsFormatSupportQueries);

@@ -9,9 +9,9 @@
 void RegisterUIModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("UI", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Canvas);
-    registration.AddClass(&RegisterClass_CanvasGroup);
-    registration.AddClass(&RegisterClass_CanvasRenderer);
+    registration.AddClass(VELTO_MODULE_CLASS(Canvas));
+    registration.AddClass(VELTO_MODULE_CLASS(CanvasGroup));
+    registration.AddClass(VELTO_MODULE_CLASS(CanvasRenderer));
     registration.JoinPlayerLoopSystem("EarlyUpdate/UpdateCanvasRectTransform", &UpdateCanvasRectTransformsSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateCanvasRectTransform", &UpdateCanvasRectTransformsSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/PlayerUpdateCanvases", &UpdateCanvasesSystem);

@@ -311,12 +311,12 @@ Callback GetVideoTexturesCallback()
 void RegisterAudioModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Audio", &AudioModule::Create, &AudioModule::Destroy);
-    registration.AddClass(&RegisterClass_AudioManager);
-    registration.AddClass(&RegisterClass_SampleClip);
-    registration.AddClass(&RegisterClass_AudioClip);
-    registration.AddClass(&RegisterClass_AudioBehaviour);
-    registration.AddClass(&RegisterClass_AudioSource);
-    registration.AddClass(&RegisterClass_AudioListener);
+    registration.AddClass(VELTO_MODULE_CLASS(AudioManager));
+    registration.AddClass(VELTO_MODULE_CLASS(SampleClip));
+    registration.AddClass(VELTO_MODULE_CLASS(AudioClip));
+    registration.AddClass(VELTO_MODULE_CLASS(AudioBehaviour));
+    registration.AddClass(VELTO_MODULE_CLASS(AudioSource));
+    registration.AddClass(VELTO_MODULE_CLASS(AudioListener));
     registration.JoinPlayerLoopSystem("FixedUpdate/AudioFixedUpdate", &AudioFixedUpdateSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAudio", &UpdateAudioSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateVideoTextures", &UpdateVideoTexturesSystem);

@@ -30,8 +30,8 @@ void RegisterSpritesModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
     registration.FillSeam(&InstallSpriteRenderDataRefresh);
-    registration.AddClass(&RegisterClass_Sprite);
-    registration.AddClass(&RegisterClass_SpriteAtlas);
+    registration.AddClass(VELTO_MODULE_CLASS(Sprite));
+    registration.AddClass(VELTO_MODULE_CLASS(SpriteAtlas));
     registration.JoinPlayerLoopSystem("EarlyUpdate/SpriteAtlasManagerUpdate", &UpdateSpriteAtlasManager);
     registration.JoinPlayerLoopSystem("PostLateUpdate/SortingGroupsUpdate", &UpdateSortingGroupTracker);
     registration.AfterEngineModuleList(&RegisterSortingGroupTrackerCallbacks);

@@ -6,5 +6,5 @@
 void RegisterSpriteRendererModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_SpriteRenderer);
+    registration.AddClass(VELTO_MODULE_CLASS(SpriteRenderer));
 }

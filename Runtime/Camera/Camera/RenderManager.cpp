@@ -528,6 +528,6 @@ void RegisterCameraModule(ModuleRegistration& registration)
 {
     registration.FillSeamAtPlayerStart(&InstallRenderManagerHooks);
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Camera);
-    registration.AddClass(&RegisterClass_Skybox);
+    registration.AddClass(VELTO_MODULE_CLASS(Camera));
+    registration.AddClass(VELTO_MODULE_CLASS(Skybox));
 }

@@ -47,7 +47,7 @@ void InstallFlares()
 void RegisterFlareModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Flare);
-    registration.AddClass(&RegisterClass_FlareLayer);
+    registration.AddClass(VELTO_MODULE_CLASS(Flare));
+    registration.AddClass(VELTO_MODULE_CLASS(FlareLayer));
     registration.FillSeam(&InstallFlares);
 }

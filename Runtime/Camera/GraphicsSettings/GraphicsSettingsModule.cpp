@@ -30,6 +30,6 @@ void StartGraphicsSettingsGraphics()
 void RegisterGraphicsSettingsModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_GraphicsSettings);
+    registration.AddClass(VELTO_MODULE_CLASS(GraphicsSettings));
     registration.AtGraphicsStart(&StartGraphicsSettingsGraphics);
 }

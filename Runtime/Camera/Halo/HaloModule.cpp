@@ -46,6 +46,6 @@ void InstallHalos()
 void RegisterHaloModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Halo);
+    registration.AddClass(VELTO_MODULE_CLASS(Halo));
     registration.FillSeam(&InstallHalos);
 }

@@ -6,5 +6,5 @@
 void RegisterLightModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Light);
+    registration.AddClass(VELTO_MODULE_CLASS(Light));
 }

@@ -17,6 +17,6 @@ void InstallProjectorNodes()
 void RegisterProjectorModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Projector);
+    registration.AddClass(VELTO_MODULE_CLASS(Projector));
     registration.FillSeam(&InstallProjectorNodes);
 }

@@ -120,6 +120,6 @@ void ReflectionProbesStaticDestroy()
 void RegisterReflectionProbesModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", &ReflectionProbesStaticInitialize, &ReflectionProbesStaticDestroy);
-    registration.AddClass(&RegisterClass_ReflectionProbe);
+    registration.AddClass(VELTO_MODULE_CLASS(ReflectionProbe));
     registration.FillSeam(&InstallReflectionProbesServices);
 }

@@ -6,5 +6,5 @@
 void RegisterRenderSettingsModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_RenderSettings);
+    registration.AddClass(VELTO_MODULE_CLASS(RenderSettings));
 }

@@ -6,5 +6,5 @@
 void RegisterGUIElementModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_GUIElement);
+    registration.AddClass(VELTO_MODULE_CLASS(GUIElement));
 }

@@ -41,7 +41,7 @@ void InstallGUILayer()
 void RegisterGUILayerModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_GUILayer);
-    registration.AddClass(&RegisterClass_GUITexture);
+    registration.AddClass(VELTO_MODULE_CLASS(GUILayer));
+    registration.AddClass(VELTO_MODULE_CLASS(GUITexture));
     registration.FillSeam(&InstallGUILayer);
 }

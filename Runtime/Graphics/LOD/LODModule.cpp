@@ -93,7 +93,7 @@ void ShutdownLODServices()
 void RegisterLODModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_LODGroup);
+    registration.AddClass(VELTO_MODULE_CLASS(LODGroup));
     registration.FillSeam(&InstallLODServices);
     registration.AtShutdown(&ShutdownLODServices);
 }

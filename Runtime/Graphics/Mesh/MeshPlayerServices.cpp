@@ -25,5 +25,5 @@ void RegisterMeshModule(ModuleRegistration& registration)
 {
     registration.FillSeamAtPlayerStart(&InstallPlayerMeshServices);
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Mesh);
+    registration.AddClass(VELTO_MODULE_CLASS(Mesh));
 }

@@ -37,5 +37,5 @@ void RegisterQualitySettingsModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
     registration.FillSeam(&InstallQualityUploadSettings);
-    registration.AddClass(&RegisterClass_QualitySettings);
+    registration.AddClass(VELTO_MODULE_CLASS(QualitySettings));
 }

@@ -487,5 +487,5 @@ void RegisterRenderTextureModule(ModuleRegistration& registration)
 {
     registration.FillSeamAtPlayerStart(&InstallPlayerRenderBufferServices);
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_RenderTexture);
+    registration.AddClass(VELTO_MODULE_CLASS(RenderTexture));
 }

@@ -6,5 +6,5 @@
 void RegisterRendererModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Renderer);
+    registration.AddClass(VELTO_MODULE_CLASS(Renderer));
 }

@@ -82,10 +82,10 @@ void RegisterTextureModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", &StartAsyncUploads, &StopAsyncUploads);
     registration.JoinPlayerLoopSystem("Initialization/AsyncUploadTimeSlicedUpdate", &RunTimeSlicedAsyncUpload);
-    registration.AddClass(&RegisterClass_Texture);
-    registration.AddClass(&RegisterClass_Texture2D);
-    registration.AddClass(&RegisterClass_Cubemap);
-    registration.AddClass(&RegisterClass_LowerResBlitTexture);
+    registration.AddClass(VELTO_MODULE_CLASS(Texture));
+    registration.AddClass(VELTO_MODULE_CLASS(Texture2D));
+    registration.AddClass(VELTO_MODULE_CLASS(Cubemap));
+    registration.AddClass(VELTO_MODULE_CLASS(LowerResBlitTexture));
     registration.FillSeam(&InstallPendingUploads);
     registration.FillSeam(&InstallComputeShaderTextureServices);
     registration.AtShutdown(&RemovePendingUploads);

@@ -160,8 +160,8 @@ void RemoveTextureKindClasses()
 void RegisterTextureArraysModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Texture2DArray);
-    registration.AddClass(&RegisterClass_CubemapArray);
+    registration.AddClass(VELTO_MODULE_CLASS(Texture2DArray));
+    registration.AddClass(VELTO_MODULE_CLASS(CubemapArray));
     registration.FillSeam(&InstallTextureKindClasses);
     registration.FillSeam(&InstallTextureBindings);
     registration.AtShutdown(&RemoveTextureBindings);

@@ -54,7 +54,7 @@ void RemoveVectorFieldTextures()
 void RegisterTexture3DModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Texture3D);
+    registration.AddClass(VELTO_MODULE_CLASS(Texture3D));
     registration.FillSeam(&InstallVectorFieldTextures);
     registration.AtShutdown(&RemoveVectorFieldTextures);
 }

@@ -6,5 +6,5 @@
 void RegisterBuildSettingsModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_BuildSettings);
+    registration.AddClass(VELTO_MODULE_CLASS(BuildSettings));
 }

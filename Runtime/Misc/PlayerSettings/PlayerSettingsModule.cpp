@@ -6,5 +6,5 @@
 void RegisterPlayerSettingsModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_PlayerSettings);
+    registration.AddClass(VELTO_MODULE_CLASS(PlayerSettings));
 }

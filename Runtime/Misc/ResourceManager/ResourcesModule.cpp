@@ -6,5 +6,5 @@
 void RegisterResourcesModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_ResourceManager);
+    registration.AddClass(VELTO_MODULE_CLASS(ResourceManager));
 }

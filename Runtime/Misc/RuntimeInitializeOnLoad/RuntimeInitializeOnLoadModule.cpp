@@ -6,5 +6,5 @@
 void RegisterRuntimeInitializeOnLoadModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_RuntimeInitializeOnLoadManager);
+    registration.AddClass(VELTO_MODULE_CLASS(RuntimeInitializeOnLoadManager));
 }

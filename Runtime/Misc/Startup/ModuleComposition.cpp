@@ -62,8 +62,8 @@ void FillComposedModuleSeamsAtPlayerStart()
 void RegisterComposedModuleClasses()
 {
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
-        for (ModuleRegistration::ClassRegistration registerClass : registration.GetClasses())
-            registerClass(registration.GetClassModuleName());
+        for (const ModuleRegistration::ModuleClass& moduleClass : registration.GetClasses())
+            moduleClass.registerClass(registration.GetClassModuleName());
 }
 
 void RegisterComposedModuleLifecycleCallbacks()

@@ -260,6 +260,6 @@ void RegisterScriptComponentModule(ModuleRegistration& registration)
 {
     registration.FillSeam(&InstallScriptComponentAddRules);
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_MonoBehaviour);
+    registration.AddClass(VELTO_MODULE_CLASS(MonoBehaviour));
     registration.AtScriptComponentCleanup(&ReleaseScriptComponentAtEngineCleanup);
 }

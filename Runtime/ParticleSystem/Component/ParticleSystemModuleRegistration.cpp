@@ -18,7 +18,7 @@ void InstallParticleSystemCullingSync()
 void RegisterParticleSystemComponentModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("ParticleSystem", &ParticleSystem::InitializeModule, &ParticleSystem::ShutdownModule);
-    registration.AddClass(&RegisterClass_ParticleSystem);
+    registration.AddClass(VELTO_MODULE_CLASS(ParticleSystem));
     registration.FillSeam(&InstallParticleSubEmitterSystems);
     registration.FillSeam(&InstallParticleSystemVisibleLights);
     registration.FillSeam(&InstallParticleSystemCullingSync);

@@ -92,7 +92,7 @@ void ParticleSystemForceField::RemoveFromManager()
 void RegisterForceFieldModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("ParticleSystem", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_ParticleSystemForceField);
+    registration.AddClass(VELTO_MODULE_CLASS(ParticleSystemForceField));
     registration.FillSeam(&InstallForceFieldComponents);
     registration.AtShutdown(&RemoveForceFieldComponents);
 }

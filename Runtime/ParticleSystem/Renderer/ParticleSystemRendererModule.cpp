@@ -153,6 +153,6 @@ void InstallParticleSystemRendererServices()
 void RegisterParticleSystemRendererModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("ParticleSystem", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_ParticleSystemRenderer);
+    registration.AddClass(VELTO_MODULE_CLASS(ParticleSystemRenderer));
     registration.FillSeam(&InstallParticleSystemRendererServices);
 }

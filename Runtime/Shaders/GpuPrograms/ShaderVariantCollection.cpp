@@ -339,6 +339,6 @@ void InstallShaderVariantServices()
 void RegisterShaderVariantsModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_ShaderVariantCollection);
+    registration.AddClass(VELTO_MODULE_CLASS(ShaderVariantCollection));
     registration.FillSeam(&InstallShaderVariantServices);
 }

@@ -36,5 +36,5 @@ void RegisterMaterialModule(ModuleRegistration& registration)
 {
     registration.FillSeamAtPlayerStart(&InstallPlayerShaderServices);
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_Material);
+    registration.AddClass(VELTO_MODULE_CLASS(Material));
 }

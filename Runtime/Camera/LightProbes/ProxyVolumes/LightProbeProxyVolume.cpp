@@ -521,6 +521,6 @@ void DestroyLightProbeProxyVolumeManager()
 void RegisterLightProbeProxyVolumeModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", &CreateLightProbeProxyVolumeManager, &DestroyLightProbeProxyVolumeManager);
-    registration.AddClass(&RegisterClass_LightProbeProxyVolume);
+    registration.AddClass(VELTO_MODULE_CLASS(LightProbeProxyVolume));
     registration.FillSeam(&InstallProxyVolumeServices);
 }

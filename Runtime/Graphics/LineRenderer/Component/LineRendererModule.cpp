@@ -6,5 +6,5 @@
 void RegisterLineRendererModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_LineRenderer);
+    registration.AddClass(VELTO_MODULE_CLASS(LineRenderer));
 }

@@ -7,6 +7,6 @@
 void RegisterMeshRendererModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_MeshFilter);
-    registration.AddClass(&RegisterClass_MeshRenderer);
+    registration.AddClass(VELTO_MODULE_CLASS(MeshFilter));
+    registration.AddClass(VELTO_MODULE_CLASS(MeshRenderer));
 }

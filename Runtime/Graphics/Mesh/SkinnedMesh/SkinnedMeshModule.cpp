@@ -16,6 +16,6 @@ void UpdateAllSkinnedMeshesSystem()
 void RegisterSkinnedMeshModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", nullptr, nullptr);
-    registration.AddClass(&RegisterClass_SkinnedMeshRenderer);
+    registration.AddClass(VELTO_MODULE_CLASS(SkinnedMeshRenderer));
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAllSkinnedMeshes", &UpdateAllSkinnedMeshesSystem);
 }

@@ -38,5 +38,5 @@ void RegisterCustomRenderTextureModule(ModuleRegistration& registration)
 {
     registration.FillSeamAtPlayerStart(&InstallPlayerCustomRenderTextureServices);
     registration.SetEngineModule("Core", &CreateCustomRenderTextureManager, &DestroyCustomRenderTextureManager);
-    registration.AddClass(&RegisterClass_CustomRenderTexture);
+    registration.AddClass(VELTO_MODULE_CLASS(CustomRenderTexture));
 }

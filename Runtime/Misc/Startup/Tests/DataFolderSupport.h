@@ -14,6 +14,7 @@
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
+#include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
@@ -49,8 +50,8 @@ inline std::vector<uint8_t> EmptyBuildSettingsBytes()
 
 // The bytes of a made object of each class, as the engine's binary writer
 // stores them. They are written in a process of their own: the classes it
-// registers there (as the engine's start does) would clash with the start
-// the test runs.
+// registers and numbers there (as the engine's start does, each one the test
+// program has not registered yet) would clash with the start the test runs.
 inline std::map<int32_t, std::vector<uint8_t>> MadeObjectBytes(const std::vector<int32_t>& classIDs)
 {
     std::map<int32_t, std::vector<uint8_t>> made;
@@ -61,8 +62,8 @@ inline std::map<int32_t, std::vector<uint8_t>> MadeObjectBytes(const std::vector
     if (child == 0)
     {
         close(ends[0]);
-        RegisterAllClasses();
-        RegisterComposedModuleClasses();
+        EnsureEngineClassListForTests();
+        EnsureComposedModuleClassesForTests();
         InitializeTypeRegistry();
         InitializeManagerContext();
         for (const int32_t classID : classIDs)

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/Tests/ClassSetsDeathTestSupport.h"
@@ -16,4 +18,19 @@ TEST(EngineClassSetsDeathTest, TheEnginesClassListSharesAProcessWithTheObjectMod
                                                          {"loading module classes", [] { EnsureLoadingModuleClassesForTests(); }}},
                                                         {TypeOf<int>(), TypeOf<RootMotionData>(), TypeOf<GameObject>(), TypeOf<PreloadData>()},
                                                         false);
+}
+
+// The same with the composed modules' classes and the numbering that engine
+// initialisation does: a set that files a module's class before them (the
+// loading module's) leaves the engine's start to find it registered.
+TEST(EngineClassSetsDeathTest, TheEnginesClassesWithTheComposedModulesShareAProcessWithTheObjectModelAndLoadingSetsInEitherOrder)
+{
+    std::vector<const Type*> records = {TypeOf<int>(), TypeOf<RootMotionData>(), TypeOf<GameObject>(), TypeOf<PreloadData>()};
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (const ModuleRegistration::ModuleClass& moduleClass : registration.GetClasses())
+            records.push_back(moduleClass.record);
+    classsetstest::ExpectEveryOrderedPairSharesAProcess({{"engine classes", [] { EnsureEngineClassesForTests(); }},
+                                                         {"object model", [] { EnsureObjectModelForTests(); }},
+                                                         {"loading module classes", [] { EnsureLoadingModuleClassesForTests(); }}},
+                                                        records, false);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/DirectorModule.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
@@ -47,17 +48,22 @@ TEST(ModuleCompositionTest, PlayerLoopSystemsAreFoundByTheirDefaultNamesAndPhase
 void NoteUpdate() {}
 void NoteSeam() {}
 void RegisterNothing(const char*) {}
+struct ExampleClass
+{
+};
 
 TEST(ModuleCompositionTest, ARegistrationKeepsWhatItsModuleAddsInOrder)
 {
     ModuleRegistration registration("VeltoExample");
-    registration.AddClass(&RegisterNothing);
+    registration.AddClass(TypeOf<ExampleClass>(), &RegisterNothing);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAudio", &NoteUpdate);
     registration.FillSeam(&NoteSeam);
     registration.AfterEngineModuleList(&NoteSeam);
     registration.AtShutdown(&NoteSeam);
     EXPECT_STREQ(registration.GetModuleName(), "VeltoExample");
     ASSERT_EQ(registration.GetClasses().size(), 1u);
+    EXPECT_EQ(registration.GetClasses()[0].record, TypeOf<ExampleClass>());
+    EXPECT_EQ(registration.GetClasses()[0].registerClass, &RegisterNothing);
     ASSERT_EQ(registration.GetPlayerLoopSystems().size(), 1u);
     EXPECT_STREQ(registration.GetPlayerLoopSystems()[0].name, "PostLateUpdate/UpdateAudio");
     EXPECT_EQ(registration.GetPlayerLoopSystems()[0].function, &NoteUpdate);

@@ -42,6 +42,11 @@ void WriteFirstScene(const std::string& folder)
     ASSERT_TRUE(writer.WriteToFile((folder + "/level0").c_str()));
 }
 
+// The engine's threads as the objects' clean-up starts (before it takes the
+// object registry's lock), and before the quit.
+std::set<std::string> s_ThreadsBeforeQuit;
+std::set<std::string> s_ThreadsAtObjectCleanup;
+
 // Start-up with the first scene loaded synchronously or in the background
 // (then the frames finish it), ten frames, the forced quit and the tear-down.
 void RunPlayerFromStartToEnd(bool asynchronousFirstScene)
@@ -57,6 +62,7 @@ void RunPlayerFromStartToEnd(bool asynchronousFirstScene)
     ASSERT_TRUE(PlayerInitEngineGraphics());
     static int beforeFirstScene = 0;
     GetGlobalCallbacks().beforeFirstScene.Register([] { ++beforeFirstScene; });
+    GetGlobalCallbacks().beforeCleanup.Register([] { s_ThreadsAtObjectCleanup = EngineThreadNames(); });
 
     LoadSceneOperation* load = PlayerLoadFirstSceneGuarded(asynchronousFirstScene);
     EXPECT_EQ(beforeFirstScene, 1);
@@ -84,6 +90,7 @@ void RunPlayerFromStartToEnd(bool asynchronousFirstScene)
     ASSERT_EQ(gameObjects.size(), 1u);
     EXPECT_STREQ(gameObjects[0]->GetName(), "FirstSceneRoot");
 
+    s_ThreadsBeforeQuit = EngineThreadNames();
     EXPECT_TRUE(PlayerCleanup(true));
     EXPECT_EQ(GetRegisteredObjectCount(), 0u);
     EXPECT_EQ(EngineThreadNames(), (std::set<std::string>{"Main Thread"}));
@@ -115,5 +122,23 @@ TEST(PlayerEndToEndDeathTest, EveryFrameIsRenderedAndPresentedThroughTheDevice)
 TEST(PlayerEndToEndDeathTest, FramesFinishAFirstSceneLoadedInTheBackground)
 {
     EXPECT_SCENARIO_PASSES([] { RunPlayerFromStartToEnd(true); });
+}
+
+// The objects' clean-up holds the object registry's lock while it deletes
+// the objects, and each persistent one takes the persistent manager's
+// loading lock inside it: the reverse of the order a load takes them in
+// (loading lock, then the registry's to register what it read). Besides the
+// main thread only the loading thread takes the loading lock, and the quit
+// has stopped it by then, so the two orders never meet on two threads.
+TEST(PlayerEndToEndDeathTest, TheLoadingThreadHasStoppedWhenTheObjectsCleanUpStarts)
+{
+    EXPECT_SCENARIO_PASSES(
+        []
+        {
+            RunPlayerFromStartToEnd(true);
+            EXPECT_EQ(s_ThreadsBeforeQuit.count("VeltoPreload"), 1u) << "the background load ran on the loading thread";
+            EXPECT_FALSE(s_ThreadsAtObjectCleanup.empty());
+            EXPECT_EQ(s_ThreadsAtObjectCleanup.count("VeltoPreload"), 0u);
+        });
 }
 } // namespace

@@ -76,11 +76,16 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     // The engine's list (the classes not built: none now) and the classes the
     // composed modules register.
     ASSERT_EQ(count, 0u);
-    size_t composedClasses = 0;
+    // Each module names the record its entry registers: the records named
+    // are the classes the registry holds beside the list's.
+    std::set<const Type*> named;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
-        composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 102u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 102u);
+        for (const ModuleRegistration::ModuleClass& moduleClass : registration.GetClasses())
+            EXPECT_TRUE(named.insert(moduleClass.record).second) << registration.GetModuleName();
+    ASSERT_EQ(named.size(), 102u);
+    const std::vector<const Type*> composed = ComposedModuleClasses();
+    ASSERT_EQ(composed.size(), 102u);
+    EXPECT_EQ(named, std::set<const Type*>(composed.begin(), composed.end()));
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {

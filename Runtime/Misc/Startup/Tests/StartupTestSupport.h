@@ -20,6 +20,16 @@ inline void EnsureEngineClassListForTests()
             RegisterEngineClassListEntry(entries[i]);
 }
 
+// What RegisterComposedModuleClasses registers, in its order, each class
+// only when the registry does not hold its record yet: the module test sets
+// (2D physics, loading, audio ..) file some of the same classes.
+inline void EnsureComposedModuleClassesForTests()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (const ModuleRegistration::ModuleClass& moduleClass : registration.GetClasses())
+            EnsureClassRegisteredForTests(moduleClass.record, moduleClass.registerClass, registration.GetClassModuleName());
+}
+
 // The engine's class list and the composed modules' classes registered and numbered once per test program, as
 // engine initialisation does it.
 inline void EnsureEngineClassesForTests()
@@ -27,7 +37,7 @@ inline void EnsureEngineClassesForTests()
     static const bool registered = []
     {
         EnsureEngineClassListForTests();
-        RegisterComposedModuleClasses();
+        EnsureComposedModuleClassesForTests();
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         InitializeManagerContext();
