@@ -299,8 +299,10 @@ void PrefetchGroup(const JobGroup* group)
 
 // Takes from the other lanes, starting after `self` so that thieves spread
 // out; a worker (`own` set) takes up to half of a lane and keeps the rest on
-// its own lane, where others may take it in turn.
-JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self)
+// its own lane, where others may take it in turn. A worker tries each lane
+// once: `lostRace` tells it that another taker moved a lane's front while it
+// tried, so entries are there and others are taking them.
+JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, bool* lostRace = nullptr)
 {
     const int lanes = queue.lanesInUse.load(std::memory_order_acquire);
     JobGroup* stolen[kMaxStolenEntries];
@@ -310,7 +312,12 @@ JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self)
         JobLane& lane = queue.lanes[i];
         if (&lane == own)
             continue;
-        const int taken = own != nullptr ? lane.Take(stolen, kMaxStolenEntries, true) : lane.Take(stolen, 1, false);
+        const int taken = own != nullptr ? lane.Steal(stolen, kMaxStolenEntries) : lane.Take(stolen, 1, false);
+        if (taken == JobLane::kLostRace)
+        {
+            *lostRace = true;
+            continue;
+        }
         if (taken == 0)
             continue;
         for (int j = 0; j < taken; ++j)
@@ -322,12 +329,29 @@ JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self)
     return queue.shared.Pop();
 }
 
-JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self)
+JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self, bool& lostRace)
 {
     JobGroup* group = nullptr;
-    if (own != nullptr && own->Take(&group, 1, false) == 1)
+    if (own->Take(&group, 1, false) == 1)
         return group;
-    return StealEntry(queue, own, self);
+    return StealEntry(queue, own, self, &lostRace);
+}
+
+// A worker that lost the race for every entry it saw waits this many pauses
+// (doubling from one, with some jitter so that the losers do not come back
+// together) before it looks again: the winners are taking the entries, and
+// each look takes the lines of the lane's owner from it while it pushes.
+constexpr int kLongestStealGap = 256;
+
+void WaitAfterLostRace(int& gap, uint32_t& jitter)
+{
+    jitter ^= jitter << 13;
+    jitter ^= jitter >> 17;
+    jitter ^= jitter << 5;
+    const int pauses = gap / 2 + static_cast<int>(jitter % static_cast<uint32_t>(gap / 2 + 1));
+    for (int i = 0; i < pauses; ++i)
+        JOB_WORKER_RELAX();
+    gap = std::min(gap * 2, kLongestStealGap);
 }
 
 // Runs the jobs of a group taken from a lane (with the entry's reference)
@@ -395,7 +419,8 @@ bool SpinForWork(const JobQueueState& queue)
 bool SleepUntilWork(JobQueueState& queue)
 {
     queue.sleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
-    JobHeavyFence();
+    // Ordered against threads handing work over (see PushRunnableGroup).
+    JobFullBarrier();
     if (QueueMayHaveWork(&queue) || MayLeave(queue))
     {
         int sleeping = queue.sleepingWorkers.load(std::memory_order_seq_cst);
@@ -433,7 +458,11 @@ constexpr int kWakesPassedOn = 2;
 
 void PassWakeOn(JobQueueState& queue, const JobGroup* group)
 {
-    const int searching = queue.searchingWorkers.fetch_sub(1, std::memory_order_relaxed) - 1;
+    // Ordered against threads handing work over, which saw this worker
+    // searching and woke nobody (see PushRunnableGroup): the entries they
+    // stored before they looked are counted below.
+    const int searching = queue.searchingWorkers.fetch_sub(1, std::memory_order_seq_cst) - 1;
+    JobFullBarrier();
     if (queue.sleepingWorkers.load(std::memory_order_relaxed) == 0 || !HasUnclaimedJobs(group))
         return;
     const int unserved = QueuedEntryCountHint(queue) - std::max(searching, 0);
@@ -452,6 +481,8 @@ void* JobWorkerMain(void* userData)
     bool searching = false;
     // Woken and nothing taken since.
     bool woken = false;
+    int stealGap = 1;
+    uint32_t jitter = 0x9e3779b9u * static_cast<uint32_t>(slot->index + 1);
     for (;;)
     {
         if (next != nullptr)
@@ -459,9 +490,11 @@ void* JobWorkerMain(void* userData)
             next = RunEntry(queue, next);
             continue;
         }
-        if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index))
+        bool lostRace = false;
+        if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index, lostRace))
         {
             woken = false;
+            stealGap = 1;
             if (searching)
             {
                 searching = false;
@@ -474,6 +507,11 @@ void* JobWorkerMain(void* userData)
         {
             searching = true;
             queue.searchingWorkers.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (lostRace)
+        {
+            WaitAfterLostRace(stealGap, jitter);
+            continue;
         }
         // Woken and the work taken by others: back to sleep without a poll.
         if (!woken && SpinForWork(queue))

@@ -555,3 +555,50 @@ TEST_F(JobStress, AJobHandedOverWhileAWorkerPollsWakesNoSleepingWorker)
     }
     EXPECT_EQ(1, roundsWithoutWakeUp);
 }
+
+// Work handed over just as the workers go to sleep is run by a worker. The
+// workers poll for no time at all here, so the one that ran a round's first
+// job goes to sleep the moment it finds nothing, while the others sleep
+// already; each round hands the second job over a little later after the
+// first has run than the round before, sweeping the moments around that
+// worker's way to sleep. The test waits for the second job without helping:
+// a lost wake-up leaves it queued with every worker asleep.
+TEST_F(JobStress, WorkHandedOverAsEveryWorkerGoesToSleepIsAlwaysRun)
+{
+    constexpr int kWorkers = 3;
+    constexpr int kRounds = 3000;
+    constexpr int kSweepSteps = 48;
+    StartJobs(kWorkers);
+    JobQueueState& queue = *GetJobQueue()->GetState();
+    queue.idlePollNanoseconds.store(0, std::memory_order_relaxed);
+    // Far longer than any wake-up takes, even under the sanitizers on a loaded machine.
+    const auto runsWithinTenSeconds = [](const RunCount& count, int runs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (count.runs.load() < runs && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return count.runs.load() >= runs;
+    };
+    for (int round = 0; round < kRounds; ++round)
+    {
+        RunCount count;
+        JobFence fences[2];
+        ScheduleJob(fences[0], RunCount::Run, &count);
+        const bool firstRan = runsWithinTenSeconds(count, 1);
+        bool secondRan = false;
+        if (firstRan)
+        {
+            const auto handOver = std::chrono::steady_clock::now() + std::chrono::nanoseconds(250 * (round % kSweepSteps));
+            while (std::chrono::steady_clock::now() < handOver)
+            {
+            }
+            ScheduleJob(fences[1], RunCount::Run, &count);
+            secondRan = runsWithinTenSeconds(count, 2);
+        }
+        // Runs here what no worker ran, so that the round ends either way.
+        SyncFences(fences, 2);
+        ASSERT_TRUE(firstRan) << "round " << round << ": the first job was left queued while the workers slept";
+        ASSERT_TRUE(secondRan) << "round " << round << ": a job handed over " << 250 * (round % kSweepSteps)
+                               << " ns after the first had run was left queued while the workers slept";
+    }
+}
