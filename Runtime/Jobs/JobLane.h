@@ -54,6 +54,9 @@ public:
     {
         return m_Head.load(std::memory_order_acquire) < m_Tail.load(std::memory_order_acquire);
     }
+    // Any thread: where the front is (tells one entry at the front from the
+    // next one there).
+    size_t FrontPosition() const { return m_Head.load(std::memory_order_acquire); }
     // Any thread: about how many entries the lane holds (a hint: pushes and
     // takes may be under way).
     size_t EntryCountHint() const

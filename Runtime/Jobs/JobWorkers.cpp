@@ -297,25 +297,55 @@ void PrefetchGroup(const JobGroup* group)
     __builtin_prefetch(reinterpret_cast<const char*>(group) + 64);
 }
 
+// What a worker's look at the other lanes left it to come back to.
+struct StealLook
+{
+    // Another taker moved a lane's front while this worker tried.
+    bool lostRace = false;
+    // A worker's lane held a single entry, left to its owner for a moment:
+    // the owner takes it as soon as its job returns, so that a job
+    // scheduled by the job before it (a chain of jobs each scheduling the
+    // next) stays on that thread instead of moving with its lines to
+    // another. The next look takes it if it is still the one at the front.
+    bool leftToOwner = false;
+    int lane = -1;
+    size_t front = 0;
+};
+
 // Takes from the other lanes, starting after `self` so that thieves spread
-// out; a worker (`own` set) takes up to half of a lane and keeps the rest on
-// its own lane, where others may take it in turn. A worker tries each lane
-// once: `lostRace` tells it that another taker moved a lane's front while it
-// tried, so entries are there and others are taking them.
-JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, bool* lostRace = nullptr)
+// out; a worker (`look` set) takes up to half of a lane and keeps the rest on
+// its own lane, where others may take it in turn, and tries each lane once.
+JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* look = nullptr)
 {
     const int lanes = queue.lanesInUse.load(std::memory_order_acquire);
     JobGroup* stolen[kMaxStolenEntries];
+    const StealLook last = look != nullptr ? *look : StealLook{};
+    if (look != nullptr)
+        *look = StealLook{};
     for (int step = 1; step <= lanes; ++step)
     {
         const int i = (self + step) % lanes;
         JobLane& lane = queue.lanes[i];
         if (&lane == own)
             continue;
-        const int taken = own != nullptr ? lane.Steal(stolen, kMaxStolenEntries) : lane.Take(stolen, 1, false);
+        if (look != nullptr && i < queue.workerCount && lane.EntryCountHint() == 1)
+        {
+            const size_t front = lane.FrontPosition();
+            if (!(last.leftToOwner && last.lane == i && last.front == front))
+            {
+                if (!look->leftToOwner)
+                {
+                    look->leftToOwner = true;
+                    look->lane = i;
+                    look->front = front;
+                }
+                continue;
+            }
+        }
+        const int taken = look != nullptr ? lane.Steal(stolen, kMaxStolenEntries) : lane.Take(stolen, 1, false);
         if (taken == JobLane::kLostRace)
         {
-            *lostRace = true;
+            look->lostRace = true;
             continue;
         }
         if (taken == 0)
@@ -324,17 +354,19 @@ JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, bool* lostRac
             PrefetchGroup(stolen[j]);
         for (int j = 1; j < taken; ++j)
             own->Push(stolen[j]);
+        if (look != nullptr)
+            *look = StealLook{};
         return stolen[0];
     }
     return queue.shared.Pop();
 }
 
-JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self, bool& lostRace)
+JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self, StealLook& look)
 {
     JobGroup* group = nullptr;
     if (own->Take(&group, 1, false) == 1)
         return group;
-    return StealEntry(queue, own, self, &lostRace);
+    return StealEntry(queue, own, self, &look);
 }
 
 // A worker that lost the race for every entry it saw waits this many pauses
@@ -342,6 +374,9 @@ JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self, bool& lostRace
 // together) before it looks again: the winners are taking the entries, and
 // each look takes the lines of the lane's owner from it while it pushes.
 constexpr int kLongestStealGap = 256;
+// A worker that left an entry to its lane's owner looks again after this
+// many pauses: about the time a job takes to return to its worker's loop.
+constexpr int kOwnerGracePauses = 64;
 
 void WaitAfterLostRace(int& gap, uint32_t& jitter)
 {
@@ -481,6 +516,7 @@ void* JobWorkerMain(void* userData)
     bool searching = false;
     // Woken and nothing taken since.
     bool woken = false;
+    StealLook look;
     int stealGap = 1;
     uint32_t jitter = 0x9e3779b9u * static_cast<uint32_t>(slot->index + 1);
     for (;;)
@@ -490,8 +526,7 @@ void* JobWorkerMain(void* userData)
             next = RunEntry(queue, next);
             continue;
         }
-        bool lostRace = false;
-        if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index, lostRace))
+        if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index, look))
         {
             woken = false;
             stealGap = 1;
@@ -508,9 +543,15 @@ void* JobWorkerMain(void* userData)
             searching = true;
             queue.searchingWorkers.fetch_add(1, std::memory_order_relaxed);
         }
-        if (lostRace)
+        if (look.lostRace)
         {
             WaitAfterLostRace(stealGap, jitter);
+            continue;
+        }
+        if (look.leftToOwner)
+        {
+            for (int i = 0; i < kOwnerGracePauses; ++i)
+                JOB_WORKER_RELAX();
             continue;
         }
         // Woken and the work taken by others: back to sleep without a poll.
