@@ -315,7 +315,7 @@ struct StealLook
 // Takes from the other lanes, starting after `self` so that thieves spread
 // out; a worker (`look` set) takes up to half of a lane and keeps the rest on
 // its own lane, where others may take it in turn, and tries each lane once.
-JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* look = nullptr)
+JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* look = nullptr, bool leaveNothing = false)
 {
     const int lanes = queue.lanesInUse.load(std::memory_order_acquire);
     JobGroup* stolen[kMaxStolenEntries];
@@ -328,7 +328,7 @@ JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* lo
         JobLane& lane = queue.lanes[i];
         if (&lane == own)
             continue;
-        if (look != nullptr && i < queue.workerCount && lane.EntryCountHint() == 1)
+        if (look != nullptr && !leaveNothing && i < queue.workerCount && lane.EntryCountHint() == 1)
         {
             const size_t front = lane.FrontPosition();
             if (!(last.leftToOwner && last.lane == i && last.front == front))
@@ -361,12 +361,12 @@ JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* lo
     return queue.shared.Pop();
 }
 
-JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self, StealLook& look)
+JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self, StealLook& look, bool leaveNothing)
 {
     JobGroup* group = nullptr;
     if (own->Take(&group, 1, false) == 1)
         return group;
-    return StealEntry(queue, own, self, &look);
+    return StealEntry(queue, own, self, &look, leaveNothing);
 }
 
 // A worker that lost the race for every entry it saw waits this many pauses
@@ -517,6 +517,11 @@ void* JobWorkerMain(void* userData)
     // Woken and nothing taken since.
     bool woken = false;
     StealLook look;
+    // Since when entries were only left to their owners, and whether that
+    // has lasted a poll's length.
+    bool graceStarted = false;
+    bool graceOver = false;
+    std::chrono::steady_clock::time_point graceUntil;
     int stealGap = 1;
     uint32_t jitter = 0x9e3779b9u * static_cast<uint32_t>(slot->index + 1);
     for (;;)
@@ -526,10 +531,12 @@ void* JobWorkerMain(void* userData)
             next = RunEntry(queue, next);
             continue;
         }
-        if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index, look))
+        if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index, look, graceOver))
         {
             woken = false;
             stealGap = 1;
+            graceStarted = false;
+            graceOver = false;
             if (searching)
             {
                 searching = false;
@@ -550,10 +557,24 @@ void* JobWorkerMain(void* userData)
         }
         if (look.leftToOwner)
         {
+            // Entries left to their owners for as long as a worker polls
+            // (a chain that moves on every time): the next look takes one.
+            const auto now = std::chrono::steady_clock::now();
+            if (!graceStarted)
+            {
+                graceStarted = true;
+                graceUntil = now + std::chrono::nanoseconds(queue.idlePollNanoseconds.load(std::memory_order_relaxed));
+            }
+            else if (now >= graceUntil)
+            {
+                graceOver = true;
+            }
             for (int i = 0; i < kOwnerGracePauses; ++i)
                 JOB_WORKER_RELAX();
             continue;
         }
+        graceStarted = false;
+        graceOver = false;
         // Woken and the work taken by others: back to sleep without a poll.
         if (!woken && SpinForWork(queue))
         {
