@@ -602,3 +602,69 @@ TEST_F(JobStress, WorkHandedOverAsEveryWorkerGoesToSleepIsAlwaysRun)
                                << " ns after the first had run was left queued while the workers slept";
     }
 }
+
+namespace
+{
+// The first job of a pair holds its worker until the second has run (at
+// most ten seconds), so the pair completes only if another thread runs the
+// second while the first runs.
+struct HeldPair
+{
+    std::atomic<bool> secondRan{false};
+    std::atomic<bool> firstDone{false};
+    std::atomic<bool> timedOut{false};
+
+    static void HoldUntilSecond(void* userData)
+    {
+        HeldPair& pair = *static_cast<HeldPair*>(userData);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!pair.secondRan.load())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                pair.timedOut.store(true);
+                break;
+            }
+            std::this_thread::yield();
+        }
+        pair.firstDone.store(true);
+    }
+    static void Second(void* userData) { static_cast<HeldPair*>(userData)->secondRan.store(true); }
+};
+} // namespace
+
+// A worker that polls after its last job takes the first of two jobs handed
+// over back to back; the hand-overs saw it searching and woke nobody, so it
+// must wake the sleeping worker for the second before it runs the first,
+// which holds it until the second has run. The test waits without helping.
+TEST_F(JobStress, AWorkerThatTakesWorkWhileSearchingWakesAnotherForWhatWasHandedOverMeanwhile)
+{
+    constexpr int kWorkers = 2;
+    constexpr int kRounds = 6000;
+    constexpr int kSweepSteps = 40;
+    StartJobs(kWorkers);
+    JobQueueState& queue = *GetJobQueue()->GetState();
+    for (int round = 0; round < kRounds; ++round)
+    {
+        ASSERT_TRUE(AllWorkersAsleep(queue, kWorkers)) << "round " << round;
+        // One worker runs this and polls after it; the other sleeps on.
+        RunCount warmUp;
+        JobFence warmUpFence;
+        ScheduleJob(warmUpFence, RunCount::Run, &warmUp);
+        ASSERT_TRUE(Eventually([&] { return warmUp.runs.load() == 1; })) << "round " << round;
+        HeldPair pair;
+        JobFence fences[2];
+        ScheduleJob(fences[0], HeldPair::HoldUntilSecond, &pair);
+        // The second a little later each round, sweeping the moments around
+        // the polling worker's taking the first.
+        const auto handOver = std::chrono::steady_clock::now() + std::chrono::nanoseconds(100 * (round % kSweepSteps));
+        while (std::chrono::steady_clock::now() < handOver)
+        {
+        }
+        ScheduleJob(fences[1], HeldPair::Second, &pair);
+        ASSERT_TRUE(Eventually([&] { return pair.firstDone.load(); })) << "round " << round;
+        SyncFences(fences, 2);
+        SyncFence(warmUpFence);
+        ASSERT_FALSE(pair.timedOut.load()) << "round " << round << ": the second job stayed queued while its worker slept";
+    }
+}
