@@ -234,7 +234,7 @@ inline void JobFullBarrier()
 }
 #endif
 // The frequent side of a pair of threads that each store, then load what the
-// other stored (a thread handing work over and a worker going to sleep, a
+// other stored (a completion and a thread going to sleep on the group, a
 // thread counting a group and a worker closing the queue): costs nothing
 // where the rare side can make every other thread of the process pass a full
 // barrier, else a full barrier.
@@ -352,9 +352,9 @@ void WakeWorkerFor(JobQueueState* queue);
 // the sleeping and searching counts; a worker going to sleep registers and
 // passes a full barrier before it looks at the lanes, and a searching worker
 // that stops searching to run an entry leaves the count with an atomic step
-// before it looks at the entries left: each time one of the two sees the
-// other. Both barriers are the threads' own: a worker's way to sleep costs
-// no system call beyond the sleep itself.
+// and a barrier before it looks at the entries left: each time one of the
+// two sees the other. Both barriers are the threads' own: a worker's way to
+// sleep costs no system call beyond the sleep itself.
 inline void PushRunnableGroup(JobGroup* group, int entries)
 {
     JobQueueState* queue = group->queue;
