@@ -83,6 +83,28 @@ int JobLane::Take(JobGroup** out, int max, bool half)
     }
 }
 
+int JobLane::Steal(JobGroup** out, int max)
+{
+    size_t head = m_Head.load(std::memory_order_acquire);
+    const size_t tail = m_Tail.load(std::memory_order_acquire);
+    if (head >= tail)
+        return 0;
+    size_t count = std::min<size_t>(static_cast<size_t>(max), (tail - head + 1) / 2);
+    const Ring* ring = m_Ring.load(std::memory_order_acquire);
+    for (size_t i = 0; i < count; ++i)
+    {
+        out[i] = ring->cells[(head + i) & ring->mask].load(std::memory_order_relaxed);
+        if (i > 0 && out[i] == out[i - 1])
+        {
+            count = i;
+            break;
+        }
+    }
+    if (!m_Head.compare_exchange_strong(head, head + count, std::memory_order_acq_rel, std::memory_order_acquire))
+        return kLostRace;
+    return static_cast<int>(count);
+}
+
 int JobLane::TakeFrontRun(const JobGroup* group, int max)
 {
     size_t head = m_Head.load(std::memory_order_acquire);

@@ -35,6 +35,12 @@ public:
     // present (at least one), and a run of entries naming the same group
     // ends at its first: the others are for other threads.
     int Take(JobGroup** out, int max, bool half);
+    // A thief's take: as Take with `half`, but one attempt only. Answers
+    // how many it took, or kLostRace when another taker moved the front
+    // meanwhile: the thief then looks elsewhere or waits a little, rather
+    // than contending for the line the owner and the other takers need.
+    static constexpr int kLostRace = -1;
+    int Steal(JobGroup** out, int max);
     // Any thread: takes the entries at the front that name `group` (up to
     // `max`); answers how many.
     int TakeFrontRun(const JobGroup* group, int max);
@@ -48,6 +54,9 @@ public:
     {
         return m_Head.load(std::memory_order_acquire) < m_Tail.load(std::memory_order_acquire);
     }
+    // Any thread: where the front is (tells one entry at the front from the
+    // next one there).
+    size_t FrontPosition() const { return m_Head.load(std::memory_order_acquire); }
     // Any thread: about how many entries the lane holds (a hint: pushes and
     // takes may be under way).
     size_t EntryCountHint() const

@@ -6,16 +6,18 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Jobs/JobPools.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/AtomicStack.h"
 
 // Groups and slice arrays are pooled for the life of the process and never go
 // back to the heap: a fence names its group by address and may be tested at
 // any time, even during process exit. Most groups are made on one thread and
 // freed on another, so each thread takes blocks from an array of its own and
 // collects the ones it frees in another; only whole arrays meet the shared
-// pool, under its lock. Arrays rather than lists: taking a block reads
-// nothing inside it, and the thread can fetch the lines of the blocks it will
-// take next while it sets this one up.
+// pool, a lock-free stack of full arrays (and one of empty array records), so
+// that the threads freeing groups and the one making them never wait for
+// each other. Arrays rather than lists: taking a block reads nothing inside
+// it, and the thread can fetch the lines of the blocks it will take next
+// while it sets this one up.
 namespace
 {
 constexpr int kPoolBatch = 32;
@@ -28,18 +30,18 @@ enum PoolKind
 };
 static_assert(kJobMaxSlices == 2 << (kPoolCount - kPoolFirstSlices - 1), "one pool per power of two up to the most slices");
 
-struct PoolBatch
+// An array record, kept for the life of the process like the blocks (a
+// thread popping a stack may read a record another thread has just taken).
+struct PoolBatch : AtomicNode
 {
-    PoolBatch* next;
     int count;
     JobPooledBlock blocks[kPoolBatch];
 };
 
 struct SharedPool
 {
-    Mutex lock;
-    PoolBatch* full = nullptr;
-    PoolBatch* empty = nullptr;
+    AtomicStack full;
+    AtomicStack empty;
 };
 
 SharedPool* GetSharedPools()
@@ -59,15 +61,23 @@ size_t BlockBytes(int kind)
     return kind == kPoolGroups ? sizeof(JobGroup) : sizeof(JobSlice) * (size_t{2} << (kind - kPoolFirstSlices));
 }
 
-// New blocks, made when the shared pool has none: two arrays' worth.
-void AddChunk(SharedPool& pool, int kind)
+PoolBatch* NewBatchRecord()
+{
+    return new (VELTO_MALLOC_ALIGNED(kMemJobScheduler, sizeof(PoolBatch), 16)) PoolBatch();
+}
+
+// New blocks, made when the shared pool has none: two arrays' worth, one
+// for the caller and one for the pool. Threads that find the pool empty at
+// the same time each make their own.
+PoolBatch* AddChunk(SharedPool& pool, int kind)
 {
     const size_t bytes = BlockBytes(kind);
     char* chunk = static_cast<char*>(
         AllocateMemory(bytes * kPoolBatch * 2, 64, kMemJobScheduler, kAllocateOptionNone, __FILE__, __LINE__));
+    PoolBatch* batches[2];
     for (int b = 0; b < 2; ++b)
     {
-        PoolBatch* batch = static_cast<PoolBatch*>(VELTO_MALLOC(kMemJobScheduler, sizeof(PoolBatch)));
+        PoolBatch* batch = NewBatchRecord();
         for (int i = 0; i < kPoolBatch; ++i)
         {
             void* block = chunk + bytes * (b * kPoolBatch + i);
@@ -79,40 +89,34 @@ void AddChunk(SharedPool& pool, int kind)
             batch->blocks[i] = JobPooledBlock{block, tag};
         }
         batch->count = kPoolBatch;
-        batch->next = pool.full;
-        pool.full = batch;
+        batches[b] = batch;
     }
+    pool.full.Push(batches[1]);
+    return batches[0];
 }
 
 // Answers how many blocks it gave (a thread that exits gives back a partial array).
 int TakeBatch(int kind, JobPooledBlock* out)
 {
     SharedPool& pool = GetSharedPools()[kind];
-    Mutex::AutoUnlock guard(pool.lock);
-    if (pool.full == nullptr)
-        AddChunk(pool, kind);
-    PoolBatch* batch = pool.full;
-    pool.full = batch->next;
+    PoolBatch* batch = static_cast<PoolBatch*>(pool.full.Pop());
+    if (batch == nullptr)
+        batch = AddChunk(pool, kind);
     const int count = batch->count;
     std::memcpy(out, batch->blocks, sizeof(JobPooledBlock) * count);
-    batch->next = pool.empty;
-    pool.empty = batch;
+    pool.empty.Push(batch);
     return count;
 }
 
 void GiveBatch(int kind, const JobPooledBlock* blocks, int count)
 {
     SharedPool& pool = GetSharedPools()[kind];
-    Mutex::AutoUnlock guard(pool.lock);
-    PoolBatch* batch = pool.empty;
-    if (batch != nullptr)
-        pool.empty = batch->next;
-    else
-        batch = static_cast<PoolBatch*>(VELTO_MALLOC(kMemJobScheduler, sizeof(PoolBatch)));
+    PoolBatch* batch = static_cast<PoolBatch*>(pool.empty.Pop());
+    if (batch == nullptr)
+        batch = NewBatchRecord();
     std::memcpy(batch->blocks, blocks, sizeof(JobPooledBlock) * count);
     batch->count = count;
-    batch->next = pool.full;
-    pool.full = batch;
+    pool.full.Push(batch);
 }
 
 struct ThreadPoolCache

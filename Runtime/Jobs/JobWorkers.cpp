@@ -297,37 +297,96 @@ void PrefetchGroup(const JobGroup* group)
     __builtin_prefetch(reinterpret_cast<const char*>(group) + 64);
 }
 
+// What a worker's look at the other lanes left it to come back to.
+struct StealLook
+{
+    // Another taker moved a lane's front while this worker tried.
+    bool lostRace = false;
+    // A worker's lane held a single entry, left to its owner for a moment:
+    // the owner takes it as soon as its job returns, so that a job
+    // scheduled by the job before it (a chain of jobs each scheduling the
+    // next) stays on that thread instead of moving with its lines to
+    // another. The next look takes it if it is still the one at the front.
+    bool leftToOwner = false;
+    int lane = -1;
+    size_t front = 0;
+};
+
 // Takes from the other lanes, starting after `self` so that thieves spread
-// out; a worker (`own` set) takes up to half of a lane and keeps the rest on
-// its own lane, where others may take it in turn.
-JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self)
+// out; a worker (`look` set) takes up to half of a lane and keeps the rest on
+// its own lane, where others may take it in turn, and tries each lane once.
+JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* look = nullptr, bool leaveNothing = false)
 {
     const int lanes = queue.lanesInUse.load(std::memory_order_acquire);
     JobGroup* stolen[kMaxStolenEntries];
+    const StealLook last = look != nullptr ? *look : StealLook{};
+    if (look != nullptr)
+        *look = StealLook{};
     for (int step = 1; step <= lanes; ++step)
     {
         const int i = (self + step) % lanes;
         JobLane& lane = queue.lanes[i];
         if (&lane == own)
             continue;
-        const int taken = own != nullptr ? lane.Take(stolen, kMaxStolenEntries, true) : lane.Take(stolen, 1, false);
+        if (look != nullptr && !leaveNothing && i < queue.workerCount && lane.EntryCountHint() == 1)
+        {
+            const size_t front = lane.FrontPosition();
+            if (!(last.leftToOwner && last.lane == i && last.front == front))
+            {
+                if (!look->leftToOwner)
+                {
+                    look->leftToOwner = true;
+                    look->lane = i;
+                    look->front = front;
+                }
+                continue;
+            }
+        }
+        const int taken = look != nullptr ? lane.Steal(stolen, kMaxStolenEntries) : lane.Take(stolen, 1, false);
+        if (taken == JobLane::kLostRace)
+        {
+            look->lostRace = true;
+            continue;
+        }
         if (taken == 0)
             continue;
         for (int j = 0; j < taken; ++j)
             PrefetchGroup(stolen[j]);
         for (int j = 1; j < taken; ++j)
             own->Push(stolen[j]);
+        if (look != nullptr)
+            *look = StealLook{};
         return stolen[0];
     }
     return queue.shared.Pop();
 }
 
-JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self)
+JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self, StealLook& look, bool leaveNothing)
 {
     JobGroup* group = nullptr;
-    if (own != nullptr && own->Take(&group, 1, false) == 1)
+    if (own->Take(&group, 1, false) == 1)
         return group;
-    return StealEntry(queue, own, self);
+    return StealEntry(queue, own, self, &look, leaveNothing);
+}
+
+// A worker that lost the race for every entry it saw waits this many pauses
+// (doubling from one, with some jitter so that the losers do not come back
+// together) before it looks again: the winners are taking the entries, and
+// each look takes the lines of the lane's owner from it while it pushes.
+constexpr int kLongestStealGap = 256;
+// A worker that left an entry to its lane's owner looks again after this
+// many pauses: about the time a job takes to return to its worker's loop.
+constexpr int kOwnerGracePauses = 64;
+
+void WaitAfterLostRace(int& gap, uint32_t& jitter)
+{
+    jitter ^= jitter << 13;
+    jitter ^= jitter >> 17;
+    jitter ^= jitter << 5;
+    const int pauses = gap / 2 + static_cast<int>(jitter % static_cast<uint32_t>(gap / 2 + 1));
+    for (int i = 0; i < pauses; ++i)
+        JOB_WORKER_RELAX();
+    gap = std::min(gap * 2, kLongestStealGap);
 }
 
 // Runs the jobs of a group taken from a lane (with the entry's reference)
@@ -395,7 +454,8 @@ bool SpinForWork(const JobQueueState& queue)
 bool SleepUntilWork(JobQueueState& queue)
 {
     queue.sleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
-    JobHeavyFence();
+    // Ordered against threads handing work over (see PushRunnableGroup).
+    JobFullBarrier();
     if (QueueMayHaveWork(&queue) || MayLeave(queue))
     {
         int sleeping = queue.sleepingWorkers.load(std::memory_order_seq_cst);
@@ -433,7 +493,11 @@ constexpr int kWakesPassedOn = 2;
 
 void PassWakeOn(JobQueueState& queue, const JobGroup* group)
 {
-    const int searching = queue.searchingWorkers.fetch_sub(1, std::memory_order_relaxed) - 1;
+    // Ordered against threads handing work over, which saw this worker
+    // searching and woke nobody (see PushRunnableGroup): the entries they
+    // stored before they looked are counted below.
+    const int searching = queue.searchingWorkers.fetch_sub(1, std::memory_order_seq_cst) - 1;
+    JobFullBarrier();
     if (queue.sleepingWorkers.load(std::memory_order_relaxed) == 0 || !HasUnclaimedJobs(group))
         return;
     const int unserved = QueuedEntryCountHint(queue) - std::max(searching, 0);
@@ -452,6 +516,14 @@ void* JobWorkerMain(void* userData)
     bool searching = false;
     // Woken and nothing taken since.
     bool woken = false;
+    StealLook look;
+    // Since when entries were only left to their owners, and whether that
+    // has lasted a poll's length.
+    bool graceStarted = false;
+    bool graceOver = false;
+    std::chrono::steady_clock::time_point graceUntil;
+    int stealGap = 1;
+    uint32_t jitter = 0x9e3779b9u * static_cast<uint32_t>(slot->index + 1);
     for (;;)
     {
         if (next != nullptr)
@@ -459,9 +531,12 @@ void* JobWorkerMain(void* userData)
             next = RunEntry(queue, next);
             continue;
         }
-        if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index))
+        if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index, look, graceOver))
         {
             woken = false;
+            stealGap = 1;
+            graceStarted = false;
+            graceOver = false;
             if (searching)
             {
                 searching = false;
@@ -475,6 +550,31 @@ void* JobWorkerMain(void* userData)
             searching = true;
             queue.searchingWorkers.fetch_add(1, std::memory_order_relaxed);
         }
+        if (look.lostRace)
+        {
+            WaitAfterLostRace(stealGap, jitter);
+            continue;
+        }
+        if (look.leftToOwner)
+        {
+            // Entries left to their owners for as long as a worker polls
+            // (a chain that moves on every time): the next look takes one.
+            const auto now = std::chrono::steady_clock::now();
+            if (!graceStarted)
+            {
+                graceStarted = true;
+                graceUntil = now + std::chrono::nanoseconds(queue.idlePollNanoseconds.load(std::memory_order_relaxed));
+            }
+            else if (now >= graceUntil)
+            {
+                graceOver = true;
+            }
+            for (int i = 0; i < kOwnerGracePauses; ++i)
+                JOB_WORKER_RELAX();
+            continue;
+        }
+        graceStarted = false;
+        graceOver = false;
         // Woken and the work taken by others: back to sleep without a poll.
         if (!woken && SpinForWork(queue))
         {

@@ -218,9 +218,23 @@ inline void JobPrefetchForWrite(const void* address)
 // ---- ordering a store before a load (JobFences.cpp) ----
 
 extern bool g_JobMembarrierRegistered;
-void JobFullBarrier();
+// A full barrier on this thread alone. ThreadSanitizer knows no fences: there
+// it is a sequentially consistent step on one shared word, which orders the
+// two sides in the model it checks.
+#if defined(__SANITIZE_THREAD__)
+extern std::atomic<int> g_JobFenceWord;
+inline void JobFullBarrier()
+{
+    g_JobFenceWord.fetch_add(0, std::memory_order_seq_cst);
+}
+#else
+inline void JobFullBarrier()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+#endif
 // The frequent side of a pair of threads that each store, then load what the
-// other stored (a thread handing work over and a worker going to sleep, a
+// other stored (a completion and a thread going to sleep on the group, a
 // thread counting a group and a worker closing the queue): costs nothing
 // where the rare side can make every other thread of the process pass a full
 // barrier, else a full barrier.
@@ -230,7 +244,10 @@ inline void JobLightFence()
         JobFullBarrier();
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
-// The rare side: a full barrier here and in every running thread of the process.
+// The rare side: a full barrier here and in every running thread of the
+// process. Threads passing it at the same time share one barrier of the
+// processors (one that started after they called): workers going to sleep
+// together would otherwise queue for it one after the other in the kernel.
 void JobHeavyFence();
 
 // ---- groups (JobGroups.cpp) ----
@@ -331,9 +348,13 @@ void PushToSharedRing(JobQueueState* queue, JobGroup* group, int entries);
 void WakeWorkerFor(JobQueueState* queue);
 // Adds a counted, runnable group to its queue: `entries` entries on the
 // calling thread's lane (each holds a reference) and the workers to take
-// them. A worker going to sleep registers, passes a heavy fence, then looks
-// at the lanes; this thread stores the entries, passes a light one, then
-// looks at the registrations: one of the two sees the other.
+// them. This thread stores the entries, passes a full barrier, then looks at
+// the sleeping and searching counts; a worker going to sleep registers and
+// passes a full barrier before it looks at the lanes, and a searching worker
+// that stops searching to run an entry leaves the count with an atomic step
+// and a barrier before it looks at the entries left: each time one of the
+// two sees the other. Both barriers are the threads' own: a worker's way to
+// sleep costs no system call beyond the sleep itself.
 inline void PushRunnableGroup(JobGroup* group, int entries)
 {
     JobQueueState* queue = group->queue;
@@ -346,8 +367,8 @@ inline void PushRunnableGroup(JobGroup* group, int entries)
     {
         PushToSharedRing(queue, group, entries);
     }
-    JobLightFence();
-    if (queue->sleepingWorkers.load(std::memory_order_relaxed) > 0 || queue->blockedWorkers.load(std::memory_order_relaxed) > 0)
+    JobFullBarrier();
+    if (queue->sleepingWorkers.load(std::memory_order_acquire) > 0 || queue->blockedWorkers.load(std::memory_order_acquire) > 0)
         WakeWorkerFor(queue);
 }
 // How many lane entries a runnable group gets: one per worker that can help.

@@ -555,3 +555,116 @@ TEST_F(JobStress, AJobHandedOverWhileAWorkerPollsWakesNoSleepingWorker)
     }
     EXPECT_EQ(1, roundsWithoutWakeUp);
 }
+
+// Work handed over just as the workers go to sleep is run by a worker. The
+// workers poll for no time at all here, so the one that ran a round's first
+// job goes to sleep the moment it finds nothing, while the others sleep
+// already; each round hands the second job over a little later after the
+// first has run than the round before, sweeping the moments around that
+// worker's way to sleep. The test waits for the second job without helping:
+// a lost wake-up leaves it queued with every worker asleep.
+TEST_F(JobStress, WorkHandedOverAsEveryWorkerGoesToSleepIsAlwaysRun)
+{
+    constexpr int kWorkers = 3;
+    constexpr int kRounds = 3000;
+    constexpr int kSweepSteps = 48;
+    StartJobs(kWorkers);
+    JobQueueState& queue = *GetJobQueue()->GetState();
+    queue.idlePollNanoseconds.store(0, std::memory_order_relaxed);
+    // Far longer than any wake-up takes, even under the sanitizers on a loaded machine.
+    const auto runsWithinTenSeconds = [](const RunCount& count, int runs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (count.runs.load() < runs && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return count.runs.load() >= runs;
+    };
+    for (int round = 0; round < kRounds; ++round)
+    {
+        RunCount count;
+        JobFence fences[2];
+        ScheduleJob(fences[0], RunCount::Run, &count);
+        const bool firstRan = runsWithinTenSeconds(count, 1);
+        bool secondRan = false;
+        if (firstRan)
+        {
+            const auto handOver = std::chrono::steady_clock::now() + std::chrono::nanoseconds(250 * (round % kSweepSteps));
+            while (std::chrono::steady_clock::now() < handOver)
+            {
+            }
+            ScheduleJob(fences[1], RunCount::Run, &count);
+            secondRan = runsWithinTenSeconds(count, 2);
+        }
+        // Runs here what no worker ran, so that the round ends either way.
+        SyncFences(fences, 2);
+        ASSERT_TRUE(firstRan) << "round " << round << ": the first job was left queued while the workers slept";
+        ASSERT_TRUE(secondRan) << "round " << round << ": a job handed over " << 250 * (round % kSweepSteps)
+                               << " ns after the first had run was left queued while the workers slept";
+    }
+}
+
+namespace
+{
+// The first job of a pair holds its worker until the second has run (at
+// most ten seconds), so the pair completes only if another thread runs the
+// second while the first runs.
+struct HeldPair
+{
+    std::atomic<bool> secondRan{false};
+    std::atomic<bool> firstDone{false};
+    std::atomic<bool> timedOut{false};
+
+    static void HoldUntilSecond(void* userData)
+    {
+        HeldPair& pair = *static_cast<HeldPair*>(userData);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!pair.secondRan.load())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                pair.timedOut.store(true);
+                break;
+            }
+            std::this_thread::yield();
+        }
+        pair.firstDone.store(true);
+    }
+    static void Second(void* userData) { static_cast<HeldPair*>(userData)->secondRan.store(true); }
+};
+} // namespace
+
+// A worker that polls after its last job takes the first of two jobs handed
+// over back to back; the hand-overs saw it searching and woke nobody, so it
+// must wake the sleeping worker for the second before it runs the first,
+// which holds it until the second has run. The test waits without helping.
+TEST_F(JobStress, AWorkerThatTakesWorkWhileSearchingWakesAnotherForWhatWasHandedOverMeanwhile)
+{
+    constexpr int kWorkers = 2;
+    constexpr int kRounds = 6000;
+    constexpr int kSweepSteps = 40;
+    StartJobs(kWorkers);
+    JobQueueState& queue = *GetJobQueue()->GetState();
+    for (int round = 0; round < kRounds; ++round)
+    {
+        ASSERT_TRUE(AllWorkersAsleep(queue, kWorkers)) << "round " << round;
+        // One worker runs this and polls after it; the other sleeps on.
+        RunCount warmUp;
+        JobFence warmUpFence;
+        ScheduleJob(warmUpFence, RunCount::Run, &warmUp);
+        ASSERT_TRUE(Eventually([&] { return warmUp.runs.load() == 1; })) << "round " << round;
+        HeldPair pair;
+        JobFence fences[2];
+        ScheduleJob(fences[0], HeldPair::HoldUntilSecond, &pair);
+        // The second a little later each round, sweeping the moments around
+        // the polling worker's taking the first.
+        const auto handOver = std::chrono::steady_clock::now() + std::chrono::nanoseconds(100 * (round % kSweepSteps));
+        while (std::chrono::steady_clock::now() < handOver)
+        {
+        }
+        ScheduleJob(fences[1], HeldPair::Second, &pair);
+        ASSERT_TRUE(Eventually([&] { return pair.firstDone.load(); })) << "round " << round;
+        SyncFences(fences, 2);
+        SyncFence(warmUpFence);
+        ASSERT_FALSE(pair.timedOut.load()) << "round " << round << ": the second job stayed queued while its worker slept";
+    }
+}
