@@ -125,7 +125,7 @@ bool TouchProbe::IsOwn(int32_t effectorKind, InteractionObjectComponent* object)
     return effectorKind == effector && object == interactionObject.Get();
 }
 
-// A started touch is the probe's own active one (docs/decisions.md: the
+// A started touch is the probe's own active one (docs/decisions/app-posing.md: the
 // start handler sets the flag, so the reach runs its course instead of
 // being started again after every cooldown).
 void TouchProbe::OnStarted(int32_t effectorKind, InteractionObjectComponent* object)
