@@ -72,6 +72,16 @@ def entry_blocks(lines, level):
     return blocks
 
 
+def plural(n):
+    return "" if n == 1 else "s"
+
+
+def without_cites(block):
+    """An entry's lines with every cite's file left out: the page's form and
+    a module file's compare alike."""
+    return [re.sub(r"(?:docs/decisions/[A-Za-z0-9_.-]+|(?<![\w.-])(?:docs/)?decisions)\.md#", "#", line) for line in block]
+
+
 def labels(sources):
     """What a mention of the page may name after it, longest first: a
     decision's title (its file and id), a heading, a module's title or
@@ -193,12 +203,13 @@ def main():
                 if e.ident not in page_ids and e.title not in page_titles:
                     files[source.path][-1:] = block + [""]
                     kept += 1
-                elif e.ident in page_blocks and page_blocks[e.ident] != block:
+                elif e.ident in page_blocks and without_cites(page_blocks[e.ident]) != without_cites(block):
                     renewed += 1
         if kept:
-            print("decisions-split: %d decisions only the module files held kept after the page's" % kept)
+            print("decisions-split: %d decision%s only the module files held kept after the page's" % (kept, plural(kept)))
         if renewed:
-            print("decisions-split: %d decisions the module files held differently written as the page has them" % renewed)
+            print("decisions-split: %d decision%s the module files held differently written as the page has them"
+                  % (renewed, plural(renewed)))
 
         os.makedirs(os.path.join(root, di.FOLDER), exist_ok=True)
         for path, lines in files.items():
