@@ -16,7 +16,7 @@
 #                stress test executables and the libraries they link, running
 #                the tests labelled "stress".
 # Each test executable runs whole, in a few shards (VELTO_CTEST_PER_TEST=OFF).
-# Before building: the decisions page, the seams and the thread-sanitizer
+# Before building: the decisions, the seams and the thread-sanitizer
 # guards of atomic fences are checked, and after the configure the includes
 # against the module graph it writes. Each phase prints its time.
 #

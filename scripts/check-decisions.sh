@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Checks the shape of docs/decisions.md and of the READMEs.
+# Checks the decisions and the READMEs.
 #
-# docs/decisions.md: every decision sits under a module heading, no decision
-# title appears twice and no merge conflict is left (a merge that keeps both
-# sides of an edited entry shows up as a repeated title); every entry has an
-# id, no id repeats, the generated module list and docs/decisions-index.md are
-# up to date and every "decisions.md#id" that code cites exists
-# (scripts/decisions-index.py; run it without options to bring them in step).
+# docs/decisions/ (scripts/decisions-index.py --check): one file per module,
+# named after the first folder its heading names, the heading its first line;
+# every decision sits in a module file under its heading, no title and no id
+# appears twice in the whole set, every entry has an id, no merge left a
+# conflict marker, a repeated line or two versions of one line (the module
+# files merge as a union of both sides, .gitattributes), the former page's
+# committed index is gone and every "docs/decisions/<module>.md#id" that code
+# cites exists in that file. The index, generated here and not committed, is
+# written to build/decisions-index.md (python3 scripts/decisions-index.py
+# --print writes it to the terminal).
 #
 # READMEs: the same leftovers of merges: a conflict marker, a heading, a table
 # row or a section's entry given twice, a longer line repeated, or two lines of
@@ -16,28 +20,9 @@
 # of the one holding this script.
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
-file="$root/docs/decisions.md"
 status=0
 
-awk -v file="$file" '
-    /^(<<<<<<<|=======|>>>>>>>)/ { printf "%s:%d: merge conflict marker\n", file, NR; bad = 1 }
-    /^## / { heading = 1 }
-    /^- (<a id="[^"]*"><\/a>)?\*\*/ {
-        if (!heading) { printf "%s:%d: decision before the first module heading\n", file, NR; bad = 1 }
-        title = $0
-        sub(/^- (<a id="[^"]*"><\/a>)?\*\*/, "", title)
-        sub(/\*\*.*$/, "", title)
-        if (title in seen) {
-            printf "%s:%d: decision \"%s\" also at line %d; keep one copy, under its module heading\n", file, NR, title, seen[title]
-            bad = 1
-        } else {
-            seen[title] = NR
-        }
-    }
-    END { exit bad }
-' "$file" || status=1
-
-python3 "$(dirname "$0")/decisions-index.py" --check --root "$root" || status=1
+python3 "$(dirname "$0")/decisions-index.py" --check --root "$root" --out "$root/build/decisions-index.md" || status=1
 
 mapfile -t readmes < <(cd "$root" && { git ls-files --cached --others --exclude-standard '*README.md' 2>/dev/null \
     || find . -name README.md -not -path './build*' | sed 's|^\./||'; })

@@ -11,8 +11,9 @@ class ThreadsafeLinearAllocator;
 
 // Display names of the allocators. "ALLOC_TEMP_THREAD" is the family of
 // per-thread "TempAlloc" allocators; a thread's own one carries the name it
-// was set up with (see decisions: the job system names its workers'
-// "ALLOC_TEMP_JOB" and "ALLOC_TEMP_BACKGROUND_JOB").
+// was set up with: the job system names its workers' "ALLOC_TEMP_JOB" and
+// "ALLOC_TEMP_BACKGROUND_JOB"
+// (docs/decisions/runtime-allocator.md#per-thread-temporary-allocator-names-and).
 inline constexpr char kAllocatorNameDefault[] = "ALLOC_DEFAULT";
 inline constexpr char kAllocatorNameTempThread[] = "ALLOC_TEMP_THREAD";
 inline constexpr char kAllocatorNameTempJob[] = "ALLOC_TEMP_JOB";

@@ -146,7 +146,7 @@ public:
 
     // The quit request: both flags set and cleared together. The frame entry
     // quits after the frame when the first is set; with only the second set
-    // it quits and asks the application to terminate (docs/decisions.md).
+    // it quits and asks the application to terminate (docs/decisions/runtime-input.md#the-second-quit-flag).
     void SetQuitRequested(bool requested) { m_ShouldQuit = m_ShouldQuitAndTerminate = requested; }
     bool GetShouldQuit() const { return m_ShouldQuit; }
     bool GetShouldQuitAndTerminate() const { return m_ShouldQuitAndTerminate; }

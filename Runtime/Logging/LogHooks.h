@@ -62,7 +62,7 @@ StackTraceLogType GetStackTraceLogType(int logType);
 // "stackTraceLogType" (its value, or null when absent) and "forceFullStacktrace"
 // (the texts given after it; each names one or more log types separated by
 // commas or blanks, or is null). Overridden types take effect at once.
-// Names match ignoring ASCII case: docs/decisions.md#stack-trace-command-line.
+// Names match ignoring ASCII case: docs/decisions/runtime-logging.md#stack-trace-command-line.
 void ApplyStackTraceCommandLine(const char* stackTraceLogType, const char* const* forceFullStacktrace, int forceFullStacktraceCount);
 
 // Called for records whose policy is "ScriptOnly". It fills the processed and raw
@@ -89,5 +89,5 @@ void SetConsoleHook(ConsoleHook hook, void* userData);
 
 // Forgets every message LogMessageOnce has logged, so each is logged once more
 // (tests that run again in the same process;
-// docs/decisions.md#log-once-history-for-tests).
+// docs/decisions/runtime-logging.md#log-once-history-for-tests).
 void ClearLogMessageOnceHistory();

@@ -16,7 +16,7 @@ constexpr int kRecenterEventNumber = 15;
 constexpr uint32_t kHapticBufferCommandSize = 1032;
 constexpr uint32_t kHapticBufferMaxSamples = 1024;
 // The longest impulse a buffer is made for: an hour at 300 Hz is about a
-// megabyte (docs/decisions.md#a-haptic-impulse-buffer-is-bounded).
+// megabyte (docs/decisions/runtime-xr.md#a-haptic-impulse-buffer-is-bounded).
 constexpr uint32_t kMaxImpulseSamples = 1u << 20;
 
 RuntimeStatic<VRDeviceDescriptorRegistry> s_Descriptors(kMemVR, 16, "XR", "VRDeviceDescriptorRegistry", kRuntimeStaticCreateAtInitialize, 0);
@@ -68,7 +68,7 @@ int32_t QueryDeviceEntry()
 void PassToDeviceEntry(void*)
 {
     // The VR device interface has no operation taking a pointer
-    // (docs/decisions.md#the-vr-device-plug-ins-second).
+    // (docs/decisions/runtime-xr.md#the-vr-device-plug-ins-second).
 }
 
 void RegisterVRDevicePluginInterface(void*)

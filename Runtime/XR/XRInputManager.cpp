@@ -152,7 +152,7 @@ void XRInputManager::OnUpdate(uint32_t pass)
         {
             const int32_t number = input->GetJoystickNumberByName(device.deviceName.c_str());
             // A device past the input manager's named joysticks has no row of
-            // its own (docs/decisions.md#an-xr-device-past-the-named).
+            // its own (docs/decisions/runtime-xr.md#an-xr-device-past-the-named).
             joystick = number >= 0 ? number + 1 : -1;
             input->SetJoystickConnected(device.deviceName.c_str(), true);
         }

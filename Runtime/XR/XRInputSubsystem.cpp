@@ -22,7 +22,7 @@ void BeforeRenderPass()
 
 // The two engine notifications that reset the listeners: a scene's objects
 // awakened after its load, and the managed domain about to unload
-// (docs/decisions.md#xr-listeners-reset-on-scene-load).
+// (docs/decisions/runtime-xr.md#xr-listeners-reset-on-scene-load).
 void ResetAfterSceneLoad(SceneHandle, AwakeQueue&, int)
 {
     XRInputSubsystemRegistry::Get().ResetListeners();

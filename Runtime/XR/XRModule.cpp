@@ -52,7 +52,7 @@ void XRPauseChanged(bool paused)
 }
 
 // The before-render lists run in the frame-started step ahead of the managed
-// before-render event (docs/decisions.md#xr-before-render-lists).
+// before-render event (docs/decisions/runtime-xr.md#xr-before-render-lists).
 void FillBeforeRender()
 {
     GetPlayerServices().frameStarted[2] = &XRBeforeRender;

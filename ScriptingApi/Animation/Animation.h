@@ -52,7 +52,7 @@ MANAGED_ENUM(VeltoEngine::StateInfoIndex)
 
 namespace VeltoEngine
 {
-// The module's own texts (docs/decisions.md, Managed engine API).
+// The module's own texts (docs/decisions/scriptingapi.md#the-animation-modules-texts).
 struct AnimationTexts
 {
     static constexpr const char* kNotInIKPass =

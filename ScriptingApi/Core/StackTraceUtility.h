@@ -13,7 +13,7 @@
 // VeltoEngine.StackTraceUtility: the text the log shows under a managed
 // message or exception. The engine calls SetProjectFolder, ExtractStackTrace
 // and ExtractStringFromExceptionInternal by name (texts:
-// docs/decisions.md#texts-of-the-stack-trace-utility).
+// docs/decisions/scriptingapi.md#texts-of-the-stack-trace-utility).
 //
 // A frame's line is "Namespace.Type:Method(ParamType, ParamType)" (no
 // "Namespace." in the global namespace), then " (at file:line)" when the

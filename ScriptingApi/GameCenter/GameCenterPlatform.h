@@ -52,7 +52,7 @@ namespace VeltoEngine
 {
 namespace SocialPlatforms
 {
-// The module's own texts (docs/decisions.md, Game Center): log messages,
+// The module's own texts (docs/decisions/scriptingapi.md#game-centers-own-texts-are-one): log messages,
 // the text forms' separator and labels, the defaults and the enumeration
 // value names.
 struct GameCenterTexts

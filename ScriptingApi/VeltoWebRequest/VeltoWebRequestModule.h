@@ -52,7 +52,7 @@ namespace VeltoEngine
 {
 namespace Networking
 {
-// The module's own texts (docs/decisions.md, "Managed web requests").
+// The module's own texts (docs/decisions/scriptingapi-veltowebrequest.md#the-modules-own-texts).
 struct WebRequestTexts
 {
     static constexpr const char* kUrlNotModifiable = "URL cannot be set once the request has been sent";

@@ -34,7 +34,7 @@ MANAGED_ENUM(VeltoEngine::AudioType)
 
 namespace VeltoEngine
 {
-// The layer's own texts (docs/decisions.md, "The download object's texts").
+// The layer's own texts (docs/decisions/scriptingapi-veltowebrequestwww.md#the-download-objects-texts).
 struct WWWTexts
 {
     static constexpr const char* kNotFinished =

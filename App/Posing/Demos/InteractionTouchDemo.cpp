@@ -125,9 +125,9 @@ bool TouchProbe::IsOwn(int32_t effectorKind, InteractionObjectComponent* object)
     return effectorKind == effector && object == interactionObject.Get();
 }
 
-// A started touch is the probe's own active one (docs/decisions.md: the
-// start handler sets the flag, so the reach runs its course instead of
-// being started again after every cooldown).
+// A started touch is the probe's own active one: the start handler sets the
+// flag, so the reach runs its course instead of being started again after
+// every cooldown (docs/decisions/app-posing.md#mended-a-touch-starts-once-and).
 void TouchProbe::OnStarted(int32_t effectorKind, InteractionObjectComponent* object)
 {
     if (IsOwn(effectorKind, object))

@@ -575,7 +575,7 @@ void AudioMixerRuntime::Update(const AudioMixerConstant& constant, AudioMixerMem
                 Check(state.wetConnection->SetMix(wet), __LINE__);
                 // The dry path carries what the wet one leaves out; the
                 // previous effect's wet level is already linear, so the
-                // dry factor stays 1 (docs/decisions.md#the-dry-mix-factor-is-1).
+                // dry factor stays 1 (docs/decisions/modules-audio.md#the-dry-mix-factor-is-1).
                 if (state.dryConnection != nullptr)
                     Check(state.dryConnection->SetMix(1.0f - wet), __LINE__);
             }

@@ -22,7 +22,7 @@ void SetAsDefaultBox(r2PolygonShape* polygon)
 }
 
 // The area centroid by a fan about the vertices' average; a hull without area
-// (a segment) answers that average (docs/decisions.md#a-polygon-without-area-has-its).
+// (a segment) answers that average (docs/decisions/modules-physics2d-solver.md#a-polygon-without-area-has-its).
 r2Vec2 ComputeCentroid(const r2Vec2* vertices, int32_t count)
 {
     r2Vec2 s(0.0f, 0.0f);
@@ -172,7 +172,7 @@ bool r2PolygonShape::TestPoint(const r2Transform& xf, const r2Vec2& p) const
 
     // Outside the core, the point is inside when its nearest edge is within
     // the rounding. Near an obtuse corner the first edge it lies outside of
-    // need not be the nearest one (docs/decisions.md#a-rounded-polygon-tests-points-against).
+    // need not be the nearest one (docs/decisions/modules-physics2d-solver.md#a-rounded-polygon-tests-points-against).
     bool outside = false;
     for (int32_t i = 0; i < m_Count && !outside; ++i)
         outside = r2Dot(m_Normals[i], local - m_Vertices[i]) > 0.0f;
@@ -302,7 +302,7 @@ void r2PolygonShape::ComputeMass(r2MassData* massData, float density) const
     area = std::fabs(area);
     if (area < r2::epsilon)
     {
-        // A segment or collinear hull: no mass (docs/decisions.md#a-polygon-without-area-has-its).
+        // A segment or collinear hull: no mass (docs/decisions/modules-physics2d-solver.md#a-polygon-without-area-has-its).
         massData->mass = 0.0f;
         massData->center = s;
         massData->I = 0.0f;

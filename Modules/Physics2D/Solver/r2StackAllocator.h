@@ -47,6 +47,6 @@ private:
     int32_t m_EntryCount;
     MemLabelId m_Label;
     // Live blocks beyond the 32 entries, each on the heap with its size in a
-    // header (docs/decisions.md#the-scratch-stack-keeps-16-byte).
+    // header (docs/decisions/modules-physics2d-solver.md#the-scratch-stack-keeps-16-byte).
     int32_t m_OverflowCount;
 };

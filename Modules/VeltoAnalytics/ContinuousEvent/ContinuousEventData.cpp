@@ -59,7 +59,7 @@ template <> struct Limits<int32_t>
 
 // The running mean's arithmetic. For int32_t it is 32-bit arithmetic that
 // wraps (two's complement) instead of overflowing, so that large samples
-// cannot stop the program (docs/decisions.md#integer-continuous-statistics-wrap-in-32).
+// cannot stop the program (docs/decisions/modules-veltoanalytics.md#integer-continuous-statistics-wrap-in-32).
 template <class T> T Add(T a, T b)
 {
     if constexpr (std::is_same_v<T, int32_t>)

@@ -107,7 +107,7 @@ void ScriptingObjectTypeToFactoryT<T>::SetThresholdsFromArray(EventData& eventDa
     if (typed == nullptr)
         return;
     // Never past the array's end, whatever the count says
-    // (docs/decisions.md#thresholds-from-a-managed-array-never).
+    // (docs/decisions/modules-veltoanalytics.md#thresholds-from-a-managed-array-never).
     const int32_t available = GetScriptingArrayLength(array);
     const int32_t taken = std::max(0, std::min(count, available));
     ThresholdScratch<T> scratch(static_cast<size_t>(taken));

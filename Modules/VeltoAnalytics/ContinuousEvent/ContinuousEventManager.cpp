@@ -22,7 +22,7 @@ namespace
 constexpr uint32_t kEventsPerHour = 10000;
 constexpr uint32_t kItems = 1000;
 // Registration asks for a vendor key with the engine's prefix
-// (docs/decisions.md#a-configured-continuous-event-registers-its).
+// (docs/decisions/modules-veltoanalytics.md#a-configured-continuous-event-registers-its).
 constexpr const char* kVendorKey = "velto.";
 } // namespace
 
@@ -133,7 +133,7 @@ void Manager::FlushAll()
 {
     // The report restarts after it is sent, as at the end of a period: a
     // second flush (stop, then shut-down) has nothing left to send twice
-    // (docs/decisions.md#flushall-restarts-every-report-after-sending).
+    // (docs/decisions/modules-veltoanalytics.md#flushall-restarts-every-report-after-sending).
     for (auto& [name, eventData] : m_EventData)
     {
         eventData->Finish(*this);

@@ -171,7 +171,7 @@ void ScheduleCullingGroupJobs(const dynamic_array<CullingGroup*>& groups, const 
                               CullResults& /*results*/, JobFence& fence)
 {
     // The cull's results would give the occlusion query; the spheres are
-    // tested against the planes alone (docs/decisions.md#spheres-are-tested-against-the-culls).
+    // tested against the planes alone (docs/decisions/runtime-camera-cullinggroup.md#spheres-are-tested-against-the-culls).
     if (groups.empty())
         return;
     int64_t total = 0;

@@ -60,7 +60,8 @@ struct ShadowCascadeInfo
 };
 
 // What the shadow code asks of the device beyond its caps record: the
-// answers the back end gives (docs/decisions.md). Tests override them.
+// answers the back end gives
+// (docs/decisions/runtime-camera-shadows.md#the-opengl-es-devices-shadow-answers). Tests override them.
 struct ShadowDeviceCaps
 {
     bool shadows = true;

@@ -110,7 +110,7 @@ void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint6
         return nullptr;
     // A buffer written before it was given contents (the skinned vertices'
     // buffer is only created) gets its storage first, as UpdateBuffer
-    // without data gives it (docs/decisions.md#a-metal-buffer-written-before-its).
+    // without data gives it (docs/decisions/runtime-gfxdevice-metal.md#a-metal-buffer-written-before-its).
     BufferMetal& metal = *AsMetal(buffer);
     if (metal.OwnsStorage() && !metal.HasStorage())
         UpdateBuffer(buffer, nullptr, 0);

@@ -798,7 +798,7 @@ void GfxDeviceMetal::DrawTessellated(const metal::PipeKey& key, GfxBuffer* index
                 FlushBufferBindings(0, 0);
                 const uint32_t perGroup = static_cast<uint32_t>(info.patchesPerThreadGroup > 0 ? info.patchesPerThreadGroup : 32);
                 // The kernel fetches its control points over every patch's
-                // points of every instance (docs/decisions.md#the-patch-kernels-stage-input-region).
+                // points of every instance (docs/decisions/runtime-gfxdevice-metal.md#the-patch-kernels-stage-input-region).
                 compute->setStageInRegion({{0, 0, 0}, {patches * static_cast<uint32_t>(info.controlPointsPerPatch), instances, 1}});
                 compute->dispatchThreadgroups({(patches + perGroup - 1) / perGroup, instances, 1}, {perGroup, 1, 1});
             }

@@ -86,7 +86,7 @@ GLFormatFeatures EvaluateGLFormatFeatures(const GLFormatUsageRules& r)
     // GL_BYTE, GL_SHORT or GL_UNSIGNED_SHORT); these extensions make only the
     // sized SNorm and 16-bit forms renderable, and that level has no textures
     // of those formats to render into
-    // (docs/decisions.md#sized-only-render-extensions-give-level-1).
+    // (docs/decisions/runtime-gfxdevice-opengles.md#sized-only-render-extensions-give-level-1).
     f.norm16Render = desktop || (!es2 && r.Has(kGL_EXT_texture_norm16));
     f.snormRender = desktop || (!es2 && r.Has(kGL_EXT_render_snorm));
     f.packed2101010 = !es2 || r.Has(kGL_EXT_texture_type_2_10_10_10_REV);

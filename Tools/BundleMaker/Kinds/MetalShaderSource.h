@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/ParserBindChannels.h"
 
 // The Metal programs of platform 14, made from the same one-text GLSL the
-// OpenGL ES platforms ship (docs/decisions.md#the-data-maker-writes-metal-programs):
+// OpenGL ES platforms ship (docs/decisions/tools-bundlemaker.md#the-data-maker-writes-metal-programs):
 // per variant and stage, the stage's declarations become Metal declarations
 // (the uniforms one constant struct laid out by Metal's rules, the samplers
 // textures with their samplers, the inputs and outputs stage structs) and the

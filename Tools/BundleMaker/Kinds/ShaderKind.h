@@ -79,7 +79,7 @@
 // the normal, the ambient term as the light buffer's start), a
 // "PrePassBase" pass (the normal) and a "PrePassFinal" pass (the albedo
 // under the ambient term and "_LightBuffer"); LDR light buffers hold
-// 2^-light (docs/decisions.md#ldr-light-buffers-hold-two-to); and a "Meta"
+// 2^-light (docs/decisions/runtime-camera-renderloops-deferred.md#ldr-light-buffers-hold-two-to); and a "Meta"
 // pass last (the albedo or black emission placed at the lightmap or
 // realtime lightmap UVs, as the GI runtime's "velto_MetaVertexControl" and
 // "velto_MetaFragmentControl" ask).

@@ -12,7 +12,7 @@
 // context: the master context is this one, present counts the frame, and
 // nothing is ever lost. What only the platform layer has (display surfaces,
 // the shell's present, the default framebuffer record) is tested there
-// (docs/decisions.md#real-driver-tests-draw-on-the).
+// (docs/decisions/runtime-gfxdevice-opengles.md#real-driver-tests-draw-on-the).
 
 // Opens the master context of the API (3, or 2 for OpenGL ES 2) and makes it
 // current, installing the services; false when no EGL display can be made.
