@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MathConstants.h"
+#include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -130,6 +131,10 @@ TransformChangeSystemHandle CameraConversionsPoseSystem()
 // bits. Cameras on one transform share its bit: one that takes a change drops
 // what the others kept (main thread only, as every memo).
 uint64_t s_ScreenPointPoseChangesTaken = 0;
+
+// The pose system's bit, set before the first memo is made: a valid memo
+// implies it.
+uint64_t s_ScreenPointPoseBit = 0;
 
 // Bit for bit, without a library call: this runs on every conversion.
 bool CameraConversionsSameRect(const Rectf& a, const Rectf& b)
@@ -244,6 +249,7 @@ const Camera::ScreenPointMemo* Camera::CurrentScreenPointMemo()
     const TransformAccess access = transform->GetTransformAccess();
     TransformHierarchy& hierarchy = *access.hierarchy;
     const uint64_t bit = 1ull << system;
+    s_ScreenPointPoseBit = bit;
     const bool poseKept = (hierarchy.systemInterested[access.index] & bit) != 0 && (hierarchy.systemChanged[access.index] & bit) == 0;
     const bool projectionKept = !(m_DirtyProjectionMatrix && m_ProjectionMatrixMode != kProjectionModeCustom);
     ScreenPointMemo& memo = m_ScreenPointMemo;
@@ -283,7 +289,38 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& point, int eye, bool* succes
 {
     if (!CameraConversionsIsStereoEye(eye))
     {
-        if (const ScreenPointMemo* memo = CurrentScreenPointMemo())
+        // The checks CurrentScreenPointMemo makes, read in place without a
+        // call where the memo holds: anything else (a hierarchy still to be
+        // built or with jobs in flight, an XR device, a change) takes the
+        // full check, which refreshes the memo or turns it down.
+        const ScreenPointMemo& kept = m_ScreenPointMemo;
+        const auto memoHolds = [&]()
+        {
+            const uint64_t screenStamp = ScreenManager::GetSizeStamp();
+            if (!kept.valid || screenStamp == 0 || kept.screenStamp != screenStamp || kept.projectionStamp != m_ProjectionStamp ||
+                kept.poseChangesTaken != s_ScreenPointPoseChangesTaken)
+                return false;
+            if (!m_ImplicitWorldToCameraMatrix || m_TargetTexture.GetInstanceID() != 0 || m_TargetColorBuffers[0] != nullptr ||
+                (m_DirtyProjectionMatrix && m_ProjectionMatrixMode != kProjectionModeCustom) ||
+                !CameraConversionsSameRect(kept.normalizedViewport, m_NormalizedViewPortRect))
+                return false;
+            const GameObject* gameObject = GetGameObjectPtr();
+            if (gameObject == nullptr || gameObject->GetTransformPtr() != kept.transform)
+                return false;
+            const TransformAccess access = const_cast<Transform*>(kept.transform)->GetTransformAccessNoSync();
+            if (access.hierarchy == nullptr || !access.hierarchy->fence.IsEmpty())
+                return false;
+            const uint64_t bit = s_ScreenPointPoseBit;
+            if ((access.hierarchy->systemInterested[access.index] & bit) == 0 || (access.hierarchy->systemChanged[access.index] & bit) != 0)
+                return false;
+            // What GetStereoEnabled answers for a camera with no target
+            // texture, without an XR device (one present takes the full check).
+            if (GetVRDeviceInterface() != nullptr)
+                return false;
+            const IPlayerScreenManager* screen = GetPlayerScreenManager();
+            return screen == nullptr || !screen->IsStereoscopic();
+        };
+        if (const ScreenPointMemo* memo = memoHolds() ? &kept : CurrentScreenPointMemo())
         {
             Vector3f screen;
             const bool projected = ProjectPoint(point, memo->cameraToWorld, memo->worldToClip, memo->viewport, screen);

@@ -1,6 +1,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -865,7 +866,7 @@ TEST_F(CameraConversionsTest, TheSingleCallFollowsEveryChangeBetweenCallsBitForB
     struct Step
     {
         const char* what;
-        void (*change)(Camera& camera, Transform& transform, Transform& parent, RenderTexture& texture);
+        std::function<void(Camera& camera, Transform& transform, Transform& parent, RenderTexture& texture)> change;
     };
     const Step steps[] = {
         {"as made", [](Camera&, Transform&, Transform&, RenderTexture&) {}},
@@ -911,6 +912,9 @@ TEST_F(CameraConversionsTest, TheSingleCallFollowsEveryChangeBetweenCallsBitForB
         {"a target texture", [](Camera& c, Transform&, Transform&, RenderTexture& r) { c.SetTargetTexture(&r); }},
         {"the screen resized under a target texture", [](Camera&, Transform&, Transform&, RenderTexture&) { AnnouncingConversionsScreen::Resize(1280, 720); }},
         {"back on the screen", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.SetTargetTexture(nullptr); }},
+        // An XR device raises no event: its eye texture sets the size.
+        {"an XR device started", [this](Camera&, Transform&, Transform&, RenderTexture&) { m_XRSeam.Install(&m_XR); }},
+        {"the XR device gone", [this](Camera&, Transform&, Transform&, RenderTexture&) { m_XRSeam.Install(nullptr); }},
         {"the screen form made again at another size",
          [](Camera&, Transform&, Transform&, RenderTexture&)
          {
