@@ -235,7 +235,8 @@ void MoveMeshRendererBenchTransforms(MeshRendererBenchScene& scene, int step)
         scene.transforms[i]->SetLocalPosition(Vector3f(static_cast<float>(i % 100) + offset, static_cast<float>(i / 100), 0.0f));
 }
 
-// The plain loop's matrix and box of one root transform at the position.
+// The plain loop's matrix and box of one root transform (the check's copy
+// of the baseline's loop body).
 void ComputeMeshRendererBenchPlain(const Vector3f& position, const AABB& local, Matrix4x4f& matrix, AABB& box)
 {
     matrix.SetTRS(position, Quaternionf::identity(), Vector3f::one);
@@ -306,13 +307,23 @@ void BM_MeshRenderer_TransformUpdate_DirectLoopBaseline(benchmark::State& state)
     std::vector<Vector3f> positions(scene.transforms.size());
     for (size_t i = 0; i < positions.size(); ++i)
         positions[i] = scene.transforms[i]->GetLocalPosition();
+    const Quaternionf rotation = Quaternionf::identity();
+    const Vector3f scale = Vector3f::one;
     const AABB local = scene.mesh->GetLocalAABB();
     std::vector<Matrix4x4f> matrices(positions.size());
     std::vector<AABB> boxes(positions.size());
     for (auto _ : state)
     {
         for (size_t i = 0; i < positions.size(); ++i)
-            ComputeMeshRendererBenchPlain(positions[i], local, matrices[i], boxes[i]);
+        {
+            Matrix4x4f& matrix = matrices[i];
+            matrix.SetTRS(positions[i], rotation, scale);
+            Vector3f extent;
+            for (int row = 0; row < 3; ++row)
+                extent[row] = std::fabs(matrix(row, 0)) * local.GetExtent().x + std::fabs(matrix(row, 1)) * local.GetExtent().y +
+                              std::fabs(matrix(row, 2)) * local.GetExtent().z;
+            boxes[i] = AABB(matrix.MultiplyPoint3(local.GetCenter()), extent);
+        }
         benchmark::DoNotOptimize(boxes.data());
         benchmark::ClobberMemory();
     }
