@@ -235,6 +235,46 @@ void MoveMeshRendererBenchTransforms(MeshRendererBenchScene& scene, int step)
         scene.transforms[i]->SetLocalPosition(Vector3f(static_cast<float>(i % 100) + offset, static_cast<float>(i / 100), 0.0f));
 }
 
+// The plain loop's matrix and box of one root transform (the check's copy
+// of the baseline's loop body).
+void ComputeMeshRendererBenchPlain(const Vector3f& position, const AABB& local, Matrix4x4f& matrix, AABB& box)
+{
+    matrix.SetTRS(position, Quaternionf::identity(), Vector3f::one);
+    Vector3f extent;
+    for (int row = 0; row < 3; ++row)
+        extent[row] = std::fabs(matrix(row, 0)) * local.GetExtent().x + std::fabs(matrix(row, 1)) * local.GetExtent().y +
+                      std::fabs(matrix(row, 2)) * local.GetExtent().z;
+    box = AABB(matrix.MultiplyPoint3(local.GetCenter()), extent);
+}
+
+// Whether every renderer's world matrix, world box and scene box are those
+// of the plain loop for its transform's position: both sides did the same
+// work.
+bool MeshRendererBenchMatchesPlain(const MeshRendererBenchScene& scene, const Matrix4x4f* matrices, const AABB* boxes)
+{
+    const AABB* sceneBounds = GetRendererScene().GetBounds();
+    for (size_t i = 0; i < scene.renderers.size(); ++i)
+    {
+        const TransformInfo& info = scene.renderers[i]->GetRendererData().transformInfo;
+        const int32_t handle = scene.sceneIndices[i];
+        if (std::memcmp(&info.worldMatrix, &matrices[i], sizeof(Matrix4x4f)) != 0 ||
+            std::memcmp(&info.worldAABB, &boxes[i], sizeof(AABB)) != 0 || handle == kInvalidRendererSceneHandle ||
+            std::memcmp(&sceneBounds[handle], &boxes[i], sizeof(AABB)) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool MeshRendererBenchMatchesPlain(const MeshRendererBenchScene& scene)
+{
+    const AABB local = scene.mesh->GetLocalAABB();
+    std::vector<Matrix4x4f> matrices(scene.transforms.size());
+    std::vector<AABB> boxes(scene.transforms.size());
+    for (size_t i = 0; i < scene.transforms.size(); ++i)
+        ComputeMeshRendererBenchPlain(scene.transforms[i]->GetLocalPosition(), local, matrices[i], boxes[i]);
+    return MeshRendererBenchMatchesPlain(scene, matrices.data(), boxes.data());
+}
+
 void BM_MeshRenderer_TransformUpdate(benchmark::State& state)
 {
     MeshRendererBenchScene& scene = GetMeshRendererBenchScene();
@@ -250,16 +290,20 @@ void BM_MeshRenderer_TransformUpdate(benchmark::State& state)
         updates.UpdateType(nullptr, kRendererMesh);
         benchmark::DoNotOptimize(scene.renderers.back()->GetRendererData().transformInfo.worldAABB);
     }
+    if (!MeshRendererBenchMatchesPlain(scene))
+        state.SkipWithError("the renderers' matrices or boxes differ from the plain loop's");
     state.SetItemsProcessed(int64_t{state.iterations()} * kMeshRendererBenchCount);
 }
 BENCHMARK(BM_MeshRenderer_TransformUpdate)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Baseline: each transform's matrix from its position, rotation and scale
-// and its box through the matrix, written into arrays in a plain loop.
+// and its box through the matrix, written into arrays in a plain loop; the
+// arrays must equal what the renderer update writes for the same positions.
 void BM_MeshRenderer_TransformUpdate_DirectLoopBaseline(benchmark::State& state)
 {
     MeshRendererBenchScene& scene = GetMeshRendererBenchScene();
     const MeshRendererBenchShown shown(scene);
+    MoveMeshRendererBenchTransforms(scene, 3);
     std::vector<Vector3f> positions(scene.transforms.size());
     for (size_t i = 0; i < positions.size(); ++i)
         positions[i] = scene.transforms[i]->GetLocalPosition();
@@ -283,6 +327,9 @@ void BM_MeshRenderer_TransformUpdate_DirectLoopBaseline(benchmark::State& state)
         benchmark::DoNotOptimize(boxes.data());
         benchmark::ClobberMemory();
     }
+    GetRendererTypeUpdates().UpdateType(nullptr, kRendererMesh);
+    if (!MeshRendererBenchMatchesPlain(scene, matrices.data(), boxes.data()))
+        state.SkipWithError("the plain loop's matrices or boxes differ from the renderers'");
     state.SetItemsProcessed(int64_t{state.iterations()} * kMeshRendererBenchCount);
 }
 BENCHMARK(BM_MeshRenderer_TransformUpdate_DirectLoopBaseline)->Unit(benchmark::kMicrosecond);

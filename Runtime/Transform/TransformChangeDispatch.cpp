@@ -240,9 +240,10 @@ void TransformChangeDispatch::QueueHierarchy(Transform& transform)
 template <class Visit> void TransformChangeDispatch::ScanQueued(uint64_t systemMask, Visit visit)
 {
     // Hierarchies are blocks of their own: the record of one a few places
-    // ahead and the changed masks of a nearer one are fetched early.
-    constexpr size_t kRecordAhead = 8;
-    constexpr size_t kMasksAhead = 4;
+    // ahead and the changed masks and first listener column of a nearer one
+    // are fetched early.
+    constexpr size_t kRecordAhead = 16;
+    constexpr size_t kMasksAhead = 8;
     size_t kept = 0;
     const size_t queued = m_Queued.size();
     for (size_t q = 0; q < queued; ++q)
@@ -250,21 +251,40 @@ template <class Visit> void TransformChangeDispatch::ScanQueued(uint64_t systemM
         if (q + kRecordAhead < queued)
             __builtin_prefetch(m_Queued[q + kRecordAhead]);
         if (q + kMasksAhead < queued)
+        {
             __builtin_prefetch(m_Queued[q + kMasksAhead]->systemChanged);
+            __builtin_prefetch(m_Queued[q + kMasksAhead]->inlineListeners);
+        }
         TransformHierarchy& h = *m_Queued[q];
         if (h.combinedSystemChanged & systemMask)
         {
-            SyncFence(h.fence);
+            if (!h.fence.IsEmpty())
+                SyncFence(h.fence);
             uint64_t combined = 0;
-            for (int32_t i = 0; i >= 0 && h.transformCount != 0; i = h.nextIndices[i])
+            // A hierarchy of the root alone (the common case for scene
+            // objects) has nothing after slot 0 on the chain.
+            if (h.transformCount == 1)
             {
-                uint64_t bits = h.systemChanged[i] & systemMask;
+                const uint64_t bits = h.systemChanged[0] & systemMask;
                 if (bits != 0)
                 {
-                    h.systemChanged[i] &= ~systemMask;
-                    visit(h, i, bits);
+                    h.systemChanged[0] &= ~systemMask;
+                    visit(h, 0, bits);
                 }
-                combined |= h.systemChanged[i];
+                combined = h.systemChanged[0];
+            }
+            else
+            {
+                for (int32_t i = 0; i >= 0 && h.transformCount != 0; i = h.nextIndices[i])
+                {
+                    const uint64_t bits = h.systemChanged[i] & systemMask;
+                    if (bits != 0)
+                    {
+                        h.systemChanged[i] &= ~systemMask;
+                        visit(h, i, bits);
+                    }
+                    combined |= h.systemChanged[i];
+                }
             }
             h.combinedSystemChanged = combined;
         }
@@ -355,6 +375,9 @@ void TransformChangeDispatch::ProcessListenerChangesInJobs(uint64_t systemMask, 
         return;
     dynamic_array<TransformAccess> transforms(kMemTempAlloc);
     dynamic_array<void*> listeners(kMemTempAlloc);
+    // Room up front for one change a queued hierarchy, the usual count.
+    transforms.reserve(m_Queued.size());
+    listeners.reserve(m_Queued.size());
     const TransformHierarchy* columnOf = nullptr;
     void* const* column = nullptr;
     ScanQueued(systemMask,
@@ -363,7 +386,8 @@ void TransformChangeDispatch::ProcessListenerChangesInJobs(uint64_t systemMask, 
                    if (&h != columnOf)
                    {
                        columnOf = &h;
-                       column = TransformHierarchyOps::FindListenerColumn(h, listenerSystem);
+                       column = h.inlineListenerSystem == listenerSystem ? h.inlineListeners
+                                                                          : TransformHierarchyOps::FindListenerColumn(h, listenerSystem);
                    }
                    transforms.push_back(TransformAccess{&h, i});
                    listeners.push_back(column != nullptr ? column[i] : nullptr);

@@ -439,6 +439,12 @@ void CalculateGlobalPositionAndRotation(const TransformHierarchy& h, int32_t ind
 Matrix4x4f CalculateGlobalMatrix(const TransformHierarchy& h, int32_t index)
 {
     Matrix4x4f result;
+    CalculateGlobalMatrix(h, index, result);
+    return result;
+}
+
+void CalculateGlobalMatrix(const TransformHierarchy& h, int32_t index, Matrix4x4f& result)
+{
     result.SetTRS(PositionOf(h, index), h.localRotations[index], ScaleOf(h, index));
     for (int32_t parent = h.parentIndices[index]; parent >= 0; parent = h.parentIndices[parent])
     {
@@ -446,7 +452,6 @@ Matrix4x4f CalculateGlobalMatrix(const TransformHierarchy& h, int32_t index)
         local.SetTRS(PositionOf(h, parent), h.localRotations[parent], ScaleOf(h, parent));
         MultiplyMatrices4x4(&local, &result, &result);
     }
-    return result;
 }
 
 Matrix3x3f CalculateGlobalRotationScale(const TransformHierarchy& h, int32_t index)

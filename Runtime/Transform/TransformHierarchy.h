@@ -147,6 +147,8 @@ Vector3f CalculateGlobalPosition(const TransformHierarchy& hierarchy, int32_t in
 Quaternionf CalculateGlobalRotation(const TransformHierarchy& hierarchy, int32_t index);
 void CalculateGlobalPositionAndRotation(const TransformHierarchy& hierarchy, int32_t index, Vector3f& position, Quaternionf& rotation);
 Matrix4x4f CalculateGlobalMatrix(const TransformHierarchy& hierarchy, int32_t index);
+// The same matrix written into a place of the caller's (a record that keeps it).
+void CalculateGlobalMatrix(const TransformHierarchy& hierarchy, int32_t index, Matrix4x4f& result);
 // The world rotation-and-scale 3x3 part (no translation).
 Matrix3x3f CalculateGlobalRotationScale(const TransformHierarchy& hierarchy, int32_t index);
 // The product of the signs of the transform's and its ancestors' scales (each

@@ -195,6 +195,14 @@ public:
     uint32_t GetSortingLayerID() const;
     int32_t GetLastTransformUpdateFrame() const { return m_LastTransformUpdateFrame; }
     void SetLastTransformUpdateFrame(int32_t frame) { m_LastTransformUpdateFrame = frame; }
+    // Asks for the fields a transform update reads and writes beside the
+    // transform record (the scene place, the last update's frame) ahead of
+    // the update.
+    void PrefetchTransformUpdateFields() const
+    {
+        __builtin_prefetch(&m_SceneHandle);
+        __builtin_prefetch(&m_LastTransformUpdateFrame, 1);
+    }
     int32_t& GetLightProbeSearchHint() { return m_LightProbeSearchHint; }
 
     // The scene renderer's fills (the node filling's operations over this

@@ -59,16 +59,18 @@ RendererTypeUpdateContext* MeshRendererCreateSingleUpdateContext(void*, BaseRend
 void MeshRendererUpdateFromHierarchy(const MeshRendererUpdateContext& context, MeshRenderer& renderer, TransformAccess access)
 {
     TransformInfo& info = renderer.GetRendererData().transformInfo;
-    const Matrix4x4f world = CalculateGlobalMatrix(*access.hierarchy, access.index);
+    renderer.SetLastTransformUpdateFrame(ApplyRendererWorldMatrixInPlace(context, info, renderer.GetLastTransformUpdateFrame(),
+                                                                         [access](Matrix4x4f& world)
+                                                                         { CalculateGlobalMatrix(*access.hierarchy, access.index, world); }));
     info.transformType = TransformHierarchyOps::GetWorldTransformType(*access.hierarchy, access.index);
-    renderer.SetLastTransformUpdateFrame(ApplyRendererWorldMatrix(context, info, renderer.GetLastTransformUpdateFrame(), world));
-    info.worldAABB = TransformRendererBounds(info.localAABB, world);
-    StoreRendererSceneBounds(context, renderer);
+    AABB* sceneBox = context.sceneBounds != nullptr && renderer.IsInScene() ? &context.sceneBounds[renderer.Renderer::GetRendererSceneHandle()]
+                                                                            : nullptr;
+    StoreTransformedRendererBounds(info.localAABB, info.worldMatrix, info.worldAABB, sceneBox);
 }
 
-// How many changed transforms have their renderers' records fetched before
-// any of them is updated.
-constexpr size_t kMeshRendererLookAhead = 32;
+// How many changed transforms ahead of the one being updated have their
+// renderers' records fetched (a power of two: the ring's index is masked).
+constexpr size_t kMeshRendererLookAhead = 16;
 
 void MeshRendererUpdateChanged(MeshRendererUpdateContext& context, MeshRenderer& renderer, const TransformAccess& access)
 {
@@ -99,33 +101,46 @@ MeshRenderer* MeshRendererOfTransform(const TransformAccess& access)
     return gameObject != nullptr ? gameObject->QueryComponent<MeshRenderer>() : nullptr;
 }
 
-// The change walk hands over each changed transform's registered renderer.
+// The renderer of one changed transform (registered as its BaseRenderer),
+// its records asked for ahead of its update.
+MeshRenderer* FetchMeshRendererAhead(void* registered, const TransformAccess& access)
+{
+    BaseRenderer* listener = static_cast<BaseRenderer*>(registered);
+    MeshRenderer* renderer = listener != nullptr ? static_cast<MeshRenderer*>(listener) : MeshRendererOfTransform(access);
+    if (renderer != nullptr)
+    {
+        // The record spans three cache lines, all written.
+        const char* info = reinterpret_cast<const char*>(&renderer->GetRendererData().transformInfo);
+        __builtin_prefetch(info, 1);
+        __builtin_prefetch(info + 64, 1);
+        __builtin_prefetch(info + 128, 1);
+        __builtin_prefetch(info + sizeof(TransformInfo) - 1, 1);
+        // The renderer's own fields: its scene place and last frame.
+        renderer->PrefetchTransformUpdateFields();
+    }
+    return renderer;
+}
+
+// The change walk hands over each changed transform's registered renderer;
+// the renderers a fixed distance ahead are fetched while one is updated, in
+// the walk's order.
 void MeshRendererTransformChanged(RendererTypeUpdateContext* base, const TransformAccess* transforms, void* const* registered, size_t count,
                                   uint64_t)
 {
+    static_assert((kMeshRendererLookAhead & (kMeshRendererLookAhead - 1)) == 0, "the look-ahead ring is indexed by a mask");
     MeshRendererUpdateContext& context = *static_cast<MeshRendererUpdateContext*>(base);
-    for (size_t start = 0; start < count; start += kMeshRendererLookAhead)
+    MeshRenderer* ahead[kMeshRendererLookAhead];
+    const size_t lead = std::min(count, kMeshRendererLookAhead);
+    for (size_t i = 0; i < lead; ++i)
+        ahead[i] = FetchMeshRendererAhead(registered[i], transforms[i]);
+    for (size_t i = 0; i < count; ++i)
     {
-        const size_t run = std::min(count - start, kMeshRendererLookAhead);
-        MeshRenderer* renderers[kMeshRendererLookAhead];
-        for (size_t i = 0; i < run; ++i)
-        {
-            // Registered as its BaseRenderer.
-            BaseRenderer* listener = static_cast<BaseRenderer*>(registered[start + i]);
-            renderers[i] = listener != nullptr ? static_cast<MeshRenderer*>(listener) : MeshRendererOfTransform(transforms[start + i]);
-            if (renderers[i] != nullptr)
-            {
-                // The record spans three cache lines, all written.
-                const char* info = reinterpret_cast<const char*>(&renderers[i]->GetRendererData().transformInfo);
-                __builtin_prefetch(info, 1);
-                __builtin_prefetch(info + 64, 1);
-                __builtin_prefetch(info + 128, 1);
-                __builtin_prefetch(info + sizeof(TransformInfo) - 1, 1);
-            }
-        }
-        for (size_t i = 0; i < run; ++i)
-            if (renderers[i] != nullptr)
-                MeshRendererUpdateChanged(context, *renderers[i], transforms[start + i]);
+        MeshRenderer*& slot = ahead[i & (kMeshRendererLookAhead - 1)];
+        MeshRenderer* renderer = slot;
+        if (i + kMeshRendererLookAhead < count)
+            slot = FetchMeshRendererAhead(registered[i + kMeshRendererLookAhead], transforms[i + kMeshRendererLookAhead]);
+        if (renderer != nullptr)
+            MeshRendererUpdateChanged(context, *renderer, transforms[i]);
     }
 }
 
