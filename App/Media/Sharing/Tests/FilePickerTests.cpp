@@ -275,21 +275,44 @@ TEST_F(FilePickerTest, TheHelperLivesOnOneGameObjectOfItsFixedName)
     EXPECT_TRUE(managed::String::ToUTF8(first->get_gameObject()->get_name().Get()) == sharenames::kFilePickerHelperObject);
 }
 
+// The stand-in picker's road for one test: a folder with a project file, the
+// share outbox in it, the stand-in reset, its answers sent into the engine's
+// message queue; all undone when the test ends, failed assertions included.
+struct StandInExport
+{
+    explicit StandInExport(const std::string& name)
+        : folder(fs::temp_directory_path() / (name + std::to_string(::getpid())))
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(folder / "project.txt") << "frames";
+        sharebridge::SetOutboxFolder((folder / "outbox").string());
+        sharepicker::Reset();
+        messages->send = [](const char* object, const char* method, const char* text)
+        { QueueScriptMessage(object, method, text); };
+        ClearQueuedScriptMessages();
+    }
+    ~StandInExport()
+    {
+        sharepicker::Reset();
+        sharebridge::SetOutboxFolder("");
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    StandInExport(const StandInExport&) = delete;
+    StandInExport& operator=(const StandInExport&) = delete;
+
+    const fs::path folder;
+    Seam<sharepicker::DocumentPickerMessageServices>::ScopedOverride messages;
+};
+
 // The whole road: the stand-in copies the file and answers on its own
 // thread through the engine's message queue, delivered on the main thread.
 TEST_F(FilePickerTest, AnExportThroughTheStandInArrivesAsAQueuedMessage)
 {
     m_NativePickerEntriesSeam.Install(nullptr);
-    const fs::path folder = fs::temp_directory_path() / ("velto-filepicker-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    std::ofstream(folder / "project.txt") << "frames";
-    sharebridge::SetOutboxFolder((folder / "outbox").string());
-    sharepicker::Reset();
-    Seam<sharepicker::DocumentPickerMessageServices>::ScopedOverride documentPickerMessageServicesSeam;
-    documentPickerMessageServicesSeam->send = [](const char* object, const char* method, const char* text)
-    { QueueScriptMessage(object, method, text); };
-    ClearQueuedScriptMessages();
+    StandInExport standIn("velto-filepicker-");
+    const fs::path& folder = standIn.folder;
 
     FilePicker::ExportFile(Text((folder / "project.txt").c_str()).Get(), ExportedHandler().Get());
     EXPECT_TRUE(FilePicker::IsFilePickerBusy());
@@ -299,10 +322,6 @@ TEST_F(FilePickerTest, AnExportThroughTheStandInArrivesAsAQueuedMessage)
     EXPECT_EQ(s_Results, Strings{"exported true"});
     EXPECT_FALSE(FilePicker::IsFilePickerBusy());
     EXPECT_TRUE(fs::exists(folder / "outbox" / "export" / "project.txt"));
-
-    sharepicker::Reset();
-    sharebridge::SetOutboxFolder("");
-    fs::remove_all(folder);
 }
 
 // The stand-in answered on its thread, and the answer waits in the queue
@@ -314,17 +333,9 @@ TEST_F(FilePickerTest, AnExportThroughTheStandInArrivesAsAQueuedMessage)
 TEST_F(FilePickerTest, AnAnswerWaitingInTheQueueAtTheWatchdogsCheckIsNotTakenForADismissedPicker)
 {
     m_NativePickerEntriesSeam.Install(nullptr);
-    const fs::path folder = fs::temp_directory_path() / ("velto-filepicker-late-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    std::ofstream(folder / "project.txt") << "frames";
-    sharebridge::SetOutboxFolder((folder / "outbox").string());
-    sharepicker::Reset();
-    Seam<sharepicker::DocumentPickerMessageServices>::ScopedOverride documentPickerMessageServicesSeam;
-    documentPickerMessageServicesSeam->send = [](const char* object, const char* method, const char* text)
-    { QueueScriptMessage(object, method, text); };
-    documentPickerMessageServicesSeam->waiting = &GetQueuedScriptMessageCount;
-    ClearQueuedScriptMessages();
+    StandInExport standIn("velto-filepicker-late-");
+    const fs::path& folder = standIn.folder;
+    standIn.messages->waiting = &GetQueuedScriptMessageCount;
     Ref<FilePickerCallbackHelper> helper;
 
     FilePicker::ExportFile(Text((folder / "project.txt").c_str()).Get(), ExportedHandler().Get());
@@ -350,10 +361,6 @@ TEST_F(FilePickerTest, AnAnswerWaitingInTheQueueAtTheWatchdogsCheckIsNotTakenFor
     helper->Update();
     EXPECT_EQ(s_Results, Strings{"picked null"});
     EXPECT_FALSE(FilePicker::IsFilePickerBusy());
-
-    sharepicker::Reset();
-    sharebridge::SetOutboxFolder("");
-    fs::remove_all(folder);
 }
 } // namespace pickertests
 } // namespace recordingtest
