@@ -17,8 +17,9 @@
 # through the delegates it declares) with the files of plain standard C++
 # that every layer shares: the seam template (the way a lower layer calls an
 # upper one), the fuzz targets' seed writer, the sanitizer switch, the
-# monotonic and wall-clock time and the idle hint (which the host's run loop
-# sets and the engine's polling threads read); the engine core (Runtime),
+# monotonic and wall-clock time, the idle hint (which the host's run loop
+# sets and the engine's polling threads read) and the UTF-8 and UTF-16
+# conversions; the engine core (Runtime),
 # its modules (Modules), the scripting bridge's bindings and the player's
 # start-up, which reach into every module (Runtime/Export,
 # Runtime/Misc/Startup), and the engine's platform layer (PlatformDependent). A file, tests included, never includes a header of a
@@ -38,26 +39,23 @@
 #   graph  the module graph (default: <root>/build/check/module-graph.txt,
 #          brought up to date by a build of its no-op target first)
 set -euo pipefail
-layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/iOS,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h,Runtime/Utilities/Sanitizers.h,Runtime/Threads/Time.h,Runtime/Threads/Time.cpp,Runtime/Threads/IdleHint.h,Runtime/Threads/IdleHint.cpp Runtime Modules Runtime/Misc/Startup PlatformDependent"
+layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/iOS,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h,Runtime/Utilities/Sanitizers.h,Runtime/Threads/Time.h,Runtime/Threads/Time.cpp,Runtime/Threads/IdleHint.h,Runtime/Threads/IdleHint.cpp,Runtime/Utilities/UTFConversion.h,Runtime/Utilities/UTFConversion.cpp Runtime Modules Runtime/Misc/Startup PlatformDependent"
 # The iOS frameworks' stand-in, below the engine that calls it, still reaches
-# into the core in three ways (the preferences' warnings and errors go
-# through the reporter the player installs, HostLog.h): the host keeps its
-# files with the file module's atomic writer, whose temporary names the
-# engine's leftover removal knows; the operation queue's threads are
-# engine threads (each its temporary allocator, listed in the thread
-# registry); text fields convert with the engine's UTF-8 and UTF-16
-# converters, so the units the engine reads back are its own. The idle test
-# measures the engine's job workers and stream reader resting under the run
-# loop, so it needs both layers.
+# into the core in two ways (the preferences' warnings and errors go
+# through the reporter the player installs, HostLog.h; text fields convert
+# with the plain conversions the core's UTF-16 strings use): the host keeps
+# its files with the file module's atomic writer, whose temporary names the
+# engine's leftover removal knows and whose write limit the preferences'
+# test lowers; the operation queue's threads are engine threads (each its
+# temporary allocator, listed in the thread registry), which the work the
+# engine queues on them relies on in every program, the player's and the
+# tests'. An interface filled by the player would leave both at a stand-in
+# everywhere else.
 # (CHECK_LAYERS_KEPT replaces the list, for the check's own test trees.)
 kept="${CHECK_LAYERS_KEPT-Host/iOS/HostFiles.cpp Runtime/File/AtomicFileWriter.h
     Host/iOS/UserDefaults.cpp Runtime/File/AtomicFileWriter.h
     Host/iOS/Tests/UserDefaultsTests.cpp Runtime/File/AtomicFileWriter.h
-    Host/iOS/OperationQueue.cpp Runtime/Threads/Thread.h
-    Host/iOS/TextInput.cpp Runtime/Utilities/UTF16String.h
-    Host/iOS/Tests/IdleCpuTests.cpp Runtime/Allocator/MemoryLabels.h
-    Host/iOS/Tests/IdleCpuTests.cpp Runtime/Jobs/Jobs.h
-    Host/iOS/Tests/IdleCpuTests.cpp Runtime/Threads/ThreadedStreamBuffer.h}"
+    Host/iOS/OperationQueue.cpp Runtime/Threads/Thread.h}"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "${1:-$here/..}" && pwd)"
 graph="${2:-}"
