@@ -11,18 +11,23 @@
 # The folders also stand in layers (layers below, from the bottom, a layer's
 # folders joined by commas; a file is in the layer of its deepest listed
 # folder or is itself listed): the platform's kits that the engine calls
-# (under Host, those cleared of engine headers so far, and the iOS frameworks'
-# stand-in, which the engine's preferences, system facts, notifications, Game
-# Center and analytics call and whose application calls the shell only
-# through the delegates it declares) with the files of plain standard C++
-# that every layer shares: the seam template (the way a lower layer calls an
-# upper one), the fuzz targets' seed writer, the sanitizer switch, the
-# monotonic and wall-clock time, the idle hint (which the host's run loop
-# sets and the engine's polling threads read) and the UTF-8 and UTF-16
-# conversions; the engine core (Runtime),
-# its modules (Modules), the scripting bridge's bindings and the player's
-# start-up, which reach into every module (Runtime/Export,
-# Runtime/Misc/Startup), and the engine's platform layer (PlatformDependent). A file, tests included, never includes a header of a
+# (under Host: the crash capture, the GI kit, the share kit and the Metal
+# stand-in, which include no engine header, and the iOS frameworks'
+# stand-in, which the engine's preferences, system facts, notifications,
+# Game Center and analytics call and whose application calls the shell only
+# through the delegates it declares) with the files of plain standard C++ that every
+# layer shares: the seam template (the way a lower layer calls an upper
+# one), the fuzz targets' seed writer, the sanitizer switch, the monotonic
+# and wall-clock time, the idle hint (which the host's run loop sets and the
+# engine's polling threads read) and the UTF-8 and UTF-16 conversions; the
+# engine core (Runtime) with the host's parts written on the core's
+# containers, strings, log, maths and threads (the managed runtime, the
+# audio kit, whose mixer, stream and opener threads are engine threads, the
+# physics kit, whose interface is in the core's vectors and rotations, and
+# the video recorder, which finishes its movies with the core's atomic file
+# writer); its modules (Modules), the player's start-up, which reaches into
+# every module (Runtime/Misc/Startup), and the engine's platform layer
+# (PlatformDependent). A file, tests included, never includes a header of a
 # layer above its own, even where its descriptor depends on that module: a
 # lower layer that needs an upper one's service declares an interface the
 # upper fills, or the file moves to the layer it belongs to. The upward
@@ -39,7 +44,7 @@
 #   graph  the module graph (default: <root>/build/check/module-graph.txt,
 #          brought up to date by a build of its no-op target first)
 set -euo pipefail
-layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/iOS,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h,Runtime/Utilities/Sanitizers.h,Runtime/Threads/Time.h,Runtime/Threads/Time.cpp,Runtime/Threads/IdleHint.h,Runtime/Threads/IdleHint.cpp,Runtime/Utilities/UTFConversion.h,Runtime/Utilities/UTFConversion.cpp Runtime Modules Runtime/Misc/Startup PlatformDependent"
+layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/Metal,Host/iOS,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h,Runtime/Utilities/Sanitizers.h,Runtime/Threads/Time.h,Runtime/Threads/Time.cpp,Runtime/Threads/IdleHint.h,Runtime/Threads/IdleHint.cpp,Runtime/Utilities/UTFConversion.h,Runtime/Utilities/UTFConversion.cpp Runtime,Host/ManagedRuntime,Host/AudioKit,Host/PhysicsKit,Host/Recorder Modules Runtime/Misc/Startup PlatformDependent"
 # The iOS frameworks' stand-in, below the engine that calls it, still reaches
 # into the core in two ways (the preferences' warnings and errors go
 # through the reporter the player installs, HostLog.h; text fields convert
