@@ -11,7 +11,7 @@
 # nor the platform layer; a file of plain C++ listed in the bottom layer
 # includes nothing of the core; the host's parts in the core's layer (the
 # managed runtime, the audio, physics and recorder kits) and the core
-# include each other but no module.
+# include each other but no module; a folder under Host in no layer fails.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 check="$here/check-layers.sh"
@@ -209,6 +209,16 @@ printf '#include "Host/Metal/Metal.h"\n' > "$tree/Host/Metal/Metal.cpp"
 printf '#pragma once\n#include <string_view>\n#include "Runtime/Threads/Thread.h"\n' > "$tree/Runtime/Utilities/UTFConversion.h"
 expect_fail "an include of the core from the UTF conversions" "Runtime/Utilities/UTFConversion.h:3: includes Runtime/Threads/Thread.h of the layer Runtime, Host/ManagedRuntime, "
 printf '#pragma once\n#include <string_view>\n' > "$tree/Runtime/Utilities/UTFConversion.h"
+
+# A new part of the host stands in a layer before it passes.
+mkdir -p "$tree/Host/NewKit"
+sed -i 's|^velto_write_module_graph()|add_subdirectory(Host/NewKit)\n&|' "$tree/CMakeLists.txt"
+descriptor Host/NewKit NewKit
+printf '#pragma once\n' > "$tree/Host/NewKit/NewKit.h"
+printf '#include "Host/NewKit/NewKit.h"\n' > "$tree/Host/NewKit/NewKit.cpp"
+expect_fail "a folder under Host in no layer" "Host/NewKit (Host/NewKit/NewKit.cpp, ...): the folder stands in no layer"
+rm -r "$tree/Host/NewKit"
+sed -i '/Host\/NewKit/d' "$tree/CMakeLists.txt"
 
 # A kept upward include passes while it occurs, and fails once it is gone.
 printf '#include "Runtime/Base/Base.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/Runtime/Base/Base.cpp"

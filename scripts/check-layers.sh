@@ -35,6 +35,8 @@
 # the reason); a pair that no longer occurs fails too, so the list only
 # shrinks.
 #
+# A file under Host in no layer fails as well.
+#
 # Then the modules tables of the READMEs of folders that hold many modules
 # (Runtime/Graphics, Runtime/Camera) are compared with the same graph
 # (scripts/module-tables.py): a stale table fails.
@@ -211,6 +213,13 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
             }
             fromUnit = unitOf[from]
             fromLayer = layerOf(file)
+            # Every part of the host stands in a layer, so that its includes
+            # are held too.
+            if (!fromLayer && index(file, "Host/") == 1) {
+                split(file, part, "/")
+                if (!(("Host/" part[2]) in layerless))
+                    layerless["Host/" part[2]] = file
+            }
             number = 0
             while ((getline text < file) > 0) {
                 ++number
@@ -248,6 +257,10 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
                     printf "check-layers.sh: the kept upward include of %s by %s no longer occurs: take it off the list\n", keptPart[2], keptPart[1]
                     bad = 1
                 }
+            for (folder in layerless) {
+                printf "%s (%s, ...): the folder stands in no layer; list it in the layers of scripts/check-layers.sh (below the core when it includes nothing of the engine, in the core'"'"'s layer when it is written on the core)\n", folder, layerless[folder]
+                bad = 1
+            }
             for (folder in unplaced) {
                 printf "%s (%s, ...): the folder belongs to no module descriptor; see Runtime/README.md to add one\n", folder, unplaced[folder]
                 bad = 1
