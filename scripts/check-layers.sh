@@ -54,9 +54,9 @@ layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/Metal,Host/iOS,Runtime/Util
 # its files with the file module's atomic writer, whose temporary names the
 # engine's leftover removal knows and whose write limit the preferences'
 # test lowers; the operation queue's threads are engine threads (each its
-# temporary allocator, listed in the thread registry), which the work the
-# engine queues on them relies on in every program, the player's and the
-# tests'. An interface filled by the player would leave both at a stand-in
+# temporary allocator, listed in the thread registry, from which the
+# profiler plug-ins' thread list is read), which the work the engine queues
+# on them relies on in every program, the player's and the tests'. An interface filled by the player would leave both at a stand-in
 # everywhere else.
 # (CHECK_LAYERS_KEPT replaces the list, for the check's own test trees.)
 kept="${CHECK_LAYERS_KEPT-Host/iOS/HostFiles.cpp Runtime/File/AtomicFileWriter.h
