@@ -9,7 +9,9 @@
 # a declared dependency; a kit may include the seam template, and the core
 # may include the iOS frameworks' stand-in, which includes neither the core
 # nor the platform layer; a file of plain C++ listed in the bottom layer
-# includes nothing of the core.
+# includes nothing of the core; the host's parts in the core's layer (the
+# managed runtime, the audio, physics and recorder kits) and the core
+# include each other but no module; a folder under Host in no layer fails.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 check="$here/check-layers.sh"
@@ -22,6 +24,7 @@ trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/Core/Low/Tests" "$tree/Core/High" "$tree/Core/Side" "$tree/Core/Pair" "$tree/Core/Mate"
 mkdir -p "$tree/Runtime/Base/Tests" "$tree/Modules/Kit/Tests" "$tree/PlatformDependent/Entry"
 mkdir -p "$tree/Runtime/Utilities" "$tree/Host/GIKit/Tests" "$tree/Host/iOS/Tests" "$tree/Runtime/Threads"
+mkdir -p "$tree/Host/ManagedRuntime/Tests" "$tree/Host/AudioKit" "$tree/Host/Metal"
 cat > "$tree/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(LayerCheckTree LANGUAGES CXX)
@@ -39,6 +42,9 @@ add_subdirectory(Runtime/Utilities)
 add_subdirectory(Host/GIKit)
 add_subdirectory(Host/iOS)
 add_subdirectory(Runtime/Threads)
+add_subdirectory(Host/ManagedRuntime)
+add_subdirectory(Host/AudioKit)
+add_subdirectory(Host/Metal)
 velto_write_module_graph()
 EOF
 descriptor() { # <folder> <name> <depends...>
@@ -92,6 +98,24 @@ printf '#pragma once\n#include "Runtime/Utilities/Seam.h"\n' > "$tree/Host/iOS/A
 printf '#include "Host/iOS/Application.h"\n#include "Runtime/Threads/Time.h"\n' > "$tree/Host/iOS/Application.cpp"
 printf '#include "Host/iOS/Application.h"\n' > "$tree/Host/iOS/Tests/ApplicationTests.cpp"
 printf '#include "Runtime/Base/Base.h"\n#include "Host/iOS/Application.h"\n' > "$tree/Runtime/Base/Host.cpp"
+# The managed runtime and a kit written on the core's threads, in the core's
+# layer: the core calls the runtime, the runtime and the kit include the core.
+descriptor Host/ManagedRuntime ManagedRuntime Threads Kit
+descriptor Host/AudioKit AudioKit Threads Kit
+descriptor Runtime/Base Base Kit iOS ManagedRuntime
+printf '#pragma once\n#include "Runtime/Threads/Thread.h"\n' > "$tree/Host/ManagedRuntime/Object.h"
+printf '#include "Host/ManagedRuntime/Object.h"\n#include "Runtime/Threads/Time.h"\n' > "$tree/Host/ManagedRuntime/Object.cpp"
+printf '#include "Host/ManagedRuntime/Object.h"\n' > "$tree/Host/ManagedRuntime/Tests/ObjectTests.cpp"
+printf '#pragma once\n#include "Runtime/Threads/Thread.h"\n' > "$tree/Host/AudioKit/Mixer.h"
+printf '#pragma once\n' > "$tree/Runtime/Threads/Thread.h"
+printf '#include "Runtime/Threads/Thread.h"\n' > "$tree/Runtime/Threads/Thread.cpp"
+printf '#include "Runtime/Base/Base.h"\n#include "Host/ManagedRuntime/Object.h"\n' > "$tree/Runtime/Base/Scripting.cpp"
+# The Metal stand-in, a kit of the bottom layer.
+descriptor Host/Metal Metal Base
+printf '#pragma once\n#include <cstdint>\n' > "$tree/Host/Metal/Metal.h"
+printf '#include "Host/Metal/Metal.h"\n' > "$tree/Host/Metal/Metal.cpp"
+# The UTF conversions, a plain file of the bottom layer.
+printf '#pragma once\n#include <string_view>\n' > "$tree/Runtime/Utilities/UTFConversion.h"
 
 configure() {
     cmake -S "$tree" -B "$tree/build/check" -G Ninja > "$tree/configure.log" 2>&1 || { cat "$tree/configure.log"; echo "FAIL: the tree does not configure"; exit 1; }
@@ -136,12 +160,12 @@ printf '#include "Core/High/High.h"\n' > "$tree/Core/High/High.cpp"
 
 # Runtime/Base depends on Modules/Kit, yet the core includes no module.
 printf '#include "Runtime/Base/Base.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/Runtime/Base/Base.cpp"
-expect_fail "an include of a module from the core" "Runtime/Base/Base.cpp:2: includes Modules/Kit/Kit.h of the layer Modules from the layer Runtime below it"
+expect_fail "an include of a module from the core" "Runtime/Base/Base.cpp:2: includes Modules/Kit/Kit.h of the layer Modules from the layer Runtime, Host/ManagedRuntime, "
 printf '#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Base/Base.cpp"
 
 printf '#include "Runtime/Base/Base.h"\n#include "Modules/Kit/Tests/KitTests.h"\n' > "$tree/Runtime/Base/Tests/BaseTests.cpp"
 printf '#pragma once\n' > "$tree/Modules/Kit/Tests/KitTests.h"
-expect_fail "an include of a module's test helper from a core test" "Runtime/Base/Tests/BaseTests.cpp:2: includes Modules/Kit/Tests/KitTests.h of the layer Modules from the layer Runtime below it"
+expect_fail "an include of a module's test helper from a core test" "Runtime/Base/Tests/BaseTests.cpp:2: includes Modules/Kit/Tests/KitTests.h of the layer Modules from the layer Runtime, Host/ManagedRuntime, "
 printf '#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Base/Tests/BaseTests.cpp"
 
 printf '#include "Modules/Kit/Kit.h"\n#include "PlatformDependent/Entry/Entry.h"\n' > "$tree/Modules/Kit/Tests/KitTests.cpp"
@@ -151,21 +175,50 @@ printf '#include "Modules/Kit/Kit.h"\n' > "$tree/Modules/Kit/Tests/KitTests.cpp"
 # The kit's descriptor depends on Runtime/Base, yet the kit includes nothing
 # of the core but the seam template, tests included.
 printf '#include "Host/GIKit/GIKit.h"\n#include "Runtime/Base/Base.h"\n' > "$tree/Host/GIKit/Tests/GIKitTests.cpp"
-expect_fail "an include of the core from a kit's test" "Host/GIKit/Tests/GIKitTests.cpp:2: includes Runtime/Base/Base.h of the layer Runtime from the layer Host/"
+expect_fail "an include of the core from a kit's test" "Host/GIKit/Tests/GIKitTests.cpp:2: includes Runtime/Base/Base.h of the layer Runtime, Host/ManagedRuntime, "
 printf '#include "Host/GIKit/GIKit.h"\n' > "$tree/Host/GIKit/Tests/GIKitTests.cpp"
 
 # The stand-in stands below the core that calls it and below the platform
 # layer: it includes neither, tests included.
 printf '#include "Host/iOS/Application.h"\n#include "Runtime/Base/Base.h"\n' > "$tree/Host/iOS/Application.cpp"
-expect_fail "an include of the core from the iOS stand-in" "Host/iOS/Application.cpp:2: includes Runtime/Base/Base.h of the layer Runtime from the layer Host/"
+expect_fail "an include of the core from the iOS stand-in" "Host/iOS/Application.cpp:2: includes Runtime/Base/Base.h of the layer Runtime, Host/ManagedRuntime, "
 printf '#include "Host/iOS/Application.h"\n#include "Runtime/Threads/Time.h"\n' > "$tree/Host/iOS/Application.cpp"
 printf '#include "Host/iOS/Application.h"\n#include "PlatformDependent/Entry/Entry.h"\n' > "$tree/Host/iOS/Tests/ApplicationTests.cpp"
 expect_fail "an include of the platform layer from the iOS stand-in's test" "Host/iOS/Tests/ApplicationTests.cpp:2: includes PlatformDependent/Entry/Entry.h of the layer PlatformDependent from the layer Host/"
 printf '#include "Host/iOS/Application.h"\n' > "$tree/Host/iOS/Tests/ApplicationTests.cpp"
 # A plain file listed in the bottom layer is held there too.
 printf '#pragma once\n#include <cstdint>\n#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Threads/Time.h"
-expect_fail "an include of the core from a plain file of the bottom layer" "Runtime/Threads/Time.h:3: includes Runtime/Base/Base.h of the layer Runtime from the layer Host/"
+expect_fail "an include of the core from a plain file of the bottom layer" "Runtime/Threads/Time.h:3: includes Runtime/Base/Base.h of the layer Runtime, Host/ManagedRuntime, "
 printf '#pragma once\n#include <cstdint>\n' > "$tree/Runtime/Threads/Time.h"
+
+# The managed runtime includes no module, tests included, nor does a kit in
+# the core's layer, even along a declared dependency.
+printf '#include "Host/ManagedRuntime/Object.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/Host/ManagedRuntime/Object.cpp"
+expect_fail "an include of a module from the managed runtime" "Host/ManagedRuntime/Object.cpp:2: includes Modules/Kit/Kit.h of the layer Modules from the layer Runtime, Host/ManagedRuntime, "
+printf '#include "Host/ManagedRuntime/Object.h"\n#include "Runtime/Threads/Time.h"\n' > "$tree/Host/ManagedRuntime/Object.cpp"
+printf '#include "Host/ManagedRuntime/Object.h"\n#include "Modules/Kit/Tests/KitTests.h"\n' > "$tree/Host/ManagedRuntime/Tests/ObjectTests.cpp"
+expect_fail "an include of a module's test helper from the managed runtime's test" "Host/ManagedRuntime/Tests/ObjectTests.cpp:2: includes Modules/Kit/Tests/KitTests.h of the layer Modules from the layer Runtime, Host/ManagedRuntime, "
+printf '#include "Host/ManagedRuntime/Object.h"\n' > "$tree/Host/ManagedRuntime/Tests/ObjectTests.cpp"
+printf '#pragma once\n#include "Runtime/Threads/Thread.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/Host/AudioKit/Mixer.h"
+expect_fail "an include of a module from the audio kit" "Host/AudioKit/Mixer.h:3: includes Modules/Kit/Kit.h of the layer Modules from the layer Runtime, Host/ManagedRuntime, Host/AudioKit, "
+printf '#pragma once\n#include "Runtime/Threads/Thread.h"\n' > "$tree/Host/AudioKit/Mixer.h"
+# The Metal stand-in and the UTF conversions stay in the bottom layer.
+printf '#include "Host/Metal/Metal.h"\n#include "Runtime/Base/Base.h"\n' > "$tree/Host/Metal/Metal.cpp"
+expect_fail "an include of the core from the Metal stand-in" "Host/Metal/Metal.cpp:2: includes Runtime/Base/Base.h of the layer Runtime, Host/ManagedRuntime, "
+printf '#include "Host/Metal/Metal.h"\n' > "$tree/Host/Metal/Metal.cpp"
+printf '#pragma once\n#include <string_view>\n#include "Runtime/Threads/Thread.h"\n' > "$tree/Runtime/Utilities/UTFConversion.h"
+expect_fail "an include of the core from the UTF conversions" "Runtime/Utilities/UTFConversion.h:3: includes Runtime/Threads/Thread.h of the layer Runtime, Host/ManagedRuntime, "
+printf '#pragma once\n#include <string_view>\n' > "$tree/Runtime/Utilities/UTFConversion.h"
+
+# A new part of the host stands in a layer before it passes.
+mkdir -p "$tree/Host/NewKit"
+sed -i 's|^velto_write_module_graph()|add_subdirectory(Host/NewKit)\n&|' "$tree/CMakeLists.txt"
+descriptor Host/NewKit NewKit
+printf '#pragma once\n' > "$tree/Host/NewKit/NewKit.h"
+printf '#include "Host/NewKit/NewKit.h"\n' > "$tree/Host/NewKit/NewKit.cpp"
+expect_fail "a folder under Host in no layer" "Host/NewKit (Host/NewKit/NewKit.cpp, ...): the folder stands in no layer"
+rm -r "$tree/Host/NewKit"
+sed -i '/Host\/NewKit/d' "$tree/CMakeLists.txt"
 
 # A kept upward include passes while it occurs, and fails once it is gone.
 printf '#include "Runtime/Base/Base.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/Runtime/Base/Base.cpp"

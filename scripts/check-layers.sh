@@ -11,23 +11,31 @@
 # The folders also stand in layers (layers below, from the bottom, a layer's
 # folders joined by commas; a file is in the layer of its deepest listed
 # folder or is itself listed): the platform's kits that the engine calls
-# (under Host, those cleared of engine headers so far, and the iOS frameworks'
-# stand-in, which the engine's preferences, system facts, notifications, Game
-# Center and analytics call and whose application calls the shell only
-# through the delegates it declares) with the files of plain standard C++
-# that every layer shares: the seam template (the way a lower layer calls an
-# upper one), the fuzz targets' seed writer, the sanitizer switch, the
-# monotonic and wall-clock time and the idle hint (which the host's run loop
-# sets and the engine's polling threads read); the engine core (Runtime),
-# its modules (Modules), the scripting bridge's bindings and the player's
-# start-up, which reach into every module (Runtime/Export,
-# Runtime/Misc/Startup), and the engine's platform layer (PlatformDependent). A file, tests included, never includes a header of a
+# (under Host: the crash capture, the GI kit, the share kit and the Metal
+# stand-in, which include no engine header, and the iOS frameworks'
+# stand-in, which the engine's preferences, system facts, notifications,
+# Game Center and analytics call and whose application calls the shell only
+# through the delegates it declares) with the files of plain standard C++ that every
+# layer shares: the seam template (the way a lower layer calls an upper
+# one), the fuzz targets' seed writer, the sanitizer switch, the monotonic
+# and wall-clock time, the idle hint (which the host's run loop sets and the
+# engine's polling threads read) and the UTF-8 and UTF-16 conversions; the
+# engine core (Runtime) with the host's parts written on the core's
+# containers, strings, log, maths and threads (the managed runtime, the
+# audio kit, whose mixer, stream and opener threads are engine threads, the
+# physics kit, whose interface is in the core's vectors and rotations, and
+# the video recorder, which finishes its movies with the core's atomic file
+# writer); its modules (Modules), the player's start-up, which reaches into
+# every module (Runtime/Misc/Startup), and the engine's platform layer
+# (PlatformDependent). A file, tests included, never includes a header of a
 # layer above its own, even where its descriptor depends on that module: a
 # lower layer that needs an upper one's service declares an interface the
 # upper fills, or the file moves to the layer it belongs to. The upward
 # includes still kept are listed below (kept: "file included" pairs, with
 # the reason); a pair that no longer occurs fails too, so the list only
 # shrinks.
+#
+# A file under Host in no layer fails as well.
 #
 # Then the modules tables of the READMEs of folders that hold many modules
 # (Runtime/Graphics, Runtime/Camera) are compared with the same graph
@@ -38,26 +46,23 @@
 #   graph  the module graph (default: <root>/build/check/module-graph.txt,
 #          brought up to date by a build of its no-op target first)
 set -euo pipefail
-layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/iOS,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h,Runtime/Utilities/Sanitizers.h,Runtime/Threads/Time.h,Runtime/Threads/Time.cpp,Runtime/Threads/IdleHint.h,Runtime/Threads/IdleHint.cpp Runtime Modules Runtime/Misc/Startup PlatformDependent"
+layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/Metal,Host/iOS,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h,Runtime/Utilities/Sanitizers.h,Runtime/Threads/Time.h,Runtime/Threads/Time.cpp,Runtime/Threads/IdleHint.h,Runtime/Threads/IdleHint.cpp,Runtime/Utilities/UTFConversion.h,Runtime/Utilities/UTFConversion.cpp Runtime,Host/ManagedRuntime,Host/AudioKit,Host/PhysicsKit,Host/Recorder Modules Runtime/Misc/Startup PlatformDependent"
 # The iOS frameworks' stand-in, below the engine that calls it, still reaches
-# into the core in three ways (the preferences' warnings and errors go
-# through the reporter the player installs, HostLog.h): the host keeps its
-# files with the file module's atomic writer, whose temporary names the
-# engine's leftover removal knows; the operation queue's threads are
-# engine threads (each its temporary allocator, listed in the thread
-# registry); text fields convert with the engine's UTF-8 and UTF-16
-# converters, so the units the engine reads back are its own. The idle test
-# measures the engine's job workers and stream reader resting under the run
-# loop, so it needs both layers.
+# into the core in two ways (the preferences' warnings and errors go
+# through the reporter the player installs, HostLog.h; text fields convert
+# with the plain conversions the core's UTF-16 strings use): the host keeps
+# its files with the file module's atomic writer, whose temporary names the
+# engine's leftover removal knows and whose write limit the preferences'
+# test lowers; the operation queue's threads are engine threads (each its
+# temporary allocator, listed in the thread registry, from which the
+# profiler plug-ins' thread list is read), which the work the engine queues
+# on them relies on in every program, the player's and the tests'. An interface filled by the player would leave both at a stand-in
+# everywhere else.
 # (CHECK_LAYERS_KEPT replaces the list, for the check's own test trees.)
 kept="${CHECK_LAYERS_KEPT-Host/iOS/HostFiles.cpp Runtime/File/AtomicFileWriter.h
     Host/iOS/UserDefaults.cpp Runtime/File/AtomicFileWriter.h
     Host/iOS/Tests/UserDefaultsTests.cpp Runtime/File/AtomicFileWriter.h
-    Host/iOS/OperationQueue.cpp Runtime/Threads/Thread.h
-    Host/iOS/TextInput.cpp Runtime/Utilities/UTF16String.h
-    Host/iOS/Tests/IdleCpuTests.cpp Runtime/Allocator/MemoryLabels.h
-    Host/iOS/Tests/IdleCpuTests.cpp Runtime/Jobs/Jobs.h
-    Host/iOS/Tests/IdleCpuTests.cpp Runtime/Threads/ThreadedStreamBuffer.h}"
+    Host/iOS/OperationQueue.cpp Runtime/Threads/Thread.h}"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "${1:-$here/..}" && pwd)"
 graph="${2:-}"
@@ -208,6 +213,13 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
             }
             fromUnit = unitOf[from]
             fromLayer = layerOf(file)
+            # Every part of the host stands in a layer, so that its includes
+            # are held too.
+            if (!fromLayer && index(file, "Host/") == 1) {
+                split(file, part, "/")
+                if (!(("Host/" part[2]) in layerless))
+                    layerless["Host/" part[2]] = file
+            }
             number = 0
             while ((getline text < file) > 0) {
                 ++number
@@ -245,6 +257,10 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
                     printf "check-layers.sh: the kept upward include of %s by %s no longer occurs: take it off the list\n", keptPart[2], keptPart[1]
                     bad = 1
                 }
+            for (folder in layerless) {
+                printf "%s (%s, ...): the folder stands in no layer; list it in the layers of scripts/check-layers.sh (below the core when it includes nothing of the engine, in the core'"'"'s layer when it is written on the core)\n", folder, layerless[folder]
+                bad = 1
+            }
             for (folder in unplaced) {
                 printf "%s (%s, ...): the folder belongs to no module descriptor; see Runtime/README.md to add one\n", folder, unplaced[folder]
                 bad = 1

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Host/iOS/SystemKeyboard.h"
-#include "Runtime/Utilities/UTF16String.h"
+#include "Runtime/Utilities/UTFConversion.h"
 
 namespace ios
 {
@@ -54,9 +54,10 @@ std::u16string Utf8ToUtf16(const std::string& text)
 
 std::string Utf16ToUtf8(const std::u16string& text)
 {
-    core::string out;
-    ConvertUTF16toUTF8(reinterpret_cast<const uint16_t*>(text.data()), text.size(), out);
-    return std::string(out.c_str(), out.size());
+    std::string out;
+    out.reserve(text.size());
+    AppendUTF16asUTF8(reinterpret_cast<const uint16_t*>(text.data()), text.size(), out);
+    return out;
 }
 
 std::vector<TextRange> ComposedCharacterRanges(const std::u16string& text)

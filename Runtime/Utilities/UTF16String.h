@@ -6,13 +6,9 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/UTFConversion.h"
 
-// Conversions between UTF-8 and UTF-16. Ill-formed input never fails: each
-// maximal ill-formed UTF-8 sequence, and each unpaired UTF-16 surrogate,
-// becomes U+FFFD.
-size_t ConvertUTF8toUTF16(std::string_view utf8, uint16_t* out);
-// Number of UTF-16 units ConvertUTF8toUTF16 writes for the text.
-size_t CountUTF16Units(std::string_view utf8);
+// The UTF-8 form of the units (UTFConversion.h), in place of out's text.
 void ConvertUTF16toUTF8(const uint16_t* units, size_t count, core::string& out);
 
 // A UTF-16 text {units, length, owns, label}. Owned storage is allocated and

@@ -35,6 +35,46 @@ TEST(ComposedCharacterTest, MarksSelectorsModifiersAndJoinersStayWithTheirCharac
     EXPECT_TRUE(ComposedCharacterRanges(u"").empty());
 }
 
+// A text field's text crosses between UTF-8 and UTF-16 with the core's
+// conversions: ill-formed input is never dropped, each maximal ill-formed
+// UTF-8 sequence and each unpaired surrogate becomes one U+FFFD.
+TEST(TextConversionTest, IllFormedBytesAndUnpairedSurrogatesBecomeOneReplacementCharacterEach)
+{
+    struct Utf8Case
+    {
+        std::string utf8;
+        std::u16string utf16;
+        const char* what;
+    };
+    const Utf8Case toUtf16[] = {
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x91\x8D", u"a\u00E9\u20AC\U0001F44D", "one to four bytes"},
+        {"\xC3", u"\uFFFD", "a sequence cut at the end"},
+        {"\xE2\x82x", u"\uFFFDx", "a sequence cut before a plain byte"},
+        {"\xC0\xAF", u"\uFFFD\uFFFD", "an overlong lead and its continuation"},
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "a surrogate written as UTF-8"},
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", "above U+10FFFF"},
+        {"\x80z", u"\uFFFDz", "a lone continuation byte"},
+    };
+    for (const Utf8Case& entry : toUtf16)
+        EXPECT_EQ(Utf8ToUtf16(entry.utf8), entry.utf16) << entry.what;
+
+    struct Utf16Case
+    {
+        std::u16string utf16;
+        std::string utf8;
+        const char* what;
+    };
+    const Utf16Case toUtf8[] = {
+        {u"a\u00E9\u20AC\U0001F44D", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x91\x8D", "one to four bytes"},
+        {{0xD83D, u'a'}, "\xEF\xBF\xBD" "a", "a high surrogate without its low one"},
+        {{u'a', 0xDC4D}, "a\xEF\xBF\xBD", "a low surrogate alone"},
+        {{0xDC4D, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD", "the pair's halves swapped"},
+        {{0xD83D}, "\xEF\xBF\xBD", "a high surrogate at the end"},
+    };
+    for (const Utf16Case& entry : toUtf8)
+        EXPECT_EQ(Utf16ToUtf8(entry.utf16), entry.utf8) << entry.what;
+}
+
 TEST(KeyCommandTest, OnlyTheConstantItselfIsAnArrow)
 {
     const std::string sameText = kKeyInputLeftArrow;
