@@ -186,6 +186,14 @@ printf '#include "Host/iOS/Application.h"\n#include "Runtime/Threads/Time.h"\n' 
 printf '#include "Host/iOS/Application.h"\n#include "PlatformDependent/Entry/Entry.h"\n' > "$tree/Host/iOS/Tests/ApplicationTests.cpp"
 expect_fail "an include of the platform layer from the iOS stand-in's test" "Host/iOS/Tests/ApplicationTests.cpp:2: includes PlatformDependent/Entry/Entry.h of the layer PlatformDependent from the layer Host/"
 printf '#include "Host/iOS/Application.h"\n' > "$tree/Host/iOS/Tests/ApplicationTests.cpp"
+# A file of the stand-in listed in the core's layer (the preferences, written
+# on the core's atomic writer) may include the core but no module; its
+# neighbours stay at the bottom.
+printf '#include "Host/iOS/Application.h"\n#include "Runtime/Threads/Thread.h"\n' > "$tree/Host/iOS/UserDefaults.cpp"
+expect_pass "an include of the core from a file of the stand-in listed in the core's layer"
+printf '#include "Host/iOS/Application.h"\n#include "Modules/Kit/Kit.h"\n' > "$tree/Host/iOS/UserDefaults.cpp"
+expect_fail "an include of a module from a file of the stand-in listed in the core's layer" "Host/iOS/UserDefaults.cpp:2: includes Modules/Kit/Kit.h of the layer Modules from the layer Runtime, Host/ManagedRuntime, "
+rm "$tree/Host/iOS/UserDefaults.cpp"
 # A plain file listed in the bottom layer is held there too.
 printf '#pragma once\n#include <cstdint>\n#include "Runtime/Base/Base.h"\n' > "$tree/Runtime/Threads/Time.h"
 expect_fail "an include of the core from a plain file of the bottom layer" "Runtime/Threads/Time.h:3: includes Runtime/Base/Base.h of the layer Runtime, Host/ManagedRuntime, "

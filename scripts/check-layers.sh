@@ -25,9 +25,12 @@
 # audio kit, whose mixer, stream and opener threads are engine threads, the
 # physics kit, whose interface is in the core's vectors and rotations, and
 # the video recorder, which finishes its movies with the core's atomic file
-# writer); its modules (Modules), the player's start-up, which reaches into
-# every module (Runtime/Misc/Startup), and the engine's platform layer
-# (PlatformDependent). A file, tests included, never includes a header of a
+# writer, as the iOS stand-in's file keeping and preferences do, while its
+# operation queue runs on the core's threads: those four files, the
+# preferences' test included, stand in the core's layer, the rest of the
+# stand-in at the bottom); its modules (Modules), the player's start-up,
+# which reaches into every module (Runtime/Misc/Startup), and the engine's
+# platform layer (PlatformDependent). A file, tests included, never includes a header of a
 # layer above its own, even where its descriptor depends on that module: a
 # lower layer that needs an upper one's service declares an interface the
 # upper fills, or the file moves to the layer it belongs to. The upward
@@ -46,23 +49,11 @@
 #   graph  the module graph (default: <root>/build/check/module-graph.txt,
 #          brought up to date by a build of its no-op target first)
 set -euo pipefail
-layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/Metal,Host/iOS,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h,Runtime/Utilities/Sanitizers.h,Runtime/Threads/Time.h,Runtime/Threads/Time.cpp,Runtime/Threads/IdleHint.h,Runtime/Threads/IdleHint.cpp,Runtime/Utilities/UTFConversion.h,Runtime/Utilities/UTFConversion.cpp Runtime,Host/ManagedRuntime,Host/AudioKit,Host/PhysicsKit,Host/Recorder Modules Runtime/Misc/Startup PlatformDependent"
-# The iOS frameworks' stand-in, below the engine that calls it, still reaches
-# into the core in two ways (the preferences' warnings and errors go
-# through the reporter the player installs, HostLog.h; text fields convert
-# with the plain conversions the core's UTF-16 strings use): the host keeps
-# its files with the file module's atomic writer, whose temporary names the
-# engine's leftover removal knows and whose write limit the preferences'
-# test lowers; the operation queue's threads are engine threads (each its
-# temporary allocator, listed in the thread registry, from which the
-# profiler plug-ins' thread list is read), which the work the engine queues
-# on them relies on in every program, the player's and the tests'. An interface filled by the player would leave both at a stand-in
-# everywhere else.
+layers="Host/CrashCapture,Host/GIKit,Host/Share,Host/Metal,Host/iOS,Runtime/Utilities/Seam.h,Runtime/Utilities/Fuzz/FuzzSupport.h,Runtime/Utilities/Sanitizers.h,Runtime/Threads/Time.h,Runtime/Threads/Time.cpp,Runtime/Threads/IdleHint.h,Runtime/Threads/IdleHint.cpp,Runtime/Utilities/UTFConversion.h,Runtime/Utilities/UTFConversion.cpp Runtime,Host/ManagedRuntime,Host/AudioKit,Host/PhysicsKit,Host/Recorder,Host/iOS/HostFiles.cpp,Host/iOS/UserDefaults.cpp,Host/iOS/Tests/UserDefaultsTests.cpp,Host/iOS/OperationQueue.cpp Modules Runtime/Misc/Startup PlatformDependent"
+# No upward include is kept today; the list stays for a pair a change may
+# have to keep for a while, each with its reason.
 # (CHECK_LAYERS_KEPT replaces the list, for the check's own test trees.)
-kept="${CHECK_LAYERS_KEPT-Host/iOS/HostFiles.cpp Runtime/File/AtomicFileWriter.h
-    Host/iOS/UserDefaults.cpp Runtime/File/AtomicFileWriter.h
-    Host/iOS/Tests/UserDefaultsTests.cpp Runtime/File/AtomicFileWriter.h
-    Host/iOS/OperationQueue.cpp Runtime/Threads/Thread.h}"
+kept="${CHECK_LAYERS_KEPT-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "${1:-$here/..}" && pwd)"
 graph="${2:-}"
