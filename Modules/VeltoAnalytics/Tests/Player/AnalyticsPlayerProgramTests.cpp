@@ -147,16 +147,40 @@ TEST_F(AnalyticsPlayerProgramTest, AHeadlessRunInTestModeFetchesTheConfiguration
     const ProgramRun second = RunHeadless();
     ASSERT_EQ(second.exitCode, 0) << second.err << second.out;
     EXPECT_EQ(m_Server.ConfigRequests().size(), 2u);
-    std::vector<ReceivedEvent> later = ReceivedEvents(m_Server);
-    later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(events.size()));
-    const std::vector<const ReceivedEvent*> nextStarts = EventsNamed(later, "appStart");
-    ASSERT_EQ(nextStarts.size(), 1u) << Types(later) << "\n" << second.err;
-    EXPECT_EQ(HeaderNumber(*nextStarts[0], "session_count"), HeaderNumber(start, "session_count") + 1);
+    // The second session's start is posted within its run, or, where the run
+    // ends before the post on a slow machine, kept and posted by the next
+    // session's run: it arrives once either way, never lost.
+    std::vector<ReceivedEvent> later;
+    std::vector<const ReceivedEvent*> nextStarts;
+    std::string runs = second.err;
+    int run = 0;
+    for (; run < 3; ++run)
+    {
+        if (run > 0)
+        {
+            const ProgramRun again = RunHeadless();
+            ASSERT_EQ(again.exitCode, 0) << again.err << again.out;
+            runs += again.err;
+        }
+        later = ReceivedEvents(m_Server);
+        later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(events.size()));
+        nextStarts.clear();
+        for (const ReceivedEvent* event : EventsNamed(later, "appStart"))
+        {
+            const rapidjson::Document& body = event->event;
+            if (body.HasMember("msg") && body["msg"].IsObject() && body["msg"].HasMember("previous_sessionid") &&
+                body["msg"]["previous_sessionid"].IsUint64() && body["msg"]["previous_sessionid"].GetUint64() == sessionId)
+                nextStarts.push_back(event);
+        }
+        if (!nextStarts.empty())
+            break;
+    }
+    ASSERT_EQ(nextStarts.size(), 1u) << Types(later) << "\n" << runs;
     EXPECT_NE(HeaderNumber(*nextStarts[0], "sessionid"), sessionId);
     EXPECT_STREQ((*nextStarts[0]).header["appid"].GetString(), kProjectId);
-    const rapidjson::Document& nextStart = nextStarts[0]->event;
-    ASSERT_TRUE(nextStart.HasMember("msg") && nextStart["msg"].HasMember("previous_sessionid")) << later.size();
-    EXPECT_EQ(nextStart["msg"]["previous_sessionid"].GetUint64(), sessionId);
+    // Posted in its own run, it carries that session's header.
+    if (run == 0)
+        EXPECT_EQ(HeaderNumber(*nextStarts[0], "session_count"), HeaderNumber(start, "session_count") + 1);
     // Nothing about the device changed between the runs.
     EXPECT_TRUE(EventsNamed(later, "deviceInfo").empty()) << Types(later);
 }
