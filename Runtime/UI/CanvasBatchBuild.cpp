@@ -26,18 +26,35 @@ constexpr int kBuildMinimumRecordsPerJob = 1024;
 // Below twice this many draw items the geometry job writes them itself.
 constexpr int kBuildMinimumItemsPerGeometryJob = 1024;
 
+// One range of the draw items each; the starts come from the items before.
+struct BuildGeometryRanges
+{
+    JobRange ranges[kMaxJobRanges];
+    uint32_t vertexStarts[kMaxJobRanges];
+    uint32_t indexStarts[kMaxJobRanges];
+    const CanvasDrawItem* items;
+    int32_t extraChannels;
+    bool linear;
+    void* vertexData;
+    void* indexData;
+};
+
 struct BuildSharedState
 {
     uint32_t totalVertices = 0;
     uint32_t totalIndices = 0;
     uint32_t entryCount = 0;
     CanvasSortEntry* entries = nullptr;
-    CanvasSortEntry* sorted = nullptr;
     CanvasDrawItem* items = nullptr;
     MinMaxAABB bounds;
     // Made by the extraction's combine step for the sort's band jobs.
     CanvasSortKey* keys = nullptr;
     CanvasSortBands* sortBands = nullptr;
+    // Where the geometry ranges of a large canvas start, worked out by the
+    // draw list while its items are at hand; null for one range.
+    BuildGeometryRanges* geometryRanges = nullptr;
+    // The geometry ranges dropped the entries' mesh references as they went.
+    bool meshesReleased = false;
 };
 
 struct BuildExtraction
@@ -97,12 +114,24 @@ void BuildExtractRange(void* userData, unsigned index)
 {
     BuildExtraction& job = *static_cast<BuildExtraction*>(userData);
     const JobRange& range = job.ranges[index];
-    job.rangeVertices[index] = 0;
-    job.rangeIndices[index] = 0;
-    job.rangeBounds[index].Init();
-    job.rangeEntries[index] =
-        ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, job.state->entries + job.slotStarts[index],
-                                 job.rangeVertices[index], job.rangeIndices[index], job.rangeBounds[index]);
+    // Counted on this thread's stack and stored once: the ranges' totals sit
+    // side by side, and adding to them entry by entry from every worker
+    // fought over their cache line.
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    MinMaxAABB bounds;
+    CanvasSortEntry* entries = job.state->entries + job.slotStarts[index];
+    const int32_t written =
+        ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, entries, vertices, indices, bounds);
+    // Numbered where they stand while they are at hand: the combine step
+    // renumbers only the entries it has to move.
+    const int32_t first = static_cast<int32_t>(job.slotStarts[index]);
+    for (int32_t i = 0; i < written; ++i)
+        entries[i].index = first + i;
+    job.rangeVertices[index] = vertices;
+    job.rangeIndices[index] = indices;
+    job.rangeBounds[index] = bounds;
+    job.rangeEntries[index] = written;
 }
 
 void BuildCombineExtraction(void* userData)
@@ -115,7 +144,12 @@ void BuildCombineExtraction(void* userData)
     {
         const CanvasSortEntry* from = state.entries + job.slotStarts[r];
         if (from != state.entries + written)
-            std::memmove(static_cast<void*>(state.entries + written), from, sizeof(CanvasSortEntry) * static_cast<size_t>(job.rangeEntries[r]));
+        {
+            CanvasSortEntry* to = state.entries + written;
+            std::memmove(static_cast<void*>(to), from, sizeof(CanvasSortEntry) * static_cast<size_t>(job.rangeEntries[r]));
+            for (int32_t i = 0; i < job.rangeEntries[r]; ++i)
+                to[i].index = static_cast<int32_t>(written) + i;
+        }
         written += static_cast<uint32_t>(job.rangeEntries[r]);
         state.totalVertices += job.rangeVertices[r];
         state.totalIndices += job.rangeIndices[r];
@@ -126,8 +160,6 @@ void BuildCombineExtraction(void* userData)
         }
     }
     state.entryCount = written;
-    for (uint32_t i = 0; i < written; ++i)
-        state.entries[i].index = static_cast<int32_t>(i);
     const int32_t count = static_cast<int32_t>(written);
     const int32_t cellSize = GetCanvasSortCellSize(state.bounds, count, job.bucketSize, job.minimumCellSize);
     state.keys = BuildAllocate<CanvasSortKey>(static_cast<size_t>(count));
@@ -141,42 +173,28 @@ void BuildSortBandJob(void* userData, unsigned band)
     SortCanvasSortBand(*job.state->sortBands, static_cast<int32_t>(band));
 }
 
+// The entries stay where the extraction left them: the draw list reads them
+// in the order of the sorted keys, which the build keeps until it is done
+// (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries).
 void BuildSortJob(void* userData)
 {
     BuildSort& job = *static_cast<BuildSort*>(userData);
     BuildSharedState& state = *job.state;
-    const int32_t count = static_cast<int32_t>(state.entryCount);
-    CanvasSortKey* keys = state.keys;
     FinishCanvasSortBands(state.sortBands);
     state.sortBands = nullptr;
-    state.keys = nullptr;
-    // Entries already in order (UI of one material and texture that does not
-    // overlap) stay in their block, which then holds the sorted ones.
-    int32_t inPlace = 0;
-    while (inPlace < count && keys[inPlace].index == inPlace)
-        ++inPlace;
-    if (inPlace == count)
-        state.sorted = state.entries;
-    else
-    {
-        state.sorted = BuildAllocate<CanvasSortEntry>(static_cast<size_t>(count));
-        for (int32_t i = 0; i < count; ++i)
-            std::memcpy(static_cast<void*>(state.sorted + i), state.entries + keys[i].index, sizeof(CanvasSortEntry));
-        BuildFree(state.entries);
-    }
-    BuildFree(keys);
-    state.entries = nullptr;
     BuildFree(&job);
 }
 
 // Drops the entries' mesh references and frees the build's blocks.
 void BuildFinish(BuildSharedState* state)
 {
-    for (uint32_t i = 0; i < state->entryCount; ++i)
-        if (state->sorted[i].meshData != nullptr)
-            state->sorted[i].meshData->Release();
+    for (uint32_t i = 0; state->meshesReleased == false && i < state->entryCount; ++i)
+        if (state->entries[i].meshData != nullptr)
+            state->entries[i].meshData->Release();
     BuildFree(state->items);
-    BuildFree(state->sorted);
+    BuildFree(state->geometryRanges);
+    BuildFree(state->keys);
+    BuildFree(state->entries);
     state->~BuildSharedState();
     BuildFree(state);
 }
@@ -186,24 +204,28 @@ void BuildDrawListJob(void* userData)
     BuildDrawList& job = *static_cast<BuildDrawList*>(userData);
     BuildSharedState& state = *job.state;
     state.items = BuildAllocate<CanvasDrawItem>(state.entryCount);
-    BuildCanvasDrawList(*job.data, state.sorted, static_cast<int32_t>(state.entryCount), state.items);
+    const int32_t count = static_cast<int32_t>(state.entryCount);
+    BuildCanvasDrawListInKeyOrder(*job.data, state.entries, state.keys, count, state.items);
     if (job.finishes)
+    {
         BuildFinish(job.state);
+        BuildFree(&job);
+        return;
+    }
+    if (count >= 2 * kBuildMinimumItemsPerGeometryJob)
+    {
+        BuildGeometryRanges* ranges = BuildAllocate<BuildGeometryRanges>(1);
+        if (SplitIntoJobRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob) > 1)
+        {
+            GetCanvasGeometryRangeStarts(state.items, ranges->ranges, ranges->vertexStarts, ranges->indexStarts);
+            state.geometryRanges = ranges;
+        }
+        else
+            BuildFree(ranges);
+    }
     BuildFree(&job);
 }
 
-// One range of the draw items each; the starts come from the items before.
-struct BuildGeometryRanges
-{
-    JobRange ranges[kMaxJobRanges];
-    uint32_t vertexStarts[kMaxJobRanges];
-    uint32_t indexStarts[kMaxJobRanges];
-    const CanvasDrawItem* items;
-    int32_t extraChannels;
-    bool linear;
-    void* vertexData;
-    void* indexData;
-};
 
 void BuildWriteGeometryRange(void* userData, unsigned index)
 {
@@ -211,21 +233,24 @@ void BuildWriteGeometryRange(void* userData, unsigned index)
     const JobRange& range = job.ranges[index];
     WriteCanvasGeometryRange(job.items, range.start, range.count, job.vertexStarts[index], job.indexStarts[index], job.extraChannels,
                              job.linear, job.vertexData, job.indexData);
+    // Each item holds its entry's mesh reference: dropped here, beside the
+    // others, once the range is written.
+    for (int32_t i = range.start; i < range.start + range.count; ++i)
+        if (job.items[i].meshData != nullptr)
+            job.items[i].meshData->Release();
 }
 
 // A large canvas's items in ranges on the workers, this job among them; it
 // returns once every range is written.
-void BuildWriteGeometry(const BuildSharedState& state, const BuildGeometry& job)
+void BuildWriteGeometry(BuildSharedState& state, const BuildGeometry& job)
 {
     const int32_t count = static_cast<int32_t>(state.entryCount);
-    BuildGeometryRanges ranges;
-    if (count < 2 * kBuildMinimumItemsPerGeometryJob ||
-        SplitIntoJobRanges(ranges.ranges, count, kBuildMinimumItemsPerGeometryJob) <= 1)
+    if (state.geometryRanges == nullptr)
     {
         WriteCanvasGeometry(state.items, count, job.extraChannels, job.linear != 0, job.destination.vertexData, job.destination.indexData);
         return;
     }
-    GetCanvasGeometryRangeStarts(state.items, ranges.ranges, ranges.vertexStarts, ranges.indexStarts);
+    BuildGeometryRanges& ranges = *state.geometryRanges;
     ranges.items = state.items;
     ranges.extraChannels = job.extraChannels;
     ranges.linear = job.linear != 0;
@@ -234,6 +259,7 @@ void BuildWriteGeometry(const BuildSharedState& state, const BuildGeometry& job)
     JobFence fence;
     ScheduleJobForEach(fence, &BuildWriteGeometryRange, &ranges, ranges.ranges, nullptr);
     SyncFence(fence);
+    state.meshesReleased = true;
 }
 
 void BuildGeometryJob(void* userData)

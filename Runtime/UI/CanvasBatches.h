@@ -168,6 +168,11 @@ struct CanvasDrawItem
     uint8_t valid = 0;
 };
 void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, int32_t count, CanvasDrawItem* items);
+// The same over the entries in the order of the sorted keys, read where the
+// extraction left them: the items, batches and bounds of the call above on
+// the entries copied out in key order.
+void BuildCanvasDrawListInKeyOrder(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
+                                   CanvasDrawItem* items);
 // The gamma-to-linear rule of the draw items' colours.
 float CanvasGammaToLinear(float value);
 

@@ -103,7 +103,11 @@ float CanvasGammaToLinear(float value)
     return GammaToLinearSpace(value);
 }
 
-void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, int32_t count, CanvasDrawItem* items)
+namespace
+{
+// The walk over the entries in their sorted order, whichever way the order
+// is held: at(i) is the i-th sorted entry.
+template <class SortedAt> void DrawListBuild(CanvasBatchData& data, const SortedAt& sorted, int32_t count, CanvasDrawItem* items)
 {
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
     MinMaxAABB bounds;
@@ -113,19 +117,19 @@ void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, i
     while (i < count)
     {
         CanvasDrawGroup group;
-        if (sorted[i].nestedPlaceholder != 0)
+        if (sorted(i).nestedPlaceholder != 0)
         {
             group.nestedCanvas = 1;
-            DrawListInvalidItem(items[i], sorted[i]);
+            DrawListInvalidItem(items[i], sorted(i));
             data.groups.push_back(group);
             ++i;
             continue;
         }
-        group.materialID = sorted[i].materialID;
+        group.materialID = sorted(i).materialID;
         group.firstBatch = data.usedBatches;
-        while (i < count && sorted[i].nestedPlaceholder == 0 && sorted[i].materialID == group.materialID)
+        while (i < count && sorted(i).nestedPlaceholder == 0 && sorted(i).materialID == group.materialID)
         {
-            const CanvasSortEntry& first = sorted[i];
+            const CanvasSortEntry& first = sorted(i);
             CanvasBatchRecord& record = DrawListNextRecord(data);
             DrawListFillSheet(*record.sheet, first);
             record.range = DrawBuffersRange{0, static_cast<int32_t>(2 * indexOffset), 0, static_cast<int32_t>(vertexOffset), 0, 0, 0, 0};
@@ -135,7 +139,7 @@ void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, i
             // entry within one batch's vertex limit, so the walk advances.
             do
             {
-                const CanvasSortEntry& entry = sorted[i];
+                const CanvasSortEntry& entry = sorted(i);
                 if (entry.valid == 0)
                 {
                     DrawListInvalidItem(items[i], entry);
@@ -148,8 +152,8 @@ void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, i
                 bounds.Encapsulate(entry.canvasBounds.m_Min);
                 bounds.Encapsulate(entry.canvasBounds.m_Max);
                 ++i;
-            } while (i < count && DrawListJoins(first, sorted[i]) &&
-                     vertexOffset - baseVertex + static_cast<uint64_t>(sorted[i].subMesh.vertexCount) <= kCanvasMaxBatchVertices);
+            } while (i < count && DrawListJoins(first, sorted(i)) &&
+                     vertexOffset - baseVertex + static_cast<uint64_t>(sorted(i).subMesh.vertexCount) <= kCanvasMaxBatchVertices);
             record.range.vertexCount = static_cast<int32_t>(vertexOffset - baseVertex);
             record.range.indexCount = static_cast<int32_t>(indexOffset - firstIndex);
             ++group.batchCount;
@@ -157,4 +161,16 @@ void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, i
         data.groups.push_back(group);
     }
     data.bounds = bounds;
+}
+} // namespace
+
+void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, int32_t count, CanvasDrawItem* items)
+{
+    DrawListBuild(data, [sorted](int32_t i) -> const CanvasSortEntry& { return sorted[i]; }, count, items);
+}
+
+void BuildCanvasDrawListInKeyOrder(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
+                                   CanvasDrawItem* items)
+{
+    DrawListBuild(data, [entries, keys](int32_t i) -> const CanvasSortEntry& { return entries[keys[i].index]; }, count, items);
 }
