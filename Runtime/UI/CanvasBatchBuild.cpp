@@ -26,13 +26,18 @@ constexpr int kBuildMinimumRecordsPerJob = 1024;
 // Below twice this many draw items the geometry job writes them itself.
 constexpr int kBuildMinimumItemsPerGeometryJob = 1024;
 
-// One range of the draw items each; the starts come from the items before.
+// One range of the draw items each, filled and written by the same job; the
+// starts come from the valid entries before it.
 struct BuildGeometryRanges
 {
     JobRange ranges[kMaxJobRanges];
     uint32_t vertexStarts[kMaxJobRanges];
     uint32_t indexStarts[kMaxJobRanges];
-    const CanvasDrawItem* items;
+    const CanvasSortEntry* entries;
+    const CanvasSortKey* keys;
+    const int32_t* baseVertices;
+    bool linearItems;
+    CanvasDrawItem* items;
     int32_t extraChannels;
     bool linear;
     void* vertexData;
@@ -45,13 +50,17 @@ struct BuildSharedState
     uint32_t totalIndices = 0;
     uint32_t entryCount = 0;
     CanvasSortEntry* entries = nullptr;
+    // Each sorted entry's batch base vertex (-1 for an invalid item), then
+    // the draw items: filled by the draw list for one geometry range, by
+    // each geometry range for its own otherwise.
+    int32_t* baseVertices = nullptr;
     CanvasDrawItem* items = nullptr;
     MinMaxAABB bounds;
     // Made by the extraction's combine step for the sort's band jobs.
     CanvasSortKey* keys = nullptr;
     CanvasSortBands* sortBands = nullptr;
     // Where the geometry ranges of a large canvas start, worked out by the
-    // draw list while its items are at hand; null for one range.
+    // draw list while its entries are at hand; null for one range.
     BuildGeometryRanges* geometryRanges = nullptr;
     // The geometry ranges dropped the entries' mesh references as they went.
     bool meshesReleased = false;
@@ -192,6 +201,7 @@ void BuildFinish(BuildSharedState* state)
         if (state->entries[i].meshData != nullptr)
             state->entries[i].meshData->Release();
     BuildFree(state->items);
+    BuildFree(state->baseVertices);
     BuildFree(state->geometryRanges);
     BuildFree(state->keys);
     BuildFree(state->entries);
@@ -203,34 +213,64 @@ void BuildDrawListJob(void* userData)
 {
     BuildDrawList& job = *static_cast<BuildDrawList*>(userData);
     BuildSharedState& state = *job.state;
-    state.items = BuildAllocate<CanvasDrawItem>(state.entryCount);
     const int32_t count = static_cast<int32_t>(state.entryCount);
-    BuildCanvasDrawListInKeyOrder(*job.data, state.entries, state.keys, count, state.items);
+    state.baseVertices = BuildAllocate<int32_t>(state.entryCount);
+    BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices);
     if (job.finishes)
     {
         BuildFinish(job.state);
         BuildFree(&job);
         return;
     }
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    state.items = BuildAllocate<CanvasDrawItem>(state.entryCount);
+    BuildGeometryRanges* ranges = nullptr;
     if (count >= 2 * kBuildMinimumItemsPerGeometryJob)
     {
-        BuildGeometryRanges* ranges = BuildAllocate<BuildGeometryRanges>(1);
-        if (SplitIntoJobRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob) > 1)
+        ranges = BuildAllocate<BuildGeometryRanges>(1);
+        if (SplitIntoJobRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob) <= 1)
         {
-            GetCanvasGeometryRangeStarts(state.items, ranges->ranges, ranges->vertexStarts, ranges->indexStarts);
-            state.geometryRanges = ranges;
-        }
-        else
             BuildFree(ranges);
+            ranges = nullptr;
+        }
     }
+    if (ranges == nullptr)
+    {
+        FillCanvasDrawItems(state.entries, state.keys, state.baseVertices, 0, count, linear, state.items);
+        BuildFree(&job);
+        return;
+    }
+    // Each range starts where the valid entries before it leave off.
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    for (int r = 0; r < ranges->ranges[0].totalJobCount; ++r)
+    {
+        ranges->vertexStarts[r] = vertices;
+        ranges->indexStarts[r] = indices;
+        const JobRange& range = ranges->ranges[r];
+        for (int32_t i = range.start; i < range.start + range.count; ++i)
+        {
+            if (state.baseVertices[i] < 0)
+                continue;
+            const SubMesh& subMesh = state.entries[state.keys[i].index].subMesh;
+            vertices += subMesh.vertexCount;
+            indices += subMesh.indexCount;
+        }
+    }
+    ranges->entries = state.entries;
+    ranges->keys = state.keys;
+    ranges->baseVertices = state.baseVertices;
+    ranges->linearItems = linear;
+    ranges->items = state.items;
+    state.geometryRanges = ranges;
     BuildFree(&job);
 }
-
 
 void BuildWriteGeometryRange(void* userData, unsigned index)
 {
     const BuildGeometryRanges& job = *static_cast<const BuildGeometryRanges*>(userData);
     const JobRange& range = job.ranges[index];
+    FillCanvasDrawItems(job.entries, job.keys, job.baseVertices, range.start, range.count, job.linearItems, job.items);
     WriteCanvasGeometryRange(job.items, range.start, range.count, job.vertexStarts[index], job.indexStarts[index], job.extraChannels,
                              job.linear, job.vertexData, job.indexData);
     // Each item holds its entry's mesh reference: dropped here, beside the
@@ -251,7 +291,6 @@ void BuildWriteGeometry(BuildSharedState& state, const BuildGeometry& job)
         return;
     }
     BuildGeometryRanges& ranges = *state.geometryRanges;
-    ranges.items = state.items;
     ranges.extraChannels = job.extraChannels;
     ranges.linear = job.linear != 0;
     ranges.vertexData = job.destination.vertexData;

@@ -173,6 +173,14 @@ void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, i
 // the entries copied out in key order.
 void BuildCanvasDrawListInKeyOrder(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
                                    CanvasDrawItem* items);
+// The same in two steps, so that the items can be filled in ranges beside
+// each other: the walk fills the groups, batch records and bounds and gives
+// each sorted entry its batch's base vertex (-1 where its item is invalid);
+// the fill then writes the items [first, first + count) from those.
+void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
+                             int32_t* baseVertices);
+void FillCanvasDrawItems(const CanvasSortEntry* entries, const CanvasSortKey* keys, const int32_t* baseVertices, int32_t first,
+                         int32_t count, bool linear, CanvasDrawItem* items);
 // The gamma-to-linear rule of the draw items' colours.
 float CanvasGammaToLinear(float value);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -106,10 +107,11 @@ float CanvasGammaToLinear(float value)
 namespace
 {
 // The walk over the entries in their sorted order, whichever way the order
-// is held: at(i) is the i-th sorted entry.
-template <class SortedAt> void DrawListBuild(CanvasBatchData& data, const SortedAt& sorted, int32_t count, CanvasDrawItem* items)
+// is held: sorted(i) is the i-th sorted entry. place(i, entry, baseVertex)
+// is called for each in order with its batch's base vertex, or -1 where it
+// gets an invalid item.
+template <class SortedAt, class Place> void DrawListWalk(CanvasBatchData& data, const SortedAt& sorted, int32_t count, const Place& place)
 {
-    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
     MinMaxAABB bounds;
     uint32_t vertexOffset = 0;
     uint32_t indexOffset = 0;
@@ -120,7 +122,7 @@ template <class SortedAt> void DrawListBuild(CanvasBatchData& data, const Sorted
         if (sorted(i).nestedPlaceholder != 0)
         {
             group.nestedCanvas = 1;
-            DrawListInvalidItem(items[i], sorted(i));
+            place(i, sorted(i), -1);
             data.groups.push_back(group);
             ++i;
             continue;
@@ -142,11 +144,11 @@ template <class SortedAt> void DrawListBuild(CanvasBatchData& data, const Sorted
                 const CanvasSortEntry& entry = sorted(i);
                 if (entry.valid == 0)
                 {
-                    DrawListInvalidItem(items[i], entry);
+                    place(i, entry, -1);
                     ++i;
                     continue;
                 }
-                DrawListFillItem(items[i], entry, static_cast<int32_t>(baseVertex), linear);
+                place(i, entry, static_cast<int32_t>(baseVertex));
                 vertexOffset += entry.subMesh.vertexCount;
                 indexOffset += entry.subMesh.indexCount;
                 bounds.Encapsulate(entry.canvasBounds.m_Min);
@@ -162,15 +164,42 @@ template <class SortedAt> void DrawListBuild(CanvasBatchData& data, const Sorted
     }
     data.bounds = bounds;
 }
+// The item of an entry placed by the walk.
+void DrawListPlaceItem(CanvasDrawItem& item, const CanvasSortEntry& entry, int32_t baseVertex, bool linear)
+{
+    if (baseVertex < 0)
+        DrawListInvalidItem(item, entry);
+    else
+        DrawListFillItem(item, entry, baseVertex, linear);
+}
 } // namespace
 
 void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, int32_t count, CanvasDrawItem* items)
 {
-    DrawListBuild(data, [sorted](int32_t i) -> const CanvasSortEntry& { return sorted[i]; }, count, items);
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    DrawListWalk(data, [sorted](int32_t i) -> const CanvasSortEntry& { return sorted[i]; }, count,
+                 [items, linear](int32_t i, const CanvasSortEntry& entry, int32_t baseVertex)
+                 { DrawListPlaceItem(items[i], entry, baseVertex, linear); });
 }
 
 void BuildCanvasDrawListInKeyOrder(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
                                    CanvasDrawItem* items)
 {
-    DrawListBuild(data, [entries, keys](int32_t i) -> const CanvasSortEntry& { return entries[keys[i].index]; }, count, items);
+    dynamic_array<int32_t> baseVertices(static_cast<size_t>(std::max(count, 0)), 0, kMemTempAlloc);
+    BuildCanvasBatchRecords(data, entries, keys, count, baseVertices.data());
+    FillCanvasDrawItems(entries, keys, baseVertices.data(), 0, count, GetActiveColorSpace() == kLinearColorSpace, items);
+}
+
+void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
+                             int32_t* baseVertices)
+{
+    DrawListWalk(data, [entries, keys](int32_t i) -> const CanvasSortEntry& { return entries[keys[i].index]; }, count,
+                 [baseVertices](int32_t i, const CanvasSortEntry&, int32_t baseVertex) { baseVertices[i] = baseVertex; });
+}
+
+void FillCanvasDrawItems(const CanvasSortEntry* entries, const CanvasSortKey* keys, const int32_t* baseVertices, int32_t first,
+                         int32_t count, bool linear, CanvasDrawItem* items)
+{
+    for (int32_t i = first; i < first + count; ++i)
+        DrawListPlaceItem(items[i], entries[keys[i].index], baseVertices[i], linear);
 }

@@ -191,13 +191,16 @@ TEST_F(CanvasBatchBuildTest, CanvasesBuiltTogetherInGeometryRangesMatchOneThread
     // geometry to be written in several ranges, of pieces of one, three and one quads of several textures,
     // some culled, some overlapping the next, with its own extra channels;
     // all are started before the first is waited for.
+    // The last holds nested canvases' places, which get invalid items that
+    // take no room in the buffers.
     struct CanvasCase
     {
         int records;
         int32_t extraChannels;
         int textureEvery;
+        int placeholderEvery;
     };
-    const CanvasCase cases[] = {{5000, 0, 0}, {4200, 8 | 16, 5}, {3100, 1 | 4, 3}, {2600, 0, 2}};
+    const CanvasCase cases[] = {{5000, 0, 0, 0}, {4200, 8 | 16, 5, 0}, {3100, 1 | 4, 3, 0}, {2600, 0, 2, 0}, {2400, 0, 3, 2383}};
     constexpr int kCanvases = static_cast<int>(sizeof(cases) / sizeof(cases[0]));
     // Cells of 70 units whatever the canvas's exact bounds.
     const auto CellSettings = [](int32_t extraChannels)
@@ -223,6 +226,7 @@ TEST_F(CanvasBatchBuildTest, CanvasesBuiltTogetherInGeometryRangesMatchOneThread
             record.index = i;
             record.textureID = cases[c].textureEvery != 0 && i % cases[c].textureEvery == 0 ? 2 + c : 1;
             record.cull = i % 13 == 0 ? 1 : 0;
+            record.nestedPlaceholder = cases[c].placeholderEvery != 0 && i % cases[c].placeholderEvery == 7 ? 1 : 0;
             record.color = ColorRGBAf(1, 0.25f * static_cast<float>(1 + i % 4), 0.5f, 1);
             record.matrix.Get(0, 3) = x;
             record.matrix.Get(1, 3) = y;
