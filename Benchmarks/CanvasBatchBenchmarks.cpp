@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "Benchmarks/BenchmarkObjectModel.h"
@@ -92,7 +91,10 @@ struct CanvasBenchmarkScene
         EnsureObjectModelForBenchmarks();
         if (!AreShaderPropertyNamesInitialized())
             InitializeShaderPropertyNames();
-        CreateJobQueues(std::max(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1));
+        // The workers the engine starts for the processors this process may
+        // use: a pinned run has no more workers than processors, as the
+        // player has.
+        CreateJobQueues();
         SetGfxDevice(&device);
         GetGeometryJobTable().TakeJobCount();
         material = CreateObjectFromCode<Material>();
