@@ -50,6 +50,12 @@ struct BuildSharedState
     uint32_t totalIndices = 0;
     uint32_t entryCount = 0;
     CanvasSortEntry* entries = nullptr;
+    // Beside the entries, with the last build's cell size: whether each is a
+    // flat entry of the sort and its cells (null without a size).
+    uint8_t* entryFlat = nullptr;
+    int32_t* entryCells = nullptr;
+    // The sort's cell size, kept in the batch data for the next build.
+    int32_t sortCellSize = 0;
     // Each sorted entry's batch base vertex (-1 for an invalid item), then
     // the draw items: filled by the draw list for one geometry range, by
     // each geometry range for its own otherwise.
@@ -83,6 +89,8 @@ struct BuildExtraction
     int32_t minimumCellSize;
     // The sort's band jobs scheduled after the extraction.
     int32_t sortBandCount;
+    // The last build's cell size (0 for none).
+    int32_t lastCellSize;
 };
 
 struct BuildSort
@@ -137,6 +145,15 @@ void BuildExtractRange(void* userData, unsigned index)
     const int32_t first = static_cast<int32_t>(job.slotStarts[index]);
     for (int32_t i = 0; i < written; ++i)
         entries[i].index = first + i;
+    // The sort's cells, found here beside the others with the size the
+    // canvas's bounds gave last time; the sort takes them when they give it
+    // again (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries).
+    if (uint8_t* flat = job.state->entryFlat)
+    {
+        int32_t* cells = job.state->entryCells;
+        for (int32_t i = 0; i < written; ++i)
+            flat[first + i] = GetCanvasSortCells(entries[i], job.lastCellSize, cells + 4 * static_cast<size_t>(first + i)) ? 1 : 0;
+    }
     job.rangeVertices[index] = vertices;
     job.rangeIndices[index] = indices;
     job.rangeBounds[index] = bounds;
@@ -158,6 +175,13 @@ void BuildCombineExtraction(void* userData)
             std::memmove(static_cast<void*>(to), from, sizeof(CanvasSortEntry) * static_cast<size_t>(job.rangeEntries[r]));
             for (int32_t i = 0; i < job.rangeEntries[r]; ++i)
                 to[i].index = static_cast<int32_t>(written) + i;
+            if (state.entryFlat != nullptr)
+            {
+                const size_t moved = static_cast<size_t>(job.rangeEntries[r]);
+                std::memmove(state.entryFlat + written, state.entryFlat + job.slotStarts[r], moved);
+                std::memmove(state.entryCells + 4 * static_cast<size_t>(written), state.entryCells + 4 * job.slotStarts[r],
+                             4 * sizeof(int32_t) * moved);
+            }
         }
         written += static_cast<uint32_t>(job.rangeEntries[r]);
         state.totalVertices += job.rangeVertices[r];
@@ -172,7 +196,16 @@ void BuildCombineExtraction(void* userData)
     const int32_t count = static_cast<int32_t>(written);
     const int32_t cellSize = GetCanvasSortCellSize(state.bounds, count, job.bucketSize, job.minimumCellSize);
     state.keys = BuildAllocate<CanvasSortKey>(static_cast<size_t>(count));
-    state.sortBands = PlanCanvasSortBands(state.entries, count, cellSize, job.sortBandCount, state.keys);
+    if (state.entryFlat != nullptr && cellSize == job.lastCellSize)
+        state.sortBands = PlanCanvasSortBandsFromCells(state.entries, count, cellSize, job.sortBandCount, state.keys, state.entryCells,
+                                                       state.entryFlat);
+    else
+        state.sortBands = PlanCanvasSortBands(state.entries, count, cellSize, job.sortBandCount, state.keys);
+    state.sortCellSize = cellSize;
+    BuildFree(state.entryFlat);
+    BuildFree(state.entryCells);
+    state.entryFlat = nullptr;
+    state.entryCells = nullptr;
     BuildFree(&job);
 }
 
@@ -216,6 +249,7 @@ void BuildDrawListJob(void* userData)
     const int32_t count = static_cast<int32_t>(state.entryCount);
     state.baseVertices = BuildAllocate<int32_t>(state.entryCount);
     BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices);
+    job.data->sortCellSize = state.sortCellSize;
     if (job.finishes)
     {
         BuildFinish(job.state);
@@ -454,6 +488,12 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
             slots += static_cast<size_t>(std::max(1, std::min(records[i].subMeshCount, kCanvasMaxSubMeshes)));
     }
     state->entries = BuildAllocate<CanvasSortEntry>(slots);
+    extraction->lastCellSize = data.sortCellSize;
+    if (data.sortCellSize > 0)
+    {
+        state->entryFlat = BuildAllocate<uint8_t>(slots);
+        state->entryCells = BuildAllocate<int32_t>(4 * slots);
+    }
     JobFence extractionFence;
     ScheduleJobForEach(extractionFence, &BuildExtractRange, extraction, extraction->ranges, &BuildCombineExtraction);
 
@@ -509,4 +549,5 @@ void ReleaseCanvasBatches(CanvasBatchData& data)
     data.batches.clear_dealloc();
     data.usedBatches = 0;
     data.channelMask = 0;
+    data.sortCellSize = 0;
 }

@@ -75,6 +75,10 @@ struct CanvasBatchData
     JobFence batchJobFence;
     // The device's geometry job writing the buffers; -1 for none.
     int32_t geometryFenceNumber = -1;
+    // The last build's sort cell size (0 for none): the next extraction
+    // finds each entry's cells with it, which the sort takes when the new
+    // bounds give the same size.
+    int32_t sortCellSize = 0;
 };
 
 // The chain of jobs; BuildCanvasBatches(Canvas&, ...) runs this on the
@@ -150,6 +154,14 @@ void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t ce
 // frees the plan. Together they give SortCanvasEntries's keys.
 struct CanvasSortBands;
 CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys);
+// Whether the entry is a flat one of the sort (not a barrier), and then the
+// cells it covers with that cell size: {first column, end column, first
+// row, end row}.
+bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4]);
+// The plan from each entry's flat flag and cells (4 a entry), as
+// GetCanvasSortCells gave them with the same cell size.
+CanvasSortBands* PlanCanvasSortBandsFromCells(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount,
+                                              CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat);
 void SortCanvasSortBand(CanvasSortBands& plan, int32_t band);
 void FinishCanvasSortBands(CanvasSortBands* plan);
 
