@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -44,6 +45,8 @@ struct BuildGeometryRanges
     void* indexData;
 };
 
+struct BuildGeometry;
+
 struct BuildSharedState
 {
     uint32_t totalVertices = 0;
@@ -68,6 +71,12 @@ struct BuildSharedState
     // Where the geometry ranges of a large canvas start, worked out by the
     // draw list while its entries are at hand; null for one range.
     BuildGeometryRanges* geometryRanges = nullptr;
+    // The geometry job, once it runs: it then waits for the draw list, which
+    // starts the geometry ranges itself as it ends, so that they need not
+    // wait for the geometry job to wake.
+    std::atomic<BuildGeometry*> geometryJob{nullptr};
+    JobFence rangesFence;
+    bool rangesStarted = false;
     // The geometry ranges dropped the entries' mesh references as they went.
     bool meshesReleased = false;
 };
@@ -242,6 +251,30 @@ void BuildFinish(BuildSharedState* state)
     BuildFree(state);
 }
 
+// The buffers were sized from the canvas's running totals; write only when
+// they were mapped and what was extracted fits them.
+bool BuildGeometryFits(const BuildSharedState& state, const BuildGeometry& job)
+{
+    const GeometryJobData& out = job.destination;
+    return out.vertexData != nullptr && out.indexData != nullptr &&
+           static_cast<uint64_t>(state.totalVertices) * job.stride <= out.vertexBytes &&
+           static_cast<uint64_t>(state.totalIndices) * 2 <= out.indexBytes;
+}
+
+void BuildWriteGeometryRange(void* userData, unsigned index);
+
+// One job a range of the draw items, into the geometry job's destination.
+void BuildStartGeometryRanges(BuildSharedState& state, const BuildGeometry& job)
+{
+    BuildGeometryRanges& ranges = *state.geometryRanges;
+    ranges.extraChannels = job.extraChannels;
+    ranges.linear = job.linear != 0;
+    ranges.vertexData = job.destination.vertexData;
+    ranges.indexData = job.destination.indexData;
+    ScheduleJobForEach(state.rangesFence, &BuildWriteGeometryRange, &ranges, ranges.ranges, nullptr);
+    state.rangesStarted = true;
+}
+
 void BuildDrawListJob(void* userData)
 {
     BuildDrawList& job = *static_cast<BuildDrawList*>(userData);
@@ -297,6 +330,11 @@ void BuildDrawListJob(void* userData)
     ranges->linearItems = linear;
     ranges->items = state.items;
     state.geometryRanges = ranges;
+    // The geometry job is waiting for this job when it has published
+    // itself, so its record lives until the ranges are done.
+    if (const BuildGeometry* geometry = state.geometryJob.load(std::memory_order_acquire))
+        if (BuildGeometryFits(state, *geometry))
+            BuildStartGeometryRanges(state, *geometry);
     BuildFree(&job);
 }
 
@@ -314,39 +352,26 @@ void BuildWriteGeometryRange(void* userData, unsigned index)
             job.items[i].meshData->Release();
 }
 
-// A large canvas's items in ranges on the workers, this job among them; it
-// returns once every range is written.
-void BuildWriteGeometry(BuildSharedState& state, const BuildGeometry& job)
-{
-    const int32_t count = static_cast<int32_t>(state.entryCount);
-    if (state.geometryRanges == nullptr)
-    {
-        WriteCanvasGeometry(state.items, count, job.extraChannels, job.linear != 0, job.destination.vertexData, job.destination.indexData);
-        return;
-    }
-    BuildGeometryRanges& ranges = *state.geometryRanges;
-    ranges.extraChannels = job.extraChannels;
-    ranges.linear = job.linear != 0;
-    ranges.vertexData = job.destination.vertexData;
-    ranges.indexData = job.destination.indexData;
-    JobFence fence;
-    ScheduleJobForEach(fence, &BuildWriteGeometryRange, &ranges, ranges.ranges, nullptr);
-    SyncFence(fence);
-    state.meshesReleased = true;
-}
-
 void BuildGeometryJob(void* userData)
 {
     BuildGeometry& job = *static_cast<BuildGeometry*>(userData);
-    WaitForJobGroup(job.batchJobFence);
     BuildSharedState& state = *job.state;
-    const GeometryJobData& out = job.destination;
-    // The buffers were sized from the canvas's running totals; write only
-    // when what was extracted fits them.
-    const bool fits = static_cast<uint64_t>(state.totalVertices) * job.stride <= out.vertexBytes &&
-                      static_cast<uint64_t>(state.totalIndices) * 2 <= out.indexBytes;
-    if (out.vertexData != nullptr && out.indexData != nullptr && fits)
-        BuildWriteGeometry(state, job);
+    state.geometryJob.store(&job, std::memory_order_release);
+    WaitForJobGroup(job.batchJobFence);
+    if (!state.rangesStarted && BuildGeometryFits(state, job))
+    {
+        if (state.geometryRanges == nullptr)
+            WriteCanvasGeometry(state.items, static_cast<int32_t>(state.entryCount), job.extraChannels, job.linear != 0,
+                                job.destination.vertexData, job.destination.indexData);
+        else
+            BuildStartGeometryRanges(state, job);
+    }
+    // A large canvas's items in ranges on the workers, this job among them.
+    if (state.rangesStarted)
+    {
+        SyncFence(state.rangesFence);
+        state.meshesReleased = true;
+    }
     BuildFinish(job.state);
     BuildFree(&job);
 }
