@@ -281,7 +281,23 @@ void BuildDrawListJob(void* userData)
     BuildSharedState& state = *job.state;
     const int32_t count = static_cast<int32_t>(state.entryCount);
     state.baseVertices = BuildAllocate<int32_t>(state.entryCount);
-    BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices);
+    // A large canvas's geometry is written in ranges, each from where the
+    // valid entries before it leave off, found by the same walk.
+    BuildGeometryRanges* ranges = nullptr;
+    if (!job.finishes && count >= 2 * kBuildMinimumItemsPerGeometryJob)
+    {
+        ranges = BuildAllocate<BuildGeometryRanges>(1);
+        if (SplitIntoJobRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob) <= 1)
+        {
+            BuildFree(ranges);
+            ranges = nullptr;
+        }
+    }
+    if (ranges != nullptr)
+        BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices, ranges->ranges, ranges->vertexStarts,
+                                ranges->indexStarts);
+    else
+        BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices);
     job.data->sortCellSize = state.sortCellSize;
     if (job.finishes)
     {
@@ -291,38 +307,11 @@ void BuildDrawListJob(void* userData)
     }
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
     state.items = BuildAllocate<CanvasDrawItem>(state.entryCount);
-    BuildGeometryRanges* ranges = nullptr;
-    if (count >= 2 * kBuildMinimumItemsPerGeometryJob)
-    {
-        ranges = BuildAllocate<BuildGeometryRanges>(1);
-        if (SplitIntoJobRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob) <= 1)
-        {
-            BuildFree(ranges);
-            ranges = nullptr;
-        }
-    }
     if (ranges == nullptr)
     {
         FillCanvasDrawItems(state.entries, state.keys, state.baseVertices, 0, count, linear, state.items);
         BuildFree(&job);
         return;
-    }
-    // Each range starts where the valid entries before it leave off.
-    uint32_t vertices = 0;
-    uint32_t indices = 0;
-    for (int r = 0; r < ranges->ranges[0].totalJobCount; ++r)
-    {
-        ranges->vertexStarts[r] = vertices;
-        ranges->indexStarts[r] = indices;
-        const JobRange& range = ranges->ranges[r];
-        for (int32_t i = range.start; i < range.start + range.count; ++i)
-        {
-            if (state.baseVertices[i] < 0)
-                continue;
-            const SubMesh& subMesh = state.entries[state.keys[i].index].subMesh;
-            vertices += subMesh.vertexCount;
-            indices += subMesh.indexCount;
-        }
     }
     ranges->entries = state.entries;
     ranges->keys = state.keys;

@@ -158,7 +158,7 @@ CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t cou
 // cells it covers with that cell size: {first column, end column, first
 // row, end row}.
 bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4]);
-// The plan from each entry's flat flag and cells (4 a entry), as
+// The plan from each entry's flat flag and cells (four an entry), as
 // GetCanvasSortCells gave them with the same cell size.
 CanvasSortBands* PlanCanvasSortBandsFromCells(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount,
                                               CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat);
@@ -187,10 +187,14 @@ void BuildCanvasDrawListInKeyOrder(CanvasBatchData& data, const CanvasSortEntry*
                                    CanvasDrawItem* items);
 // The same in two steps, so that the items can be filled in ranges beside
 // each other: the walk fills the groups, batch records and bounds and gives
-// each sorted entry its batch's base vertex (-1 where its item is invalid);
-// the fill then writes the items [first, first + count) from those.
+// each sorted entry its batch's base vertex (-1 where its item is invalid),
+// and, with ranges of the sorted entries, where each range's vertices and
+// indices start (those of the valid entries before it, as
+// GetCanvasGeometryRangeStarts gives them from the items); the fill then
+// writes the items [first, first + count) from those.
 void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
-                             int32_t* baseVertices);
+                             int32_t* baseVertices, const JobRange* ranges = nullptr, uint32_t* vertexStarts = nullptr,
+                             uint32_t* indexStarts = nullptr);
 void FillCanvasDrawItems(const CanvasSortEntry* entries, const CanvasSortKey* keys, const int32_t* baseVertices, int32_t first,
                          int32_t count, bool linear, CanvasDrawItem* items);
 // The gamma-to-linear rule of the draw items' colours.

@@ -191,10 +191,31 @@ void BuildCanvasDrawListInKeyOrder(CanvasBatchData& data, const CanvasSortEntry*
 }
 
 void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
-                             int32_t* baseVertices)
+                             int32_t* baseVertices, const JobRange* ranges, uint32_t* vertexStarts, uint32_t* indexStarts)
 {
+    const int rangeCount = ranges != nullptr ? ranges[0].totalJobCount : 0;
+    int next = 0;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
     DrawListWalk(data, [entries, keys](int32_t i) -> const CanvasSortEntry& { return entries[keys[i].index]; }, count,
-                 [baseVertices](int32_t i, const CanvasSortEntry&, int32_t baseVertex) { baseVertices[i] = baseVertex; });
+                 [&](int32_t i, const CanvasSortEntry& entry, int32_t baseVertex)
+                 {
+                     baseVertices[i] = baseVertex;
+                     for (; next < rangeCount && ranges[next].start <= i; ++next)
+                     {
+                         vertexStarts[next] = vertices;
+                         indexStarts[next] = indices;
+                     }
+                     if (baseVertex < 0)
+                         return;
+                     vertices += entry.subMesh.vertexCount;
+                     indices += entry.subMesh.indexCount;
+                 });
+    for (; next < rangeCount; ++next)
+    {
+        vertexStarts[next] = vertices;
+        indexStarts[next] = indices;
+    }
 }
 
 void FillCanvasDrawItems(const CanvasSortEntry* entries, const CanvasSortKey* keys, const int32_t* baseVertices, int32_t first,

@@ -108,6 +108,25 @@ struct DrawList
         keyed.usedBatches = 0;
         BuildCanvasDrawListInKeyOrder(keyed, stored.data(), keys.data(), count, keyedItems.data());
         ExpectSameDrawList(data, items, keyed, keyedItems);
+
+        // The walk's range starts, one range an entry: those the items give.
+        JobRange ranges[kMaxJobRanges];
+        if (count == 0 || SplitIntoJobRanges(ranges, count, 1) == 0)
+            return;
+        uint32_t vertexStarts[kMaxJobRanges] = {};
+        uint32_t indexStarts[kMaxJobRanges] = {};
+        uint32_t itemVertexStarts[kMaxJobRanges] = {};
+        uint32_t itemIndexStarts[kMaxJobRanges] = {};
+        CanvasBatchData walked;
+        std::vector<int32_t> baseVertices(sorted.size());
+        BuildCanvasBatchRecords(walked, stored.data(), keys.data(), count, baseVertices.data(), ranges, vertexStarts, indexStarts);
+        GetCanvasGeometryRangeStarts(keyedItems.data(), ranges, itemVertexStarts, itemIndexStarts);
+        for (int r = 0; r < ranges[0].totalJobCount; ++r)
+        {
+            EXPECT_EQ(itemVertexStarts[r], vertexStarts[r]) << "range " << r;
+            EXPECT_EQ(itemIndexStarts[r], indexStarts[r]) << "range " << r;
+        }
+        ReleaseCanvasBatches(walked);
     }
 };
 
