@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -26,18 +27,58 @@ constexpr int kBuildMinimumRecordsPerJob = 1024;
 // Below twice this many draw items the geometry job writes them itself.
 constexpr int kBuildMinimumItemsPerGeometryJob = 1024;
 
+// One range of the draw items each, filled and written by the same job; the
+// starts come from the valid entries before it.
+struct BuildGeometryRanges
+{
+    JobRange ranges[kMaxJobRanges];
+    uint32_t vertexStarts[kMaxJobRanges];
+    uint32_t indexStarts[kMaxJobRanges];
+    const CanvasSortEntry* entries;
+    const CanvasSortKey* keys;
+    const int32_t* baseVertices;
+    bool linearItems;
+    CanvasDrawItem* items;
+    int32_t extraChannels;
+    bool linear;
+    void* vertexData;
+    void* indexData;
+};
+
+struct BuildGeometry;
+
 struct BuildSharedState
 {
     uint32_t totalVertices = 0;
     uint32_t totalIndices = 0;
     uint32_t entryCount = 0;
     CanvasSortEntry* entries = nullptr;
-    CanvasSortEntry* sorted = nullptr;
+    // Beside the entries, with the last build's cell size: whether each is a
+    // flat entry of the sort and its cells (null without a size).
+    uint8_t* entryFlat = nullptr;
+    int32_t* entryCells = nullptr;
+    // The sort's cell size, kept in the batch data for the next build.
+    int32_t sortCellSize = 0;
+    // Each sorted entry's batch base vertex (-1 for an invalid item), then
+    // the draw items: filled by the draw list for one geometry range, by
+    // each geometry range for its own otherwise.
+    int32_t* baseVertices = nullptr;
     CanvasDrawItem* items = nullptr;
     MinMaxAABB bounds;
     // Made by the extraction's combine step for the sort's band jobs.
     CanvasSortKey* keys = nullptr;
     CanvasSortBands* sortBands = nullptr;
+    // Where the geometry ranges of a large canvas start, worked out by the
+    // draw list while its entries are at hand; null for one range.
+    BuildGeometryRanges* geometryRanges = nullptr;
+    // The geometry job, once it runs: it then waits for the draw list, which
+    // starts the geometry ranges itself as it ends, so that they need not
+    // wait for the geometry job to wake.
+    std::atomic<BuildGeometry*> geometryJob{nullptr};
+    JobFence rangesFence;
+    bool rangesStarted = false;
+    // The geometry ranges dropped the entries' mesh references as they went.
+    bool meshesReleased = false;
 };
 
 struct BuildExtraction
@@ -57,6 +98,8 @@ struct BuildExtraction
     int32_t minimumCellSize;
     // The sort's band jobs scheduled after the extraction.
     int32_t sortBandCount;
+    // The last build's cell size (0 for none).
+    int32_t lastCellSize;
 };
 
 struct BuildSort
@@ -97,12 +140,33 @@ void BuildExtractRange(void* userData, unsigned index)
 {
     BuildExtraction& job = *static_cast<BuildExtraction*>(userData);
     const JobRange& range = job.ranges[index];
-    job.rangeVertices[index] = 0;
-    job.rangeIndices[index] = 0;
-    job.rangeBounds[index].Init();
-    job.rangeEntries[index] =
-        ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, job.state->entries + job.slotStarts[index],
-                                 job.rangeVertices[index], job.rangeIndices[index], job.rangeBounds[index]);
+    // Counted on this thread's stack and stored once: the ranges' totals sit
+    // side by side, and adding to them entry by entry from every worker
+    // fought over their cache line.
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    MinMaxAABB bounds;
+    CanvasSortEntry* entries = job.state->entries + job.slotStarts[index];
+    const int32_t written =
+        ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, entries, vertices, indices, bounds);
+    // Numbered where they stand while they are at hand: the combine step
+    // renumbers only the entries it has to move.
+    const int32_t first = static_cast<int32_t>(job.slotStarts[index]);
+    for (int32_t i = 0; i < written; ++i)
+        entries[i].index = first + i;
+    // The sort's cells, found here beside the others with the size the
+    // canvas's bounds gave last time; the sort takes them when they give it
+    // again (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries).
+    if (uint8_t* flat = job.state->entryFlat)
+    {
+        int32_t* cells = job.state->entryCells;
+        for (int32_t i = 0; i < written; ++i)
+            flat[first + i] = GetCanvasSortCells(entries[i], job.lastCellSize, cells + 4 * static_cast<size_t>(first + i)) ? 1 : 0;
+    }
+    job.rangeVertices[index] = vertices;
+    job.rangeIndices[index] = indices;
+    job.rangeBounds[index] = bounds;
+    job.rangeEntries[index] = written;
 }
 
 void BuildCombineExtraction(void* userData)
@@ -115,7 +179,19 @@ void BuildCombineExtraction(void* userData)
     {
         const CanvasSortEntry* from = state.entries + job.slotStarts[r];
         if (from != state.entries + written)
-            std::memmove(static_cast<void*>(state.entries + written), from, sizeof(CanvasSortEntry) * static_cast<size_t>(job.rangeEntries[r]));
+        {
+            CanvasSortEntry* to = state.entries + written;
+            std::memmove(static_cast<void*>(to), from, sizeof(CanvasSortEntry) * static_cast<size_t>(job.rangeEntries[r]));
+            for (int32_t i = 0; i < job.rangeEntries[r]; ++i)
+                to[i].index = static_cast<int32_t>(written) + i;
+            if (state.entryFlat != nullptr)
+            {
+                const size_t moved = static_cast<size_t>(job.rangeEntries[r]);
+                std::memmove(state.entryFlat + written, state.entryFlat + job.slotStarts[r], moved);
+                std::memmove(state.entryCells + 4 * static_cast<size_t>(written), state.entryCells + 4 * job.slotStarts[r],
+                             4 * sizeof(int32_t) * moved);
+            }
+        }
         written += static_cast<uint32_t>(job.rangeEntries[r]);
         state.totalVertices += job.rangeVertices[r];
         state.totalIndices += job.rangeIndices[r];
@@ -126,12 +202,19 @@ void BuildCombineExtraction(void* userData)
         }
     }
     state.entryCount = written;
-    for (uint32_t i = 0; i < written; ++i)
-        state.entries[i].index = static_cast<int32_t>(i);
     const int32_t count = static_cast<int32_t>(written);
     const int32_t cellSize = GetCanvasSortCellSize(state.bounds, count, job.bucketSize, job.minimumCellSize);
     state.keys = BuildAllocate<CanvasSortKey>(static_cast<size_t>(count));
-    state.sortBands = PlanCanvasSortBands(state.entries, count, cellSize, job.sortBandCount, state.keys);
+    if (state.entryFlat != nullptr && cellSize == job.lastCellSize)
+        state.sortBands = PlanCanvasSortBandsFromCells(state.entries, count, cellSize, job.sortBandCount, state.keys, state.entryCells,
+                                                       state.entryFlat);
+    else
+        state.sortBands = PlanCanvasSortBands(state.entries, count, cellSize, job.sortBandCount, state.keys);
+    state.sortCellSize = cellSize;
+    BuildFree(state.entryFlat);
+    BuildFree(state.entryCells);
+    state.entryFlat = nullptr;
+    state.entryCells = nullptr;
     BuildFree(&job);
 }
 
@@ -141,113 +224,143 @@ void BuildSortBandJob(void* userData, unsigned band)
     SortCanvasSortBand(*job.state->sortBands, static_cast<int32_t>(band));
 }
 
+// The entries stay where the extraction left them: the draw list reads them
+// in the order of the sorted keys, which the build keeps until it is done
+// (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries).
 void BuildSortJob(void* userData)
 {
     BuildSort& job = *static_cast<BuildSort*>(userData);
     BuildSharedState& state = *job.state;
-    const int32_t count = static_cast<int32_t>(state.entryCount);
-    CanvasSortKey* keys = state.keys;
     FinishCanvasSortBands(state.sortBands);
     state.sortBands = nullptr;
-    state.keys = nullptr;
-    // Entries already in order (UI of one material and texture that does not
-    // overlap) stay in their block, which then holds the sorted ones.
-    int32_t inPlace = 0;
-    while (inPlace < count && keys[inPlace].index == inPlace)
-        ++inPlace;
-    if (inPlace == count)
-        state.sorted = state.entries;
-    else
-    {
-        state.sorted = BuildAllocate<CanvasSortEntry>(static_cast<size_t>(count));
-        for (int32_t i = 0; i < count; ++i)
-            std::memcpy(static_cast<void*>(state.sorted + i), state.entries + keys[i].index, sizeof(CanvasSortEntry));
-        BuildFree(state.entries);
-    }
-    BuildFree(keys);
-    state.entries = nullptr;
     BuildFree(&job);
 }
 
 // Drops the entries' mesh references and frees the build's blocks.
 void BuildFinish(BuildSharedState* state)
 {
-    for (uint32_t i = 0; i < state->entryCount; ++i)
-        if (state->sorted[i].meshData != nullptr)
-            state->sorted[i].meshData->Release();
+    for (uint32_t i = 0; state->meshesReleased == false && i < state->entryCount; ++i)
+        if (state->entries[i].meshData != nullptr)
+            state->entries[i].meshData->Release();
     BuildFree(state->items);
-    BuildFree(state->sorted);
+    BuildFree(state->baseVertices);
+    BuildFree(state->geometryRanges);
+    BuildFree(state->keys);
+    BuildFree(state->entries);
     state->~BuildSharedState();
     BuildFree(state);
+}
+
+// The buffers were sized from the canvas's running totals; write only when
+// they were mapped and what was extracted fits them.
+bool BuildGeometryFits(const BuildSharedState& state, const BuildGeometry& job)
+{
+    const GeometryJobData& out = job.destination;
+    return out.vertexData != nullptr && out.indexData != nullptr &&
+           static_cast<uint64_t>(state.totalVertices) * job.stride <= out.vertexBytes &&
+           static_cast<uint64_t>(state.totalIndices) * 2 <= out.indexBytes;
+}
+
+void BuildWriteGeometryRange(void* userData, unsigned index);
+
+// One job a range of the draw items, into the geometry job's destination.
+void BuildStartGeometryRanges(BuildSharedState& state, const BuildGeometry& job)
+{
+    BuildGeometryRanges& ranges = *state.geometryRanges;
+    ranges.extraChannels = job.extraChannels;
+    ranges.linear = job.linear != 0;
+    ranges.vertexData = job.destination.vertexData;
+    ranges.indexData = job.destination.indexData;
+    ScheduleJobForEach(state.rangesFence, &BuildWriteGeometryRange, &ranges, ranges.ranges, nullptr);
+    state.rangesStarted = true;
 }
 
 void BuildDrawListJob(void* userData)
 {
     BuildDrawList& job = *static_cast<BuildDrawList*>(userData);
     BuildSharedState& state = *job.state;
-    state.items = BuildAllocate<CanvasDrawItem>(state.entryCount);
-    BuildCanvasDrawList(*job.data, state.sorted, static_cast<int32_t>(state.entryCount), state.items);
+    const int32_t count = static_cast<int32_t>(state.entryCount);
+    state.baseVertices = BuildAllocate<int32_t>(state.entryCount);
+    // A large canvas's geometry is written in ranges, each from where the
+    // valid entries before it leave off, found by the same walk.
+    BuildGeometryRanges* ranges = nullptr;
+    if (!job.finishes && count >= 2 * kBuildMinimumItemsPerGeometryJob)
+    {
+        ranges = BuildAllocate<BuildGeometryRanges>(1);
+        if (SplitIntoJobRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob) <= 1)
+        {
+            BuildFree(ranges);
+            ranges = nullptr;
+        }
+    }
+    if (ranges != nullptr)
+        BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices, ranges->ranges, ranges->vertexStarts,
+                                ranges->indexStarts);
+    else
+        BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices);
+    job.data->sortCellSize = state.sortCellSize;
     if (job.finishes)
+    {
         BuildFinish(job.state);
+        BuildFree(&job);
+        return;
+    }
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    state.items = BuildAllocate<CanvasDrawItem>(state.entryCount);
+    if (ranges == nullptr)
+    {
+        FillCanvasDrawItems(state.entries, state.keys, state.baseVertices, 0, count, linear, state.items);
+        BuildFree(&job);
+        return;
+    }
+    ranges->entries = state.entries;
+    ranges->keys = state.keys;
+    ranges->baseVertices = state.baseVertices;
+    ranges->linearItems = linear;
+    ranges->items = state.items;
+    state.geometryRanges = ranges;
+    // The geometry job is waiting for this job when it has published
+    // itself, so its record lives until the ranges are done.
+    if (const BuildGeometry* geometry = state.geometryJob.load(std::memory_order_acquire))
+        if (BuildGeometryFits(state, *geometry))
+            BuildStartGeometryRanges(state, *geometry);
     BuildFree(&job);
 }
-
-// One range of the draw items each; the starts come from the items before.
-struct BuildGeometryRanges
-{
-    JobRange ranges[kMaxJobRanges];
-    uint32_t vertexStarts[kMaxJobRanges];
-    uint32_t indexStarts[kMaxJobRanges];
-    const CanvasDrawItem* items;
-    int32_t extraChannels;
-    bool linear;
-    void* vertexData;
-    void* indexData;
-};
 
 void BuildWriteGeometryRange(void* userData, unsigned index)
 {
     const BuildGeometryRanges& job = *static_cast<const BuildGeometryRanges*>(userData);
     const JobRange& range = job.ranges[index];
+    FillCanvasDrawItems(job.entries, job.keys, job.baseVertices, range.start, range.count, job.linearItems, job.items);
     WriteCanvasGeometryRange(job.items, range.start, range.count, job.vertexStarts[index], job.indexStarts[index], job.extraChannels,
                              job.linear, job.vertexData, job.indexData);
-}
-
-// A large canvas's items in ranges on the workers, this job among them; it
-// returns once every range is written.
-void BuildWriteGeometry(const BuildSharedState& state, const BuildGeometry& job)
-{
-    const int32_t count = static_cast<int32_t>(state.entryCount);
-    BuildGeometryRanges ranges;
-    if (count < 2 * kBuildMinimumItemsPerGeometryJob ||
-        SplitIntoJobRanges(ranges.ranges, count, kBuildMinimumItemsPerGeometryJob) <= 1)
-    {
-        WriteCanvasGeometry(state.items, count, job.extraChannels, job.linear != 0, job.destination.vertexData, job.destination.indexData);
-        return;
-    }
-    GetCanvasGeometryRangeStarts(state.items, ranges.ranges, ranges.vertexStarts, ranges.indexStarts);
-    ranges.items = state.items;
-    ranges.extraChannels = job.extraChannels;
-    ranges.linear = job.linear != 0;
-    ranges.vertexData = job.destination.vertexData;
-    ranges.indexData = job.destination.indexData;
-    JobFence fence;
-    ScheduleJobForEach(fence, &BuildWriteGeometryRange, &ranges, ranges.ranges, nullptr);
-    SyncFence(fence);
+    // Each item holds its entry's mesh reference: dropped here, beside the
+    // others, once the range is written.
+    for (int32_t i = range.start; i < range.start + range.count; ++i)
+        if (job.items[i].meshData != nullptr)
+            job.items[i].meshData->Release();
 }
 
 void BuildGeometryJob(void* userData)
 {
     BuildGeometry& job = *static_cast<BuildGeometry*>(userData);
-    WaitForJobGroup(job.batchJobFence);
     BuildSharedState& state = *job.state;
-    const GeometryJobData& out = job.destination;
-    // The buffers were sized from the canvas's running totals; write only
-    // when what was extracted fits them.
-    const bool fits = static_cast<uint64_t>(state.totalVertices) * job.stride <= out.vertexBytes &&
-                      static_cast<uint64_t>(state.totalIndices) * 2 <= out.indexBytes;
-    if (out.vertexData != nullptr && out.indexData != nullptr && fits)
-        BuildWriteGeometry(state, job);
+    state.geometryJob.store(&job, std::memory_order_release);
+    WaitForJobGroup(job.batchJobFence);
+    if (!state.rangesStarted && BuildGeometryFits(state, job))
+    {
+        if (state.geometryRanges == nullptr)
+            WriteCanvasGeometry(state.items, static_cast<int32_t>(state.entryCount), job.extraChannels, job.linear != 0,
+                                job.destination.vertexData, job.destination.indexData);
+        else
+            BuildStartGeometryRanges(state, job);
+    }
+    // A large canvas's items in ranges on the workers, this job among them.
+    if (state.rangesStarted)
+    {
+        SyncFence(state.rangesFence);
+        state.meshesReleased = true;
+    }
     BuildFinish(job.state);
     BuildFree(&job);
 }
@@ -389,6 +502,12 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
             slots += static_cast<size_t>(std::max(1, std::min(records[i].subMeshCount, kCanvasMaxSubMeshes)));
     }
     state->entries = BuildAllocate<CanvasSortEntry>(slots);
+    extraction->lastCellSize = data.sortCellSize;
+    if (data.sortCellSize > 0)
+    {
+        state->entryFlat = BuildAllocate<uint8_t>(slots);
+        state->entryCells = BuildAllocate<int32_t>(4 * slots);
+    }
     JobFence extractionFence;
     ScheduleJobForEach(extractionFence, &BuildExtractRange, extraction, extraction->ranges, &BuildCombineExtraction);
 
@@ -444,4 +563,5 @@ void ReleaseCanvasBatches(CanvasBatchData& data)
     data.batches.clear_dealloc();
     data.usedBatches = 0;
     data.channelMask = 0;
+    data.sortCellSize = 0;
 }

@@ -521,7 +521,13 @@ struct CanvasSortBands
     dynamic_array<SortRun> runs{kMemTempJobAlloc};
 };
 
-CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys)
+namespace
+{
+// The plan over the entries for which cellsOf(k, cells) tells whether the
+// entry is flat and fills its cells.
+template <class CellsOf>
+CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys,
+                          const CellsOf& cellsOf)
 {
     void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CanvasSortBands), alignof(CanvasSortBands));
     CanvasSortBands* plan = new (memory) CanvasSortBands();
@@ -530,12 +536,7 @@ CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t cou
     plan->count = std::max(count, 0);
     plan->cellSize = std::max(cellSize, 1);
     plan->ranges.resize_uninitialized(static_cast<size_t>(plan->count));
-    const auto isFlat = [&](int32_t k)
-    {
-        const CanvasSortEntry& entry = entries[k];
-        return entry.flat != 0 && entry.nestedPlaceholder == 0 &&
-               SortingGrid::GetCellRange(entry, static_cast<double>(plan->cellSize), plan->ranges[static_cast<size_t>(k)].cells);
-    };
+    const auto isFlat = [&](int32_t k) { return cellsOf(k, plan->ranges[static_cast<size_t>(k)].cells); };
     int32_t i = 0;
     while (i < plan->count)
     {
@@ -555,6 +556,32 @@ CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t cou
         i = run.end;
     }
     return plan;
+}
+} // namespace
+
+bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4])
+{
+    return entry.flat != 0 && entry.nestedPlaceholder == 0 &&
+           SortingGrid::GetCellRange(entry, static_cast<double>(std::max(cellSize, 1)), cells);
+}
+
+CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys)
+{
+    return SortPlan(entries, count, cellSize, bandCount, keys,
+                    [entries, cellSize](int32_t k, int32_t* cells) { return GetCanvasSortCells(entries[k], cellSize, cells); });
+}
+
+CanvasSortBands* PlanCanvasSortBandsFromCells(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount,
+                                              CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat)
+{
+    return SortPlan(entries, count, cellSize, bandCount, keys,
+                    [cells, flat](int32_t k, int32_t* into)
+                    {
+                        if (flat[k] == 0)
+                            return false;
+                        std::memcpy(into, cells + 4 * static_cast<size_t>(k), 4 * sizeof(int32_t));
+                        return true;
+                    });
 }
 
 void SortCanvasSortBand(CanvasSortBands& plan, int32_t band)

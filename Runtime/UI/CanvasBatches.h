@@ -75,6 +75,10 @@ struct CanvasBatchData
     JobFence batchJobFence;
     // The device's geometry job writing the buffers; -1 for none.
     int32_t geometryFenceNumber = -1;
+    // The last build's sort cell size (0 for none): the next extraction
+    // finds each entry's cells with it, which the sort takes when the new
+    // bounds give the same size.
+    int32_t sortCellSize = 0;
 };
 
 // The chain of jobs; BuildCanvasBatches(Canvas&, ...) runs this on the
@@ -150,6 +154,14 @@ void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t ce
 // frees the plan. Together they give SortCanvasEntries's keys.
 struct CanvasSortBands;
 CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys);
+// Whether the entry is a flat one of the sort (not a barrier), and then the
+// cells it covers with that cell size: {first column, end column, first
+// row, end row}.
+bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4]);
+// The plan from each entry's flat flag and cells (four an entry), as
+// GetCanvasSortCells gave them with the same cell size.
+CanvasSortBands* PlanCanvasSortBandsFromCells(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount,
+                                              CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat);
 void SortCanvasSortBand(CanvasSortBands& plan, int32_t band);
 void FinishCanvasSortBands(CanvasSortBands* plan);
 
@@ -168,6 +180,23 @@ struct CanvasDrawItem
     uint8_t valid = 0;
 };
 void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, int32_t count, CanvasDrawItem* items);
+// The same over the entries in the order of the sorted keys, read where the
+// extraction left them: the items, batches and bounds of the call above on
+// the entries copied out in key order.
+void BuildCanvasDrawListInKeyOrder(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
+                                   CanvasDrawItem* items);
+// The same in two steps, so that the items can be filled in ranges beside
+// each other: the walk fills the groups, batch records and bounds and gives
+// each sorted entry its batch's base vertex (-1 where its item is invalid),
+// and, with ranges of the sorted entries, where each range's vertices and
+// indices start (those of the valid entries before it, as
+// GetCanvasGeometryRangeStarts gives them from the items); the fill then
+// writes the items [first, first + count) from those.
+void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
+                             int32_t* baseVertices, const JobRange* ranges = nullptr, uint32_t* vertexStarts = nullptr,
+                             uint32_t* indexStarts = nullptr);
+void FillCanvasDrawItems(const CanvasSortEntry* entries, const CanvasSortKey* keys, const int32_t* baseVertices, int32_t first,
+                         int32_t count, bool linear, CanvasDrawItem* items);
 // The gamma-to-linear rule of the draw items' colours.
 float CanvasGammaToLinear(float value);
 

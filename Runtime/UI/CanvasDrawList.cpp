@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -103,9 +104,14 @@ float CanvasGammaToLinear(float value)
     return GammaToLinearSpace(value);
 }
 
-void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, int32_t count, CanvasDrawItem* items)
+namespace
 {
-    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+// The walk over the entries in their sorted order, whichever way the order
+// is held: sorted(i) is the i-th sorted entry. place(i, entry, baseVertex)
+// is called for each in order with its batch's base vertex, or -1 where it
+// gets an invalid item.
+template <class SortedAt, class Place> void DrawListWalk(CanvasBatchData& data, const SortedAt& sorted, int32_t count, const Place& place)
+{
     MinMaxAABB bounds;
     uint32_t vertexOffset = 0;
     uint32_t indexOffset = 0;
@@ -113,19 +119,19 @@ void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, i
     while (i < count)
     {
         CanvasDrawGroup group;
-        if (sorted[i].nestedPlaceholder != 0)
+        if (sorted(i).nestedPlaceholder != 0)
         {
             group.nestedCanvas = 1;
-            DrawListInvalidItem(items[i], sorted[i]);
+            place(i, sorted(i), -1);
             data.groups.push_back(group);
             ++i;
             continue;
         }
-        group.materialID = sorted[i].materialID;
+        group.materialID = sorted(i).materialID;
         group.firstBatch = data.usedBatches;
-        while (i < count && sorted[i].nestedPlaceholder == 0 && sorted[i].materialID == group.materialID)
+        while (i < count && sorted(i).nestedPlaceholder == 0 && sorted(i).materialID == group.materialID)
         {
-            const CanvasSortEntry& first = sorted[i];
+            const CanvasSortEntry& first = sorted(i);
             CanvasBatchRecord& record = DrawListNextRecord(data);
             DrawListFillSheet(*record.sheet, first);
             record.range = DrawBuffersRange{0, static_cast<int32_t>(2 * indexOffset), 0, static_cast<int32_t>(vertexOffset), 0, 0, 0, 0};
@@ -135,21 +141,21 @@ void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, i
             // entry within one batch's vertex limit, so the walk advances.
             do
             {
-                const CanvasSortEntry& entry = sorted[i];
+                const CanvasSortEntry& entry = sorted(i);
                 if (entry.valid == 0)
                 {
-                    DrawListInvalidItem(items[i], entry);
+                    place(i, entry, -1);
                     ++i;
                     continue;
                 }
-                DrawListFillItem(items[i], entry, static_cast<int32_t>(baseVertex), linear);
+                place(i, entry, static_cast<int32_t>(baseVertex));
                 vertexOffset += entry.subMesh.vertexCount;
                 indexOffset += entry.subMesh.indexCount;
                 bounds.Encapsulate(entry.canvasBounds.m_Min);
                 bounds.Encapsulate(entry.canvasBounds.m_Max);
                 ++i;
-            } while (i < count && DrawListJoins(first, sorted[i]) &&
-                     vertexOffset - baseVertex + static_cast<uint64_t>(sorted[i].subMesh.vertexCount) <= kCanvasMaxBatchVertices);
+            } while (i < count && DrawListJoins(first, sorted(i)) &&
+                     vertexOffset - baseVertex + static_cast<uint64_t>(sorted(i).subMesh.vertexCount) <= kCanvasMaxBatchVertices);
             record.range.vertexCount = static_cast<int32_t>(vertexOffset - baseVertex);
             record.range.indexCount = static_cast<int32_t>(indexOffset - firstIndex);
             ++group.batchCount;
@@ -157,4 +163,64 @@ void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, i
         data.groups.push_back(group);
     }
     data.bounds = bounds;
+}
+// The item of an entry placed by the walk.
+void DrawListPlaceItem(CanvasDrawItem& item, const CanvasSortEntry& entry, int32_t baseVertex, bool linear)
+{
+    if (baseVertex < 0)
+        DrawListInvalidItem(item, entry);
+    else
+        DrawListFillItem(item, entry, baseVertex, linear);
+}
+} // namespace
+
+void BuildCanvasDrawList(CanvasBatchData& data, const CanvasSortEntry* sorted, int32_t count, CanvasDrawItem* items)
+{
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    DrawListWalk(data, [sorted](int32_t i) -> const CanvasSortEntry& { return sorted[i]; }, count,
+                 [items, linear](int32_t i, const CanvasSortEntry& entry, int32_t baseVertex)
+                 { DrawListPlaceItem(items[i], entry, baseVertex, linear); });
+}
+
+void BuildCanvasDrawListInKeyOrder(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
+                                   CanvasDrawItem* items)
+{
+    dynamic_array<int32_t> baseVertices(static_cast<size_t>(std::max(count, 0)), 0, kMemTempAlloc);
+    BuildCanvasBatchRecords(data, entries, keys, count, baseVertices.data());
+    FillCanvasDrawItems(entries, keys, baseVertices.data(), 0, count, GetActiveColorSpace() == kLinearColorSpace, items);
+}
+
+void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
+                             int32_t* baseVertices, const JobRange* ranges, uint32_t* vertexStarts, uint32_t* indexStarts)
+{
+    const int rangeCount = ranges != nullptr ? ranges[0].totalJobCount : 0;
+    int next = 0;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    DrawListWalk(data, [entries, keys](int32_t i) -> const CanvasSortEntry& { return entries[keys[i].index]; }, count,
+                 [&](int32_t i, const CanvasSortEntry& entry, int32_t baseVertex)
+                 {
+                     baseVertices[i] = baseVertex;
+                     for (; next < rangeCount && ranges[next].start <= i; ++next)
+                     {
+                         vertexStarts[next] = vertices;
+                         indexStarts[next] = indices;
+                     }
+                     if (baseVertex < 0)
+                         return;
+                     vertices += entry.subMesh.vertexCount;
+                     indices += entry.subMesh.indexCount;
+                 });
+    for (; next < rangeCount; ++next)
+    {
+        vertexStarts[next] = vertices;
+        indexStarts[next] = indices;
+    }
+}
+
+void FillCanvasDrawItems(const CanvasSortEntry* entries, const CanvasSortKey* keys, const int32_t* baseVertices, int32_t first,
+                         int32_t count, bool linear, CanvasDrawItem* items)
+{
+    for (int32_t i = first; i < first + count; ++i)
+        DrawListPlaceItem(items[i], entries[keys[i].index], baseVertices[i], linear);
 }

@@ -159,17 +159,22 @@ TEST_F(CanvasBatchBuildTest, ExtractionOverSeveralRangesMatchesOneRange)
         CanvasInstruction& record = Add(x, y, x + (i % 3 == 0 ? 15.0f : 9.0f), y + 9, i % 5 == 0 ? 2 : 1);
         record.cull = i % 7 == 0 ? 1 : 0;
     }
-    Build();
-    const Totals totals = CountRecords(m_Records);
-    const Output built = Collect(m_Data, 24 * totals.vertices, 2 * totals.indices);
-    const Output expected = BuildInOneRange(m_Records, Settings(), 24 * totals.vertices, 2 * totals.indices);
-    EXPECT_GT(built.ranges.size(), 1u);
-    EXPECT_TRUE(SameRanges(expected.ranges, built.ranges));
-    EXPECT_EQ(expected.textures, built.textures);
-    EXPECT_TRUE(expected.vertices == built.vertices);
-    EXPECT_TRUE(expected.indices == built.indices);
-    // The mesh is held by its records alone once the build is done.
-    EXPECT_EQ(3001, m_Quad->GetRefCount());
+    // The second build finds the sort's cells beside the extraction, with
+    // the first's cell size, and moves them with the entries past the culled.
+    for (int round = 0; round < 2; ++round)
+    {
+        Build();
+        const Totals totals = CountRecords(m_Records);
+        const Output built = Collect(m_Data, 24 * totals.vertices, 2 * totals.indices);
+        const Output expected = BuildInOneRange(m_Records, Settings(), 24 * totals.vertices, 2 * totals.indices);
+        EXPECT_GT(built.ranges.size(), 1u) << "round " << round;
+        EXPECT_TRUE(SameRanges(expected.ranges, built.ranges)) << "round " << round;
+        EXPECT_EQ(expected.textures, built.textures) << "round " << round;
+        EXPECT_TRUE(expected.vertices == built.vertices) << "round " << round;
+        EXPECT_TRUE(expected.indices == built.indices) << "round " << round;
+        // The mesh is held by its records alone once the build is done.
+        EXPECT_EQ(3001, m_Quad->GetRefCount()) << "round " << round;
+    }
     ReleaseCanvasBatches(m_Data);
     ShutdownJobQueues();
     DestroyJobQueues();
@@ -191,13 +196,16 @@ TEST_F(CanvasBatchBuildTest, CanvasesBuiltTogetherInGeometryRangesMatchOneThread
     // geometry to be written in several ranges, of pieces of one, three and one quads of several textures,
     // some culled, some overlapping the next, with its own extra channels;
     // all are started before the first is waited for.
+    // The last holds nested canvases' places, which get invalid items that
+    // take no room in the buffers.
     struct CanvasCase
     {
         int records;
         int32_t extraChannels;
         int textureEvery;
+        int placeholderEvery;
     };
-    const CanvasCase cases[] = {{5000, 0, 0}, {4200, 8 | 16, 5}, {3100, 1 | 4, 3}, {2600, 0, 2}};
+    const CanvasCase cases[] = {{5000, 0, 0, 0}, {4200, 8 | 16, 5, 0}, {3100, 1 | 4, 3, 0}, {2600, 0, 2, 0}, {2400, 0, 3, 2383}};
     constexpr int kCanvases = static_cast<int>(sizeof(cases) / sizeof(cases[0]));
     // Cells of 70 units whatever the canvas's exact bounds.
     const auto CellSettings = [](int32_t extraChannels)
@@ -223,6 +231,7 @@ TEST_F(CanvasBatchBuildTest, CanvasesBuiltTogetherInGeometryRangesMatchOneThread
             record.index = i;
             record.textureID = cases[c].textureEvery != 0 && i % cases[c].textureEvery == 0 ? 2 + c : 1;
             record.cull = i % 13 == 0 ? 1 : 0;
+            record.nestedPlaceholder = cases[c].placeholderEvery != 0 && i % cases[c].placeholderEvery == 7 ? 1 : 0;
             record.color = ColorRGBAf(1, 0.25f * static_cast<float>(1 + i % 4), 0.5f, 1);
             record.matrix.Get(0, 3) = x;
             record.matrix.Get(1, 3) = y;
@@ -321,6 +330,45 @@ TEST_F(CanvasBatchBuildTest, ABuildWhileTheLastFramesRendererHoldsThePairMakesAN
     EXPECT_EQ(0, m_Device.device.deleted.load());
     held->Release();
     EXPECT_EQ(2, m_Device.device.deleted.load());
+}
+
+TEST_F(CanvasBatchBuildTest, ARebuildFindsItsCellsWithTheLastCellSizeOnlyWhileTheBoundsStillGiveIt)
+{
+    // Each build's extraction finds the sort's cells with the cell size of
+    // the build before. Between two pieces of one texture that do not
+    // overlap, a wide piece of another texture that overlaps neither sorts
+    // after both at one depth (two batches) when it is flat, and between
+    // them (three) when it is ordered as a barrier, which it would be with
+    // the small canvas's cell size: over a thousand columns of cells.
+    const auto build = [this](const char* name)
+    {
+        Build();
+        const Totals totals = CountRecords(m_Records);
+        const Output built = Collect(m_Data, 24 * totals.vertices, 2 * totals.indices);
+        const Output expected = BuildInOneRange(m_Records, Settings(), 24 * totals.vertices, 2 * totals.indices);
+        EXPECT_TRUE(SameRanges(expected.ranges, built.ranges)) << name;
+        EXPECT_EQ(expected.textures, built.textures) << name;
+        EXPECT_TRUE(expected.vertices == built.vertices) << name;
+        EXPECT_TRUE(expected.indices == built.indices) << name;
+        return built.textures;
+    };
+    const auto small = [this]
+    {
+        ReleaseCanvasTestRecords(m_Records);
+        Add(0, 50, 10, 60, 1);
+        Add(0, 0, 100, 10, 2);
+        Add(50, 50, 60, 60, 1);
+    };
+    small();
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), build("a small canvas, first built"));
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), build("the same canvas again, with its own cell size"));
+    ReleaseCanvasTestRecords(m_Records);
+    Add(5000, 500, 5010, 510, 1);
+    Add(0, 0, 20000, 100, 2);
+    Add(15000, 500, 15010, 510, 1);
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), build("a wide canvas after the small one"));
+    small();
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), build("the small one after the wide one"));
 }
 
 TEST_F(CanvasBatchBuildTest, AHugeOrNonFiniteElementStillDrawsInHierarchyOrder)

@@ -158,6 +158,23 @@ TEST(CanvasBatchSortTest, ASortInBandsGivesTheKeysOfOneSort)
         for (const CanvasSortKey& key : keys)
             banded.push_back({key.index, key.depth});
         EXPECT_TRUE(SortEntries(layout.entries) == banded) << layout.name;
+
+        // The same plan from each entry's cells found beforehand, as the
+        // build finds them beside the extraction.
+        std::vector<int32_t> cells(4 * layout.entries.size());
+        std::vector<uint8_t> flat(layout.entries.size());
+        for (int32_t k = 0; k < count; ++k)
+            flat[static_cast<size_t>(k)] =
+                GetCanvasSortCells(layout.entries[static_cast<size_t>(k)], 120, cells.data() + 4 * static_cast<size_t>(k)) ? 1 : 0;
+        std::vector<CanvasSortKey> fromCells(layout.entries.size());
+        plan = PlanCanvasSortBandsFromCells(layout.entries.data(), count, 120, 4, fromCells.data(), cells.data(), flat.data());
+        for (int32_t band = 3; band >= 0; --band)
+            SortCanvasSortBand(*plan, band);
+        FinishCanvasSortBands(plan);
+        std::vector<SortedKey> planned;
+        for (const CanvasSortKey& key : fromCells)
+            planned.push_back({key.index, key.depth});
+        EXPECT_TRUE(banded == planned) << layout.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -31,19 +32,101 @@ int32_t SheetTexture(const ShaderPropertySheet& sheet, const char* name)
     return offset >= 0 ? sheet.GetTextureRecordAtOffset(offset).textureID : -7;
 }
 
+// The draw list over entries read in the order of sort keys must give what
+// the list over the same entries copied out in that order gives: items,
+// groups, batch ranges, sheets and bounds.
+void ExpectSameDrawList(const CanvasBatchData& data, const std::vector<CanvasDrawItem>& items, const CanvasBatchData& keyed,
+                        const std::vector<CanvasDrawItem>& keyedItems)
+{
+    ASSERT_EQ(data.groups.size(), keyed.groups.size());
+    for (size_t g = 0; g < data.groups.size(); ++g)
+    {
+        const CanvasDrawGroup& a = data.groups[g];
+        const CanvasDrawGroup& b = keyed.groups[g];
+        EXPECT_EQ((std::vector<int32_t>{a.nestedCanvas, a.materialID, a.firstBatch, a.batchCount}),
+                  (std::vector<int32_t>{b.nestedCanvas, b.materialID, b.firstBatch, b.batchCount}))
+            << "group " << g;
+    }
+    ASSERT_EQ(data.usedBatches, keyed.usedBatches);
+    const char* vectors[] = {"_MainTex_TexelSize", "_TextureSampleAdd", "_ClipRect"};
+    for (int32_t b = 0; b < data.usedBatches; ++b)
+    {
+        const CanvasBatchRecord& x = data.batches[static_cast<size_t>(b)];
+        const CanvasBatchRecord& y = keyed.batches[static_cast<size_t>(b)];
+        EXPECT_EQ(0, std::memcmp(&x.range, &y.range, sizeof(x.range))) << "batch " << b;
+        EXPECT_EQ(SheetTexture(*x.sheet, "_MainTex"), SheetTexture(*y.sheet, "_MainTex")) << "batch " << b;
+        EXPECT_EQ(SheetTexture(*x.sheet, "_AlphaTex"), SheetTexture(*y.sheet, "_AlphaTex")) << "batch " << b;
+        EXPECT_EQ(SheetFloat(*x.sheet, "_UseClipRect"), SheetFloat(*y.sheet, "_UseClipRect")) << "batch " << b;
+        for (const char* name : vectors)
+            EXPECT_EQ(SheetVector(*x.sheet, name), SheetVector(*y.sheet, name)) << "batch " << b << " " << name;
+    }
+    EXPECT_EQ(data.bounds.m_Min, keyed.bounds.m_Min);
+    EXPECT_EQ(data.bounds.m_Max, keyed.bounds.m_Max);
+    ASSERT_EQ(items.size(), keyedItems.size());
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const CanvasDrawItem& a = items[i];
+        const CanvasDrawItem& b = keyedItems[i];
+        EXPECT_EQ(a.meshData, b.meshData) << "item " << i;
+        EXPECT_EQ((std::vector<uint32_t>{a.firstVertex, a.vertexCount, a.firstIndexByte, a.indexCount, static_cast<uint32_t>(a.baseVertex), a.valid}),
+                  (std::vector<uint32_t>{b.firstVertex, b.vertexCount, b.firstIndexByte, b.indexCount, static_cast<uint32_t>(b.baseVertex), b.valid}))
+            << "item " << i;
+        EXPECT_EQ(0, std::memcmp(&a.matrix, &b.matrix, sizeof(a.matrix))) << "item " << i;
+        EXPECT_EQ(0, std::memcmp(a.color, b.color, sizeof(a.color))) << "item " << i;
+    }
+}
+
 struct DrawList
 {
     CanvasBatchData data;
     std::vector<CanvasDrawItem> items;
+    // The same entries stored back to front and read through keys, as the
+    // batch build reads them where the extraction left them.
+    CanvasBatchData keyed;
+    std::vector<CanvasDrawItem> keyedItems;
 
-    ~DrawList() { ReleaseCanvasBatches(data); }
+    ~DrawList()
+    {
+        ReleaseCanvasBatches(data);
+        ReleaseCanvasBatches(keyed);
+    }
 
     void Build(const std::vector<CanvasSortEntry>& sorted)
     {
+        const int32_t count = static_cast<int32_t>(sorted.size());
         items.assign(sorted.size(), CanvasDrawItem());
         data.groups.clear();
         data.usedBatches = 0;
-        BuildCanvasDrawList(data, sorted.data(), static_cast<int32_t>(sorted.size()), items.data());
+        BuildCanvasDrawList(data, sorted.data(), count, items.data());
+
+        const std::vector<CanvasSortEntry> stored(sorted.rbegin(), sorted.rend());
+        std::vector<CanvasSortKey> keys(sorted.size());
+        for (int32_t i = 0; i < count; ++i)
+            keys[static_cast<size_t>(i)] = CanvasSortKey{count - 1 - i, 0, 0, 0};
+        keyedItems.assign(sorted.size(), CanvasDrawItem());
+        keyed.groups.clear();
+        keyed.usedBatches = 0;
+        BuildCanvasDrawListInKeyOrder(keyed, stored.data(), keys.data(), count, keyedItems.data());
+        ExpectSameDrawList(data, items, keyed, keyedItems);
+
+        // The walk's range starts, one range an entry: those the items give.
+        JobRange ranges[kMaxJobRanges];
+        if (count == 0 || SplitIntoJobRanges(ranges, count, 1) == 0)
+            return;
+        uint32_t vertexStarts[kMaxJobRanges] = {};
+        uint32_t indexStarts[kMaxJobRanges] = {};
+        uint32_t itemVertexStarts[kMaxJobRanges] = {};
+        uint32_t itemIndexStarts[kMaxJobRanges] = {};
+        CanvasBatchData walked;
+        std::vector<int32_t> baseVertices(sorted.size());
+        BuildCanvasBatchRecords(walked, stored.data(), keys.data(), count, baseVertices.data(), ranges, vertexStarts, indexStarts);
+        GetCanvasGeometryRangeStarts(keyedItems.data(), ranges, itemVertexStarts, itemIndexStarts);
+        for (int r = 0; r < ranges[0].totalJobCount; ++r)
+        {
+            EXPECT_EQ(itemVertexStarts[r], vertexStarts[r]) << "range " << r;
+            EXPECT_EQ(itemIndexStarts[r], indexStarts[r]) << "range " << r;
+        }
+        ReleaseCanvasBatches(walked);
     }
 };
 
