@@ -92,6 +92,8 @@ struct PlayableWalkEntry
     uint8_t passthrough = 0;
     // Exactly a Playable, no derived class.
     uint8_t plain = 0;
+    // Plain and not passthrough: a frame visit may take its short form.
+    uint8_t shortVisit = 0;
 };
 
 // The walk below one output's source, flattened into a pre-ordered node array
@@ -125,12 +127,20 @@ public:
         double delta;
         Values values;
         float weight;
+        // delta * values.speed: the clock step of an input whose own speed
+        // is 1.
+        double step;
     };
 
 private:
     void Build(Playable* source, int port);
     bool Append(int entry, int port, int limit);
     void FinishLive(PlayableVisitor& visitor, PlayableTraversalContext& root, int entry, bool descend, PlayableTraversalContext* visited);
+    // The full visit of entry e: answers the next entry, or kStopWalk when
+    // the walk ended (a non-native node in a job, or a topology change that
+    // the live connections finished).
+    int VisitEntry(PlayableVisitor& visitor, PlayableTraversalContext& root, int e, bool frameVisit, uint32_t generation);
+    static constexpr int kStopWalk = 0x7fffffff;
 
     dynamic_array<PlayableWalkEntry> m_Entries;
     dynamic_array<Frame> m_Frames;
