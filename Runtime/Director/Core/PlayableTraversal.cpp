@@ -236,6 +236,9 @@ void PlayableFlatWalk::Build(Playable* source, int port)
     const PlayableGraph* graph = source->GetGraph();
     const int limit = 4 * (graph != nullptr ? graph->GetPlayableCount() : 1) + 64;
     m_Usable = Append(0, port, limit) ? 1 : 0;
+    m_HasShortVisits = 0;
+    for (const PlayableWalkEntry& entry : m_Entries)
+        m_HasShortVisits |= entry.shortVisit;
     m_Frames.resize_uninitialized(m_Entries.size());
 }
 
@@ -319,10 +322,14 @@ void PlayableFlatWalk::Traverse(PlayableVisitor& visitor, PlayableTraversalConte
     const PlayableWalkEntry* entries = m_Entries.data();
     Frame* frames = m_Frames.data();
     const int count = static_cast<int>(m_Entries.size());
-    if (!fastFrames)
+    // The full visits' context, its frame record and reserved word set once.
+    PlayableTraversalContext context;
+    context.frameInfo = &frame;
+    context.reserved = root.reserved;
+    if (!fastFrames || m_HasShortVisits == 0)
     {
         for (int e = 1; e < count;)
-            e = VisitEntry(visitor, root, e, frameVisit, generation);
+            e = VisitEntry(visitor, root, context, e, frameVisit, generation);
         return;
     }
     for (int e = 1; e < count;)
@@ -376,22 +383,17 @@ void PlayableFlatWalk::Traverse(PlayableVisitor& visitor, PlayableTraversalConte
             ++e;
             continue;
         }
-        e = VisitEntry(visitor, root, e, frameVisit, generation);
+        e = VisitEntryApart(visitor, root, context, e, frameVisit, generation);
     }
 }
 
-// Apart from the walk's loop, so that the short visits keep their values in
-// registers.
-[[gnu::noinline]] int PlayableFlatWalk::VisitEntry(PlayableVisitor& visitor, PlayableTraversalContext& root, int e, bool frameVisit,
-                                                   uint32_t generation)
+[[gnu::always_inline]] inline int PlayableFlatWalk::VisitEntry(PlayableVisitor& visitor, PlayableTraversalContext& root, PlayableTraversalContext& context,
+                                                   int e, bool frameVisit, uint32_t generation)
 {
     const PlayableWalkEntry& entry = m_Entries[e];
     const Frame& up = m_Frames[entry.parentEntry];
     const PlayableInput& input = *entry.input;
     PlayableFrameInfo& frame = *root.frameInfo;
-    PlayableTraversalContext context;
-    context.frameInfo = &frame;
-    context.reserved = root.reserved;
     context.playable = entry.playable;
     context.parent = m_Entries[entry.parentEntry].playable;
     context.port = input.port;
@@ -432,6 +434,14 @@ void PlayableFlatWalk::Traverse(PlayableVisitor& visitor, PlayableTraversalConte
         here.step = here.delta * here.values.speed;
     }
     return e + 1;
+}
+
+// Apart from the loop of short visits, so that they keep their values in
+// registers.
+[[gnu::noinline]] int PlayableFlatWalk::VisitEntryApart(PlayableVisitor& visitor, PlayableTraversalContext& root,
+                                                        PlayableTraversalContext& context, int e, bool frameVisit, uint32_t generation)
+{
+    return VisitEntry(visitor, root, context, e, frameVisit, generation);
 }
 
 void PlayableFlatWalk::FinishLive(PlayableVisitor& visitor, PlayableTraversalContext& root, int entry, bool descend,

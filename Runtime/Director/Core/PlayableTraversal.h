@@ -136,10 +136,13 @@ private:
     void Build(Playable* source, int port);
     bool Append(int entry, int port, int limit);
     void FinishLive(PlayableVisitor& visitor, PlayableTraversalContext& root, int entry, bool descend, PlayableTraversalContext* visited);
-    // The full visit of entry e: answers the next entry, or kStopWalk when
-    // the walk ended (a non-native node in a job, or a topology change that
-    // the live connections finished).
-    int VisitEntry(PlayableVisitor& visitor, PlayableTraversalContext& root, int e, bool frameVisit, uint32_t generation);
+    // The full visit of entry e in the walk's context: answers the next
+    // entry, or kStopWalk when the walk ended (a non-native node in a job,
+    // or a topology change that the live connections finished).
+    int VisitEntry(PlayableVisitor& visitor, PlayableTraversalContext& root, PlayableTraversalContext& context, int e, bool frameVisit,
+                   uint32_t generation);
+    int VisitEntryApart(PlayableVisitor& visitor, PlayableTraversalContext& root, PlayableTraversalContext& context, int e, bool frameVisit,
+                        uint32_t generation);
     static constexpr int kStopWalk = 0x7fffffff;
 
     dynamic_array<PlayableWalkEntry> m_Entries;
@@ -151,4 +154,6 @@ private:
     uint8_t m_Built = 0;
     uint8_t m_Usable = 0;
     uint8_t m_LastRanFlat = 0;
+    // Whether any entry may take the short frame visit.
+    uint8_t m_HasShortVisits = 0;
 };
