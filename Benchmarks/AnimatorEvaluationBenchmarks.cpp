@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -26,7 +27,11 @@
 // AnimationCurve::Evaluate, blends them as the state does and writes every
 // bone's local position and rotation through the transform setters. The
 // counters give both times per frame, the ratio Animators / loop and the
-// worker count. Goal: a ratio of at most 1.25.
+// worker count. After the timed frames both sides run one frame more, off the
+// clips' loop point, and every bone of every figure must then hold the same
+// local position and rotation on both sides (the clips' sampling and the
+// curves' evaluation agree to a few float steps): the bones matched.
+// Goal: a ratio of at most 1.1.
 
 namespace animator_benchmarks
 {
@@ -147,39 +152,65 @@ void BM_AnimatorsThroughThePhasesBesideCurvesWrittenInALoop(benchmark::State& st
     constexpr float kBlend = 0.5f;
     double animatorSeconds = 0.0, loopSeconds = 0.0;
     float checksum = 0.0f;
-    double clock = 0.0;
+    float clock = 0.0f;
+    const auto animatorFrame = [&]
+    {
+        manager.SampleTime({1.0f, kFrameTime, kFrameTime, 0.02f});
+        manager.RunPhase(kDirectorUpdateAnimationBegin);
+        manager.RunPhase(kDirectorUpdateAnimationEnd);
+    };
+    const auto loopFrame = [&]
+    {
+        // The state's clock as the state machine keeps it: a float of
+        // normalized time, one second of clip.
+        clock += kFrameTime;
+        const float time = clock - std::floor(clock);
+        for (int f = 0; f < kFigures; ++f)
+            for (int bone = 0; bone < kBones; ++bone)
+            {
+                const Vector3f pa = curvesA[size_t(bone)].position.Evaluate(time);
+                const Vector3f pb = curvesB[size_t(bone)].position.Evaluate(time);
+                const Quaternionf qa = curvesA[size_t(bone)].rotation.Evaluate(time);
+                const Quaternionf qb = curvesB[size_t(bone)].rotation.Evaluate(time);
+                Transform& transform = *loopBones[size_t(f * kBones + bone)];
+                transform.SetLocalPosition(Lerp(pa, pb, kBlend));
+                transform.SetLocalRotation(Lerp(qa, qb, kBlend));
+            }
+    };
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         for (int frame = 0; frame < kFrames; ++frame)
-        {
-            manager.SampleTime({1.0f, kFrameTime, kFrameTime, 0.02f});
-            manager.RunPhase(kDirectorUpdateAnimationBegin);
-            manager.RunPhase(kDirectorUpdateAnimationEnd);
-        }
+            animatorFrame();
         const auto middle = std::chrono::steady_clock::now();
         for (int frame = 0; frame < kFrames; ++frame)
-        {
-            clock += kFrameTime;
-            const float time = float(std::fmod(clock, 1.0));
-            for (int f = 0; f < kFigures; ++f)
-                for (int bone = 0; bone < kBones; ++bone)
-                {
-                    const Vector3f pa = curvesA[size_t(bone)].position.Evaluate(time);
-                    const Vector3f pb = curvesB[size_t(bone)].position.Evaluate(time);
-                    const Quaternionf qa = curvesA[size_t(bone)].rotation.Evaluate(time);
-                    const Quaternionf qb = curvesB[size_t(bone)].rotation.Evaluate(time);
-                    Transform& transform = *loopBones[size_t(f * kBones + bone)];
-                    transform.SetLocalPosition(Lerp(pa, pb, kBlend));
-                    transform.SetLocalRotation(Lerp(qa, qb, kBlend));
-                }
-        }
+            loopFrame();
         const auto end = std::chrono::steady_clock::now();
         animatorSeconds += std::chrono::duration<double>(middle - start).count();
         loopSeconds += std::chrono::duration<double>(end - middle).count();
         checksum += animatedBones[5]->GetLocalPosition().x + loopBones[5]->GetLocalPosition().x;
         benchmark::DoNotOptimize(checksum);
     }
+    // A timed run ends on the clips' loop point, where a curve's value jumps
+    // from its last key to its first: both sides step one frame past it.
+    animatorFrame();
+    loopFrame();
+    constexpr float kTolerance = 1e-4f;
+    int matched = 0;
+    float positionDifference = 0.0f, rotationDifference = 0.0f;
+    for (size_t i = 0; i < animatedBones.size(); ++i)
+    {
+        const Vector3f p = animatedBones[i]->GetLocalPosition() - loopBones[i]->GetLocalPosition();
+        const Quaternionf qa = animatedBones[i]->GetLocalRotation(), qb = loopBones[i]->GetLocalRotation();
+        const float position = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        const float rotation = 1.0f - std::fabs(qa.x * qb.x + qa.y * qb.y + qa.z * qb.z + qa.w * qb.w);
+        positionDifference = std::max(positionDifference, position);
+        rotationDifference = std::max(rotationDifference, rotation);
+        if (position <= kTolerance && rotation <= kTolerance)
+            ++matched;
+    }
+    if (matched != int(loopBones.size()))
+        state.SkipWithError("The Animators and the loop did not write the same bones");
     ShutdownJobQueues();
     DestroyJobQueues();
     const double frames = double(state.iterations()) * kFrames;
@@ -187,6 +218,9 @@ void BM_AnimatorsThroughThePhasesBesideCurvesWrittenInALoop(benchmark::State& st
     state.counters["loop_ns_per_frame"] = loopSeconds * 1e9 / frames;
     state.counters["ratio"] = loopSeconds > 0.0 ? animatorSeconds / loopSeconds : 0.0;
     state.counters["workers"] = workers;
+    state.counters["bones_matched"] = matched;
+    state.counters["largest_position_difference"] = positionDifference;
+    state.counters["largest_rotation_difference"] = rotationDifference;
 
     for (GameObject* root : roots)
         DestroyObjectChecked(root);

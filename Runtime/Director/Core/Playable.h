@@ -204,27 +204,32 @@ double ConsumeDelay(Playable& playable, double delta, double parentSpeed);
 
 inline void Playable::StepClock(double delta)
 {
-    m_Flags &= ~(kPlayableLooped | kPlayableReachedDuration);
-    const bool setExplicitly = HasFlag(kPlayableTimeSetExplicitly);
-    if (!setExplicitly)
+    // The flags in one value, stored once: no step here changes the
+    // passthrough flag, so the topology count is left alone.
+    uint32_t flags = m_Flags & ~(kPlayableLooped | kPlayableReachedDuration);
+    if ((flags & kPlayableTimeSetExplicitly) == 0)
     {
-        m_PreviousTime = m_Time;
+        const double time = m_Time;
+        m_PreviousTime = time;
         if (m_WrapMode == kPlayableWrapStopAtEnd)
         {
-            m_Time = m_Time + delta < m_Duration ? m_Time + delta : m_Duration;
-            if (std::fabs(m_Time - m_Duration) <= 1e-30)
-                m_Flags |= kPlayableDone;
+            const double next = time + delta < m_Duration ? time + delta : m_Duration;
+            m_Time = next;
+            if (std::fabs(next - m_Duration) <= 1e-30)
+                flags |= kPlayableDone;
         }
         else
         {
-            const double t = WrapTime(m_WrapMode, m_Time, delta, m_Duration);
-            if (m_WrapMode == kPlayableWrapLoop && t <= m_Time)
-                m_Flags |= kPlayableLooped;
+            const double t = WrapTime(m_WrapMode, time, delta, m_Duration);
+            if (m_WrapMode == kPlayableWrapLoop && t <= time)
+                flags |= kPlayableLooped;
             if (m_WrapMode == kPlayableWrapHold && t == m_Duration)
-                m_Flags |= kPlayableReachedDuration;
+                flags |= kPlayableReachedDuration;
             m_Time = t;
         }
+        flags |= kPlayableTimeStepped;
     }
-    SetFlag(kPlayableTimeStepped, !setExplicitly);
-    m_Flags &= ~kPlayableTimeSetExplicitly;
+    else
+        flags &= ~(kPlayableTimeStepped | kPlayableTimeSetExplicitly);
+    m_Flags = flags;
 }

@@ -236,6 +236,9 @@ void PlayableFlatWalk::Build(Playable* source, int port)
     const PlayableGraph* graph = source->GetGraph();
     const int limit = 4 * (graph != nullptr ? graph->GetPlayableCount() : 1) + 64;
     m_Usable = Append(0, port, limit) ? 1 : 0;
+    m_HasShortVisits = 0;
+    for (const PlayableWalkEntry& entry : m_Entries)
+        m_HasShortVisits |= entry.shortVisit;
     m_Frames.resize_uninitialized(m_Entries.size());
 }
 
@@ -268,6 +271,7 @@ bool PlayableFlatWalk::Append(int entry, int port, int limit)
         child.input = &input;
         child.passthrough = input.playable->HasFlag(kPlayablePassthrough) ? 1 : 0;
         child.plain = typeid(*input.playable) == typeid(Playable) ? 1 : 0;
+        child.shortVisit = child.plain != 0 && child.passthrough == 0 ? 1 : 0;
         const int index = static_cast<int>(m_Entries.size());
         m_Entries.push_back(child);
         if (!Append(index, input.port, limit))
@@ -311,26 +315,32 @@ void PlayableFlatWalk::Traverse(PlayableVisitor& visitor, PlayableTraversalConte
         return;
     m_Frames[0].delta = root.delta;
     m_Frames[0].values = ValuesBelow(frame, *source);
+    m_Frames[0].step = root.delta * m_Frames[0].values.speed;
 
     const bool fastFrames = frameVisit && frame.evaluationKind == kPlayableEvaluateFrame;
     const uint64_t frameId = frame.frameId;
     const PlayableWalkEntry* entries = m_Entries.data();
     Frame* frames = m_Frames.data();
     const int count = static_cast<int>(m_Entries.size());
+    // The full visits' context, its frame record and reserved word set once.
     PlayableTraversalContext context;
     context.frameInfo = &frame;
     context.reserved = root.reserved;
+    if (!fastFrames || m_HasShortVisits == 0)
+    {
+        for (int e = 1; e < count;)
+            e = VisitEntry(visitor, root, context, e, frameVisit, generation);
+        return;
+    }
     for (int e = 1; e < count;)
     {
         const PlayableWalkEntry& entry = entries[e];
         const Frame& up = frames[entry.parentEntry];
-        Playable* parent = entries[entry.parentEntry].playable;
-        const PlayableInput& input = *entry.input;
         Playable& playable = *entry.playable;
         // A native Playable playing under a playing parent, with no delay and
         // already told its state: the frame visit only steps its clock, and
         // the frame record, which every later visit rewrites first, is left.
-        if (fastFrames && entry.plain != 0 && entry.passthrough == 0 && up.values.playState == kPlayablePlaying && playable.GetMethodId() == kPlayableNoMethodId &&
+        if (entry.shortVisit != 0 && up.values.playState == kPlayablePlaying && playable.GetMethodId() == kPlayableNoMethodId &&
             playable.GetDelay() == 0.0 && playable.GetStoredPlayState() != kPlayablePaused && playable.IsPlayStateNotified(kPlayablePlaying))
         {
             if (playable.GetLastVisitedFrame() == frameId)
@@ -339,8 +349,22 @@ void PlayableFlatWalk::Traverse(PlayableVisitor& visitor, PlayableTraversalConte
                 continue;
             }
             playable.SetLastVisitedFrame(frameId);
-            const float speed = static_cast<float>(up.values.speed * playable.GetSpeed());
-            playable.StepClock(up.delta * speed);
+            // With a speed of 1 the effective speed is the parent's, exactly,
+            // and so is the clock step, worked out once at the parent: the
+            // step then waits on no conversions.
+            float speed;
+            double step;
+            if (playable.GetSpeed() == 1.0)
+            {
+                speed = up.values.speed;
+                step = up.step;
+            }
+            else
+            {
+                speed = static_cast<float>(up.values.speed * playable.GetSpeed());
+                step = up.delta * speed;
+            }
+            playable.StepClock(step);
             if (playable.HasFlag(kPlayableConnectionsChanged))
             {
                 root.topologyChanged = 1;
@@ -349,57 +373,75 @@ void PlayableFlatWalk::Traverse(PlayableVisitor& visitor, PlayableTraversalConte
             // A leaf hands nothing down.
             if (entry.end != e + 1)
             {
+                const float weight = entry.input->weight;
                 Frame& here = frames[e];
                 here.delta = up.delta;
-                here.weight = input.weight;
-                here.values = ParentValues{kPlayablePlaying, speed, up.values.weight * input.weight, up.values.delay + speed * playable.GetDelay()};
+                here.weight = weight;
+                here.values = ParentValues{kPlayablePlaying, speed, up.values.weight * weight, up.values.delay + speed * playable.GetDelay()};
+                here.step = step;
             }
             ++e;
             continue;
         }
-        context.playable = entry.playable;
-        context.parent = parent;
-        context.port = input.port;
-        context.delta = up.delta;
-        context.weight = input.weight;
-        context.topologyChanged = 0;
-        PrepareChild(frame, up.values, input);
-        bool visited;
-        if (entry.plain != 0 && frameVisit)
-        {
-            visitor.allNative &= entry.playable->Playable::IsNative() ? 1 : 0;
-            if (visitor.allNative == 0 && frame.inJob != 0)
-                return;
-            visited = VisitForFrame<true>(context);
-        }
-        else
-        {
-            visitor.allNative &= entry.playable->IsNative() ? 1 : 0;
-            if (visitor.allNative == 0 && frame.inJob != 0)
-                return;
-            visited = visitor.visit(context);
-        }
-        descend = visited || entry.passthrough != 0;
-        root.topologyChanged |= context.topologyChanged;
-        if (GetPlayableTopologyGeneration() != generation)
-        {
-            FinishLive(visitor, root, e, descend, &context);
-            return;
-        }
-        if (!descend)
-        {
-            e = entry.end;
-            continue;
-        }
-        if (entry.end != e + 1)
-        {
-            Frame& here = frames[e];
-            here.delta = context.delta;
-            here.weight = context.weight;
-            here.values = ValuesBelow(frame, *entry.playable);
-        }
-        ++e;
+        e = VisitEntryApart(visitor, root, context, e, frameVisit, generation);
     }
+}
+
+[[gnu::always_inline]] inline int PlayableFlatWalk::VisitEntry(PlayableVisitor& visitor, PlayableTraversalContext& root, PlayableTraversalContext& context,
+                                                   int e, bool frameVisit, uint32_t generation)
+{
+    const PlayableWalkEntry& entry = m_Entries[e];
+    const Frame& up = m_Frames[entry.parentEntry];
+    const PlayableInput& input = *entry.input;
+    PlayableFrameInfo& frame = *root.frameInfo;
+    context.playable = entry.playable;
+    context.parent = m_Entries[entry.parentEntry].playable;
+    context.port = input.port;
+    context.delta = up.delta;
+    context.weight = input.weight;
+    context.topologyChanged = 0;
+    PrepareChild(frame, up.values, input);
+    bool visited;
+    if (entry.plain != 0 && frameVisit)
+    {
+        visitor.allNative &= entry.playable->Playable::IsNative() ? 1 : 0;
+        if (visitor.allNative == 0 && frame.inJob != 0)
+            return kStopWalk;
+        visited = VisitForFrame<true>(context);
+    }
+    else
+    {
+        visitor.allNative &= entry.playable->IsNative() ? 1 : 0;
+        if (visitor.allNative == 0 && frame.inJob != 0)
+            return kStopWalk;
+        visited = visitor.visit(context);
+    }
+    const bool descend = visited || entry.passthrough != 0;
+    root.topologyChanged |= context.topologyChanged;
+    if (GetPlayableTopologyGeneration() != generation)
+    {
+        FinishLive(visitor, root, e, descend, &context);
+        return kStopWalk;
+    }
+    if (!descend)
+        return entry.end;
+    if (entry.end != e + 1)
+    {
+        Frame& here = m_Frames[e];
+        here.delta = context.delta;
+        here.weight = context.weight;
+        here.values = ValuesBelow(frame, *entry.playable);
+        here.step = here.delta * here.values.speed;
+    }
+    return e + 1;
+}
+
+// Apart from the loop of short visits, so that they keep their values in
+// registers.
+[[gnu::noinline]] int PlayableFlatWalk::VisitEntryApart(PlayableVisitor& visitor, PlayableTraversalContext& root,
+                                                        PlayableTraversalContext& context, int e, bool frameVisit, uint32_t generation)
+{
+    return VisitEntry(visitor, root, context, e, frameVisit, generation);
 }
 
 void PlayableFlatWalk::FinishLive(PlayableVisitor& visitor, PlayableTraversalContext& root, int entry, bool descend,

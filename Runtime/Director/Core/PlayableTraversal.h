@@ -92,6 +92,8 @@ struct PlayableWalkEntry
     uint8_t passthrough = 0;
     // Exactly a Playable, no derived class.
     uint8_t plain = 0;
+    // Plain and not passthrough: a frame visit may take its short form.
+    uint8_t shortVisit = 0;
 };
 
 // The walk below one output's source, flattened into a pre-ordered node array
@@ -125,12 +127,23 @@ public:
         double delta;
         Values values;
         float weight;
+        // delta * values.speed: the clock step of an input whose own speed
+        // is 1.
+        double step;
     };
 
 private:
     void Build(Playable* source, int port);
     bool Append(int entry, int port, int limit);
     void FinishLive(PlayableVisitor& visitor, PlayableTraversalContext& root, int entry, bool descend, PlayableTraversalContext* visited);
+    // The full visit of entry e in the walk's context: answers the next
+    // entry, or kStopWalk when the walk ended (a non-native node in a job,
+    // or a topology change that the live connections finished).
+    int VisitEntry(PlayableVisitor& visitor, PlayableTraversalContext& root, PlayableTraversalContext& context, int e, bool frameVisit,
+                   uint32_t generation);
+    int VisitEntryApart(PlayableVisitor& visitor, PlayableTraversalContext& root, PlayableTraversalContext& context, int e, bool frameVisit,
+                        uint32_t generation);
+    static constexpr int kStopWalk = 0x7fffffff;
 
     dynamic_array<PlayableWalkEntry> m_Entries;
     dynamic_array<Frame> m_Frames;
@@ -141,4 +154,6 @@ private:
     uint8_t m_Built = 0;
     uint8_t m_Usable = 0;
     uint8_t m_LastRanFlat = 0;
+    // Whether any entry may take the short frame visit.
+    uint8_t m_HasShortVisits = 0;
 };

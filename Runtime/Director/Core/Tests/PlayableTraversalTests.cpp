@@ -237,7 +237,8 @@ private:
 
 // One tree of plain and tracing nodes: a root over two mixers sharing a
 // tracing node and a plain one, a delayed leaf and a passthrough node over two
-// leaves.
+// leaves; plain leaves of speed 1 under a plain mixer of speed 2 and under a
+// tracing mixer of speed 3, whose clocks step by their parents' steps.
 struct TraversalTree
 {
     explicit TraversalTree(std::vector<std::string>& log) : log(log)
@@ -273,6 +274,9 @@ struct TraversalTree
         mixB->SetInputWeight(1, 0.125f);
         leaf2->SetDelay(0.15);
         leaf3->SetSpeed(0.5);
+        mixB->SetSpeed(3.0);
+        leaf6 = Plain();
+        ConnectPlayables(leaf6, mixB, -1, -1);
         pass->SetFlag(kPlayablePassthrough, true);
         ConnectPlayables(leaf4, pass, -1, -1);
         ConnectPlayables(leaf5, pass, -1, -1);
@@ -293,7 +297,7 @@ struct TraversalTree
 
     std::vector<std::string>& log;
     std::vector<std::unique_ptr<Playable>> nodes;
-    Playable *root, *mixA, *pass, *leaf2, *leaf3, *sharedPlain;
+    Playable *root, *mixA, *pass, *leaf2, *leaf3, *sharedPlain, *leaf6;
     TracingPlayable *mixB, *leaf1, *shared, *leaf4, *leaf5;
 };
 
@@ -363,6 +367,7 @@ TEST(PlayableTraversalTest, TheFlattenedWalkGivesTheRecursiveWalksOutputsWhileTh
              tree.mixA->SetSpeed(-1.5);
          },
          false, 0},
+        {"the root's speed changed", [](TraversalTree& tree) { tree.root->SetSpeed(0.5); }, false, 0},
         {"a node connected to its parent by a visit",
          [](TraversalTree& tree) {
              tree.mixB->Play();
