@@ -123,6 +123,17 @@ template <class Entry> static size_t EntryKeyBits(const Entry& entry)
 template <class Map, class Key> static void BM_Insert(benchmark::State& state)
 {
     const std::vector<Key>& keys = Keys<Key>();
+    // One fill before the timed ones: the allocator sorts out here, not in
+    // the first timed fill, whatever the key set-up (two million freed set
+    // nodes) or an earlier benchmark left behind. Without it the first
+    // insert row of a run took about ten times as long as when it ran later,
+    // whichever container it timed.
+    {
+        Map warm;
+        for (size_t i = 0; i < kLargeCount; ++i)
+            Put(warm, keys[i], static_cast<int>(i));
+        benchmark::DoNotOptimize(&warm);
+    }
     size_t size = 0;
     bool found = false;
     for (auto _ : state)
