@@ -13,8 +13,12 @@
 #include "Runtime/Utilities/HashSet.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-// Each engine container runs beside its standard-library baseline and its
-// peer, Abseil's flat hash containers, on the same keys in the same run.
+// Each engine container runs beside its standard-library baseline and two
+// peers, on the same keys in the same run: Abseil's flat hash containers with
+// their own hash, and the same containers given the engine's hash of the key
+// type (the hash the stored tables fix), which does the same work as the
+// engine side and so shows how much of a gap is the table rather than the
+// hash function.
 //
 // Goals, against absl::flat_hash_map / flat_hash_set in the same run:
 //   BM_FindMiss  <= 1.5x   (lookups of absent keys)
@@ -119,13 +123,32 @@ template <class Entry> static size_t EntryKeyBits(const Entry& entry)
 template <class Map, class Key> static void BM_Insert(benchmark::State& state)
 {
     const std::vector<Key>& keys = Keys<Key>();
+    // One fill before the timed ones: the allocator sorts out here, not in
+    // the first timed fill, whatever the key set-up (two million freed set
+    // nodes) or an earlier benchmark left behind. Without it the first
+    // insert row of a run took about ten times as long as when it ran later,
+    // whichever container it timed.
+    {
+        Map warm;
+        for (size_t i = 0; i < kLargeCount; ++i)
+            Put(warm, keys[i], static_cast<int>(i));
+        benchmark::DoNotOptimize(&warm);
+    }
+    size_t size = 0;
+    bool found = false;
     for (auto _ : state)
     {
         Map map;
         for (size_t i = 0; i < kLargeCount; ++i)
             Put(map, keys[i], static_cast<int>(i));
         benchmark::DoNotOptimize(&map);
+        state.PauseTiming();
+        size = map.size();
+        found = Has(map, keys[0]) && Has(map, keys[kLargeCount - 1]) && !Has(map, keys[kLargeCount]);
+        state.ResumeTiming();
     }
+    if (size != kLargeCount || !found)
+        state.SkipWithError("the inserts did not leave every key in the table once");
     state.SetItemsProcessed(state.iterations() * kLargeCount);
 }
 
@@ -222,22 +245,25 @@ template <class Map, class Key> static void BM_Iterate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-#define CONTAINER_BENCHMARKS(Baseline, Peer, Engine, Key)                                                                                  \
-    BENCHMARK(BM_Insert<Baseline, Key>)->Unit(benchmark::kMillisecond);                                                                    \
-    BENCHMARK(BM_Insert<Peer, Key>)->Unit(benchmark::kMillisecond);                                                                        \
-    BENCHMARK(BM_Insert<Engine, Key>)->Unit(benchmark::kMillisecond);                                                                      \
-    BENCHMARK(BM_FindHit<Baseline, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                             \
-    BENCHMARK(BM_FindHit<Peer, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                                 \
-    BENCHMARK(BM_FindHit<Engine, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                               \
-    BENCHMARK(BM_FindMiss<Baseline, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                            \
-    BENCHMARK(BM_FindMiss<Peer, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                                \
-    BENCHMARK(BM_FindMiss<Engine, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                              \
-    BENCHMARK(BM_FindHitAfterChurn<Baseline, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                   \
-    BENCHMARK(BM_FindHitAfterChurn<Peer, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                       \
-    BENCHMARK(BM_FindHitAfterChurn<Engine, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                     \
-    BENCHMARK(BM_Iterate<Baseline, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                             \
-    BENCHMARK(BM_Iterate<Peer, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                                 \
-    BENCHMARK(BM_Iterate<Engine, Key>)->Arg(kSmallCount)->Arg(kLargeCount)
+#define CONTAINER_ROWS(Map, Key)                                                                                                            \
+    BENCHMARK(BM_Insert<Map, Key>)->Unit(benchmark::kMillisecond);                                                                         \
+    BENCHMARK(BM_FindHit<Map, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                                  \
+    BENCHMARK(BM_FindMiss<Map, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                                 \
+    BENCHMARK(BM_FindHitAfterChurn<Map, Key>)->Arg(kSmallCount)->Arg(kLargeCount);                                                        \
+    BENCHMARK(BM_Iterate<Map, Key>)->Arg(kSmallCount)->Arg(kLargeCount)
+
+// Baseline, peer, the peer with the engine's hash, the engine.
+#define CONTAINER_BENCHMARKS(Baseline, Peer, PeerSameHash, Engine, Key)                                                                     \
+    CONTAINER_ROWS(Baseline, Key);                                                                                                         \
+    CONTAINER_ROWS(Peer, Key);                                                                                                             \
+    CONTAINER_ROWS(PeerSameHash, Key);                                                                                                     \
+    CONTAINER_ROWS(Engine, Key)
+
+// The engine's hashes in the form the peer takes.
+template <class Hasher> struct AbslEngineHash
+{
+    template <class Key> size_t operator()(const Key& key) const { return Hasher{}(key); }
+};
 
 using StdInt32Map = std::unordered_map<int32_t, int>;
 using StdUInt64Map = std::unordered_map<uint64_t, int>;
@@ -247,19 +273,17 @@ using AbslInt32Map = absl::flat_hash_map<int32_t, int>;
 using AbslUInt64Map = absl::flat_hash_map<uint64_t, int>;
 using AbslPointerMap = absl::flat_hash_map<void*, int>;
 using AbslInt32Set = absl::flat_hash_set<int32_t>;
-// The peer with the engine's integer hash, which stored tables fix: shows how
-// much of the gap on 32-bit keys is the hash function rather than the table.
-struct AbslJenkinsHash
-{
-    size_t operator()(int32_t key) const { return JenkinsHasher32{}(key); }
-};
-using AbslInt32MapJenkins = absl::flat_hash_map<int32_t, int, AbslJenkinsHash>;
+using AbslInt32MapJenkins = absl::flat_hash_map<int32_t, int, AbslEngineHash<JenkinsHasher32>>;
+using AbslUInt64MapJenkins = absl::flat_hash_map<uint64_t, int, AbslEngineHash<UInt64Hasher>>;
+// The peer takes its in-group fragment from the hash's low seven bits, which
+// for 16-byte aligned pointers the engine's multiply leaves with three bits
+// that vary: this row is the same work, but not a fair test of the peer.
+using AbslPointerMapEngineHash = absl::flat_hash_map<void*, int, AbslEngineHash<PointerHasher>>;
+using AbslInt32SetJenkins = absl::flat_hash_set<int32_t, AbslEngineHash<JenkinsHasher32>>;
 using EnginePointerMap = PointerHashMap<void*, int>;
 using EngineInt32Set = HashSet<int32_t, JenkinsHasher32>;
 
-CONTAINER_BENCHMARKS(StdInt32Map, AbslInt32Map, HashMap32<int>, int32_t);
-BENCHMARK(BM_FindHit<AbslInt32MapJenkins, int32_t>)->Arg(kSmallCount)->Arg(kLargeCount);
-BENCHMARK(BM_FindMiss<AbslInt32MapJenkins, int32_t>)->Arg(kSmallCount)->Arg(kLargeCount);
-CONTAINER_BENCHMARKS(StdUInt64Map, AbslUInt64Map, UInt64HashMap<int>, uint64_t);
-CONTAINER_BENCHMARKS(StdPointerMap, AbslPointerMap, EnginePointerMap, void*);
-CONTAINER_BENCHMARKS(StdInt32Set, AbslInt32Set, EngineInt32Set, int32_t);
+CONTAINER_BENCHMARKS(StdInt32Map, AbslInt32Map, AbslInt32MapJenkins, HashMap32<int>, int32_t);
+CONTAINER_BENCHMARKS(StdUInt64Map, AbslUInt64Map, AbslUInt64MapJenkins, UInt64HashMap<int>, uint64_t);
+CONTAINER_BENCHMARKS(StdPointerMap, AbslPointerMap, AbslPointerMapEngineHash, EnginePointerMap, void*);
+CONTAINER_BENCHMARKS(StdInt32Set, AbslInt32Set, AbslInt32SetJenkins, EngineInt32Set, int32_t);

@@ -64,9 +64,9 @@ public:
     MemLabelId get_memory_label() const { return m_Table.get_memory_label(); }
 
     iterator begin() { return {m_Table.Buckets(), m_Table.Buckets(), m_Table.BucketsEnd()}; }
-    iterator end() { return {m_Table.Buckets(), m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
+    iterator end() { return {m_Table.Buckets(), m_Table.BucketsEnd(), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }
     const_iterator begin() const { return {m_Table.Buckets(), m_Table.Buckets(), m_Table.BucketsEnd()}; }
-    const_iterator end() const { return {m_Table.Buckets(), m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
+    const_iterator end() const { return {m_Table.Buckets(), m_Table.BucketsEnd(), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }
 
     iterator Find(const Key& key) { return {m_Table.Buckets(), m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }
     const_iterator Find(const Key& key) const { return {m_Table.Buckets(), m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }

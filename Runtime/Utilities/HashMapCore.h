@@ -168,7 +168,7 @@ public:
     {
         SkipFree();
     }
-    // At a live bucket or the end, as searches give: nothing to skip.
+    // At a live bucket or the end, as searches and end() give: nothing to skip.
     HashTableIterator(Bucket* begin, Bucket* bucket, Bucket* end, hash_detail::AtEntry)
         : m_Bucket(bucket), m_Control(ControlOf(begin, bucket, end)), m_ControlEnd(ControlOf(begin, end, end)), m_Live(bucket != end ? 1u : 0u)
     {
@@ -308,8 +308,10 @@ public:
         // every search for the price of a rare bucket read.
         uint32_t candidates = group.match & hash_detail::kGroupProbeBits;
         // Most present keys sit in their first bucket, whose address does not
-        // wait for the control bytes: a predicted branch loads it early.
-        if (candidates & 1u) [[likely]]
+        // wait for the control bytes: a predicted branch loads it early. It
+        // is not marked likely: laid out as the straight path it put three
+        // taken jumps on every search for an absent key.
+        if (candidates & 1u)
         {
             Bucket& home = m_Buckets[first];
             if (home.hash == stored && Equal{}(home.key, key))

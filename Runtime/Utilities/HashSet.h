@@ -22,7 +22,7 @@ public:
     MemLabelId get_memory_label() const { return m_Table.get_memory_label(); }
 
     iterator begin() const { return {m_Table.Buckets(), m_Table.Buckets(), m_Table.BucketsEnd()}; }
-    iterator end() const { return {m_Table.Buckets(), m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
+    iterator end() const { return {m_Table.Buckets(), m_Table.BucketsEnd(), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }
 
     iterator Find(const Key& key) const { return {m_Table.Buckets(), m_Table.FindBucket(key, Hasher{}(key)), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }
     bool Contains(const Key& key) const { return m_Table.FindBucket(key, Hasher{}(key)) != m_Table.BucketsEnd(); }

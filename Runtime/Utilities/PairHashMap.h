@@ -31,7 +31,7 @@ public:
     MemLabelId get_memory_label() const { return m_Table.get_memory_label(); }
 
     iterator begin() const { return {m_Table.Buckets(), m_Table.Buckets(), m_Table.BucketsEnd()}; }
-    iterator end() const { return {m_Table.Buckets(), m_Table.BucketsEnd(), m_Table.BucketsEnd()}; }
+    iterator end() const { return {m_Table.Buckets(), m_Table.BucketsEnd(), m_Table.BucketsEnd(), hash_detail::AtEntry{}}; }
 
     iterator Find(const void* first, const void* second, uint32_t hash) const
     {
