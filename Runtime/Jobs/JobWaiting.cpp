@@ -107,8 +107,8 @@ WalkOutcome WalkDependencies(const JobFence& target, WalkResult& result)
             {
                 if (HasUnclaimedJobs(group))
                 {
-                    // The reference keeps the group (and its slices) from
-                    // being reused while this thread claims from it.
+                    // The reference keeps the group from being reused
+                    // while this thread claims from it.
                     group->refs.fetch_add(1, std::memory_order_relaxed);
                     result.group = group;
                     UnlockGroup(group);

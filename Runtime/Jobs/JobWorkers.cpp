@@ -620,12 +620,6 @@ JobWorkerSlot* CurrentWorkerSlot()
     return t_WorkerSlot;
 }
 
-int HomeSliceOf(const JobGroup* group)
-{
-    const JobWorkerSlot* slot = t_WorkerSlot;
-    return slot != nullptr && slot->queue == group->queue ? slot->index + 1 : 0;
-}
-
 int EntriesForGroup(const JobGroup* group)
 {
     return std::clamp(group->claimCount, 1, std::max(group->queue->workerCount, 1));
