@@ -340,23 +340,22 @@ void PushToSharedRing(JobQueueState* queue, JobGroup* group, int entries);
 void WakeWorkerFor(JobQueueState* queue);
 // Adds a counted, runnable group to its queue: `entries` entries on the
 // calling thread's lane (each holds a reference) and the workers to take
-// them. This thread stores the entries, passes a full barrier, then looks at
-// the sleeping and searching counts; a worker going to sleep registers and
-// passes a full barrier before it looks at the lanes, and a searching worker
-// that stops searching to run an entry leaves the count with an atomic step
-// and a barrier before it looks at the entries left: each time one of the
-// two sees the other. Both barriers are the threads' own: a worker's way to
-// sleep costs no system call beyond the sleep itself.
+// them. This thread stores the entries and looks at the sleeping counts with
+// no barrier of its own: a worker going to sleep registers and then asks for
+// a barrier on every processor running a thread of the process before it
+// looks at the lanes, so that one of the two sees the other. Only when a
+// worker sleeps does this thread pass a full barrier before it looks at the
+// searching count (WakeWorkerFor), against a searching worker that stops
+// searching to run an entry and passes a full barrier before it counts the
+// entries left (docs/decisions/runtime-jobs.md#a-hand-over-and-a-worker).
 inline void PushRunnableGroup(JobGroup* group, int entries)
 {
     JobQueueState* queue = group->queue;
     if (JobLane* lane = OwnLane(queue))
         lane->Push(group, entries);
     else
-    {
         PushToSharedRing(queue, group, entries);
-    }
-    JobFullBarrier();
+    JobLightFence();
     if (queue->sleepingWorkers.load(std::memory_order_acquire) > 0 || queue->blockedWorkers.load(std::memory_order_acquire) > 0)
         WakeWorkerFor(queue);
 }
