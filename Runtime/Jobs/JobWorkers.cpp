@@ -258,24 +258,22 @@ int WakeIdleWorkers(JobQueueState& queue, int count)
 }
 } // namespace
 
-// An entry is left to each searching worker: it takes the entry, or it
-// goes to sleep and then sees it (it stops searching, registers, passes a
-// heavy fence and looks at the lanes: this thread stored the entry before
-// it looked at the count), or it takes other work and passes the wake-up on
-// for what is left. For the rest, idle workers, all woken with one system
-// call; when none sleeps, a worker asleep inside a wait, which may be all
-// the workers there are.
-void WakeWorkerFor(JobQueueState* queuePointer, int entries)
+// Nobody when a worker is searching: it takes the entry, or it goes to
+// sleep and then sees it (it stops searching, registers, passes a heavy
+// fence and looks at the lanes: this thread stored the entry before it
+// looked at the count), or it takes other work and passes the wake-up on
+// for what is left. Else an idle worker; when none sleeps, a worker asleep
+// inside a wait, which may be all the workers there are.
+void WakeWorkerFor(JobQueueState* queuePointer)
 {
     JobQueueState& queue = *queuePointer;
     // Leaving the entries to a searching worker: ordered against one that
     // stops searching to run other work and then counts what it left (see
     // PassWakeOn), so that one of the two sees the other.
     JobFullBarrier();
-    const int unserved = entries - queue.searchingWorkers.load(std::memory_order_relaxed);
-    if (unserved <= 0)
+    if (queue.searchingWorkers.load(std::memory_order_relaxed) > 0)
         return;
-    if (WakeIdleWorkers(queue, unserved) > 0 || queue.blockedWorkers.load(std::memory_order_seq_cst) == 0)
+    if (WakeIdleWorkers(queue, 1) == 1 || queue.blockedWorkers.load(std::memory_order_seq_cst) == 0)
         return;
     for (int i = 0; i < queue.workerCount; ++i)
     {

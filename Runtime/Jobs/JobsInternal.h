@@ -334,12 +334,10 @@ inline JobLane* OwnLane(JobQueueState* queue)
 }
 
 void PushToSharedRing(JobQueueState* queue, JobGroup* group, int entries);
-// After a push of `entries` entries while a worker sleeps: wakes idle
-// workers for those that no searching worker will take, else kicks one
-// asleep in a wait. A worker that finds work passes the wake-up on for
-// entries that neither it nor the workers woken will take (see
-// JobWorkerMain).
-void WakeWorkerFor(JobQueueState* queue, int entries);
+// After a push: wakes an idle worker, else kicks one asleep in a wait. One
+// is enough for any number of entries: a worker that finds work passes the
+// wake-up on for the entries no awake worker will take (see JobWorkerMain).
+void WakeWorkerFor(JobQueueState* queue);
 // Adds a counted, runnable group to its queue: `entries` entries on the
 // calling thread's lane (each holds a reference) and the workers to take
 // them. This thread stores the entries and looks at the sleeping counts with
@@ -359,7 +357,7 @@ inline void PushRunnableGroup(JobGroup* group, int entries)
         PushToSharedRing(queue, group, entries);
     JobLightFence();
     if (queue->sleepingWorkers.load(std::memory_order_acquire) > 0 || queue->blockedWorkers.load(std::memory_order_acquire) > 0)
-        WakeWorkerFor(queue, entries);
+        WakeWorkerFor(queue);
 }
 // How many lane entries a runnable group gets: one per worker that can help.
 int EntriesForGroup(const JobGroup* group);

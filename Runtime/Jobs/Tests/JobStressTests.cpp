@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -521,44 +520,6 @@ TEST_F(JobStress, AFrameOfTwoJobsWakesOnlyTheWorkersItNeeds)
             EXPECT_LE(queue.idleWakeUps.load() - before, frame.maxWakeUps) << frame.name << ", round " << round;
         }
     }
-}
-
-// A group of several jobs handed over while every worker sleeps wakes, from
-// the handing thread and at once, as many workers as it has entries (one
-// per worker that can help) rather than one that passes the wake-up on: the
-// wake-ups are posted before the schedule returns. A worker that registered
-// its sleep may still take one last look at the lanes, see the new entries
-// and take its sleep back (the handing thread then leaves an entry to it),
-// so the test asks this of most rounds, not of every one.
-TEST_F(JobStress, AGroupHandedOverWhileEveryWorkerSleepsWakesAWorkerPerEntryAtOnce)
-{
-    constexpr int kWorkers = 6;
-    constexpr int kRounds = 30;
-    StartJobs(kWorkers);
-    JobQueueState& queue = *GetJobQueue()->GetState();
-    const int jobCounts[] = {4, kWorkers, 40};
-    int roundsWokenAtOnce = 0;
-    uint64_t fewestAtOnce = UINT64_MAX;
-    for (int round = 0; round < kRounds; ++round)
-    {
-        const int jobs = jobCounts[round % std::size(jobCounts)];
-        // Asleep with nothing queued, so that no worker takes its sleep back
-        // for an entry left over from the round before.
-        ASSERT_TRUE(Eventually([&] { return queue.sleepingWorkers.load() == kWorkers && !QueueMayHaveWork(&queue); })) << "round " << round;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const uint64_t before = queue.idleWakeUps.load();
-        RunCount count;
-        JobFence fence;
-        ScheduleJobForEach(fence, RunCount::RunIndex, &count, jobs, nullptr);
-        const uint64_t atOnce = queue.idleWakeUps.load() - before;
-        SyncFence(fence);
-        ASSERT_EQ(jobs, count.runs.load()) << "round " << round;
-        // Workers woken may already have passed wake-ups on for more.
-        if (atOnce >= static_cast<uint64_t>(std::min(jobs, kWorkers)))
-            ++roundsWokenAtOnce;
-        fewestAtOnce = std::min(fewestAtOnce, atOnce);
-    }
-    EXPECT_GE(roundsWokenAtOnce, kRounds / 2) << "fewest workers woken at once: " << fewestAtOnce;
 }
 
 // A job handed over while a worker still polls after its last job is left
