@@ -155,9 +155,14 @@ void OnReady(JobGroup* group, JobBypass* bypass, JobGroup*& toComplete, bool uns
         PushRunnableGroup(group, entries);
 }
 
+// The claim counter is set back here rather than when the group is next
+// made: the thread freeing it has most likely just claimed from it, while the
+// next scheduling thread would have to fetch the line first. Nothing claims
+// from a group without a reference, and this was the last.
 void FreeGroup(JobGroup* group)
 {
-    FreeGroupSlices(group);
+    if (group->grain != 0)
+        group->nextIndex.store(0, std::memory_order_relaxed);
     FreeGroupBlock(group);
 }
 
@@ -293,10 +298,10 @@ int NextToClaim(uint64_t word)
     return static_cast<int>(static_cast<uint32_t>(word) & ~kClaimSingleJob);
 }
 
-// Groups without slices: a single job, a combine step alone, or the jobs of
-// a queue without workers, which the waiting thread runs. `tag`: the use the
-// caller means (a caller holding the lock or a reference passes the one the
-// claim word holds).
+// Groups claimed through the claim word: a single job, a combine step alone,
+// or the jobs of a queue without workers, which the waiting thread runs.
+// `tag`: the use the caller means (a caller holding the lock or a reference
+// passes the one the claim word holds).
 bool ClaimIndices(JobGroup* group, uint64_t tag, int most, int& begin, int& end)
 {
     const int count = group->claimCount;
@@ -346,7 +351,7 @@ JobGroup* BeginGroup(JobQueueState* queue, JobGroupKind kind, int jobCount, void
     const JobPooledBlock block = AllocateGroupBlock();
     JobGroup* group = static_cast<JobGroup*>(block.block);
     DebugAssert(group->refs.load(std::memory_order_relaxed) == 0 && group->tag.load(std::memory_order_relaxed) == block.tag);
-    DebugAssert(group->dependents.load(std::memory_order_relaxed) == nullptr && !group->extraLinks && group->slices == nullptr);
+    DebugAssert(group->dependents.load(std::memory_order_relaxed) == nullptr && !group->extraLinks);
     tag = block.tag;
     group->kind = kind;
     group->jobCount = jobCount;
@@ -355,6 +360,7 @@ JobGroup* BeginGroup(JobQueueState* queue, JobGroupKind kind, int jobCount, void
     group->queue = queue;
     const int claimCount = jobCount > 0 ? jobCount : (combine != nullptr ? 1 : 0);
     group->claimCount = claimCount;
+    group->grain = 0;
     group->unfinished.store(claimCount, std::memory_order_relaxed);
     group->held = held;
     group->counted = false;
@@ -460,8 +466,8 @@ void CompleteGroup(JobGroup* group, JobBypass* bypass, int references)
 
 bool HasUnclaimedJobs(const JobGroup* group)
 {
-    if (group->sliceCount != 0)
-        return HasUnclaimedSliceJobs(group);
+    if (group->grain != 0)
+        return HasUnclaimedGrains(group);
     return NextToClaim(group->claimWord.load(std::memory_order_relaxed)) < group->claimCount;
 }
 
@@ -491,7 +497,7 @@ bool TryRunSingleJob(const JobFence& fence, JobBypass* bypass)
 
 JobRunOutcome RunGroupJobs(JobGroup* group, int claims)
 {
-    if (group->sliceCount == 0 && group->claimCount == 1)
+    if (group->grain == 0 && group->claimCount == 1)
     {
         // One thing to run: one claim, and nobody else counts down.
         uint64_t word = group->claimWord.load(std::memory_order_acquire);
@@ -505,8 +511,8 @@ JobRunOutcome RunGroupJobs(JobGroup* group, int claims)
     int end = 0;
     for (int claim = 0; claim < claims; ++claim)
     {
-        const bool claimed = group->sliceCount != 0
-                                 ? ClaimSliceJobs(group, begin, end)
+        const bool claimed = group->grain != 0
+                                 ? ClaimGrain(group, begin, end)
                                  : ClaimIndices(group, group->claimWord.load(std::memory_order_relaxed) >> 32,
                                                 claims == 1 ? 1 : group->claimCount, begin, end);
         if (!claimed)
@@ -546,7 +552,7 @@ JobFence ScheduleJobGroup(JobQueueState* queue, const JobGroupWork& work, const 
         break;
     }
     if (group->claimCount >= 2 && queue != nullptr && queue->workerCount > 0)
-        SplitGroupJobs(group, group->claimCount, queue->workerCount + 1);
+        SetGroupGrain(group, group->claimCount, queue->workerCount + 1);
     PublishGroup(group, tag);
 
     for (int i = 0; i < dependencyCount; ++i)

@@ -47,10 +47,10 @@ JobLane::Ring* JobLane::Grow(Ring* ring, size_t tail)
     return grown;
 }
 
-JobLane::Ring* JobLane::MakeRoom(Ring* ring, size_t tail)
+JobLane::Ring* JobLane::MakeRoom(Ring* ring, size_t tail, int count)
 {
     m_OwnerHead = m_Head.load(std::memory_order_acquire);
-    if (ring == nullptr || tail - m_OwnerHead > ring->mask)
+    if (ring == nullptr || tail + static_cast<size_t>(count) - 1 - m_OwnerHead > ring->mask)
         ring = Grow(ring, tail);
     return ring;
 }

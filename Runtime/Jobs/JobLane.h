@@ -21,14 +21,18 @@ public:
     JobLane& operator=(const JobLane&) = delete;
 
     // Owner only.
-    void Push(JobGroup* group)
+    void Push(JobGroup* group) { Push(group, 1); }
+    // Owner only: `count` entries naming the group, published together (the
+    // takers polling the tail see it change once).
+    void Push(JobGroup* group, int count)
     {
         const size_t tail = m_Tail.load(std::memory_order_relaxed);
         Ring* ring = m_Ring.load(std::memory_order_relaxed);
-        if (ring == nullptr || tail - m_OwnerHead > ring->mask)
-            ring = MakeRoom(ring, tail);
-        ring->cells[tail & ring->mask].store(group, std::memory_order_relaxed);
-        m_Tail.store(tail + 1, std::memory_order_release);
+        while (ring == nullptr || tail + static_cast<size_t>(count) - 1 - m_OwnerHead > ring->mask)
+            ring = MakeRoom(ring, tail, count);
+        for (int i = 0; i < count; ++i)
+            ring->cells[(tail + static_cast<size_t>(i)) & ring->mask].store(group, std::memory_order_relaxed);
+        m_Tail.store(tail + static_cast<size_t>(count), std::memory_order_release);
     }
     // Any thread: moves up to `max` entries from the front to `out`, in
     // order, and answers how many. With `half`, at most half of those
@@ -81,9 +85,9 @@ private:
         std::atomic<JobGroup*> cells[1];
     };
     static Ring* AllocateRing(size_t cells);
-    // The ring to push to when this one seemed full: the same one when the
-    // takers have made room meanwhile, else a larger one.
-    Ring* MakeRoom(Ring* ring, size_t tail);
+    // The ring to push `count` entries to when this one seemed full: the
+    // same one when the takers have made room meanwhile, else a larger one.
+    Ring* MakeRoom(Ring* ring, size_t tail, int count);
     Ring* Grow(Ring* ring, size_t tail);
 
     // Written by the owner, read by takers.

@@ -8,7 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/AtomicStack.h"
 
-// Groups and slice arrays are pooled for the life of the process and never go
+// Groups are pooled for the life of the process and never go
 // back to the heap: a fence names its group by address and may be tested at
 // any time, even during process exit. Most groups are made on one thread and
 // freed on another, so each thread takes blocks from an array of its own and
@@ -25,10 +25,8 @@ constexpr int kPoolBatch = 32;
 enum PoolKind
 {
     kPoolGroups,
-    kPoolFirstSlices, // arrays of 2, 4, ... kJobMaxSlices slices
-    kPoolCount = kPoolFirstSlices + 6,
+    kPoolCount,
 };
-static_assert(kJobMaxSlices == 2 << (kPoolCount - kPoolFirstSlices - 1), "one pool per power of two up to the most slices");
 
 // An array record, kept for the life of the process like the blocks (a
 // thread popping a stack may read a record another thread has just taken).
@@ -56,9 +54,9 @@ SharedPool* GetSharedPools()
     return pools;
 }
 
-size_t BlockBytes(int kind)
+size_t BlockBytes(int)
 {
-    return kind == kPoolGroups ? sizeof(JobGroup) : sizeof(JobSlice) * (size_t{2} << (kind - kPoolFirstSlices));
+    return sizeof(JobGroup);
 }
 
 PoolBatch* NewBatchRecord()
@@ -81,11 +79,7 @@ PoolBatch* AddChunk(SharedPool& pool, int kind)
         for (int i = 0; i < kPoolBatch; ++i)
         {
             void* block = chunk + bytes * (b * kPoolBatch + i);
-            uint64_t tag = 0;
-            if (kind == kPoolGroups)
-                tag = (new (block) JobGroup())->tag.load(std::memory_order_relaxed);
-            else
-                new (block) JobSlice[size_t{2} << (kind - kPoolFirstSlices)];
+            const uint64_t tag = (new (block) JobGroup())->tag.load(std::memory_order_relaxed);
             batch->blocks[i] = JobPooledBlock{block, tag};
         }
         batch->count = kPoolBatch;
@@ -214,12 +208,6 @@ ThreadPoolCachesOwner::~ThreadPoolCachesOwner()
     caches->~ThreadPoolCaches();
     VELTO_FREE(kMemJobScheduler, caches);
 }
-
-int SliceKind(int count)
-{
-    const int rounded = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(count, 2))));
-    return kPoolFirstSlices + std::countr_zero(static_cast<unsigned>(rounded)) - 1;
-}
 } // namespace
 
 JobPooledBlock AllocateGroupBlock()
@@ -230,15 +218,4 @@ JobPooledBlock AllocateGroupBlock()
 void FreeGroupBlock(JobGroup* group)
 {
     GiveBlock(kPoolGroups, JobPooledBlock{group, group->tag.load(std::memory_order_relaxed)});
-}
-
-JobSlice* AllocateSlices(int count)
-{
-    DebugAssert(count >= 1 && count <= kJobMaxSlices);
-    return static_cast<JobSlice*>(TakeBlock(SliceKind(count)).block);
-}
-
-void FreeSlices(JobSlice* slices, int count)
-{
-    GiveBlock(SliceKind(count), JobPooledBlock{slices, 0});
 }

@@ -15,7 +15,3 @@ struct JobPooledBlock
 
 JobPooledBlock AllocateGroupBlock();
 void FreeGroupBlock(JobGroup* group);
-// An array of at least `count` slices (1..kJobMaxSlices); FreeSlices takes
-// the same count back.
-JobSlice* AllocateSlices(int count);
-void FreeSlices(JobSlice* slices, int count);

@@ -107,8 +107,8 @@ WalkOutcome WalkDependencies(const JobFence& target, WalkResult& result)
             {
                 if (HasUnclaimedJobs(group))
                 {
-                    // The reference keeps the group (and its slices) from
-                    // being reused while this thread claims from it.
+                    // The reference keeps the group from being reused
+                    // while this thread claims from it.
                     group->refs.fetch_add(1, std::memory_order_relaxed);
                     result.group = group;
                     UnlockGroup(group);
@@ -145,7 +145,7 @@ void SleepAsBlockedWorker(JobQueueState* queue, JobWorkerSlot* slot, const JobFe
     slot->blockedOn.store(sleepOn.m_Group, std::memory_order_seq_cst);
     queue->blockedWorkers.fetch_add(1, std::memory_order_seq_cst);
     // Ordered against threads handing work over (see PushRunnableGroup).
-    JobFullBarrier();
+    JobHeavyFence();
     if (!QueueMayHaveWork(queue))
         SleepOnGroup(sleepOn.m_Group, sleepOn.m_Tag, snapshot, timed);
     queue->blockedWorkers.fetch_sub(1, std::memory_order_seq_cst);

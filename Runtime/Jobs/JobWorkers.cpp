@@ -267,6 +267,10 @@ int WakeIdleWorkers(JobQueueState& queue, int count)
 void WakeWorkerFor(JobQueueState* queuePointer)
 {
     JobQueueState& queue = *queuePointer;
+    // Leaving the entries to a searching worker: ordered against one that
+    // stops searching to run other work and then counts what it left (see
+    // PassWakeOn), so that one of the two sees the other.
+    JobFullBarrier();
     if (queue.searchingWorkers.load(std::memory_order_relaxed) > 0)
         return;
     if (WakeIdleWorkers(queue, 1) == 1 || queue.blockedWorkers.load(std::memory_order_seq_cst) == 0)
@@ -455,7 +459,7 @@ bool SleepUntilWork(JobQueueState& queue)
 {
     queue.sleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
     // Ordered against threads handing work over (see PushRunnableGroup).
-    JobFullBarrier();
+    JobHeavyFence();
     if (QueueMayHaveWork(&queue) || MayLeave(queue))
     {
         int sleeping = queue.sleepingWorkers.load(std::memory_order_seq_cst);
@@ -618,12 +622,6 @@ JobQueueState* CurrentWorkerQueue()
 JobWorkerSlot* CurrentWorkerSlot()
 {
     return t_WorkerSlot;
-}
-
-int HomeSliceOf(const JobGroup* group)
-{
-    const JobWorkerSlot* slot = t_WorkerSlot;
-    return slot != nullptr && slot->queue == group->queue ? slot->index + 1 : 0;
 }
 
 int EntriesForGroup(const JobGroup* group)

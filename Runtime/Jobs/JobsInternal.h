@@ -58,17 +58,6 @@ struct JobDependencyLink
 
 constexpr int kJobInlineLinks = 2;
 
-// A share of a for-each group's indices: begin in the low half, end in the
-// high half, one per cache line so that the thread working on it claims
-// without meeting the others.
-struct alignas(64) JobSlice
-{
-    std::atomic<uint64_t> range{0};
-};
-
-// Most slices a group's indices are split into; threads beyond share them.
-constexpr int kJobMaxSlices = 64;
-
 // The fields a schedule, a claim and a completion of a single job touch sit
 // in the first line, the work in the second: a job handed to another thread
 // costs it two cache lines, fetched together. Only element jobs and
@@ -77,7 +66,7 @@ struct alignas(64) JobGroup
 {
     // Raised when the group completes; fences holding an older tag are complete.
     std::atomic<uint64_t> tag{1};
-    // Groups without slices: the low half of this use's tag above the next
+    // Groups without a grain: the low half of this use's tag above the next
     // job to claim, so that a claim made through a fence alone (no lock, no
     // reference) fails once the group has completed and been reused.
     std::atomic<uint64_t> claimWord{0};
@@ -105,7 +94,8 @@ struct alignas(64) JobGroup
     std::atomic<bool> runnable{false};
     JobGroupKind kind = kJobGroupEmpty;
     bool extraLinks = false; // links past the inline ones, in linkList
-    int16_t sliceCount = 0;  // 0: jobs claimed through claimWord
+    // Jobs a claim of nextIndex takes; 0: jobs claimed through claimWord.
+    int grain = 0;
     JobQueueState* queue = nullptr;
     // Guarded by lock; atomic so that a worker may peek at it to fetch the
     // next link of a chain early.
@@ -116,7 +106,7 @@ struct alignas(64) JobGroup
     JobFunc combine = nullptr;
     JobForEachFunc forEach = nullptr;
     JobBatchEntry* entries = nullptr; // kJobGroupList: owned, freed on completion
-    JobSlice* slices = nullptr;       // sliceCount of them, owned while the group is in use
+    JobGroup* nextToComplete = nullptr;
     int jobCount = 0;
     int linkCount = 0;
     size_t elementSize = 0;
@@ -125,7 +115,11 @@ struct alignas(64) JobGroup
     void (*elementFunction)() = nullptr;
     JobDependencyLink links[kJobInlineLinks];
     JobDependencyLink* linkList = nullptr; // the links past the inline ones
-    JobGroup* nextToComplete = nullptr;
+
+    // Groups of several jobs that workers help with: the next job to claim,
+    // a grain at a time. A line of its own, so that claims do not take the
+    // line that waiting threads poll for the tag.
+    alignas(64) std::atomic<uint64_t> nextIndex{0};
 };
 static_assert(offsetof(JobGroup, single) == 64 && offsetof(JobGroup, elementCall) == 128, "a single job's fields fill two lines");
 
@@ -270,7 +264,7 @@ enum JobRunOutcome
     kJobRanLast, // the group's last jobs, and its combine step: the caller completes it
 };
 // Runs jobs of a group the caller holds a reference to: at most `claims`
-// claims (chunks of indices) of them, from the calling thread's slice first.
+// claims (grains of indices) of them.
 JobRunOutcome RunGroupJobs(JobGroup* group, int claims);
 // Whether a claim could find a job (the group's lock held or a reference taken).
 bool HasUnclaimedJobs(const JobGroup* group);
@@ -304,16 +298,14 @@ inline void ReleaseGroupReference(JobGroup* group)
 void LockGroup(JobGroup* group);
 void UnlockGroup(JobGroup* group);
 
-// ---- for-each slices (JobSlices.cpp) ----
+// ---- claiming the jobs of a group of several (JobClaims.cpp) ----
 
-// Gives a group of `jobCount` jobs its slices, one per thread that can help
-// (at most kJobMaxSlices), each an even share of the indices.
-void SplitGroupJobs(JobGroup* group, int jobCount, int threads);
-void FreeGroupSlices(JobGroup* group);
-// Claims a chunk from the calling thread's slice; once that is empty, takes
-// half of the fullest other slice into it. False when every slice is empty.
-bool ClaimSliceJobs(JobGroup* group, int& begin, int& end);
-bool HasUnclaimedSliceJobs(const JobGroup* group);
+// Gives a group of `jobCount` jobs that `threads` threads may help with its
+// grain: every claim takes that many jobs from one shared counter.
+void SetGroupGrain(JobGroup* group, int jobCount, int threads);
+// Claims the next grain of jobs; false once every job is claimed.
+bool ClaimGrain(JobGroup* group, int& begin, int& end);
+bool HasUnclaimedGrains(const JobGroup* group);
 
 // ---- queues and workers (JobWorkers.cpp) ----
 
@@ -348,26 +340,22 @@ void PushToSharedRing(JobQueueState* queue, JobGroup* group, int entries);
 void WakeWorkerFor(JobQueueState* queue);
 // Adds a counted, runnable group to its queue: `entries` entries on the
 // calling thread's lane (each holds a reference) and the workers to take
-// them. This thread stores the entries, passes a full barrier, then looks at
-// the sleeping and searching counts; a worker going to sleep registers and
-// passes a full barrier before it looks at the lanes, and a searching worker
-// that stops searching to run an entry leaves the count with an atomic step
-// and a barrier before it looks at the entries left: each time one of the
-// two sees the other. Both barriers are the threads' own: a worker's way to
-// sleep costs no system call beyond the sleep itself.
+// them. This thread stores the entries and looks at the sleeping counts with
+// no barrier of its own: a worker going to sleep registers and then asks for
+// a barrier on every processor running a thread of the process before it
+// looks at the lanes, so that one of the two sees the other. Only when a
+// worker sleeps does this thread pass a full barrier before it looks at the
+// searching count (WakeWorkerFor), against a searching worker that stops
+// searching to run an entry and passes a full barrier before it counts the
+// entries left (docs/decisions/runtime-jobs.md#a-hand-over-and-a-worker).
 inline void PushRunnableGroup(JobGroup* group, int entries)
 {
     JobQueueState* queue = group->queue;
     if (JobLane* lane = OwnLane(queue))
-    {
-        for (int i = 0; i < entries; ++i)
-            lane->Push(group);
-    }
+        lane->Push(group, entries);
     else
-    {
         PushToSharedRing(queue, group, entries);
-    }
-    JobFullBarrier();
+    JobLightFence();
     if (queue->sleepingWorkers.load(std::memory_order_acquire) > 0 || queue->blockedWorkers.load(std::memory_order_acquire) > 0)
         WakeWorkerFor(queue);
 }
@@ -406,8 +394,6 @@ inline void UncountActiveGroup(JobQueueState* queue)
 // The queue the calling thread works for, null on other threads.
 JobQueueState* CurrentWorkerQueue();
 JobWorkerSlot* CurrentWorkerSlot();
-// The slice of a group's indices the calling thread starts on.
-int HomeSliceOf(const JobGroup* group);
 
 // Claims and runs one queued job of the queue on the calling thread.
 bool ExecuteOneQueuedJob(JobQueueState* queue);

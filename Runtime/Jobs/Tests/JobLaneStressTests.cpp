@@ -28,13 +28,15 @@ struct LaneItems
 };
 
 // What one taker saw: items out of range, and items taken out of the order
-// they were pushed in (a lane is first in, first out, for every taker).
+// they were pushed in (a lane is first in, first out, for every taker; an
+// item pushed as a run of entries may come several times in a row).
 struct TakerRecord
 {
     int taken = 0;
     int outOfRange = 0;
     int outOfOrder = 0;
     int last = -1;
+    bool runs = false;
 
     void Note(const LaneItems& items, const JobGroup* entry)
     {
@@ -45,7 +47,7 @@ struct TakerRecord
             return;
         }
         items.takes[item].fetch_add(1, std::memory_order_relaxed);
-        if (item <= last)
+        if (item < last || (item == last && !runs))
             ++outOfOrder;
         last = item;
         ++taken;
@@ -63,19 +65,25 @@ struct LaneRound
     // Thieves steal up to this many at a time (half of those present at most);
     // 1 takes one entry a try, as a thread waiting for a fence does.
     int stealMost;
+    // Entries each item is pushed as, published together (a group of
+    // several jobs gets one entry per worker).
+    int run;
 };
 } // namespace
 
 // The owner pushes and takes from its lane while thieves steal from it, as a
-// worker's lane is used: every item pushed is taken exactly once, each taker
+// worker's lane is used: every entry pushed is taken exactly once, each taker
 // gets its items in the order they were pushed, and none is lost when the
-// ring grows under the thieves.
+// ring grows under the thieves, also when each item is pushed as a run of
+// entries published with one store of the tail.
 TEST(JobLaneStress, OwnerPushesAndTakesAgainstSeveralThievesAndEveryItemIsTakenExactlyOnce)
 {
     const LaneRound rounds[] = {
-        {"four thieves stealing halves", 200000, 4, 24, 16},
-        {"six thieves one at a time", 200000, 6, 12, 1},
-        {"bursts that grow the ring", 60000, 4, 1500, 16},
+        {"four thieves stealing halves", 200000, 4, 24, 16, 1},
+        {"six thieves one at a time", 200000, 6, 12, 1, 1},
+        {"bursts that grow the ring", 60000, 4, 1500, 16, 1},
+        {"runs of seven published together", 40000, 6, 8, 16, 7},
+        {"runs that grow the ring", 20000, 4, 300, 16, 13},
     };
     for (const LaneRound& round : rounds)
     {
@@ -83,6 +91,8 @@ TEST(JobLaneStress, OwnerPushesAndTakesAgainstSeveralThievesAndEveryItemIsTakenE
         JobLane lane;
         std::atomic<bool> ownerDone{false};
         std::vector<TakerRecord> records(static_cast<size_t>(round.thieves) + 1);
+        for (TakerRecord& record : records)
+            record.runs = round.run > 1;
         std::vector<std::thread> thieves;
         for (int t = 0; t < round.thieves; ++t)
         {
@@ -108,7 +118,7 @@ TEST(JobLaneStress, OwnerPushesAndTakesAgainstSeveralThievesAndEveryItemIsTakenE
         while (pushed < round.items)
         {
             for (int i = 0; i < round.burst && pushed < round.items; ++i)
-                lane.Push(items.Entry(pushed++));
+                lane.Push(items.Entry(pushed++), round.run);
             JobGroup* entry = nullptr;
             if (lane.Take(&entry, 1, false) == 1)
                 owner.Note(items, entry);
@@ -125,12 +135,12 @@ TEST(JobLaneStress, OwnerPushesAndTakesAgainstSeveralThievesAndEveryItemIsTakenE
             EXPECT_EQ(0, record.outOfRange) << round.name;
             EXPECT_EQ(0, record.outOfOrder) << round.name;
         }
-        EXPECT_EQ(round.items, taken) << round.name;
+        EXPECT_EQ(round.items * round.run, taken) << round.name;
         int wrong = 0;
         int firstWrong = -1;
         for (int i = 0; i < round.items; ++i)
         {
-            if (items.takes[i].load(std::memory_order_relaxed) != 1)
+            if (items.takes[i].load(std::memory_order_relaxed) != round.run)
             {
                 if (wrong++ == 0)
                     firstWrong = i;

@@ -668,3 +668,130 @@ TEST_F(JobStress, AWorkerThatTakesWorkWhileSearchingWakesAnotherForWhatWasHanded
         ASSERT_FALSE(pair.timedOut.load()) << "round " << round << ": the second job stayed queued while its worker slept";
     }
 }
+
+namespace
+{
+// Counts the runs of every index of a for-each group; the combine step looks
+// at the counts first, so a combine that runs before an index does is seen.
+struct IndexRuns
+{
+    explicit IndexRuns(int count) : runs(new std::atomic<int>[count]), count(count)
+    {
+        for (int i = 0; i < count; ++i)
+            runs[i].store(0, std::memory_order_relaxed);
+    }
+    static void Run(void* userData, unsigned index) { static_cast<IndexRuns*>(userData)->runs[index].fetch_add(1, std::memory_order_relaxed); }
+    static void Combine(void* userData)
+    {
+        IndexRuns& self = *static_cast<IndexRuns*>(userData);
+        for (int i = 0; i < self.count; ++i)
+        {
+            if (self.runs[i].load(std::memory_order_relaxed) != 1)
+                self.combinedEarly.fetch_add(1, std::memory_order_relaxed);
+        }
+        self.combines.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    std::unique_ptr<std::atomic<int>[]> runs;
+    int count;
+    std::atomic<int> combines{0};
+    std::atomic<int> combinedEarly{0};
+};
+
+// The round the helpers work on: its fence is written before the round
+// number, and again only once every waiting helper has taken its copy.
+struct ClaimRound
+{
+    std::atomic<int> number{-1};
+    JobFence fence;
+    std::atomic<int> copies{0};
+    std::atomic<bool> stop{false};
+};
+} // namespace
+
+// The indices of a for-each group are claimed a grain at a time by whichever
+// thread comes by: the workers through their entries, two threads waiting on
+// the same fence, a thread running queued jobs one at a time, and the
+// scheduling thread through its own entry. Every index runs exactly once, the combine step once and
+// after all of them, for counts around the grain's edges. The scheduling
+// thread waits without helping, with a bound.
+TEST_F(JobStress, EveryIndexOfAForEachRunsExactlyOnceWhicheverThreadsClaimIt)
+{
+    constexpr int kWorkers = 4;
+    StartJobs(kWorkers);
+    const int counts[] = {2, 3, kWorkers + 1, 39, 40, 41, 1000, 20011};
+    constexpr int kRounds = 2000;
+    ClaimRound current;
+    std::vector<std::thread> helpers;
+    constexpr int kWaitingHelpers = 2;
+    for (int h = 0; h < kWaitingHelpers; ++h)
+    {
+        helpers.emplace_back(
+            [&current]
+            {
+                int seen = -1;
+                while (!current.stop.load())
+                {
+                    const int number = current.number.load();
+                    if (number == seen)
+                    {
+                        std::this_thread::yield();
+                        continue;
+                    }
+                    seen = number;
+                    const JobFence fence = current.fence;
+                    current.copies.fetch_add(1);
+                    WaitForJobGroup(fence);
+                }
+            });
+    }
+    helpers.emplace_back(
+        [&current]
+        {
+            while (!current.stop.load())
+            {
+                if (!ExecuteOnePendingJob())
+                    std::this_thread::yield();
+            }
+        });
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const int count = counts[round % std::size(counts)];
+        IndexRuns runs(count);
+        JobFence fence;
+        ScheduleJobForEach(fence, IndexRuns::Run, &runs, count, IndexRuns::Combine);
+        current.fence = fence;
+        current.number.store(round);
+        // The scheduling thread claims a grain or two itself in every other
+        // round, through the entry it handed over.
+        for (int claim = 0; claim < round % 2 * 2; ++claim)
+            ExecuteOnePendingJob();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!runs.combines.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (runs.combines.load() == 0)
+        {
+            // Helpers still waiting on the group can be neither joined nor shut down with.
+            ADD_FAILURE() << "round " << round << " (" << count << " jobs): the group never completed";
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        SyncFence(fence);
+        int wrong = 0;
+        int firstWrong = -1;
+        for (int i = 0; i < count; ++i)
+        {
+            if (runs.runs[i].load() != 1 && wrong++ == 0)
+                firstWrong = i;
+        }
+        ASSERT_EQ(0, wrong) << "round " << round << " (" << count << " jobs): index " << firstWrong << " ran "
+                            << runs.runs[firstWrong].load() << " times";
+        ASSERT_EQ(1, runs.combines.load()) << "round " << round;
+        ASSERT_EQ(0, runs.combinedEarly.load()) << "round " << round << ": the combine step ran before every index had";
+        while (current.copies.load() < kWaitingHelpers * (round + 1))
+            std::this_thread::yield();
+    }
+    current.stop.store(true);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
