@@ -1068,14 +1068,16 @@ struct BandsAlongX
 };
 
 // Items [begin, end) of `items` in the order of their bands (in their own
-// order within a band), through `scratch`.
-void SortByBand(int32_t* items, int32_t begin, int32_t end, const uint8_t* bandOfItem, int32_t* scratch)
+// order within a band), through `scratch`;
+// bandStarts[k] receives how many of them lie in the bands below k.
+void SortByBand(int32_t* items, int32_t begin, int32_t end, const uint8_t* bandOfItem, int32_t* scratch, int32_t* bandStarts)
 {
     int32_t starts[kBands + 1] = {};
     for (int32_t i = begin; i < end; ++i)
         ++starts[bandOfItem[i] + 1];
     for (int32_t k = 0; k < kBands; ++k)
         starts[k + 1] += starts[k];
+    std::copy(starts, starts + kBands + 1, bandStarts);
     for (int32_t i = begin; i < end; ++i)
         scratch[begin + starts[bandOfItem[i]]++] = items[i];
     std::copy(scratch + begin, scratch + end, items + begin);
@@ -1111,7 +1113,6 @@ bool LayOutAlongX(const r2IslandBatch& batch, r2ContactColouring& colouring, r2C
     band.scale = float(kBands) / (high - band.low);
     const int32_t most = std::max(bodyCount, contactCount);
     uint8_t* bands = static_cast<uint8_t*>(r2Alloc(most, kMemTempJobAlloc));
-    uint8_t* sortedBands = static_cast<uint8_t*>(r2Alloc(most, kMemTempJobAlloc));
     int32_t* scratch = static_cast<int32_t*>(r2Alloc(most * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
     int32_t* entryOf = static_cast<int32_t*>(r2Alloc(bodyCount * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
     uint8_t* fixed = static_cast<uint8_t*>(r2Alloc(bodyCount, kMemTempJobAlloc));
@@ -1122,12 +1123,12 @@ bool LayOutAlongX(const r2IslandBatch& batch, r2ContactColouring& colouring, r2C
         order[i] = i;
         bands[i] = band(batch.bodies[i]->m_Sweep.c.x);
     }
-    SortByBand(order, 0, bodyCount, bands, scratch);
+    int32_t bodyBands[kBands + 1];
+    SortByBand(order, 0, bodyCount, bands, scratch, bodyBands);
     for (int32_t j = 0; j < bodyCount; ++j)
     {
         entryOf[order[j]] = j;
         fixed[j] = colouring.fixedEntries[order[j]];
-        sortedBands[j] = bands[order[j]];
     }
     std::copy(fixed, fixed + bodyCount, colouring.fixedEntries);
     colouring.entryOrder = order;
@@ -1163,12 +1164,8 @@ bool LayOutAlongX(const r2IslandBatch& batch, r2ContactColouring& colouring, r2C
     // Body block j: the entries of strip j.
     phase.bodyBlocks = jobs;
     phase.bodyStarts = static_cast<int32_t*>(r2Alloc((jobs + 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
-    for (int32_t j = 0, entry = 0; j <= jobs; ++j)
-    {
-        while (j < jobs && entry < bodyCount && sortedBands[entry] < cuts[j])
-            ++entry;
-        phase.bodyStarts[j] = j == jobs ? bodyCount : entry;
-    }
+    for (int32_t j = 0; j <= jobs; ++j)
+        phase.bodyStarts[j] = bodyBands[cuts[j]];
     // Colour block j: the colour's slots of strip j (the shared colour is
     // one block).
     int32_t blocks = 0;
@@ -1189,22 +1186,15 @@ bool LayOutAlongX(const r2IslandBatch& batch, r2ContactColouring& colouring, r2C
             starts[0] = begin;
             continue;
         }
-        SortByBand(colouring.order, begin, end, bands, scratch);
-        for (int32_t i = begin; i < end; ++i)
-            sortedBands[i] = bands[i];
-        std::sort(sortedBands + begin, sortedBands + end);
-        for (int32_t j = 0, slot = begin; j < jobs; ++j)
-        {
-            while (slot < end && sortedBands[slot] < cuts[j])
-                ++slot;
-            starts[j] = slot;
-        }
+        int32_t slotBands[kBands + 1];
+        SortByBand(colouring.order, begin, end, bands, scratch, slotBands);
+        for (int32_t j = 0; j < jobs; ++j)
+            starts[j] = begin + slotBands[cuts[j]];
     }
     phase.blockSlotStarts[blocks] = contactCount;
     r2Free(fixed, kMemTempJobAlloc);
     r2Free(entryOf, kMemTempJobAlloc);
     r2Free(scratch, kMemTempJobAlloc);
-    r2Free(sortedBands, kMemTempJobAlloc);
     r2Free(bands, kMemTempJobAlloc);
     return true;
 }
@@ -1256,15 +1246,17 @@ void FindBlockDependencies(const r2IslandBatch& batch, r2ColouredPhase& phase)
     int32_t* firsts = static_cast<int32_t*>(r2Alloc(std::max(4 * batch.contactCount, 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
     int32_t firstCount = 0;
     std::fill(last, last + batch.bodyCount, -1);
-    auto add = [&phase](int32_t block, int32_t begin, int32_t& count, int32_t dependency)
+    // Per dependency, the last list (2 * block, or 2 * block + 1 for the
+    // pass before) it was added to.
+    int32_t* added = static_cast<int32_t*>(r2Alloc(std::max(blocks, 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    std::fill(added, added + blocks, -1);
+    auto add = [&phase, added](int32_t block, int32_t begin, int32_t& count, int32_t dependency)
     {
-        int32_t* list = phase.dependencies + phase.depStart[block] + begin;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            if (list[i] == dependency)
-                return;
-        }
-        list[count++] = dependency;
+        const int32_t list = 2 * block + (begin > 0 ? 1 : 0);
+        if (added[dependency] == list)
+            return;
+        added[dependency] = list;
+        phase.dependencies[phase.depStart[block] + begin + count++] = dependency;
     };
     for (int32_t c = 0; c < colouring.colourCount; ++c)
     {
@@ -1305,6 +1297,7 @@ void FindBlockDependencies(const r2IslandBatch& batch, r2ColouredPhase& phase)
         add(block, phase.sameCount[block], count, last[firsts[i + 1]]);
         phase.previousCount[block] = count;
     }
+    r2Free(added, kMemTempJobAlloc);
     r2Free(firsts, kMemTempJobAlloc);
     r2Free(last, kMemTempJobAlloc);
 }
