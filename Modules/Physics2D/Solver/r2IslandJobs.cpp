@@ -61,21 +61,16 @@ int32_t ItemBlocks(int32_t count)
     return (count + kItemBlock - 1) / kItemBlock;
 }
 
-void ItemRange(int32_t count, int32_t block, int32_t& begin, int32_t& end)
-{
-    begin = block * kItemBlock;
-    end = std::min(count, begin + kItemBlock);
-}
-
-// Bodies [begin, end) of a batch: starts of their sweeps, position entries,
-// and velocities integrated into their entries.
-void r2IntegrateBatchVelocities(const r2IslandBatch& batch, int32_t begin, int32_t end)
+// Entries [begin, end) of a batch: starts of their bodies' sweeps, position
+// entries, and velocities integrated into their entries. Entry i holds body
+// entryOrder[i] when an order is given.
+void r2IntegrateBatchVelocities(const r2IslandBatch& batch, int32_t begin, int32_t end, const int32_t* entryOrder = nullptr)
 {
     const float h = batch.solverData.step.dt;
     const r2Vec2 gravity = *batch.gravity;
     for (int32_t i = begin; i < end; ++i)
     {
-        r2Body* b = batch.bodies[i];
+        r2Body* b = batch.bodies[entryOrder != nullptr ? entryOrder[i] : i];
         r2Vec2 v = b->m_LinearVelocity;
         float w = b->m_AngularVelocity;
         // A static body may sit in several batches: it is only read.
@@ -124,32 +119,25 @@ void Pause()
 #endif
 }
 
-// Until every block of the stage is done; the blocks still open are being
-// run by other jobs of the phase.
-void WaitForStage(const r2ColouredPhase& phase, int32_t stage)
+// The slots of colour c's block k, and of colour block b of the phase
+// (counted over all colours).
+void BlockSlots(const r2ColouredPhase& phase, int32_t colour, int32_t block, int32_t& begin, int32_t& end)
 {
-    const int32_t blocks = phase.stages[stage].blocks;
-    int32_t spins = 0;
-    while (phase.counters[stage].done.load(std::memory_order_acquire) < blocks)
-    {
-        Pause();
-        if (++spins >= 64)
-        {
-            spins = 0;
-            std::this_thread::yield();
-        }
-    }
+    begin = phase.blockSlotStarts[phase.colourBase[colour] + block];
+    end = phase.blockSlotStarts[phase.colourBase[colour] + block + 1];
 }
 
-// The slots of one block of a colour: the shared colour is one block.
-void BlockSlots(const r2ContactColouring& colouring, int32_t colour, int32_t block, int32_t& begin, int32_t& end)
+void ColourBlockSlots(const r2ColouredPhase& phase, int32_t b, int32_t& begin, int32_t& end)
 {
-    begin = colouring.colourStarts[colour];
-    end = colouring.colourStarts[colour + 1];
-    if (colour == colouring.sharedColour)
-        return;
-    begin += block * kColourBlockContacts;
-    end = std::min(end, begin + kColourBlockContacts);
+    begin = phase.blockSlotStarts[b];
+    end = phase.blockSlotStarts[b + 1];
+}
+
+// The position and velocity entries of body block k.
+void BodyBlockEntries(const r2ColouredPhase& phase, int32_t block, int32_t& begin, int32_t& end)
+{
+    begin = phase.bodyStarts[block];
+    end = phase.bodyStarts[block + 1];
 }
 
 void RunStageBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIndex, int32_t block)
@@ -171,25 +159,25 @@ void RunStageBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIn
         // 1. Velocities, and 2. the constraints filled in slot order: two
         // kinds of block of one stage, as neither reads what the other
         // writes.
-        const int32_t bodyBlocks = ItemBlocks(batch.bodyCount);
+        const int32_t bodyBlocks = phase.bodyBlocks;
         if (block < bodyBlocks)
         {
-            ItemRange(batch.bodyCount, block, begin, end);
-            r2IntegrateBatchVelocities(batch, begin, end);
+            BodyBlockEntries(phase, block, begin, end);
+            r2IntegrateBatchVelocities(batch, begin, end, colouring.entryOrder);
         }
         else
         {
-            ItemRange(batch.contactCount, block - bodyBlocks, begin, end);
+            ColourBlockSlots(phase, block - bodyBlocks, begin, end);
             solver.FillConstraints(begin, end, colouring.order);
         }
         break;
     }
     case kInitializeVelocityConstraints:
-        ItemRange(batch.contactCount, block, begin, end);
+        ColourBlockSlots(phase, block, begin, end);
         solver.InitializeVelocityConstraints(begin, end);
         break;
     case kWarmStartColour:
-        BlockSlots(colouring, stage.colour, block, begin, end);
+        BlockSlots(phase, stage.colour, block, begin, end);
         solver.WarmStart(begin, end, colouring.fixedEntries);
         break;
     case kJointsInitialize:
@@ -201,48 +189,48 @@ void RunStageBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIn
             batch.joints[j]->SolveVelocityConstraints(batch.solverData);
         break;
     case kVelocityColour:
-        BlockSlots(colouring, stage.colour, block, begin, end);
+        BlockSlots(phase, stage.colour, block, begin, end);
         solver.SolveVelocityConstraints(begin, end, colouring.fixedEntries);
         break;
     case kStoreAndIntegrate: {
         // Impulses back to the manifolds, and the positions integrated: two
         // kinds of block of one stage, as neither reads what the other
         // writes.
-        const int32_t slotBlocks = ItemBlocks(batch.contactCount);
-        if (block < slotBlocks)
+        const int32_t bodyBlocks = phase.bodyBlocks;
+        if (block < bodyBlocks)
         {
-            ItemRange(batch.contactCount, block, begin, end);
-            solver.StoreImpulses(begin, end);
+            BodyBlockEntries(phase, block, begin, end);
+            r2IntegratePositions(batch.solverData.positions + begin, batch.solverData.velocities + begin, end - begin,
+                                 batch.solverData.step.dt);
         }
         else
         {
-            ItemRange(batch.bodyCount, block - slotBlocks, begin, end);
-            r2IntegratePositions(batch.solverData.positions + begin, batch.solverData.velocities + begin, end - begin,
-                                 batch.solverData.step.dt);
+            ColourBlockSlots(phase, block - bodyBlocks, begin, end);
+            solver.StoreImpulses(begin, end);
         }
         break;
     }
     case kWriteBackAndReport: {
-        const int32_t bodyBlocks = ItemBlocks(batch.bodyCount);
+        const int32_t bodyBlocks = phase.bodyBlocks;
         if (block < bodyBlocks)
         {
-            ItemRange(batch.bodyCount, block, begin, end);
+            BodyBlockEntries(phase, block, begin, end);
             for (int32_t i = begin; i < end; ++i)
             {
-                r2Body* body = batch.bodies[i];
+                r2Body* body = batch.bodies[colouring.entryOrder != nullptr ? colouring.entryOrder[i] : i];
                 if (body->m_Type != r2_staticBody)
                     r2WriteBackBody(body, batch.solverData.positions[i], batch.solverData.velocities[i]);
             }
         }
         else
         {
-            ItemRange(batch.contactCount, block - bodyBlocks, begin, end);
+            ColourBlockSlots(phase, block - bodyBlocks, begin, end);
             r2FillPostSolveRecords(batch, begin, end);
         }
         break;
     }
     case kPositionColour:
-        BlockSlots(colouring, stage.colour, block, begin, end);
+        BlockSlots(phase, stage.colour, block, begin, end);
         if (!solver.SolvePositionConstraints(begin, end, colouring.fixedEntries))
             phase.counters[stage.iteration].failed.store(1, std::memory_order_relaxed);
         break;
@@ -258,68 +246,253 @@ void RunStageBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIn
         break;
     }
     case kPositionResult: {
-        // Solved when an iteration that ran stayed within tolerance; the
-        // iterations after it never ran.
+        // Solved when an iteration that ran stayed within tolerance: the
+        // iterations after the first such one never ran, and their flags
+        // stay clear.
         bool solved = false;
-        for (int32_t i = phase.positionStage; i < stageIndex; ++i)
-        {
-            const r2ColouredStage& head = phase.stages[i];
-            if (i > phase.positionStage && phase.stages[i - 1].iteration == head.iteration)
-                continue;
-            if (phase.counters[i].done.load(std::memory_order_relaxed) > 0 &&
-                phase.counters[head.iteration].failed.load(std::memory_order_relaxed) == 0)
-                solved = true;
-        }
+        for (int32_t it = 0; it < phase.positionIterations; ++it)
+            solved = solved || phase.counters[it].failed.load(std::memory_order_relaxed) == 0;
         batch.positionSolved = solved;
         break;
     }
     }
 }
 
-// One job of a coloured phase: blocks of each stage in turn, as many as it
-// can take. A position iteration that finds the one before it within
-// tolerance skips to the result, as the serial loop breaks.
-void RunColouredPhase(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t job)
+bool IsColourStage(int32_t kind)
 {
-    int32_t previous = -1;
-    for (int32_t s = 0; s < phase.stageCount; ++s)
+    return kind == kWarmStartColour || kind == kVelocityColour || kind == kPositionColour;
+}
+
+// Whether position iteration `iteration` is never run: an earlier one was
+// within tolerance. Read only once the earlier iterations are done.
+bool SkippedIteration(const r2ColouredPhase& phase, int32_t iteration)
+{
+    for (int32_t it = 0; it < iteration; ++it)
     {
-        if (previous >= 0)
-            WaitForStage(phase, previous);
+        if (phase.counters[it].failed.load(std::memory_order_relaxed) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsPositionStage(const r2ColouredPhase& phase, int32_t stage)
+{
+    return stage >= phase.positionStage && stage < phase.positionResultStage;
+}
+
+// Whether every block of the stages the stage's barrier covers is done. The
+// position result waits for the last iteration only when it ran.
+bool BarrierPassed(const r2ColouredPhase& phase, int32_t stageIndex)
+{
+    const r2ColouredStage& stage = phase.stages[stageIndex];
+    if (stage.kind == kPositionResult && phase.positionIterations > 0 && SkippedIteration(phase, phase.positionIterations - 1))
+        return true;
+    for (int32_t s = stage.waitFrom; s < stageIndex; ++s)
+    {
+        if (phase.counters[s].done.load(std::memory_order_acquire) < phase.stages[s].blocks)
+            return false;
+    }
+    return true;
+}
+
+// Whether block `block` of the stage may run now.
+bool BlockReady(const r2ColouredPhase& phase, int32_t stageIndex, int32_t block)
+{
+    const r2ColouredStage& stage = phase.stages[stageIndex];
+    if (IsPositionStage(phase, stageIndex) && SkippedIteration(phase, stage.iteration))
+        return false;
+    if (stage.waitFrom >= 0)
+        return BarrierPassed(phase, stageIndex);
+    const int32_t b = phase.colourBase[stage.colour] + block;
+    const int32_t* dependency = phase.dependencies + phase.depStart[b];
+    for (int32_t i = 0; i < phase.sameCount[b]; ++i)
+    {
+        if (phase.progress[dependency[i]].cycles.load(std::memory_order_acquire) <= stage.cycle)
+            return false;
+    }
+    if (stage.firstCycle)
+        return BarrierPassed(phase, stage.passStart);
+    dependency += phase.sameCount[b];
+    for (int32_t i = 0; i < phase.previousCount[b]; ++i)
+    {
+        if (phase.progress[dependency[i]].cycles.load(std::memory_order_acquire) < stage.cycle)
+            return false;
+    }
+    return true;
+}
+
+bool Claim(r2ColouredPhase& phase, int32_t stageIndex, int32_t block)
+{
+    std::atomic<uint8_t>& claim = phase.claims[phase.stages[stageIndex].firstBlock + block];
+    if (claim.load(std::memory_order_relaxed) != 0 || claim.exchange(1, std::memory_order_relaxed) != 0)
+        return false;
+    phase.counters[stageIndex].claimed.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void RunClaimedBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIndex, int32_t block)
+{
+    const r2ColouredStage& stage = phase.stages[stageIndex];
+    RunStageBlock(batch, phase, stageIndex, block);
+    if (IsColourStage(stage.kind))
+        phase.progress[phase.colourBase[stage.colour] + block].cycles.store(stage.cycle + 1, std::memory_order_release);
+    phase.counters[stageIndex].done.fetch_add(1, std::memory_order_release);
+}
+
+// Runs one block nobody has taken whose dependencies are done, from the
+// oldest open stage up to `upTo`; false when there is none.
+bool HelpWithOpenBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t upTo)
+{
+    int32_t first = phase.firstOpen.load(std::memory_order_relaxed);
+    for (int32_t s = first; s <= upTo; ++s)
+    {
         const r2ColouredStage& stage = phase.stages[s];
-        const bool laterIteration = s > phase.positionStage && s < phase.positionResultStage &&
-                                    phase.stages[s - 1].iteration != stage.iteration;
-        if (laterIteration && phase.counters[phase.stages[s - 1].iteration].failed.load(std::memory_order_relaxed) == 0)
+        if (phase.counters[s].claimed.load(std::memory_order_relaxed) >= stage.blocks)
         {
-            previous = -1;
-            s = phase.positionResultStage - 1;
+            // Every block of the stages before the first open one is taken.
+            if (s == first && phase.firstOpen.compare_exchange_strong(first, s + 1, std::memory_order_relaxed))
+                ++first;
             continue;
         }
-        // The job's own share of the blocks first (the same share of every
-        // stage, so that its bodies stay in its processor's cache from one
-        // colour and iteration to the next), then whatever others left.
-        r2StageCounters& counters = phase.counters[s];
-        std::atomic<uint8_t>* claims = phase.claims + stage.firstBlock;
-        const int32_t blocks = stage.blocks;
-        const int32_t ownBegin = int32_t(int64_t(job) * blocks / phase.jobCount);
-        const int32_t ownEnd = int32_t(int64_t(job + 1) * blocks / phase.jobCount);
-        // Others' blocks are taken from the end of the share before this
-        // job's, which its own job reaches last.
-        const int32_t own = ownEnd - ownBegin;
-        for (int32_t k = 0; k < blocks; ++k)
+        for (int32_t k = 0; k < stage.blocks; ++k)
         {
-            int32_t block = k < own ? ownBegin + k : ownBegin - 1 - (k - own);
-            if (block < 0)
-                block += blocks;
-            if (k >= own && counters.done.load(std::memory_order_relaxed) >= blocks)
-                break;
-            if (claims[block].load(std::memory_order_relaxed) != 0 || claims[block].exchange(1, std::memory_order_relaxed) != 0)
+            if (phase.claims[stage.firstBlock + k].load(std::memory_order_relaxed) != 0 || !BlockReady(phase, s, k))
                 continue;
-            RunStageBlock(batch, phase, s, block);
-            counters.done.fetch_add(1, std::memory_order_release);
+            if (!Claim(phase, s, k))
+                continue;
+            RunClaimedBlock(batch, phase, s, k);
+            return true;
         }
-        previous = s;
     }
+    return false;
+}
+
+// Until `done` answers true, running others' open blocks up to stage
+// `upTo` meanwhile. What a job waits for is taken, or open with its own
+// dependencies done (the oldest open block always may run), so the wait
+// ends.
+template <class Done> void WaitHelping(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t upTo, const Done& done)
+{
+    int32_t spins = 0;
+    while (!done())
+    {
+        // Short waits (a neighbour finishing its block) only watch what
+        // they wait for; others' blocks are taken over when it lasts.
+        if (++spins % 16 == 0 && HelpWithOpenBlock(batch, phase, upTo))
+        {
+            spins = 0;
+            continue;
+        }
+        Pause();
+        if (spins % 256 == 0)
+            std::this_thread::yield();
+    }
+}
+
+void PrepareColouredBatch(r2IslandBatch& batch);
+
+// Share `job` of `count` blocks from `first`, as a range into ranges.
+int32_t AddShare(int32_t* ranges, int32_t rangeCount, int32_t first, int32_t count, int32_t job, int32_t jobs)
+{
+    ranges[rangeCount] = first + int32_t(int64_t(job) * count / jobs);
+    ranges[rangeCount + 1] = first + int32_t(int64_t(job + 1) * count / jobs);
+    return ranges[rangeCount] < ranges[rangeCount + 1] ? rangeCount + 2 : rangeCount;
+}
+
+// The job's own blocks of a stage as [begin, end) pairs; answers the
+// number of ints written.
+int32_t OwnRanges(const r2IslandBatch& batch, const r2ColouredPhase& phase, int32_t stageIndex, int32_t job, int32_t* ranges)
+{
+    const r2ColouredStage& stage = phase.stages[stageIndex];
+    const int32_t jobs = phase.jobCount;
+    int32_t first = 0;
+    int32_t count = 0;
+    switch (stage.kind)
+    {
+    case kVelocitiesAndFill:
+    case kStoreAndIntegrate:
+    case kWriteBackAndReport:
+        first = phase.bodyBlocks;
+        count = AddShare(ranges, 0, 0, first, job, jobs);
+        break;
+    case kInitializeVelocityConstraints:
+        break;
+    default:
+        return AddShare(ranges, 0, 0, stage.blocks, job, jobs);
+    }
+    for (int32_t c = 0; c < batch.colouring.colourCount; ++c)
+        count = AddShare(ranges, count, first + phase.colourBase[c], phase.colourBase[c + 1] - phase.colourBase[c], job, jobs);
+    return count;
+}
+
+// The stepping thread colours and lays out the batch after the kick, unless
+// a job of the phase comes first (a job system without workers runs them
+// at the kick); whoever does not do it waits for it.
+void PrepareColouredBatchOnce(r2IslandBatch& batch)
+{
+    r2ColouredPhase& phase = batch.phase;
+    int32_t open = 0;
+    if (phase.prepared.load(std::memory_order_acquire) == 0 && phase.prepared.compare_exchange_strong(open, 1, std::memory_order_acquire))
+    {
+        PrepareColouredBatch(batch);
+        phase.prepared.store(2, std::memory_order_release);
+        return;
+    }
+    for (int32_t spins = 1; phase.prepared.load(std::memory_order_acquire) != 2; ++spins)
+    {
+        Pause();
+        if (spins % 64 == 0)
+            std::this_thread::yield();
+    }
+}
+
+// One job of a coloured phase: its own share of each stage's blocks in
+// turn, each once it may run (a job that has to wait runs open blocks of
+// other shares meanwhile), and in the last stage whatever others left. A
+// position iteration that finds the one before it within tolerance skips to
+// the result, as the serial loop breaks.
+void RunColouredPhase(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t job)
+{
+    PrepareColouredBatchOnce(batch);
+    for (int32_t s = 0; s < phase.stageCount; ++s)
+    {
+        const r2ColouredStage& stage = phase.stages[s];
+        const bool iterationStart = IsPositionStage(phase, s) && stage.iteration > 0 && phase.stages[s - 1].iteration != stage.iteration;
+        if (iterationStart)
+        {
+            // The barrier first: the iteration before must be done for its
+            // flag to count.
+            WaitHelping(batch, phase, s - 1, [&]() { return BarrierPassed(phase, s); });
+            if (SkippedIteration(phase, stage.iteration))
+            {
+                for (int32_t skipped = s; skipped < phase.positionResultStage; ++skipped)
+                    phase.counters[skipped].claimed.store(phase.stages[skipped].blocks, std::memory_order_relaxed);
+                s = phase.positionResultStage - 1;
+                continue;
+            }
+        }
+        // The job's own share of the blocks: the same share of every colour
+        // along x, of the bodies' entries (also along x) and of each
+        // colour's slots in the stages over all slots, so that its bodies
+        // and constraints stay in its processor's cache from one stage and
+        // iteration to the next.
+        int32_t ranges[2 * (kMaxContactColours + 1)];
+        const int32_t rangeCount = OwnRanges(batch, phase, s, job, ranges);
+        for (int32_t r = 0; r < rangeCount; r += 2)
+        {
+            for (int32_t k = ranges[r]; k < ranges[r + 1]; ++k)
+            {
+                if (!Claim(phase, s, k))
+                    continue;
+                WaitHelping(batch, phase, s, [&]() { return BlockReady(phase, s, k); });
+                RunClaimedBlock(batch, phase, s, k);
+            }
+        }
+    }
+    // Nothing is left open behind the last job to leave.
+    const int32_t last = phase.stageCount - 1;
+    WaitHelping(batch, phase, last,
+                [&]() { return phase.counters[last].claimed.load(std::memory_order_relaxed) >= phase.stages[last].blocks; });
 }
 } // namespace
 
@@ -835,12 +1008,9 @@ void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, u
 
 namespace
 {
-int32_t BlocksOf(const r2ContactColouring& colouring, int32_t colour)
+int32_t BlocksOf(const r2ColouredPhase& phase, int32_t colour)
 {
-    if (colour == colouring.sharedColour)
-        return 1;
-    const int32_t count = colouring.colourStarts[colour + 1] - colouring.colourStarts[colour];
-    return (count + kColourBlockContacts - 1) / kColourBlockContacts;
+    return phase.colourBase[colour + 1] - phase.colourBase[colour];
 }
 
 // The stages of a phase and their counters, in job-temporary memory.
@@ -854,7 +1024,9 @@ void AllocatePhase(r2ColouredPhase& phase, int32_t stageCapacity)
     phase.blockCount = 0;
 }
 
-void AddStage(r2ColouredPhase& phase, int32_t kind, int32_t iteration, int32_t colour, int32_t blocks)
+// A stage that waits for every block of the stages [waitFrom, it), or with
+// waitFrom -1 a colour stage whose blocks wait for their dependencies.
+r2ColouredStage& AddStage(r2ColouredPhase& phase, int32_t kind, int32_t iteration, int32_t colour, int32_t blocks, int32_t waitFrom)
 {
     r2ColouredStage& stage = phase.stages[phase.stageCount++];
     stage.kind = kind;
@@ -862,13 +1034,22 @@ void AddStage(r2ColouredPhase& phase, int32_t kind, int32_t iteration, int32_t c
     stage.colour = colour;
     stage.blocks = blocks;
     stage.firstBlock = phase.blockCount;
+    stage.waitFrom = waitFrom;
     phase.blockCount += blocks;
+    return stage;
 }
 
 void FreePhase(r2ColouredPhase& phase)
 {
     if (phase.stages == nullptr)
         return;
+    r2Free(phase.bodyStarts, kMemTempJobAlloc);
+    r2Free(phase.blockSlotStarts, kMemTempJobAlloc);
+    r2Free(phase.dependencies, kMemTempJobAlloc);
+    r2Free(phase.previousCount, kMemTempJobAlloc);
+    r2Free(phase.sameCount, kMemTempJobAlloc);
+    r2Free(phase.depStart, kMemTempJobAlloc);
+    r2Free(phase.progress, kMemTempJobAlloc);
     r2Free(phase.claims, kMemTempJobAlloc);
     r2Free(phase.counters, kMemTempJobAlloc);
     r2Free(phase.stages, kMemTempJobAlloc);
@@ -877,8 +1058,257 @@ void FreePhase(r2ColouredPhase& phase)
     phase.claims = nullptr;
 }
 
-// Colours the batch and lays out its phase: as many jobs as the workers
-// and the calling thread can run, and no more than a stage's blocks.
+// Bands along x, 64 over the span of a batch's moving bodies.
+constexpr int32_t kBands = 64;
+struct BandsAlongX
+{
+    float low = FLT_MAX;
+    float scale = 0.0f;
+    uint8_t operator()(float x) const { return uint8_t(std::clamp(int32_t((x - low) * scale), 0, kBands - 1)); }
+};
+
+// Items [begin, end) of `items` in the order of their bands (in their own
+// order within a band), through `scratch`;
+// bandStarts[k] receives how many of them lie in the bands below k.
+void SortByBand(int32_t* items, int32_t begin, int32_t end, const uint8_t* bandOfItem, int32_t* scratch, int32_t* bandStarts)
+{
+    int32_t starts[kBands + 1] = {};
+    for (int32_t i = begin; i < end; ++i)
+        ++starts[bandOfItem[i] + 1];
+    for (int32_t k = 0; k < kBands; ++k)
+        starts[k + 1] += starts[k];
+    std::copy(starts, starts + kBands + 1, bandStarts);
+    for (int32_t i = begin; i < end; ++i)
+        scratch[begin + starts[bandOfItem[i]]++] = items[i];
+    std::copy(scratch + begin, scratch + end, items + begin);
+}
+
+// Lays a batch without joints out along x for its jobs, in the same strips
+// of bands for every stage: the phase's position and velocity entries in
+// the order of their bodies' bands (the contacts' island indices and the
+// fixed entries follow), each colour's slots in the order of their
+// contacts' bands (the mean of their moving bodies' centres), and the bands
+// cut into one strip per job holding about as many of the batch's contacts.
+// Block j of a colour and body block j are then strip j: a job's blocks in
+// every colour and pass share their bodies, and jobs in different strips
+// write different cache lines. Which entry a body has and which of a
+// colour's contacts goes first changes no bit. False (nothing changed)
+// when the moving bodies share one x.
+bool LayOutAlongX(const r2IslandBatch& batch, r2ContactColouring& colouring, r2ColouredPhase& phase)
+{
+    const int32_t bodyCount = batch.bodyCount;
+    const int32_t contactCount = batch.contactCount;
+    const int32_t jobs = phase.jobCount;
+    BandsAlongX band;
+    float high = -FLT_MAX;
+    for (int32_t i = 0; i < bodyCount; ++i)
+    {
+        if (colouring.fixedEntries[i] != 0)
+            continue;
+        band.low = std::min(band.low, batch.bodies[i]->m_Sweep.c.x);
+        high = std::max(high, batch.bodies[i]->m_Sweep.c.x);
+    }
+    if (!(high > band.low))
+        return false;
+    band.scale = float(kBands) / (high - band.low);
+    const int32_t most = std::max(bodyCount, contactCount);
+    uint8_t* bands = static_cast<uint8_t*>(r2Alloc(most, kMemTempJobAlloc));
+    int32_t* scratch = static_cast<int32_t*>(r2Alloc(most * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    int32_t* entryOf = static_cast<int32_t*>(r2Alloc(bodyCount * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    uint8_t* fixed = static_cast<uint8_t*>(r2Alloc(bodyCount, kMemTempJobAlloc));
+
+    int32_t* order = static_cast<int32_t*>(r2Alloc(bodyCount * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    for (int32_t i = 0; i < bodyCount; ++i)
+    {
+        order[i] = i;
+        bands[i] = band(batch.bodies[i]->m_Sweep.c.x);
+    }
+    int32_t bodyBands[kBands + 1];
+    SortByBand(order, 0, bodyCount, bands, scratch, bodyBands);
+    for (int32_t j = 0; j < bodyCount; ++j)
+    {
+        entryOf[order[j]] = j;
+        fixed[j] = colouring.fixedEntries[order[j]];
+    }
+    std::copy(fixed, fixed + bodyCount, colouring.fixedEntries);
+    colouring.entryOrder = order;
+    for (int32_t i = 0; i < contactCount; ++i)
+    {
+        r2Contact* contact = batch.contacts[i];
+        contact->m_IslandIndexA = entryOf[contact->m_IslandIndexA];
+        contact->m_IslandIndexB = entryOf[contact->m_IslandIndexB];
+    }
+
+    // Strip j holds the bands [cuts[j], cuts[j + 1]).
+    int32_t histogram[kBands] = {};
+    for (int32_t i = 0; i < contactCount; ++i)
+    {
+        const r2Contact* contact = batch.contacts[colouring.order[i]];
+        const int32_t indexA = contact->m_IslandIndexA;
+        const int32_t indexB = contact->m_IslandIndexB;
+        const float xA = batch.bodies[order[indexA]]->m_Sweep.c.x;
+        const float xB = batch.bodies[order[indexB]]->m_Sweep.c.x;
+        bands[i] = band(colouring.fixedEntries[indexA] != 0 ? xB : colouring.fixedEntries[indexB] != 0 ? xA : 0.5f * (xA + xB));
+        ++histogram[bands[i]];
+    }
+    int32_t cuts[kMaxJobRanges + 1] = {};
+    int32_t below = 0;
+    int32_t next = 0;
+    for (int32_t j = 1; j < jobs; ++j)
+    {
+        while (next < kBands && int64_t(below + histogram[next]) * jobs <= int64_t(j) * contactCount)
+            below += histogram[next++];
+        cuts[j] = next;
+    }
+    cuts[jobs] = kBands;
+    // Body block j: the entries of strip j.
+    phase.bodyBlocks = jobs;
+    phase.bodyStarts = static_cast<int32_t*>(r2Alloc((jobs + 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    for (int32_t j = 0; j <= jobs; ++j)
+        phase.bodyStarts[j] = bodyBands[cuts[j]];
+    // Colour block j: the colour's slots of strip j (the shared colour is
+    // one block).
+    int32_t blocks = 0;
+    for (int32_t c = 0; c < colouring.colourCount; ++c)
+    {
+        phase.colourBase[c] = blocks;
+        blocks += c == colouring.sharedColour ? 1 : jobs;
+    }
+    phase.colourBase[colouring.colourCount] = blocks;
+    phase.blockSlotStarts = static_cast<int32_t*>(r2Alloc((blocks + 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    for (int32_t c = 0; c < colouring.colourCount; ++c)
+    {
+        const int32_t begin = colouring.colourStarts[c];
+        const int32_t end = colouring.colourStarts[c + 1];
+        int32_t* starts = phase.blockSlotStarts + phase.colourBase[c];
+        if (c == colouring.sharedColour)
+        {
+            starts[0] = begin;
+            continue;
+        }
+        int32_t slotBands[kBands + 1];
+        SortByBand(colouring.order, begin, end, bands, scratch, slotBands);
+        for (int32_t j = 0; j < jobs; ++j)
+            starts[j] = begin + slotBands[cuts[j]];
+    }
+    phase.blockSlotStarts[blocks] = contactCount;
+    r2Free(fixed, kMemTempJobAlloc);
+    r2Free(entryOf, kMemTempJobAlloc);
+    r2Free(scratch, kMemTempJobAlloc);
+    r2Free(bands, kMemTempJobAlloc);
+    return true;
+}
+
+// The blocks of a batch not laid out along x: each colour's slots in equal
+// parts of at least kColourBlockContacts (at most one per job; the shared
+// colour is one block), the bodies in blocks of 64 entries.
+void CutIntoEqualBlocks(const r2IslandBatch& batch, const r2ContactColouring& colouring, r2ColouredPhase& phase)
+{
+    int32_t blocks = 0;
+    for (int32_t c = 0; c < colouring.colourCount; ++c)
+    {
+        const int32_t count = colouring.colourStarts[c + 1] - colouring.colourStarts[c];
+        phase.colourBase[c] = blocks;
+        blocks += c == colouring.sharedColour ? 1 : std::clamp(count / kColourBlockContacts, 1, phase.jobCount);
+    }
+    phase.colourBase[colouring.colourCount] = blocks;
+    phase.blockSlotStarts = static_cast<int32_t*>(r2Alloc((blocks + 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    for (int32_t c = 0; c < colouring.colourCount; ++c)
+    {
+        const int32_t first = colouring.colourStarts[c];
+        const int64_t count = colouring.colourStarts[c + 1] - first;
+        const int32_t parts = phase.colourBase[c + 1] - phase.colourBase[c];
+        for (int32_t k = 0; k < parts; ++k)
+            phase.blockSlotStarts[phase.colourBase[c] + k] = first + int32_t(count * k / parts);
+    }
+    phase.blockSlotStarts[blocks] = batch.contactCount;
+    phase.bodyBlocks = ItemBlocks(batch.bodyCount);
+    phase.bodyStarts = static_cast<int32_t*>(r2Alloc((phase.bodyBlocks + 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    for (int32_t k = 0; k <= phase.bodyBlocks; ++k)
+        phase.bodyStarts[k] = std::min(k * kItemBlock, batch.bodyCount);
+}
+
+// For every colour block, the blocks it waits for: per moving body, the
+// block that touched it last before, in the same pass over the colours or,
+// for a body it is the first to touch in a pass, the last to touch it in
+// the pass before (possibly itself).
+void FindBlockDependencies(const r2IslandBatch& batch, r2ColouredPhase& phase)
+{
+    const r2ContactColouring& colouring = batch.colouring;
+    const int32_t blocks = phase.colourBase[colouring.colourCount];
+    phase.depStart = static_cast<int32_t*>(r2Alloc(std::max(blocks, 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    phase.sameCount = static_cast<int32_t*>(r2Alloc(std::max(blocks, 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    phase.previousCount = static_cast<int32_t*>(r2Alloc(std::max(blocks, 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    // Room for two bodies per slot in each list.
+    phase.dependencies = static_cast<int32_t*>(r2Alloc(std::max(4 * batch.contactCount, 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    int32_t* last = static_cast<int32_t*>(r2Alloc(std::max(batch.bodyCount, 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    // (block, body) for each body a block is the first to touch in a pass.
+    int32_t* firsts = static_cast<int32_t*>(r2Alloc(std::max(4 * batch.contactCount, 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    int32_t firstCount = 0;
+    std::fill(last, last + batch.bodyCount, -1);
+    // Per dependency, the last list (2 * block, or 2 * block + 1 for the
+    // pass before) it was added to.
+    int32_t* added = static_cast<int32_t*>(r2Alloc(std::max(blocks, 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    std::fill(added, added + blocks, -1);
+    auto add = [&phase, added](int32_t block, int32_t begin, int32_t& count, int32_t dependency)
+    {
+        const int32_t list = 2 * block + (begin > 0 ? 1 : 0);
+        if (added[dependency] == list)
+            return;
+        added[dependency] = list;
+        phase.dependencies[phase.depStart[block] + begin + count++] = dependency;
+    };
+    for (int32_t c = 0; c < colouring.colourCount; ++c)
+    {
+        for (int32_t k = 0; k < BlocksOf(phase, c); ++k)
+        {
+            const int32_t block = phase.colourBase[c] + k;
+            int32_t begin = 0;
+            int32_t end = 0;
+            BlockSlots(phase, c, k, begin, end);
+            phase.depStart[block] = 4 * begin;
+            phase.sameCount[block] = 0;
+            phase.previousCount[block] = 0;
+            for (int32_t i = begin; i < end; ++i)
+            {
+                const r2Contact* contact = batch.contacts[colouring.order[i]];
+                for (const int32_t body : {contact->m_IslandIndexA, contact->m_IslandIndexB})
+                {
+                    if (colouring.fixedEntries[body] != 0)
+                        continue;
+                    if (last[body] < 0)
+                    {
+                        firsts[firstCount++] = block;
+                        firsts[firstCount++] = body;
+                    }
+                    else if (last[body] != block)
+                    {
+                        add(block, 0, phase.sameCount[block], last[body]);
+                    }
+                    last[body] = block;
+                }
+            }
+        }
+    }
+    for (int32_t i = 0; i < firstCount; i += 2)
+    {
+        const int32_t block = firsts[i];
+        int32_t count = phase.previousCount[block];
+        add(block, phase.sameCount[block], count, last[firsts[i + 1]]);
+        phase.previousCount[block] = count;
+    }
+    r2Free(added, kMemTempJobAlloc);
+    r2Free(firsts, kMemTempJobAlloc);
+    r2Free(last, kMemTempJobAlloc);
+}
+
+// Colours the batch and lays out its phase for its jobs (as many as the
+// workers and the calling thread can run; a job without a share of a stage
+// passes it). A batch with joints keeps a barrier before every stage (its
+// joints are one block over all their bodies); without, the colours of the
+// velocity passes (the warm start and the iterations) and of each position
+// iteration wait per block
+// (docs/decisions/modules-physics2d-solver.md#a-coloured-batchs-blocks-wait-only).
 void PrepareColouredBatch(r2IslandBatch& batch)
 {
     r2ContactColouring& colouring = batch.colouring;
@@ -887,60 +1317,89 @@ void PrepareColouredBatch(r2IslandBatch& batch)
     uint32_t* masks = static_cast<uint32_t*>(r2Alloc(batch.bodyCount * int32_t(sizeof(uint32_t)), kMemTempJobAlloc));
     r2ColourContacts(batch.contacts, batch.contactCount, batch.bodies, batch.bodyCount, masks, colouring);
     r2Free(masks, kMemTempJobAlloc);
-
-    int32_t widest = std::max(ItemBlocks(batch.contactCount) + ItemBlocks(batch.bodyCount), 1);
-    for (int32_t c = 0; c < colouring.colourCount; ++c)
-        widest = std::max(widest, BlocksOf(colouring, c));
+    r2ColouredPhase& phase = batch.phase;
+    if (batch.jointCount > 0 || !LayOutAlongX(batch, colouring, phase))
+        CutIntoEqualBlocks(batch, colouring, phase);
     const r2TimeStep& step = batch.solverData.step;
     const bool joints = batch.jointCount > 0;
     const int32_t colours = colouring.colourCount;
     const int32_t velocityIterations = std::max(step.velocityIterations, 0);
     const int32_t positionIterations = std::max(step.positionIterations, 0);
     const int32_t jointStage = joints ? 1 : 0;
-    r2ColouredPhase& phase = batch.phase;
     AllocatePhase(phase, 2 + colours + 1 + velocityIterations * (colours + jointStage) + 1 + positionIterations * (colours + jointStage) + 2);
+    phase.positionIterations = positionIterations;
+    if (!joints)
+        FindBlockDependencies(batch, phase);
+    // Each stage waits for the one before, but for a colour stage of a pass
+    // without joints: the pass's first colour waits for the stage before
+    // the pass only when the pass is the first after a barrier (else its
+    // blocks wait for the last pass's), the other colours wait per block.
+    auto previous = [&phase]() { return phase.stageCount - 1; };
+    int32_t cycle = 0;
+    int32_t passStart = 0;
+    auto addColours = [&](int32_t kind, int32_t iteration, bool firstCycle)
+    {
+        const int32_t barrier = previous();
+        passStart = phase.stageCount;
+        for (int32_t c = 0; c < colours; ++c)
+        {
+            const bool waits = joints || (c == 0 && firstCycle);
+            r2ColouredStage& stage = AddStage(phase, kind, iteration, c, BlocksOf(phase, c), waits ? (joints ? previous() : barrier) : -1);
+            stage.cycle = cycle;
+            stage.firstCycle = firstCycle;
+            stage.passStart = passStart;
+        }
+        ++cycle;
+    };
 
     // 1. Velocities with 2. the constraints filled, 3. the velocity
     // constraints' masses and bias.
-    AddStage(phase, kVelocitiesAndFill, 0, 0, ItemBlocks(batch.bodyCount) + ItemBlocks(batch.contactCount));
-    AddStage(phase, kInitializeVelocityConstraints, 0, 0, ItemBlocks(batch.contactCount));
+    const int32_t colourBlocks = phase.colourBase[colours];
+    AddStage(phase, kVelocitiesAndFill, 0, 0, phase.bodyBlocks + colourBlocks, 0);
+    AddStage(phase, kInitializeVelocityConstraints, 0, 0, colourBlocks, previous());
 
     // 4. Warm start, 5. the joints' velocity constraints (one job), 6. the
     // velocity iterations: joints (one job), then the colours.
     if (step.warmStarting)
-    {
-        for (int32_t c = 0; c < colours; ++c)
-            AddStage(phase, kWarmStartColour, 0, c, BlocksOf(colouring, c));
-    }
+        addColours(kWarmStartColour, 0, true);
     if (joints)
-        AddStage(phase, kJointsInitialize, 0, 0, 1);
+        AddStage(phase, kJointsInitialize, 0, 0, 1, previous());
     for (int32_t it = 0; it < velocityIterations; ++it)
     {
         if (joints)
-            AddStage(phase, kVelocityJoints, it, 0, 1);
-        for (int32_t c = 0; c < colours; ++c)
-            AddStage(phase, kVelocityColour, it, c, BlocksOf(colouring, c));
+            AddStage(phase, kVelocityJoints, it, 0, 1, previous());
+        addColours(kVelocityColour, it, joints || cycle == 0);
     }
-    // 7. Impulses stored, with 8. the positions integrated.
-    AddStage(phase, kStoreAndIntegrate, 0, 0, ItemBlocks(batch.contactCount) + ItemBlocks(batch.bodyCount));
-    // 9. Position iterations: the colours, then the joints (one job). The
+    // 7. Impulses stored, with 8. the positions integrated, once every
+    // block of the last pass is done (which every earlier block is before).
+    const bool colourPasses = colours > 0 && cycle > 0;
+    AddStage(phase, kStoreAndIntegrate, 0, 0, phase.bodyBlocks + colourBlocks,
+             joints || !colourPasses ? previous() : passStart);
+    // 9. Position iterations: the colours, then the joints (one job); each
+    // iteration after a barrier, which the skip to the result needs. The
     // failed flag of iteration k lives in counters[k].
     phase.positionStage = phase.stageCount;
+    int32_t iterationStart = phase.stageCount;
     for (int32_t it = 0; it < positionIterations; ++it)
     {
-        for (int32_t c = 0; c < colours; ++c)
-            AddStage(phase, kPositionColour, it, c, BlocksOf(colouring, c));
+        iterationStart = phase.stageCount;
+        addColours(kPositionColour, it, true);
+        if (it > 0 && !joints && colours > 0)
+            phase.stages[iterationStart].waitFrom = iterationStart - colours;
         if (joints)
-            AddStage(phase, kPositionJoints, it, 0, 1);
+            AddStage(phase, kPositionJoints, it, 0, 1, previous());
     }
     phase.positionResultStage = phase.stageCount;
-    AddStage(phase, kPositionResult, positionIterations, 0, 1);
+    AddStage(phase, kPositionResult, positionIterations, 0, 1, joints || positionIterations == 0 || colours == 0 ? previous() : iterationStart);
     // 10. Poses written back, with 11. the post-solve records.
-    AddStage(phase, kWriteBackAndReport, 0, 0, ItemBlocks(batch.bodyCount) + ItemBlocks(batch.contactCount));
-    phase.jobCount = std::min({GetJobWorkerThreadCount() + 1, int32_t(kMaxJobRanges), widest});
+    AddStage(phase, kWriteBackAndReport, 0, 0, phase.bodyBlocks + colourBlocks, previous());
     phase.claims = static_cast<std::atomic<uint8_t>*>(r2Alloc(std::max(phase.blockCount, 1), kMemTempJobAlloc));
     for (int32_t i = 0; i < phase.blockCount; ++i)
         new (phase.claims + i) std::atomic<uint8_t>(0);
+    const int32_t progressCount = std::max(colourBlocks, 1);
+    phase.progress = static_cast<r2BlockProgress*>(r2Alloc(progressCount * int32_t(sizeof(r2BlockProgress)), kMemTempJobAlloc));
+    for (int32_t i = 0; i < progressCount; ++i)
+        new (phase.progress + i) r2BlockProgress;
 }
 
 template <class Task> r2BatchTask* CreateTask(r2IslandBatch* batch)
@@ -1004,16 +1463,20 @@ void r2LaunchIslandBatch(r2IslandBatch* batch)
         r2PrepareDiscreteIslandBodyIndexTask bodyIndices(batch->world, batch->bodies, batch->bodyCount);
         bodyIndices.ExecuteHere();
     }
+    // A coloured batch's jobs are kicked before its colouring and layout:
+    // the workers wake meanwhile, and its jobs wait for them.
     if (batch->contactCount >= kColouredBatchContacts)
     {
         batch->coloured = true;
-        PrepareColouredBatch(*batch);
+        batch->phase.jobCount = std::min(GetJobWorkerThreadCount() + 1, int32_t(kMaxJobRanges));
     }
     JobFence fence;
     for (r2BatchTask* task : batch->tasks)
         fence = task->Schedule(fence);
     batch->fence = fence;
     batch->jobBatch.KickJobs();
+    if (batch->coloured)
+        PrepareColouredBatchOnce(*batch);
 }
 
 void r2DestroyIslandBatch(r2IslandBatch* batch)
@@ -1029,6 +1492,8 @@ void r2DestroyIslandBatch(r2IslandBatch* batch)
     if (batch->coloured)
     {
         FreePhase(batch->phase);
+        if (batch->colouring.entryOrder != nullptr)
+            r2Free(batch->colouring.entryOrder, kMemTempJobAlloc);
         r2Free(batch->colouring.fixedEntries, kMemTempJobAlloc);
         r2Free(batch->colouring.order, kMemTempJobAlloc);
     }

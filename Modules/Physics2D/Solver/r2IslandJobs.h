@@ -64,14 +64,18 @@ inline constexpr int32_t kColouredBatchContacts = 256;
 // Colours of a batch; contacts that find no free colour among the others
 // go to the last one, which one job solves in slot order.
 inline constexpr int32_t kMaxContactColours = 32;
-// Contacts a job of a colour takes at a time.
-inline constexpr int32_t kColourBlockContacts = 32;
+// A batch that is not laid out along x (one with joints) cuts each colour
+// into at most one block per job, none smaller than this but a colour's
+// only block.
+inline constexpr int32_t kColourBlockContacts = 8;
 
 // The batch's contacts grouped so that no two contacts of a colour share a
 // moving body (static bodies are only read): slot i of the constraint
 // arrays holds contact order[i]; colour c holds the slots
-// [colourStarts[c], colourStarts[c + 1]), colours in increasing order and
-// each colour's contacts in island order. Every colour but the shared one
+// [colourStarts[c], colourStarts[c + 1]), colours in increasing order. The
+// colouring leaves each colour's contacts in island order; the phase may
+// then order them along x (which of a colour's contacts goes first changes
+// no bit, as they share no moving body). Every colour but the shared one
 // may be solved by any number of jobs at once with the same bits.
 struct r2ContactColouring
 {
@@ -83,6 +87,11 @@ struct r2ContactColouring
     int32_t colourStarts[kMaxContactColours + 1] = {};
     // The colour whose contacts may share bodies (solved by one job), or -1.
     int32_t sharedColour = -1;
+    // Null, or the body entry whose position and velocity entries the
+    // phase's entry j holds: a batch without joints is laid out along x, so
+    // that jobs working at different places write different cache lines;
+    // the contacts' island indices and fixedEntries are then the phase's.
+    int32_t* entryOrder = nullptr;
 };
 
 // Greedy colouring in pair order: pair i joins body entries pairs[2i] and
@@ -96,11 +105,15 @@ void r2ColourContacts(r2Contact* const* contacts, int32_t contactCount, r2Body* 
                       r2ContactColouring& colouring);
 
 // Stages of a coloured phase that any number of jobs of the phase work
-// through together: a job takes the blocks of the current stage not yet
-// taken, its own share first, and a stage opens once every block of the
-// previous one is done. A job that finds no block left waits only for
-// blocks other jobs are running, so one job alone finishes the phase and
-// latecomers pass straight through.
+// through together. A job takes its own share of each stage's blocks (one
+// strip along x of a batch laid out so); a block runs once what it depends
+// on is done: for a stage with a barrier (waitFrom 0 or more) every block
+// of the stages [waitFrom, stage); for a colour stage without one, only the
+// blocks of earlier colours that last touched its bodies (in the same pass,
+// and in the pass before unless the pass is the first after a barrier). A
+// job that has waited a while runs any block nobody took whose
+// dependencies are done, oldest first, so one job alone finishes the phase
+// and a paused job holds up only the blocks that need its own.
 struct r2ColouredStage
 {
     int32_t kind = 0;
@@ -109,6 +122,17 @@ struct r2ColouredStage
     int32_t blocks = 0;
     // The stage's first block among the phase's claims.
     int32_t firstBlock = 0;
+    // The first stage whose blocks must all be done before any of this
+    // one's runs; -1 for a colour stage that waits per block.
+    int32_t waitFrom = -1;
+    // Colour stages: the pass over the colours (the warm start, then the
+    // velocity and position iterations, counted from 0) the stage belongs
+    // to, and whether the pass before lies behind a barrier.
+    int32_t cycle = 0;
+    bool firstCycle = true;
+    // The pass's first colour stage: in the first pass after a barrier,
+    // every colour's blocks wait for that stage's barrier too.
+    int32_t passStart = 0;
 };
 
 // A stage's counters, padded so that jobs of neighbouring stages share no
@@ -117,8 +141,16 @@ struct r2ColouredStage
 struct r2StageCounters
 {
     std::atomic<int32_t> done{0};
+    std::atomic<int32_t> claimed{0};
     std::atomic<int32_t> failed{0};
-    char padding[64 - 2 * sizeof(std::atomic<int32_t>)];
+    char padding[64 - 3 * sizeof(std::atomic<int32_t>)];
+};
+
+// The passes a colour block has finished, on a cache line of its own.
+struct r2BlockProgress
+{
+    std::atomic<int32_t> cycles{0};
+    char padding[64 - sizeof(std::atomic<int32_t>)];
 };
 
 struct r2ColouredPhase
@@ -133,6 +165,28 @@ struct r2ColouredPhase
     // The first position stage and the position result's stage.
     int32_t positionStage = 0;
     int32_t positionResultStage = 0;
+    int32_t positionIterations = 0;
+    // Colour c's blocks are the colour blocks [colourBase[c],
+    // colourBase[c + 1]), the same in every pass.
+    int32_t colourBase[kMaxContactColours + 1] = {};
+    // Colour block b holds the slots [blockSlotStarts[b],
+    // blockSlotStarts[b + 1]); body block k the position and velocity
+    // entries [bodyStarts[k], bodyStarts[k + 1]).
+    int32_t* blockSlotStarts = nullptr;
+    int32_t* bodyStarts = nullptr;
+    int32_t bodyBlocks = 0;
+    r2BlockProgress* progress = nullptr;
+    // Colour block b depends on the colour blocks dependencies[depStart[b] +
+    // i]: the first sameCount[b] in its own pass, the next previousCount[b]
+    // in the pass before.
+    int32_t* depStart = nullptr;
+    int32_t* sameCount = nullptr;
+    int32_t* previousCount = nullptr;
+    int32_t* dependencies = nullptr;
+    // Stages before this one have every block taken.
+    std::atomic<int32_t> firstOpen{0};
+    // 0, 1 while the phase is being laid out (after the kick), 2 once it is.
+    std::atomic<int32_t> prepared{0};
 };
 
 struct r2IslandBatch

@@ -109,3 +109,32 @@ TEST(JobFormStress, ColouredIslandsOnAllWorkersMatchTheirRunOnOneThread)
     const std::vector<uint32_t> alone = run(0);
     EXPECT_TRUE(run(4) == alone);
 }
+
+// One island cut into as many strips along x as there are jobs, its colour
+// blocks waiting only for the blocks of earlier colours that share their
+// bodies: with 8 workers every strip has two neighbours it waits for and
+// that wait for it, and the bits are those of one thread.
+TEST(JobFormStress, StripsOfOneIslandWaitingOnlyForTheirNeighboursMatchTheirRunOnOneThread)
+{
+    jt::SettingsGuard settings;
+    r2GetSolverSettings().jobOptions.useMultithreading = true;
+    r2GetSolverSettings().jobOptions.useConsistencySorting = true;
+    auto run = [](int workers)
+    {
+        jt::JobSystemGuard jobs(workers);
+        r2World world(r2Vec2(0.0f, -10.0f));
+        world.m_AllowSleep = false;
+        jt::AddGround(world);
+        jt::AddPyramid(world, 40);
+        int coloured = 0;
+        for (int step = 0; step < 40; ++step)
+        {
+            world.Step(8, 3, jt::kDt);
+            coloured = std::max(coloured, world.m_ColouredBatchCount);
+        }
+        EXPECT_EQ(coloured, 1) << workers << " workers";
+        return jt::Snapshot(world);
+    };
+    const std::vector<uint32_t> alone = run(0);
+    EXPECT_TRUE(run(8) == alone);
+}
