@@ -48,5 +48,15 @@ VELTO_SEAM(PlayerScreenManagerServices, GetPlayerScreenManagerServices, "")
 void CreateScreenManager();
 void DestroyScreenManager();
 
-// Null when there is none.
-IPlayerScreenManager* GetPlayerScreenManager();
+namespace player_screen_detail
+{
+// Set by CreateScreenManager and DestroyScreenManager only.
+extern IPlayerScreenManager* g_ScreenManager;
+} // namespace player_screen_detail
+
+// Null when there is none. Inline: a camera's screen-point conversion asks
+// on every call.
+inline IPlayerScreenManager* GetPlayerScreenManager()
+{
+    return player_screen_detail::g_ScreenManager;
+}

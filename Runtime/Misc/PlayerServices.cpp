@@ -5,10 +5,10 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 
-namespace
+namespace player_screen_detail
 {
-IPlayerScreenManager* s_ScreenManager = nullptr;
-} // namespace
+IPlayerScreenManager* g_ScreenManager = nullptr;
+} // namespace player_screen_detail
 
 void SetPlayerTargetFrameRate(int32_t frameRate)
 {
@@ -32,23 +32,18 @@ void CallDrawOverlayHook(int displayIndex)
 void CreateScreenManager()
 {
     const ScreenManagerFactory create = GetPlayerScreenManagerServices().create;
-    if (s_ScreenManager == nullptr && create != nullptr)
-        s_ScreenManager = create();
+    if (player_screen_detail::g_ScreenManager == nullptr && create != nullptr)
+        player_screen_detail::g_ScreenManager = create();
 }
 
 void DestroyScreenManager()
 {
-    IPlayerScreenManager* screenManager = s_ScreenManager;
-    s_ScreenManager = nullptr;
+    IPlayerScreenManager* screenManager = player_screen_detail::g_ScreenManager;
+    player_screen_detail::g_ScreenManager = nullptr;
     if (screenManager == nullptr)
         return;
     if (const ScreenManagerDestroyer destroy = GetPlayerScreenManagerServices().destroy)
         destroy(screenManager);
     else
         delete screenManager;
-}
-
-IPlayerScreenManager* GetPlayerScreenManager()
-{
-    return s_ScreenManager;
 }

@@ -332,11 +332,6 @@ TransformAccess Transform::GetTransformAccess()
     return m_TransformData;
 }
 
-TransformAccess Transform::GetTransformAccessNoSync()
-{
-    return m_TransformData;
-}
-
 void Transform::PrepareForDestruction()
 {
     if (m_TransformData.hierarchy != nullptr)

@@ -122,9 +122,10 @@ public:
     Vector3f InverseTransformDirection(const Vector3f& direction);
 
     // The hierarchy slot, after waiting for the fence (building the hierarchy
-    // when there is none yet), or without waiting.
+    // when there is none yet), or without waiting (inline: per-call checks
+    // such as a camera's screen-point memo read it on every call).
     TransformAccess GetTransformAccess();
-    TransformAccess GetTransformAccessNoSync();
+    TransformAccess GetTransformAccessNoSync() const { return m_TransformData; }
     bool HasHierarchy() const { return m_TransformData.hierarchy != nullptr; }
 
     // Scenes: the scene recorded on the root, its handle (-1 when none).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
@@ -44,6 +45,16 @@ size_t SplitChangedIntoBatches(const dynamic_array<TransformAccess>& transforms,
     size_t limit = static_cast<size_t>(GetJobWorkerThreadCount()) * 2 + 2;
     ranges.resize_uninitialized(transforms.size());
     return SplitSortedIntoBatches(keys.data(), keys.size(), limit, ranges.data());
+}
+
+// Whether the batches would all run on this thread one after the other: no
+// job queue, or one without workers and with no work its jobs must wait
+// behind. The callback then takes every changed transform as one batch (a
+// hierarchy's transforms stay together in it), with no split and no jobs.
+bool ChangeBatchesRunHere()
+{
+    const JobQueue* queue = GetJobQueue();
+    return queue == nullptr || (queue->GetWorkerThreadCount() == 0 && queue->GetCurrentDependency().IsEmpty());
 }
 
 struct ChangeJobBatches
@@ -358,6 +369,11 @@ void TransformChangeDispatch::ProcessChangesInJobs(uint64_t systemMask, Transfor
     ScanQueued(systemMask, [&transforms](TransformHierarchy& h, int32_t i, uint64_t) { transforms.push_back(TransformAccess{&h, i}); });
     if (transforms.empty())
         return;
+    if (ChangeBatchesRunHere())
+    {
+        callback(userData, transforms.data(), transforms.size());
+        return;
+    }
 
     dynamic_array<KeyRange> ranges(kMemTempAlloc);
     size_t rangeCount = SplitChangedIntoBatches(transforms, ranges);
@@ -394,6 +410,11 @@ void TransformChangeDispatch::ProcessListenerChangesInJobs(uint64_t systemMask, 
                });
     if (transforms.empty())
         return;
+    if (ChangeBatchesRunHere())
+    {
+        callback(userData, transforms.data(), listeners.data(), transforms.size());
+        return;
+    }
 
     dynamic_array<KeyRange> ranges(kMemTempAlloc);
     size_t rangeCount = SplitChangedIntoBatches(transforms, ranges);

@@ -96,7 +96,9 @@ public:
     bool HasChanges(uint64_t systemMask);
     // Runs the callback as jobs over batches of the changed transforms of the
     // mask's systems (a hierarchy's transforms stay in one batch), waits for
-    // them, and clears the bits.
+    // them, and clears the bits. Where every batch would run on this thread
+    // (no job queue, or no workers and no queue dependency), the callback is
+    // called here once with all of them.
     void ProcessChangesInJobs(uint64_t systemMask, TransformChangeJobCallback callback, void* userData);
     // The same, handing each batch the listeners listenerSystem registered
     // for its transforms, taken in the same walk as the changes.

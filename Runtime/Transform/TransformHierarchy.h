@@ -59,43 +59,47 @@ struct TransformAccess
 // Threads: the main thread owns the structure; jobs read and write the
 // records and change bits of the slots they were given. Readers on the main
 // thread first wait for the fence.
-struct TransformHierarchy
+struct alignas(64) TransformHierarchy
 {
+    // The first cache line holds what the change walk reads of each queued
+    // hierarchy, the second what a world matrix and its type read; the rest
+    // follows. Hierarchies are blocks of their own, so the walk over many
+    // small ones fetches one line of each.
     JobFence fence;
-    uint32_t capacity = 0;
+    uint64_t* systemChanged = nullptr;
+    uint64_t combinedSystemChanged = 0;
+    // The listeners of change systems by slot (a slot's entries move with
+    // the transform): the first system to register one in this hierarchy
+    // has its column in the arrays' block, beside the changed masks the
+    // change walk reads; the others get a column each (listenerColumns).
+    void** inlineListeners = nullptr;
+    int32_t* nextIndices = nullptr;
     uint32_t transformCount = 0;
-    int32_t firstFree = -1;
+    int32_t inlineListenerSystem = -1;
+    // In the change dispatcher's queue of changed hierarchies.
+    bool queued = false;
 
-    Vector4f* localPositions = nullptr;
+    alignas(64) Vector4f* localPositions = nullptr;
     Quaternionf* localRotations = nullptr;
     Vector4f* localScales = nullptr;
     int32_t* parentIndices = nullptr;
-    int32_t* descendantCounts = nullptr;
-    int32_t* nextIndices = nullptr;
     uint8_t* localTransformTypes = nullptr;
+    int32_t* descendantCounts = nullptr;
     Transform** mainThreadOnlyTransformPointers = nullptr;
     uint64_t* systemInterested = nullptr;
-    uint64_t* systemChanged = nullptr;
-    uint32_t* hierarchySystemInterested = nullptr;
 
-    uint64_t combinedSystemChanged = 0;
+    alignas(64) uint32_t capacity = 0;
+    int32_t firstFree = -1;
+    uint32_t* hierarchySystemInterested = nullptr;
     uint64_t systemMaskAny = 0;
     uint64_t systemMaskPosition = 0;
     uint64_t systemMaskRotation = 0;
     uint64_t systemMaskScale = 0;
-
-    // The listeners of change systems by slot (a slot's entries move with
-    // the transform): the first system to register one in this hierarchy
-    // has its column in the arrays' block, beside the changed masks the
-    // change walk reads; the others get a column each.
-    int32_t inlineListenerSystem = -1;
-    void** inlineListeners = nullptr;
     TransformListenerColumn* listenerColumns = nullptr;
     uint32_t listenerColumnCount = 0;
 
     // In the change dispatcher's list of every hierarchy.
     ListNode<TransformHierarchy> allNode{this};
-    bool queued = false;
 };
 
 namespace TransformHierarchyOps

@@ -576,6 +576,10 @@ private:
     // (a target texture or buffers, stereo output, an explicit world-to-camera
     // matrix, a screen form that does not announce its resizes).
     const ScreenPointMemo* CurrentScreenPointMemo();
+    // WorldToScreenPoint past its first look: with heldBarStereo every
+    // condition of the memo held in place but the player screen's stereo
+    // answer, which is asked here; otherwise the full check decides.
+    Vector3f WorldToScreenPointChecked(const Vector3f& point, int eye, bool* success, bool heldBarStereo);
     // The three-way rule (physical, orthographic, perspective) into out.
     void ComputeImplicitProjection(Matrix4x4f& out);
     Matrix4x4f DeviceViewProjection(const Matrix4x4f& projection, const Matrix4x4f& view) const;

@@ -136,12 +136,19 @@ uint64_t s_ScreenPointPoseChangesTaken = 0;
 // implies it.
 uint64_t s_ScreenPointPoseBit = 0;
 
-// Bit for bit, without a library call: this runs on every conversion.
+// Bit for bit, without a library call and with one test: this runs on every
+// conversion.
 bool CameraConversionsSameRect(const Rectf& a, const Rectf& b)
 {
-    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) && std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-           std::bit_cast<uint32_t>(a.width) == std::bit_cast<uint32_t>(b.width) &&
-           std::bit_cast<uint32_t>(a.height) == std::bit_cast<uint32_t>(b.height);
+    struct RectBits
+    {
+        uint64_t xy;
+        uint64_t size;
+    };
+    static_assert(sizeof(Rectf) == sizeof(RectBits));
+    const RectBits left = std::bit_cast<RectBits>(a);
+    const RectBits right = std::bit_cast<RectBits>(b);
+    return ((left.xy ^ right.xy) | (left.size ^ right.size)) == 0;
 }
 
 bool CameraConversionsHasOffDiagonalTerms(const Matrix4x4f& m)
@@ -287,46 +294,65 @@ const Camera::ScreenPointMemo* Camera::CurrentScreenPointMemo()
 
 Vector3f Camera::WorldToScreenPoint(const Vector3f& point, int eye, bool* success)
 {
-    if (!CameraConversionsIsStereoEye(eye))
+    // The checks CurrentScreenPointMemo makes, read in place without a call
+    // where the memo holds, so that a conversion on the screen with no player
+    // screen to ask is a leaf: anything else (a hierarchy still to be built or
+    // with jobs in flight, an XR device, a change) takes the full check,
+    // which refreshes the memo or turns it down.
+    const ScreenPointMemo& kept = m_ScreenPointMemo;
+    const auto memoHoldsBarStereo = [&]()
     {
-        // The checks CurrentScreenPointMemo makes, read in place without a
-        // call where the memo holds: anything else (a hierarchy still to be
-        // built or with jobs in flight, an XR device, a change) takes the
-        // full check, which refreshes the memo or turns it down.
-        const ScreenPointMemo& kept = m_ScreenPointMemo;
-        const auto memoHolds = [&]()
-        {
-            const uint64_t screenStamp = ScreenManager::GetSizeStamp();
-            if (!kept.valid || screenStamp == 0 || kept.screenStamp != screenStamp || kept.projectionStamp != m_ProjectionStamp ||
-                kept.poseChangesTaken != s_ScreenPointPoseChangesTaken)
-                return false;
-            if (!m_ImplicitWorldToCameraMatrix || m_TargetTexture.GetInstanceID() != 0 || m_TargetColorBuffers[0] != nullptr ||
-                (m_DirtyProjectionMatrix && m_ProjectionMatrixMode != kProjectionModeCustom) ||
-                !CameraConversionsSameRect(kept.normalizedViewport, m_NormalizedViewPortRect))
-                return false;
-            const GameObject* gameObject = GetGameObjectPtr();
-            if (gameObject == nullptr || gameObject->GetTransformPtr() != kept.transform)
-                return false;
-            const TransformAccess access = const_cast<Transform*>(kept.transform)->GetTransformAccessNoSync();
-            if (access.hierarchy == nullptr || !access.hierarchy->fence.IsEmpty())
-                return false;
-            const uint64_t bit = s_ScreenPointPoseBit;
-            if ((access.hierarchy->systemInterested[access.index] & bit) == 0 || (access.hierarchy->systemChanged[access.index] & bit) != 0)
-                return false;
-            // What GetStereoEnabled answers for a camera with no target
-            // texture, without an XR device (one present takes the full check).
-            if (GetVRDeviceInterface() != nullptr)
-                return false;
-            const IPlayerScreenManager* screen = GetPlayerScreenManager();
-            return screen == nullptr || !screen->IsStereoscopic();
-        };
-        if (const ScreenPointMemo* memo = memoHolds() ? &kept : CurrentScreenPointMemo())
+        // A valid memo was made under a size stamp other than 0 (a screen
+        // form that announces its resizes), so an equal stamp is one too.
+        if (!kept.valid || kept.screenStamp != ScreenManager::GetSizeStamp() || kept.projectionStamp != m_ProjectionStamp ||
+            kept.poseChangesTaken != s_ScreenPointPoseChangesTaken)
+            return false;
+        if (!m_ImplicitWorldToCameraMatrix || m_TargetTexture.GetInstanceID() != 0 || m_TargetColorBuffers[0] != nullptr ||
+            (m_DirtyProjectionMatrix && m_ProjectionMatrixMode != kProjectionModeCustom) ||
+            !CameraConversionsSameRect(kept.normalizedViewport, m_NormalizedViewPortRect))
+            return false;
+        const GameObject* gameObject = GetGameObjectPtr();
+        if (gameObject == nullptr || gameObject->GetTransformPtr() != kept.transform)
+            return false;
+        const TransformAccess access = kept.transform->GetTransformAccessNoSync();
+        if (access.hierarchy == nullptr || !access.hierarchy->fence.IsEmpty())
+            return false;
+        // Listening for the pose and no change since: one test.
+        if ((access.hierarchy->systemInterested[access.index] & ~access.hierarchy->systemChanged[access.index] & s_ScreenPointPoseBit) == 0)
+            return false;
+        // What GetStereoEnabled answers for a camera with no target texture
+        // without an XR device (one present takes the full check); the player
+        // screen's own answer is asked apart.
+        return GetVRDeviceInterface() == nullptr;
+    };
+    if (!CameraConversionsIsStereoEye(eye) && memoHoldsBarStereo())
+    {
+        if (GetPlayerScreenManager() == nullptr)
         {
             Vector3f screen;
-            const bool projected = ProjectPoint(point, memo->cameraToWorld, memo->worldToClip, memo->viewport, screen);
+            const bool projected = ProjectPoint(point, kept.cameraToWorld, kept.worldToClip, kept.viewport, screen);
             if (success != nullptr)
                 *success = projected;
             return screen;
+        }
+        return WorldToScreenPointChecked(point, eye, success, true);
+    }
+    return WorldToScreenPointChecked(point, eye, success, false);
+}
+
+Vector3f Camera::WorldToScreenPointChecked(const Vector3f& point, int eye, bool* success, bool heldBarStereo)
+{
+    if (!CameraConversionsIsStereoEye(eye))
+    {
+        const IPlayerScreenManager* screen = GetPlayerScreenManager();
+        const bool held = heldBarStereo && (screen == nullptr || !screen->IsStereoscopic());
+        if (const ScreenPointMemo* memo = held ? &m_ScreenPointMemo : CurrentScreenPointMemo())
+        {
+            Vector3f projectedPoint;
+            const bool projected = ProjectPoint(point, memo->cameraToWorld, memo->worldToClip, memo->viewport, projectedPoint);
+            if (success != nullptr)
+                *success = projected;
+            return projectedPoint;
         }
     }
     const RectInt viewport = GetPixelRectRounded();

@@ -126,11 +126,11 @@ void ExtractProjectionPlanes(const Matrix4x4f& matrix, FrustumPlane planes[kFrus
 void ExtractProjectionPlanesRobust(const Matrix4x4f& matrix, FrustumPlane planes[kFrustumPlaneCount]);
 
 // Screen position and view depth of a world point; false with (0, 0, 0) when
-// the point lies in the camera plane (clip w of 1e-7 or less). Inline: a
-// conversion a point at a time would otherwise spend as much on the call and
-// on reading its result back as on the projection.
-inline bool ProjectPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip, const Rectf& viewport,
-                         Vector3f& out)
+// the point lies in the camera plane (clip w of 1e-7 or less). Always
+// inline: a conversion a point at a time would otherwise spend as much on the
+// call and on reading its result back as on the projection.
+[[gnu::always_inline]] inline bool ProjectPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                                                const Rectf& viewport, Vector3f& out)
 {
     const Vector4f p(point.x, point.y, point.z, 1.0f);
     const float w = Dot(worldToClip.GetRow(3), p);

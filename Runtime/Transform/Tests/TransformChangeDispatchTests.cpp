@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -144,6 +145,9 @@ TEST_F(TransformChangeDispatchTest, MaskedSettersAndUnregisteringClearBitsEveryw
     EXPECT_EQ(0u, dispatch.GetChangedTransforms(copy, changed));
 }
 
+// With workers the batches run as jobs; with no job queue every batch would
+// run here, and the callback takes them at once: either way each changed
+// transform is visited once.
 TEST_F(TransformChangeDispatchTest, ProcessChangesInJobsVisitsEachChangedTransformOnce)
 {
     CreateJobQueues(3);
@@ -161,34 +165,43 @@ TEST_F(TransformChangeDispatchTest, ProcessChangesInJobsVisitsEachChangedTransfo
     }
     for (Transform* t : all)
         dispatch.SetSystemInterested(t->GetTransformAccess(), system, true);
-    for (size_t r = 0; r < all.size(); r += kChildren + 1)
-        all[r]->SetLocalPosition(Vector3f(1, 2, 3));
 
     static std::vector<std::atomic<int>> s_Visits(all.size());
-    for (std::atomic<int>& v : s_Visits)
-        v = 0;
     struct Context
     {
         std::vector<Transform*>* all;
     } context{&all};
-    dispatch.ProcessChangesInJobs(
-        1ull << system,
-        [](void* userData, const TransformAccess* transforms, size_t count)
+    float step = 0.0f;
+    for (const char* how : {"on three workers", "with no job queue"})
+    {
+        if (std::string(how) == "with no job queue")
         {
-            std::vector<Transform*>& list = *static_cast<Context*>(userData)->all;
-            for (size_t i = 0; i < count; ++i)
+            ShutdownJobQueues();
+            DestroyJobQueues();
+            ASSERT_EQ(GetJobQueue(), nullptr);
+        }
+        step += 1.0f;
+        for (size_t r = 0; r < all.size(); r += kChildren + 1)
+            all[r]->SetLocalPosition(Vector3f(1, 2, step));
+        for (std::atomic<int>& v : s_Visits)
+            v = 0;
+        dispatch.ProcessChangesInJobs(
+            1ull << system,
+            [](void* userData, const TransformAccess* transforms, size_t count)
             {
-                Transform* t = transforms[i].hierarchy->mainThreadOnlyTransformPointers[transforms[i].index];
-                size_t at = static_cast<size_t>(std::find(list.begin(), list.end(), t) - list.begin());
-                s_Visits[at].fetch_add(1);
-            }
-        },
-        &context);
-    for (size_t i = 0; i < all.size(); ++i)
-        EXPECT_EQ(1, s_Visits[i].load()) << i;
-    EXPECT_FALSE(dispatch.HasChanges(1ull << system));
-    ShutdownJobQueues();
-    DestroyJobQueues();
+                std::vector<Transform*>& list = *static_cast<Context*>(userData)->all;
+                for (size_t i = 0; i < count; ++i)
+                {
+                    Transform* t = transforms[i].hierarchy->mainThreadOnlyTransformPointers[transforms[i].index];
+                    size_t at = static_cast<size_t>(std::find(list.begin(), list.end(), t) - list.begin());
+                    s_Visits[at].fetch_add(1);
+                }
+            },
+            &context);
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(1, s_Visits[i].load()) << how << ", transform " << i;
+        EXPECT_FALSE(dispatch.HasChanges(1ull << system)) << how;
+    }
 }
 
 // The walk with listeners hands each changed transform with the object its
@@ -242,54 +255,68 @@ TEST_F(TransformChangeDispatchTest, ListenersComeWithTheirTransformsInTheWalksOr
     for (auto& [transform, token] : registered)
         EXPECT_EQ(dispatch.GetSystemListener(transform->GetTransformAccess(), listening), token) << transform->GetName();
 
-    first.SetLocalPosition(Vector3f(1, 0, 0));
-    second.SetLocalPosition(Vector3f(0, 1, 0));
-    dynamic_array<TransformAccess> expected(kMemTempAlloc);
-    dispatch.GetChangedTransforms(plain, expected);
-
-    // Batches may run on several workers: each is kept with its place in
-    // the walk's one array, then put back in order.
-    struct Seen
+    // On workers, then with no job queue, where the callback takes every
+    // batch at once.
+    for (const char* how : {"on three workers", "with no job queue"})
     {
-        const TransformAccess* at;
-        TransformAccess access;
-        void* listener;
-    };
-    static std::mutex s_Mutex;
-    static std::vector<Seen> s_Seen;
-    s_Seen.clear();
-    dispatch.ProcessListenerChangesInJobs(
-        1ull << listening, listening,
-        [](void*, const TransformAccess* transforms, void* const* listeners, size_t count)
+        if (std::string(how) == "with no job queue")
         {
-            std::lock_guard<std::mutex> lock(s_Mutex);
-            for (size_t i = 0; i < count; ++i)
-                s_Seen.push_back(Seen{transforms + i, transforms[i], listeners[i]});
-        },
-        nullptr);
-    std::sort(s_Seen.begin(), s_Seen.end(), [](const Seen& a, const Seen& b) { return a.at < b.at; });
-    std::vector<std::string> walked, listenerNames;
-    for (const Seen& seen : s_Seen)
-    {
-        Transform* transform = seen.access.hierarchy->mainThreadOnlyTransformPointers[seen.access.index];
-        walked.push_back(transform->GetName());
-        for (auto& [registeredTransform, token] : registered)
-            if (registeredTransform == transform)
-                EXPECT_EQ(seen.listener, token) << transform->GetName();
+            ShutdownJobQueues();
+            DestroyJobQueues();
+            ASSERT_EQ(GetJobQueue(), nullptr);
+        }
+        const float step = how[0] == 'o' ? 1.0f : 2.0f;
+        first.SetLocalPosition(Vector3f(step, 0, 0));
+        second.SetLocalPosition(Vector3f(0, step, 0));
+        dynamic_array<TransformAccess> expected(kMemTempAlloc);
+        dispatch.GetChangedTransforms(plain, expected);
+
+        // Batches may run on several workers: each is kept with its place in
+        // the walk's one array, then put back in order.
+        struct Seen
+        {
+            const TransformAccess* at;
+            TransformAccess access;
+            void* listener;
+        };
+        static std::mutex s_Mutex;
+        static std::vector<Seen> s_Seen;
+        s_Seen.clear();
+        dispatch.ProcessListenerChangesInJobs(
+            1ull << listening, listening,
+            [](void*, const TransformAccess* transforms, void* const* listeners, size_t count)
+            {
+                std::lock_guard<std::mutex> lock(s_Mutex);
+                for (size_t i = 0; i < count; ++i)
+                    s_Seen.push_back(Seen{transforms + i, transforms[i], listeners[i]});
+            },
+            nullptr);
+        std::sort(s_Seen.begin(), s_Seen.end(), [](const Seen& a, const Seen& b) { return a.at < b.at; });
+        std::vector<std::string> walked;
+        for (const Seen& seen : s_Seen)
+        {
+            Transform* transform = seen.access.hierarchy->mainThreadOnlyTransformPointers[seen.access.index];
+            walked.push_back(transform->GetName());
+            for (auto& [registeredTransform, token] : registered)
+            {
+                if (registeredTransform == transform)
+                {
+                    EXPECT_EQ(seen.listener, token) << how << ": " << transform->GetName();
+                }
+            }
+        }
+        std::vector<std::string> plainOrder;
+        for (const TransformAccess& access : expected)
+        {
+            const std::string name = access.hierarchy->mainThreadOnlyTransformPointers[access.index]->GetName();
+            if (name != "Filler" && name != "Newcomer")
+                plainOrder.push_back(name);
+        }
+        EXPECT_EQ(walked, plainOrder) << how;
+        std::sort(plainOrder.begin(), plainOrder.end());
+        EXPECT_EQ(plainOrder, (std::vector<std::string>{"First", "Leaf", "Middle", "Quiet", "Second"})) << how;
+        EXPECT_FALSE(dispatch.HasChanges(1ull << listening)) << how;
     }
-    std::vector<std::string> plainOrder;
-    for (const TransformAccess& access : expected)
-    {
-        const std::string name = access.hierarchy->mainThreadOnlyTransformPointers[access.index]->GetName();
-        if (name != "Filler" && name != "Newcomer")
-            plainOrder.push_back(name);
-    }
-    EXPECT_EQ(walked, plainOrder);
-    std::sort(plainOrder.begin(), plainOrder.end());
-    EXPECT_EQ(plainOrder, (std::vector<std::string>{"First", "Leaf", "Middle", "Quiet", "Second"}));
-    EXPECT_FALSE(dispatch.HasChanges(1ull << listening));
-    ShutdownJobQueues();
-    DestroyJobQueues();
 }
 
 TEST_F(TransformChangeDispatchTest, HierarchySystemsHearTheirKindsForInterestedTransforms)

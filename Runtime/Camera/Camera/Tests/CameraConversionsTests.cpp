@@ -825,6 +825,30 @@ ScreenManager* MakeAnnouncingConversionsScreen()
     return new AnnouncingConversionsScreen();
 }
 
+// A screen form that does not announce its resizes: its size changes unseen.
+class SilentConversionsScreen final : public ScreenManager
+{
+public:
+    static inline ScreenSize size{800, 600};
+    int GetWidth() override { return size.width; }
+    int GetHeight() override { return size.height; }
+    bool AnnouncesResizes() const override { return false; }
+};
+
+ScreenManager* MakeSilentConversionsScreen()
+{
+    return new SilentConversionsScreen();
+}
+
+// The player's screen manager for the scope, gone again when the scope ends.
+struct ConversionsPlayerScreenScope
+{
+    ConversionsPlayerScreenScope() { CreateScreenManager(); }
+    ~ConversionsPlayerScreenScope() { DestroyScreenManager(); }
+    ConversionsPlayerScreenScope(const ConversionsPlayerScreenScope&) = delete;
+    ConversionsPlayerScreenScope& operator=(const ConversionsPlayerScreenScope&) = delete;
+};
+
 // The conversion with nothing memoised: the pixel rectangle and the two
 // matrices asked of the camera afresh.
 bool UnmemoisedScreenPoint(Camera& camera, const Vector3f& point, Vector3f& screen)
@@ -900,6 +924,8 @@ TEST_F(CameraConversionsTest, TheSingleCallFollowsEveryChangeBetweenCallsBitForB
          }},
         {"its projection reset", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.ResetProjectionMatrix(); }},
         {"a viewport of its own", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.SetNormalizedViewportRect(Rectf(0.1f, 0.2f, 0.5f, 0.7f)); }},
+        {"that viewport resized in place",
+         [](Camera& c, Transform&, Transform&, RenderTexture&) { c.SetNormalizedViewportRect(Rectf(0.1f, 0.2f, 0.8f, 0.6f)); }},
         {"a world-to-camera matrix of its own",
          [](Camera& c, Transform&, Transform&, RenderTexture&)
          {
@@ -915,33 +941,56 @@ TEST_F(CameraConversionsTest, TheSingleCallFollowsEveryChangeBetweenCallsBitForB
         // An XR device raises no event: its eye texture sets the size.
         {"an XR device started", [this](Camera&, Transform&, Transform&, RenderTexture&) { m_XRSeam.Install(&m_XR); }},
         {"the XR device gone", [this](Camera&, Transform&, Transform&, RenderTexture&) { m_XRSeam.Install(nullptr); }},
-        {"the screen form made again at another size",
-         [](Camera&, Transform&, Transform&, RenderTexture&)
+        // A form that does not announce its resizes: no size may be kept.
+        {"the screen form made again without announcing its resizes",
+         [&screens](Camera&, Transform&, Transform&, RenderTexture&)
          {
              ScreenManager::Destroy();
+             screens->makePlatformScreenManager = &MakeSilentConversionsScreen;
+             SilentConversionsScreen::size = ScreenSize{800, 600};
+             ScreenManager::Create();
+         }},
+        {"that form resized unseen", [](Camera&, Transform&, Transform&, RenderTexture&) { SilentConversionsScreen::size = ScreenSize{1100, 640}; }},
+        {"the screen form made again at another size",
+         [&screens](Camera&, Transform&, Transform&, RenderTexture&)
+         {
+             ScreenManager::Destroy();
+             screens->makePlatformScreenManager = &MakeAnnouncingConversionsScreen;
              AnnouncingConversionsScreen::size = ScreenSize{700, 500};
              ScreenManager::Create();
          }},
     };
-    for (const Step& step : steps)
+    // Every step without a player screen and again with one, whose stereo
+    // answer the conversion then asks apart from its other conditions.
+    Seam<PlayerScreenManagerServices>::ScopedOverride players(
+        PlayerScreenManagerServices{&CameraConversionsScreenManager::Create, &CameraConversionsScreenManager::Destroy});
+    for (const bool withPlayerScreen : {false, true})
     {
-        step.change(camera, transform, parent, texture);
-        // The first call after the change and the next, which reads what the
-        // first kept; the first camera, then the one beside it.
-        for (Camera* converting : {&camera, &twin})
-            for (int call = 0; call < 2; ++call)
-                for (const Vector3f& point : points)
-                {
-                    const char* which = converting == &camera ? "" : " (the second camera)";
-                    Vector3f expected;
-                    const bool expectedProjected = UnmemoisedScreenPoint(*converting, point, expected);
-                    bool projected = !expectedProjected;
-                    const Vector3f screen = converting->WorldToScreenPoint(point, kStereoscopicEyeMono, &projected);
-                    EXPECT_EQ(std::memcmp(&screen, &expected, sizeof(Vector3f)), 0)
-                        << step.what << which << ", call " << call << ": (" << screen.x << ", " << screen.y << ", " << screen.z
-                        << ") where (" << expected.x << ", " << expected.y << ", " << expected.z << ") is right";
-                    EXPECT_EQ(projected, expectedProjected) << step.what << which << ", call " << call;
-                }
+        std::unique_ptr<ConversionsPlayerScreenScope> playerScreen;
+        if (withPlayerScreen)
+            playerScreen = std::make_unique<ConversionsPlayerScreenScope>();
+        ASSERT_EQ(GetPlayerScreenManager() != nullptr, withPlayerScreen);
+        const char* pass = withPlayerScreen ? " with a player screen" : "";
+        for (const Step& step : steps)
+        {
+            step.change(camera, transform, parent, texture);
+            // The first call after the change and the next, which reads what
+            // the first kept; the first camera, then the one beside it.
+            for (Camera* converting : {&camera, &twin})
+                for (int call = 0; call < 2; ++call)
+                    for (const Vector3f& point : points)
+                    {
+                        const char* which = converting == &camera ? "" : " (the second camera)";
+                        Vector3f expected;
+                        const bool expectedProjected = UnmemoisedScreenPoint(*converting, point, expected);
+                        bool projected = !expectedProjected;
+                        const Vector3f screen = converting->WorldToScreenPoint(point, kStereoscopicEyeMono, &projected);
+                        EXPECT_EQ(std::memcmp(&screen, &expected, sizeof(Vector3f)), 0)
+                            << step.what << pass << which << ", call " << call << ": (" << screen.x << ", " << screen.y << ", " << screen.z
+                            << ") where (" << expected.x << ", " << expected.y << ", " << expected.z << ") is right";
+                        EXPECT_EQ(projected, expectedProjected) << step.what << pass << which << ", call " << call;
+                    }
+        }
     }
     camera.SetTargetTexture(nullptr);
     transform.SetParent(nullptr);
