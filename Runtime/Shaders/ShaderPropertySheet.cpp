@@ -173,25 +173,31 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const Vector4f& value
     StoreVector(position, value);
 }
 
-void ShaderPropertySheet::SetFloatAtHint(int32_t hint, FastPropertyName name, float value)
+int32_t ShaderPropertySheet::SetFloatAtHint(int32_t hint, FastPropertyName name, float value)
 {
     int32_t position = FindPropertyIndex(name, kShaderPropFloat, hint);
     if (position < 0)
         position = AddProperty(name, kShaderPropFloat, 1);
-    if (position < 0)
-        return;
+    if (position >= 0)
+        SetFloatAt(position, value);
+    return position;
+}
+
+void ShaderPropertySheet::StoreColorFloat(int32_t position, float value)
+{
     if (IsColor(position) && IsLinearColorSpaceActive())
         value = GammaToLinearSpace(value);
     std::memcpy(GetValuePointer(position), &value, sizeof(value));
 }
 
-void ShaderPropertySheet::SetVectorAtHint(int32_t hint, FastPropertyName name, const Vector4f& value)
+int32_t ShaderPropertySheet::SetVectorAtHint(int32_t hint, FastPropertyName name, const Vector4f& value)
 {
     int32_t position = FindPropertyIndex(name, kShaderPropVector, hint);
     if (position < 0)
         position = AddProperty(name, kShaderPropVector, 1);
     if (position >= 0)
         StoreVector(position, value);
+    return position;
 }
 
 void ShaderPropertySheet::SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags)

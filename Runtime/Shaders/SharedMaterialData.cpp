@@ -35,6 +35,21 @@ SharedMaterialData::SharedMaterialData(const SharedMaterialData& other, MemLabel
 
 SharedMaterialData::~SharedMaterialData() = default;
 
+void SharedMaterialData::CopyFrom(const SharedMaterialData& other)
+{
+    if (&other == this)
+        return;
+    shader = other.shader;
+    properties.CopyFrom(other.properties);
+    keywords = other.keywords;
+    shadowCasterHash = other.shadowCasterHash;
+    stateHash = other.stateHash;
+    flags = other.flags;
+    ownerInstanceID = other.ownerInstanceID;
+    disabledPassTags.assign(other.disabledPassTags.begin(), other.disabledPassTags.end());
+    tagOverrides.assign(other.tagOverrides.begin(), other.tagOverrides.end());
+}
+
 SharedMaterialData* SharedMaterialData::Create(MemLabelId label)
 {
     void* block = AllocateMemory(sizeof(SharedMaterialData), 8, label, kAllocateOptionNone, __FILE__, __LINE__);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Allocator/SharedObject.h"
@@ -35,6 +36,14 @@ struct MaterialTagOverride
 // Threads: references are taken atomically on any thread; the count drops
 // with release ordering and the thread that drops it to zero fences
 // (acquire) before destroying it.
+//
+// A material that copies its data keeps the data it copied from as its
+// spare, with its own reference, instead of dropping that reference: once
+// the holders have dropped theirs (the count, read with acquire ordering, is
+// 1 again), the next copy is written into the spare's memory in place of a
+// new block, and the reference the material keeps is never dropped on the
+// way (docs/decisions/runtime-shaders-material.md#a-copied-material-data-is-kept). The count a holder reads
+// leaves that kept reference out.
 class SharedMaterialData : public ThreadSharedObject<SharedMaterialData, SharedObjectDeleteReleaseOp<SharedMaterialData>>
 {
 public:
@@ -68,6 +77,21 @@ public:
     // A copy whose sheet arrays live in `sheetStorage` (Clone).
     SharedMaterialData(const SharedMaterialData& other, MemLabelId label, void* sheetStorage);
 
+    // Becomes a copy of the other data (what Clone copies) in its own memory:
+    // arrays that are large enough keep their storage. Only for data nobody
+    // else holds.
+    void CopyFrom(const SharedMaterialData& other);
+
+    // The holders' references: the count, less the material's kept reference
+    // while this is its spare. Any thread.
+    int32_t GetRefCount() const
+    {
+        return ThreadSharedObject::GetRefCount() - (m_KeptAsSpare.load(std::memory_order_relaxed) ? 1 : 0);
+    }
+    // Whether the material keeps this as its spare (main thread sets it).
+    bool IsKeptAsSpare() const { return m_KeptAsSpare.load(std::memory_order_relaxed); }
+    void SetKeptAsSpare(bool kept) { m_KeptAsSpare.store(kept, std::memory_order_relaxed); }
+
     bool HasFlag(uint8_t flag) const { return (flags & flag) != 0; }
     void SetFlag(uint8_t flag, bool on) { flags = on ? static_cast<uint8_t>(flags | flag) : static_cast<uint8_t>(flags & ~flag); }
 
@@ -82,4 +106,8 @@ public:
     dynamic_array<ShaderTagID> disabledPassTags;
     // One entry per tag, ascending by tag id.
     dynamic_array<MaterialTagOverride> tagOverrides;
+
+private:
+    // Read by holders on any thread (GetRefCount), written by the material.
+    std::atomic<bool> m_KeptAsSpare{false};
 };
