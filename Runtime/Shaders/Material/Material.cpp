@@ -145,8 +145,12 @@ SharedMaterialData& Material::EnsureSharedMaterialData()
 
 void Material::UnshareMaterialData()
 {
+    // Read with acquire ordering: a holder on another thread that let go
+    // just now read the data before, so the write that follows in place comes
+    // after its reads (the current data is never the spare: its count is all
+    // holders').
     SharedMaterialData* current = m_SharedMaterialData;
-    if (current == nullptr || current->GetRefCount() == 1)
+    if (current == nullptr || current->GetRefCountAcquire() == 1)
         return;
     // The copy goes into the spare when nobody but the material holds it any
     // more (read with acquire ordering: what its holders did before letting
@@ -456,7 +460,7 @@ void Material::SetFloat(FastPropertyName name, float value)
             saved = floats.FindAt(m_LastWrite.savedIndex, name);
         if (saved != nullptr)
             *saved = value;
-        if (m_SharedMaterialData->GetRefCount() != 1)
+        if (m_SharedMaterialData->GetRefCountAcquire() != 1)
             UnshareMaterialData();
         m_SharedMaterialData->properties.SetFloatAt(position, value);
         if (m_LastWrite.drivesState)
@@ -501,7 +505,7 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
             saved = colors.FindAt(m_LastWrite.savedIndex, name);
         if (saved != nullptr)
             *saved = color;
-        if (m_SharedMaterialData->GetRefCount() != 1)
+        if (m_SharedMaterialData->GetRefCountAcquire() != 1)
             UnshareMaterialData();
         m_SharedMaterialData->properties.SetVectorAt(position, vector);
         if (m_LastWrite.drivesState)
@@ -539,7 +543,7 @@ void Material::SetVector(FastPropertyName name, const Vector4f& value)
     const int32_t position = FindLastWritePosition(name, kShaderPropVector);
     if (position >= 0)
     {
-        if (m_SharedMaterialData->GetRefCount() != 1)
+        if (m_SharedMaterialData->GetRefCountAcquire() != 1)
             UnshareMaterialData();
         m_SharedMaterialData->properties.SetVectorAt(position, value);
         if (m_LastWrite.drivesState)

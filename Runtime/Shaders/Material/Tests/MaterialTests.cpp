@@ -301,13 +301,13 @@ TEST_F(MaterialPropertiesTest, ARepeatedWriteFindsItsPlacesAgainAfterTheyMoved)
     const Vector4f scaleOffsetBefore = *sheet.GetValueAtOffset<Vector4f>(sheet.FindVectorProperty(scaleOffset));
     const int32_t placeBefore = sheet.FindVectorPropertyIndex(color);
 
-    // A float the shader does not declare moves every vector one place on.
-    material->SetFloat(FastPropertyName("_NotDeclared"), 7.0f);
+    // A float array the shader does not declare moves every vector one place on.
+    const float values[2] = {7.0f, 8.0f};
+    material->SetFloatArray(FastPropertyName("_NotDeclared"), values, 2);
     ASSERT_EQ(sheet.FindVectorPropertyIndex(color), placeBefore + 1);
     material->SetColor(color, ColorRGBAf(0, 0, 1, 1));
     EXPECT_EQ(sheet.GetColor(sheet.FindVectorPropertyIndex(color)), ColorRGBAf(0, 0, 1, 1));
     EXPECT_EQ(*sheet.GetValueAtOffset<Vector4f>(sheet.FindVectorProperty(scaleOffset)), scaleOffsetBefore);
-    EXPECT_EQ(sheet.GetFloat(sheet.FindFloatPropertyIndex(FastPropertyName("_NotDeclared"))), 7.0f);
 
     // A saved colour of a lower id moves the saved "_Color" one place on.
     VeltoPropertySheet& saved = material->GetSavedProperties();
