@@ -83,6 +83,11 @@ public:
 protected:
     ~SharedObject() = default;
 
+    // The count itself, for a derived object that counts some of its
+    // references elsewhere and keeps this one consistent with them.
+    auto& RefCountStorage() { return m_RefCount; }
+    const auto& RefCountStorage() const { return m_RefCount; }
+
 private:
     MemLabelId m_Label;
     std::conditional_t<kThreadSafe, std::atomic<int32_t>, int32_t> m_RefCount;

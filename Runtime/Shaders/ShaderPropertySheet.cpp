@@ -280,6 +280,37 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
     m_Flag = other.m_Flag;
 }
 
+void ShaderPropertySheet::CopyValuesFrom(const ShaderPropertySheet& other)
+{
+    const size_t count = m_Names.size();
+    bool sameLayout = &other != this && other.m_Names.size() == count && other.m_Descs.size() == m_Descs.size() &&
+                      other.m_Data.size() == m_Data.size();
+    for (int32_t k = 0; sameLayout && k <= kShaderPropKindCount; ++k)
+        sameLayout = m_Bounds[k] == other.m_Bounds[k];
+    for (size_t i = 0; sameLayout && i < count; ++i)
+        sameLayout = m_Names[i] == other.m_Names[i];
+    for (size_t i = 0; sameLayout && i < m_Descs.size(); ++i)
+        sameLayout = m_Descs[i] == other.m_Descs[i];
+    if (!sameLayout)
+    {
+        CopyFrom(other);
+        return;
+    }
+    uint8_t* to = m_Data.data();
+    const uint8_t* from = other.m_Data.data();
+    const size_t bytes = m_Data.size();
+    size_t offset = 0;
+    for (; offset + 16 <= bytes; offset += 16)
+        std::memcpy(to + offset, from + offset, 16);
+    for (; offset + 4 <= bytes; offset += 4)
+        std::memcpy(to + offset, from + offset, 4);
+    for (; offset < bytes; ++offset)
+        to[offset] = from[offset];
+    m_Hash = other.m_Hash;
+    m_LayoutHash = other.m_LayoutHash;
+    m_Flag = other.m_Flag;
+}
+
 namespace
 {
 size_t RoundUpTo16(size_t bytes)

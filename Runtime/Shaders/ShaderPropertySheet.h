@@ -200,6 +200,12 @@ public:
 
     // Whole sheet.
     void CopyFrom(const ShaderPropertySheet& other);
+    // The same, for a sheet that was a copy of the other's lineage: when the
+    // two hold the same properties at the same places (names, descriptors and
+    // bounds compared), only the values, hashes and flag are copied, sixteen
+    // bytes at a time as values are written (a wider read of a value just
+    // written waits for the write to reach the cache).
+    void CopyValuesFrom(const ShaderPropertySheet& other);
     // Bytes CopyFromIntoStorage needs for a copy of this sheet.
     size_t GetArrayStorageSize() const;
     // Becomes a copy of the other sheet whose three arrays live in `storage`

@@ -44,6 +44,15 @@ struct MaterialTagOverride
 // new block, and the reference the material keeps is never dropped on the
 // way (docs/decisions/runtime-shaders-material.md#a-copied-material-data-is-kept). The count a holder reads
 // leaves that kept reference out.
+//
+// The data a material makes counts the references taken and dropped on the
+// material's own thread apart, with plain loads and stores, and those of
+// other threads in the shared count, offset by kOwnerThreadBias so that it
+// never reaches zero while the material holds the data; a reference taken on
+// one side may be dropped on the other. The material's own drop moves its
+// thread's references into the shared count with one atomic addition, after
+// which every thread counts there and the last drop destroys
+// (docs/decisions/runtime-shaders-material.md#material-data-counts-its-owners-thread).
 class SharedMaterialData : public ThreadSharedObject<SharedMaterialData, SharedObjectDeleteReleaseOp<SharedMaterialData>>
 {
 public:
@@ -82,11 +91,44 @@ public:
     // else holds.
     void CopyFrom(const SharedMaterialData& other);
 
-    // The holders' references: the count, less the material's kept reference
-    // while this is its spare. Any thread.
+    // Makes the calling thread the one whose references are counted apart.
+    // Only on data just made, that no other thread has seen, holding its one
+    // reference (the material's).
+    void CountOwnerThreadApart();
+    // References are taken and dropped on any thread; a drop that leaves none
+    // destroys the data. On the owner's thread, before the owner's own drop,
+    // neither is atomic (and no drop there is the last: the owner's
+    // reference is still counted).
+    void AddRef()
+    {
+        if (IsOwnerThread())
+            SetOwnerThreadCount(m_OwnerThreadCount.load(std::memory_order_relaxed) + 1);
+        else
+            ThreadSharedObject::AddRef();
+    }
+    void Release()
+    {
+        if (IsOwnerThread())
+            SetOwnerThreadCount(m_OwnerThreadCount.load(std::memory_order_relaxed) - 1);
+        else
+            ThreadSharedObject::Release();
+    }
+    // The owner's own reference dropped (the material's; on its thread, or
+    // wherever it is destroyed when no other material operation runs): its
+    // thread's references join the shared count, and the data is destroyed
+    // when none is left.
+    void ReleaseOwnerReference();
+    // Every reference, the material's included, the shared part read with
+    // acquire ordering: 1 means only the material holds the data, and what
+    // holders did before they let go happened before the read. On the
+    // owner's thread, or where no other thread takes references.
+    int32_t GetRefCountAcquire() const { return CountReferences(std::memory_order_acquire); }
+    // The holders' references: every reference, less the material's kept
+    // reference while this is its spare. Any thread (a snapshot while other
+    // threads take and drop).
     int32_t GetRefCount() const
     {
-        return ThreadSharedObject::GetRefCount() - (m_KeptAsSpare.load(std::memory_order_relaxed) ? 1 : 0);
+        return CountReferences(std::memory_order_relaxed) - (m_KeptAsSpare.load(std::memory_order_relaxed) ? 1 : 0);
     }
     // Whether the material keeps this as its spare (main thread sets it).
     bool IsKeptAsSpare() const { return m_KeptAsSpare.load(std::memory_order_relaxed); }
@@ -107,7 +149,31 @@ public:
     // One entry per tag, ascending by tag id.
     dynamic_array<MaterialTagOverride> tagOverrides;
 
+    // Added to the shared count while the owner's thread counts apart.
+    static constexpr int32_t kOwnerThreadBias = 1 << 30;
+
 private:
+    // Beyond this either way, the owner's thread moves its references into
+    // the shared count (one atomic addition), so that neither count drifts
+    // far when references go steadily from one side to the other.
+    static constexpr int32_t kOwnerThreadCountLimit = 1 << 20;
+
+    static const void* CurrentThreadToken();
+    bool IsOwnerThread() const
+    {
+        const void* owner = m_OwnerThread.load(std::memory_order_relaxed);
+        return owner != nullptr && owner == CurrentThreadToken();
+    }
+    void SetOwnerThreadCount(int32_t count);
+    int32_t CountReferences(std::memory_order order) const;
+
     // Read by holders on any thread (GetRefCount), written by the material.
     std::atomic<bool> m_KeptAsSpare{false};
+    // The thread whose references are counted apart; null once the owner
+    // dropped its reference (or for data nobody counts apart). Written by
+    // that thread only, read by every thread that takes or drops.
+    std::atomic<const void*> m_OwnerThread{nullptr};
+    // That thread's references taken less those it dropped (negative when it
+    // drops references taken elsewhere). Written by that thread only.
+    std::atomic<int32_t> m_OwnerThreadCount{0};
 };

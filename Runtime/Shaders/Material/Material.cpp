@@ -120,7 +120,7 @@ Material::~Material()
     ReleaseSpareMaterialData();
     if (m_SharedMaterialData != nullptr)
     {
-        m_SharedMaterialData->Release();
+        m_SharedMaterialData->ReleaseOwnerReference();
         m_SharedMaterialData = nullptr;
     }
 }
@@ -133,13 +133,16 @@ void Material::ReleaseSpareMaterialData()
     m_SpareMaterialData = nullptr;
     // Holders that still have it count their references alone from here.
     spare->SetKeptAsSpare(false);
-    spare->Release();
+    spare->ReleaseOwnerReference();
 }
 
 SharedMaterialData& Material::EnsureSharedMaterialData()
 {
     if (m_SharedMaterialData == nullptr)
+    {
         m_SharedMaterialData = SharedMaterialData::Create(kMemMaterial);
+        m_SharedMaterialData->CountOwnerThreadApart();
+    }
     return *m_SharedMaterialData;
 }
 
@@ -168,6 +171,7 @@ void Material::UnshareMaterialData()
     {
         ReleaseSpareMaterialData();
         copy = current->Clone();
+        copy->CountOwnerThreadApart();
     }
     current->SetKeptAsSpare(true);
     m_SpareMaterialData = current;
@@ -890,7 +894,7 @@ void Material::PrepareForDestruction()
     if (m_SharedMaterialData == nullptr)
         return;
     m_SharedMaterialData->flags &= static_cast<uint8_t>(~SharedMaterialData::kPropertiesBuilt);
-    m_SharedMaterialData->Release();
+    m_SharedMaterialData->ReleaseOwnerReference();
     m_SharedMaterialData = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Runtime/Allocator/MemoryInternal.h"
 #include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
 
 namespace
@@ -100,5 +101,54 @@ TEST_F(MaterialStressTest, AHolderOnAnotherThreadReadsItsDataAsTakenWhileTheMate
     EXPECT_EQ(wrongReads.load(), 0);
     EXPECT_EQ(material->PeekSharedMaterialData()->GetRefCount(), 1);
     EXPECT_EQ(material->GetColor(color).r, static_cast<float>(kSets - 1) / kSets);
+}
+// A material destroyed while another thread still holds its data, the
+// data it copied from included: the references its thread took join the
+// ones the other thread took and drops, and whichever drop is the last
+// destroys each data once, after every read of it.
+TEST_F(MaterialStressTest, DataHeldOnAnotherThreadOutlivesItsMaterialAndGoesWithTheLastDrop)
+{
+    Shader* shader = BuildPropertyShader();
+    const FastPropertyName color("_Color");
+    constexpr int kRounds = 300;
+    int wrongReads = 0;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const int64_t before = GetLabelAllocationCount(kMemMaterial);
+        Material* material = Material::CreateMaterial(shader, 0);
+        material->SetColor(color, ColorRGBAf(0.25f, 0.5f, 0.25f, 1.0f));
+        // Two references to the first data, one to the copy a set makes while
+        // they are held (the first becomes the material's spare).
+        SharedMaterialData* first = material->AcquireSharedMaterialDataBuilt();
+        first->AddRef();
+        material->SetColor(color, ColorRGBAf(0.75f, 0.5f, 0.25f, 1.0f));
+        SharedMaterialData* second = material->AcquireSharedMaterialDataBuilt();
+        std::atomic<int> badReads{0};
+        std::thread holder(
+            [&]
+            {
+                second->AddRef();
+                for (int i = 0; i < 8; ++i)
+                {
+                    const ShaderPropertySheet& a = first->properties;
+                    const ShaderPropertySheet& b = second->properties;
+                    if (a.GetColor(a.FindVectorPropertyIndex(color)).r != 0.25f || b.GetColor(b.FindVectorPropertyIndex(color)).r != 0.75f)
+                        badReads.fetch_add(1, std::memory_order_relaxed);
+                    if (i == 3)
+                        first->Release();
+                    std::this_thread::yield();
+                }
+                first->Release();
+                second->Release();
+                second->Release();
+            });
+        if (round % 2 == 0)
+            std::this_thread::yield();
+        Object::DeleteInstance(material);
+        holder.join();
+        wrongReads += badReads.load();
+        EXPECT_EQ(GetLabelAllocationCount(kMemMaterial), before) << "round " << round << ": every data destroyed once";
+    }
+    EXPECT_EQ(wrongReads, 0);
 }
 } // namespace

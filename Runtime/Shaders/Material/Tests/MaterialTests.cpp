@@ -285,6 +285,20 @@ TEST_F(MaterialPropertiesTest, ACopyGoesIntoTheDataCopiedFromOnlyOnceItsHoldersL
     material->SetColor(color, ColorRGBAf(1, 1, 0, 1));
     EXPECT_EQ(material->PeekSharedMaterialData(), second);
     EXPECT_EQ(material->GetColor(color), ColorRGBAf(1, 1, 0, 1));
+
+    // The data grows in place (a float the shader does not declare); the
+    // spare, of the layout before, takes the next copy whole.
+    const FastPropertyName notDeclared("_NotDeclared");
+    material->SetFloat(notDeclared, 3.0f);
+    SharedMaterialData* heldGrown = material->AcquireSharedMaterialDataBuilt();
+    material->SetColor(color, ColorRGBAf(0, 1, 1, 1));
+    const SharedMaterialData* grownCopy = material->PeekSharedMaterialData();
+    EXPECT_EQ(grownCopy, third);
+    EXPECT_EQ(grownCopy->properties.GetPropertyCount(), heldGrown->properties.GetPropertyCount());
+    EXPECT_EQ(material->GetFloat(notDeclared), 3.0f);
+    EXPECT_EQ(material->GetColor(color), ColorRGBAf(0, 1, 1, 1));
+    EXPECT_EQ(colorOf(heldGrown), ColorRGBAf(1, 1, 0, 1));
+    heldGrown->Release();
 }
 
 // A write of the name written last goes where that write went only while
