@@ -283,14 +283,11 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
 void ShaderPropertySheet::CopyValuesFrom(const ShaderPropertySheet& other)
 {
     const size_t count = m_Names.size();
-    bool sameLayout = &other != this && other.m_Names.size() == count && other.m_Descs.size() == m_Descs.size() &&
-                      other.m_Data.size() == m_Data.size();
-    for (int32_t k = 0; sameLayout && k <= kShaderPropKindCount; ++k)
-        sameLayout = m_Bounds[k] == other.m_Bounds[k];
-    for (size_t i = 0; sameLayout && i < count; ++i)
-        sameLayout = m_Names[i] == other.m_Names[i];
-    for (size_t i = 0; sameLayout && i < m_Descs.size(); ++i)
-        sameLayout = m_Descs[i] == other.m_Descs[i];
+    const size_t bytes = m_Data.size();
+    const bool sameLayout = &other != this && other.m_Names.size() == count && other.m_Descs.size() == m_Descs.size() &&
+                            other.m_Data.size() == bytes && std::memcmp(m_Bounds, other.m_Bounds, sizeof(m_Bounds)) == 0 &&
+                            (count == 0 || (std::memcmp(m_Names.data(), other.m_Names.data(), count * sizeof(int32_t)) == 0 &&
+                                            std::memcmp(m_Descs.data(), other.m_Descs.data(), count * sizeof(uint32_t)) == 0));
     if (!sameLayout)
     {
         CopyFrom(other);
@@ -298,7 +295,6 @@ void ShaderPropertySheet::CopyValuesFrom(const ShaderPropertySheet& other)
     }
     uint8_t* to = m_Data.data();
     const uint8_t* from = other.m_Data.data();
-    const size_t bytes = m_Data.size();
     size_t offset = 0;
     for (; offset + 16 <= bytes; offset += 16)
         std::memcpy(to + offset, from + offset, 16);

@@ -147,14 +147,14 @@ public:
     }
     // The same writes at a position that holds a float (a vector), as
     // HoldsAt answered.
-    void SetFloatAt(int32_t position, float value)
+    [[gnu::always_inline]] void SetFloatAt(int32_t position, float value)
     {
         if (IsColor(position) && GetActiveColorSpace() == kLinearColorSpace)
             StoreColorFloat(position, value);
         else
             std::memcpy(GetValuePointer(position), &value, sizeof(value));
     }
-    void SetVectorAt(int32_t position, const Vector4f& value)
+    [[gnu::always_inline]] void SetVectorAt(int32_t position, const Vector4f& value)
     {
         if (IsColor(position) && GetActiveColorSpace() == kLinearColorSpace)
             StoreVector(position, value);

@@ -35,12 +35,6 @@ SharedMaterialData::SharedMaterialData(const SharedMaterialData& other, MemLabel
 
 SharedMaterialData::~SharedMaterialData() = default;
 
-const void* SharedMaterialData::CurrentThreadToken()
-{
-    thread_local const char t_Token = 0;
-    return &t_Token;
-}
-
 void SharedMaterialData::CountOwnerThreadApart()
 {
     // Nobody else has the data yet: plain stores publish with it.
@@ -59,14 +53,6 @@ void SharedMaterialData::SetOwnerThreadCount(int32_t count)
         count = 1;
     }
     m_OwnerThreadCount.store(count, std::memory_order_relaxed);
-}
-
-int32_t SharedMaterialData::CountReferences(std::memory_order order) const
-{
-    const int32_t shared = RefCountStorage().load(order);
-    if (m_OwnerThread.load(std::memory_order_relaxed) == nullptr)
-        return shared;
-    return shared - kOwnerThreadBias + m_OwnerThreadCount.load(std::memory_order_relaxed);
 }
 
 void SharedMaterialData::ReleaseOwnerReference()

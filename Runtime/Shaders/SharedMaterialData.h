@@ -158,14 +158,24 @@ private:
     // far when references go steadily from one side to the other.
     static constexpr int32_t kOwnerThreadCountLimit = 1 << 20;
 
-    static const void* CurrentThreadToken();
+    static const void* CurrentThreadToken()
+    {
+        static thread_local const char t_Token = 0;
+        return &t_Token;
+    }
     bool IsOwnerThread() const
     {
         const void* owner = m_OwnerThread.load(std::memory_order_relaxed);
         return owner != nullptr && owner == CurrentThreadToken();
     }
     void SetOwnerThreadCount(int32_t count);
-    int32_t CountReferences(std::memory_order order) const;
+    int32_t CountReferences(std::memory_order order) const
+    {
+        const int32_t shared = RefCountStorage().load(order);
+        if (m_OwnerThread.load(std::memory_order_relaxed) == nullptr)
+            return shared;
+        return shared - kOwnerThreadBias + m_OwnerThreadCount.load(std::memory_order_relaxed);
+    }
 
     // Read by holders on any thread (GetRefCount), written by the material.
     std::atomic<bool> m_KeptAsSpare{false};

@@ -184,12 +184,6 @@ bool IsGPUInstancingAvailable()
     return services.isInstancingSupported != nullptr ? services.isInstancingSupported() : IsInstancingSupported();
 }
 
-bool Material::IsBuilt() const
-{
-    return m_SharedMaterialData != nullptr && (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) != 0 &&
-           m_SharedMaterialData->shader != nullptr;
-}
-
 Shader* Material::GetShader() const
 {
     Shader* shader = ResolveMaterialShader(m_Shader);
@@ -787,7 +781,7 @@ void Material::SetTagOverride(ShaderTagID tag, ShaderTagID value)
 
 // Shared data for render nodes
 
-SharedMaterialData* Material::AcquireSharedMaterialDataBuilt()
+SharedMaterialData* Material::AcquireSharedMaterialDataBuiltSlow()
 {
     BuildIfNeeded();
     EnsureSharedMaterialData();

@@ -15,12 +15,12 @@
 #include "Runtime/Shaders/ShaderPropertyIndexTable.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/Seam.h"
 
 class Shader;
 class Texture;
-class SharedMaterialData;
 class ShaderPassContext;
 class ShaderPropertySheet;
 class UnusedAssetCollectorContext;
@@ -92,7 +92,16 @@ public:
     void SetTagOverride(ShaderTagID tag, ShaderTagID value);
 
     // Shared data for render nodes.
-    SharedMaterialData* AcquireSharedMaterialDataBuilt();
+    SharedMaterialData* AcquireSharedMaterialDataBuilt()
+    {
+        // Built data whose state is current: one more reference.
+        SharedMaterialData* data = m_SharedMaterialData;
+        if (data == nullptr || (data->flags & (SharedMaterialData::kPropertiesBuilt | SharedMaterialData::kStateDirty)) !=
+                                   SharedMaterialData::kPropertiesBuilt || data->shader == nullptr)
+            return AcquireSharedMaterialDataBuiltSlow();
+        data->AddRef();
+        return data;
+    }
     bool IsSharedMaterialDataReady() const;
     SharedMaterialData* AcquireSharedMaterialData() const;
     // The current shared data, without a reference (null before the first
@@ -108,7 +117,11 @@ public:
     void MarkStateDirty();
     void SyncSavedPropertiesWithShader();
     void ResetForShader();
-    bool IsBuilt() const;
+    bool IsBuilt() const
+    {
+        return m_SharedMaterialData != nullptr && (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) != 0 &&
+               m_SharedMaterialData->shader != nullptr;
+    }
     void BuildIfNeeded()
     {
         if (!IsBuilt())
@@ -158,6 +171,8 @@ private:
     // Inserts or replaces the tag's entry at its sorted place, whatever the value.
     void SetTagOverrideEntry(ShaderTagID tag, ShaderTagID value);
     SharedMaterialData& EnsureSharedMaterialData();
+    // AcquireSharedMaterialDataBuilt when anything is to be built first.
+    SharedMaterialData* AcquireSharedMaterialDataBuiltSlow();
     // Drops the material's reference to its spare data, if it keeps one.
     void ReleaseSpareMaterialData();
     void RebuildKeywordsFromString();
