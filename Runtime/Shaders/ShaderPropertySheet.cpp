@@ -280,14 +280,42 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
     m_Flag = other.m_Flag;
 }
 
+namespace
+{
+// Whether two arrays of 32-bit words are equal, eight bytes at a time (the
+// arrays are short: a call to memcmp costs more than the compare).
+bool SameWords(const void* a, const void* b, size_t count)
+{
+    const uint8_t* x = static_cast<const uint8_t*>(a);
+    const uint8_t* y = static_cast<const uint8_t*>(b);
+    size_t offset = 0;
+    const size_t bytes = count * 4;
+    for (; offset + 8 <= bytes; offset += 8)
+    {
+        uint64_t u, v;
+        std::memcpy(&u, x + offset, 8);
+        std::memcpy(&v, y + offset, 8);
+        if (u != v)
+            return false;
+    }
+    if (offset < bytes)
+    {
+        uint32_t u, v;
+        std::memcpy(&u, x + offset, 4);
+        std::memcpy(&v, y + offset, 4);
+        return u == v;
+    }
+    return true;
+}
+} // namespace
+
 void ShaderPropertySheet::CopyValuesFrom(const ShaderPropertySheet& other)
 {
     const size_t count = m_Names.size();
     const size_t bytes = m_Data.size();
     const bool sameLayout = &other != this && other.m_Names.size() == count && other.m_Descs.size() == m_Descs.size() &&
                             other.m_Data.size() == bytes && std::memcmp(m_Bounds, other.m_Bounds, sizeof(m_Bounds)) == 0 &&
-                            (count == 0 || (std::memcmp(m_Names.data(), other.m_Names.data(), count * sizeof(int32_t)) == 0 &&
-                                            std::memcmp(m_Descs.data(), other.m_Descs.data(), count * sizeof(uint32_t)) == 0));
+                            SameWords(m_Names.data(), other.m_Names.data(), count) && SameWords(m_Descs.data(), other.m_Descs.data(), count);
     if (!sameLayout)
     {
         CopyFrom(other);
