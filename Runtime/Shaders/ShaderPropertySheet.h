@@ -161,6 +161,23 @@ public:
         else
             std::memcpy(GetValuePointer(position), &value, sizeof(value));
     }
+    // The same writes with the position's descriptor read before (from this
+    // sheet or from one it is a copy of: the same descriptors at the same
+    // positions).
+    [[gnu::always_inline]] void SetFloatWithDescriptor(int32_t position, uint32_t descriptor, float value)
+    {
+        if ((descriptor & kShaderPropDescColorFlag) != 0 && GetActiveColorSpace() == kLinearColorSpace)
+            StoreColorFloat(position, value);
+        else
+            std::memcpy(m_Data.data() + (descriptor & kShaderPropDescOffsetMask), &value, sizeof(value));
+    }
+    [[gnu::always_inline]] void SetVectorWithDescriptor(int32_t position, uint32_t descriptor, const Vector4f& value)
+    {
+        if ((descriptor & kShaderPropDescColorFlag) != 0 && GetActiveColorSpace() == kLinearColorSpace)
+            StoreVector(position, value);
+        else
+            std::memcpy(m_Data.data() + (descriptor & kShaderPropDescOffsetMask), &value, sizeof(value));
+    }
     void SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags);
     void SetBuffer(FastPropertyName name, int32_t handle, uint32_t flags);
     // Writes one component (0..3), starting from the stored vector or, when

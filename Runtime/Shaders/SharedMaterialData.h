@@ -169,7 +169,7 @@ private:
         return owner != nullptr && owner == CurrentThreadToken();
     }
     void SetOwnerThreadCount(int32_t count);
-    int32_t CountReferences(std::memory_order order) const
+    [[gnu::always_inline]] int32_t CountReferences(std::memory_order order) const
     {
         const int32_t shared = RefCountStorage().load(order);
         if (m_OwnerThread.load(std::memory_order_relaxed) == nullptr)

@@ -458,9 +458,11 @@ void Material::SetFloat(FastPropertyName name, float value)
             saved = floats.FindAt(m_LastWrite.savedIndex, name);
         if (saved != nullptr)
             *saved = value;
+        // The copy holds the same descriptors: read before it is made.
+        const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
         if (m_SharedMaterialData->GetRefCountAcquire() != 1)
             UnshareMaterialData();
-        m_SharedMaterialData->properties.SetFloatAt(position, value);
+        m_SharedMaterialData->properties.SetFloatWithDescriptor(position, descriptor, value);
         if (m_LastWrite.drivesState)
             m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
         return;
@@ -503,9 +505,11 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
             saved = colors.FindAt(m_LastWrite.savedIndex, name);
         if (saved != nullptr)
             *saved = color;
+        // The copy holds the same descriptors: read before it is made.
+        const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
         if (m_SharedMaterialData->GetRefCountAcquire() != 1)
             UnshareMaterialData();
-        m_SharedMaterialData->properties.SetVectorAt(position, vector);
+        m_SharedMaterialData->properties.SetVectorWithDescriptor(position, descriptor, vector);
         if (m_LastWrite.drivesState)
             m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
         return;
@@ -541,9 +545,11 @@ void Material::SetVector(FastPropertyName name, const Vector4f& value)
     const int32_t position = FindLastWritePosition(name, kShaderPropVector);
     if (position >= 0)
     {
+        // The copy holds the same descriptors: read before it is made.
+        const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
         if (m_SharedMaterialData->GetRefCountAcquire() != 1)
             UnshareMaterialData();
-        m_SharedMaterialData->properties.SetVectorAt(position, value);
+        m_SharedMaterialData->properties.SetVectorWithDescriptor(position, descriptor, value);
         if (m_LastWrite.drivesState)
             m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
         return;
