@@ -67,10 +67,26 @@ public:
             return m_RefCount;
     }
 
+    // The count read with acquire ordering: a holder that reads 1 after
+    // other threads dropped their references sees everything they did before
+    // dropping them (each drop is a release), so it may reuse the object.
+    int32_t GetRefCountAcquire() const
+    {
+        if constexpr (kThreadSafe)
+            return m_RefCount.load(std::memory_order_acquire);
+        else
+            return m_RefCount;
+    }
+
     MemLabelId GetMemoryLabel() const { return m_Label; }
 
 protected:
     ~SharedObject() = default;
+
+    // The count itself, for a derived object that counts some of its
+    // references elsewhere and keeps this one consistent with them.
+    auto& RefCountStorage() { return m_RefCount; }
+    const auto& RefCountStorage() const { return m_RefCount; }
 
 private:
     MemLabelId m_Label;

@@ -14,6 +14,9 @@
 #include "Runtime/Threads/ReadWriteLock.h"
 #include "Runtime/Utilities/StringFormat.h"
 
+// Raised under the writer lock after every change of the map.
+constinit std::atomic<uint64_t> g_ObjectRegistryGeneration{0};
+
 namespace
 {
 // Writers hold the mutex and then the map lock; lock-free readers take only
@@ -35,8 +38,6 @@ ObjectRegistryState& GetObjectRegistryState()
 }
 
 std::atomic<int32_t> s_LowestInstanceID{0};
-// Raised under the writer lock after every change of the map.
-std::atomic<uint64_t> s_RegistryGeneration{0};
 
 Object* FindRegisteredObject(InstanceID instanceID)
 {
@@ -92,11 +93,6 @@ Object* InstanceIDToObjectUnchecked(InstanceID instanceID)
     return GetPersistentObjectLoader().LoadObjectByInstanceID(instanceID);
 }
 
-uint64_t GetObjectRegistryGeneration()
-{
-    return s_RegistryGeneration.load(std::memory_order_acquire);
-}
-
 size_t GetRegisteredObjectCount()
 {
     ObjectRegistryLock lock;
@@ -125,7 +121,7 @@ bool Object::RegisterInstanceIDNoLock(Object* object)
     WriteLockScope write(state.mapLock);
     const auto [it, added] = state.map.Insert(object->m_InstanceID, object);
     if (added)
-        s_RegistryGeneration.fetch_add(1, std::memory_order_release);
+        g_ObjectRegistryGeneration.fetch_add(1, std::memory_order_release);
     if (!added && it->value != object)
     {
         // Replacing the entry would orphan the live object that holds the id.
@@ -155,7 +151,7 @@ bool Object::RegisterInstanceIDsNoLock(Object* const* objects, size_t count)
         }
     }
     if (anyAdded)
-        s_RegistryGeneration.fetch_add(1, std::memory_order_release);
+        g_ObjectRegistryGeneration.fetch_add(1, std::memory_order_release);
     return allHeld;
 }
 
@@ -175,7 +171,7 @@ void ObjectRegistryAccess::UnregisterLocked(Object* object)
         return;
     WriteLockScope write(state.mapLock);
     state.map.Erase(it);
-    s_RegistryGeneration.fetch_add(1, std::memory_order_release);
+    g_ObjectRegistryGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void RenumberRegisteredObjectTypes(const Type* const* byOldIndex, size_t oldCount)

@@ -3,19 +3,11 @@
 #include <atomic>
 #include <cmath>
 
-namespace
-{
-std::atomic<int32_t> s_ActiveColorSpace{kGammaColorSpace};
-}
-
-ColorSpace GetActiveColorSpace()
-{
-    return static_cast<ColorSpace>(s_ActiveColorSpace.load(std::memory_order_relaxed));
-}
+constinit std::atomic<int32_t> g_ActiveColorSpace{kGammaColorSpace};
 
 void SetActiveColorSpace(ColorSpace colorSpace)
 {
-    s_ActiveColorSpace.store(colorSpace, std::memory_order_relaxed);
+    g_ActiveColorSpace.store(colorSpace, std::memory_order_relaxed);
 }
 
 float GammaToLinearSpace(float value)

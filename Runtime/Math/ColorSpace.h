@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // The colour space shading works in and the per-channel conversions between
@@ -10,9 +11,16 @@ enum ColorSpace : int32_t
     kLinearColorSpace = 1,
 };
 
+// Where SetActiveColorSpace stores it (relaxed: a value read on its own).
+extern std::atomic<int32_t> g_ActiveColorSpace;
+
 // The active colour space of the player settings. Gamma until the settings (or
-// a test) set another; read on any thread at each colour conversion.
-ColorSpace GetActiveColorSpace();
+// a test) set another; read on any thread at each colour conversion (inline:
+// every colour write of a sheet asks).
+inline ColorSpace GetActiveColorSpace()
+{
+    return static_cast<ColorSpace>(g_ActiveColorSpace.load(std::memory_order_relaxed));
+}
 void SetActiveColorSpace(ColorSpace colorSpace);
 
 // Gamma to linear: v <= 0.04045 (negative values included) gives v / 12.92,

@@ -1,5 +1,14 @@
 #include "Runtime/Shaders/ShaderPropertyIndexTable.h"
 
+#include <atomic>
+
+uint64_t ShaderPropertyIndexTable::TakeVersion()
+{
+    // Runtime shaders are made on loading threads too.
+    static std::atomic<uint64_t> s_Versions{0};
+    return s_Versions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 ShaderPropertyIndexTable::Entry& ShaderPropertyIndexTable::Place(int32_t name)
 {
     for (uint32_t slot = Hash(name) & m_Mask;; slot = (slot + 1) & m_Mask)
@@ -56,5 +65,6 @@ void ShaderPropertyIndexTable::Build(const ShaderPropertySheet* defaults, const 
     if (shadowCasterStateNames != nullptr)
         markState(*shadowCasterStateNames);
     m_Services = services;
+    m_Version = TakeVersion();
     m_Built = true;
 }

@@ -33,7 +33,17 @@ public:
     // shader invalidates it whenever its passes change (its defaults and
     // state names are made with them).
     bool IsBuiltFor(const void* services) const { return m_Built && m_Services == services; }
-    void Invalidate() { m_Built = false; }
+    void Invalidate()
+    {
+        m_Built = false;
+        m_Version = TakeVersion();
+    }
+    // Changes at every build and invalidation, taken from one process-wide
+    // count: equal versions mean the same entries, even for a table of
+    // another runtime shader at a freed one's address.
+    uint64_t GetVersion() const { return m_Version; }
+    // Built, for the services, and unchanged since the version was read.
+    bool IsBuiltAt(uint64_t version, const void* services) const { return m_Built && m_Version == version && m_Services == services; }
     // The defaults' names and the state names (those of the shader and of its
     // shadow caster, null when it has none).
     void Build(const ShaderPropertySheet* defaults, const void* services, const dynamic_array<int32_t>& stateNames,
@@ -68,10 +78,12 @@ public:
 
 private:
     static uint32_t Hash(int32_t name) { return static_cast<uint32_t>(name) * 0x9E3779B1u >> 7; }
+    static uint64_t TakeVersion();
     Entry& Place(int32_t name);
 
     dynamic_array<Entry> m_Slots{kMemShader};
     uint32_t m_Mask = 0;
     const void* m_Services = nullptr;
+    uint64_t m_Version = TakeVersion();
     bool m_Built = false;
 };

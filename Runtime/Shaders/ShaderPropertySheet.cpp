@@ -173,25 +173,31 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const Vector4f& value
     StoreVector(position, value);
 }
 
-void ShaderPropertySheet::SetFloatAtHint(int32_t hint, FastPropertyName name, float value)
+int32_t ShaderPropertySheet::SetFloatAtHint(int32_t hint, FastPropertyName name, float value)
 {
     int32_t position = FindPropertyIndex(name, kShaderPropFloat, hint);
     if (position < 0)
         position = AddProperty(name, kShaderPropFloat, 1);
-    if (position < 0)
-        return;
+    if (position >= 0)
+        SetFloatAt(position, value);
+    return position;
+}
+
+void ShaderPropertySheet::StoreColorFloat(int32_t position, float value)
+{
     if (IsColor(position) && IsLinearColorSpaceActive())
         value = GammaToLinearSpace(value);
     std::memcpy(GetValuePointer(position), &value, sizeof(value));
 }
 
-void ShaderPropertySheet::SetVectorAtHint(int32_t hint, FastPropertyName name, const Vector4f& value)
+int32_t ShaderPropertySheet::SetVectorAtHint(int32_t hint, FastPropertyName name, const Vector4f& value)
 {
     int32_t position = FindPropertyIndex(name, kShaderPropVector, hint);
     if (position < 0)
         position = AddProperty(name, kShaderPropVector, 1);
     if (position >= 0)
         StoreVector(position, value);
+    return position;
 }
 
 void ShaderPropertySheet::SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags)
@@ -269,6 +275,61 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
     m_Names.assign(other.m_Names.begin(), other.m_Names.end());
     m_Descs.assign(other.m_Descs.begin(), other.m_Descs.end());
     m_Data.assign(other.m_Data.begin(), other.m_Data.end());
+    m_Hash = other.m_Hash;
+    m_LayoutHash = other.m_LayoutHash;
+    m_Flag = other.m_Flag;
+}
+
+namespace
+{
+// Whether two arrays of 32-bit words are equal, eight bytes at a time (the
+// arrays are short: a call to memcmp costs more than the compare).
+bool SameWords(const void* a, const void* b, size_t count)
+{
+    const uint8_t* x = static_cast<const uint8_t*>(a);
+    const uint8_t* y = static_cast<const uint8_t*>(b);
+    size_t offset = 0;
+    const size_t bytes = count * 4;
+    for (; offset + 8 <= bytes; offset += 8)
+    {
+        uint64_t u, v;
+        std::memcpy(&u, x + offset, 8);
+        std::memcpy(&v, y + offset, 8);
+        if (u != v)
+            return false;
+    }
+    if (offset < bytes)
+    {
+        uint32_t u, v;
+        std::memcpy(&u, x + offset, 4);
+        std::memcpy(&v, y + offset, 4);
+        return u == v;
+    }
+    return true;
+}
+} // namespace
+
+void ShaderPropertySheet::CopyValuesFrom(const ShaderPropertySheet& other)
+{
+    const size_t count = m_Names.size();
+    const size_t bytes = m_Data.size();
+    const bool sameLayout = &other != this && other.m_Names.size() == count && other.m_Descs.size() == m_Descs.size() &&
+                            other.m_Data.size() == bytes && std::memcmp(m_Bounds, other.m_Bounds, sizeof(m_Bounds)) == 0 &&
+                            SameWords(m_Names.data(), other.m_Names.data(), count) && SameWords(m_Descs.data(), other.m_Descs.data(), count);
+    if (!sameLayout)
+    {
+        CopyFrom(other);
+        return;
+    }
+    uint8_t* to = m_Data.data();
+    const uint8_t* from = other.m_Data.data();
+    size_t offset = 0;
+    for (; offset + 16 <= bytes; offset += 16)
+        std::memcpy(to + offset, from + offset, 16);
+    for (; offset + 4 <= bytes; offset += 4)
+        std::memcpy(to + offset, from + offset, 4);
+    for (; offset < bytes; ++offset)
+        to[offset] = from[offset];
     m_Hash = other.m_Hash;
     m_LayoutHash = other.m_LayoutHash;
     m_Flag = other.m_Flag;

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Allocator/SharedObject.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
@@ -134,9 +136,48 @@ public:
     void SetFloat(FastPropertyName name, uint32_t flags, float value);
     void SetVector(FastPropertyName name, const Vector4f& value, uint32_t flags);
     // SetFloat and SetVector with no flags, the name looked for at `hint`
-    // first (FindPropertyIndex with a hint).
-    void SetFloatAtHint(int32_t hint, FastPropertyName name, float value);
-    void SetVectorAtHint(int32_t hint, FastPropertyName name, const Vector4f& value);
+    // first (FindPropertyIndex with a hint). Answer the position written, -1
+    // when none was (a refused add).
+    int32_t SetFloatAtHint(int32_t hint, FastPropertyName name, float value);
+    int32_t SetVectorAtHint(int32_t hint, FastPropertyName name, const Vector4f& value);
+    // Whether the property at the position is the name, of the kind.
+    bool HoldsAt(int32_t position, ShaderPropertyKind kind, FastPropertyName name) const
+    {
+        return position >= m_Bounds[kind] && position < m_Bounds[kind + 1] && m_Names[static_cast<size_t>(position)] == name.index;
+    }
+    // The same writes at a position that holds a float (a vector), as
+    // HoldsAt answered.
+    [[gnu::always_inline]] void SetFloatAt(int32_t position, float value)
+    {
+        if (IsColor(position) && GetActiveColorSpace() == kLinearColorSpace)
+            StoreColorFloat(position, value);
+        else
+            std::memcpy(GetValuePointer(position), &value, sizeof(value));
+    }
+    [[gnu::always_inline]] void SetVectorAt(int32_t position, const Vector4f& value)
+    {
+        if (IsColor(position) && GetActiveColorSpace() == kLinearColorSpace)
+            StoreVector(position, value);
+        else
+            std::memcpy(GetValuePointer(position), &value, sizeof(value));
+    }
+    // The same writes with the position's descriptor read before (from this
+    // sheet or from one it is a copy of: the same descriptors at the same
+    // positions).
+    [[gnu::always_inline]] void SetFloatWithDescriptor(int32_t position, uint32_t descriptor, float value)
+    {
+        if ((descriptor & kShaderPropDescColorFlag) != 0 && GetActiveColorSpace() == kLinearColorSpace)
+            StoreColorFloat(position, value);
+        else
+            std::memcpy(m_Data.data() + (descriptor & kShaderPropDescOffsetMask), &value, sizeof(value));
+    }
+    [[gnu::always_inline]] void SetVectorWithDescriptor(int32_t position, uint32_t descriptor, const Vector4f& value)
+    {
+        if ((descriptor & kShaderPropDescColorFlag) != 0 && GetActiveColorSpace() == kLinearColorSpace)
+            StoreVector(position, value);
+        else
+            std::memcpy(m_Data.data() + (descriptor & kShaderPropDescOffsetMask), &value, sizeof(value));
+    }
     void SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags);
     void SetBuffer(FastPropertyName name, int32_t handle, uint32_t flags);
     // Writes one component (0..3), starting from the stored vector or, when
@@ -176,6 +217,12 @@ public:
 
     // Whole sheet.
     void CopyFrom(const ShaderPropertySheet& other);
+    // The same, for a sheet that was a copy of the other's lineage: when the
+    // two hold the same properties at the same places (names, descriptors and
+    // bounds compared), only the values, hashes and flag are copied, sixteen
+    // bytes at a time as values are written (a wider read of a value just
+    // written waits for the write to reach the cache).
+    void CopyValuesFrom(const ShaderPropertySheet& other);
     // Bytes CopyFromIntoStorage needs for a copy of this sheet.
     size_t GetArrayStorageSize() const;
     // Becomes a copy of the other sheet whose three arrays live in `storage`
@@ -203,6 +250,7 @@ private:
     uint8_t* GetValuePointer(int32_t position) { return m_Data.data() + GetDataOffset(position); }
     TextureBindingRecord& TextureRecordAtOffset(int32_t offset) { return *reinterpret_cast<TextureBindingRecord*>(m_Data.data() + offset); }
     void StoreVector(int32_t position, Vector4f value);
+    void StoreColorFloat(int32_t position, float value);
     int32_t FindOrAddTexture(const TexturePropertyNames& names);
     int32_t AddTextureRecord(FastPropertyName name);
     void SetTextureFromObject(const TexturePropertyNames& names, const PropertySheetTexture* texture, bool alternate);

@@ -35,6 +35,64 @@ SharedMaterialData::SharedMaterialData(const SharedMaterialData& other, MemLabel
 
 SharedMaterialData::~SharedMaterialData() = default;
 
+void SharedMaterialData::CountOwnerThreadApart()
+{
+    // Nobody else has the data yet: plain stores publish with it.
+    RefCountStorage().store(kOwnerThreadBias, std::memory_order_relaxed);
+    m_OwnerThreadCount.store(1, std::memory_order_relaxed);
+    m_OwnerThread.store(CurrentThreadToken(), std::memory_order_relaxed);
+}
+
+void SharedMaterialData::SetOwnerThreadCount(int32_t count)
+{
+    if (count > kOwnerThreadCountLimit || count < -kOwnerThreadCountLimit)
+    {
+        // The owner's reference stays on this side (one), the rest moves
+        // (a drop's writes are published by the addition, as a release is).
+        RefCountStorage().fetch_add(count - 1, std::memory_order_release);
+        count = 1;
+    }
+    m_OwnerThreadCount.store(count, std::memory_order_relaxed);
+}
+
+void SharedMaterialData::ReleaseOwnerReference()
+{
+    if (m_OwnerThread.load(std::memory_order_relaxed) == nullptr)
+    {
+        ThreadSharedObject::Release();
+        return;
+    }
+    // From here every thread counts in the shared count: the owner's
+    // thread's references (less the owner's own) join it, the bias goes.
+    const int32_t moved = m_OwnerThreadCount.load(std::memory_order_relaxed) - 1 - kOwnerThreadBias;
+    m_OwnerThreadCount.store(0, std::memory_order_relaxed);
+    m_OwnerThread.store(nullptr, std::memory_order_relaxed);
+    // Acquire and release: the last holder's drop may have come first, and
+    // then this destroys after everything it did.
+    if (RefCountStorage().fetch_add(moved, std::memory_order_acq_rel) + moved != 0)
+        return;
+    SharedObjectDeleteReleaseOp<SharedMaterialData>::Release(this);
+}
+
+void SharedMaterialData::CopyFrom(const SharedMaterialData& other)
+{
+    if (&other == this)
+        return;
+    shader = other.shader;
+    // The spare was a copy of the same material's data: mostly the same
+    // properties at the same places.
+    properties.CopyValuesFrom(other.properties);
+    keywords = other.keywords;
+    shadowCasterHash = other.shadowCasterHash;
+    stateHash = other.stateHash;
+    flags = other.flags;
+    ownerInstanceID = other.ownerInstanceID;
+    if (!disabledPassTags.empty() || !other.disabledPassTags.empty())
+        disabledPassTags.assign(other.disabledPassTags.begin(), other.disabledPassTags.end());
+    if (!tagOverrides.empty() || !other.tagOverrides.empty())
+        tagOverrides.assign(other.tagOverrides.begin(), other.tagOverrides.end());
+}
+
 SharedMaterialData* SharedMaterialData::Create(MemLabelId label)
 {
     void* block = AllocateMemory(sizeof(SharedMaterialData), 8, label, kAllocateOptionNone, __FILE__, __LINE__);

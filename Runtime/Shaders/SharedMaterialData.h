@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Allocator/SharedObject.h"
@@ -35,6 +36,23 @@ struct MaterialTagOverride
 // Threads: references are taken atomically on any thread; the count drops
 // with release ordering and the thread that drops it to zero fences
 // (acquire) before destroying it.
+//
+// A material that copies its data keeps the data it copied from as its
+// spare, with its own reference, instead of dropping that reference: once
+// the holders have dropped theirs (the count, read with acquire ordering, is
+// 1 again), the next copy is written into the spare's memory in place of a
+// new block, and the reference the material keeps is never dropped on the
+// way (docs/decisions/runtime-shaders-material.md#a-copied-material-data-is-kept). The count a holder reads
+// leaves that kept reference out.
+//
+// The data a material makes counts the references taken and dropped on the
+// material's own thread apart, with plain loads and stores, and those of
+// other threads in the shared count, offset by kOwnerThreadBias so that it
+// never reaches zero while the material holds the data; a reference taken on
+// one side may be dropped on the other. The material's own drop moves its
+// thread's references into the shared count with one atomic addition, after
+// which every thread counts there and the last drop destroys
+// (docs/decisions/runtime-shaders-material.md#material-data-counts-its-owners-thread).
 class SharedMaterialData : public ThreadSharedObject<SharedMaterialData, SharedObjectDeleteReleaseOp<SharedMaterialData>>
 {
 public:
@@ -68,6 +86,54 @@ public:
     // A copy whose sheet arrays live in `sheetStorage` (Clone).
     SharedMaterialData(const SharedMaterialData& other, MemLabelId label, void* sheetStorage);
 
+    // Becomes a copy of the other data (what Clone copies) in its own memory:
+    // arrays that are large enough keep their storage. Only for data nobody
+    // else holds.
+    void CopyFrom(const SharedMaterialData& other);
+
+    // Makes the calling thread the one whose references are counted apart.
+    // Only on data just made, that no other thread has seen, holding its one
+    // reference (the material's).
+    void CountOwnerThreadApart();
+    // References are taken and dropped on any thread; a drop that leaves none
+    // destroys the data. On the owner's thread, before the owner's own drop,
+    // neither is atomic (and no drop there is the last: the owner's
+    // reference is still counted).
+    void AddRef()
+    {
+        if (IsOwnerThread())
+            SetOwnerThreadCount(m_OwnerThreadCount.load(std::memory_order_relaxed) + 1);
+        else
+            ThreadSharedObject::AddRef();
+    }
+    void Release()
+    {
+        if (IsOwnerThread())
+            SetOwnerThreadCount(m_OwnerThreadCount.load(std::memory_order_relaxed) - 1);
+        else
+            ThreadSharedObject::Release();
+    }
+    // The owner's own reference dropped (the material's; on its thread, or
+    // wherever it is destroyed when no other material operation runs): its
+    // thread's references join the shared count, and the data is destroyed
+    // when none is left.
+    void ReleaseOwnerReference();
+    // Every reference, the material's included, the shared part read with
+    // acquire ordering: 1 means only the material holds the data, and what
+    // holders did before they let go happened before the read. On the
+    // owner's thread, or where no other thread takes references.
+    int32_t GetRefCountAcquire() const { return CountReferences(std::memory_order_acquire); }
+    // The holders' references: every reference, less the material's kept
+    // reference while this is its spare. Any thread (a snapshot while other
+    // threads take and drop).
+    int32_t GetRefCount() const
+    {
+        return CountReferences(std::memory_order_relaxed) - (m_KeptAsSpare.load(std::memory_order_relaxed) ? 1 : 0);
+    }
+    // Whether the material keeps this as its spare (main thread sets it).
+    bool IsKeptAsSpare() const { return m_KeptAsSpare.load(std::memory_order_relaxed); }
+    void SetKeptAsSpare(bool kept) { m_KeptAsSpare.store(kept, std::memory_order_relaxed); }
+
     bool HasFlag(uint8_t flag) const { return (flags & flag) != 0; }
     void SetFlag(uint8_t flag, bool on) { flags = on ? static_cast<uint8_t>(flags | flag) : static_cast<uint8_t>(flags & ~flag); }
 
@@ -82,4 +148,42 @@ public:
     dynamic_array<ShaderTagID> disabledPassTags;
     // One entry per tag, ascending by tag id.
     dynamic_array<MaterialTagOverride> tagOverrides;
+
+    // Added to the shared count while the owner's thread counts apart.
+    static constexpr int32_t kOwnerThreadBias = 1 << 30;
+
+private:
+    // Beyond this either way, the owner's thread moves its references into
+    // the shared count (one atomic addition), so that neither count drifts
+    // far when references go steadily from one side to the other.
+    static constexpr int32_t kOwnerThreadCountLimit = 1 << 20;
+
+    static const void* CurrentThreadToken()
+    {
+        static thread_local const char t_Token = 0;
+        return &t_Token;
+    }
+    bool IsOwnerThread() const
+    {
+        const void* owner = m_OwnerThread.load(std::memory_order_relaxed);
+        return owner != nullptr && owner == CurrentThreadToken();
+    }
+    void SetOwnerThreadCount(int32_t count);
+    [[gnu::always_inline]] int32_t CountReferences(std::memory_order order) const
+    {
+        const int32_t shared = RefCountStorage().load(order);
+        if (m_OwnerThread.load(std::memory_order_relaxed) == nullptr)
+            return shared;
+        return shared - kOwnerThreadBias + m_OwnerThreadCount.load(std::memory_order_relaxed);
+    }
+
+    // Read by holders on any thread (GetRefCount), written by the material.
+    std::atomic<bool> m_KeptAsSpare{false};
+    // The thread whose references are counted apart; null once the owner
+    // dropped its reference (or for data nobody counts apart). Written by
+    // that thread only, read by every thread that takes or drops.
+    std::atomic<const void*> m_OwnerThread{nullptr};
+    // That thread's references taken less those it dropped (negative when it
+    // drops references taken elsewhere). Written by that thread only.
+    std::atomic<int32_t> m_OwnerThreadCount{0};
 };

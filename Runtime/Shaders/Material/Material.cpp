@@ -99,6 +99,16 @@ bool SheetHoldsAnyKind(const ShaderPropertySheet& sheet, FastPropertyName name)
 {
     return sheet.HasProperty(name);
 }
+
+// The four components read one at a time (volatile keeps the compiler from
+// making them one wide read): a caller that has just stored them one by one
+// is read from its stores, where a wide read waits for them to reach the
+// cache.
+ColorRGBAf ReadColorComponents(const ColorRGBAf& value)
+{
+    const volatile float* components = &value.r;
+    return ColorRGBAf(components[0], components[1], components[2], components[3]);
+}
 } // namespace
 
 Material::Material(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
@@ -107,26 +117,64 @@ Material::Material(MemLabelId label, ObjectCreationMode mode) : NamedObject(labe
 
 Material::~Material()
 {
+    ReleaseSpareMaterialData();
     if (m_SharedMaterialData != nullptr)
     {
-        m_SharedMaterialData->Release();
+        m_SharedMaterialData->ReleaseOwnerReference();
         m_SharedMaterialData = nullptr;
     }
+}
+
+void Material::ReleaseSpareMaterialData()
+{
+    SharedMaterialData* spare = m_SpareMaterialData;
+    if (spare == nullptr)
+        return;
+    m_SpareMaterialData = nullptr;
+    // Holders that still have it count their references alone from here.
+    spare->SetKeptAsSpare(false);
+    spare->ReleaseOwnerReference();
 }
 
 SharedMaterialData& Material::EnsureSharedMaterialData()
 {
     if (m_SharedMaterialData == nullptr)
+    {
         m_SharedMaterialData = SharedMaterialData::Create(kMemMaterial);
+        m_SharedMaterialData->CountOwnerThreadApart();
+    }
     return *m_SharedMaterialData;
 }
 
 void Material::UnshareMaterialData()
 {
-    if (m_SharedMaterialData == nullptr || m_SharedMaterialData->GetRefCount() == 1)
+    // Read with acquire ordering: a holder on another thread that let go
+    // just now read the data before, so the write that follows in place comes
+    // after its reads (the current data is never the spare: its count is all
+    // holders').
+    SharedMaterialData* current = m_SharedMaterialData;
+    if (current == nullptr || current->GetRefCountAcquire() == 1)
         return;
-    SharedMaterialData* copy = m_SharedMaterialData->Clone();
-    m_SharedMaterialData->Release();
+    // The copy goes into the spare when nobody but the material holds it any
+    // more (read with acquire ordering: what its holders did before letting
+    // go happened before it is written); otherwise into a new block, and the
+    // spare's holders destroy it. The data copied from becomes the spare
+    // with the material's reference, which is kept.
+    // docs/decisions/runtime-shaders-material.md#a-copied-material-data-is-kept
+    SharedMaterialData* copy = m_SpareMaterialData;
+    if (copy != nullptr && copy->GetRefCountAcquire() == 1)
+    {
+        copy->CopyFrom(*current);
+        copy->SetKeptAsSpare(false);
+    }
+    else
+    {
+        ReleaseSpareMaterialData();
+        copy = current->Clone();
+        copy->CountOwnerThreadApart();
+    }
+    current->SetKeptAsSpare(true);
+    m_SpareMaterialData = current;
     m_SharedMaterialData = copy;
 }
 
@@ -134,12 +182,6 @@ bool IsGPUInstancingAvailable()
 {
     const MaterialServices& services = GetMaterialServices();
     return services.isInstancingSupported != nullptr ? services.isInstancingSupported() : IsInstancingSupported();
-}
-
-bool Material::IsBuilt() const
-{
-    return m_SharedMaterialData != nullptr && (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) != 0 &&
-           m_SharedMaterialData->shader != nullptr;
 }
 
 Shader* Material::GetShader() const
@@ -361,16 +403,79 @@ void Material::ReportMissingProperty(const char* format, FastPropertyName name) 
         ErrorStringObject(Format(format, name.GetName()).c_str(), GetInstanceID());
 }
 
+[[gnu::always_inline]] inline int32_t Material::FindLastWritePosition(FastPropertyName name, ShaderPropertyKind kind) const
+{
+    // Every step a write takes is skipped here only when its outcome cannot
+    // have changed: built data of the shader the id resolves to (the same
+    // while no object was created or destroyed), the same runtime shader and
+    // property table, and the sheet holding the name where it did. The count
+    // is not asked: a write that needs a copy makes it first.
+    // docs/decisions/runtime-shaders-material.md#a-material-remembers-its-last-float
+    const LastPropertyWrite& last = m_LastWrite;
+    const SharedMaterialData* data = m_SharedMaterialData;
+    if (last.name != name.index || last.kind != kind || last.shader == nullptr || data == nullptr || data->shader != last.shader ||
+        (data->flags & SharedMaterialData::kPropertiesBuilt) == 0 || m_Shader.GetInstanceID() != last.shaderID ||
+        GetObjectRegistryGeneration() != last.generation || last.shader->GetParsedShader() != last.runtime ||
+        !last.runtime->GetPropertyIndexTable().IsBuiltAt(last.tableVersion, &GetShaderAssetServices()))
+        return -1;
+    return data->properties.HoldsAt(last.position, kind, name) ? last.position : -1;
+}
+
+void Material::RememberWrite(FastPropertyName name, ShaderPropertyKind kind, int32_t position, int32_t savedIndex, uint64_t generation,
+                             const PropertyChangeEntry& change)
+{
+    LastPropertyWrite& last = m_LastWrite;
+    // Only a write that reached built data through a runtime shader's table
+    // is one a later write can repeat.
+    if (position < 0 || change.runtime == nullptr || !IsBuilt() || m_SharedMaterialData->shader != change.shader)
+    {
+        last = LastPropertyWrite{};
+        return;
+    }
+    const ShaderPropertyIndexTable& table = change.runtime->GetPropertyIndexTable();
+    last.name = name.index;
+    last.kind = kind;
+    last.position = position;
+    last.savedIndex = savedIndex;
+    last.shaderID = m_Shader.GetInstanceID();
+    last.generation = generation;
+    last.tableVersion = table.GetVersion();
+    last.shader = change.shader;
+    last.runtime = change.runtime;
+    last.services = &GetShaderAssetServices();
+    last.drivesState = change.entry != nullptr && change.entry->drivesState;
+}
+
 void Material::SetFloat(FastPropertyName name, float value)
 {
-    auto saved = m_SavedProperties.m_Floats.find(name);
-    if (saved != m_SavedProperties.m_Floats.end())
-        saved->second = value;
+    VeltoPropertySheet::FloatMap& floats = m_SavedProperties.m_Floats;
+    const int32_t position = FindLastWritePosition(name, kShaderPropFloat);
+    if (position >= 0)
+    {
+        // The same steps as below, at the places the last write found.
+        float* saved = floats.FindAt(m_LastWrite.savedIndex, name);
+        if (saved == nullptr && (m_LastWrite.savedIndex = floats.IndexOf(name)) >= 0)
+            saved = floats.FindAt(m_LastWrite.savedIndex, name);
+        if (saved != nullptr)
+            *saved = value;
+        // The copy holds the same descriptors: read before it is made.
+        const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
+        if (m_SharedMaterialData->GetRefCountAcquire() != 1)
+            UnshareMaterialData();
+        m_SharedMaterialData->properties.SetFloatWithDescriptor(position, descriptor, value);
+        if (m_LastWrite.drivesState)
+            m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
+        return;
+    }
+    const int32_t savedIndex = floats.IndexOf(name);
+    if (savedIndex >= 0)
+        *floats.FindAt(savedIndex, name) = value;
     ShaderPropertySheet* sheet = PrepareSheetForChange();
+    const uint64_t generation = GetObjectRegistryGeneration();
     const PropertyChangeEntry change = FindChangeEntry(name);
-    if (sheet != nullptr)
-        sheet->SetFloatAtHint(change.IndexInKind(kShaderPropFloat), name, value);
+    const int32_t written = sheet != nullptr ? sheet->SetFloatAtHint(change.IndexInKind(kShaderPropFloat), name, value) : -1;
     NotePropertyChanged(name, change);
+    RememberWrite(name, kShaderPropFloat, written, savedIndex, generation, change);
 }
 
 float Material::GetFloat(FastPropertyName name)
@@ -389,14 +494,35 @@ float Material::GetFloat(FastPropertyName name)
 
 void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
 {
-    auto saved = m_SavedProperties.m_Colors.find(name);
-    if (saved != m_SavedProperties.m_Colors.end())
-        saved->second = value;
+    const ColorRGBAf color = ReadColorComponents(value);
+    const Vector4f vector(color.r, color.g, color.b, color.a);
+    VeltoPropertySheet::ColorMap& colors = m_SavedProperties.m_Colors;
+    const int32_t position = FindLastWritePosition(name, kShaderPropVector);
+    if (position >= 0)
+    {
+        ColorRGBAf* saved = colors.FindAt(m_LastWrite.savedIndex, name);
+        if (saved == nullptr && (m_LastWrite.savedIndex = colors.IndexOf(name)) >= 0)
+            saved = colors.FindAt(m_LastWrite.savedIndex, name);
+        if (saved != nullptr)
+            *saved = color;
+        // The copy holds the same descriptors: read before it is made.
+        const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
+        if (m_SharedMaterialData->GetRefCountAcquire() != 1)
+            UnshareMaterialData();
+        m_SharedMaterialData->properties.SetVectorWithDescriptor(position, descriptor, vector);
+        if (m_LastWrite.drivesState)
+            m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
+        return;
+    }
+    const int32_t savedIndex = colors.IndexOf(name);
+    if (savedIndex >= 0)
+        *colors.FindAt(savedIndex, name) = color;
     ShaderPropertySheet* sheet = PrepareSheetForChange();
+    const uint64_t generation = GetObjectRegistryGeneration();
     const PropertyChangeEntry change = FindChangeEntry(name);
-    if (sheet != nullptr)
-        sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, Vector4f(value.r, value.g, value.b, value.a));
+    const int32_t written = sheet != nullptr ? sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, vector) : -1;
     NotePropertyChanged(name, change);
+    RememberWrite(name, kShaderPropVector, written, savedIndex, generation, change);
 }
 
 ColorRGBAf Material::GetColor(FastPropertyName name)
@@ -415,11 +541,25 @@ ColorRGBAf Material::GetColor(FastPropertyName name)
 
 void Material::SetVector(FastPropertyName name, const Vector4f& value)
 {
+    // A vector has no saved form.
+    const int32_t position = FindLastWritePosition(name, kShaderPropVector);
+    if (position >= 0)
+    {
+        // The copy holds the same descriptors: read before it is made.
+        const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
+        if (m_SharedMaterialData->GetRefCountAcquire() != 1)
+            UnshareMaterialData();
+        m_SharedMaterialData->properties.SetVectorWithDescriptor(position, descriptor, value);
+        if (m_LastWrite.drivesState)
+            m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
+        return;
+    }
     ShaderPropertySheet* sheet = PrepareSheetForChange();
+    const uint64_t generation = GetObjectRegistryGeneration();
     const PropertyChangeEntry change = FindChangeEntry(name);
-    if (sheet != nullptr)
-        sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, value);
+    const int32_t written = sheet != nullptr ? sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, value) : -1;
     NotePropertyChanged(name, change);
+    RememberWrite(name, kShaderPropVector, written, -1, generation, change);
 }
 
 void Material::SetColorComponent(FastPropertyName name, int32_t component, float value)
@@ -647,7 +787,7 @@ void Material::SetTagOverride(ShaderTagID tag, ShaderTagID value)
 
 // Shared data for render nodes
 
-SharedMaterialData* Material::AcquireSharedMaterialDataBuilt()
+SharedMaterialData* Material::AcquireSharedMaterialDataBuiltSlow()
 {
     BuildIfNeeded();
     EnsureSharedMaterialData();
@@ -750,10 +890,11 @@ void Material::AwakeAfterLoad(AwakeFromLoadMode mode)
 void Material::PrepareForDestruction()
 {
     NamedObject::PrepareForDestruction();
+    ReleaseSpareMaterialData();
     if (m_SharedMaterialData == nullptr)
         return;
     m_SharedMaterialData->flags &= static_cast<uint8_t>(~SharedMaterialData::kPropertiesBuilt);
-    m_SharedMaterialData->Release();
+    m_SharedMaterialData->ReleaseOwnerReference();
     m_SharedMaterialData = nullptr;
 }
 

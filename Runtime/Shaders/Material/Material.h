@@ -15,12 +15,12 @@
 #include "Runtime/Shaders/ShaderPropertyIndexTable.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/Seam.h"
 
 class Shader;
 class Texture;
-class SharedMaterialData;
 class ShaderPassContext;
 class ShaderPropertySheet;
 class UnusedAssetCollectorContext;
@@ -92,7 +92,16 @@ public:
     void SetTagOverride(ShaderTagID tag, ShaderTagID value);
 
     // Shared data for render nodes.
-    SharedMaterialData* AcquireSharedMaterialDataBuilt();
+    SharedMaterialData* AcquireSharedMaterialDataBuilt()
+    {
+        // Built data whose state is current: one more reference.
+        SharedMaterialData* data = m_SharedMaterialData;
+        if (data == nullptr || (data->flags & (SharedMaterialData::kPropertiesBuilt | SharedMaterialData::kStateDirty)) !=
+                                   SharedMaterialData::kPropertiesBuilt || data->shader == nullptr)
+            return AcquireSharedMaterialDataBuiltSlow();
+        data->AddRef();
+        return data;
+    }
     bool IsSharedMaterialDataReady() const;
     SharedMaterialData* AcquireSharedMaterialData() const;
     // The current shared data, without a reference (null before the first
@@ -108,7 +117,11 @@ public:
     void MarkStateDirty();
     void SyncSavedPropertiesWithShader();
     void ResetForShader();
-    bool IsBuilt() const;
+    bool IsBuilt() const
+    {
+        return m_SharedMaterialData != nullptr && (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) != 0 &&
+               m_SharedMaterialData->shader != nullptr;
+    }
     void BuildIfNeeded()
     {
         if (!IsBuilt())
@@ -158,6 +171,10 @@ private:
     // Inserts or replaces the tag's entry at its sorted place, whatever the value.
     void SetTagOverrideEntry(ShaderTagID tag, ShaderTagID value);
     SharedMaterialData& EnsureSharedMaterialData();
+    // AcquireSharedMaterialDataBuilt when anything is to be built first.
+    SharedMaterialData* AcquireSharedMaterialDataBuiltSlow();
+    // Drops the material's reference to its spare data, if it keeps one.
+    void ReleaseSpareMaterialData();
     void RebuildKeywordsFromString();
     void WriteKeywordsFromSet();
     void AddMissingSavedProperties(const ShaderPropertySheet& defaults);
@@ -182,6 +199,36 @@ private:
     void NotePropertyChanged(FastPropertyName name, const PropertyChangeEntry& change);
     void ReportMissingProperty(const char* format, FastPropertyName name) const;
 
+    // The last float or vector write: its name and kind, where the built
+    // sheet and the saved values held it, and what its shader, change entry
+    // and sheet place were found with (the shader's id, the registry
+    // generation read before the look-up, the runtime shader and its property
+    // table's version, the shader services). While all of those stand, a
+    // write of the same name again reaches the same places, so it is made
+    // there without resolving or searching anything.
+    struct LastPropertyWrite
+    {
+        int32_t name = ShaderPropertyIndexTable::kNoName;
+        int32_t kind = -1;
+        int32_t position = -1;
+        // In the saved map of the kind (floats or colours); -1 for none.
+        int32_t savedIndex = -1;
+        InstanceID shaderID = kInstanceIDNone;
+        uint64_t generation = 0;
+        uint64_t tableVersion = 0;
+        Shader* shader = nullptr;
+        Prismal::IntShader* runtime = nullptr;
+        const void* services = nullptr;
+        bool drivesState = false;
+    };
+    // The sheet position of the last write's property when the write of this
+    // name and kind can be made where it was; -1 when it goes the full way.
+    int32_t FindLastWritePosition(FastPropertyName name, ShaderPropertyKind kind) const;
+    // Records a write made the full way; `generation` was read before its
+    // shader was resolved.
+    void RememberWrite(FastPropertyName name, ShaderPropertyKind kind, int32_t position, int32_t savedIndex, uint64_t generation,
+                       const PropertyChangeEntry& change);
+
     PPtr<Shader> m_Shader;
     int32_t m_CustomRenderQueue = -1;
     InstanceID m_OwnerRendererID = kInstanceIDNone;
@@ -191,6 +238,10 @@ private:
     bool m_DoubleSidedGI = false;
     uint32_t m_LightmapFlags = 4;
     SharedMaterialData* m_SharedMaterialData = nullptr;
+    // The data the last copy was made from, with the material's reference
+    // still held: the next copy's memory once its holders let go of it.
+    SharedMaterialData* m_SpareMaterialData = nullptr;
+    LastPropertyWrite m_LastWrite;
 };
 
 // What a material asks of modules built apart.

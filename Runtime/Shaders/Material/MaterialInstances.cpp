@@ -127,8 +127,9 @@ Material* Material::GetInstantiatedMaterial(Material* material, Object& renderer
     instance->m_Shader = material->m_Shader;
     instance->m_OwnerRendererID = renderer.GetInstanceID();
     if (instance->m_SharedMaterialData != nullptr)
-        instance->m_SharedMaterialData->Release();
+        instance->m_SharedMaterialData->ReleaseOwnerReference();
     instance->m_SharedMaterialData = material->EnsureSharedMaterialData().Clone();
+    instance->m_SharedMaterialData->CountOwnerThreadApart();
     instance->m_SharedMaterialData->ownerInstanceID = instance->GetInstanceID();
     CopySettingsFrom(*instance, *material);
     instance->m_SavedProperties = material->m_SavedProperties;

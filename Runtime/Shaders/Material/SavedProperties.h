@@ -75,6 +75,21 @@ public:
     }
     const_iterator find(FastPropertyName key) const { return const_cast<SavedPropertyMap&>(*this).find(key); }
     size_t count(FastPropertyName key) const { return find(key) != end() ? 1 : 0; }
+    // The position of the key's entry in the ascending order; -1 when absent.
+    int32_t IndexOf(FastPropertyName key) const
+    {
+        const const_iterator found = find(key);
+        return found != end() ? static_cast<int32_t>(found - begin()) : -1;
+    }
+    // The value of the entry at `index` when that entry's key is `key` (a
+    // position IndexOf gave, checked: entries move as others are added or
+    // removed); null otherwise.
+    Value* FindAt(int32_t index, FastPropertyName key)
+    {
+        if (index < 0 || static_cast<size_t>(index) >= m_Entries.size() || m_Entries[static_cast<size_t>(index)].first != key)
+            return nullptr;
+        return &m_Entries[static_cast<size_t>(index)].second;
+    }
     Value& at(FastPropertyName key)
     {
         const iterator found = find(key);

@@ -103,6 +103,29 @@ TEST_F(MaterialPassTest, StateIsRecomputedOnlyAfterAStateDrivingPropertyChanged)
     EXPECT_EQ(CountCalls(kGfxOpCreateRasterState), 0u);
 }
 
+// Every write of a state-driving property marks the state, the second of
+// the same name as well as the first.
+TEST_F(MaterialPassTest, EachWriteOfAStateDrivingPropertyMarksTheStateDirtyAgain)
+{
+    Material* material = NewMaterial(BuildCullDrivenShader());
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    const FastPropertyName cull("_Cull");
+    for (float value : {1.0f, 0.0f, 2.0f})
+    {
+        material->SetFloat(cull, value);
+        EXPECT_FALSE(material->IsSharedMaterialDataReady()) << value;
+        material->SetPass(0, context, 0);
+        ASSERT_TRUE(material->IsSharedMaterialDataReady()) << value;
+        EXPECT_EQ(material->GetFloat(cull), value);
+    }
+    // Held while written: the copy is marked, the held data is not.
+    SharedMaterialData* held = material->AcquireSharedMaterialDataBuilt();
+    material->SetFloat(cull, 1.0f);
+    EXPECT_FALSE(material->IsSharedMaterialDataReady());
+    EXPECT_FALSE(held->HasFlag(SharedMaterialData::kStateDirty));
+    held->Release();
+}
+
 TEST_F(MaterialPassTest, StateDrivingPropertyOfAnotherPassThanTheShadowCasterMarksTheStateDirty)
 {
     SerializedPass lit = MakePass("Lit", nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,103 @@ TEST_F(MaterialPropertiesTest, ASetWhileSharedLeavesEveryByteOfTheHoldersSheetAs
     EXPECT_EQ(material->GetFloat(glossiness), 0.125f);
     EXPECT_EQ(material->GetFloat(FastPropertyName("_NotDeclared")), 7.0f);
     held->Release();
+}
+
+// The data a copy was made from is the memory of the next copy only once
+// nobody holds it: a holder's bytes never change, whichever copy is made.
+TEST_F(MaterialPropertiesTest, ACopyGoesIntoTheDataCopiedFromOnlyOnceItsHoldersLetGo)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    const FastPropertyName color("_Color");
+    const auto colorOf = [color](const SharedMaterialData* data)
+    { return data->properties.GetColor(data->properties.FindVectorPropertyIndex(color)); };
+
+    SharedMaterialData* first = material->AcquireSharedMaterialDataBuilt();
+    material->SetColor(color, ColorRGBAf(1, 0, 0, 1));
+    SharedMaterialData* second = material->PeekSharedMaterialData();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(first->GetRefCount(), 1) << "the material let go of the data it copied from";
+
+    // The data copied from is still held: the next copy is a block of its own.
+    SharedMaterialData* heldSecond = material->AcquireSharedMaterialDataBuilt();
+    ASSERT_EQ(heldSecond, second);
+    material->SetColor(color, ColorRGBAf(0, 1, 0, 1));
+    SharedMaterialData* third = material->PeekSharedMaterialData();
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(colorOf(first), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    EXPECT_EQ(colorOf(second), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(heldSecond->GetRefCount(), 1);
+    first->Release();
+
+    // Its holder gone, the data copied from takes the next copy.
+    heldSecond->Release();
+    SharedMaterialData* heldThird = material->AcquireSharedMaterialDataBuilt();
+    material->SetColor(color, ColorRGBAf(0, 0, 1, 1));
+    EXPECT_EQ(material->PeekSharedMaterialData(), second);
+    EXPECT_EQ(colorOf(heldThird), ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(heldThird->GetRefCount(), 1);
+    EXPECT_EQ(material->GetColor(color), ColorRGBAf(0, 0, 1, 1));
+    EXPECT_EQ(material->PeekSharedMaterialData()->ownerInstanceID, material->GetInstanceID());
+    heldThird->Release();
+
+    // Not shared: in place, the data copied from left alone.
+    material->SetColor(color, ColorRGBAf(1, 1, 0, 1));
+    EXPECT_EQ(material->PeekSharedMaterialData(), second);
+    EXPECT_EQ(material->GetColor(color), ColorRGBAf(1, 1, 0, 1));
+
+    // The data grows in place (a float the shader does not declare); the
+    // spare, of the layout before, takes the next copy whole.
+    const FastPropertyName notDeclared("_NotDeclared");
+    material->SetFloat(notDeclared, 3.0f);
+    SharedMaterialData* heldGrown = material->AcquireSharedMaterialDataBuilt();
+    material->SetColor(color, ColorRGBAf(0, 1, 1, 1));
+    const SharedMaterialData* grownCopy = material->PeekSharedMaterialData();
+    EXPECT_EQ(grownCopy, third);
+    EXPECT_EQ(grownCopy->properties.GetPropertyCount(), heldGrown->properties.GetPropertyCount());
+    EXPECT_EQ(material->GetFloat(notDeclared), 3.0f);
+    EXPECT_EQ(material->GetColor(color), ColorRGBAf(0, 1, 1, 1));
+    EXPECT_EQ(colorOf(heldGrown), ColorRGBAf(1, 1, 0, 1));
+    heldGrown->Release();
+}
+
+// A write of the name written last goes where that write went only while
+// that place is still the name's: properties added to the sheet and saved
+// values added to the material move them.
+TEST_F(MaterialPropertiesTest, ARepeatedWriteFindsItsPlacesAgainAfterTheyMoved)
+{
+    Material* material = NewMaterial(BuildPropertyShader());
+    const FastPropertyName color("_Color");
+    const FastPropertyName scaleOffset("_MainTex_ST");
+    material->SetColor(color, ColorRGBAf(1, 0, 0, 1));
+    material->SetColor(color, ColorRGBAf(0, 1, 0, 1));
+    const ShaderPropertySheet& sheet = material->PeekSharedMaterialData()->properties;
+    const Vector4f scaleOffsetBefore = *sheet.GetValueAtOffset<Vector4f>(sheet.FindVectorProperty(scaleOffset));
+    const int32_t placeBefore = sheet.FindVectorPropertyIndex(color);
+
+    // A float array the shader does not declare moves every vector one place on.
+    const float values[2] = {7.0f, 8.0f};
+    material->SetFloatArray(FastPropertyName("_NotDeclared"), values, 2);
+    ASSERT_EQ(sheet.FindVectorPropertyIndex(color), placeBefore + 1);
+    material->SetColor(color, ColorRGBAf(0, 0, 1, 1));
+    EXPECT_EQ(sheet.GetColor(sheet.FindVectorPropertyIndex(color)), ColorRGBAf(0, 0, 1, 1));
+    EXPECT_EQ(*sheet.GetValueAtOffset<Vector4f>(sheet.FindVectorProperty(scaleOffset)), scaleOffsetBefore);
+
+    // A saved colour of a lower id moves the saved "_Color" one place on.
+    VeltoPropertySheet& saved = material->GetSavedProperties();
+    FastPropertyName lower;
+    lower.index = std::numeric_limits<int32_t>::min();
+    ASSERT_EQ(saved.m_Colors.IndexOf(color), 0);
+    saved.m_Colors[lower] = ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f);
+    material->SetColor(color, ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(saved.m_Colors.at(color), ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(saved.m_Colors.at(lower), ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f));
+
+    // A saved value removed is not made again: setters never add one.
+    saved.m_Colors.erase(color);
+    material->SetColor(color, ColorRGBAf(0, 0, 0, 1));
+    EXPECT_EQ(saved.m_Colors.count(color), 0u);
+    EXPECT_EQ(sheet.GetColor(sheet.FindVectorPropertyIndex(color)), ColorRGBAf(0, 0, 0, 1));
 }
 
 TEST_F(MaterialPropertiesTest, AfterAShaderChangeANameSetBeforeReachesItsPropertyInTheNewShader)
