@@ -205,6 +205,13 @@ TEST_F(ProbeTest, WanderingTargetWithAZeroMoveOffsetStaysInPlaceAndOnlyTurns)
     Ref<VeltoEngine::Rigidbody> rigid = managed::Cast<VeltoEngine::Rigidbody>(target->get_transform()->GetComponent<VeltoEngine::Rigidbody>().Get());
     SetFrameTime(1.0f / 60.0f);
     Frame();
+    // The first pick is random and may lie too near the start to measure a
+    // turn; a target 30 degrees away, which the next pick (half a second on
+    // at the soonest) does not replace within the 20 frames, makes each
+    // frame's turn the full step. The angle between two rotations read back
+    // as floats, taken through an arc cosine near 1, is known to about a
+    // hundredth of a degree at this step.
+    target->targetRotation = VeltoEngine::Quaternion::AngleAxis(30.0f, Vector3(0, 1, 0)) * target->startRotation;
     const float step = target->turnSpeed / 60.0f;
     float turned = 0.0f;
     for (int i = 0; i < 20; ++i)
@@ -214,14 +221,14 @@ TEST_F(ProbeTest, WanderingTargetWithAZeroMoveOffsetStaysInPlaceAndOnlyTurns)
         m_Physics->Simulate(m_Physics->GetDefaultPhysicsScene(), 1.0f / 60.0f);
         const VeltoEngine::Quaternion after = rigid->get_rotation();
         const float angle = VeltoEngine::Quaternion::Angle(before, after);
-        EXPECT_LE(angle, step + 1e-3f) << i;
+        EXPECT_NEAR(angle, step, 0.03f) << i;
         turned += angle;
         const Vector3 at = rigid->get_position();
         EXPECT_NEAR(at.x, 1.0f, 1e-4f);
         EXPECT_NEAR(at.y, 2.0f, 1e-4f);
         EXPECT_NEAR(at.z, 3.0f, 1e-4f);
     }
-    EXPECT_GT(turned, 0.0f);
+    EXPECT_NEAR(turned, 20.0f * step, 0.5f);
     EXPECT_FLOAT_EQ(VeltoEngine::Quaternion::Angle(target->startRotation, VeltoEngine::Quaternion::get_identity()), 0.0f);
 }
 
