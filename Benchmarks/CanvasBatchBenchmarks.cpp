@@ -145,6 +145,26 @@ struct CanvasBenchmarkScene
     CanvasBatchData data;
 };
 
+// One vertex of the plain loops: its position moved by the matrix, its
+// colour tinted by the record's colour and alpha, its UV; the next vertex's
+// place back.
+inline uint8_t* WritePlainVertex(uint8_t* vertices, const uint8_t* vertex, uint32_t positions, uint32_t colors, uint32_t uvs,
+                                 const Matrix4x4f& m, const ColorRGBAf& tint, float alpha)
+{
+    float p[3];
+    std::memcpy(p, vertex + positions, sizeof(p));
+    float out[3];
+    for (int row = 0; row < 3; ++row)
+        out[row] = m.Get(row, 0) * p[0] + m.Get(row, 1) * p[1] + m.Get(row, 2) * p[2] + m.Get(row, 3);
+    std::memcpy(vertices, out, 12);
+    const uint8_t* c = vertex + colors;
+    const ColorRGBA32 color =
+        ColorRGBA32::FromColorRGBAf(ColorRGBAf(c[0] / 255.0f * tint.r, c[1] / 255.0f * tint.g, c[2] / 255.0f * tint.b, c[3] / 255.0f * alpha));
+    std::memcpy(vertices + 12, &color, 4);
+    std::memcpy(vertices + 16, vertex + uvs, 8);
+    return vertices + kCanvasStride;
+}
+
 // The plain loop: every quad's vertices moved by its matrix and written with
 // the colour and UV, and its indices after the vertices before it.
 void PlainQuadLoop(const std::vector<CanvasInstruction>& records, uint8_t* vertices, uint16_t* indices)
@@ -163,20 +183,7 @@ void PlainQuadLoop(const std::vector<CanvasInstruction>& records, uint8_t* verti
         const Matrix4x4f& m = r.matrix;
         const float alpha = r.color.a * r.inheritedAlpha;
         for (uint32_t v = 0; v < 4; ++v)
-        {
-            float p[3];
-            std::memcpy(p, data + positions + v * stride, sizeof(p));
-            float out[3];
-            for (int row = 0; row < 3; ++row)
-                out[row] = m.Get(row, 0) * p[0] + m.Get(row, 1) * p[1] + m.Get(row, 2) * p[2] + m.Get(row, 3);
-            std::memcpy(vertices, out, 12);
-            const uint8_t* c = data + colors + v * stride;
-            const ColorRGBA32 color = ColorRGBA32::FromColorRGBAf(
-                ColorRGBAf(c[0] / 255.0f * r.color.r, c[1] / 255.0f * r.color.g, c[2] / 255.0f * r.color.b, c[3] / 255.0f * alpha));
-            std::memcpy(vertices + 12, &color, 4);
-            std::memcpy(vertices + 16, data + uvs + v * stride, 8);
-            vertices += kCanvasStride;
-        }
+            vertices = WritePlainVertex(vertices, data + v * stride, positions, colors, uvs, m, r.color, alpha);
         for (int j = 0; j < 6; ++j)
             *indices++ = static_cast<uint16_t>(source[j] + base);
         base += 4;
@@ -358,20 +365,7 @@ void PlainSortedQuadLoop(const CanvasInstruction* records, size_t recordCount, c
         const Matrix4x4f& m = r.matrix;
         const float alpha = r.color.a * r.inheritedAlpha;
         for (uint32_t v = 0; v < count; ++v)
-        {
-            float p[3];
-            std::memcpy(p, data + positions + v * stride, sizeof(p));
-            float out[3];
-            for (int row = 0; row < 3; ++row)
-                out[row] = m.Get(row, 0) * p[0] + m.Get(row, 1) * p[1] + m.Get(row, 2) * p[2] + m.Get(row, 3);
-            std::memcpy(vertices, out, 12);
-            const uint8_t* c = data + colors + v * stride;
-            const ColorRGBA32 color = ColorRGBA32::FromColorRGBAf(
-                ColorRGBAf(c[0] / 255.0f * r.color.r, c[1] / 255.0f * r.color.g, c[2] / 255.0f * r.color.b, c[3] / 255.0f * alpha));
-            std::memcpy(vertices + 12, &color, 4);
-            std::memcpy(vertices + 16, data + uvs + v * stride, 8);
-            vertices += kCanvasStride;
-        }
+            vertices = WritePlainVertex(vertices, data + v * stride, positions, colors, uvs, m, r.color, alpha);
         for (uint32_t j = 0; j < r.subMeshes[0].indexCount; ++j)
             *indices++ = static_cast<uint16_t>(source[j] + vertex - batchBase);
         vertex += count;

@@ -80,6 +80,30 @@ TEST(JobFormStress, FourWorldsSteppedAtOnceEachMatchTheirRunAlone)
         EXPECT_TRUE(together[size_t(i)] == alone[size_t(i)]) << "world " << i;
 }
 
+namespace
+{
+// A world without sleeping, built by `build` and stepped `steps` times on
+// `workers` workers: its bits, with the most batches any step solved in
+// colours checked against `coloured`.
+template <typename Build>
+std::vector<uint32_t> StepColouredWorld(int workers, int steps, int coloured, Build build)
+{
+    jt::JobSystemGuard jobs(workers);
+    r2World world(r2Vec2(0.0f, -10.0f));
+    world.m_AllowSleep = false;
+    jt::AddGround(world);
+    build(world);
+    int mostColoured = 0;
+    for (int step = 0; step < steps; ++step)
+    {
+        world.Step(8, 3, jt::kDt);
+        mostColoured = std::max(mostColoured, world.m_ColouredBatchCount);
+    }
+    EXPECT_EQ(mostColoured, coloured) << workers << " workers";
+    return jt::Snapshot(world);
+}
+} // namespace
+
 // Two islands large enough to be solved in colours, their phases on every
 // worker at once: the blocks of a colour touch disjoint bodies, so the bits
 // are those of the same islands solved by one thread.
@@ -88,26 +112,14 @@ TEST(JobFormStress, ColouredIslandsOnAllWorkersMatchTheirRunOnOneThread)
     jt::SettingsGuard settings;
     r2GetSolverSettings().jobOptions.useMultithreading = true;
     r2GetSolverSettings().jobOptions.useConsistencySorting = true;
-    auto run = [](int workers)
+    auto build = [](r2World& world)
     {
-        jt::JobSystemGuard jobs(workers);
-        r2World world(r2Vec2(0.0f, -10.0f));
-        world.m_AllowSleep = false;
-        jt::AddGround(world);
         jt::AddPyramid(world, 26);
         jt::AddPyramid(world, 24, 35.0f);
         jt::AddChain(world, 6, r2Vec2(-30.0f, 12.0f));
-        int coloured = 0;
-        for (int step = 0; step < 60; ++step)
-        {
-            world.Step(8, 3, jt::kDt);
-            coloured = std::max(coloured, world.m_ColouredBatchCount);
-        }
-        EXPECT_EQ(coloured, 2) << workers << " workers";
-        return jt::Snapshot(world);
     };
-    const std::vector<uint32_t> alone = run(0);
-    EXPECT_TRUE(run(4) == alone);
+    const std::vector<uint32_t> alone = StepColouredWorld(0, 60, 2, build);
+    EXPECT_TRUE(StepColouredWorld(4, 60, 2, build) == alone);
 }
 
 // One island cut into as many strips along x as there are jobs, its colour
@@ -119,22 +131,7 @@ TEST(JobFormStress, StripsOfOneIslandWaitingOnlyForTheirNeighboursMatchTheirRunO
     jt::SettingsGuard settings;
     r2GetSolverSettings().jobOptions.useMultithreading = true;
     r2GetSolverSettings().jobOptions.useConsistencySorting = true;
-    auto run = [](int workers)
-    {
-        jt::JobSystemGuard jobs(workers);
-        r2World world(r2Vec2(0.0f, -10.0f));
-        world.m_AllowSleep = false;
-        jt::AddGround(world);
-        jt::AddPyramid(world, 40);
-        int coloured = 0;
-        for (int step = 0; step < 40; ++step)
-        {
-            world.Step(8, 3, jt::kDt);
-            coloured = std::max(coloured, world.m_ColouredBatchCount);
-        }
-        EXPECT_EQ(coloured, 1) << workers << " workers";
-        return jt::Snapshot(world);
-    };
-    const std::vector<uint32_t> alone = run(0);
-    EXPECT_TRUE(run(8) == alone);
+    auto build = [](r2World& world) { jt::AddPyramid(world, 40); };
+    const std::vector<uint32_t> alone = StepColouredWorld(0, 40, 1, build);
+    EXPECT_TRUE(StepColouredWorld(8, 40, 1, build) == alone);
 }
