@@ -78,6 +78,10 @@ protected:
             ShutdownJobQueues();
             DestroyJobQueues();
         }
+        // A request's job still running at the first wait may have started
+        // its transfer after it; its thread is joined here, before the next
+        // test or the process's end.
+        ios::URLConnection::WaitForAllTransfers();
     }
 
     // On the server's thread: a body in a few pieces, so that the answer
