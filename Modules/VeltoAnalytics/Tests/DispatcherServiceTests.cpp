@@ -138,6 +138,9 @@ protected:
             ShutdownJobQueues();
             DestroyJobQueues();
         }
+        // A request's job still running at the first wait may have started
+        // its transfer after it; its thread is joined here.
+        ios::URLConnection::WaitForAllTransfers();
         AnalyticsClock::UseSystemTime();
         SetApplicationHomeFolder(nullptr);
         std::error_code ignored;

@@ -59,6 +59,9 @@ protected:
             ShutdownJobQueues();
             DestroyJobQueues();
         }
+        // A request's job still running at the first wait may have started
+        // its transfer after it; its thread is joined here.
+        ios::URLConnection::WaitForAllTransfers();
     }
 
     static bool WaitDone(WebRequestRestClient& client, RestDownloader* downloader = nullptr)
