@@ -199,8 +199,15 @@ void ForceFieldLoop(ParticleSystemParticles& particles, size_t first, size_t end
             {
                 auto cell = [&f](float c, int32_t size)
                 {
-                    const int32_t index = static_cast<int32_t>((c * 0.5f / f.rangeEnd + 0.5f) * static_cast<float>(size));
-                    return std::clamp(index, 0, size - 1);
+                    // Clamped before it becomes an integer: a cylinder's axis is
+                    // not bounded by the range, and an infinite range over an
+                    // infinite position gives no number at all.
+                    const float position = (c * 0.5f / f.rangeEnd + 0.5f) * static_cast<float>(size);
+                    if (!(position >= 1.0f))
+                        return 0;
+                    if (position >= static_cast<float>(size - 1))
+                        return size - 1;
+                    return static_cast<int32_t>(position);
                 };
                 const int32_t ix = cell(p.x, f.vectorWidth), iy = cell(p.y, f.vectorHeight), iz = cell(p.z, f.vectorDepth);
                 const ColorRGBAf& texel = f.vectorPixels[static_cast<size_t>(ix + f.vectorWidth * (iy + f.vectorHeight * iz))];

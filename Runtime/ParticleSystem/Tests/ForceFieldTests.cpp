@@ -156,6 +156,29 @@ TEST_F(ForceFieldTest, AOneTexelVectorFieldGivesEveryParticleTheSameVector)
     copy->Release();
 }
 
+TEST_F(ForceFieldTest, AVectorFieldTakesItsEdgeTexelForPositionsFarBeyondItsTexels)
+{
+    // Two texels along y: below the middle (1, 0, 0), above it (0, 1, 0).
+    m_Field->vectorPixels.push_back(ColorRGBAf(1.0f, 0.0f, 0.0f, 0.0f));
+    m_Field->vectorPixels.push_back(ColorRGBAf(0.0f, 1.0f, 0.0f, 0.0f));
+    m_Field->vectorWidth = m_Field->vectorDepth = 1;
+    m_Field->vectorHeight = 2;
+    m_Field->vectorSpeed.Reset(kMinMaxCurveScalar, 1.0f);
+    m_Field->vectorAttraction.Reset(kMinMaxCurveScalar, 1.0f);
+
+    // A long cylinder: its axis reaches far beyond the range the texels span.
+    m_Field->shape = kForceFieldCylinder;
+    m_Field->rangeEnd = 1.0f;
+    m_Field->cylinderLength = 1e30f;
+    Place({Vector3f(0.0f, 1e20f, 0.0f), Vector3f(0.0f, -1e20f, 0.0f), Vector3f(0.0f, 0.25f, 0.0f), Vector3f(0.0f, -0.25f, 0.0f)});
+    Apply();
+    const Vector3f up(0.0f, 1.0f, 0.0f), right(1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(Velocity(0), up) << "far above";
+    EXPECT_EQ(Velocity(1), right) << "far below";
+    EXPECT_EQ(Velocity(2), up);
+    EXPECT_EQ(Velocity(3), right);
+}
+
 TEST_F(ForceFieldTest, NoTiltLeavesSwirlOnTheUntiltedPosition)
 {
     m_Field->rangeEnd = 5.0f;
