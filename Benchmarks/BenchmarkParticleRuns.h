@@ -2,8 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <vector>
 
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
@@ -17,6 +19,27 @@ template <class Bench, class Run> double SecondsPerRun(Bench& bench, Run run, in
     for (int i = 0; i < runs; ++i)
         benchmark::DoNotOptimize(run(bench));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+}
+
+// The first side's time over the second's, from rounds that time a batch of
+// runs of one side and then of the other: a change of load or clock during
+// the measurement falls on both sides alike. The ratio is of the sides'
+// median round times.
+template <class Bench, class RunA, class RunB> double AlternatingRatio(Bench& bench, RunA a, RunB b, int rounds, int runsPerRound)
+{
+    std::vector<double> first, second;
+    for (int r = 0; r < rounds; ++r)
+    {
+        first.push_back(SecondsPerRun(bench, a, runsPerRound));
+        second.push_back(SecondsPerRun(bench, b, runsPerRound));
+    }
+    const auto median = [](std::vector<double>& v)
+    {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const double divisor = median(second);
+    return divisor > 0.0 ? median(first) / divisor : 0.0;
 }
 
 // The particles one run moved: each of the first count animated velocities
