@@ -449,6 +449,9 @@ extern const NoiseGradientColumns kNoiseGradientColumns;
 // use.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace ParticleNoiseDetail
 {

@@ -169,6 +169,9 @@ template <bool Octaves>
 // uninitialised-value check on their own unused operands.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Four blocks of four in one vector of sixteen, block k in quarter k.
 [[VELTO_NOISE_AVX512]] inline __m512 Join4(__m128 b0, __m128 b1, __m128 b2, __m128 b3)
