@@ -89,10 +89,10 @@ TEST(ParticleNoiseFieldTest, SixteenLanesOfTheThreeDimensionalFieldEqualTheScala
                     {
                         const Derivatives e = octaves == 0 ? Noise3D(c[0][k], c[1][k], c[2][k], f)
                                                            : Fractal<Noise3D>(c[0][k], c[1][k], c[2][k], f, octaves, 2.5f, 0.75f);
-                        ASSERT_EQ(Bits(d0[k]), Bits(e.d0)) << "lane " << k << " point " << (p + k) % std::size(kPoints) << " shift " << shift
-                                                           << " f " << f << " octaves " << octaves;
-                        ASSERT_EQ(Bits(d1[k]), Bits(e.d1)) << "lane " << k << " point " << (p + k) % std::size(kPoints) << " shift " << shift
-                                                           << " f " << f << " octaves " << octaves;
+                        ASSERT_EQ(Bits(d0[k]), Bits(e.d0)) << "lane " << k << " point " << (p + k) % std::size(kPoints) << " shift "
+                                                           << shift << " f " << f << " octaves " << octaves;
+                        ASSERT_EQ(Bits(d1[k]), Bits(e.d1)) << "lane " << k << " point " << (p + k) % std::size(kPoints) << " shift "
+                                                           << shift << " f " << f << " octaves " << octaves;
                     }
                 }
 }
