@@ -479,11 +479,15 @@ inline float HorizontalSum(__m128 v)
 // most `drift` within a step, so a frame whose level stands farther than the
 // chosen-from envelope's distance plus the drift from it is on the same side
 // of the envelope at every point of the step. A step that fails the check
-// runs frame by frame.
+// runs frame by frame. Compiled a second time with the three-operand
+// encoding, taken where the processor has it (the same steps and bits; a
+// run-time choice, not an indirect function, which the sanitizers' shared
+// libraries cannot resolve before they start).
 constexpr float kFastFollowLimit = 0.01f;
 constexpr size_t kChoiceLag = 4;
 
-void FollowSteps(const float* detected, size_t steps, float* envelopes, float envelope, const DuckSettings& d)
+[[gnu::always_inline]] inline void FollowStepsIn(const float* detected, size_t steps, float* envelopes, float envelope,
+                                                 const DuckSettings& d)
 {
     FourFrameMap maps[16];
     MakeFourFrameMaps(maps, d.attack, d.release);
@@ -520,6 +524,24 @@ void FollowSteps(const float* detected, size_t steps, float* envelopes, float en
                 envelope = FollowFrame(envelope, x[f], d);
         envelopes[k + 1] = envelope;
     }
+}
+
+[[gnu::target("avx")]] void FollowStepsWithAVX(const float* detected, size_t steps, float* envelopes, float envelope, const DuckSettings& d)
+{
+    FollowStepsIn(detected, steps, envelopes, envelope, d);
+}
+
+void FollowSteps(const float* detected, size_t steps, float* envelopes, float envelope, const DuckSettings& d)
+{
+    static const bool s_HasAVX = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx");
+    }();
+    if (s_HasAVX)
+        FollowStepsWithAVX(detected, steps, envelopes, envelope, d);
+    else
+        FollowStepsIn(detected, steps, envelopes, envelope, d);
 }
 } // namespace
 
