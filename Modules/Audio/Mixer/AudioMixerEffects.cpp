@@ -393,6 +393,39 @@ bool HasAVX512ForDucking()
     return f;
 }
 
+// The gain ramps of the first targetCount / 16 * 16 targets, as the
+// four-wide loop writes them: ramp k goes over eight frames from the gain
+// before it (the target before, or `gain` for the first) to target k, by
+// the step (target - gain before) / 8, of which the last is left in `step`.
+// Returns how many ramps it wrote.
+[[VELTO_DUCK_AVX512]] uint32_t RampsSixteen(const float* targets, uint32_t targetCount, float gain, float* gains, float& step)
+{
+    const __m512 eighth = _mm512_set1_ps(0.125f);
+    const __m512 frames = _mm512_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
+    const __m512i nextPair = _mm512_set1_epi32(2);
+    __m512 before = _mm512_set1_ps(gain);
+    uint32_t k = 0;
+    for (; k + 16 <= targetCount; k += 16)
+    {
+        const __m512 t = _mm512_loadu_ps(targets + k);
+        // The gains before the sixteen targets: the last one before them,
+        // then the first fifteen.
+        const __m512 from = _mm512_castsi512_ps(_mm512_alignr_epi32(_mm512_castps_si512(t), _mm512_castps_si512(before), 15));
+        const __m512 steps = _mm512_mul_ps(_mm512_sub_ps(t, from), eighth);
+        __m512i pair = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+        for (uint32_t p = 0; p < 16; p += 2)
+        {
+            const __m512 base = _mm512_permutexvar_ps(pair, from), increment = _mm512_permutexvar_ps(pair, steps);
+            _mm512_storeu_ps(gains + 8 * (k + p), _mm512_add_ps(base, _mm512_mul_ps(increment, frames)));
+            pair = _mm512_add_epi32(pair, nextPair);
+        }
+        before = t;
+        const __m128 lastFour = _mm512_extractf32x4_ps(steps, 3);
+        step = _mm_cvtss_f32(_mm_shuffle_ps(lastFour, lastFour, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+    return k;
+}
+
 #pragma GCC diagnostic pop
 #undef VELTO_DUCK_AVX512
 
@@ -671,8 +704,9 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
             // Each target's gain step from the gain at its frame; the gain
             // reaches the target eight frames on.
             const __m128 lower = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), upper = _mm_setr_ps(5.0f, 6.0f, 7.0f, 8.0f);
-            float from = gain;
-            for (uint32_t k = 0; k < targetCount; ++k)
+            uint32_t k = s_Wide ? RampsSixteen(targets, targetCount, gain, gains + head, step) : 0u;
+            float from = k > 0 ? targets[k - 1] : gain;
+            for (; k < targetCount; ++k)
             {
                 step = (targets[k] - from) * 0.125f;
                 const __m128 base = _mm_set1_ps(from), increment = _mm_set1_ps(step);
