@@ -151,7 +151,7 @@ void BM_ParticleQuadWriterBillboards(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(RunWriter(bench));
     // The plain loop measured in the same run, for the ratio: 21 alternating
-    // rounds of about a millisecond of the writer each.
+    // rounds of about a millisecond of the writer each, in processor time.
     const int runsPerRound = std::max(1, int(200000 / bench.count));
     state.counters["ratio"] = AlternatingRatio(bench, RunWriter, RunScalar, 21, runsPerRound);
     state.counters["difference"] = LargestDifference(bench);
