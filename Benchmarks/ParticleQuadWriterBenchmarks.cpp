@@ -14,18 +14,21 @@
 #include "Runtime/ParticleSystem/Geometry/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
-// The quad writer over 100,000 view-aligned, rotated billboards in the
-// default vertex layout, beside a plain loop that writes the same vertices
-// one particle at a time with std::sin and std::cos. Goal: the writer at
-// most 0.35 of the plain loop's time; the "ratio" counter of the first
-// benchmark gives it, and "writer_particles" and "scalar_particles" the
-// particles each side wrote.
+// The quad writer over view-aligned, rotated billboards in the default vertex
+// layout, beside a plain loop that writes the same vertices one particle at a
+// time with std::sin and std::cos. Goal: the writer at most 0.35 of the plain
+// loop's time; the "ratio" counter of the first benchmark gives it, and
+// "writer_particles" and "scalar_particles" the particles each side wrote.
+// The argument is the particle count: 1,000 (a system's default maximum),
+// 4,096 (input and vertices, about 0.7 MB, within one core's 1 MB second-level
+// cache) and 100,000 (14.4 MB of vertices, which only the shared last-level
+// cache holds, so the figure follows what the machine's other processes do
+// with it).
 
 namespace particle_quad_bench
 {
 namespace
 {
-constexpr size_t kParticles = 100000;
 constexpr size_t kVertexBytes = 36;
 
 struct QuadBench
@@ -35,15 +38,16 @@ struct QuadBench
     ParticleRenderArrays arrays;
     ParticleSystemRenderData renderData{};
     ParticleRendererSettings settings{};
+    size_t count;
     std::vector<uint8_t> out;
     ParticleQuadWriterFunction writer = nullptr;
 
-    QuadBench() : out(kParticles * 4 * kVertexBytes)
+    explicit QuadBench(size_t particleCount) : count(particleCount), out(particleCount * 4 * kVertexBytes)
     {
-        particles.Reserve(kParticles + 32);
-        particles.Resize(kParticles);
-        arrays.Allocate(kParticles, false, false);
-        for (size_t i = 0; i < kParticles; ++i)
+        particles.Reserve(count + 32);
+        particles.Resize(count);
+        arrays.Allocate(count, false, false);
+        for (size_t i = 0; i < count; ++i)
         {
             const float f = static_cast<float>(i % 1000) * 0.01f;
             particles.position.x[i] = f;
@@ -83,10 +87,11 @@ double RunWriter(QuadBench& bench)
 
 double RunScalar(QuadBench& bench)
 {
+    const size_t count = bench.count;
     const ParticleSystemParticles& p = bench.particles;
     const float t = bench.renderData.normalBendWeight;
     uint8_t* out = bench.out.data();
-    for (size_t i = 0; i < kParticles; ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         const float cx = p.position.x[i], cy = p.position.y[i], cz = p.position.z[i];
         const float h = p.agePercent[i] < 100.0f ? p.size.x[i] * 0.5f : 0.0f;
@@ -131,7 +136,7 @@ template <class Run> double ParticlesWritten(QuadBench& bench, Run run)
     std::fill(bench.out.begin(), bench.out.end(), uint8_t(0xFF));
     run(bench);
     double written = 0.0;
-    for (size_t i = 0; i < kParticles; ++i)
+    for (size_t i = 0; i < bench.count; ++i)
     {
         const uint8_t* quad = bench.out.data() + i * 4 * kVertexBytes;
         if (std::any_of(quad, quad + 4 * kVertexBytes, [](uint8_t b) { return b != 0xFF; }))
@@ -142,27 +147,27 @@ template <class Run> double ParticlesWritten(QuadBench& bench, Run run)
 
 void BM_ParticleQuadWriterBillboards(benchmark::State& state)
 {
-    QuadBench bench;
+    QuadBench bench(static_cast<size_t>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(RunWriter(bench));
-    // The plain loop measured in the same run, for the ratio.
-    const double writer = SecondsPerRun(bench, RunWriter, 10);
-    const double scalar = SecondsPerRun(bench, RunScalar, 10);
-    state.counters["ratio"] = scalar > 0.0 ? writer / scalar : 0.0;
+    // The plain loop measured in the same run, for the ratio: 21 alternating
+    // rounds of about a millisecond of the writer each, in processor time.
+    const int runsPerRound = std::max(1, int(200000 / bench.count));
+    state.counters["ratio"] = AlternatingRatio(bench, RunWriter, RunScalar, 21, runsPerRound);
     state.counters["difference"] = LargestDifference(bench);
     state.counters["writer_particles"] = ParticlesWritten(bench, RunWriter);
     state.counters["scalar_particles"] = ParticlesWritten(bench, RunScalar);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_ParticleQuadWriterBillboards);
+BENCHMARK(BM_ParticleQuadWriterBillboards)->Arg(1000)->Arg(4096)->Arg(100000);
 
 void BM_ParticleQuadScalarLoop(benchmark::State& state)
 {
-    QuadBench bench;
+    QuadBench bench(static_cast<size_t>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(RunScalar(bench));
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_ParticleQuadScalarLoop);
+BENCHMARK(BM_ParticleQuadScalarLoop)->Arg(1000)->Arg(4096)->Arg(100000);
 } // namespace
 } // namespace particle_quad_bench

@@ -8,6 +8,7 @@
 #include <new>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "Runtime/Allocator/Memory.h"
 
@@ -268,16 +269,178 @@ inline __m128 Exp2Four(__m128 p)
     return _mm_mul_ps(series, power);
 }
 
-// The targets of `count` envelopes, four at a time; lanes whose level or
-// power falls outside the fast forms' range take the per-frame form.
+// The passes sixteen floats wide where the processor has AVX-512, each lane
+// the same steps as the four-wide forms' and so the same bits.
+#define VELTO_DUCK_AVX512 gnu::target("avx512f")
+// GCC 12's AVX-512 intrinsics start their unused pass-through operands from
+// themselves, which its uninitialised-value check reports at every inlined
+// use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+bool HasAVX512ForDucking()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
+[[VELTO_DUCK_AVX512]] inline __m512 Log2Sixteen(__m512 v)
+{
+    const __m512i bits = _mm512_castps_si512(v);
+    __m512i exponent = _mm512_sub_epi32(_mm512_srli_epi32(bits, 23), _mm512_set1_epi32(127));
+    __m512 m = _mm512_castsi512_ps(_mm512_or_si512(_mm512_and_si512(bits, _mm512_set1_epi32(0x007FFFFF)), _mm512_set1_epi32(0x3F800000)));
+    const __mmask16 above = _mm512_cmp_ps_mask(m, _mm512_set1_ps(1.41421356f), _CMP_GT_OQ);
+    m = _mm512_mask_mul_ps(m, above, m, _mm512_set1_ps(0.5f));
+    exponent = _mm512_mask_add_epi32(exponent, above, exponent, _mm512_set1_epi32(1));
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 r = _mm512_div_ps(_mm512_sub_ps(m, one), _mm512_add_ps(m, one));
+    const __m512 r2 = _mm512_mul_ps(r, r);
+    __m512 series = _mm512_set1_ps(1.0f / 11.0f);
+    series = _mm512_add_ps(_mm512_mul_ps(series, r2), _mm512_set1_ps(1.0f / 9.0f));
+    series = _mm512_add_ps(_mm512_mul_ps(series, r2), _mm512_set1_ps(1.0f / 7.0f));
+    series = _mm512_add_ps(_mm512_mul_ps(series, r2), _mm512_set1_ps(1.0f / 5.0f));
+    series = _mm512_add_ps(_mm512_mul_ps(series, r2), _mm512_set1_ps(1.0f / 3.0f));
+    series = _mm512_add_ps(_mm512_mul_ps(series, r2), one);
+    const __m512 log2m = _mm512_mul_ps(_mm512_mul_ps(r, series), _mm512_set1_ps(2.88539008f));
+    return _mm512_add_ps(_mm512_cvtepi32_ps(exponent), log2m);
+}
+
+[[VELTO_DUCK_AVX512]] inline __m512 Exp2Sixteen(__m512 p)
+{
+    const __m512i n = _mm512_cvtps_epi32(p);
+    const __m512 f = _mm512_mul_ps(_mm512_sub_ps(p, _mm512_cvtepi32_ps(n)), _mm512_set1_ps(0.69314718f));
+    __m512 series = _mm512_set1_ps(1.0f / 5040.0f);
+    series = _mm512_add_ps(_mm512_mul_ps(series, f), _mm512_set1_ps(1.0f / 720.0f));
+    series = _mm512_add_ps(_mm512_mul_ps(series, f), _mm512_set1_ps(1.0f / 120.0f));
+    series = _mm512_add_ps(_mm512_mul_ps(series, f), _mm512_set1_ps(1.0f / 24.0f));
+    series = _mm512_add_ps(_mm512_mul_ps(series, f), _mm512_set1_ps(1.0f / 6.0f));
+    series = _mm512_add_ps(_mm512_mul_ps(series, f), _mm512_set1_ps(0.5f));
+    series = _mm512_add_ps(_mm512_mul_ps(series, f), _mm512_set1_ps(1.0f));
+    series = _mm512_add_ps(_mm512_mul_ps(series, f), _mm512_set1_ps(1.0f));
+    const __m512 power = _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_add_epi32(n, _mm512_set1_epi32(127)), 23));
+    return _mm512_mul_ps(series, power);
+}
+
+// The targets of the first count / 16 * 16 envelopes, as TargetsOf takes
+// them; returns how many it took.
+[[VELTO_DUCK_AVX512]] size_t TargetsOfSixteen(const float* envelopes, float* targets, size_t count, const DuckSettings& d)
+{
+    const __m512 threshold = _mm512_set1_ps(d.threshold), kneeLow = _mm512_set1_ps(d.kneeLow), kneeHigh = _mm512_set1_ps(d.kneeHigh);
+    const __m512 slope = _mm512_set1_ps(d.slope), knee = _mm512_set1_ps(d.knee), makeUp = _mm512_set1_ps(d.makeUp);
+    const __m512 curve = _mm512_set1_ps(d.curve), tenLog10Of2 = _mm512_set1_ps(10.0f * kLog10Of2), log2Of10 = _mm512_set1_ps(kLog2Of10);
+    const __m512 smallest = _mm512_set1_ps(std::numeric_limits<float>::min()), largest = _mm512_set1_ps(std::numeric_limits<float>::max());
+    const __m512 lowest = _mm512_set1_ps(-100.0f), highest = _mm512_set1_ps(127.0f);
+    size_t k = 0;
+    for (; k + 16 <= count; k += 16)
+    {
+        const __m512 level = _mm512_mul_ps(threshold, _mm512_loadu_ps(envelopes + k));
+        const __mmask16 above = _mm512_cmp_ps_mask(level, kneeHigh, _CMP_GE_OQ);
+        const __mmask16 inKnee = _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(~above), level, kneeLow, _CMP_GT_OQ);
+        const __m512 log2Level = Log2Sixteen(_mm512_max_ps(level, smallest));
+        const __m512 y = _mm512_add_ps(_mm512_mul_ps(tenLog10Of2, log2Level), knee);
+        const __m512 power = _mm512_mask_mov_ps(_mm512_maskz_mov_ps(above, _mm512_mul_ps(slope, log2Level)), inKnee,
+                                                _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(curve, y), y), log2Of10));
+        _mm512_storeu_ps(targets + k, _mm512_mul_ps(makeUp, Exp2Sixteen(power)));
+        const __mmask16 reads = above | inKnee;
+        const __mmask16 normal = _mm512_cmp_ps_mask(level, smallest, _CMP_GE_OQ) & _mm512_cmp_ps_mask(level, largest, _CMP_LE_OQ);
+        const __mmask16 inRange = _mm512_cmp_ps_mask(power, lowest, _CMP_GE_OQ) & _mm512_cmp_ps_mask(power, highest, _CMP_LE_OQ);
+        const unsigned outside = reads & ~(normal & inRange) & 0xFFFFu;
+        if (outside != 0)
+            for (int lane = 0; lane < 16; ++lane)
+                if ((outside >> lane) & 1)
+                    targets[k + lane] = TargetOf(envelopes[k + lane], d);
+    }
+    return k;
+}
+
+// The stereo detector's input of the first count / 16 * 16 frames, as the
+// four-wide loop forms it; returns how many it formed.
+[[VELTO_DUCK_AVX512]] uint32_t DetectStereoSixteen(const float* in, const float* side, float mix, float* detected, uint32_t count)
+{
+    const __m512 mixv = _mm512_set1_ps(mix), floor = _mm512_set1_ps(1e-11f);
+    const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odds = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    uint32_t f = 0;
+    for (; f + 16 <= count; f += 16)
+    {
+        const __m512 i0 = _mm512_loadu_ps(in + 2 * f), i1 = _mm512_loadu_ps(in + 2 * f + 16);
+        const __m512 h0 = _mm512_add_ps(i0, _mm512_mul_ps(_mm512_sub_ps(_mm512_loadu_ps(side + 2 * f), i0), mixv));
+        const __m512 h1 = _mm512_add_ps(i1, _mm512_mul_ps(_mm512_sub_ps(_mm512_loadu_ps(side + 2 * f + 16), i1), mixv));
+        const __m512 s0 = _mm512_mul_ps(h0, h0), s1 = _mm512_mul_ps(h1, h1);
+        const __m512 left = _mm512_permutex2var_ps(s0, evens, s1);
+        const __m512 right = _mm512_permutex2var_ps(s0, odds, s1);
+        _mm512_storeu_ps(detected + f, _mm512_max_ps(right, _mm512_max_ps(left, floor)));
+    }
+    return f;
+}
+
+// The stereo output of the first count / 16 * 16 frames; returns how many it
+// wrote.
+[[VELTO_DUCK_AVX512]] uint32_t ApplyStereoSixteen(const float* in, const float* gains, float* out, uint32_t count)
+{
+    const __m512i lower = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    const __m512i upper = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+    uint32_t f = 0;
+    for (; f + 16 <= count; f += 16)
+    {
+        const __m512 g = _mm512_loadu_ps(gains + f);
+        _mm512_storeu_ps(out + 2 * f, _mm512_mul_ps(_mm512_loadu_ps(in + 2 * f), _mm512_permutexvar_ps(lower, g)));
+        _mm512_storeu_ps(out + 2 * f + 16, _mm512_mul_ps(_mm512_loadu_ps(in + 2 * f + 16), _mm512_permutexvar_ps(upper, g)));
+    }
+    return f;
+}
+
+// The gain ramps of the first targetCount / 16 * 16 targets, as the
+// four-wide loop writes them: ramp k goes over eight frames from the gain
+// before it (the target before, or `gain` for the first) to target k, by
+// the step (target - gain before) / 8, of which the last is left in `step`.
+// Returns how many ramps it wrote.
+[[VELTO_DUCK_AVX512]] uint32_t RampsSixteen(const float* targets, uint32_t targetCount, float gain, float* gains, float& step)
+{
+    const __m512 eighth = _mm512_set1_ps(0.125f);
+    const __m512 frames = _mm512_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
+    const __m512i nextPair = _mm512_set1_epi32(2);
+    __m512 before = _mm512_set1_ps(gain);
+    uint32_t k = 0;
+    for (; k + 16 <= targetCount; k += 16)
+    {
+        const __m512 t = _mm512_loadu_ps(targets + k);
+        // The gains before the sixteen targets: the last one before them,
+        // then the first fifteen.
+        const __m512 from = _mm512_castsi512_ps(_mm512_alignr_epi32(_mm512_castps_si512(t), _mm512_castps_si512(before), 15));
+        const __m512 steps = _mm512_mul_ps(_mm512_sub_ps(t, from), eighth);
+        __m512i pair = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+        for (uint32_t p = 0; p < 16; p += 2)
+        {
+            const __m512 base = _mm512_permutexvar_ps(pair, from), increment = _mm512_permutexvar_ps(pair, steps);
+            _mm512_storeu_ps(gains + 8 * (k + p), _mm512_add_ps(base, _mm512_mul_ps(increment, frames)));
+            pair = _mm512_add_epi32(pair, nextPair);
+        }
+        before = t;
+        const __m128 lastFour = _mm512_extractf32x4_ps(steps, 3);
+        step = _mm_cvtss_f32(_mm_shuffle_ps(lastFour, lastFour, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+    return k;
+}
+
+#pragma GCC diagnostic pop
+#undef VELTO_DUCK_AVX512
+
+// The targets of `count` envelopes, sixteen or four at a time; lanes whose
+// level or power falls outside the fast forms' range take the per-frame form.
 void TargetsOf(const float* envelopes, float* targets, size_t count, const DuckSettings& d)
 {
+    static const bool s_Wide = HasAVX512ForDucking();
+    const size_t wide = s_Wide ? TargetsOfSixteen(envelopes, targets, count, d) : 0;
     const __m128 threshold = _mm_set1_ps(d.threshold), kneeLow = _mm_set1_ps(d.kneeLow), kneeHigh = _mm_set1_ps(d.kneeHigh);
     const __m128 slope = _mm_set1_ps(d.slope), knee = _mm_set1_ps(d.knee), makeUp = _mm_set1_ps(d.makeUp);
     const __m128 curve = _mm_set1_ps(d.curve), tenLog10Of2 = _mm_set1_ps(10.0f * kLog10Of2), log2Of10 = _mm_set1_ps(kLog2Of10);
     const __m128 smallest = _mm_set1_ps(std::numeric_limits<float>::min()), largest = _mm_set1_ps(std::numeric_limits<float>::max());
     const __m128 lowest = _mm_set1_ps(-100.0f), highest = _mm_set1_ps(127.0f);
-    size_t k = 0;
+    size_t k = wide;
     for (; k + 4 <= count; k += 4)
     {
         const __m128 level = _mm_mul_ps(threshold, _mm_loadu_ps(envelopes + k));
@@ -349,11 +512,15 @@ inline float HorizontalSum(__m128 v)
 // most `drift` within a step, so a frame whose level stands farther than the
 // chosen-from envelope's distance plus the drift from it is on the same side
 // of the envelope at every point of the step. A step that fails the check
-// runs frame by frame.
+// runs frame by frame. Compiled a second time with the three-operand
+// encoding, taken where the processor has it (the same steps and bits; a
+// run-time choice, not an indirect function, which the sanitizers' shared
+// libraries cannot resolve before they start).
 constexpr float kFastFollowLimit = 0.01f;
 constexpr size_t kChoiceLag = 4;
 
-void FollowSteps(const float* detected, size_t steps, float* envelopes, float envelope, const DuckSettings& d)
+[[gnu::always_inline]] inline void FollowStepsIn(const float* detected, size_t steps, float* envelopes, float envelope,
+                                                 const DuckSettings& d)
 {
     FourFrameMap maps[16];
     MakeFourFrameMaps(maps, d.attack, d.release);
@@ -390,6 +557,24 @@ void FollowSteps(const float* detected, size_t steps, float* envelopes, float en
                 envelope = FollowFrame(envelope, x[f], d);
         envelopes[k + 1] = envelope;
     }
+}
+
+[[gnu::target("avx")]] void FollowStepsWithAVX(const float* detected, size_t steps, float* envelopes, float envelope, const DuckSettings& d)
+{
+    FollowStepsIn(detected, steps, envelopes, envelope, d);
+}
+
+void FollowSteps(const float* detected, size_t steps, float* envelopes, float envelope, const DuckSettings& d)
+{
+    static const bool s_HasAVX = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx");
+    }();
+    if (s_HasAVX)
+        FollowStepsWithAVX(detected, steps, envelopes, envelope, d);
+    else
+        FollowStepsIn(detected, steps, envelopes, envelope, d);
 }
 } // namespace
 
@@ -428,6 +613,7 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
     // part of its distance to the level.
     const bool steps = std::max(d.attack, d.release) <= kFastFollowLimit;
 
+    static const bool s_Wide = HasAVX512ForDucking();
     float envelope = duck->envelope;
     float gain = duck->gain;
     float step = duck->gainStep;
@@ -448,6 +634,8 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
         uint32_t f = 0;
         if (channels == 2)
         {
+            if (s_Wide)
+                f = DetectStereoSixteen(in, side, mix, detected, count);
             // max(a, b) of the library is _mm_max_ps(b, a), NaNs included.
             const __m128 mixv = _mm_set1_ps(mix), floor = _mm_set1_ps(1e-11f);
             for (; f + 4 <= count; f += 4)
@@ -516,8 +704,9 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
             // Each target's gain step from the gain at its frame; the gain
             // reaches the target eight frames on.
             const __m128 lower = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), upper = _mm_setr_ps(5.0f, 6.0f, 7.0f, 8.0f);
-            float from = gain;
-            for (uint32_t k = 0; k < targetCount; ++k)
+            uint32_t k = s_Wide ? RampsSixteen(targets, targetCount, gain, gains + head, step) : 0u;
+            float from = k > 0 ? targets[k - 1] : gain;
+            for (; k < targetCount; ++k)
             {
                 step = (targets[k] - from) * 0.125f;
                 const __m128 base = _mm_set1_ps(from), increment = _mm_set1_ps(step);
@@ -534,6 +723,8 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
         f = 0;
         if (channels == 2)
         {
+            if (s_Wide)
+                f = ApplyStereoSixteen(in, gains, out, count);
             for (; f + 4 <= count; f += 4)
             {
                 const __m128 g = _mm_loadu_ps(gains + f);

@@ -415,3 +415,173 @@ struct Corner8
     }
     return {_mm256_div_ps(sum.d0, weights), _mm256_div_ps(sum.d1, weights)};
 }
+
+// NoiseDerivatives3D on sixteen points, for callers compiled for AVX-512 with
+// byte permutes (F, BW and VBMI, checked at run time). The lattice hash never
+// leaves the registers: the 256 permutation bytes sit in four vectors and
+// every step of the hash is a byte look-up of up to 64 indices at once, the
+// sums wrapping at 256 as the stored-twice table does; a corner's gradient is
+// three 16-entry look-ups of its hash's low four bits. The rest are the
+// four-wide steps on sixteen lanes, so each lane equals NoiseDerivatives3D's
+// to the bit.
+struct NoiseDerivatives16
+{
+    __m512 d0;
+    __m512 d1;
+};
+
+// The permutation's first 256 entries as bytes, and the gradients' three
+// columns, each 64-byte aligned for whole-vector loads.
+struct NoisePermutationBytes
+{
+    alignas(64) uint8_t bytes[256];
+};
+extern const NoisePermutationBytes kNoisePermutationBytes;
+struct NoiseGradientColumns
+{
+    alignas(64) float columns[3][16];
+};
+extern const NoiseGradientColumns kNoiseGradientColumns;
+
+#define VELTO_NOISE_AVX512 gnu::target("avx512f,avx512bw,avx512vbmi")
+// GCC 12's AVX-512 intrinsics start their unused pass-through operands from
+// themselves, which its uninitialised-value check reports at every inlined
+// use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace ParticleNoiseDetail
+{
+// The permutation in four vectors of 64 entries.
+struct PermutationVectors
+{
+    __m512i quarter[4];
+};
+[[VELTO_NOISE_AVX512]] inline PermutationVectors LoadPermutation()
+{
+    const uint8_t* p = kNoisePermutationBytes.bytes;
+    return {{_mm512_load_si512(p), _mm512_load_si512(p + 64), _mm512_load_si512(p + 128), _mm512_load_si512(p + 192)}};
+}
+
+// The permutation entry of each of 64 byte indices.
+[[VELTO_NOISE_AVX512]] inline __m512i Permute(const PermutationVectors& p, __m512i index)
+{
+    const __m512i low = _mm512_permutex2var_epi8(p.quarter[0], index, p.quarter[1]);
+    const __m512i high = _mm512_permutex2var_epi8(p.quarter[2], index, p.quarter[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+
+[[VELTO_NOISE_AVX512]] inline __m512 LatticeStep16(__m512 c, __m512 f, __m128i& index)
+{
+    const __m512 x = _mm512_mul_ps(c, f);
+    const __m512 truncated = _mm512_cvtepi32_ps(_mm512_cvttps_epi32(x));
+    const __m512 x0 = _mm512_mask_sub_ps(truncated, _mm512_cmp_ps_mask(truncated, x, _CMP_GT_OQ), truncated, _mm512_set1_ps(1.0f));
+    // The low byte of floor(x) is its lattice index.
+    index = _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(x0));
+    return _mm512_sub_ps(x, x0);
+}
+
+[[VELTO_NOISE_AVX512]] inline __m512 Fade16(__m512 t)
+{
+    const __m512 inner = _mm512_add_ps(_mm512_mul_ps(t, _mm512_sub_ps(_mm512_mul_ps(t, _mm512_set1_ps(6.0f)), _mm512_set1_ps(15.0f))),
+                                       _mm512_set1_ps(10.0f));
+    return _mm512_mul_ps(_mm512_mul_ps(t, _mm512_mul_ps(t, t)), inner);
+}
+[[VELTO_NOISE_AVX512]] inline __m512 FadeDerivative16(__m512 t)
+{
+    const __m512 inner = _mm512_add_ps(_mm512_mul_ps(t, _mm512_sub_ps(t, _mm512_set1_ps(2.0f))), _mm512_set1_ps(1.0f));
+    return _mm512_mul_ps(_mm512_mul_ps(t, _mm512_mul_ps(t, _mm512_set1_ps(30.0f))), inner);
+}
+[[VELTO_NOISE_AVX512]] inline __m512 Lerp16(__m512 p, __m512 q, __m512 s)
+{
+    return _mm512_add_ps(p, _mm512_mul_ps(s, _mm512_sub_ps(q, p)));
+}
+
+struct Corner16
+{
+    __m512 gx, gy, d;
+};
+// The corner whose sixteen hashes are the bytes of quarter Q of h.
+template <int Q>
+[[VELTO_NOISE_AVX512]] [[gnu::always_inline]] inline Corner16 CornerOf16(__m512i h, const __m512 (&columns)[3], __m512 tx, __m512 ty,
+                                                                          __m512 tz)
+{
+    const __m512i g = _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(h, Q));
+    const __m512 gx = _mm512_permutexvar_ps(g, columns[0]);
+    const __m512 gy = _mm512_permutexvar_ps(g, columns[1]);
+    const __m512 gz = _mm512_permutexvar_ps(g, columns[2]);
+    return {gx, gy, _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(gx, tx), _mm512_mul_ps(gy, ty)), _mm512_mul_ps(gz, tz))};
+}
+} // namespace ParticleNoiseDetail
+
+[[VELTO_NOISE_AVX512]] inline NoiseDerivatives16 NoiseDerivatives3D16(__m512 c0, __m512 c1, __m512 c2, __m512 f)
+{
+    using namespace ParticleNoiseDetail;
+    __m128i xi, yi, zi;
+    const __m512 tx = LatticeStep16(c0, f, xi);
+    const __m512 ty = LatticeStep16(c1, f, yi);
+    const __m512 tz = LatticeStep16(c2, f, zi);
+    const PermutationVectors p = LoadPermutation();
+    // 0 in quarters 0 and 2, 1 in quarters 1 and 3: the upper neighbour.
+    const __m512i up = _mm512_set_epi64(0x0101010101010101, 0x0101010101010101, 0, 0, 0x0101010101010101, 0x0101010101010101, 0, 0);
+    // [P(i) | P(i + 1) | ...] + j gives [a | b | a | b]; then [a | a + 1 | b |
+    // b + 1] looked up and + l gives the corner pairs [p00 | p01 | p10 | p11],
+    // each pair's upper corner one more.
+    const __m512i ab = _mm512_add_epi8(Permute(p, _mm512_add_epi8(_mm512_broadcast_i32x4(xi), up)), _mm512_broadcast_i32x4(yi));
+    const __m512i pairs =
+        _mm512_add_epi8(Permute(p, _mm512_add_epi8(_mm512_shuffle_i32x4(ab, ab, _MM_SHUFFLE(1, 1, 0, 0)), up)), _mm512_broadcast_i32x4(zi));
+    // Corners 000, 001, 010, 011 and 100, 101, 110, 111 (offsets along c0,
+    // c1, c2).
+    const __m512i h0 = Permute(p, _mm512_add_epi8(_mm512_shuffle_i32x4(pairs, pairs, _MM_SHUFFLE(1, 1, 0, 0)), up));
+    const __m512i h1 = Permute(p, _mm512_add_epi8(_mm512_shuffle_i32x4(pairs, pairs, _MM_SHUFFLE(3, 3, 2, 2)), up));
+    const __m512 columns[3] = {_mm512_load_ps(kNoiseGradientColumns.columns[0]), _mm512_load_ps(kNoiseGradientColumns.columns[1]),
+                               _mm512_load_ps(kNoiseGradientColumns.columns[2])};
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 tx1 = _mm512_sub_ps(tx, one), ty1 = _mm512_sub_ps(ty, one), tz1 = _mm512_sub_ps(tz, one);
+    const Corner16 k000 = CornerOf16<0>(h0, columns, tx, ty, tz);
+    const Corner16 k001 = CornerOf16<1>(h0, columns, tx, ty, tz1);
+    const Corner16 k010 = CornerOf16<2>(h0, columns, tx, ty1, tz);
+    const Corner16 k011 = CornerOf16<3>(h0, columns, tx, ty1, tz1);
+    const Corner16 k100 = CornerOf16<0>(h1, columns, tx1, ty, tz);
+    const Corner16 k101 = CornerOf16<1>(h1, columns, tx1, ty, tz1);
+    const Corner16 k110 = CornerOf16<2>(h1, columns, tx1, ty1, tz);
+    const Corner16 k111 = CornerOf16<3>(h1, columns, tx1, ty1, tz1);
+    const __m512 u = Fade16(tx), v = Fade16(ty), w = Fade16(tz);
+    const __m512 gxBlend = Lerp16(Lerp16(Lerp16(k000.gx, k100.gx, u), Lerp16(k010.gx, k110.gx, u), v),
+                                  Lerp16(Lerp16(k001.gx, k101.gx, u), Lerp16(k011.gx, k111.gx, u), v), w);
+    const __m512 gyBlend = Lerp16(Lerp16(Lerp16(k000.gy, k100.gy, u), Lerp16(k010.gy, k110.gy, u), v),
+                                  Lerp16(Lerp16(k001.gy, k101.gy, u), Lerp16(k011.gy, k111.gy, u), v), w);
+    const __m512 alongX = Lerp16(Lerp16(_mm512_sub_ps(k100.d, k000.d), _mm512_sub_ps(k110.d, k010.d), v),
+                                 Lerp16(_mm512_sub_ps(k101.d, k001.d), _mm512_sub_ps(k111.d, k011.d), v), w);
+    const __m512 alongY = Lerp16(Lerp16(_mm512_sub_ps(k010.d, k000.d), _mm512_sub_ps(k110.d, k100.d), u),
+                                 Lerp16(_mm512_sub_ps(k011.d, k001.d), _mm512_sub_ps(k111.d, k101.d), u), w);
+    const __m512 dc0 = _mm512_add_ps(gxBlend, _mm512_mul_ps(FadeDerivative16(tx), alongX));
+    const __m512 dc1 = _mm512_add_ps(gyBlend, _mm512_mul_ps(FadeDerivative16(ty), alongY));
+    return {_mm512_mul_ps(f, dc0), _mm512_mul_ps(f, dc1)};
+}
+
+// FractalNoiseDerivatives3D on sixteen points.
+[[VELTO_NOISE_AVX512]] inline NoiseDerivatives16 FractalNoiseDerivatives3D16(__m512 c0, __m512 c1, __m512 c2, __m512 f, int32_t octaves,
+                                                                             __m512 octaveScale, __m512 octaveMultiplier)
+{
+    NoiseDerivatives16 sum = NoiseDerivatives3D16(c0, c1, c2, f);
+    __m512 amplitude = _mm512_set1_ps(1.0f);
+    __m512 weights = amplitude;
+    __m512 frequency = f;
+    for (int32_t k = 1; k < octaves; ++k)
+    {
+        frequency = _mm512_mul_ps(octaveScale, frequency);
+        amplitude = _mm512_mul_ps(amplitude, octaveMultiplier);
+        weights = _mm512_add_ps(weights, amplitude);
+        const NoiseDerivatives16 octave = NoiseDerivatives3D16(c0, c1, c2, frequency);
+        sum.d0 = _mm512_add_ps(sum.d0, _mm512_mul_ps(amplitude, octave.d0));
+        sum.d1 = _mm512_add_ps(sum.d1, _mm512_mul_ps(amplitude, octave.d1));
+    }
+    return {_mm512_div_ps(sum.d0, weights), _mm512_div_ps(sum.d1, weights)};
+}
+
+#pragma GCC diagnostic pop
+#undef VELTO_NOISE_AVX512

@@ -164,10 +164,85 @@ template <bool Octaves>
     }
 }
 
+#define VELTO_NOISE_AVX512 gnu::target("avx512f,avx512bw,avx512vbmi")
+// As in the field's header: GCC 12's AVX-512 intrinsics trip its
+// uninitialised-value check on their own unused operands.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Four blocks of four in one vector of sixteen, block k in quarter k.
+[[VELTO_NOISE_AVX512]] inline __m512 Join4(__m128 b0, __m128 b1, __m128 b2, __m128 b3)
+{
+    const __m512 low = _mm512_insertf32x4(_mm512_castps128_ps512(b0), b1, 1);
+    return _mm512_insertf32x4(_mm512_insertf32x4(low, b2, 2), b3, 3);
+}
+
+// Block k of four of a vector of sixteen.
+[[VELTO_NOISE_AVX512]] inline __m128 Quarter(__m512 v, int k)
+{
+    switch (k)
+    {
+    case 0:
+        return _mm512_castps512_ps128(v);
+    case 1:
+        return _mm512_extractf32x4_ps(v, 1);
+    case 2:
+        return _mm512_extractf32x4_ps(v, 2);
+    default:
+        return _mm512_extractf32x4_ps(v, 3);
+    }
+}
+
+template <bool Octaves>
+[[VELTO_NOISE_AVX512]] inline NoiseDerivatives16 Sample3DSixteen(__m512 c0, __m512 c1, __m512 c2, __m512 f, int32_t octaves,
+                                                                 __m512 octaveScale, __m512 octaveMultiplier)
+{
+    if constexpr (Octaves)
+        return FractalNoiseDerivatives3D16(c0, c1, c2, f, octaves, octaveScale, octaveMultiplier);
+    else
+        return NoiseDerivatives3D16(c0, c1, c2, f);
+}
+
+// The three samples of four blocks of four at once, sixteen lanes wide, taken
+// as SampleThree3DEight takes them.
+template <bool Octaves>
+[[VELTO_NOISE_AVX512]] void SampleThree3DSixteen(const SamplePoints (&points)[4], __m128 scroll4, __m128 f4, int32_t octaves,
+                                                 __m128 octaveScale4, __m128 octaveMultiplier4, ThreeSamples (&out)[4])
+{
+    const __m512 x = Join4(points[0].x, points[1].x, points[2].x, points[3].x);
+    const __m512 y = Join4(points[0].y, points[1].y, points[2].y, points[3].y);
+    const __m512 z = Join4(points[0].z, points[1].z, points[2].z, points[3].z);
+    const __m512 x100 = Join4(points[0].x100, points[1].x100, points[2].x100, points[3].x100);
+    const __m512 scroll = _mm512_broadcast_f32x4(scroll4), f = _mm512_broadcast_f32x4(f4);
+    const __m512 octaveScale = _mm512_broadcast_f32x4(octaveScale4), octaveMultiplier = _mm512_broadcast_f32x4(octaveMultiplier4);
+    const NoiseDerivatives16 a = Sample3DSixteen<Octaves>(z, y, _mm512_add_ps(x, scroll), f, octaves, octaveScale, octaveMultiplier);
+    const NoiseDerivatives16 b = Sample3DSixteen<Octaves>(x100, z, _mm512_add_ps(y, scroll), f, octaves, octaveScale, octaveMultiplier);
+    const NoiseDerivatives16 c = Sample3DSixteen<Octaves>(y, x100, _mm512_add_ps(z, scroll), f, octaves, octaveScale, octaveMultiplier);
+    for (int k = 0; k < 4; ++k)
+    {
+        out[k].a = {Quarter(a.d0, k), Quarter(a.d1, k)};
+        out[k].b = {Quarter(b.d0, k), Quarter(b.d1, k)};
+        out[k].c = {Quarter(c.d0, k), Quarter(c.d1, k)};
+    }
+}
+
+#pragma GCC diagnostic pop
+#undef VELTO_NOISE_AVX512
+
 bool HasAVX2ForNoise()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
+}
+
+// Byte permutes over whole 512-bit vectors.
+bool HasAVX512ForNoise()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
 }
 } // namespace
 
@@ -310,11 +385,26 @@ template <int Dimensions, bool Octaves, bool SeparateAxes> void ParticleNoiseKer
     };
 
     size_t i = job.firstIndex;
-    // The three-dimensional field eight lanes wide where the processor has
-    // AVX2: two blocks of four share the samples, each lane to the bit the
+    // The three-dimensional field sixteen lanes wide where the processor has
+    // AVX-512 byte permutes, then eight lanes wide where it has AVX2: four or
+    // two blocks of four share the samples, each lane to the bit the
     // four-wide field's.
     if constexpr (Dimensions == 3)
     {
+        static const bool s_HasAVX512 = HasAVX512ForNoise();
+        if (s_HasAVX512)
+            for (; i + 16 <= job.endIndex; i += 16)
+            {
+                Block blocks[4];
+                for (int k = 0; k < 4; ++k)
+                    begin(i + size_t(4 * k), blocks[k]);
+                const SamplePoints points[4] = {blocks[0].points, blocks[1].points, blocks[2].points, blocks[3].points};
+                ThreeSamples samples[4];
+                SampleThree3DSixteen<Octaves>(points, scroll, f, module.octaves, _mm_set1_ps(module.octaveScale),
+                                              _mm_set1_ps(module.octaveMultiplier), samples);
+                for (int k = 0; k < 4; ++k)
+                    finish(i + size_t(4 * k), blocks[k], samples[k].a, samples[k].b, samples[k].c);
+            }
         static const bool s_HasAVX2 = HasAVX2ForNoise();
         if (s_HasAVX2)
             for (; i + 8 <= job.endIndex; i += 8)

@@ -15,6 +15,9 @@
 
 const int32_t kNoisePermutation[512] = {VELTO_NOISE_PERMUTATION, VELTO_NOISE_PERMUTATION};
 
+// The same 256 entries as bytes, for the look-ups in vector registers.
+const NoisePermutationBytes kNoisePermutationBytes = {{VELTO_NOISE_PERMUTATION}};
+
 #undef VELTO_NOISE_PERMUTATION
 
 const float kNoiseGradients1D[2] = {1.0f, -1.0f};
@@ -51,5 +54,16 @@ const NoiseCornerRows kNoiseCornerRows = []
     for (int n = 0; n < 512; ++n)
         for (int k = 0; k < 4; ++k)
             table.rows[n][k] = kNoiseGradients3DRows[kNoisePermutation[n] & 15][k];
+    return table;
+}();
+
+// Column k of kNoiseGradients3D, sixteen floats, made once when the program
+// starts.
+const NoiseGradientColumns kNoiseGradientColumns = []
+{
+    NoiseGradientColumns table{};
+    for (int n = 0; n < 16; ++n)
+        for (int k = 0; k < 3; ++k)
+            table.columns[k][n] = kNoiseGradients3D[n][k];
     return table;
 }();

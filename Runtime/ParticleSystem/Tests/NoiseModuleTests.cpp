@@ -345,8 +345,9 @@ TEST(NoiseModuleTest, ParallelBatchesGiveTheResultOfOneBatch)
 
 TEST(NoiseModuleTest, TheThreeDimensionalKernelOverBlocksOfEightAndATailGivesTheBitsOfBlocksOfFour)
 {
-    // 29 particles: whole blocks of eight where the processor allows, then a
-    // tail of five; the same particles again one block of four per record.
+    // 29 particles: a block of sixteen and one of eight where the processor
+    // has the wider paths, then a tail of five; the same particles again one
+    // block of four per record.
     constexpr size_t kCount = 29;
     float offsets[3];
     ParticleNoiseSampleOffsets(5, offsets);

@@ -53,7 +53,49 @@ void ExpectBitsEqual(Noise4 wide, Noise1 scalar, float f, const char* what)
     _mm256_storeu_ps(d0, d.d0);
     _mm256_storeu_ps(d1, d.d1);
 }
+
+// The same sixteen points at a time (AVX-512 byte permutes).
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void Field3DSixteen(const float (&c)[3][16], float f, int32_t octaves, float (&d0)[16],
+                                                                    float (&d1)[16])
+{
+    const __m512 c0 = _mm512_loadu_ps(c[0]), c1 = _mm512_loadu_ps(c[1]), c2 = _mm512_loadu_ps(c[2]), fv = _mm512_set1_ps(f);
+    const NoiseDerivatives16 d = octaves == 0
+                                     ? NoiseDerivatives3D16(c0, c1, c2, fv)
+                                     : FractalNoiseDerivatives3D16(c0, c1, c2, fv, octaves, _mm512_set1_ps(2.5f), _mm512_set1_ps(0.75f));
+    _mm512_storeu_ps(d0, d.d0);
+    _mm512_storeu_ps(d1, d.d1);
+}
 } // namespace
+
+TEST(ParticleNoiseFieldTest, SixteenLanesOfTheThreeDimensionalFieldEqualTheScalarFormulasBitForBit)
+{
+    using namespace noise_reference;
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vbmi"))
+        GTEST_SKIP() << "the processor has no AVX-512 byte permutes";
+    // Every point in every lane, and the points moved by whole and half
+    // lattice periods so that the hash's sums wrap in each step.
+    for (const float f : {0.5f, 1.0f, 1.7f, 0.000001f, 13.0f})
+        for (int32_t octaves : {0, 1, 2, 4})
+            for (const float shift : {0.0f, 128.0f, 255.0f, -383.5f})
+                for (size_t p = 0; p < std::size(kPoints); ++p)
+                {
+                    float c[3][16], d0[16], d1[16];
+                    for (size_t k = 0; k < 16; ++k)
+                        for (int a = 0; a < 3; ++a)
+                            c[a][k] = kPoints[(p + k) % std::size(kPoints)][a] + float(a + 1) * shift;
+                    Field3DSixteen(c, f, octaves, d0, d1);
+                    for (size_t k = 0; k < 16; ++k)
+                    {
+                        const Derivatives e = octaves == 0 ? Noise3D(c[0][k], c[1][k], c[2][k], f)
+                                                           : Fractal<Noise3D>(c[0][k], c[1][k], c[2][k], f, octaves, 2.5f, 0.75f);
+                        ASSERT_EQ(Bits(d0[k]), Bits(e.d0)) << "lane " << k << " point " << (p + k) % std::size(kPoints) << " shift "
+                                                           << shift << " f " << f << " octaves " << octaves;
+                        ASSERT_EQ(Bits(d1[k]), Bits(e.d1)) << "lane " << k << " point " << (p + k) % std::size(kPoints) << " shift "
+                                                           << shift << " f " << f << " octaves " << octaves;
+                    }
+                }
+}
 
 TEST(ParticleNoiseFieldTest, EightLanesOfTheThreeDimensionalFieldEqualTheScalarFormulasBitForBit)
 {
@@ -131,6 +173,13 @@ TEST(ParticleNoiseFieldTest, EachCornerRowIsTheGradientRowOfItsPermutationEntry)
         for (int k = 0; k < 4; ++k)
             ASSERT_EQ(Bits(kNoiseCornerRows.rows[n][k]), Bits(kNoiseGradients3DRows[kNoisePermutation[n] & 15][k])) << n << " " << k;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(kNoiseCornerRows.rows) % 16, 0u);
+    for (int n = 0; n < 256; ++n)
+        ASSERT_EQ(int32_t(kNoisePermutationBytes.bytes[n]), kNoisePermutation[n]) << n;
+    for (int n = 0; n < 16; ++n)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(Bits(kNoiseGradientColumns.columns[k][n]), Bits(kNoiseGradients3D[n][k])) << n << " " << k;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(kNoisePermutationBytes.bytes) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(kNoiseGradientColumns.columns) % 64, 0u);
 }
 
 TEST(ParticleNoiseFieldTest, EveryVariantEqualsTheScalarFormulasBitForBit)
