@@ -30,7 +30,10 @@
 // worker count. After the timed frames both sides run one frame more, off the
 // clips' loop point, and every bone of every figure must then hold the same
 // local position and rotation on both sides (the clips' sampling and the
-// curves' evaluation agree to a few float steps): the bones matched.
+// curves' evaluation agree to a few float steps): the bones matched. The
+// same frames once more with no job workers, every job run by the main
+// thread as it waits: the Animators' own work on one thread, apart from what
+// the workers' hand-overs cost on the machine of the run.
 // Goal: a ratio of at most 1.1.
 
 namespace animator_benchmarks
@@ -112,7 +115,9 @@ GameObject& MakeFigure(std::vector<Transform*>& bones)
     return *root;
 }
 
-void BM_AnimatorsThroughThePhasesBesideCurvesWrittenInALoop(benchmark::State& state)
+// The frames with `workerCount` job workers (kJobWorkerCountFromProcessors:
+// as many as the processors the process may use, less one).
+void RunAnimatorsBesideLoop(benchmark::State& state, int workerCount)
 {
     EnsureObjectModelForBenchmarks();
     gestalo::InitializeMuscleCurveTable();
@@ -145,7 +150,7 @@ void BM_AnimatorsThroughThePhasesBesideCurvesWrittenInALoop(benchmark::State& st
         roots.push_back(&plain);
     }
 
-    CreateJobQueues();
+    CreateJobQueues(workerCount);
     const int workers = GetJobWorkerThreadCount();
     DirectorManager& manager = *GetDirectorManagerPtr();
     // The default state blends the clips by "Speed", 0.5 by default.
@@ -230,5 +235,15 @@ void BM_AnimatorsThroughThePhasesBesideCurvesWrittenInALoop(benchmark::State& st
     Object::DeleteInstance(b);
     SetIsWorldPlaying(wasPlaying);
 }
+void BM_AnimatorsThroughThePhasesBesideCurvesWrittenInALoop(benchmark::State& state)
+{
+    RunAnimatorsBesideLoop(state, kJobWorkerCountFromProcessors);
+}
 BENCHMARK(BM_AnimatorsThroughThePhasesBesideCurvesWrittenInALoop)->Unit(benchmark::kMillisecond);
+
+void BM_AnimatorsThroughThePhasesWithNoWorkersBesideCurvesWrittenInALoop(benchmark::State& state)
+{
+    RunAnimatorsBesideLoop(state, 0);
+}
+BENCHMARK(BM_AnimatorsThroughThePhasesWithNoWorkersBesideCurvesWrittenInALoop)->Unit(benchmark::kMillisecond);
 } // namespace animator_benchmarks

@@ -13,9 +13,11 @@
 // same work per node (the once-per-frame test, effective weight and speed,
 // the clamped clock step); and the making and freeing of one playable with
 // its pooled records, beside new and delete of a plain node with two
-// reserved vectors. The counters give each time and the ratio graph / plain;
-// the evaluation's also the nodes each side visited in its last frame and the
-// sum of their clocks, which must agree.
+// reserved vectors. The counters give each time and the ratio graph / plain
+// (the evaluation's per frame, each side timed over 16 frames in a row, so
+// that the clock reads stay out of both); the evaluation's also the nodes
+// each side visited in its last frame and the sum of their clocks, which must
+// agree.
 // Goals: at most 2.0 for the evaluation, at most 1.5 for the making.
 
 namespace
@@ -23,6 +25,7 @@ namespace
 constexpr int kInputs = 8;
 constexpr int kLeaves = 8;
 constexpr double kDelta = 1.0 / 60.0;
+constexpr int kFramesPerTiming = 16;
 
 class BenchmarkOutput : public PlayableOutput
 {
@@ -99,15 +102,23 @@ void BM_DirectorGraphEvaluationBesidePlainWalk(benchmark::State& state)
     uint64_t frame = 0;
     for (auto _ : state)
     {
+        // A clock read costs about a tenth of one side's frame: each side
+        // runs a run of frames between two reads.
         const auto start = std::chrono::steady_clock::now();
-        graph->StepFrameCounter();
-        EvaluateGraph(*graph, kPlayableEvaluateFrame, 0, 0, false, kDelta);
-        benchmark::DoNotOptimize(root->GetTime());
-        benchmark::ClobberMemory();
+        for (int f = 0; f < kFramesPerTiming; ++f)
+        {
+            graph->StepFrameCounter();
+            EvaluateGraph(*graph, kPlayableEvaluateFrame, 0, 0, false, kDelta);
+            benchmark::DoNotOptimize(root->GetTime());
+            benchmark::ClobberMemory();
+        }
         const auto middle = std::chrono::steady_clock::now();
-        PlainVisit(*plainRoot, ++frame, kDelta, 1.0f, 1.0);
-        benchmark::DoNotOptimize(plainRoot->time);
-        benchmark::ClobberMemory();
+        for (int f = 0; f < kFramesPerTiming; ++f)
+        {
+            PlainVisit(*plainRoot, ++frame, kDelta, 1.0f, 1.0);
+            benchmark::DoNotOptimize(plainRoot->time);
+            benchmark::ClobberMemory();
+        }
         const auto end = std::chrono::steady_clock::now();
         graphSeconds += std::chrono::duration<double>(middle - start).count();
         plainSeconds += std::chrono::duration<double>(end - middle).count();
@@ -130,13 +141,13 @@ void BM_DirectorGraphEvaluationBesidePlainWalk(benchmark::State& state)
     }
     if (graphVisited != plainVisited || graphVisited != static_cast<int>(nodes.size()) || graphClocks != plainClocks)
         state.SkipWithError("The graph and the plain walk did not do the same work");
-    const double iterations = static_cast<double>(state.iterations());
+    const double frames = static_cast<double>(state.iterations()) * kFramesPerTiming;
     state.counters["graph_nodes_visited"] = graphVisited;
     state.counters["plain_nodes_visited"] = plainVisited;
     state.counters["graph_clock_sum"] = graphClocks;
     state.counters["plain_clock_sum"] = plainClocks;
-    state.counters["graph_us"] = graphSeconds * 1e6 / iterations;
-    state.counters["plain_us"] = plainSeconds * 1e6 / iterations;
+    state.counters["graph_us"] = graphSeconds * 1e6 / frames;
+    state.counters["plain_us"] = plainSeconds * 1e6 / frames;
     state.counters["ratio"] = plainSeconds > 0.0 ? graphSeconds / plainSeconds : 0.0;
     manager.DestroyGraph(graph->GetGraphHandle());
     manager.FlushCommands();

@@ -429,6 +429,54 @@ void ValueArrayMaskInvert(ValueArrayMask& mask)
                   });
 }
 
+namespace
+{
+template <class E> void FillUnmasked(const E* defaults, const bool* allowed, E* values, bool* mask, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const bool fill = !mask[i] && (allowed == nullptr || allowed[i]);
+        if (fill)
+            values[i] = defaults[i];
+        mask[i] = !fill;
+    }
+}
+} // namespace
+
+bool ValueArrayFillUnmaskedFromDefaults(const ValueArray& defaults, const ValueArrayMask* allowed, ValueArray& values, ValueArrayMask& mask)
+{
+    // The multi-pass form runs each mask step over the mask's counts and the
+    // copy over the values' counts: one pass needs them equal, and the
+    // defaults and the allowed flags at least as long.
+    const uint32_t counts[5] = {mask.m_PositionCount, mask.m_QuaternionCount, mask.m_ScaleCount, mask.m_FloatCount, mask.m_IntCount};
+    const uint32_t valueCounts[5] = {values.m_PositionCount, values.m_QuaternionCount, values.m_ScaleCount, values.m_FloatCount,
+                                     values.m_IntCount};
+    const uint32_t defaultCounts[5] = {defaults.m_PositionCount, defaults.m_QuaternionCount, defaults.m_ScaleCount, defaults.m_FloatCount,
+                                       defaults.m_IntCount};
+    for (int k = 0; k < 5; ++k)
+        if (valueCounts[k] != counts[k] || defaultCounts[k] < counts[k])
+            return false;
+    if (allowed != nullptr)
+    {
+        const uint32_t allowedCounts[5] = {allowed->m_PositionCount, allowed->m_QuaternionCount, allowed->m_ScaleCount,
+                                           allowed->m_FloatCount, allowed->m_IntCount};
+        for (int k = 0; k < 5; ++k)
+            if (allowedCounts[k] < counts[k])
+                return false;
+    }
+    FillUnmasked(defaults.m_PositionValues.Get(), allowed != nullptr ? allowed->m_PositionValues.Get() : nullptr,
+                 values.m_PositionValues.Get(), mask.m_PositionValues.Get(), counts[0]);
+    FillUnmasked(defaults.m_QuaternionValues.Get(), allowed != nullptr ? allowed->m_QuaternionValues.Get() : nullptr,
+                 values.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get(), counts[1]);
+    FillUnmasked(defaults.m_ScaleValues.Get(), allowed != nullptr ? allowed->m_ScaleValues.Get() : nullptr, values.m_ScaleValues.Get(),
+                 mask.m_ScaleValues.Get(), counts[2]);
+    FillUnmasked(defaults.m_FloatValues.Get(), allowed != nullptr ? allowed->m_FloatValues.Get() : nullptr, values.m_FloatValues.Get(),
+                 mask.m_FloatValues.Get(), counts[3]);
+    FillUnmasked(defaults.m_IntValues.Get(), allowed != nullptr ? allowed->m_IntValues.Get() : nullptr, values.m_IntValues.Get(),
+                 mask.m_IntValues.Get(), counts[4]);
+    return true;
+}
+
 void SetTransformMask(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, ValueArrayMask& mask, bool value)
 {
     if (positionIndex != -1)

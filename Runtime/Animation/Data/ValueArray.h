@@ -153,6 +153,14 @@ void ValueArrayMaskOr(const ValueArrayMask& source, ValueArrayMask& destination)
 void ValueArrayMaskOrFloats(const ValueArrayMask& source, ValueArrayMask& destination);
 void ValueArrayMaskAnd(const ValueArrayMask& source, ValueArrayMask& destination);
 void ValueArrayMaskInvert(ValueArrayMask& mask);
+// In one pass: the defaults into every value whose flag is clear and whose
+// flag in `allowed` (when given) is set; the mask becomes mask OR NOT
+// allowed (a filled value's flag stays clear). The same as inverting the
+// mask, AND-ing `allowed` into it, copying the defaults under it and
+// inverting it back. Answers false, changing nothing, when the values'
+// counts differ from the mask's or the defaults or `allowed` are shorter.
+bool ValueArrayFillUnmaskedFromDefaults(const ValueArray& defaults, const ValueArrayMask* allowed, ValueArray& values,
+                                        ValueArrayMask& mask);
 void SetTransformMask(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, ValueArrayMask& mask, bool value);
 void ClearTransformMask(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, ValueArrayMask& mask);
 void CopyTransformMask(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArrayMask& source,

@@ -753,6 +753,10 @@ void CompleteFromDefaults(const AnimationEvalConstant& constant, const Animation
 {
     if (constant.defaultValues == nullptr || state.valueMask == nullptr || state.values == nullptr)
         return;
+    // One pass where the layouts agree, as they do for every Animator's own
+    // state; the four steps otherwise.
+    if (ValueArrayFillUnmaskedFromDefaults(*constant.defaultValues, input.valueMask, *state.values, *state.valueMask))
+        return;
     ValueArrayMaskInvert(*state.valueMask);
     if (input.valueMask != nullptr)
         ValueArrayMaskAnd(*input.valueMask, *state.valueMask);

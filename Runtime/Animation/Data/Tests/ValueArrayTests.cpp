@@ -296,6 +296,99 @@ TEST(ValueArray, CopiesCoverTheCommonPrefixOrTheMaskedOrMappedValues)
     DestroyValueArrayMask(mask, allocator);
 }
 
+// Every value left out of the mask and let in by the allowed flags takes its
+// default and keeps its flag clear; flags the allowed ones leave out end set;
+// other values keep theirs.
+TEST(ValueArray, FillingFromDefaultsInOnePassLeavesTheValuesAndFlagsOfTheFourMaskSteps)
+{
+    CountingAllocator allocator;
+    ValueArrayConstant* layout = MakeConstant(allocator, {{1, kPositionValue, 0},
+                                                          {2, kPositionValue, 1},
+                                                          {3, kRotationValue, 0},
+                                                          {4, kRotationValue, 1},
+                                                          {5, kFloatValue, 0},
+                                                          {6, kFloatValue, 1},
+                                                          {7, kIntValue, 0},
+                                                          {8, kIntValue, 1}});
+    ValueArray* defaults = CreateValueArray(layout, allocator);
+    defaults->m_PositionValues[0] = float3(-1, -1, -1);
+    defaults->m_PositionValues[1] = float3(-2, -2, -2);
+    defaults->m_QuaternionValues[0] = float4(0, 0, 0, -1);
+    defaults->m_QuaternionValues[1] = float4(0, 0, 0, -2);
+    defaults->m_FloatValues[0] = -5.0f;
+    defaults->m_FloatValues[1] = -6.0f;
+    defaults->m_IntValues[0] = -7;
+    defaults->m_IntValues[1] = -8;
+
+    // Per value of each kind: the state's flag, the allowed flag, whether the
+    // default lands and the flag after.
+    struct Case
+    {
+        bool set, allowed, filled, after;
+    };
+    const Case cases[] = {
+        {true, true, false, true},
+        {false, true, true, false},
+        {true, false, false, true},
+        {false, false, false, true},
+    };
+    for (bool withAllowed : {true, false})
+        for (const Case& a : cases)
+            for (const Case& b : cases)
+            {
+                SCOPED_TRACE(testing::Message() << "allowed given " << withAllowed << ", value 0 {" << a.set << a.allowed << "}, value 1 {"
+                                                << b.set << b.allowed << "}");
+                ValueArray* values = CreateValueArray(layout, allocator);
+                ValueArrayMask* mask = CreateValueArrayMask(layout, allocator);
+                ValueArrayMask* allowed = CreateValueArrayMask(layout, allocator);
+                values->m_PositionValues[0] = float3(1, 1, 1);
+                values->m_PositionValues[1] = float3(2, 2, 2);
+                values->m_QuaternionValues[0] = float4(0, 0, 0, 1);
+                values->m_QuaternionValues[1] = float4(0, 0, 0, 2);
+                values->m_FloatValues[0] = 5.0f;
+                values->m_FloatValues[1] = 6.0f;
+                values->m_IntValues[0] = 7;
+                values->m_IntValues[1] = 8;
+                const Case* both[2] = {&a, &b};
+                for (int i = 0; i < 2; ++i)
+                {
+                    mask->m_PositionValues[i] = mask->m_QuaternionValues[i] = mask->m_FloatValues[i] = mask->m_IntValues[i] = both[i]->set;
+                    allowed->m_PositionValues[i] = allowed->m_QuaternionValues[i] = allowed->m_FloatValues[i] = allowed->m_IntValues[i] =
+                        both[i]->allowed;
+                }
+                ASSERT_TRUE(ValueArrayFillUnmaskedFromDefaults(*defaults, withAllowed ? allowed : nullptr, *values, *mask));
+                for (int i = 0; i < 2; ++i)
+                {
+                    const float sign = 1.0f - 2.0f * float((withAllowed ? both[i]->filled : !both[i]->set));
+                    const float n = float(i + 1);
+                    const bool after = withAllowed ? both[i]->after : true;
+                    EXPECT_EQ(values->m_PositionValues[i].x, sign * n) << "position " << i;
+                    EXPECT_EQ(values->m_QuaternionValues[i].w, sign * n) << "rotation " << i;
+                    EXPECT_EQ(values->m_FloatValues[i], sign * (n + 4.0f)) << "float " << i;
+                    EXPECT_EQ(values->m_IntValues[i], int32_t(sign * (n + 6.0f))) << "int " << i;
+                    EXPECT_EQ(mask->m_PositionValues[i], after && (withAllowed || both[i]->set)) << "position flag " << i;
+                    EXPECT_EQ(mask->m_QuaternionValues[i], after && (withAllowed || both[i]->set)) << "rotation flag " << i;
+                    EXPECT_EQ(mask->m_FloatValues[i], after && (withAllowed || both[i]->set)) << "float flag " << i;
+                    EXPECT_EQ(mask->m_IntValues[i], after && (withAllowed || both[i]->set)) << "int flag " << i;
+                }
+                allocator.Deallocate(values);
+                DestroyValueArrayMask(mask, allocator);
+                DestroyValueArrayMask(allowed, allocator);
+            }
+
+    // Values of another layout than the mask's: nothing changes.
+    ValueArrayConstant* shorter = MakeConstant(allocator, {{1, kPositionValue, 0}, {5, kFloatValue, 0}});
+    ValueArray* values = CreateValueArray(shorter, allocator);
+    ValueArrayMask* mask = CreateValueArrayMask(layout, allocator);
+    values->m_PositionValues[0] = float3(1, 1, 1);
+    EXPECT_FALSE(ValueArrayFillUnmaskedFromDefaults(*defaults, nullptr, *values, *mask));
+    EXPECT_EQ(values->m_PositionValues[0].x, 1.0f);
+    EXPECT_FALSE(mask->m_PositionValues[0]);
+    allocator.Deallocate(values);
+    DestroyValueArrayMask(mask, allocator);
+    allocator.Deallocate(defaults);
+}
+
 TEST(ValueArrayConstant, Helpers)
 {
     CountingAllocator allocator;

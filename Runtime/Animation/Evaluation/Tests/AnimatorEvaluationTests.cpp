@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/Component/Animator.h"
+#include "Runtime/Animation/Component/AnimatorOperations.h"
 #include "Runtime/Animation/Data/AvatarEvaluation.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
@@ -286,6 +287,74 @@ TEST_F(AnimatorEvaluationTest, TheSourcesOfAllOutputsAreMergedByTheirWeights)
     EXPECT_LT(merged.y, 5.0f);
     output->SetTarget(nullptr);
     manager.DestroyGraph(graph->GetGraphHandle());
+}
+
+// A bone that only some of the controller's clips animate takes its scene
+// value where the playing clips leave it out: blended with it by the
+// clips' weights while one of two clips animates it, all of it once the
+// state that plays only the other clip is reached, frame after frame.
+TEST_F(AnimatorEvaluationTest, ABoneThePlayingClipsLeaveOutTakesItsSceneValue)
+{
+    // The second clip animates every bone but the last.
+    AnimationClip* without = CreateObjectFromCode<AnimationClip>();
+    for (int b = 0; b < 3; ++b)
+    {
+        AnimationCurveVector3 curve;
+        KeyframeVector3 key;
+        key.value = Vector3f(-1.0f, -2.0f, -3.0f);
+        curve.AddKey(key);
+        key.time = 1.0f;
+        curve.AddKey(key);
+        core::string path = "Bone";
+        path += char('0' + b);
+        without->AddPositionCurve(curve, path);
+    }
+    AnimationClipSettings settings;
+    settings.m_LoopTime = true;
+    without->SetAnimationClipSettings(settings);
+    without->GenerateMuscleClip();
+    AnimationClip* every = MakeControllerClip(1.0f);
+    AnimatorController* controller = MakeClipController(every, without);
+
+    Animator& animator = MakeFigure("LeftOut", kAnimatorCullNone, kAnimatorUpdateScaled, nullptr, controller);
+    const Vector3f scene(7.0f, 8.0f, 9.0f);
+    animator.GetGameObject().GetTransform().GetChild(3).SetLocalPosition(scene);
+    animator.GetGameObject().Activate();
+    // The first state blends both clips half and half ("Speed" 0.5).
+    Frame(kFrame);
+    ASSERT_TRUE(animator.IsBound());
+    const Vector3f blended = BonePosition(animator, 3);
+    EXPECT_FLOAT_EQ(blended.z, 0.5f * 3.0f + 0.5f * scene.z) << "half the first clip's value, half the scene's";
+    EXPECT_FLOAT_EQ(BonePosition(animator, 0).z, 0.5f * 0.0f + 0.5f * -3.0f) << "a bone both clips animate";
+
+    // "Waving" moves to the state of the second clip alone.
+    ASSERT_EQ(AnimatorOperations::SetBoolID(animator, static_cast<int32_t>(kWaving), true), 1u);
+    for (int frame = 0; frame < 6; ++frame)
+        Frame(kFrame);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame(kFrame);
+        EXPECT_EQ(BonePosition(animator, 3), scene) << "frame " << frame;
+        EXPECT_EQ(BonePosition(animator, 1), Vector3f(-1.0f, -2.0f, -3.0f)) << "frame " << frame;
+    }
+
+    // A controller whose states play nothing: every bone its clips bind
+    // keeps its scene value.
+    AnimatorController* still = CreateObjectFromCode<AnimatorController>();
+    still->SetName("Still");
+    FillController(*still, {{1.0f}}, false);
+    still->GetAnimationClipList().push_back(PPtr<AnimationClip>(every));
+    still->AwakeAfterLoad(kAwakeLoadedFromDisk);
+    m_Objects.push_back(still);
+    Animator& idle = MakeFigure("Still", kAnimatorCullNone, kAnimatorUpdateScaled, nullptr, still);
+    idle.GetGameObject().GetTransform().GetChild(2).SetLocalPosition(scene);
+    idle.GetGameObject().Activate();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame(kFrame);
+        ASSERT_TRUE(idle.IsBound());
+        EXPECT_EQ(BonePosition(idle, 2), scene) << "frame " << frame;
+    }
 }
 
 TEST_F(AnimatorEvaluationTest, TheJobRangesHoldAboutTheSquareRootOfTheRecords)
