@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 #include <new>
 #include <thread>
 
@@ -943,7 +944,7 @@ void r2ColourContacts(r2Contact* const* contacts, int32_t contactCount, r2Body* 
 }
 
 void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, uint32_t* bodyMasks, r2ContactColouring& colouring,
-                   const uint8_t* inner)
+                   const uint8_t* groups)
 {
     static_assert(kMaxContactColours <= 32, "a body's colours are one 32-bit mask");
     const int32_t contactCount = pairCount;
@@ -955,10 +956,10 @@ void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, u
     int32_t* colours = colouring.order;
     for (int32_t i = 0; i < contactCount; ++i)
     {
-        if (inner != nullptr && inner[i] != 0)
+        if (groups != nullptr && groups[i] != 0)
         {
-            colours[i] = 0;
-            ++counts[0];
+            colours[i] = groups[i] - 1;
+            ++counts[groups[i] - 1];
             continue;
         }
         const int32_t indexA = pairs[2 * i];
@@ -967,7 +968,7 @@ void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, u
         const bool movesB = colouring.fixedEntries[indexB] == 0;
         const uint32_t taken = (movesA ? bodyMasks[indexA] : 0u) | (movesB ? bodyMasks[indexB] : 0u);
         int32_t colour = shared;
-        for (int32_t c = inner != nullptr ? 1 : 0; c < shared; ++c)
+        for (int32_t c = groups != nullptr ? kGroupedColours : 0; c < shared; ++c)
         {
             if ((taken & (1u << c)) == 0)
             {
@@ -992,6 +993,7 @@ void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, u
     colouring.colourCount = 0;
     colouring.sharedColour = -1;
     colouring.innerColour = -1;
+    colouring.groupedColours = 0;
     int32_t slot = 0;
     for (int32_t c = 0; c < kMaxContactColours; ++c)
     {
@@ -999,8 +1001,10 @@ void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, u
             continue;
         if (c == shared)
             colouring.sharedColour = colouring.colourCount;
-        if (c == 0 && inner != nullptr)
+        if (c == 0 && groups != nullptr)
             colouring.innerColour = colouring.colourCount;
+        if (c < kGroupedColours && groups != nullptr)
+            ++colouring.groupedColours;
         colouring.colourStarts[colouring.colourCount++] = slot;
         firstSlot[c] = slot;
         slot += counts[c];
@@ -1098,14 +1102,16 @@ void SortByBand(int32_t* items, int32_t begin, int32_t end, const uint8_t* bandO
 // it: the phase's position and velocity entries in the order of their
 // bodies' bands (the contacts' island indices and the fixed entries
 // follow), the bands cut into strips holding about as many of the batch's
-// contacts (a contact's band: the mean of its moving bodies' centres). A
-// contact whose moving bodies lie in one strip takes the inner colour, the
-// others are coloured greedily. Each colour's slots go in the order of
-// their contacts' bands, block j of a colour and body block j are strip j,
-// and the inner colour's block j holds strip j's inner contacts in band
-// and island order, solved in that order by one job. A job then works on
-// neighbouring strips throughout, and only the contacts between strips
-// carry bodies from one job's processor to another. Which entry a body has
+// contacts (a contact's band: the mean of its moving bodies' centres). The
+// contacts fall into three groups and the rest: a contact whose moving
+// bodies lie in one strip is inner (block j: strip j's), one between
+// strips j and j + 1 goes to the second group for even j and the third for
+// odd j (block j: those of strips j and j + 1), and the others are
+// coloured greedily, their slots in the order of their bands (block j:
+// those in strip j's bands). A group's blocks touch disjoint strips, and
+// each is solved in island order by one job. Body block j is strip j. A
+// job then works on neighbouring strips throughout, and only the contacts
+// between strips carry bodies from one job's processor to another. Which entry a body has
 // changes no bit; which contacts share a strip does, and it depends only
 // on the batch. False (nothing changed) when the moving bodies share one
 // x.
@@ -1181,35 +1187,57 @@ bool LayOutInStrips(const r2IslandBatch& batch, r2ContactColouring& colouring, r
     for (int32_t j = 0; j < strips; ++j)
         std::fill(stripOfBand + cuts[j], stripOfBand + cuts[j + 1], uint8_t(j));
 
-    // Inner contacts, then the colours.
+    // The groups: a strip's inner contacts (block: the strip), the contacts
+    // between strips j and j + 1 for even j, then for odd j (block: strip
+    // j), then the others, coloured.
     int32_t* pairs = static_cast<int32_t*>(r2Alloc(std::max(2 * contactCount, 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
-    uint8_t* inner = static_cast<uint8_t*>(r2Alloc(std::max(contactCount, 1), kMemTempJobAlloc));
+    uint8_t* groups = static_cast<uint8_t*>(r2Alloc(std::max(contactCount, 1), kMemTempJobAlloc));
+    uint8_t* keys = static_cast<uint8_t*>(r2Alloc(std::max(contactCount, 1), kMemTempJobAlloc));
     for (int32_t i = 0; i < contactCount; ++i)
     {
         const int32_t indexA = batch.contacts[i]->m_IslandIndexA;
         const int32_t indexB = batch.contacts[i]->m_IslandIndexB;
         pairs[2 * i] = indexA;
         pairs[2 * i + 1] = indexB;
-        inner[i] = colouring.fixedEntries[indexA] != 0 || colouring.fixedEntries[indexB] != 0 ||
-                           stripOfBand[bands[order[indexA]]] == stripOfBand[bands[order[indexB]]]
-                       ? 1
-                       : 0;
+        const int32_t stripA = stripOfBand[bands[order[indexA]]];
+        const int32_t stripB = stripOfBand[bands[order[indexB]]];
+        if (colouring.fixedEntries[indexA] != 0 || colouring.fixedEntries[indexB] != 0 || stripA == stripB)
+        {
+            groups[i] = 1;
+            keys[i] = uint8_t(colouring.fixedEntries[indexA] != 0 ? stripB : stripA);
+        }
+        else if (std::abs(stripA - stripB) == 1)
+        {
+            const int32_t lower = std::min(stripA, stripB);
+            groups[i] = uint8_t(2 + lower % 2);
+            keys[i] = uint8_t(lower);
+        }
+        else
+        {
+            groups[i] = 0;
+            keys[i] = 0;
+        }
     }
     uint32_t* masks = static_cast<uint32_t*>(r2Alloc(bodyCount * int32_t(sizeof(uint32_t)), kMemTempJobAlloc));
-    r2ColourPairs(pairs, contactCount, bodyCount, masks, colouring, inner);
+    r2ColourPairs(pairs, contactCount, bodyCount, masks, colouring, groups);
     r2Free(masks, kMemTempJobAlloc);
-    r2Free(inner, kMemTempJobAlloc);
+    r2Free(groups, kMemTempJobAlloc);
     r2Free(pairs, kMemTempJobAlloc);
+    // Per slot: its contact's band, and its group's block.
     for (int32_t i = 0; i < contactCount; ++i)
         bands[i] = contactBands[colouring.order[i]];
+    uint8_t* slotKeys = contactBands;
+    for (int32_t i = 0; i < contactCount; ++i)
+        slotKeys[i] = keys[colouring.order[i]];
+    r2Free(keys, kMemTempJobAlloc);
 
     // Body block j: the entries of strip j.
     phase.bodyBlocks = strips;
     phase.bodyStarts = static_cast<int32_t*>(r2Alloc((strips + 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
     for (int32_t j = 0; j <= strips; ++j)
         phase.bodyStarts[j] = bodyBands[cuts[j]];
-    // Colour block j: the colour's slots of strip j (the shared colour is
-    // one block).
+    // Colour block j: the group's or the colour's slots of strip j (the
+    // shared colour is one block).
     int32_t blocks = 0;
     for (int32_t c = 0; c < colouring.colourCount; ++c)
     {
@@ -1229,6 +1257,13 @@ bool LayOutInStrips(const r2IslandBatch& batch, r2ContactColouring& colouring, r
             continue;
         }
         int32_t slotBands[kBands + 1];
+        if (c < colouring.groupedColours)
+        {
+            SortByBand(colouring.order, begin, end, slotKeys, scratch, slotBands);
+            for (int32_t j = 0; j < strips; ++j)
+                starts[j] = begin + slotBands[j];
+            continue;
+        }
         SortByBand(colouring.order, begin, end, bands, scratch, slotBands);
         for (int32_t j = 0; j < strips; ++j)
             starts[j] = begin + slotBands[cuts[j]];
@@ -1347,13 +1382,13 @@ void FindBlockDependencies(const r2IslandBatch& batch, r2ColouredPhase& phase)
 
 // Colours the batch and lays out its phase for its jobs (as many as the
 // workers and the calling thread can run; a job without a share of a stage
-// passes it): a batch without joints in strips along x whose inner contacts
-// are one block each
+// passes it): a batch without joints in strips along x whose inner
+// contacts, and those between two neighbouring strips, are one block each
 // (docs/decisions/modules-physics2d-solver.md#a-batch-laid-out-along-x),
 // else every contact coloured. A batch with joints keeps a barrier before
 // every stage (its joints are one block over all their bodies); without,
-// the colours of the velocity passes (the warm start and the iterations) and of each position
-// iteration wait per block
+// the colours of the velocity passes (the warm start and the iterations)
+// and of each position iteration wait per block
 // (docs/decisions/modules-physics2d-solver.md#a-coloured-batchs-blocks-wait-only).
 void PrepareColouredBatch(r2IslandBatch& batch)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,9 +24,9 @@ struct ColouredPairs
 };
 
 // Colours the pairs over bodyCount entries, the listed ones fixed; with
-// `inner`, the pairs it marks take the inner colour.
+// `groups`, the pairs it gives a group take the group's colour.
 ColouredPairs Colour(const std::vector<int32_t>& pairs, int32_t bodyCount, const std::vector<int32_t>& fixedEntries = {},
-                     const std::vector<uint8_t>* inner = nullptr)
+                     const std::vector<uint8_t>* groups = nullptr)
 {
     ColouredPairs result;
     result.order.assign(pairs.size() / 2, -1);
@@ -36,13 +37,13 @@ ColouredPairs Colour(const std::vector<int32_t>& pairs, int32_t bodyCount, const
     result.colouring.order = result.order.data();
     result.colouring.fixedEntries = result.fixed.data();
     r2ColourPairs(pairs.data(), int32_t(pairs.size() / 2), bodyCount, masks.data(), result.colouring,
-                  inner != nullptr ? inner->data() : nullptr);
+                  groups != nullptr ? groups->data() : nullptr);
     return result;
 }
 
 // What is wrong with a colouring, or empty: every pair in exactly one slot,
 // colours contiguous and in pair order, and no moving entry twice in a
-// colour other than the shared and the inner one.
+// colour other than the shared one and the groups.
 std::string Fault(const std::vector<int32_t>& pairs, const ColouredPairs& coloured)
 {
     const r2ContactColouring& colouring = coloured.colouring;
@@ -64,7 +65,7 @@ std::string Fault(const std::vector<int32_t>& pairs, const ColouredPairs& colour
                 return "pair " + std::to_string(pair) + " in slot " + std::to_string(slot) + " is not there exactly once";
             if (slot > begin && pair < coloured.order[size_t(slot - 1)])
                 return "colour " + std::to_string(c) + " is out of pair order";
-            if (c == colouring.sharedColour || c == colouring.innerColour)
+            if (c == colouring.sharedColour || c < colouring.groupedColours)
                 continue;
             for (const int32_t entry : {pairs[size_t(2 * pair)], pairs[size_t(2 * pair + 1)]})
             {
@@ -148,9 +149,11 @@ TEST(ContactColouring, NoColourHoldsAMovingBodyTwiceAndEveryContactHasOneSlot)
 }
 
 // A batch cut into strips: the pairs inside a strip go, in pair order, to
-// the first colour, whose pairs may share bodies; only the pairs between
-// strips are coloured, none with a moving body twice in a colour.
-TEST(ContactColouring, PairsInsideAStripShareTheFirstColourAndOnlyThePairsBetweenStripsAreColoured)
+// the first colour, those between strips j and j + 1 to the second (even j)
+// or the third (odd j), each group's pairs free to share bodies; only the
+// pairs between strips further apart are coloured, none with a moving body
+// twice in a colour.
+TEST(ContactColouring, GroupedPairsKeepTheirGroupsColourAndOnlyTheOthersAreColoured)
 {
     int32_t entries = 0;
     const std::vector<int32_t> pyramid = PyramidPairs(8, &entries);
@@ -160,44 +163,53 @@ TEST(ContactColouring, PairsInsideAStripShareTheFirstColourAndOnlyThePairsBetwee
         const char* name;
         // The strip of moving entry e is e * strips / entries.
         int32_t strips;
+        // Colours beyond the groups.
+        int32_t coloured;
     };
-    const Case cases[] = {{"one strip", 1}, {"two strips", 2}, {"three strips", 3}, {"a strip per entry", 1000}};
+    const Case cases[] = {{"one strip", 1, 0}, {"two strips", 2, 0}, {"three strips", 3, 0}, {"a strip per entry", 1000, 4}};
     for (const Case& c : cases)
     {
-        std::vector<uint8_t> inner(size_t(pairCount), 0);
-        std::vector<int32_t> innerPairs;
+        std::vector<uint8_t> groups(size_t(pairCount), 0);
+        std::vector<std::vector<int32_t>> grouped(kGroupedColours);
         for (int32_t i = 0; i < pairCount; ++i)
         {
             const int32_t a = pyramid[size_t(2 * i)];
             const int32_t b = pyramid[size_t(2 * i + 1)];
+            const int64_t stripA = int64_t(a) * c.strips / entries;
+            const int64_t stripB = int64_t(b) * c.strips / entries;
             // Entry 0 is the static ground, in every strip.
-            const bool same = a == 0 || b == 0 || int64_t(a) * c.strips / entries == int64_t(b) * c.strips / entries;
-            inner[size_t(i)] = same ? 1 : 0;
-            if (same)
-                innerPairs.push_back(i);
+            if (a == 0 || b == 0 || stripA == stripB)
+                groups[size_t(i)] = 1;
+            else if (std::abs(stripA - stripB) == 1)
+                groups[size_t(i)] = uint8_t(2 + std::min(stripA, stripB) % 2);
+            if (groups[size_t(i)] != 0)
+                grouped[size_t(groups[size_t(i)] - 1)].push_back(i);
         }
-        const ColouredPairs coloured = Colour(pyramid, entries, {0}, &inner);
+        const ColouredPairs coloured = Colour(pyramid, entries, {0}, &groups);
         EXPECT_EQ(Fault(pyramid, coloured), "") << c.name;
         const r2ContactColouring& colouring = coloured.colouring;
         // The boxes on the ground are inside a strip in every case.
         ASSERT_EQ(colouring.innerColour, 0) << c.name;
-        const std::vector<int32_t> firstColour(coloured.order.begin() + colouring.colourStarts[0],
-                                               coloured.order.begin() + colouring.colourStarts[1]);
-        EXPECT_EQ(firstColour, innerPairs) << c.name;
-        // Between strips the pairs need no more colours than the whole
-        // pyramid does.
-        EXPECT_LE(colouring.colourCount - 1, 4) << c.name;
-        if (c.strips == 1)
+        int32_t colour = 0;
+        for (const std::vector<int32_t>& group : grouped)
         {
-            EXPECT_EQ(colouring.colourCount, 1) << c.name;
+            if (group.empty())
+                continue;
+            ASSERT_LT(colour, colouring.groupedColours) << c.name;
+            const std::vector<int32_t> slots(coloured.order.begin() + colouring.colourStarts[colour],
+                                             coloured.order.begin() + colouring.colourStarts[colour + 1]);
+            EXPECT_EQ(slots, group) << c.name << ", colour " << colour;
+            ++colour;
         }
+        EXPECT_EQ(colouring.groupedColours, colour) << c.name;
+        EXPECT_EQ(colouring.colourCount - colouring.groupedColours, c.coloured) << c.name;
     }
-    // No pair inside a strip (every box in one of its own): no inner colour,
-    // and the pyramid's four colours.
+    // No pair in a group: no inner colour, and the pyramid's four colours.
     const std::vector<uint8_t> none(size_t(pairCount), 0);
     const ColouredPairs apart = Colour(pyramid, entries, {0}, &none);
     EXPECT_EQ(Fault(pyramid, apart), "");
     EXPECT_EQ(apart.colouring.innerColour, -1);
+    EXPECT_EQ(apart.colouring.groupedColours, 0);
     EXPECT_EQ(apart.colouring.colourCount, 4);
 }
 

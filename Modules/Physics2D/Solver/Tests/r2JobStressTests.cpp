@@ -123,12 +123,12 @@ TEST(JobFormStress, ColouredIslandsOnAllWorkersMatchTheirRunOnOneThread)
 }
 
 // One island cut into its strips along x, each strip's inner contacts one
-// block and the contacts between strips in colours, the blocks waiting only
-// for the blocks before them that share their bodies: with 8 workers every
-// strip is one job's and has two neighbours it waits for and that wait for
-// it; with 2 each job holds neighbouring strips, whose inner blocks and the
-// contacts between them it solves in turn while the other job works beside
-// it. The bits are those of one thread.
+// block and the contacts between two neighbouring strips another, the
+// blocks waiting only for the blocks before them that share their bodies:
+// with 8 workers every strip is one job's and has two neighbours it waits
+// for and that wait for it; with 2 each job holds neighbouring strips,
+// whose inner blocks and the contacts between them it solves in turn while
+// the other job works beside it. The bits are those of one thread.
 TEST(JobFormStress, StripsOfOneIslandWaitingOnlyForTheirNeighboursMatchTheirRunOnOneThread)
 {
     jt::SettingsGuard settings;
