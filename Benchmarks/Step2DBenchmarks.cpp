@@ -15,12 +15,13 @@
 // the same scene, measured in the same run; in both forms every box must end
 // resting on the ground or on other boxes. The 16 islands are solved side by
 // side on the workers, each in the serial step's order; the one large island
-// is solved in colours of contacts that share no moving body, so its bits are
-// its own (the same with any number of workers). Sleeping is off, so both
-// forms solve every box in every step. Counters: the time ratio (goal at most
-// 0.4 on both scenes), the milliseconds per step of each form, the boxes each
-// form stepped (the same on both sides), and the island batches and coloured
-// batches of the job form's last step.
+// is cut along x into eight strips, each strip's inner contacts and those
+// between two neighbouring strips solved in order by one job, so its bits are
+// its own (the same with any number of workers).
+// Sleeping is off, so both forms solve every box in every step. Counters: the
+// time ratio (goal at most 0.4 on both scenes), the milliseconds per step of
+// each form, the boxes each form stepped (the same on both sides), and the
+// island batches and coloured batches of the job form's last step.
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 #include <new>
 #include <thread>
 
@@ -942,7 +943,8 @@ void r2ColourContacts(r2Contact* const* contacts, int32_t contactCount, r2Body* 
     r2Free(pairs, kMemTempJobAlloc);
 }
 
-void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, uint32_t* bodyMasks, r2ContactColouring& colouring)
+void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, uint32_t* bodyMasks, r2ContactColouring& colouring,
+                   const uint8_t* groups)
 {
     static_assert(kMaxContactColours <= 32, "a body's colours are one 32-bit mask");
     const int32_t contactCount = pairCount;
@@ -954,13 +956,19 @@ void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, u
     int32_t* colours = colouring.order;
     for (int32_t i = 0; i < contactCount; ++i)
     {
+        if (groups != nullptr && groups[i] != 0)
+        {
+            colours[i] = groups[i] - 1;
+            ++counts[groups[i] - 1];
+            continue;
+        }
         const int32_t indexA = pairs[2 * i];
         const int32_t indexB = pairs[2 * i + 1];
         const bool movesA = colouring.fixedEntries[indexA] == 0;
         const bool movesB = colouring.fixedEntries[indexB] == 0;
         const uint32_t taken = (movesA ? bodyMasks[indexA] : 0u) | (movesB ? bodyMasks[indexB] : 0u);
         int32_t colour = shared;
-        for (int32_t c = 0; c < shared; ++c)
+        for (int32_t c = groups != nullptr ? kGroupedColours : 0; c < shared; ++c)
         {
             if ((taken & (1u << c)) == 0)
             {
@@ -984,6 +992,8 @@ void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, u
     int32_t firstSlot[kMaxContactColours] = {};
     colouring.colourCount = 0;
     colouring.sharedColour = -1;
+    colouring.innerColour = -1;
+    colouring.groupedColours = 0;
     int32_t slot = 0;
     for (int32_t c = 0; c < kMaxContactColours; ++c)
     {
@@ -991,6 +1001,10 @@ void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, u
             continue;
         if (c == shared)
             colouring.sharedColour = colouring.colourCount;
+        if (c == 0 && groups != nullptr)
+            colouring.innerColour = colouring.colourCount;
+        if (c < kGroupedColours && groups != nullptr)
+            ++colouring.groupedColours;
         colouring.colourStarts[colouring.colourCount++] = slot;
         firstSlot[c] = slot;
         slot += counts[c];
@@ -1083,22 +1097,29 @@ void SortByBand(int32_t* items, int32_t begin, int32_t end, const uint8_t* bandO
     std::copy(scratch + begin, scratch + end, items + begin);
 }
 
-// Lays a batch without joints out along x for its jobs, in the same strips
-// of bands for every stage: the phase's position and velocity entries in
-// the order of their bodies' bands (the contacts' island indices and the
-// fixed entries follow), each colour's slots in the order of their
-// contacts' bands (the mean of their moving bodies' centres), and the bands
-// cut into one strip per job holding about as many of the batch's contacts.
-// Block j of a colour and body block j are then strip j: a job's blocks in
-// every colour and pass share their bodies, and jobs in different strips
-// write different cache lines. Which entry a body has and which of a
-// colour's contacts goes first changes no bit. False (nothing changed)
-// when the moving bodies share one x.
-bool LayOutAlongX(const r2IslandBatch& batch, r2ContactColouring& colouring, r2ColouredPhase& phase)
+// Lays a batch without joints out along x in kColouredStrips strips of
+// bands, the same for every stage and every number of workers, and colours
+// it: the phase's position and velocity entries in the order of their
+// bodies' bands (the contacts' island indices and the fixed entries
+// follow), the bands cut into strips holding about as many of the batch's
+// contacts (a contact's band: the mean of its moving bodies' centres). The
+// contacts fall into three groups and the rest: a contact whose moving
+// bodies lie in one strip is inner (block j: strip j's), one between
+// strips j and j + 1 goes to the second group for even j and the third for
+// odd j (block j: those of strips j and j + 1), and the others are
+// coloured greedily, their slots in the order of their bands (block j:
+// those in strip j's bands). A group's blocks touch disjoint strips, and
+// each is solved in island order by one job. Body block j is strip j. A
+// job then works on neighbouring strips throughout, and only the contacts
+// between strips carry bodies from one job's processor to another. Which entry a body has
+// changes no bit; which contacts share a strip does, and it depends only
+// on the batch. False (nothing changed) when the moving bodies share one
+// x.
+bool LayOutInStrips(const r2IslandBatch& batch, r2ContactColouring& colouring, r2ColouredPhase& phase)
 {
     const int32_t bodyCount = batch.bodyCount;
     const int32_t contactCount = batch.contactCount;
-    const int32_t jobs = phase.jobCount;
+    const int32_t strips = kColouredStrips;
     BandsAlongX band;
     float high = -FLT_MAX;
     for (int32_t i = 0; i < bodyCount; ++i)
@@ -1113,6 +1134,7 @@ bool LayOutAlongX(const r2IslandBatch& batch, r2ContactColouring& colouring, r2C
     band.scale = float(kBands) / (high - band.low);
     const int32_t most = std::max(bodyCount, contactCount);
     uint8_t* bands = static_cast<uint8_t*>(r2Alloc(most, kMemTempJobAlloc));
+    uint8_t* contactBands = static_cast<uint8_t*>(r2Alloc(std::max(contactCount, 1), kMemTempJobAlloc));
     int32_t* scratch = static_cast<int32_t*>(r2Alloc(most * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
     int32_t* entryOf = static_cast<int32_t*>(r2Alloc(bodyCount * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
     uint8_t* fixed = static_cast<uint8_t*>(r2Alloc(bodyCount, kMemTempJobAlloc));
@@ -1143,36 +1165,84 @@ bool LayOutAlongX(const r2IslandBatch& batch, r2ContactColouring& colouring, r2C
     int32_t histogram[kBands] = {};
     for (int32_t i = 0; i < contactCount; ++i)
     {
-        const r2Contact* contact = batch.contacts[colouring.order[i]];
+        const r2Contact* contact = batch.contacts[i];
         const int32_t indexA = contact->m_IslandIndexA;
         const int32_t indexB = contact->m_IslandIndexB;
         const float xA = batch.bodies[order[indexA]]->m_Sweep.c.x;
         const float xB = batch.bodies[order[indexB]]->m_Sweep.c.x;
-        bands[i] = band(colouring.fixedEntries[indexA] != 0 ? xB : colouring.fixedEntries[indexB] != 0 ? xA : 0.5f * (xA + xB));
-        ++histogram[bands[i]];
+        contactBands[i] = band(colouring.fixedEntries[indexA] != 0 ? xB : colouring.fixedEntries[indexB] != 0 ? xA : 0.5f * (xA + xB));
+        ++histogram[contactBands[i]];
     }
-    int32_t cuts[kMaxJobRanges + 1] = {};
+    int32_t cuts[kColouredStrips + 1] = {};
     int32_t below = 0;
     int32_t next = 0;
-    for (int32_t j = 1; j < jobs; ++j)
+    for (int32_t j = 1; j < strips; ++j)
     {
-        while (next < kBands && int64_t(below + histogram[next]) * jobs <= int64_t(j) * contactCount)
+        while (next < kBands && int64_t(below + histogram[next]) * strips <= int64_t(j) * contactCount)
             below += histogram[next++];
         cuts[j] = next;
     }
-    cuts[jobs] = kBands;
+    cuts[strips] = kBands;
+    uint8_t stripOfBand[kBands];
+    for (int32_t j = 0; j < strips; ++j)
+        std::fill(stripOfBand + cuts[j], stripOfBand + cuts[j + 1], uint8_t(j));
+
+    // The groups: a strip's inner contacts (block: the strip), the contacts
+    // between strips j and j + 1 for even j, then for odd j (block: strip
+    // j), then the others, coloured.
+    int32_t* pairs = static_cast<int32_t*>(r2Alloc(std::max(2 * contactCount, 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    uint8_t* groups = static_cast<uint8_t*>(r2Alloc(std::max(contactCount, 1), kMemTempJobAlloc));
+    uint8_t* keys = static_cast<uint8_t*>(r2Alloc(std::max(contactCount, 1), kMemTempJobAlloc));
+    for (int32_t i = 0; i < contactCount; ++i)
+    {
+        const int32_t indexA = batch.contacts[i]->m_IslandIndexA;
+        const int32_t indexB = batch.contacts[i]->m_IslandIndexB;
+        pairs[2 * i] = indexA;
+        pairs[2 * i + 1] = indexB;
+        const int32_t stripA = stripOfBand[bands[order[indexA]]];
+        const int32_t stripB = stripOfBand[bands[order[indexB]]];
+        if (colouring.fixedEntries[indexA] != 0 || colouring.fixedEntries[indexB] != 0 || stripA == stripB)
+        {
+            groups[i] = 1;
+            keys[i] = uint8_t(colouring.fixedEntries[indexA] != 0 ? stripB : stripA);
+        }
+        else if (std::abs(stripA - stripB) == 1)
+        {
+            const int32_t lower = std::min(stripA, stripB);
+            groups[i] = uint8_t(2 + lower % 2);
+            keys[i] = uint8_t(lower);
+        }
+        else
+        {
+            groups[i] = 0;
+            keys[i] = 0;
+        }
+    }
+    uint32_t* masks = static_cast<uint32_t*>(r2Alloc(bodyCount * int32_t(sizeof(uint32_t)), kMemTempJobAlloc));
+    r2ColourPairs(pairs, contactCount, bodyCount, masks, colouring, groups);
+    r2Free(masks, kMemTempJobAlloc);
+    r2Free(groups, kMemTempJobAlloc);
+    r2Free(pairs, kMemTempJobAlloc);
+    // Per slot: its contact's band, and its group's block.
+    for (int32_t i = 0; i < contactCount; ++i)
+        bands[i] = contactBands[colouring.order[i]];
+    uint8_t* slotKeys = contactBands;
+    for (int32_t i = 0; i < contactCount; ++i)
+        slotKeys[i] = keys[colouring.order[i]];
+    r2Free(keys, kMemTempJobAlloc);
+
     // Body block j: the entries of strip j.
-    phase.bodyBlocks = jobs;
-    phase.bodyStarts = static_cast<int32_t*>(r2Alloc((jobs + 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
-    for (int32_t j = 0; j <= jobs; ++j)
+    phase.bodyBlocks = strips;
+    phase.bodyStarts = static_cast<int32_t*>(r2Alloc((strips + 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
+    for (int32_t j = 0; j <= strips; ++j)
         phase.bodyStarts[j] = bodyBands[cuts[j]];
-    // Colour block j: the colour's slots of strip j (the shared colour is
-    // one block).
+    // Colour block j: the group's or the colour's slots of strip j (the
+    // shared colour is one block).
     int32_t blocks = 0;
     for (int32_t c = 0; c < colouring.colourCount; ++c)
     {
         phase.colourBase[c] = blocks;
-        blocks += c == colouring.sharedColour ? 1 : jobs;
+        blocks += c == colouring.sharedColour ? 1 : strips;
     }
     phase.colourBase[colouring.colourCount] = blocks;
     phase.blockSlotStarts = static_cast<int32_t*>(r2Alloc((blocks + 1) * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
@@ -1187,14 +1257,22 @@ bool LayOutAlongX(const r2IslandBatch& batch, r2ContactColouring& colouring, r2C
             continue;
         }
         int32_t slotBands[kBands + 1];
+        if (c < colouring.groupedColours)
+        {
+            SortByBand(colouring.order, begin, end, slotKeys, scratch, slotBands);
+            for (int32_t j = 0; j < strips; ++j)
+                starts[j] = begin + slotBands[j];
+            continue;
+        }
         SortByBand(colouring.order, begin, end, bands, scratch, slotBands);
-        for (int32_t j = 0; j < jobs; ++j)
+        for (int32_t j = 0; j < strips; ++j)
             starts[j] = begin + slotBands[cuts[j]];
     }
     phase.blockSlotStarts[blocks] = contactCount;
     r2Free(fixed, kMemTempJobAlloc);
     r2Free(entryOf, kMemTempJobAlloc);
     r2Free(scratch, kMemTempJobAlloc);
+    r2Free(contactBands, kMemTempJobAlloc);
     r2Free(bands, kMemTempJobAlloc);
     return true;
 }
@@ -1304,22 +1382,29 @@ void FindBlockDependencies(const r2IslandBatch& batch, r2ColouredPhase& phase)
 
 // Colours the batch and lays out its phase for its jobs (as many as the
 // workers and the calling thread can run; a job without a share of a stage
-// passes it). A batch with joints keeps a barrier before every stage (its
-// joints are one block over all their bodies); without, the colours of the
-// velocity passes (the warm start and the iterations) and of each position
-// iteration wait per block
+// passes it): a batch without joints in strips along x whose inner
+// contacts, and those between two neighbouring strips, are one block each
+// (docs/decisions/modules-physics2d-solver.md#a-batch-laid-out-along-x),
+// else every contact coloured. A batch with joints keeps a barrier before
+// every stage (its joints are one block over all their bodies); without,
+// the colours of the velocity passes (the warm start and the iterations)
+// and of each position iteration wait per block
 // (docs/decisions/modules-physics2d-solver.md#a-coloured-batchs-blocks-wait-only).
 void PrepareColouredBatch(r2IslandBatch& batch)
 {
     r2ContactColouring& colouring = batch.colouring;
     colouring.order = static_cast<int32_t*>(r2Alloc(batch.contactCount * int32_t(sizeof(int32_t)), kMemTempJobAlloc));
     colouring.fixedEntries = static_cast<uint8_t*>(r2Alloc(batch.bodyCount, kMemTempJobAlloc));
-    uint32_t* masks = static_cast<uint32_t*>(r2Alloc(batch.bodyCount * int32_t(sizeof(uint32_t)), kMemTempJobAlloc));
-    r2ColourContacts(batch.contacts, batch.contactCount, batch.bodies, batch.bodyCount, masks, colouring);
-    r2Free(masks, kMemTempJobAlloc);
+    for (int32_t i = 0; i < batch.bodyCount; ++i)
+        colouring.fixedEntries[i] = batch.bodies[i]->m_Type == r2_staticBody ? 1 : 0;
     r2ColouredPhase& phase = batch.phase;
-    if (batch.jointCount > 0 || !LayOutAlongX(batch, colouring, phase))
+    if (batch.jointCount > 0 || !LayOutInStrips(batch, colouring, phase))
+    {
+        uint32_t* masks = static_cast<uint32_t*>(r2Alloc(batch.bodyCount * int32_t(sizeof(uint32_t)), kMemTempJobAlloc));
+        r2ColourContacts(batch.contacts, batch.contactCount, batch.bodies, batch.bodyCount, masks, colouring);
+        r2Free(masks, kMemTempJobAlloc);
         CutIntoEqualBlocks(batch, colouring, phase);
+    }
     const r2TimeStep& step = batch.solverData.step;
     const bool joints = batch.jointCount > 0;
     const int32_t colours = colouring.colourCount;

@@ -68,6 +68,15 @@ inline constexpr int32_t kMaxContactColours = 32;
 // into at most one block per job, none smaller than this but a colour's
 // only block.
 inline constexpr int32_t kColourBlockContacts = 8;
+// A batch laid out along x is cut into this many strips, whatever the
+// number of workers: a contact whose moving bodies lie in one strip is
+// solved with its strip's other such contacts, in order, by one job, and
+// so are the contacts between two neighbouring strips; only the contacts
+// between strips further apart are coloured.
+inline constexpr int32_t kColouredStrips = 8;
+// The colours of such a batch that hold groups, not colours: the inner
+// contacts, then those between strips j and j + 1 for even j, then odd j.
+inline constexpr int32_t kGroupedColours = 3;
 
 // The batch's contacts grouped so that no two contacts of a colour share a
 // moving body (static bodies are only read): slot i of the constraint
@@ -76,7 +85,8 @@ inline constexpr int32_t kColourBlockContacts = 8;
 // colouring leaves each colour's contacts in island order; the phase may
 // then order them along x (which of a colour's contacts goes first changes
 // no bit, as they share no moving body). Every colour but the shared one
-// may be solved by any number of jobs at once with the same bits.
+// and the groups may be solved by any number of jobs at once with the same
+// bits; a group by one job per block.
 struct r2ContactColouring
 {
     int32_t* order = nullptr;
@@ -87,6 +97,14 @@ struct r2ContactColouring
     int32_t colourStarts[kMaxContactColours + 1] = {};
     // The colour whose contacts may share bodies (solved by one job), or -1.
     int32_t sharedColour = -1;
+    // The colour of the contacts inside one strip, or -1: its contacts may
+    // share bodies within a strip (one block per strip, solved in order),
+    // never across strips. Always the first colour.
+    int32_t innerColour = -1;
+    // How many of the first colours are groups (kGroupedColours, those with
+    // contacts): the contacts of a group's block may share bodies, those of
+    // two blocks never do.
+    int32_t groupedColours = 0;
     // Null, or the body entry whose position and velocity entries the
     // phase's entry j holds: a batch without joints is laid out along x, so
     // that jobs working at different places write different cache lines;
@@ -98,19 +116,24 @@ struct r2ContactColouring
 // pairs[2i + 1] and takes the lowest colour neither of its moving entries
 // (fixedEntries 0) has yet. colouring.fixedEntries is given; bodyMasks is
 // scratch of bodyCount entries, colouring.order receives pairCount slots.
-void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, uint32_t* bodyMasks, r2ContactColouring& colouring);
+// With `groups`, a pair with groups[i] = g above 0 takes colour g - 1 (a
+// group, whose pairs may share bodies; group 1 is the inner colour) and the
+// others the lowest colour from kGroupedColours on.
+void r2ColourPairs(const int32_t* pairs, int32_t pairCount, int32_t bodyCount, uint32_t* bodyMasks, r2ContactColouring& colouring,
+                   const uint8_t* groups = nullptr);
 // The same over a batch's contacts, which carry their island indices (index
 // preparation); static bodies are the fixed entries.
 void r2ColourContacts(r2Contact* const* contacts, int32_t contactCount, r2Body* const* bodies, int32_t bodyCount, uint32_t* bodyMasks,
                       r2ContactColouring& colouring);
 
 // Stages of a coloured phase that any number of jobs of the phase work
-// through together. A job takes its own share of each stage's blocks (one
-// strip along x of a batch laid out so); a block runs once what it depends
-// on is done: for a stage with a barrier (waitFrom 0 or more) every block
-// of the stages [waitFrom, stage); for a colour stage without one, only the
-// blocks of earlier colours that last touched its bodies (in the same pass,
-// and in the pass before unless the pass is the first after a barrier). A
+// through together. A job takes its own share of each stage's blocks
+// (neighbouring strips along x of a batch laid out so); a block runs once
+// what it depends on is done: for a stage with a barrier (waitFrom 0 or
+// more) every block of the stages [waitFrom, stage); for a colour stage
+// without one, only the blocks of earlier colours that last touched its
+// bodies (in the same pass, and in the pass before unless the pass is the
+// first after a barrier). A
 // job that has waited a while runs any block nobody took whose
 // dependencies are done, oldest first, so one job alone finishes the phase
 // and a paused job holds up only the blocks that need its own.

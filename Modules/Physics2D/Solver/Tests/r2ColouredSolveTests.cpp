@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,8 +23,10 @@ struct ColouredPairs
     r2ContactColouring colouring;
 };
 
-// Colours the pairs over bodyCount entries, the listed ones fixed.
-ColouredPairs Colour(const std::vector<int32_t>& pairs, int32_t bodyCount, const std::vector<int32_t>& fixedEntries = {})
+// Colours the pairs over bodyCount entries, the listed ones fixed; with
+// `groups`, the pairs it gives a group take the group's colour.
+ColouredPairs Colour(const std::vector<int32_t>& pairs, int32_t bodyCount, const std::vector<int32_t>& fixedEntries = {},
+                     const std::vector<uint8_t>* groups = nullptr)
 {
     ColouredPairs result;
     result.order.assign(pairs.size() / 2, -1);
@@ -31,13 +36,14 @@ ColouredPairs Colour(const std::vector<int32_t>& pairs, int32_t bodyCount, const
     std::vector<uint32_t> masks(size_t(bodyCount), 0xffffffffu);
     result.colouring.order = result.order.data();
     result.colouring.fixedEntries = result.fixed.data();
-    r2ColourPairs(pairs.data(), int32_t(pairs.size() / 2), bodyCount, masks.data(), result.colouring);
+    r2ColourPairs(pairs.data(), int32_t(pairs.size() / 2), bodyCount, masks.data(), result.colouring,
+                  groups != nullptr ? groups->data() : nullptr);
     return result;
 }
 
 // What is wrong with a colouring, or empty: every pair in exactly one slot,
 // colours contiguous and in pair order, and no moving entry twice in a
-// colour other than the shared one.
+// colour other than the shared one and the groups.
 std::string Fault(const std::vector<int32_t>& pairs, const ColouredPairs& coloured)
 {
     const r2ContactColouring& colouring = coloured.colouring;
@@ -59,7 +65,7 @@ std::string Fault(const std::vector<int32_t>& pairs, const ColouredPairs& colour
                 return "pair " + std::to_string(pair) + " in slot " + std::to_string(slot) + " is not there exactly once";
             if (slot > begin && pair < coloured.order[size_t(slot - 1)])
                 return "colour " + std::to_string(c) + " is out of pair order";
-            if (c == colouring.sharedColour)
+            if (c == colouring.sharedColour || c < colouring.groupedColours)
                 continue;
             for (const int32_t entry : {pairs[size_t(2 * pair)], pairs[size_t(2 * pair + 1)]})
             {
@@ -71,6 +77,32 @@ std::string Fault(const std::vector<int32_t>& pairs, const ColouredPairs& colour
     if (int32_t(seen.size()) != count)
         return "a pair has no slot";
     return "";
+}
+// A pyramid's rows over entry 0, a static ground: each box on the two below
+// it; *entries receives the number of entries.
+std::vector<int32_t> PyramidPairs(int32_t baseBoxes, int32_t* entries)
+{
+    std::vector<int32_t> pyramid;
+    int32_t next = 1;
+    std::vector<int32_t> below;
+    for (int32_t i = 0; i < baseBoxes; ++i)
+    {
+        below.push_back(next);
+        pyramid.insert(pyramid.end(), {0, next++});
+    }
+    while (below.size() > 1)
+    {
+        std::vector<int32_t> row;
+        for (size_t i = 0; i + 1 < below.size(); ++i)
+        {
+            pyramid.insert(pyramid.end(), {below[i], next});
+            pyramid.insert(pyramid.end(), {next, below[i + 1]});
+            row.push_back(next++);
+        }
+        below = row;
+    }
+    *entries = next;
+    return pyramid;
 }
 } // namespace
 
@@ -96,26 +128,8 @@ TEST(ContactColouring, NoColourHoldsAMovingBodyTwiceAndEveryContactHasOneSlot)
     // Forty bodies on one moving hub: the colours run out and the rest share
     // the last one.
     cases.push_back({"on a moving hub", onGround, 41, {}, kMaxContactColours, true});
-    // A pyramid's rows: each box on the two below it.
-    std::vector<int32_t> pyramid;
-    int32_t next = 1;
-    std::vector<int32_t> below;
-    for (int32_t i = 0; i < 6; ++i)
-    {
-        below.push_back(next);
-        pyramid.insert(pyramid.end(), {0, next++});
-    }
-    while (below.size() > 1)
-    {
-        std::vector<int32_t> row;
-        for (size_t i = 0; i + 1 < below.size(); ++i)
-        {
-            pyramid.insert(pyramid.end(), {below[i], next});
-            pyramid.insert(pyramid.end(), {next, below[i + 1]});
-            row.push_back(next++);
-        }
-        below = row;
-    }
+    int32_t next = 0;
+    const std::vector<int32_t> pyramid = PyramidPairs(6, &next);
     cases.push_back({"pyramid", pyramid, next, {0}, 4, false});
     cases.push_back({"nothing", {}, 3, {}, 0, false});
 
@@ -132,6 +146,71 @@ TEST(ContactColouring, NoColourHoldsAMovingBodyTwiceAndEveryContactHasOneSlot)
     const int32_t sharedBegin = hub.colouring.colourStarts[hub.colouring.sharedColour];
     EXPECT_EQ(hub.colouring.colourStarts[hub.colouring.sharedColour + 1] - sharedBegin, 40 - (kMaxContactColours - 1));
     EXPECT_EQ(hub.order[size_t(sharedBegin)], kMaxContactColours - 1);
+}
+
+// A batch cut into strips: the pairs inside a strip go, in pair order, to
+// the first colour, those between strips j and j + 1 to the second (even j)
+// or the third (odd j), each group's pairs free to share bodies; only the
+// pairs between strips further apart are coloured, none with a moving body
+// twice in a colour.
+TEST(ContactColouring, GroupedPairsKeepTheirGroupsColourAndOnlyTheOthersAreColoured)
+{
+    int32_t entries = 0;
+    const std::vector<int32_t> pyramid = PyramidPairs(8, &entries);
+    const int32_t pairCount = int32_t(pyramid.size() / 2);
+    struct Case
+    {
+        const char* name;
+        // The strip of moving entry e is e * strips / entries.
+        int32_t strips;
+        // Colours beyond the groups.
+        int32_t coloured;
+    };
+    const Case cases[] = {{"one strip", 1, 0}, {"two strips", 2, 0}, {"three strips", 3, 0}, {"a strip per entry", 1000, 4}};
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> groups(size_t(pairCount), 0);
+        std::vector<std::vector<int32_t>> grouped(kGroupedColours);
+        for (int32_t i = 0; i < pairCount; ++i)
+        {
+            const int32_t a = pyramid[size_t(2 * i)];
+            const int32_t b = pyramid[size_t(2 * i + 1)];
+            const int64_t stripA = int64_t(a) * c.strips / entries;
+            const int64_t stripB = int64_t(b) * c.strips / entries;
+            // Entry 0 is the static ground, in every strip.
+            if (a == 0 || b == 0 || stripA == stripB)
+                groups[size_t(i)] = 1;
+            else if (std::abs(stripA - stripB) == 1)
+                groups[size_t(i)] = uint8_t(2 + std::min(stripA, stripB) % 2);
+            if (groups[size_t(i)] != 0)
+                grouped[size_t(groups[size_t(i)] - 1)].push_back(i);
+        }
+        const ColouredPairs coloured = Colour(pyramid, entries, {0}, &groups);
+        EXPECT_EQ(Fault(pyramid, coloured), "") << c.name;
+        const r2ContactColouring& colouring = coloured.colouring;
+        // The boxes on the ground are inside a strip in every case.
+        ASSERT_EQ(colouring.innerColour, 0) << c.name;
+        int32_t colour = 0;
+        for (const std::vector<int32_t>& group : grouped)
+        {
+            if (group.empty())
+                continue;
+            ASSERT_LT(colour, colouring.groupedColours) << c.name;
+            const std::vector<int32_t> slots(coloured.order.begin() + colouring.colourStarts[colour],
+                                             coloured.order.begin() + colouring.colourStarts[colour + 1]);
+            EXPECT_EQ(slots, group) << c.name << ", colour " << colour;
+            ++colour;
+        }
+        EXPECT_EQ(colouring.groupedColours, colour) << c.name;
+        EXPECT_EQ(colouring.colourCount - colouring.groupedColours, c.coloured) << c.name;
+    }
+    // No pair in a group: no inner colour, and the pyramid's four colours.
+    const std::vector<uint8_t> none(size_t(pairCount), 0);
+    const ColouredPairs apart = Colour(pyramid, entries, {0}, &none);
+    EXPECT_EQ(Fault(pyramid, apart), "");
+    EXPECT_EQ(apart.colouring.innerColour, -1);
+    EXPECT_EQ(apart.colouring.groupedColours, 0);
+    EXPECT_EQ(apart.colouring.colourCount, 4);
 }
 
 // The job form's bits across worker counts, on the scenes of the step's
@@ -227,6 +306,47 @@ TEST(JobFormDeterminism, LargeIslandsGiveTheSameBitsWithAnyNumberOfWorkers)
                 EXPECT_TRUE(bits == reference) << c.name << ", " << workers << " workers";
         }
     }
+}
+
+// The one large island solved in strips on the workers comes to rest as it
+// stands: after five seconds every box of a 30-row pyramid is still over the
+// place it started at, upright, and sunk by less than a third of a box.
+TEST(JobFormDeterminism, APyramidSolvedInStripsStandsWhereItWasBuilt)
+{
+    jt::SettingsGuard settings;
+    r2GetSolverSettings().jobOptions.useMultithreading = true;
+    jt::JobSystemGuard jobs(4);
+    r2World world(r2Vec2(0.0f, -10.0f));
+    world.m_AllowSleep = false;
+    jt::AddGround(world);
+    jt::AddPyramid(world, 30);
+    std::vector<r2Vec2> starts;
+    for (r2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
+        starts.push_back(b->GetPosition());
+    int coloured = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        world.Step(8, 3, jt::kDt);
+        coloured = std::max(coloured, world.m_ColouredBatchCount);
+    }
+    EXPECT_EQ(coloured, 1);
+    float drift = 0.0f;
+    float sink = 0.0f;
+    float tilt = 0.0f;
+    size_t i = 0;
+    for (r2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext(), ++i)
+    {
+        if (b->GetType() != r2_dynamicBody)
+            continue;
+        drift = std::max(drift, std::fabs(b->GetPosition().x - starts[i].x));
+        sink = std::max(sink, starts[i].y - b->GetPosition().y);
+        tilt = std::max(tilt, std::fabs(b->GetAngle()));
+    }
+    // The serial step leaves this pyramid within 0.11 of its columns, 0.17
+    // lower and 0.015 from upright.
+    EXPECT_LT(drift, 0.2f);
+    EXPECT_LT(sink, 0.3f);
+    EXPECT_LT(tilt, 0.05f);
 }
 
 // Islands solved side by side, each in its own batch and below the coloured

@@ -122,10 +122,13 @@ TEST(JobFormStress, ColouredIslandsOnAllWorkersMatchTheirRunOnOneThread)
     EXPECT_TRUE(StepColouredWorld(4, 60, 2, build) == alone);
 }
 
-// One island cut into as many strips along x as there are jobs, its colour
-// blocks waiting only for the blocks of earlier colours that share their
-// bodies: with 8 workers every strip has two neighbours it waits for and
-// that wait for it, and the bits are those of one thread.
+// One island cut into its strips along x, each strip's inner contacts one
+// block and the contacts between two neighbouring strips another, the
+// blocks waiting only for the blocks before them that share their bodies:
+// with 8 workers every strip is one job's and has two neighbours it waits
+// for and that wait for it; with 2 each job holds neighbouring strips,
+// whose inner blocks and the contacts between them it solves in turn while
+// the other job works beside it. The bits are those of one thread.
 TEST(JobFormStress, StripsOfOneIslandWaitingOnlyForTheirNeighboursMatchTheirRunOnOneThread)
 {
     jt::SettingsGuard settings;
@@ -133,5 +136,6 @@ TEST(JobFormStress, StripsOfOneIslandWaitingOnlyForTheirNeighboursMatchTheirRunO
     r2GetSolverSettings().jobOptions.useConsistencySorting = true;
     auto build = [](r2World& world) { jt::AddPyramid(world, 40); };
     const std::vector<uint32_t> alone = StepColouredWorld(0, 40, 1, build);
-    EXPECT_TRUE(StepColouredWorld(8, 40, 1, build) == alone);
+    for (const int workers : {8, 2})
+        EXPECT_TRUE(StepColouredWorld(workers, 40, 1, build) == alone) << workers << " workers";
 }
