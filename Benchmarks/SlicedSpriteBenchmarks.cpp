@@ -17,7 +17,8 @@
 // wider and taller than its borders, so nine cells), preparation and fill run
 // inline, beside one plain loop writing the same nine quads' positions,
 // texture coordinates and indices per renderer into flat arrays; the
-// scheduled-job form is measured beside them.
+// scheduled-job form is measured beside them (fills this small run on the
+// calling thread: the tiled pair at the end measures where a job pays).
 
 namespace
 {
