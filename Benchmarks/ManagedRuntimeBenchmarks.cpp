@@ -1,8 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Host/ManagedRuntime/Array.h"
@@ -19,7 +22,9 @@
 // Each managed operation beside its baseline, measured in the same program:
 // a described method called through its thunk (with its frame recorded, and
 // through the invoke boundary) beside the member function called directly; Ref copies beside
-// raw pointer copies; New and release beside new and delete; a call through
+// raw pointer copies and beside the same counted copies of an intrusive
+// atomic count and of std::shared_ptr; New and release beside new and
+// delete; a call through
 // an interface reference beside one through a class reference;
 // String::Create beside a plain UTF-8 to UTF-16 conversion; dropping objects
 // with weak handles beside dropping them without; a collection with garbage
@@ -170,6 +175,85 @@ static void BM_Copy_Ref(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCopies);
 }
 BENCHMARK(BM_Copy_Ref);
+
+// The same counted copies without the managed runtime: an intrusive count
+// stepped as Ref steps it (a relaxed increment, a decrement that acquires
+// and releases), and std::shared_ptr's copies. Each slot is filled and
+// emptied as the Ref slots are; each errors out unless the count is back to
+// one holder.
+namespace
+{
+struct IntrusivelyCounted
+{
+    std::atomic<int32_t> count{1};
+    int64_t value = 0;
+};
+
+class IntrusiveRef
+{
+public:
+    IntrusiveRef() = default;
+    IntrusiveRef(const IntrusiveRef&) = delete;
+    ~IntrusiveRef() { Reset(nullptr); }
+    IntrusiveRef& operator=(const IntrusiveRef&) = delete;
+    __attribute__((always_inline)) void Reset(IntrusivelyCounted* object) noexcept
+    {
+        if (object)
+            object->count.fetch_add(1, std::memory_order_relaxed);
+        IntrusivelyCounted* old = m_Object;
+        m_Object = object;
+        if (old && old->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete old;
+    }
+
+private:
+    IntrusivelyCounted* m_Object = nullptr;
+};
+} // namespace
+
+static void BM_Copy_IntrusiveAtomicCount(benchmark::State& state)
+{
+    IntrusivelyCounted* object = new IntrusivelyCounted();
+    std::vector<IntrusiveRef> slots(kCopies);
+    for (auto _ : state)
+    {
+        for (IntrusiveRef& slot : slots)
+            slot.Reset(object);
+        benchmark::DoNotOptimize(slots.data());
+        for (IntrusiveRef& slot : slots)
+            slot.Reset(nullptr);
+        benchmark::ClobberMemory();
+    }
+    if (object->count.load() != 1)
+        state.SkipWithError("the copies did not give their counts back");
+    delete object;
+    state.SetItemsProcessed(state.iterations() * kCopies);
+}
+BENCHMARK(BM_Copy_IntrusiveAtomicCount);
+
+static void BM_Copy_SharedPtr(benchmark::State& state)
+{
+    // The library steps its counts without atomics while the process has
+    // never had a second thread; one started and joined first makes these
+    // copies count atomically, as Ref's do, in a run of this benchmark alone
+    // as in a whole run.
+    std::thread([] {}).join();
+    const std::shared_ptr<int64_t> object = std::make_shared<int64_t>(0);
+    std::vector<std::shared_ptr<int64_t>> slots(kCopies);
+    for (auto _ : state)
+    {
+        for (std::shared_ptr<int64_t>& slot : slots)
+            slot = object;
+        benchmark::DoNotOptimize(slots.data());
+        for (std::shared_ptr<int64_t>& slot : slots)
+            slot = nullptr;
+        benchmark::ClobberMemory();
+    }
+    if (object.use_count() != 1)
+        state.SkipWithError("the copies did not give their counts back");
+    state.SetItemsProcessed(state.iterations() * kCopies);
+}
+BENCHMARK(BM_Copy_SharedPtr);
 
 // ---- New + release against new + delete, 32-byte objects ----
 

@@ -17,7 +17,8 @@
 // wider and taller than its borders, so nine cells), preparation and fill run
 // inline, beside one plain loop writing the same nine quads' positions,
 // texture coordinates and indices per renderer into flat arrays; the
-// scheduled-job form is measured beside them.
+// scheduled-job form is measured beside them (fills this small run on the
+// calling thread: the tiled pair at the end measures where a job pays).
 
 namespace
 {
@@ -211,3 +212,96 @@ static void BM_SlicedSprite_PrepareAndScheduleJobs(benchmark::State& state)
     state.SetItemsProcessed(int64_t{state.iterations()} * kSlicedRendererCount);
 }
 BENCHMARK(BM_SlicedSprite_PrepareAndScheduleJobs)->Unit(benchmark::kMicrosecond);
+
+// Where a fill pays for a job: 64 tiled renderers of k x k middle tiles
+// ((k + 2)^2 tiles, 4 vertices each) filled on the calling thread, beside the
+// same fills each handed to a job and waited for. The fill's own cost grows
+// with the vertices while a job's hand-over and wake-up stay the same.
+namespace
+{
+constexpr int kTiledBatch = 64;
+
+struct TiledBatch
+{
+    std::vector<SpriteRenderData> renderData = std::vector<SpriteRenderData>(kTiledBatch);
+    Vector2f size;
+};
+
+Vector2f TiledSizeFor(const SlicedSpriteBenchScene& scene, int middleTiles)
+{
+    const Vector2f middle(scene.spriteSize.x - scene.border.x - scene.border.z, scene.spriteSize.y - scene.border.y - scene.border.w);
+    // A hair short of the next whole tile, so each axis has exactly k.
+    return Vector2f(scene.border.x + scene.border.z + middle.x * (static_cast<float>(middleTiles) - 0.01f),
+                    scene.border.y + scene.border.w + middle.y * (static_cast<float>(middleTiles) - 0.01f));
+}
+
+void TiledMiddleTiles(benchmark::internal::Benchmark* benchmark)
+{
+    for (int middleTiles : {1, 4, 8, 10, 12, 14, 16, 20, 24, 32})
+        benchmark->Arg(middleTiles);
+}
+
+bool PrepareTiled(SpriteRenderData& data, const Sprite& sprite, const Vector2f& size, SlicedSpriteMeshJob& job)
+{
+    return PrepareSlicedSpriteMesh(data.AcquireWritableMeshData(), size, kSpriteDrawModeTiled, false, sprite, job, 0.5f);
+}
+} // namespace
+
+static void BM_SlicedSprite_TiledFillOnTheCallingThread(benchmark::State& state)
+{
+    SlicedSpriteBenchScene* scene = GetSlicedSpriteBenchScene(state);
+    if (scene == nullptr)
+        return;
+    TiledBatch batch;
+    batch.size = TiledSizeFor(*scene, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        for (SpriteRenderData& data : batch.renderData)
+        {
+            SlicedSpriteMeshJob job;
+            if (PrepareTiled(data, *scene->sprite, batch.size, job))
+            {
+                job.drawMode = kSpriteDrawModeTiled;
+                WriteSlicedSpriteMesh(job);
+                job.mesh->Release();
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["vertices"] = static_cast<double>(batch.renderData[0].GetMeshData().m_VertexData.GetVertexCount());
+    state.SetItemsProcessed(int64_t{state.iterations()} * kTiledBatch);
+}
+BENCHMARK(BM_SlicedSprite_TiledFillOnTheCallingThread)->Apply(TiledMiddleTiles)->Unit(benchmark::kMicrosecond);
+
+static void BM_SlicedSprite_TiledFillOnJobs(benchmark::State& state)
+{
+    SlicedSpriteBenchScene* scene = GetSlicedSpriteBenchScene(state);
+    if (scene == nullptr)
+        return;
+    const BenchmarkJobQueuesScope jobs;
+    TiledBatch batch;
+    batch.size = TiledSizeFor(*scene, static_cast<int>(state.range(0)));
+    JobFence fences[kTiledBatch];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kTiledBatch; ++i)
+        {
+            SlicedSpriteMeshJob job;
+            if (PrepareTiled(batch.renderData[static_cast<size_t>(i)], *scene->sprite, batch.size, job))
+            {
+                SlicedSpriteMeshJob* record = new SlicedSpriteMeshJob(job);
+                record->drawMode = kSpriteDrawModeTiled;
+                ScheduleJob(fences[i], [](void* p) {
+                    SlicedSpriteMeshJob* r = static_cast<SlicedSpriteMeshJob*>(p);
+                    WriteSlicedSpriteMesh(*r);
+                    r->mesh->Release();
+                    delete r;
+                }, record);
+            }
+        }
+        SyncFences(fences, kTiledBatch);
+    }
+    state.counters["vertices"] = static_cast<double>(batch.renderData[0].GetMeshData().m_VertexData.GetVertexCount());
+    state.SetItemsProcessed(int64_t{state.iterations()} * kTiledBatch);
+}
+BENCHMARK(BM_SlicedSprite_TiledFillOnJobs)->Apply(TiledMiddleTiles)->Unit(benchmark::kMicrosecond);

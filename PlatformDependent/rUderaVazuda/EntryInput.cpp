@@ -151,15 +151,15 @@ void SendKeyEvent(int keyCode, bool down)
     if (input != nullptr && keyCode >= 0 && keyCode < kKeyCodeCount)
         input->SetKeyPressed(keyCode, down);
     const bool character = keyCode >= 1 && keyCode <= 127;
-    InputEventData event(0);
-    event.type = down ? InputEventData::kKeyDown : InputEventData::kKeyUp;
-    event.keyCode = static_cast<uint16_t>(keyCode);
-    if (character)
-    {
-        const char* name = KeyNameFromCode(keyCode);
-        event.character = std::strlen(name) == 1 ? static_cast<char16_t>(name[0]) : static_cast<char16_t>(keyCode);
-    }
-    GetGUIEventManager().QueueEvent(event);
+    const int64_t type = down ? InputEventData::kKeyDown : InputEventData::kKeyUp;
+    GetGUIEventManager().QueueNewEvent(type, 0, [keyCode, character](InputEventData& event) {
+        event.keyCode = static_cast<uint16_t>(keyCode);
+        if (character)
+        {
+            const char* name = KeyNameFromCode(keyCode);
+            event.character = std::strlen(name) == 1 ? static_cast<char16_t>(name[0]) : static_cast<char16_t>(keyCode);
+        }
+    });
     if (down && character && input != nullptr)
         input->AppendInputCharacter(static_cast<char>(keyCode & 0xFF));
 }

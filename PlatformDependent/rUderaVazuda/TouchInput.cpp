@@ -40,9 +40,6 @@ struct TouchTable
     uint32_t highWater = 0;
     uint32_t frame = 1;
     bool legacyTouches = true;
-    // The frame's publication, built here each frame: a local array of the
-    // slots' size would be zero-filled on every call.
-    Touch published[kMaxTouchSlots];
     std::vector<ios::Ref<ios::View>> ignoredViews;
     std::vector<ios::Ref<ios::View>> mainViewRelativeViews;
 };
@@ -399,52 +396,59 @@ void UpdateInputTouches()
     TouchTable& table = Table();
     if (!table.legacyTouches)
         return;
+    // One pass over the slots in use, each slot's steps in order: its
+    // deferred end or stationary phase, its record published (in slot order)
+    // straight into the input manager, the one store the scripts read, and
+    // the slot freed once its touch ended; the slots only follow the
+    // platform's fingers.
+    InputManager* input = GetInputManager();
+    Touch* published = input != nullptr ? input->ResizeTouches(table.highWater) : nullptr;
     const uint32_t frame = table.frame;
-    for (uint32_t i = 0; i < table.highWater; ++i)
-    {
-        TouchSlot& slot = table.slots[i];
-        if (slot.platformTouch.Get() == nullptr || slot.lastUpdateFrame >= frame || IsEndPhase(slot.touch.phase))
-            continue;
-        if (IsEndPhase(slot.pendingPhase))
-        {
-            slot.touch.phase = slot.pendingPhase;
-            slot.pendingPhase = 0;
-        }
-        else
-        {
-            slot.touch.phase = Touch::kPhaseStationary;
-        }
-        slot.touch.deltaPositionX = 0.0f;
-        slot.touch.deltaPositionY = 0.0f;
-        slot.lastUpdateFrame = frame;
-    }
-
-    // The frame's publication goes to the input manager, the one store the
-    // scripts read; the slots only follow the platform's fingers.
-    Touch* published = table.published;
     uint32_t count = 0;
-    for (uint32_t i = 0; i < table.highWater; ++i)
-        if (table.slots[i].platformTouch.Get() != nullptr)
-            published[count++] = table.slots[i].touch;
-    ++table.frame;
-
     uint32_t highWater = 0;
     for (uint32_t i = 0; i < table.highWater; ++i)
     {
         TouchSlot& slot = table.slots[i];
-        if (slot.platformTouch.Get() != nullptr && IsEndPhase(slot.touch.phase))
+        if (slot.platformTouch.Get() == nullptr)
+            continue;
+        // The record is read once, before the slot's fields are written: a
+        // read of fields just stored would wait for the stores.
+        Touch touch = slot.touch;
+        if (slot.lastUpdateFrame < frame && !IsEndPhase(touch.phase))
+        {
+            if (IsEndPhase(slot.pendingPhase))
+            {
+                touch.phase = slot.pendingPhase;
+                slot.pendingPhase = 0;
+            }
+            else
+            {
+                touch.phase = Touch::kPhaseStationary;
+            }
+            touch.deltaPositionX = 0.0f;
+            touch.deltaPositionY = 0.0f;
+            slot.touch.phase = touch.phase;
+            slot.touch.deltaPositionX = 0.0f;
+            slot.touch.deltaPositionY = 0.0f;
+            slot.lastUpdateFrame = frame;
+        }
+        if (published != nullptr)
+            published[count] = touch;
+        ++count;
+        if (IsEndPhase(touch.phase))
             slot.platformTouch = nullptr;
-        if (slot.platformTouch.Get() != nullptr)
+        else
             highWater = i + 1;
     }
+    ++table.frame;
     table.highWater = highWater;
 
-    if (InputManager* input = GetInputManager())
+    if (input != nullptr)
     {
+        input->ResizeTouches(count);
         float screenWidth = 0.0f;
         float screenHeight = 0.0f;
         ScreenPixelSize(screenWidth, screenHeight);
-        input->SetTouches(published, count);
         input->EmulateMouseFromTouches(published, count, screenHeight);
         // The frame's scroll, after the emulation (which clears it).
         PendingScroll& scroll = Scroll();

@@ -12,23 +12,6 @@ namespace
 RuntimeStatic<GUIEventManager> s_GUIEventManager(kMemManager, 16, "Managers", "GUIEventManager");
 RuntimeStatic<DefaultCursorState> s_DefaultCursorState(kMemNewDelete, 16);
 RuntimeStatic<NamedValueRegistry> s_NamedValueRegistry(kMemManager, 16);
-
-bool IsDroppedGUIEventType(int64_t type)
-{
-    switch (type)
-    {
-    case 9:
-    case 10:
-    case 11:
-    case 15:
-    case 16:
-    case 20:
-    case 21:
-        return true;
-    default:
-        return false;
-    }
-}
 } // namespace
 
 GUIEventManager::GUIEventManager(MemLabelId label) : m_Label(label), m_Blocks(label) {}
@@ -36,16 +19,23 @@ GUIEventManager::GUIEventManager(MemLabelId label) : m_Label(label), m_Blocks(la
 GUIEventManager::~GUIEventManager()
 {
     Clear();
+    for (InputEventData* block : m_Blocks)
+        VELTO_FREE(m_Label, block);
+    m_Blocks.clear_dealloc();
 }
 
 void GUIEventManager::QueueEvent(const InputEventData& event)
 {
-    if (IsDroppedGUIEventType(event.type))
+    if (IsDroppedType(event.type))
         return;
+    new (AppendSlot()) InputEventData(event);
+}
+
+void* GUIEventManager::AppendSlot()
+{
     if (m_Begin + m_Count == m_Blocks.size() * kBlockSize)
         m_Blocks.push_back(static_cast<InputEventData*>(VELTO_MALLOC(m_Label, sizeof(InputEventData) * kBlockSize)));
-    new (Slot(m_Count)) InputEventData(event);
-    ++m_Count;
+    return Slot(m_Count++);
 }
 
 bool GUIEventManager::PopEvent(InputEventData& out)
@@ -61,9 +51,13 @@ void GUIEventManager::Clear()
 {
     while (m_Count != 0)
         PopBack();
-    for (InputEventData* block : m_Blocks)
-        VELTO_FREE(m_Label, block);
-    m_Blocks.clear_dealloc();
+    // The player loop clears the queue every frame and the next frame queues
+    // again: the first block and the block list stay for it, the rest go.
+    // docs/decisions/runtime-baseclasses.md#a-cleared-gui-event-queue-keeps
+    for (size_t i = 1; i < m_Blocks.size(); ++i)
+        VELTO_FREE(m_Label, m_Blocks[i]);
+    if (m_Blocks.size() > 1)
+        m_Blocks.resize_uninitialized(1);
     m_Begin = 0;
 }
 

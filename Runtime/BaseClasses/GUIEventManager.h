@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Math/Vector2.h"
@@ -31,9 +32,39 @@ public:
     // Events of type 9, 10, 11, 15, 16, 20 and 21 are dropped; any other type
     // (also one above 21) is copied to the back.
     void QueueEvent(const InputEventData& event);
+    // The same for a record made in its queue slot: a record of the type, as
+    // InputEventData(display) makes it otherwise, which fill(record) then
+    // completes; nothing is made for a dropped type. The record is never
+    // copied, so a caller that builds events a frame saves the copy of a
+    // record it has only just written.
+    template <class Fill> void QueueNewEvent(int64_t type, int32_t display, const Fill& fill)
+    {
+        if (IsDroppedType(type))
+            return;
+        InputEventData* event = new (AppendSlot()) InputEventData(display);
+        event->type = type;
+        fill(*event);
+    }
+    static bool IsDroppedType(int64_t type)
+    {
+        switch (type)
+        {
+        case 9:
+        case 10:
+        case 11:
+        case 15:
+        case 16:
+        case 20:
+        case 21:
+            return true;
+        default:
+            return false;
+        }
+    }
     // False when empty (out untouched); else copies the front event into out
     // and removes it.
     bool PopEvent(InputEventData& out);
+    // Removes every event; the first block stays for the next ones.
     void Clear();
     // Index counts from the front; it must be below GetEventCount.
     InputEventData& GetEvent(size_t index);
@@ -45,6 +76,8 @@ public:
 
 private:
     InputEventData* Slot(size_t index) { return m_Blocks[(m_Begin + index) / kBlockSize] + (m_Begin + index) % kBlockSize; }
+    // The storage of a new back record, counted (a block added when full).
+    void* AppendSlot();
     void PopFront();
     void PopBack();
 

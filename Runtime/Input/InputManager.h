@@ -113,6 +113,14 @@ public:
     // kMaxPublishedTouches keeps the first ones.
     static constexpr size_t kMaxPublishedTouches = 128;
     void SetTouches(const Touch* touches, size_t count);
+    // The same store for the platform layer to write in place: sets the count
+    // (held to kMaxPublishedTouches) and returns the records, which keep what
+    // they held up to the old count and are undefined past it.
+    Touch* ResizeTouches(size_t count)
+    {
+        m_Touches.resize_uninitialized(count < kMaxPublishedTouches ? count : kMaxPublishedTouches);
+        return m_Touches.data();
+    }
     size_t GetTouchCount() const { return m_Touches.size(); }
     // False outside 0..count-1.
     bool GetTouch(size_t index, Touch& touch) const;

@@ -52,9 +52,28 @@ void InputManager::EmulateMouseFromTouches(const Touch* touches, size_t count, f
 {
     if (touches == nullptr)
         count = 0;
+    // One walk of the records: the fingers down, the positions' sum in
+    // record order up to the first cancelled touch, and the largest tap
+    // count (of all records: when every record is a finger down, as it
+    // mostly is, that is the largest of the first fingersDown).
     size_t fingersDown = 0;
+    Vector2f sum(0.0f, 0.0f);
+    bool cancelled = false;
+    int32_t largestTapCount = 1;
     for (size_t i = 0; i < count; ++i)
-        fingersDown += IsFingerDown(touches[i]) ? 1 : 0;
+    {
+        const Touch& touch = touches[i];
+        fingersDown += IsFingerDown(touch) ? 1 : 0;
+        largestTapCount = touch.tapCount > largestTapCount ? touch.tapCount : largestTapCount;
+        if (cancelled)
+            continue;
+        if (touch.phase == Touch::kPhaseCanceled)
+            cancelled = true;
+        else if (touch.type != Touch::kTypeIndirect)
+            sum += Vector2f(touch.positionX, touch.positionY);
+    }
+    if (cancelled)
+        sum = Vector2f(kOffScreen, kOffScreen);
 
     bool down[kEmulatedButtonCount];
     for (int32_t button = 0; button < kEmulatedButtonCount; ++button)
@@ -66,17 +85,6 @@ void InputManager::EmulateMouseFromTouches(const Touch* touches, size_t count, f
 
     if (count > 0)
     {
-        Vector2f sum(0.0f, 0.0f);
-        for (size_t i = 0; i < count; ++i)
-        {
-            if (touches[i].phase == Touch::kPhaseCanceled)
-            {
-                sum = Vector2f(kOffScreen, kOffScreen);
-                break;
-            }
-            if (touches[i].type != Touch::kTypeIndirect)
-                sum += Vector2f(touches[i].positionX, touches[i].positionY);
-        }
         const Vector2f position(sum.x / static_cast<float>(count), sum.y / static_cast<float>(count));
         m_MousePosition = position;
         m_MouseDelta = Vector2f(position.x - m_EmulatedMousePosition.x, position.y - m_EmulatedMousePosition.y);
@@ -84,9 +92,13 @@ void InputManager::EmulateMouseFromTouches(const Touch* touches, size_t count, f
         m_EmulatedMousePosition = position;
     }
 
-    int32_t clickCount = 1;
-    for (size_t i = 0; i < fingersDown && i < count; ++i)
-        clickCount = touches[i].tapCount > clickCount ? touches[i].tapCount : clickCount;
+    int32_t clickCount = largestTapCount;
+    if (fingersDown < count)
+    {
+        clickCount = 1;
+        for (size_t i = 0; i < fingersDown; ++i)
+            clickCount = touches[i].tapCount > clickCount ? touches[i].tapCount : clickCount;
+    }
     const Vector2f eventPosition(m_MousePosition.x, screenHeight - m_MousePosition.y);
 
     const float movementX = m_MouseDelta.x + m_ScrollDelta.x;

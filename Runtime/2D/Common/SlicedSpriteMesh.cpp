@@ -313,13 +313,39 @@ bool PrepareSlicedSpriteMesh(SharedMeshData* mesh, const Vector2f& rendererSize,
     return true;
 }
 
+namespace
+{
+// Whether work scheduled now would wait for the queue's current dependency.
+bool QueueDependencyPending()
+{
+    const JobQueue* queue = GetJobQueue();
+    return queue != nullptr && !queue->GetCurrentDependency().IsComplete();
+}
+} // namespace
+
+// docs/decisions/runtime-2d-common.md#small-sliced-fills-run-on-the
 void ScheduleSlicedSpriteMeshJob(JobFence& fence, int drawMode, const SlicedSpriteMeshJob& job)
 {
+    SharedMeshData& mesh = *job.mesh;
+    const uint32_t vertexCount = mesh.m_VertexData.GetVertexCount();
+    SetSpriteMeshSingleSubMesh(mesh, MeshIndexCount(mesh), vertexCount);
+    if (vertexCount <= kSlicedSpriteInlineFillVertices && !QueueDependencyPending())
+    {
+        fence.Clear();
+        if (job.drawMode == drawMode)
+            WriteSlicedSpriteMesh(job);
+        else
+        {
+            SlicedSpriteMeshJob copy = job;
+            copy.drawMode = drawMode;
+            WriteSlicedSpriteMesh(copy);
+        }
+        mesh.Release();
+        return;
+    }
     SlicedSpriteMeshJob* record = static_cast<SlicedSpriteMeshJob*>(VELTO_MALLOC(kMemTempJobAlloc, sizeof(SlicedSpriteMeshJob)));
     *record = job;
     record->drawMode = drawMode;
-    SharedMeshData& mesh = *record->mesh;
-    SetSpriteMeshSingleSubMesh(mesh, MeshIndexCount(mesh), mesh.m_VertexData.GetVertexCount());
     ScheduleJob(fence, &FillSlicedSpriteMeshJob, record);
 }
 

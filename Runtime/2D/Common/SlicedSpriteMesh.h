@@ -81,8 +81,17 @@ void CountSlicedSpriteGeometry(float threshold, int drawMode, bool adaptive, con
 bool PrepareSlicedSpriteMesh(SharedMeshData* mesh, const Vector2f& rendererSize, int drawMode, bool adaptive, const Sprite& sprite,
                              SlicedSpriteMeshJob& job, float adaptiveThreshold);
 
-// Copies the job into a record of its own ("TempJobAlloc"), gives the mesh its
-// one sub-mesh and schedules the fill into fence.
+// Fills of at most this many vertices cost less on the calling thread than
+// handing them to a job costs it (measured with 3 and 12 workers, batches of
+// 64 tiled renderers: the calling thread's share of a job is 1.2-1.9 us, a
+// fill about 0.95 ns a vertex).
+constexpr uint32_t kSlicedSpriteInlineFillVertices = 1024;
+
+// Gives the mesh its one sub-mesh and fills it: a mesh of at most
+// kSlicedSpriteInlineFillVertices is filled before the call returns, with the
+// fence cleared, unless the job queue's current dependency is still pending;
+// any other is copied into a record of its own ("TempJobAlloc") and its fill
+// scheduled into fence.
 void ScheduleSlicedSpriteMeshJob(JobFence& fence, int drawMode, const SlicedSpriteMeshJob& job);
 
 // Writes the cells' quads into the job's mesh. A mesh too small for the next

@@ -58,9 +58,74 @@ TEST(GUIEventManager, TwoHundredEventsKeepOrderAndFreeTheirBlocks)
         // Blocks go once two whole blocks lie before the front.
         EXPECT_EQ(queue.GetBlockCount(), 2u);
         queue.Clear();
-        EXPECT_EQ(GetMemoryManager().GetAllocationCount(label), 0);
+        EXPECT_EQ(queue.GetBlockCount(), 1u) << "the first block stays for the next events";
+        EXPECT_EQ(GetMemoryManager().GetAllocationCount(label), 2) << "that block and the block list";
     }
     EXPECT_EQ(GetMemoryManager().GetAllocationCount(label), 0);
+}
+
+// The player loop clears the queue every frame: the next frame's events go
+// into the kept block, with no allocation, in order, and a frame of more
+// than one block leaves only that one after its clear.
+TEST(GUIEventManager, AClearedQueueTakesTheNextFramesEventsWithoutAllocating)
+{
+    const MemLabelId label = CreateMemLabel("GUIEventQueueReuseTest");
+    {
+        GUIEventManager queue(label);
+        for (int32_t i = 0; i < 17; ++i)
+            queue.QueueEvent(MakeGUIEvent(5, 0, i));
+        queue.Clear();
+        const int allocations = GetMemoryManager().GetAllocationCount(label);
+        for (int32_t frame = 0; frame < 3; ++frame)
+        {
+            for (int32_t i = 0; i < 17; ++i)
+                queue.QueueNewEvent(5, 0, [i](InputEventData& event) { event.clickCount = i; });
+            EXPECT_EQ(GetMemoryManager().GetAllocationCount(label), allocations) << "frame " << frame;
+            ASSERT_EQ(queue.GetEventCount(), 17u);
+            for (int32_t i = 0; i < 17; ++i)
+                EXPECT_EQ(queue.GetEvent(static_cast<size_t>(i)).clickCount, i);
+            queue.Clear();
+            EXPECT_EQ(queue.GetEventCount(), 0u);
+        }
+        for (int32_t i = 0; i < 150; ++i)
+            queue.QueueEvent(MakeGUIEvent(5, 0, i));
+        EXPECT_EQ(queue.GetBlockCount(), 3u);
+        queue.Clear();
+        EXPECT_EQ(queue.GetBlockCount(), 1u);
+        EXPECT_EQ(GetMemoryManager().GetAllocationCount(label), allocations);
+    }
+    EXPECT_EQ(GetMemoryManager().GetAllocationCount(label), 0);
+}
+
+// An event made in its slot is queued as the same record copied in would
+// be, and dropped types make nothing.
+TEST(GUIEventManager, AnEventMadeInItsSlotIsQueuedAsACopyWouldBe)
+{
+    GUIEventManager queue;
+    for (int64_t type : {9, 10, 11, 15, 16, 20, 21})
+        queue.QueueNewEvent(type, 0, [](InputEventData& event) { event.keyCode = 7; });
+    EXPECT_EQ(queue.GetEventCount(), 0u);
+
+    InputEventData copied(3);
+    copied.type = InputEventData::kKeyUp;
+    copied.keyCode = 338;
+    copied.character = u'x';
+    queue.QueueEvent(copied);
+    queue.QueueNewEvent(InputEventData::kKeyUp, 3, [](InputEventData& event) {
+        event.keyCode = 338;
+        event.character = u'x';
+    });
+    ASSERT_EQ(queue.GetEventCount(), 2u);
+    const InputEventData& a = queue.GetEvent(0);
+    const InputEventData& b = queue.GetEvent(1);
+    EXPECT_EQ(a.type, b.type);
+    EXPECT_EQ(a.displayIndex, b.displayIndex);
+    EXPECT_EQ(a.keyCode, b.keyCode);
+    EXPECT_EQ(a.character, b.character);
+    EXPECT_EQ(a.clickCount, b.clickCount);
+    EXPECT_EQ(a.pressure, b.pressure);
+    EXPECT_EQ(a.mousePosition[0], b.mousePosition[0]);
+    EXPECT_EQ(b.GetCommandName(), nullptr);
 }
 
 TEST(GUIEventManager, RemoveAndFindLastKeepTheOrder)

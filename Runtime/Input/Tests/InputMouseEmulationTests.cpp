@@ -166,3 +166,32 @@ TEST_F(MouseEmulationTest, WithoutSimulationTheButtonsStayButEventsArePosted)
     EXPECT_EQ(TakeEventTypes(), (std::vector<int64_t>{InputEventData::kMouseMove, InputEventData::kMouseDown}));
 }
 } // namespace
+
+// The click count is the largest tap count of the first n records, n the
+// fingers down, whichever records those are.
+TEST_F(MouseEmulationTest, TheClickCountComesFromTheFirstRecordsAsManyAsFingersDown)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Touch> touches;
+        int32_t clickCount;
+    };
+    const Case cases[] = {
+        {"every record a finger down: the largest of all", {Finger(10, 20, Touch::kPhaseBegan, 2), Finger(30, 20, Touch::kPhaseBegan, 3)}, 3},
+        {"a lifted finger after the one down: not counted", {Finger(10, 20, Touch::kPhaseBegan, 1), Finger(30, 20, Touch::kPhaseEnded, 3)}, 1},
+        {"a lifted finger first: its record is the first one", {Finger(10, 20, Touch::kPhaseEnded, 3), Finger(30, 20, Touch::kPhaseBegan, 1)}, 3},
+        {"tap counts below 1: at least 1", {Finger(10, 20, Touch::kPhaseBegan, 0)}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Publish(c.touches);
+        const std::vector<InputEventData> events = TakeEvents();
+        ASSERT_FALSE(events.empty());
+        for (const InputEventData& event : events)
+            EXPECT_EQ(event.clickCount, c.clickCount);
+        Publish({});
+        TakeEvents();
+    }
+}

@@ -37,13 +37,15 @@ std::vector<uint8_t> SlicedMeshBytes(const SharedMeshData& mesh)
     return bytes;
 }
 
-// Many renderers' meshes filled on the workers at once, each waited for by
-// the main thread before it reads the mesh; each must equal the same fill run
-// inline.
+// Many renderers' meshes filled at once, each waited for by the main thread
+// before it reads the mesh; each must equal the same fill run inline. The
+// last 16 are tiled past kSlicedSpriteInlineFillVertices, so their fills run
+// on the workers.
 TEST(SlicedSpriteMeshStress, ScheduledFillsEqualInlineFillsAfterTheWait)
 {
     CreateJobQueues(4);
-    constexpr int kRenderers = 48;
+    constexpr int kSmallRenderers = 48;
+    constexpr int kRenderers = kSmallRenderers + 16;
     std::vector<SpriteRenderData> scheduled(kRenderers);
     std::vector<SpriteRenderData> reference(kRenderers);
     std::vector<JobFence> fences(kRenderers);
@@ -51,13 +53,17 @@ TEST(SlicedSpriteMeshStress, ScheduledFillsEqualInlineFillsAfterTheWait)
     {
         for (int i = 0; i < kRenderers; ++i)
         {
-            const Vector2f size(3.0f + 0.37f * float((i * 7 + round) % 23), 2.5f + 0.41f * float((i * 5 + round) % 19));
-            const int mode = (i + round) % 2 == 0 ? kSpriteDrawModeSliced : kSpriteDrawModeTiled;
+            const bool large = i >= kSmallRenderers;
+            const Vector2f size = large ? Vector2f(40.0f + 0.37f * float((i * 7 + round) % 23), 44.0f + 0.41f * float((i * 5 + round) % 19))
+                                        : Vector2f(3.0f + 0.37f * float((i * 7 + round) % 23), 2.5f + 0.41f * float((i * 5 + round) % 19));
+            const int mode = large || (i + round) % 2 != 0 ? kSpriteDrawModeTiled : kSpriteDrawModeSliced;
             SharedMeshData* inlineMesh = reference[i].AcquireWritableMeshData();
             WriteSlicedSpriteMesh(MakeSlicedStressJob(inlineMesh, size, mode));
             inlineMesh->Release();
             SharedMeshData* mesh = scheduled[i].AcquireWritableMeshData();
-            ScheduleSlicedSpriteMeshJob(fences[i], mode, MakeSlicedStressJob(mesh, size, mode));
+            const SlicedSpriteMeshJob job = MakeSlicedStressJob(mesh, size, mode);
+            ASSERT_EQ(large, mesh->m_VertexData.GetVertexCount() > kSlicedSpriteInlineFillVertices) << "renderer " << i;
+            ScheduleSlicedSpriteMeshJob(fences[i], mode, job);
         }
         for (int i = 0; i < kRenderers; ++i)
         {
@@ -66,5 +72,6 @@ TEST(SlicedSpriteMeshStress, ScheduledFillsEqualInlineFillsAfterTheWait)
         }
     }
     ShutdownJobQueues();
+    DestroyJobQueues();
 }
 } // namespace

@@ -236,8 +236,9 @@ TEST_F(SlicedSpriteMeshTest, TheJobWritesTheBytesOfTheInlineFill)
     EXPECT_EQ(0, std::memcmp(b.m_VertexData.GetData(), upload->bytes.data(), upload->bytes.size()));
 }
 
-// With the workers held, the scheduled fill has not run: the renderer's wait
-// runs it before the upload reads the mesh.
+// With the workers held, a scheduled fill (one too large for the calling
+// thread) has not run: the renderer's wait runs it before the upload reads
+// the mesh.
 TEST_F(SlicedSpriteMeshTest, TheUploadWaitsForTheScheduledFill)
 {
     TestBufferStore store(m_Device);
@@ -248,13 +249,15 @@ TEST_F(SlicedSpriteMeshTest, TheUploadWaitsForTheScheduledFill)
         ScheduleJob(fence, &jobtests::Gate::Hold, &gate);
     gate.WaitUntilEntered(2);
 
+    // 15 x 15 middle tiles and their edges: 289 tiles.
     const Sprite& sprite = NewSprite(16, 16, Vector4f(4, 4, 4, 4));
     SpriteRenderData data;
     SharedMeshData* mesh = data.AcquireWritableMeshData();
     SlicedSpriteMeshJob job{};
-    ASSERT_TRUE(PrepareSlicedSpriteMesh(mesh, Vector2f(16, 16), kSpriteDrawModeSliced, false, sprite, job, 0.5f));
+    ASSERT_TRUE(PrepareSlicedSpriteMesh(mesh, Vector2f(128, 128), kSpriteDrawModeTiled, false, sprite, job, 0.5f));
+    ASSERT_GT(mesh->m_VertexData.GetVertexCount(), kSlicedSpriteInlineFillVertices);
     JobFence fence;
-    ScheduleSlicedSpriteMeshJob(fence, kSpriteDrawModeSliced, job);
+    ScheduleSlicedSpriteMeshJob(fence, kSpriteDrawModeTiled, job);
     EXPECT_FALSE(fence.IsComplete());
     EXPECT_FLOAT_EQ(0.0f, SlicedVertices(data.GetMeshData())[2].x) << "not written yet";
 
@@ -268,6 +271,108 @@ TEST_F(SlicedSpriteMeshTest, TheUploadWaitsForTheScheduledFill)
     gate.open = true;
     SyncFences(held, 2);
     ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
+// A fill of at most kSlicedSpriteInlineFillVertices vertices is written
+// before the call returns, with no job (the workers are held, so a job could
+// not have run); one tile more goes to a job that the wait runs. Both write
+// the bytes of the inline fill.
+TEST_F(SlicedSpriteMeshTest, FillsUpToTheLimitRunOnTheCallingThreadAndLargerOnesOnAJob)
+{
+    CreateJobQueues(2);
+    jobtests::Gate gate;
+    JobFence held[2];
+    for (JobFence& fence : held)
+        ScheduleJob(fence, &jobtests::Gate::Hold, &gate);
+    gate.WaitUntilEntered(2);
+
+    // One texel per unit and no borders: one cell of whole tiles.
+    const Sprite& sprite = NewSprite(1, 1, Vector4f(0, 0, 0, 0));
+    struct Case
+    {
+        Vector2f size;
+        uint32_t vertices;
+        bool onTheCallingThread;
+    };
+    const Case cases[] = {
+        {Vector2f(16, 16), kSlicedSpriteInlineFillVertices, true},
+        {Vector2f(257, 1), kSlicedSpriteInlineFillVertices + 4, false},
+        {Vector2f(3, 3), 36, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.vertices);
+        SpriteRenderData reference;
+        ASSERT_TRUE(Generate(reference, sprite, c.size, kSpriteDrawModeTiled));
+
+        SpriteRenderData data;
+        SharedMeshData* mesh = data.AcquireWritableMeshData();
+        SlicedSpriteMeshJob job{};
+        ASSERT_TRUE(PrepareSlicedSpriteMesh(mesh, c.size, kSpriteDrawModeTiled, false, sprite, job, 0.5f));
+        ASSERT_EQ(c.vertices, mesh->m_VertexData.GetVertexCount());
+        JobFence fence;
+        ScheduleSlicedSpriteMeshJob(fence, kSpriteDrawModeTiled, job);
+        const std::vector<SlicedVertex> written = SlicedVertices(data.GetMeshData());
+        EXPECT_EQ(c.onTheCallingThread, fence.IsEmpty());
+        EXPECT_EQ(c.onTheCallingThread ? 1.0f : 0.0f, written[2].x) << "the first tile's far corner, before any wait";
+        if (c.onTheCallingThread)
+        {
+            EXPECT_EQ(1, data.GetMeshData().GetRefCount()) << "the fill dropped its reference";
+        }
+
+        CompleteSlicedSpriteMesh(fence, data);
+        const SharedMeshData& a = reference.GetMeshData();
+        const SharedMeshData& b = data.GetMeshData();
+        ASSERT_EQ(a.m_VertexData.GetDataSize(), b.m_VertexData.GetDataSize());
+        EXPECT_EQ(0, std::memcmp(a.m_VertexData.GetData(), b.m_VertexData.GetData(), a.m_VertexData.GetDataSize()));
+        EXPECT_EQ(SlicedIndices(a), SlicedIndices(b));
+        ASSERT_EQ(1u, b.m_SubMeshes.size());
+        EXPECT_EQ(c.vertices, b.m_SubMeshes[0].vertexCount);
+        EXPECT_EQ(1, b.GetRefCount());
+    }
+
+    gate.open = true;
+    SyncFences(held, 2);
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
+// A small fill waits for the job queue's current dependency as a scheduled
+// one would: while it is pending the fill goes to a job.
+TEST_F(SlicedSpriteMeshTest, ASmallFillWaitsForThePendingQueueDependency)
+{
+    CreateJobQueues(2);
+    jobtests::Gate gate;
+    JobFence dependency;
+    ScheduleJob(dependency, &jobtests::Gate::Hold, &gate);
+    gate.WaitUntilEntered(1);
+    GetJobQueue()->SetCurrentDependency(dependency);
+
+    const Sprite& sprite = NewSprite(16, 16, Vector4f(4, 4, 4, 4));
+    SpriteRenderData data;
+    SharedMeshData* mesh = data.AcquireWritableMeshData();
+    SlicedSpriteMeshJob job{};
+    ASSERT_TRUE(PrepareSlicedSpriteMesh(mesh, Vector2f(16, 16), kSpriteDrawModeSliced, false, sprite, job, 0.5f));
+    JobFence fence;
+    ScheduleSlicedSpriteMeshJob(fence, kSpriteDrawModeSliced, job);
+    EXPECT_FALSE(fence.IsEmpty()) << "scheduled behind the dependency";
+    EXPECT_FLOAT_EQ(0.0f, SlicedVertices(data.GetMeshData())[2].x) << "not written while the dependency runs";
+
+    gate.open = true;
+    CompleteSlicedSpriteMesh(fence, data);
+    EXPECT_FLOAT_EQ(4.0f, SlicedVertices(data.GetMeshData())[2].x) << "the first cell's far corner";
+    GetJobQueue()->SetCurrentDependency(JobFence());
+    SyncFence(dependency);
+
+    // Once the dependency is done the same fill runs on the calling thread.
+    mesh = data.AcquireWritableMeshData();
+    ASSERT_TRUE(PrepareSlicedSpriteMesh(mesh, Vector2f(20, 16), kSpriteDrawModeSliced, false, sprite, job, 0.5f));
+    ScheduleSlicedSpriteMeshJob(fence, kSpriteDrawModeSliced, job);
+    EXPECT_TRUE(fence.IsEmpty());
+    EXPECT_FLOAT_EQ(4.0f, SlicedVertices(data.GetMeshData())[2].x);
+    ShutdownJobQueues();
+    DestroyJobQueues();
 }
 
 TEST_F(SlicedSpriteMeshTest, AnOverrunStopsAndLeavesTheRestAsAllocated)
