@@ -719,7 +719,7 @@ TEST_F(JobStress, EveryIndexOfAForEachRunsExactlyOnceWhicheverThreadsClaimIt)
 {
     constexpr int kWorkers = 4;
     StartJobs(kWorkers);
-    const int counts[] = {2, 3, kWorkers + 1, 39, 40, 41, 1000, 20011};
+    const int counts[] = {2, 3, kWorkers + 1, 19, 20, 21, 39, 40, 41, 1000, 20011};
     constexpr int kRounds = 2000;
     ClaimRound current;
     std::vector<std::thread> helpers;
