@@ -6,12 +6,17 @@
 // The jobs of a group of several are claimed from one counter, a grain at a
 // time: a claim is one atomic step, whichever thread makes it, and a thread
 // that finds the counter at the end knows that nothing is left without
-// looking anywhere else. The grain gives each thread that can help a few
-// claims, so that a thread held up holds little of the work, while the
-// claims of the others meet only a few times per thread.
+// looking anywhere else. The grain gives each thread that can help two
+// claims, so that a thread held up holds at most half its share of the work.
+// Claims are not cheap: the counter's line moves to each claiming thread in
+// turn, so the claims of a group follow each other at the pace of one line
+// move each (on a loaded virtual machine about 150 ns). Four claims per
+// thread made a for-each of short jobs wait on that line more than it ran
+// them (10,000 empty jobs on eight threads: 32 claims, 6.5 us, against 4.9
+// us with 16).
 namespace
 {
-constexpr int kGrainsPerThread = 4;
+constexpr int kGrainsPerThread = 2;
 } // namespace
 
 void SetGroupGrain(JobGroup* group, int jobCount, int threads)

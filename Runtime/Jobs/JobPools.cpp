@@ -17,10 +17,14 @@
 // that the threads freeing groups and the one making them never wait for
 // each other. Arrays rather than lists: taking a block reads nothing inside
 // it, and the thread can fetch the lines of the blocks it will take next
-// while it sets this one up.
+// while it sets this one up. The arrays are long because meeting the shared
+// pool is not cheap: its heads are lines that every thread making or freeing
+// groups steps on with 16-byte compare-and-swaps. A thread scheduling
+// 10,000 empty jobs that seven workers ran took 93 ns a job with arrays of
+// 32, 68 with arrays of 64.
 namespace
 {
-constexpr int kPoolBatch = 32;
+constexpr int kPoolBatch = 64;
 
 enum PoolKind
 {

@@ -719,7 +719,7 @@ TEST_F(JobStress, EveryIndexOfAForEachRunsExactlyOnceWhicheverThreadsClaimIt)
 {
     constexpr int kWorkers = 4;
     StartJobs(kWorkers);
-    const int counts[] = {2, 3, kWorkers + 1, 39, 40, 41, 1000, 20011};
+    const int counts[] = {2, 3, kWorkers + 1, 19, 20, 21, 39, 40, 41, 1000, 20011};
     constexpr int kRounds = 2000;
     ClaimRound current;
     std::vector<std::thread> helpers;
@@ -794,4 +794,98 @@ TEST_F(JobStress, EveryIndexOfAForEachRunsExactlyOnceWhicheverThreadsClaimIt)
     current.stop.store(true);
     for (std::thread& helper : helpers)
         helper.join();
+}
+
+namespace
+{
+// Counts the runs of one single job, and whether the for-each it follows had
+// combined by then.
+struct SingleRun
+{
+    std::atomic<int> runs{0};
+    std::atomic<int> ranEarly{0};
+    const IndexRuns* after = nullptr;
+
+    static void Run(void* userData)
+    {
+        SingleRun& self = *static_cast<SingleRun*>(userData);
+        if (self.after != nullptr && self.after->combines.load() != 1)
+            self.ranEarly.fetch_add(1);
+        self.runs.fetch_add(1);
+    }
+};
+} // namespace
+
+// Groups come back from the pool for whatever is scheduled next, so a single
+// job often lands in a group whose last use had a combine step, a grain, a
+// dependency or several unfinished jobs, and the other way round: each use
+// runs its own work only, every job and every combine step once.
+TEST_F(JobStress, AGroupReusedForAnotherKindOfWorkRunsOnlyItsOwnJobsAndCombine)
+{
+    StartJobs(3);
+    JobQueue* queue = GetJobQueue();
+    ASSERT_NE(nullptr, queue);
+    const int counts[] = {0, 1, 2, 5, 64, 3000};
+    constexpr int kRounds = 3000;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const int count = counts[round % std::size(counts)];
+        IndexRuns items(count);
+        IndexRuns plainItems(count);
+        SingleRun first;
+        SingleRun following;
+        following.after = &items;
+        // Every fourth round it waits for the for-each through the queue's current dependency.
+        SingleRun behindQueueDependency;
+        behindQueueDependency.after = round % 4 == 3 ? &items : nullptr;
+        JobFence fences[5];
+        ScheduleJob(fences[0], SingleRun::Run, &first);
+        ScheduleJobForEach(fences[1], IndexRuns::Run, &items, count, IndexRuns::Combine);
+        ScheduleJobDepends(fences[2], SingleRun::Run, &following, fences[1]);
+        // Without a combine step: a group of no jobs completes at once.
+        ScheduleJobForEach(fences[3], IndexRuns::Run, &plainItems, count, nullptr);
+        if (round % 4 == 3)
+        {
+            queue->SetCurrentDependency(fences[1]);
+            ScheduleJob(fences[4], SingleRun::Run, &behindQueueDependency);
+            queue->SetCurrentDependency(JobFence());
+        }
+        else
+        {
+            ScheduleJob(fences[4], SingleRun::Run, &behindQueueDependency);
+        }
+        // The workers run it all; a group that never completes ends the test.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto allComplete = [&fences]
+        {
+            for (const JobFence& fence : fences)
+            {
+                if (!fence.IsComplete())
+                    return false;
+            }
+            return true;
+        };
+        while (!allComplete() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (!allComplete())
+        {
+            ADD_FAILURE() << "round " << round << " (" << count << " indices): a group never completed";
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        SyncFences(fences, 5);
+        for (const SingleRun* single : {&first, &following, &behindQueueDependency})
+        {
+            ASSERT_EQ(1, single->runs.load()) << "round " << round << " (" << count << " indices)";
+            ASSERT_EQ(0, single->ranEarly.load()) << "round " << round << ": a job ran before the for-each it waits for";
+        }
+        for (const IndexRuns* runs : {&items, &plainItems})
+        {
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(1, runs->runs[i].load()) << "round " << round << ": index " << i << " of " << count;
+        }
+        ASSERT_EQ(1, items.combines.load()) << "round " << round << " (" << count << " indices)";
+        ASSERT_EQ(0, items.combinedEarly.load()) << "round " << round;
+        ASSERT_EQ(0, plainItems.combines.load()) << "round " << round;
+    }
 }
