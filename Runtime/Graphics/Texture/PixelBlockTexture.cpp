@@ -163,7 +163,11 @@ void PixelBlockTexture::FillUploadRequest(TextureUploadRequest& request, int ima
 
 bool PixelBlockTexture::ExtractTopLevel(ImageBuffer& image, int height, TextureFormat imageFormat) const
 {
-    if (m_Data == nullptr || CalculateImageDataSize(m_Width, height, m_Format) > m_DataSize)
+    // A format whose level size its dimensions do not give (a crunched one, or
+    // a number no format has) holds nothing a blit can read, and its size of 0
+    // would let a stored record's width alone size the image.
+    const uint64_t levelSize = CalculateImageDataSize(m_Width, height, m_Format);
+    if (m_Data == nullptr || levelSize == 0 || levelSize > m_DataSize)
         return false;
     if (!image.HasPixels())
         image.Allocate(m_Width, height, 0, imageFormat);

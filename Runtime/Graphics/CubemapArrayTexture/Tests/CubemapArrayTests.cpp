@@ -170,4 +170,35 @@ TEST_F(CubemapArrayTest, TheStoredFormRoundTripsAndDamagedRecordsLoadEmpty)
     ASSERT_EQ(log.Messages().size(), 1u);
     EXPECT_NE(log.Messages()[0].find("has damaged pixel data (pixel data smaller than its faces)"), std::string::npos) << log.Messages()[0];
 }
+
+TEST_F(CubemapArrayTest, ARecordInAFormatWithNoLevelSizeGivesNoImage)
+{
+    CubemapArray& source = NewCubes();
+    ASSERT_TRUE(source.InitTexture(2, 2, 1, kTexFormatRGBA32, false));
+    std::vector<uint8_t> bytes = WriteBinaryWith([&source](StreamBinaryWriter& writer) { source.DispatchTransferWrite(writer); });
+    // m_Width, m_CubemapCount and m_Format follow one another: the record now
+    // says a crunched format (65), whose level size is not its dimensions', and
+    // a width its 96 bytes could never hold in any format that has a size.
+    bool found = false;
+    for (size_t at = 0; at + 12 <= bytes.size() && !found; ++at)
+    {
+        int32_t fields[3] = {};
+        std::memcpy(fields, bytes.data() + at, 12);
+        if (fields[0] == 2 && fields[1] == 1 && fields[2] == kTexFormatRGBA32)
+        {
+            const int32_t changed[3] = {300, 1, 65};
+            std::memcpy(bytes.data() + at, changed, 12);
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    CubemapArray& loaded = NewCubes();
+    BytesCache cache(bytes);
+    StreamBinaryReader reader(kNoTransferFlags);
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+    loaded.DispatchTransferRead(reader);
+    ImageBuffer image;
+    EXPECT_FALSE(loaded.ExtractImage(image, 0));
+    EXPECT_FALSE(image.HasPixels());
+}
 } // namespace
