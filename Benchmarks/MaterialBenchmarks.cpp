@@ -204,13 +204,27 @@ void BM_MaterialSetColorFloorSheetMemcpy(benchmark::State& state)
 {
     MaterialBench bench;
     const ShaderPropertySheet& sheet = bench.material->PeekSharedMaterialData()->properties;
-    std::vector<uint8_t> copy(sheet.GetDataSize());
+    // The copy goes to a place of its own within one 4 KB page, half a page
+    // from the sheet's offset in its page: wherever the allocator put a small
+    // vector, a copy across a page boundary took 4 to 7 times as long, and
+    // one at the sheet's own page offset about twice (the loads wait for the
+    // stores they seem to alias).
+    const size_t size = sheet.GetDataSize();
+    if (size > 2048)
+    {
+        state.SkipWithError("the sheet is larger than the half page the copy goes to");
+        return;
+    }
+    std::vector<uint8_t> block(2 * 4096);
+    const uintptr_t page = (reinterpret_cast<uintptr_t>(block.data()) + 4095) & ~uintptr_t(4095);
+    const uintptr_t sheetOffset = reinterpret_cast<uintptr_t>(sheet.GetData()) & 4095;
+    uint8_t* copy = reinterpret_cast<uint8_t*>(page + (sheetOffset >= 2048 ? 0 : 2048));
     for (auto _ : state)
     {
-        std::memcpy(copy.data(), sheet.GetData(), sheet.GetDataSize());
+        std::memcpy(copy, sheet.GetData(), size);
         benchmark::ClobberMemory();
     }
-    state.counters["sheetBytes"] = static_cast<double>(sheet.GetDataSize());
+    state.counters["sheetBytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_MaterialSetColorFloorSheetMemcpy);
 } // namespace

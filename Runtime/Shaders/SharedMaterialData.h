@@ -122,7 +122,7 @@ public:
     // acquire ordering: 1 means only the material holds the data, and what
     // holders did before they let go happened before the read. On the
     // owner's thread, or where no other thread takes references.
-    int32_t GetRefCountAcquire() const { return CountReferences(std::memory_order_acquire); }
+    [[gnu::always_inline]] int32_t GetRefCountAcquire() const { return CountReferences(std::memory_order_acquire); }
     // The holders' references: every reference, less the material's kept
     // reference while this is its spare. Any thread (a snapshot while other
     // threads take and drop).
