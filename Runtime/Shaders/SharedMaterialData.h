@@ -168,7 +168,15 @@ private:
         const void* owner = m_OwnerThread.load(std::memory_order_relaxed);
         return owner != nullptr && owner == CurrentThreadToken();
     }
-    void SetOwnerThreadCount(int32_t count);
+    void SetOwnerThreadCount(int32_t count)
+    {
+        if (count > kOwnerThreadCountLimit || count < -kOwnerThreadCountLimit) [[unlikely]]
+            count = MoveOwnerThreadCount(count);
+        m_OwnerThreadCount.store(count, std::memory_order_relaxed);
+    }
+    // Moves all but the owner's reference into the shared count; answers
+    // the count left on this side (one).
+    int32_t MoveOwnerThreadCount(int32_t count);
     [[gnu::always_inline]] int32_t CountReferences(std::memory_order order) const
     {
         const int32_t shared = RefCountStorage().load(order);

@@ -156,6 +156,12 @@ void Material::UnshareMaterialData()
     SharedMaterialData* current = m_SharedMaterialData;
     if (current == nullptr || current->GetRefCountAcquire() == 1)
         return;
+    CopyHeldMaterialData();
+}
+
+void Material::CopyHeldMaterialData()
+{
+    SharedMaterialData* current = m_SharedMaterialData;
     // The copy goes into the spare when nobody but the material holds it any
     // more (read with acquire ordering: what its holders did before letting
     // go happened before it is written); otherwise into a new block, and the
@@ -466,7 +472,7 @@ template <class Saved, class Value>
     // The copy holds the same descriptors: read before it is made.
     const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
     if (m_SharedMaterialData->GetRefCountAcquire() != 1)
-        UnshareMaterialData();
+        CopyHeldMaterialData();
     SharedMaterialData& data = *m_SharedMaterialData;
     if (m_LastWrite.drivesState)
         data.flags |= SharedMaterialData::kStateDirty;

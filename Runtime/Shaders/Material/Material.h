@@ -173,6 +173,9 @@ private:
     SharedMaterialData& EnsureSharedMaterialData();
     // AcquireSharedMaterialDataBuilt when anything is to be built first.
     SharedMaterialData* AcquireSharedMaterialDataBuiltSlow();
+    // UnshareMaterialData's copy, for data somebody else holds (counted with
+    // acquire ordering by the caller).
+    void CopyHeldMaterialData();
     // Drops the material's reference to its spare data, if it keeps one.
     void ReleaseSpareMaterialData();
     void RebuildKeywordsFromString();
