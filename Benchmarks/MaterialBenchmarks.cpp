@@ -204,11 +204,11 @@ void BM_MaterialSetColorFloorSheetMemcpy(benchmark::State& state)
 {
     MaterialBench bench;
     const ShaderPropertySheet& sheet = bench.material->PeekSharedMaterialData()->properties;
-    // The copy goes to a place of its own within one 4 KB page, half a page
-    // from the sheet's offset in its page: wherever the allocator put a small
-    // vector, a copy across a page boundary took 4 to 7 times as long, and
-    // one at the sheet's own page offset about twice (the loads wait for the
-    // stores they seem to alias).
+    // The sheet's bytes copied from the start of one 4 KB page to its middle:
+    // where the allocator happened to put the sheet and a small vector, a
+    // copy across a page boundary took 4 to 7 times as long, and one between
+    // equal page offsets about twice (the loads wait for the stores they
+    // seem to alias), so the floor moved between builds of the same code.
     const size_t size = sheet.GetDataSize();
     if (size > 2048)
     {
@@ -216,14 +216,16 @@ void BM_MaterialSetColorFloorSheetMemcpy(benchmark::State& state)
         return;
     }
     std::vector<uint8_t> block(2 * 4096);
-    const uintptr_t page = (reinterpret_cast<uintptr_t>(block.data()) + 4095) & ~uintptr_t(4095);
-    const uintptr_t sheetOffset = reinterpret_cast<uintptr_t>(sheet.GetData()) & 4095;
-    uint8_t* copy = reinterpret_cast<uint8_t*>(page + (sheetOffset >= 2048 ? 0 : 2048));
+    uint8_t* from = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(block.data()) + 4095) & ~uintptr_t(4095));
+    uint8_t* copy = from + 2048;
+    std::memcpy(from, sheet.GetData(), size);
     for (auto _ : state)
     {
-        std::memcpy(copy, sheet.GetData(), size);
+        std::memcpy(copy, from, size);
         benchmark::ClobberMemory();
     }
+    if (std::memcmp(copy, sheet.GetData(), size) != 0)
+        state.SkipWithError("the copy does not hold the sheet's bytes");
     state.counters["sheetBytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_MaterialSetColorFloorSheetMemcpy);
