@@ -18,10 +18,11 @@
 // The runtime shader holds it; main thread, like the materials that read it.
 //
 // Every table version comes from one process-wide count, the property places
-// stamp, which also moves whenever a shader's runtime shader is replaced. While
-// the stamp keeps its value no table was built or invalidated and no shader
-// changed its runtime shader, so a material may keep what a write found (the
-// table entry, the runtime shader) with the stamp it read.
+// stamp, which also moves whenever a shader's runtime shader is replaced and
+// whenever shader services are installed. While the stamp keeps its value no
+// table was built or invalidated, no shader changed its runtime shader and the
+// same services answer, so a material may keep what a write found (the table
+// entry, the runtime shader) with the stamp it read.
 // docs/decisions/runtime-shaders-material.md#a-material-remembers-its-last-float
 extern std::atomic<uint64_t> g_ShaderPropertyPlacesStamp;
 

@@ -123,6 +123,15 @@ public:
     // holders did before they let go happened before the read. On the
     // owner's thread, or where no other thread takes references.
     [[gnu::always_inline]] int32_t GetRefCountAcquire() const { return CountReferences(std::memory_order_acquire); }
+    // GetRefCountAcquire() == 1, in fewer steps: the owner's thread's count
+    // is 0 whenever nobody counts apart, so the two counts' sum is 1 for one
+    // reference, or 1 with the offset while the owner's thread counts apart
+    // (no other sum has only those bits).
+    [[gnu::always_inline]] bool HasOneReferenceAcquire() const
+    {
+        const int32_t sum = RefCountStorage().load(std::memory_order_acquire) + m_OwnerThreadCount.load(std::memory_order_relaxed);
+        return (sum & ~kOwnerThreadBias) == 1;
+    }
     // The holders' references: every reference, less the material's kept
     // reference while this is its spare. Any thread (a snapshot while other
     // threads take and drop).

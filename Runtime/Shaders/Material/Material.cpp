@@ -416,15 +416,15 @@ void Material::ReportMissingProperty(const char* format, FastPropertyName name) 
 [[gnu::always_inline]] inline bool Material::RepeatsLastWrite(FastPropertyName name, ShaderPropertyKind kind) const
 {
     // Every step a write takes is skipped here only when its outcome cannot
-    // have changed: no property table and no shader's runtime shader changed
-    // since (the places stamp), the same shader services, the material's own
+    // have changed: no property table, no shader's runtime shader and no
+    // shader services changed since (the places stamp), the material's own
     // changes of shader and build forgotten the write, and the sheet still
     // holds the name where it did. The count is not asked: a write that
     // needs a copy makes it first.
     // docs/decisions/runtime-shaders-material.md#a-material-remembers-its-last-float
     const LastPropertyWrite& last = m_LastWrite;
     return last.name == name.index && last.stamp == ShaderPropertyIndexTable::GetPlacesStamp() &&
-           last.services == Seam<ShaderAssetServices>::GetInstalled() && m_SharedMaterialData->properties.HoldsAt(last.position, kind, name);
+           m_SharedMaterialData->properties.HoldsAt(last.position, kind, name);
 }
 
 void Material::RememberWrite(FastPropertyName name, ShaderPropertyKind kind, int32_t position, int32_t savedIndex,
@@ -442,7 +442,6 @@ void Material::RememberWrite(FastPropertyName name, ShaderPropertyKind kind, int
     }
     last.name = name.index;
     last.stamp = ShaderPropertyIndexTable::GetPlacesStamp();
-    last.services = Seam<ShaderAssetServices>::GetInstalled();
     last.position = position;
     last.savedOffset = kind == kShaderPropFloat ? VeltoPropertySheet::FloatMap::OffsetOfIndex(savedIndex)
                                                 : VeltoPropertySheet::ColorMap::OffsetOfIndex(savedIndex);
@@ -471,7 +470,7 @@ template <class Saved, class Value>
     }
     // The copy holds the same descriptors: read before it is made.
     const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
-    if (m_SharedMaterialData->GetRefCountAcquire() != 1)
+    if (!m_SharedMaterialData->HasOneReferenceAcquire())
         CopyHeldMaterialData();
     SharedMaterialData& data = *m_SharedMaterialData;
     if (m_LastWrite.drivesState)
@@ -499,7 +498,7 @@ template <class Saved, class Value>
             return false;
     }
     const uint32_t descriptor = data.properties.GetDescriptor(m_LastWrite.position);
-    if (data.GetRefCountAcquire() != 1 ||
+    if (!data.HasOneReferenceAcquire() ||
         ((descriptor & kShaderPropDescColorFlag) != 0 && GetActiveColorSpace() == kLinearColorSpace))
         return false;
     if (m_LastWrite.drivesState)

@@ -204,9 +204,10 @@ private:
 
     // The last float or vector write: its name and kind, where the built
     // sheet and the saved values held it, whether it drives state, and the
-    // property places stamp and installed shader services it was made with.
-    // While the stamp stands no property table changed and no shader changed
-    // its runtime shader (a shader that goes drops its runtime shader first);
+    // property places stamp it was made with. While the stamp stands no
+    // property table changed, no shader changed its runtime shader (a shader
+    // that goes drops its runtime shader first) and no shader services were
+    // installed;
     // the material forgets the write itself whenever its shader, its built
     // data's shader or its build changes. So a write of the same name again
     // reaches the same places, and is made there without resolving or
@@ -218,7 +219,6 @@ private:
         int32_t name = ShaderPropertyIndexTable::kNoName;
         // One the places stamp never reaches while nothing is remembered.
         uint64_t stamp = ~uint64_t(0);
-        const void* services = nullptr;
         int32_t position = -1;
         // The entry's byte offset in the saved map of the kind (floats or
         // colours; FindAtOffset); ~0 for none.
