@@ -204,13 +204,29 @@ void BM_MaterialSetColorFloorSheetMemcpy(benchmark::State& state)
 {
     MaterialBench bench;
     const ShaderPropertySheet& sheet = bench.material->PeekSharedMaterialData()->properties;
-    std::vector<uint8_t> copy(sheet.GetDataSize());
+    // The sheet's bytes copied from the start of one 4 KB page to its middle:
+    // where the allocator happened to put the sheet and a small vector, a
+    // copy across a page boundary took 4 to 7 times as long, and one between
+    // equal page offsets about twice (the loads wait for the stores they
+    // seem to alias), so the floor moved between builds of the same code.
+    const size_t size = sheet.GetDataSize();
+    if (size > 2048)
+    {
+        state.SkipWithError("the sheet is larger than the half page the copy goes to");
+        return;
+    }
+    std::vector<uint8_t> block(2 * 4096);
+    uint8_t* from = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(block.data()) + 4095) & ~uintptr_t(4095));
+    uint8_t* copy = from + 2048;
+    std::memcpy(from, sheet.GetData(), size);
     for (auto _ : state)
     {
-        std::memcpy(copy.data(), sheet.GetData(), sheet.GetDataSize());
+        std::memcpy(copy, from, size);
         benchmark::ClobberMemory();
     }
-    state.counters["sheetBytes"] = static_cast<double>(sheet.GetDataSize());
+    if (std::memcmp(copy, sheet.GetData(), size) != 0)
+        state.SkipWithError("the copy does not hold the sheet's bytes");
+    state.counters["sheetBytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_MaterialSetColorFloorSheetMemcpy);
 } // namespace

@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderProgramData.h"
+#include "Runtime/Shaders/ShaderPropertyIndexTable.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/InitCleanup.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -185,7 +186,7 @@ void Shader::AfterReload()
 {
     if (m_RuntimeShader != s_DefaultRuntimeShader)
         return;
-    m_RuntimeShader = nullptr;
+    SetRuntimeShader(nullptr);
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
     m_NeedsBuild = true;
@@ -206,12 +207,21 @@ void Shader::DestroyOwnRuntimeShader()
     GetShaderAssetServices().ForgetSetPassShader(GetInstanceID());
     if (m_RuntimeShader != nullptr && m_RuntimeShader != s_DefaultRuntimeShader)
         GetShaderAssetServices().DestroyRuntimeShader(m_RuntimeShader);
-    m_RuntimeShader = nullptr;
+    SetRuntimeShader(nullptr);
+}
+
+void Shader::SetRuntimeShader(Prismal::IntShader* runtime)
+{
+    // Materials keep what a write found through this shader's runtime shader
+    // while the places stamp stands.
+    if (runtime != m_RuntimeShader)
+        ShaderPropertyIndexTable::NotePlacesMoved();
+    m_RuntimeShader = runtime;
 }
 
 void Shader::UseDefaultRuntimeShader()
 {
-    m_RuntimeShader = s_DefaultRuntimeShader;
+    SetRuntimeShader(s_DefaultRuntimeShader);
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
 }
@@ -235,7 +245,7 @@ void Shader::BuildFromParsedForm()
     if (!m_ParsedForm->m_Name.empty())
         m_ShaderName = m_ParsedForm->m_Name;
     ShaderAssetServices& services = GetShaderAssetServices();
-    m_RuntimeShader = services.CreateRuntimeShader(*m_ParsedForm, m_Dependencies, m_ShaderIsBaked, *this);
+    SetRuntimeShader(services.CreateRuntimeShader(*m_ParsedForm, m_Dependencies, m_ShaderIsBaked, *this));
     ReleaseParsedForm();
     m_ProgramData.clear_dealloc();
     m_ShadowCasterPass = nullptr;
@@ -425,7 +435,7 @@ void Shader::CleanupClass()
     if (s_DefaultRuntimeShader != nullptr)
         GetShaderAssetServices().DestroyRuntimeShader(s_DefaultRuntimeShader);
     if (s_ErrorShader != nullptr && s_ErrorShader->m_RuntimeShader == s_DefaultRuntimeShader)
-        s_ErrorShader->m_RuntimeShader = nullptr;
+        s_ErrorShader->SetRuntimeShader(nullptr);
     s_DefaultRuntimeShader = nullptr;
     // A fetch that found nothing is tried again by the next engine run.
     if (s_ErrorShader == nullptr)

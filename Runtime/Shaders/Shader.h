@@ -96,6 +96,8 @@ private:
     // The name messages use: the shader's, the object's, or "<unknown shader>".
     const char* GetMessageName() const;
     void DestroyOwnRuntimeShader();
+    // Every change of the runtime shader moves the property places stamp.
+    void SetRuntimeShader(Prismal::IntShader* runtime);
     void UseDefaultRuntimeShader();
     void ReleaseParsedForm();
 

@@ -3,11 +3,13 @@
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/ScriptingSetPassRecord.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertyIndexTable.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
-namespace
+void SeamInstalled(const ShaderAssetServices*)
 {
-} // namespace
+    ShaderPropertyIndexTable::NotePlacesMoved();
+}
 
 Prismal::IntShader* ShaderAssetServices::CreateRuntimeShader(SerializedShader& parsedForm, std::vector<PPtr<Shader>>& dependencies, bool isBaked,
                                                              Shader& owner)

@@ -59,6 +59,9 @@ public:
     virtual void ForgetSetPassShader(InstanceID shaderInstanceID);
 };
 
+// Every install moves the property places stamp: what materials remembered
+// of a write was found through the services installed then.
+void SeamInstalled(const ShaderAssetServices*);
 // The installed services (the do-nothing defaults until one is installed);
 // null reinstalls the defaults. Main thread.
 VELTO_SEAM(ShaderAssetServices, GetShaderAssetServices, "")

@@ -2,11 +2,12 @@
 
 #include <atomic>
 
+constinit std::atomic<uint64_t> g_ShaderPropertyPlacesStamp{0};
+
 uint64_t ShaderPropertyIndexTable::TakeVersion()
 {
     // Runtime shaders are made on loading threads too.
-    static std::atomic<uint64_t> s_Versions{0};
-    return s_Versions.fetch_add(1, std::memory_order_relaxed) + 1;
+    return g_ShaderPropertyPlacesStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 ShaderPropertyIndexTable::Entry& ShaderPropertyIndexTable::Place(int32_t name)

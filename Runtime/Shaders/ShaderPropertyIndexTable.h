@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Shaders/ShaderPropertyNames.h"
@@ -15,9 +16,26 @@
 // name at that place (a material's sheet can hold more than the defaults).
 //
 // The runtime shader holds it; main thread, like the materials that read it.
+//
+// Every table version comes from one process-wide count, the property places
+// stamp, which also moves whenever a shader's runtime shader is replaced and
+// whenever shader services are installed. While the stamp keeps its value no
+// table was built or invalidated, no shader changed its runtime shader and the
+// same services answer, so a material may keep what a write found (the table
+// entry, the runtime shader) with the stamp it read.
+// docs/decisions/runtime-shaders-material.md#a-material-remembers-its-last-float
+extern std::atomic<uint64_t> g_ShaderPropertyPlacesStamp;
+
 class ShaderPropertyIndexTable
 {
 public:
+    // The stamp (any thread; relaxed: the main thread moves it for every
+    // change its materials see).
+    static uint64_t GetPlacesStamp() { return g_ShaderPropertyPlacesStamp.load(std::memory_order_relaxed); }
+    // Moves the stamp: what materials remembered of any shader's places is
+    // to be found again.
+    static void NotePlacesMoved() { TakeVersion(); }
+
     // The id of no name (an empty slot); built-in names have negative ids too.
     static constexpr int32_t kNoName = -1;
 
@@ -38,9 +56,9 @@ public:
         m_Built = false;
         m_Version = TakeVersion();
     }
-    // Changes at every build and invalidation, taken from one process-wide
-    // count: equal versions mean the same entries, even for a table of
-    // another runtime shader at a freed one's address.
+    // Changes at every build and invalidation, taken from the places stamp:
+    // equal versions mean the same entries, even for a table of another
+    // runtime shader at a freed one's address.
     uint64_t GetVersion() const { return m_Version; }
     // Built, for the services, and unchanged since the version was read.
     bool IsBuiltAt(uint64_t version, const void* services) const { return m_Built && m_Version == version && m_Services == services; }

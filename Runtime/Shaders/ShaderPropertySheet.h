@@ -178,6 +178,12 @@ public:
         else
             std::memcpy(m_Data.data() + (descriptor & kShaderPropDescOffsetMask), &value, sizeof(value));
     }
+    // The bytes of the value as they are, at the descriptor's offset: for a
+    // value that needs no conversion (not a colour, or gamma colour space).
+    [[gnu::always_inline]] void StoreWithDescriptor(uint32_t descriptor, const void* value, size_t size)
+    {
+        std::memcpy(m_Data.data() + (descriptor & kShaderPropDescOffsetMask), value, size);
+    }
     void SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags);
     void SetBuffer(FastPropertyName name, int32_t handle, uint32_t flags);
     // Writes one component (0..3), starting from the stored vector or, when

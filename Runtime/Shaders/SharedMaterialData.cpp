@@ -43,16 +43,12 @@ void SharedMaterialData::CountOwnerThreadApart()
     m_OwnerThread.store(CurrentThreadToken(), std::memory_order_relaxed);
 }
 
-void SharedMaterialData::SetOwnerThreadCount(int32_t count)
+int32_t SharedMaterialData::MoveOwnerThreadCount(int32_t count)
 {
-    if (count > kOwnerThreadCountLimit || count < -kOwnerThreadCountLimit)
-    {
-        // The owner's reference stays on this side (one), the rest moves
-        // (a drop's writes are published by the addition, as a release is).
-        RefCountStorage().fetch_add(count - 1, std::memory_order_release);
-        count = 1;
-    }
-    m_OwnerThreadCount.store(count, std::memory_order_relaxed);
+    // The owner's reference stays on this side (one), the rest moves (a
+    // drop's writes are published by the addition, as a release is).
+    RefCountStorage().fetch_add(count - 1, std::memory_order_release);
+    return 1;
 }
 
 void SharedMaterialData::ReleaseOwnerReference()

@@ -122,7 +122,16 @@ public:
     // acquire ordering: 1 means only the material holds the data, and what
     // holders did before they let go happened before the read. On the
     // owner's thread, or where no other thread takes references.
-    int32_t GetRefCountAcquire() const { return CountReferences(std::memory_order_acquire); }
+    [[gnu::always_inline]] int32_t GetRefCountAcquire() const { return CountReferences(std::memory_order_acquire); }
+    // GetRefCountAcquire() == 1, in fewer steps: the owner's thread's count
+    // is 0 whenever nobody counts apart, so the two counts' sum is 1 for one
+    // reference, or 1 with the offset while the owner's thread counts apart
+    // (no other sum has only those bits).
+    [[gnu::always_inline]] bool HasOneReferenceAcquire() const
+    {
+        const int32_t sum = RefCountStorage().load(std::memory_order_acquire) + m_OwnerThreadCount.load(std::memory_order_relaxed);
+        return (sum & ~kOwnerThreadBias) == 1;
+    }
     // The holders' references: every reference, less the material's kept
     // reference while this is its spare. Any thread (a snapshot while other
     // threads take and drop).
@@ -168,7 +177,15 @@ private:
         const void* owner = m_OwnerThread.load(std::memory_order_relaxed);
         return owner != nullptr && owner == CurrentThreadToken();
     }
-    void SetOwnerThreadCount(int32_t count);
+    void SetOwnerThreadCount(int32_t count)
+    {
+        if (count > kOwnerThreadCountLimit || count < -kOwnerThreadCountLimit) [[unlikely]]
+            count = MoveOwnerThreadCount(count);
+        m_OwnerThreadCount.store(count, std::memory_order_relaxed);
+    }
+    // Moves all but the owner's reference into the shared count; answers
+    // the count left on this side (one).
+    int32_t MoveOwnerThreadCount(int32_t count);
     [[gnu::always_inline]] int32_t CountReferences(std::memory_order order) const
     {
         const int32_t shared = RefCountStorage().load(order);

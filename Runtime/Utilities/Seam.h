@@ -53,6 +53,11 @@
 //     getter answers the installed provider or null, and the caller skips
 //     the feature on null.
 //
+//   - an interface seam whose callers keep what they found through the
+//     provider declares `void SeamInstalled(const T*)` beside it: called
+//     after every install, and after a scoped override's install and its
+//     restore, so that those callers can tell a provider changed.
+//
 // Threads: other seams are installed at start-up and overridden in tests on
 // the main thread; other threads read them only after installation (a thread
 // started later, or work handed over through a lock or a queue).
@@ -72,6 +77,14 @@ struct IsShared<T, std::void_t<decltype(SeamShared(static_cast<const T*>(nullptr
 };
 template <class T, class = void>
 struct HasDefault : std::false_type
+{
+};
+template <class T, class = void>
+struct HasInstallNote : std::false_type
+{
+};
+template <class T>
+struct HasInstallNote<T, std::void_t<decltype(SeamInstalled(static_cast<const T*>(nullptr)))>> : std::true_type
 {
 };
 template <class T>
@@ -319,6 +332,8 @@ private:
             Installed().store(provider, std::memory_order_release);
         else
             Installed() = provider;
+        if constexpr (seam_detail::HasInstallNote<T>::value)
+            SeamInstalled(static_cast<const T*>(nullptr));
     }
     static T& NullDefault() noexcept
     {

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/ObjectRegistryGeneration.h"
 #include "Runtime/GfxDevice/InstancingMode.h"
@@ -155,6 +156,12 @@ void Material::UnshareMaterialData()
     SharedMaterialData* current = m_SharedMaterialData;
     if (current == nullptr || current->GetRefCountAcquire() == 1)
         return;
+    CopyHeldMaterialData();
+}
+
+void Material::CopyHeldMaterialData()
+{
+    SharedMaterialData* current = m_SharedMaterialData;
     // The copy goes into the spare when nobody but the material holds it any
     // more (read with acquire ordering: what its holders did before letting
     // go happened before it is written); otherwise into a new block, and the
@@ -261,6 +268,8 @@ void Material::ApplySavedPropertiesToSheet(ShaderPropertySheet& properties) cons
 
 void Material::BuildProperties()
 {
+    // The build can give the data another shader and another sheet.
+    ForgetLastWrite();
     Shader* shader = GetShader();
     if (shader == nullptr || shader->GetParsedShader() == nullptr)
         return;
@@ -292,6 +301,7 @@ void Material::BuildProperties()
 
 void Material::ClearProperties()
 {
+    ForgetLastWrite();
     if (m_SharedMaterialData == nullptr)
         return;
     UnshareMaterialData();
@@ -403,79 +413,140 @@ void Material::ReportMissingProperty(const char* format, FastPropertyName name) 
         ErrorStringObject(Format(format, name.GetName()).c_str(), GetInstanceID());
 }
 
-[[gnu::always_inline]] inline int32_t Material::FindLastWritePosition(FastPropertyName name, ShaderPropertyKind kind) const
+[[gnu::always_inline]] inline bool Material::RepeatsLastWrite(FastPropertyName name, ShaderPropertyKind kind) const
 {
     // Every step a write takes is skipped here only when its outcome cannot
-    // have changed: built data of the shader the id resolves to (the same
-    // while no object was created or destroyed), the same runtime shader and
-    // property table, and the sheet holding the name where it did. The count
-    // is not asked: a write that needs a copy makes it first.
+    // have changed: no property table, no shader's runtime shader and no
+    // shader services changed since (the places stamp), the material's own
+    // changes of shader and build forgotten the write, and the sheet still
+    // holds the name where it did. The count is not asked: a write that
+    // needs a copy makes it first.
     // docs/decisions/runtime-shaders-material.md#a-material-remembers-its-last-float
     const LastPropertyWrite& last = m_LastWrite;
-    const SharedMaterialData* data = m_SharedMaterialData;
-    if (last.name != name.index || last.kind != kind || last.shader == nullptr || data == nullptr || data->shader != last.shader ||
-        (data->flags & SharedMaterialData::kPropertiesBuilt) == 0 || m_Shader.GetInstanceID() != last.shaderID ||
-        GetObjectRegistryGeneration() != last.generation || last.shader->GetParsedShader() != last.runtime ||
-        !last.runtime->GetPropertyIndexTable().IsBuiltAt(last.tableVersion, &GetShaderAssetServices()))
-        return -1;
-    return data->properties.HoldsAt(last.position, kind, name) ? last.position : -1;
+    return last.name == name.index && last.stamp == ShaderPropertyIndexTable::GetPlacesStamp() &&
+           m_SharedMaterialData->properties.HoldsAt(last.position, kind, name);
 }
 
-void Material::RememberWrite(FastPropertyName name, ShaderPropertyKind kind, int32_t position, int32_t savedIndex, uint64_t generation,
+void Material::RememberWrite(FastPropertyName name, ShaderPropertyKind kind, int32_t position, int32_t savedIndex,
                              const PropertyChangeEntry& change)
 {
     LastPropertyWrite& last = m_LastWrite;
     // Only a write that reached built data through a runtime shader's table
-    // is one a later write can repeat.
-    if (position < 0 || change.runtime == nullptr || !IsBuilt() || m_SharedMaterialData->shader != change.shader)
+    // is one a later write can repeat; the stamp is read after the write's
+    // own look-ups (a table they built moved it).
+    if (position < 0 || change.runtime == nullptr || !IsBuilt() || m_SharedMaterialData->shader != change.shader ||
+        change.shader->GetParsedShader() != change.runtime || !change.runtime->GetPropertyIndexTable().IsBuiltFor(&GetShaderAssetServices()))
     {
-        last = LastPropertyWrite{};
+        ForgetLastWrite();
         return;
     }
-    const ShaderPropertyIndexTable& table = change.runtime->GetPropertyIndexTable();
     last.name = name.index;
-    last.kind = kind;
+    last.stamp = ShaderPropertyIndexTable::GetPlacesStamp();
     last.position = position;
-    last.savedIndex = savedIndex;
-    last.shaderID = m_Shader.GetInstanceID();
-    last.generation = generation;
-    last.tableVersion = table.GetVersion();
-    last.shader = change.shader;
-    last.runtime = change.runtime;
-    last.services = &GetShaderAssetServices();
+    last.savedOffset = kind == kShaderPropFloat ? VeltoPropertySheet::FloatMap::OffsetOfIndex(savedIndex)
+                                                : VeltoPropertySheet::ColorMap::OffsetOfIndex(savedIndex);
     last.drivesState = change.entry != nullptr && change.entry->drivesState;
+}
+
+// A write at the places the last write found: the saved entry (checked by
+// its key: entries move as others are added or removed; found again when it
+// moved), a copy of the data first while anybody else holds it, the value
+// (converted for a colour in linear space), the state marked when the
+// property drives it.
+template <class Saved, class Value>
+[[gnu::always_inline]] inline void Material::WriteAtLastPlace(Saved* saved, FastPropertyName name, const Value& value)
+{
+    const int32_t position = m_LastWrite.position;
+    if constexpr (!std::is_same_v<Value, Vector4f>)
+    {
+        typename Saved::mapped_type* place = saved->FindAtOffset(m_LastWrite.savedOffset, name);
+        if (place == nullptr)
+        {
+            m_LastWrite.savedOffset = Saved::OffsetOfIndex(saved->IndexOf(name));
+            place = saved->FindAtOffset(m_LastWrite.savedOffset, name);
+        }
+        if (place != nullptr)
+            *place = value;
+    }
+    // The copy holds the same descriptors: read before it is made.
+    const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
+    if (!m_SharedMaterialData->HasOneReferenceAcquire())
+        CopyHeldMaterialData();
+    SharedMaterialData& data = *m_SharedMaterialData;
+    if (m_LastWrite.drivesState)
+        data.flags |= SharedMaterialData::kStateDirty;
+    if constexpr (std::is_same_v<Value, float>)
+        data.properties.SetFloatWithDescriptor(position, descriptor, value);
+    else if constexpr (std::is_same_v<Value, ColorRGBAf>)
+        data.properties.SetVectorWithDescriptor(position, descriptor, Vector4f(value.r, value.g, value.b, value.a));
+    else
+        data.properties.SetVectorWithDescriptor(position, descriptor, value);
+}
+
+// The same write when it takes no call: the saved entry where the last write
+// found it (a vector has no saved form), nobody else holding the data, a
+// value stored as it is. False, with nothing written, otherwise.
+template <class Saved, class Value>
+[[gnu::always_inline]] inline bool Material::WriteAtLastPlacePlainly(Saved* saved, FastPropertyName name, const Value& value)
+{
+    SharedMaterialData& data = *m_SharedMaterialData;
+    typename Saved::mapped_type* place = nullptr;
+    if constexpr (!std::is_same_v<Value, Vector4f>)
+    {
+        place = saved->FindAtOffset(m_LastWrite.savedOffset, name);
+        if (place == nullptr)
+            return false;
+    }
+    const uint32_t descriptor = data.properties.GetDescriptor(m_LastWrite.position);
+    if (!data.HasOneReferenceAcquire() ||
+        ((descriptor & kShaderPropDescColorFlag) != 0 && GetActiveColorSpace() == kLinearColorSpace))
+        return false;
+    if (m_LastWrite.drivesState)
+        data.flags |= SharedMaterialData::kStateDirty;
+    if constexpr (std::is_same_v<Value, float>)
+    {
+        *place = value;
+        data.properties.StoreWithDescriptor(descriptor, &value, sizeof(value));
+    }
+    else if constexpr (std::is_same_v<Value, ColorRGBAf>)
+    {
+        const ColorRGBAf stored = ReadColorComponents(value);
+        *place = stored;
+        const Vector4f vector(stored.r, stored.g, stored.b, stored.a);
+        data.properties.StoreWithDescriptor(descriptor, &vector, sizeof(vector));
+    }
+    else
+    {
+        data.properties.StoreWithDescriptor(descriptor, &value, sizeof(value));
+    }
+    return true;
 }
 
 void Material::SetFloat(FastPropertyName name, float value)
 {
+    // The same steps as the full way, at the places the last write found.
+    if (!RepeatsLastWrite(name, kShaderPropFloat)) [[unlikely]]
+        return SetFloatTheFullWay(name, value);
+    if (!WriteAtLastPlacePlainly(&m_SavedProperties.m_Floats, name, value)) [[unlikely]]
+        return SetFloatAtLastPlace(name, value);
+}
+
+[[gnu::noinline]] void Material::SetFloatAtLastPlace(FastPropertyName name, float value)
+{
+    WriteAtLastPlace(&m_SavedProperties.m_Floats, name, value);
+}
+
+[[gnu::noinline]] void Material::SetFloatTheFullWay(FastPropertyName name, float value)
+{
     VeltoPropertySheet::FloatMap& floats = m_SavedProperties.m_Floats;
-    const int32_t position = FindLastWritePosition(name, kShaderPropFloat);
-    if (position >= 0)
-    {
-        // The same steps as below, at the places the last write found.
-        float* saved = floats.FindAt(m_LastWrite.savedIndex, name);
-        if (saved == nullptr && (m_LastWrite.savedIndex = floats.IndexOf(name)) >= 0)
-            saved = floats.FindAt(m_LastWrite.savedIndex, name);
-        if (saved != nullptr)
-            *saved = value;
-        // The copy holds the same descriptors: read before it is made.
-        const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
-        if (m_SharedMaterialData->GetRefCountAcquire() != 1)
-            UnshareMaterialData();
-        m_SharedMaterialData->properties.SetFloatWithDescriptor(position, descriptor, value);
-        if (m_LastWrite.drivesState)
-            m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
-        return;
-    }
     const int32_t savedIndex = floats.IndexOf(name);
     if (savedIndex >= 0)
         *floats.FindAt(savedIndex, name) = value;
     ShaderPropertySheet* sheet = PrepareSheetForChange();
-    const uint64_t generation = GetObjectRegistryGeneration();
     const PropertyChangeEntry change = FindChangeEntry(name);
     const int32_t written = sheet != nullptr ? sheet->SetFloatAtHint(change.IndexInKind(kShaderPropFloat), name, value) : -1;
     NotePropertyChanged(name, change);
-    RememberWrite(name, kShaderPropFloat, written, savedIndex, generation, change);
+    RememberWrite(name, kShaderPropFloat, written, savedIndex, change);
 }
 
 float Material::GetFloat(FastPropertyName name)
@@ -494,35 +565,30 @@ float Material::GetFloat(FastPropertyName name)
 
 void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
 {
+    if (!RepeatsLastWrite(name, kShaderPropVector)) [[unlikely]]
+        return SetColorTheFullWay(name, value);
+    if (!WriteAtLastPlacePlainly(&m_SavedProperties.m_Colors, name, value)) [[unlikely]]
+        return SetColorAtLastPlace(name, value);
+}
+
+[[gnu::noinline]] void Material::SetColorAtLastPlace(FastPropertyName name, const ColorRGBAf& value)
+{
+    WriteAtLastPlace(&m_SavedProperties.m_Colors, name, ReadColorComponents(value));
+}
+
+[[gnu::noinline]] void Material::SetColorTheFullWay(FastPropertyName name, const ColorRGBAf& value)
+{
     const ColorRGBAf color = ReadColorComponents(value);
     const Vector4f vector(color.r, color.g, color.b, color.a);
     VeltoPropertySheet::ColorMap& colors = m_SavedProperties.m_Colors;
-    const int32_t position = FindLastWritePosition(name, kShaderPropVector);
-    if (position >= 0)
-    {
-        ColorRGBAf* saved = colors.FindAt(m_LastWrite.savedIndex, name);
-        if (saved == nullptr && (m_LastWrite.savedIndex = colors.IndexOf(name)) >= 0)
-            saved = colors.FindAt(m_LastWrite.savedIndex, name);
-        if (saved != nullptr)
-            *saved = color;
-        // The copy holds the same descriptors: read before it is made.
-        const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
-        if (m_SharedMaterialData->GetRefCountAcquire() != 1)
-            UnshareMaterialData();
-        m_SharedMaterialData->properties.SetVectorWithDescriptor(position, descriptor, vector);
-        if (m_LastWrite.drivesState)
-            m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
-        return;
-    }
     const int32_t savedIndex = colors.IndexOf(name);
     if (savedIndex >= 0)
         *colors.FindAt(savedIndex, name) = color;
     ShaderPropertySheet* sheet = PrepareSheetForChange();
-    const uint64_t generation = GetObjectRegistryGeneration();
     const PropertyChangeEntry change = FindChangeEntry(name);
     const int32_t written = sheet != nullptr ? sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, vector) : -1;
     NotePropertyChanged(name, change);
-    RememberWrite(name, kShaderPropVector, written, savedIndex, generation, change);
+    RememberWrite(name, kShaderPropVector, written, savedIndex, change);
 }
 
 ColorRGBAf Material::GetColor(FastPropertyName name)
@@ -542,24 +608,24 @@ ColorRGBAf Material::GetColor(FastPropertyName name)
 void Material::SetVector(FastPropertyName name, const Vector4f& value)
 {
     // A vector has no saved form.
-    const int32_t position = FindLastWritePosition(name, kShaderPropVector);
-    if (position >= 0)
-    {
-        // The copy holds the same descriptors: read before it is made.
-        const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
-        if (m_SharedMaterialData->GetRefCountAcquire() != 1)
-            UnshareMaterialData();
-        m_SharedMaterialData->properties.SetVectorWithDescriptor(position, descriptor, value);
-        if (m_LastWrite.drivesState)
-            m_SharedMaterialData->flags |= SharedMaterialData::kStateDirty;
-        return;
-    }
+    if (!RepeatsLastWrite(name, kShaderPropVector)) [[unlikely]]
+        return SetVectorTheFullWay(name, value);
+    if (!WriteAtLastPlacePlainly(static_cast<VeltoPropertySheet::ColorMap*>(nullptr), name, value)) [[unlikely]]
+        return SetVectorAtLastPlace(name, value);
+}
+
+[[gnu::noinline]] void Material::SetVectorAtLastPlace(FastPropertyName name, const Vector4f& value)
+{
+    WriteAtLastPlace(static_cast<VeltoPropertySheet::ColorMap*>(nullptr), name, value);
+}
+
+[[gnu::noinline]] void Material::SetVectorTheFullWay(FastPropertyName name, const Vector4f& value)
+{
     ShaderPropertySheet* sheet = PrepareSheetForChange();
-    const uint64_t generation = GetObjectRegistryGeneration();
     const PropertyChangeEntry change = FindChangeEntry(name);
     const int32_t written = sheet != nullptr ? sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, value) : -1;
     NotePropertyChanged(name, change);
-    RememberWrite(name, kShaderPropVector, written, -1, generation, change);
+    RememberWrite(name, kShaderPropVector, written, -1, change);
 }
 
 void Material::SetColorComponent(FastPropertyName name, int32_t component, float value)
@@ -845,6 +911,7 @@ uint32_t Material::SetPassDirect(Prismal::Pass& pass, ShaderPassContext& passCon
 void Material::Reset()
 {
     NamedObject::Reset();
+    ForgetLastWrite();
     Shader* shader = ResolveMaterialShader(m_Shader);
     EnsureSharedMaterialData();
     UnshareMaterialData();
@@ -890,6 +957,7 @@ void Material::AwakeAfterLoad(AwakeFromLoadMode mode)
 void Material::PrepareForDestruction()
 {
     NamedObject::PrepareForDestruction();
+    ForgetLastWrite();
     ReleaseSpareMaterialData();
     if (m_SharedMaterialData == nullptr)
         return;
@@ -905,6 +973,7 @@ void Material::ReplaceShaderInAllMaterials(Shader* shader)
     for (Object* object : materials)
     {
         Material& material = static_cast<Material&>(*object);
+        material.ForgetLastWrite();
         if (material.m_SharedMaterialData == nullptr)
             continue;
         material.UnshareMaterialData();

@@ -173,6 +173,9 @@ private:
     SharedMaterialData& EnsureSharedMaterialData();
     // AcquireSharedMaterialDataBuilt when anything is to be built first.
     SharedMaterialData* AcquireSharedMaterialDataBuiltSlow();
+    // UnshareMaterialData's copy, for data somebody else holds (counted with
+    // acquire ordering by the caller).
+    void CopyHeldMaterialData();
     // Drops the material's reference to its spare data, if it keeps one.
     void ReleaseSpareMaterialData();
     void RebuildKeywordsFromString();
@@ -200,34 +203,45 @@ private:
     void ReportMissingProperty(const char* format, FastPropertyName name) const;
 
     // The last float or vector write: its name and kind, where the built
-    // sheet and the saved values held it, and what its shader, change entry
-    // and sheet place were found with (the shader's id, the registry
-    // generation read before the look-up, the runtime shader and its property
-    // table's version, the shader services). While all of those stand, a
-    // write of the same name again reaches the same places, so it is made
-    // there without resolving or searching anything.
+    // sheet and the saved values held it, whether it drives state, and the
+    // property places stamp it was made with. While the stamp stands no
+    // property table changed, no shader changed its runtime shader (a shader
+    // that goes drops its runtime shader first) and no shader services were
+    // installed;
+    // the material forgets the write itself whenever its shader, its built
+    // data's shader or its build changes. So a write of the same name again
+    // reaches the same places, and is made there without resolving or
+    // searching anything (the sheet and the saved values still checked at
+    // those places).
     struct LastPropertyWrite
     {
+        // The name (its kind is the sheet place's: HoldsAt checks both).
         int32_t name = ShaderPropertyIndexTable::kNoName;
-        int32_t kind = -1;
+        // One the places stamp never reaches while nothing is remembered.
+        uint64_t stamp = ~uint64_t(0);
         int32_t position = -1;
-        // In the saved map of the kind (floats or colours); -1 for none.
-        int32_t savedIndex = -1;
-        InstanceID shaderID = kInstanceIDNone;
-        uint64_t generation = 0;
-        uint64_t tableVersion = 0;
-        Shader* shader = nullptr;
-        Prismal::IntShader* runtime = nullptr;
-        const void* services = nullptr;
+        // The entry's byte offset in the saved map of the kind (floats or
+        // colours; FindAtOffset); ~0 for none.
+        uint32_t savedOffset = ~0u;
         bool drivesState = false;
     };
-    // The sheet position of the last write's property when the write of this
-    // name and kind can be made where it was; -1 when it goes the full way.
-    int32_t FindLastWritePosition(FastPropertyName name, ShaderPropertyKind kind) const;
-    // Records a write made the full way; `generation` was read before its
-    // shader was resolved.
-    void RememberWrite(FastPropertyName name, ShaderPropertyKind kind, int32_t position, int32_t savedIndex, uint64_t generation,
-                       const PropertyChangeEntry& change);
+    // Whether a write of this name and kind can be made at the last write's
+    // places; otherwise it goes the full way.
+    bool RepeatsLastWrite(FastPropertyName name, ShaderPropertyKind kind) const;
+    // Records a write made the full way.
+    void RememberWrite(FastPropertyName name, ShaderPropertyKind kind, int32_t position, int32_t savedIndex, const PropertyChangeEntry& change);
+    void ForgetLastWrite() { m_LastWrite = LastPropertyWrite{}; }
+    template <class Saved, class Value> void WriteAtLastPlace(Saved* saved, FastPropertyName name, const Value& value);
+    template <class Saved, class Value> bool WriteAtLastPlacePlainly(Saved* saved, FastPropertyName name, const Value& value);
+    // The float, colour and vector writes the full way, and at the last
+    // write's places when the saved entry moved or a copy is to be made (out
+    // of line: a remembered write needs no frame).
+    void SetFloatTheFullWay(FastPropertyName name, float value);
+    void SetFloatAtLastPlace(FastPropertyName name, float value);
+    void SetColorTheFullWay(FastPropertyName name, const ColorRGBAf& value);
+    void SetColorAtLastPlace(FastPropertyName name, const ColorRGBAf& value);
+    void SetVectorTheFullWay(FastPropertyName name, const Vector4f& value);
+    void SetVectorAtLastPlace(FastPropertyName name, const Vector4f& value);
 
     PPtr<Shader> m_Shader;
     int32_t m_CustomRenderQueue = -1;

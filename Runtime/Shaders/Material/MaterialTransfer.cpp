@@ -15,6 +15,8 @@ template <class TransferFunction> void Material::Transfer(TransferFunction& tran
 {
     if constexpr (TransferFunction::kIsWriting)
         SyncSavedPropertiesWithShader();
+    else
+        ForgetLastWrite(); // the shader and the saved values can change
     Super::Transfer(transfer);
     transfer.SetVersion(6);
     TRANSFER(m_Shader);

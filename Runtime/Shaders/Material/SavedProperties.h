@@ -84,9 +84,27 @@ public:
     // The value of the entry at `index` when that entry's key is `key` (a
     // position IndexOf gave, checked: entries move as others are added or
     // removed); null otherwise.
+    // The byte offset of the entry at an index IndexOf gave, for
+    // FindAtOffset; one no entry has for -1.
+    static uint32_t OffsetOfIndex(int32_t index) { return index < 0 ? ~0u : static_cast<uint32_t>(index) * sizeof(value_type); }
+    // FindAt by the entry's byte offset (no multiply on the way).
+    Value* FindAtOffset(uint32_t offset, FastPropertyName key)
+    {
+        const char* first = reinterpret_cast<const char*>(m_Entries.data());
+        const size_t bytes = static_cast<size_t>(reinterpret_cast<const char*>(m_Entries.data() + m_Entries.size()) - first);
+        if (offset >= bytes)
+            return nullptr;
+        value_type& entry = *reinterpret_cast<value_type*>(reinterpret_cast<char*>(m_Entries.data()) + offset);
+        return entry.first == key ? &entry.second : nullptr;
+    }
     Value* FindAt(int32_t index, FastPropertyName key)
     {
-        if (index < 0 || static_cast<size_t>(index) >= m_Entries.size() || m_Entries[static_cast<size_t>(index)].first != key)
+        // Bytes compared, not entries: no division by the entry size (a
+        // negative index is a huge one).
+        const size_t bytes = static_cast<size_t>(reinterpret_cast<const char*>(m_Entries.data() + m_Entries.size()) -
+                                                 reinterpret_cast<const char*>(m_Entries.data()));
+        if (static_cast<size_t>(static_cast<uint32_t>(index)) * sizeof(value_type) >= bytes ||
+            m_Entries[static_cast<size_t>(index)].first != key)
             return nullptr;
         return &m_Entries[static_cast<size_t>(index)].second;
     }

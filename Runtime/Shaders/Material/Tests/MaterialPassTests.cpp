@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -175,5 +177,102 @@ TEST_F(MaterialPassTest, PropertyChangesSeeTheShadowCasterPassOfTheShaderAsItIsN
     ASSERT_EQ(Shader::FindShadowCasterPass(runtime, shadowIndex), nullptr);
     culledMaterial->SetFloat(cull, 2.0f);
     EXPECT_FALSE(culledMaterial->IsSharedMaterialDataReady()) << "the shader's own state names still hold the property";
+}
+// Shader services that can answer another shader's pass as every subshader's
+// shadow caster.
+class SwitchableShaderServices : public ShaderAssetServices
+{
+public:
+    Prismal::Pass* FindShadowCasterPassInSubShader(Prismal::IntShader& runtimeShader, int32_t subShader, int32_t& passIndex) override
+    {
+        if (shadowCaster == nullptr)
+            return ShaderAssetServices::FindShadowCasterPassInSubShader(runtimeShader, subShader, passIndex);
+        passIndex = 0;
+        return shadowCaster;
+    }
+
+    Prismal::Pass* shadowCaster = nullptr;
+};
+
+// A write repeated at the places the last one found marks the state exactly
+// where the full write would: after each change below the written property
+// drives the state where it did not, or the other way, while the sheet still
+// holds it at the same place.
+TEST_F(MaterialPassTest, ARepeatedWriteMarksTheStateAsTheFullWriteWouldAfterWhatTheLastOneFoundChanged)
+{
+    SwitchableShaderServices services;
+    Seam<ShaderAssetServices>::ScopedOverride servicesSeam(&services);
+    const FastPropertyName cull("_Cull");
+    const FastPropertyName glossiness("_Glossiness");
+    // A shader whose pass culls by "_Glossiness", with the cull-driven
+    // shader's properties in the same order.
+    const auto buildGlossCulled = [this](const char* name, const char* lightMode)
+    {
+        SerializedPass pass = MakePass("P", lightMode);
+        pass.m_State.culling.name = FastPropertyName("_Glossiness");
+        SerializedShader parsed = MakeParsedShader(name, {MakeSubShader({pass})});
+        parsed.m_Props.push_back(MakeShaderProperty("_Cull", kSerializedPropertyFloat, 2.0f));
+        parsed.m_Props.push_back(MakeShaderProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
+        parsed.m_Props.push_back(MakeShaderProperty("_Glossiness", kSerializedPropertyFloat, 0.5f));
+        return BuildShader(parsed);
+    };
+    Shader* caster = buildGlossCulled("Test/GlossCaster", "SHADOWCASTER");
+    Prismal::Pass* casterPass = &caster->GetParsedShader()->GetSubShader(0).GetPass(0);
+
+    // Made, and its table built by a material of its own, before any row's
+    // writes.
+    Shader* culledByGloss = buildGlossCulled("Test/GlossCulled", nullptr);
+    NewMaterial(culledByGloss)->SetFloat(glossiness, 0.25f);
+
+    struct Row
+    {
+        const char* change;
+        FastPropertyName name;
+        std::function<void(Material&, Shader&)> apply;
+        bool drivesAfter;
+    };
+    SwitchableShaderServices otherServices;
+    otherServices.shadowCaster = casterPass;
+    std::unique_ptr<Seam<ShaderAssetServices>::ScopedOverride> otherSeam;
+    const Row rows[] = {
+        {"other shader services, which find another shader's shadow caster", glossiness,
+         [&](Material&, Shader&) { otherSeam = std::make_unique<Seam<ShaderAssetServices>::ScopedOverride>(&otherServices); }, true},
+        {"the shader's passes changed, and the services now find another shader's shadow caster", glossiness,
+         [&](Material&, Shader& shader)
+         {
+             services.shadowCaster = casterPass;
+             GetShaderAssetServices().UpdateSubShaderInfo(*shader.GetParsedShader(), shader);
+         },
+         true},
+        {"a shader whose pass culls by the property", glossiness, [&](Material& material, Shader&) { material.SetShader(culledByGloss); },
+         true},
+        {"the shader rebuilt after its parsed form went, so with the default runtime shader (none here)", cull,
+         [&](Material&, Shader& shader)
+         {
+             ASSERT_EQ(shader.GetParsedForm(), nullptr);
+             shader.BuildFromParsedForm();
+             ASSERT_EQ(shader.GetParsedShader(), nullptr);
+         },
+         false},
+    };
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    for (const Row& row : rows)
+    {
+        services.shadowCaster = nullptr;
+        Shader* shader = BuildCullDrivenShader();
+        Material* material = NewMaterial(shader);
+        // The second write is made at the first one's places.
+        material->SetFloat(row.name, 1.0f);
+        material->SetFloat(row.name, 0.0f);
+        material->SetPass(0, context, 0);
+        ASSERT_TRUE(material->IsSharedMaterialDataReady()) << row.change;
+        row.apply(*material, *shader);
+        ASSERT_TRUE(material->IsSharedMaterialDataReady()) << row.change;
+
+        material->SetFloat(row.name, 3.0f);
+        EXPECT_EQ(material->IsSharedMaterialDataReady(), !row.drivesAfter) << "after " << row.change;
+        EXPECT_EQ(material->GetFloat(row.name), 3.0f) << "after " << row.change;
+        otherSeam.reset();
+    }
 }
 } // namespace

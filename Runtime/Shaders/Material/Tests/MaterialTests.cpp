@@ -447,6 +447,29 @@ TEST_F(MaterialPropertiesTest, NonModifiableTexturesAreApplied)
     EXPECT_EQ(material->GetTexture(FastPropertyName("_Ramp")), texture);
 }
 
+// A write gives the data the shader its id names again after the shader was
+// replaced in every material, whether or not the same name was written just
+// before (a repeated write is made as the full one).
+TEST_F(MaterialPropertiesTest, AWriteAfterTheShaderWasReplacedEverywhereGivesTheDataItsShaderBackLikeAFirstWrite)
+{
+    Shader* shader = BuildPropertyShader("Test/Replaced");
+    Material* repeated = NewMaterial(shader);
+    Material* first = NewMaterial(shader);
+    const FastPropertyName color("_Color");
+    repeated->SetColor(color, ColorRGBAf(1, 0, 0, 1));
+    repeated->SetColor(color, ColorRGBAf(0, 1, 0, 1));
+    Material::ReplaceShaderInAllMaterials(shader);
+    ASSERT_EQ(repeated->PeekSharedMaterialData()->shader, nullptr);
+    ASSERT_EQ(first->PeekSharedMaterialData()->shader, nullptr);
+
+    for (Material* material : {first, repeated})
+    {
+        material->SetColor(color, ColorRGBAf(0, 0, 1, 1));
+        EXPECT_EQ(material->PeekSharedMaterialData()->shader, shader) << (material == first ? "first write" : "repeated write");
+        EXPECT_EQ(material->GetColor(color), ColorRGBAf(0, 0, 1, 1));
+    }
+}
+
 TEST_F(MaterialPropertiesTest, ReplaceShaderInAllMaterials)
 {
     Shader* dying = BuildPropertyShader("Test/Dying");
