@@ -15,11 +15,12 @@
 #include "Runtime/UI/CanvasServices.h"
 
 // The batch build: extraction over ranges of records, the sort in bands of
-// the canvas, the draw list and the geometry job, each waiting for the one
-// before; only the geometry job waits inside a job, and nothing it waits for
-// does. Every block of one build lives in job-temporary memory and is freed
-// by the job that finishes with it; the canvas's batch data is only written
-// by the draw-list job and only read once WaitCanvasBatches has returned.
+// the canvas with the draw list run by whichever thread finishes the last
+// band, and the geometry job, each waiting for the one before; only the
+// geometry job waits inside a job, and nothing it waits for does. Every
+// block of one build lives in job-temporary memory and is freed by the job
+// that finishes with it; the canvas's batch data is only written by the
+// sort's last step and only read once WaitCanvasBatches has returned.
 
 namespace
 {
@@ -102,12 +103,9 @@ struct BuildExtraction
     int32_t lastCellSize;
 };
 
-struct BuildSort
-{
-    BuildSharedState* state;
-};
-
-struct BuildDrawList
+// The sort's band jobs and its last step, which finishes the keys and makes
+// the draw list at once: the batch fence is the sort's own.
+struct BuildSortAndDrawList
 {
     BuildSharedState* state;
     CanvasBatchData* data;
@@ -220,20 +218,8 @@ void BuildCombineExtraction(void* userData)
 
 void BuildSortBandJob(void* userData, unsigned band)
 {
-    const BuildSort& job = *static_cast<const BuildSort*>(userData);
+    const BuildSortAndDrawList& job = *static_cast<const BuildSortAndDrawList*>(userData);
     SortCanvasSortBand(*job.state->sortBands, static_cast<int32_t>(band));
-}
-
-// The entries stay where the extraction left them: the draw list reads them
-// in the order of the sorted keys, which the build keeps until it is done
-// (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries).
-void BuildSortJob(void* userData)
-{
-    BuildSort& job = *static_cast<BuildSort*>(userData);
-    BuildSharedState& state = *job.state;
-    FinishCanvasSortBands(state.sortBands);
-    state.sortBands = nullptr;
-    BuildFree(&job);
 }
 
 // Drops the entries' mesh references and frees the build's blocks.
@@ -275,10 +261,18 @@ void BuildStartGeometryRanges(BuildSharedState& state, const BuildGeometry& job)
     state.rangesStarted = true;
 }
 
-void BuildDrawListJob(void* userData)
+// The entries stay where the extraction left them: the draw list reads them
+// in the order of the sorted keys, which the build keeps until it is done
+// (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries). It runs
+// on the thread that finishes the last band, as the sort's last step, rather
+// than as a job of its own that would wait for a worker to take it up
+// (docs/decisions/runtime-ui.md#the-draw-list-is-the-sorts).
+void BuildSortAndDrawListJob(void* userData)
 {
-    BuildDrawList& job = *static_cast<BuildDrawList*>(userData);
+    BuildSortAndDrawList& job = *static_cast<BuildSortAndDrawList*>(userData);
     BuildSharedState& state = *job.state;
+    FinishCanvasSortBands(state.sortBands);
+    state.sortBands = nullptr;
     const int32_t count = static_cast<int32_t>(state.entryCount);
     state.baseVertices = BuildAllocate<int32_t>(state.entryCount);
     // A large canvas's geometry is written in ranges, each from where the
@@ -511,16 +505,11 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
     JobFence extractionFence;
     ScheduleJobForEach(extractionFence, &BuildExtractRange, extraction, extraction->ranges, &BuildCombineExtraction);
 
-    BuildSort* sort = BuildAllocate<BuildSort>(1);
-    *sort = BuildSort{state};
-    JobFence sortFence;
-    ScheduleJobForEachDepends(sortFence, &BuildSortBandJob, sort, sortBandCount, extractionFence, &BuildSortJob);
-
     CanvasGeometryBuffers* buffers = data.geometryBuffers;
     const bool geometry = buffers != nullptr && buffers->vertexBuffer != nullptr && buffers->indexBuffer != nullptr && HasGfxDevice();
-    BuildDrawList* drawList = BuildAllocate<BuildDrawList>(1);
-    *drawList = BuildDrawList{state, &data, !geometry};
-    ScheduleJobDepends(data.batchJobFence, &BuildDrawListJob, drawList, sortFence);
+    BuildSortAndDrawList* sort = BuildAllocate<BuildSortAndDrawList>(1);
+    *sort = BuildSortAndDrawList{state, &data, !geometry};
+    ScheduleJobForEachDepends(data.batchJobFence, &BuildSortBandJob, sort, sortBandCount, extractionFence, &BuildSortAndDrawListJob);
 
     if (geometry)
     {
@@ -542,7 +531,6 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
         GetGfxDevice().ScheduleGeometryJobs(&BuildGeometryJob, &entry, 1);
     }
     extractionFence.Clear();
-    sortFence.Clear();
 }
 
 void WaitCanvasBatches(CanvasBatchData& data)

@@ -19,9 +19,9 @@
 // canvas's device-mapped buffers, already in the top-most canvas's space.
 //
 // Threads: the build is started, waited for and released on the main thread;
-// extraction, sort, draw list and geometry run as a chain of jobs; a large
-// canvas's geometry is written by several jobs over ranges of its draw items,
-// each at the place the items before it leave. Nothing reads the batch data
+// extraction, the sort (whose last step makes the draw list) and geometry run
+// as a chain of jobs; a large canvas's geometry is written by several jobs
+// over ranges of its draw items, each at the place the items before it leave. Nothing reads the batch data
 // before WaitCanvasBatches.
 
 class GfxBuffer;
@@ -71,7 +71,8 @@ struct CanvasBatchData
     MinMaxAABB bounds;
     CanvasGeometryBuffers* geometryBuffers = nullptr;
     uint32_t channelMask = 0;
-    // The draw-list job: the batch records are ready once it has run.
+    // The sort's jobs, whose last step makes the draw list: the batch
+    // records are ready once it is complete.
     JobFence batchJobFence;
     // The device's geometry job writing the buffers; -1 for none.
     int32_t geometryFenceNumber = -1;
