@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -285,6 +286,13 @@ void SortKeysInOrder(CanvasSortKey* keys, int32_t count)
 }
 } // namespace
 
+// The lines each step reads (CanvasBatches.h).
+static_assert(offsetof(CanvasSortEntry, upperRect) + sizeof(Vector4f) <= 64, "what the sort and the batching compare fills the first line");
+static_assert(offsetof(CanvasSortEntry, canvasBounds) == 64 && offsetof(CanvasSortEntry, alphaTextureID) < 128,
+              "the bounds and the sheet's values fill the second line");
+static_assert(offsetof(CanvasSortEntry, matrix) == 128 && offsetof(CanvasSortEntry, meshData) == 192 && sizeof(CanvasSortEntry) == 256,
+              "the geometry's values fill the last two lines");
+
 namespace
 {
 // knownMaterial: a material id found loaded earlier in the same extraction,
@@ -300,7 +308,6 @@ bool SortExtractEntry(const CanvasInstruction& record, int32_t subMesh, bool scr
         entry.upperRect = record.upperRect;
         entry.color = record.color;
         entry.inheritedAlpha = record.inheritedAlpha;
-        entry.subMesh = SubMesh();
         entry.index = record.index;
         entry.flat = record.flat;
         entry.nestedPlaceholder = 1;
@@ -332,7 +339,10 @@ bool SortExtractEntry(const CanvasInstruction& record, int32_t subMesh, bool scr
     entry.textureID = record.textureID;
     entry.alphaTextureID = record.alphaTextureID;
     std::memcpy(entry.texelInfo, record.texelInfo, sizeof(entry.texelInfo));
-    entry.subMesh = range;
+    entry.vertexCount = range.vertexCount;
+    entry.indexCount = range.indexCount;
+    entry.firstVertex = range.firstVertex;
+    entry.firstIndexByte = range.firstByte;
     entry.index = record.index;
     entry.matrix = record.matrix;
     entry.lowerRect = record.lowerRect;
@@ -373,8 +383,8 @@ int32_t ExtractCanvasSortEntries(const CanvasInstruction* records, int32_t first
             if (!SortExtractEntry(record, k, screenSpace, entry, knownMaterial))
                 continue;
             ++written;
-            vertices += entry.subMesh.vertexCount;
-            indices += entry.subMesh.indexCount;
+            vertices += entry.vertexCount;
+            indices += entry.indexCount;
             // Only finite bounds size the grid: an element without them is
             // ordered as a barrier and takes no cell.
             if (SortHasFiniteExtent(entry.canvasBounds))

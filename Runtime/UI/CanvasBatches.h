@@ -99,28 +99,39 @@ uint32_t GetCanvasChannelMask(int32_t extraChannels);
 constexpr int32_t kCanvasMaxCellsPerAxis = 1024;
 constexpr uint32_t kCanvasMaxBatchVertices = 65535;
 
-// Sorting, exposed for tests.
-struct CanvasSortEntry
+// Sorting, exposed for tests. An entry fills four cache lines, each read by
+// the step that needs it: the first holds all that the sort's bands and the
+// batching compare (so a band reads one line an entry), the second the
+// bounds and what a batch's sheet takes, the last two what the geometry
+// reads.
+struct alignas(64) CanvasSortEntry
 {
     int32_t materialID = 0;
     int32_t textureID = 0;
-    int32_t alphaTextureID = 0;
-    float texelInfo[4] = {};
-    SharedMeshData* meshData = nullptr;
-    SubMesh subMesh;
     int32_t index = 0;
-    Matrix4x4f matrix = Matrix4x4f::identity;
-    Vector4f lowerRect = Vector4f(0, 0, 0, 0);
-    Vector4f upperRect = Vector4f(0, 0, 0, 0);
-    MinMaxAABB canvasBounds;
-    ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
-    float inheritedAlpha = 1;
-    float clipRect[4] = {};
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
     uint8_t alphaOnly = 0;
     uint8_t clipEnabled = 0;
     uint8_t nestedPlaceholder = 0;
     uint8_t flat = 0;
     uint8_t valid = 0;
+    Vector4f lowerRect = Vector4f(0, 0, 0, 0);
+    Vector4f upperRect = Vector4f(0, 0, 0, 0);
+
+    alignas(64) MinMaxAABB canvasBounds;
+    float clipRect[4] = {};
+    float texelInfo[4] = {};
+    int32_t alphaTextureID = 0;
+
+    alignas(64) Matrix4x4f matrix = Matrix4x4f::identity;
+
+    alignas(64) SharedMeshData* meshData = nullptr;
+    // The sub-mesh's smallest index and its first index's byte.
+    uint32_t firstVertex = 0;
+    uint32_t firstIndexByte = 0;
+    ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
+    float inheritedAlpha = 1;
 };
 
 // Aligned as two 64-bit words: the sort orders the keys as such in place.

@@ -382,7 +382,7 @@ TEST_F(CanvasExtractionTest, EntriesCopyTheRecordAndHoldTheMesh)
     EXPECT_EQ(12, entry.textureID);
     EXPECT_EQ(13, entry.alphaTextureID);
     EXPECT_EQ(7, entry.index);
-    EXPECT_EQ(8u, entry.subMesh.vertexCount);
+    EXPECT_EQ(8u, entry.vertexCount);
     EXPECT_EQ(0.5f, entry.inheritedAlpha);
     EXPECT_EQ(4.0f, entry.clipRect[2]);
     EXPECT_EQ(1, entry.alphaOnly);
@@ -398,7 +398,7 @@ TEST_F(CanvasExtractionTest, EntriesCopyTheRecordAndHoldTheMesh)
     EXPECT_EQ(nullptr, entry.meshData);
     EXPECT_EQ(0, entry.materialID);
     EXPECT_EQ(1, entry.nestedPlaceholder);
-    EXPECT_EQ(0u, entry.subMesh.vertexCount);
+    EXPECT_EQ(0u, entry.vertexCount);
     EXPECT_EQ(0.0f, entry.color.g);
     record.meshData->Release();
 }
