@@ -28,8 +28,13 @@ constexpr int kBuildMinimumRecordsPerJob = 1024;
 // Below twice this many draw items the geometry job writes them itself.
 constexpr int kBuildMinimumItemsPerGeometryJob = 1024;
 
-// One range of the draw items each, filled and written by the same job; the
-// starts come from the valid entries before it.
+// Draw items a geometry range fills at a time, on its own stack, and writes
+// before it fills the next: a range's items are read once, right after they
+// are made, so they never leave this thread's cache.
+constexpr int32_t kBuildItemsPerChunk = 32;
+
+// One range of the sorted entries each, whose items are filled and written
+// by the same job; the starts come from the valid entries before it.
 struct BuildGeometryRanges
 {
     JobRange ranges[kMaxJobRanges];
@@ -39,7 +44,6 @@ struct BuildGeometryRanges
     const CanvasSortKey* keys;
     const int32_t* baseVertices;
     bool linearItems;
-    CanvasDrawItem* items;
     int32_t extraChannels;
     bool linear;
     void* vertexData;
@@ -61,8 +65,8 @@ struct BuildSharedState
     // The sort's cell size, kept in the batch data for the next build.
     int32_t sortCellSize = 0;
     // Each sorted entry's batch base vertex (-1 for an invalid item), then
-    // the draw items: filled by the draw list for one geometry range, by
-    // each geometry range for its own otherwise.
+    // the draw items of a canvas written by one geometry job, filled by the
+    // draw list (the ranges of a larger one fill theirs as they write).
     int32_t* baseVertices = nullptr;
     CanvasDrawItem* items = nullptr;
     MinMaxAABB bounds;
@@ -300,9 +304,9 @@ void BuildSortAndDrawListJob(void* userData)
         return;
     }
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
-    state.items = BuildAllocate<CanvasDrawItem>(state.entryCount);
     if (ranges == nullptr)
     {
+        state.items = BuildAllocate<CanvasDrawItem>(state.entryCount);
         FillCanvasDrawItems(state.entries, state.keys, state.baseVertices, 0, count, linear, state.items);
         BuildFree(&job);
         return;
@@ -311,7 +315,6 @@ void BuildSortAndDrawListJob(void* userData)
     ranges->keys = state.keys;
     ranges->baseVertices = state.baseVertices;
     ranges->linearItems = linear;
-    ranges->items = state.items;
     state.geometryRanges = ranges;
     // The geometry job is waiting for this job when it has published
     // itself, so its record lives until the ranges are done.
@@ -325,14 +328,28 @@ void BuildWriteGeometryRange(void* userData, unsigned index)
 {
     const BuildGeometryRanges& job = *static_cast<const BuildGeometryRanges*>(userData);
     const JobRange& range = job.ranges[index];
-    FillCanvasDrawItems(job.entries, job.keys, job.baseVertices, range.start, range.count, job.linearItems, job.items);
-    WriteCanvasGeometryRange(job.items, range.start, range.count, job.vertexStarts[index], job.indexStarts[index], job.extraChannels,
-                             job.linear, job.vertexData, job.indexData);
-    // Each item holds its entry's mesh reference: dropped here, beside the
-    // others, once the range is written.
-    for (int32_t i = range.start; i < range.start + range.count; ++i)
-        if (job.items[i].meshData != nullptr)
-            job.items[i].meshData->Release();
+    uint32_t vertexBase = job.vertexStarts[index];
+    uint32_t indexBase = job.indexStarts[index];
+    CanvasDrawItem items[kBuildItemsPerChunk];
+    for (int32_t first = range.start; first < range.start + range.count; first += kBuildItemsPerChunk)
+    {
+        const int32_t count = std::min(kBuildItemsPerChunk, range.start + range.count - first);
+        FillCanvasDrawItems(job.entries, job.keys + first, job.baseVertices + first, 0, count, job.linearItems, items);
+        WriteCanvasGeometryRange(items, 0, count, vertexBase, indexBase, job.extraChannels, job.linear, job.vertexData, job.indexData);
+        // Each item holds its entry's mesh reference: dropped here, beside
+        // the others, once the item is written.
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const CanvasDrawItem& item = items[i];
+            if (item.valid != 0 && item.meshData != nullptr)
+            {
+                vertexBase += item.vertexCount;
+                indexBase += item.indexCount;
+            }
+            if (item.meshData != nullptr)
+                item.meshData->Release();
+        }
+    }
 }
 
 void BuildGeometryJob(void* userData)
