@@ -285,7 +285,7 @@ void BuildSortAndDrawListJob(void* userData)
     if (!job.finishes && count >= 2 * kBuildMinimumItemsPerGeometryJob)
     {
         ranges = BuildAllocate<BuildGeometryRanges>(1);
-        if (SplitIntoJobRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob) <= 1)
+        if (SplitCanvasBuildRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob, GetJobWorkerThreadCount() + 1) <= 1)
         {
             BuildFree(ranges);
             ranges = nullptr;
@@ -447,6 +447,16 @@ void CanvasGeometryBuffers::Release()
     FreeMemory(this, kMemDefault);
 }
 
+int SplitCanvasBuildRanges(JobRange* ranges, int count, int minimumPerRange, int threads)
+{
+    if (count <= 0 || threads <= 1)
+        return SplitJobRanges(ranges, count, 1);
+    int wanted = std::max(1, count / std::max(minimumPerRange, 1));
+    if (wanted > threads)
+        wanted = std::max(threads, std::min(wanted, kMaxJobRanges) / threads * threads);
+    return SplitJobRanges(ranges, count, std::min(wanted, kMaxJobRanges));
+}
+
 uint32_t GetCanvasVertexStride(int32_t extraChannels)
 {
     uint32_t stride = 24;
@@ -501,7 +511,7 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
     // One band job a worker and one for this thread (1 without workers).
     const int32_t sortBandCount = std::min(GetJobWorkerThreadCount() + 1, kMaxJobRanges);
     extraction->sortBandCount = sortBandCount;
-    SplitIntoJobRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob);
+    SplitCanvasBuildRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob, GetJobWorkerThreadCount() + 1);
     // Sized to what the records can give rather than 8 a record: the block
     // stays small enough to be reused from build to build.
     size_t slots = 0;

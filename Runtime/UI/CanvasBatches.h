@@ -95,6 +95,14 @@ void ReleaseCanvasBatches(CanvasBatchData& data);
 uint32_t GetCanvasVertexStride(int32_t extraChannels);
 uint32_t GetCanvasChannelMask(int32_t extraChannels);
 
+// How the build cuts count records (or draw items) into ranges, one job
+// each, for threads threads (the workers and the scheduling thread; 1
+// without workers): as many ranges of at least minimumPerRange as there are
+// whole rounds of the threads (at most kMaxJobRanges), or one a thread while
+// there are fewer; a range past those rounds would run alone after the
+// others. Answers the range count.
+int SplitCanvasBuildRanges(JobRange* ranges, int count, int minimumPerRange, int threads);
+
 // Before the cell size of a sort is raised to keep the grid bounded.
 constexpr int32_t kCanvasMaxCellsPerAxis = 1024;
 constexpr uint32_t kCanvasMaxBatchVertices = 65535;

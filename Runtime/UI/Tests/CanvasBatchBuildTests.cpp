@@ -324,6 +324,38 @@ TEST_F(CanvasBatchBuildTest, CanvasesBuiltTogetherInGeometryRangesMatchOneThread
     DestroyJobQueues();
 }
 
+// A range past the last whole round of the threads runs alone after the
+// others: ten ranges on eight threads take twice as long as eight.
+TEST(CanvasBatchRangesTest, RangesComeInWholeRoundsOfTheThreadsAndCoverEveryRecord)
+{
+    struct Case
+    {
+        int count;
+        int threads;
+        int ranges;
+    };
+    const Case cases[] = {{10000, 8, 8},  {20000, 8, 16}, {10000, 16, 9}, {10000, 4, 8},  {10000, 3, 9},  {2500, 8, 2},
+                          {5000, 8, 4},   {1023, 8, 1},   {10000, 1, 1},  {40000, 20, 16}, {30000, 6, 12}, {0, 8, 0}};
+    for (const Case& c : cases)
+    {
+        JobRange ranges[kMaxJobRanges];
+        const int made = SplitCanvasBuildRanges(ranges, c.count, 1024, c.threads);
+        EXPECT_EQ(c.ranges, made) << c.count << " on " << c.threads << " threads";
+        int next = 0;
+        for (int r = 0; r < made; ++r)
+        {
+            EXPECT_EQ(next, ranges[r].start) << c.count << " on " << c.threads << " threads, range " << r;
+            EXPECT_EQ(made, ranges[r].totalJobCount);
+            if (made > 1)
+            {
+                EXPECT_GE(ranges[r].count, 1024) << c.count << " on " << c.threads << " threads, range " << r;
+            }
+            next += ranges[r].count;
+        }
+        EXPECT_EQ(c.count, next) << c.count << " on " << c.threads << " threads";
+    }
+}
+
 TEST_F(CanvasBatchBuildTest, BuffersAreSizedMadeAndWrittenOnce)
 {
     Add(0, 0, 1, 1);
