@@ -59,9 +59,10 @@ struct BuildSharedState
     uint32_t entryCount = 0;
     CanvasSortEntry* entries = nullptr;
     // Beside the entries, with the last build's cell size: whether each is a
-    // flat entry of the sort and its cells (null without a size).
+    // flat entry of the sort, its cells and quarters (null without a size).
     uint8_t* entryFlat = nullptr;
     int32_t* entryCells = nullptr;
+    uint8_t* entryQuarters = nullptr;
     // The sort's cell size, kept in the batch data for the next build.
     int32_t sortCellSize = 0;
     // Each sorted entry's batch base vertex (-1 for an invalid item), then
@@ -162,8 +163,10 @@ void BuildExtractRange(void* userData, unsigned index)
     if (uint8_t* flat = job.state->entryFlat)
     {
         int32_t* cells = job.state->entryCells;
+        uint8_t* quarters = job.state->entryQuarters;
         for (int32_t i = 0; i < written; ++i)
-            flat[first + i] = GetCanvasSortCells(entries[i], job.lastCellSize, cells + 4 * static_cast<size_t>(first + i)) ? 1 : 0;
+            flat[first + i] =
+                GetCanvasSortCells(entries[i], job.lastCellSize, cells + 4 * static_cast<size_t>(first + i), quarters + first + i) ? 1 : 0;
     }
     job.rangeVertices[index] = vertices;
     job.rangeIndices[index] = indices;
@@ -190,6 +193,7 @@ void BuildCombineExtraction(void* userData)
             {
                 const size_t moved = static_cast<size_t>(job.rangeEntries[r]);
                 std::memmove(state.entryFlat + written, state.entryFlat + job.slotStarts[r], moved);
+                std::memmove(state.entryQuarters + written, state.entryQuarters + job.slotStarts[r], moved);
                 std::memmove(state.entryCells + 4 * static_cast<size_t>(written), state.entryCells + 4 * job.slotStarts[r],
                              4 * sizeof(int32_t) * moved);
             }
@@ -209,14 +213,16 @@ void BuildCombineExtraction(void* userData)
     state.keys = BuildAllocate<CanvasSortKey>(static_cast<size_t>(count));
     if (state.entryFlat != nullptr && cellSize == job.lastCellSize)
         state.sortBands = PlanCanvasSortBandsFromCells(state.entries, count, cellSize, job.sortBandCount, state.keys, state.entryCells,
-                                                       state.entryFlat);
+                                                       state.entryFlat, state.entryQuarters);
     else
         state.sortBands = PlanCanvasSortBands(state.entries, count, cellSize, job.sortBandCount, state.keys);
     state.sortCellSize = cellSize;
     BuildFree(state.entryFlat);
     BuildFree(state.entryCells);
+    BuildFree(state.entryQuarters);
     state.entryFlat = nullptr;
     state.entryCells = nullptr;
+    state.entryQuarters = nullptr;
     BuildFree(&job);
 }
 
@@ -528,6 +534,7 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
     {
         state->entryFlat = BuildAllocate<uint8_t>(slots);
         state->entryCells = BuildAllocate<int32_t>(4 * slots);
+        state->entryQuarters = BuildAllocate<uint8_t>(slots);
     }
     JobFence extractionFence;
     ScheduleJobForEach(extractionFence, &BuildExtractRange, extraction, extraction->ranges, &BuildCombineExtraction);

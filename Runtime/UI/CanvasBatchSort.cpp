@@ -444,20 +444,51 @@ int32_t GetCanvasSortCellSize(const MinMaxAABB& bounds, int32_t entryCount, floa
 
 namespace
 {
-// A run of flat entries between barriers is cut into bands of whole columns
-// of cells where no entry of the run crosses from one band into the next:
-// every cell then lies in one band with every entry that covers it, in the
-// same order, so each band's grid answers what one grid over the run would.
-// A depth within a run does not depend on where the run starts, so runs and
-// bands are all sorted at once and numbered after their barriers at the end.
+// A run of flat entries between barriers is cut into bands of columns of a
+// quarter of a cell where no entry of the run crosses from one band into the
+// next: an entry then overlaps only entries of its own band (the rects of
+// two entries on either side of a cut can at most touch), so each band's
+// grid, over the cells of its own entries in the same order, answers what
+// one grid over the run would. Quarters rather than whole cells, so that a
+// canvas only a few cells wide still gives every thread a band. A depth
+// within a run does not depend on where the run starts, so runs and bands
+// are all sorted at once and numbered after their barriers at the end.
 constexpr int32_t kSortMinimumEntriesPerBand = 1024;
+constexpr int64_t kSortQuartersPerCell = 4;
 // Wider runs are sorted on one grid.
-constexpr int64_t kSortMaxBandColumns = 8 * kCanvasMaxCellsPerAxis;
+constexpr int64_t kSortMaxBandColumns = 8 * kCanvasMaxCellsPerAxis * kSortQuartersPerCell;
 
 struct SortCellRange
 {
     int32_t cells[4];
 };
+
+// The quarter columns an entry covers, from its cells and the quarters of
+// its first cell before it and of its last cell after it (bits 0-1 and 2-3,
+// SortQuarters).
+int64_t SortFirstQuarter(const SortCellRange& range, uint8_t quarters)
+{
+    return kSortQuartersPerCell * range.cells[0] + (quarters & 3);
+}
+
+int64_t SortEndQuarter(const SortCellRange& range, uint8_t quarters)
+{
+    return kSortQuartersPerCell * range.cells[1] - ((quarters >> 2) & 3);
+}
+
+// Whole quarters of a cell the bounds leave free in their first and last
+// cells; none where the quarters fall outside those cells (as rounding at
+// the ends of the number range could make them), which only keeps the cut
+// to the whole cells there.
+uint8_t SortQuarters(const MinMaxAABB& bounds, double cellSize, const int32_t cells[4])
+{
+    const double quarter = cellSize / static_cast<double>(kSortQuartersPerCell);
+    const double before = std::floor(bounds.m_Min.x / quarter) - static_cast<double>(kSortQuartersPerCell) * cells[0];
+    const double after = static_cast<double>(kSortQuartersPerCell) * cells[1] - std::ceil(bounds.m_Max.x / quarter);
+    const uint8_t first = before >= 0 && before <= 3 ? static_cast<uint8_t>(before) : 0;
+    const uint8_t last = after >= 0 && after <= 3 ? static_cast<uint8_t>(after) : 0;
+    return static_cast<uint8_t>(first | last << 2);
+}
 
 struct SortRun
 {
@@ -469,20 +500,20 @@ struct SortRun
     int64_t startColumns[kMaxJobRanges + 1];
 };
 
-// Where the run may be cut: the bands' first columns, balanced by entries;
-// one band when it cannot be cut.
-int32_t SortFindBands(const SortCellRange* ranges, int32_t count, int32_t wanted, int64_t* startColumns)
+// Where the run may be cut: the bands' first quarter columns, balanced by
+// entries; one band when it cannot be cut.
+int32_t SortFindBands(const SortCellRange* ranges, const uint8_t* quarters, int32_t count, int32_t wanted, int64_t* startColumns)
 {
     startColumns[0] = INT64_MIN;
     startColumns[1] = INT64_MAX;
     if (wanted < 2)
         return 1;
-    int64_t lowest = ranges[0].cells[0];
-    int64_t highest = ranges[0].cells[1];
+    int64_t lowest = SortFirstQuarter(ranges[0], quarters[0]);
+    int64_t highest = SortEndQuarter(ranges[0], quarters[0]);
     for (int32_t i = 1; i < count; ++i)
     {
-        lowest = std::min<int64_t>(lowest, ranges[i].cells[0]);
-        highest = std::max<int64_t>(highest, ranges[i].cells[1]);
+        lowest = std::min(lowest, SortFirstQuarter(ranges[i], quarters[i]));
+        highest = std::max(highest, SortEndQuarter(ranges[i], quarters[i]));
     }
     const int64_t columns = highest - lowest;
     if (columns < 2 || columns > kSortMaxBandColumns)
@@ -493,8 +524,8 @@ int32_t SortFindBands(const SortCellRange* ranges, int32_t count, int32_t wanted
     dynamic_array<int32_t> starting(static_cast<size_t>(columns + 1), 0, kMemTempJobAlloc);
     for (int32_t i = 0; i < count; ++i)
     {
-        const int64_t from = ranges[i].cells[0] - lowest;
-        const int64_t to = ranges[i].cells[1] - lowest;
+        const int64_t from = SortFirstQuarter(ranges[i], quarters[i]) - lowest;
+        const int64_t to = SortEndQuarter(ranges[i], quarters[i]) - lowest;
         ++starting[static_cast<size_t>(from)];
         if (to - from >= 2)
         {
@@ -528,13 +559,14 @@ struct CanvasSortBands
     int32_t count = 0;
     int32_t cellSize = 1;
     dynamic_array<SortCellRange> ranges{kMemTempJobAlloc};
+    dynamic_array<uint8_t> quarters{kMemTempJobAlloc};
     dynamic_array<SortRun> runs{kMemTempJobAlloc};
 };
 
 namespace
 {
-// The plan over the entries for which cellsOf(k, cells) tells whether the
-// entry is flat and fills its cells.
+// The plan over the entries for which cellsOf(k, cells, quarters) tells
+// whether the entry is flat and fills its cells and quarters.
 template <class CellsOf>
 CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys,
                           const CellsOf& cellsOf)
@@ -546,7 +578,9 @@ CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t
     plan->count = std::max(count, 0);
     plan->cellSize = std::max(cellSize, 1);
     plan->ranges.resize_uninitialized(static_cast<size_t>(plan->count));
-    const auto isFlat = [&](int32_t k) { return cellsOf(k, plan->ranges[static_cast<size_t>(k)].cells); };
+    plan->quarters.resize_uninitialized(static_cast<size_t>(plan->count));
+    const auto isFlat = [&](int32_t k)
+    { return cellsOf(k, plan->ranges[static_cast<size_t>(k)].cells, plan->quarters[static_cast<size_t>(k)]); };
     int32_t i = 0;
     while (i < plan->count)
     {
@@ -561,7 +595,8 @@ CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t
         while (run.end < plan->count && isFlat(run.end))
             ++run.end;
         const int32_t wanted = std::min<int32_t>({bandCount, kMaxJobRanges, (run.end - run.first) / kSortMinimumEntriesPerBand});
-        run.bandCount = SortFindBands(plan->ranges.data() + run.first, run.end - run.first, wanted, run.startColumns);
+        run.bandCount =
+            SortFindBands(plan->ranges.data() + run.first, plan->quarters.data() + run.first, run.end - run.first, wanted, run.startColumns);
         plan->runs.push_back(run);
         i = run.end;
     }
@@ -569,27 +604,33 @@ CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t
 }
 } // namespace
 
-bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4])
+bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4], uint8_t* quarters)
 {
-    return entry.flat != 0 && entry.nestedPlaceholder == 0 &&
-           SortingGrid::GetCellRange(entry, static_cast<double>(std::max(cellSize, 1)), cells);
+    const double size = static_cast<double>(std::max(cellSize, 1));
+    if (entry.flat == 0 || entry.nestedPlaceholder != 0 || !SortingGrid::GetCellRange(entry, size, cells))
+        return false;
+    if (quarters != nullptr)
+        *quarters = SortQuarters(entry.canvasBounds, size, cells);
+    return true;
 }
 
 CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys)
 {
     return SortPlan(entries, count, cellSize, bandCount, keys,
-                    [entries, cellSize](int32_t k, int32_t* cells) { return GetCanvasSortCells(entries[k], cellSize, cells); });
+                    [entries, cellSize](int32_t k, int32_t* cells, uint8_t& quarters)
+                    { return GetCanvasSortCells(entries[k], cellSize, cells, &quarters); });
 }
 
 CanvasSortBands* PlanCanvasSortBandsFromCells(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount,
-                                              CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat)
+                                              CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat, const uint8_t* quarters)
 {
     return SortPlan(entries, count, cellSize, bandCount, keys,
-                    [cells, flat](int32_t k, int32_t* into)
+                    [cells, flat, quarters](int32_t k, int32_t* into, uint8_t& quartersInto)
                     {
                         if (flat[k] == 0)
                             return false;
                         std::memcpy(into, cells + 4 * static_cast<size_t>(k), 4 * sizeof(int32_t));
+                        quartersInto = quarters != nullptr ? quarters[k] : 0;
                         return true;
                     });
 }
@@ -605,9 +646,11 @@ void SortCanvasSortBand(CanvasSortBands& plan, int32_t band)
         SortingGrid grid(plan.entries);
         for (int32_t i = run.first; i < run.end; ++i)
         {
-            const int32_t* range = plan.ranges[static_cast<size_t>(i)].cells;
-            if (range[0] < from || range[0] >= to)
+            const SortCellRange& cells = plan.ranges[static_cast<size_t>(i)];
+            const int64_t first = SortFirstQuarter(cells, plan.quarters[static_cast<size_t>(i)]);
+            if (first < from || first >= to)
                 continue;
+            const int32_t* range = cells.cells;
             const CanvasSortEntry& entry = plan.entries[i];
             plan.keys[i] = CanvasSortKey{entry.index, grid.AddEntry(i, range), entry.materialID, entry.textureID};
         }

@@ -167,21 +167,24 @@ int32_t GetCanvasSortCellSize(const MinMaxAABB& bounds, int32_t entryCount, floa
 // Depths of the entries in order, then the keys sorted.
 void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys);
 // The same sort cut for jobs. The plan finds the runs of flat entries between
-// barriers and cuts each large one into at most bandCount bands of whole
-// columns of cells that no entry of the run crosses; each band may then be
-// sorted beside the others (one job a band, none of them waiting); the
-// finish numbers every run after the barriers before it, sorts the keys and
-// frees the plan. Together they give SortCanvasEntries's keys.
+// barriers and cuts each large one into at most bandCount bands of columns
+// of a quarter of a cell that no entry of the run crosses; each band may
+// then be sorted beside the others (one job a band, none of them waiting);
+// the finish numbers every run after the barriers before it, sorts the keys
+// and frees the plan. Together they give SortCanvasEntries's keys.
 struct CanvasSortBands;
 CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys);
 // Whether the entry is a flat one of the sort (not a barrier), and then the
 // cells it covers with that cell size: {first column, end column, first
-// row, end row}.
-bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4]);
-// The plan from each entry's flat flag and cells (four an entry), as
-// GetCanvasSortCells gave them with the same cell size.
+// row, end row}; with quarters, also how many whole quarters of its first
+// column lie before it (bits 0-1) and of its last column after it (bits 2-3).
+bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4], uint8_t* quarters = nullptr);
+// The plan from each entry's flat flag, cells (four an entry) and quarters,
+// as GetCanvasSortCells gave them with the same cell size; without quarters
+// the bands are cut at whole cells only.
 CanvasSortBands* PlanCanvasSortBandsFromCells(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount,
-                                              CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat);
+                                              CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat,
+                                              const uint8_t* quarters = nullptr);
 void SortCanvasSortBand(CanvasSortBands& plan, int32_t band);
 void FinishCanvasSortBands(CanvasSortBands* plan);
 
