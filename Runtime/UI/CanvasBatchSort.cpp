@@ -132,13 +132,17 @@ public:
 
     // The cells an entry covers; false when they cannot be counted in
     // integers (the entry is then ordered as a barrier).
-    static bool GetCellRange(const CanvasSortEntry& entry, double cellSize, int32_t range[4])
+    // With quarters, also the whole quarters of a cell the entry leaves free
+    // in its first column (bits 0-1) and its last (bits 2-3): four times a
+    // quotient is the quotient by a quarter of the cell, exactly.
+    static bool GetCellRange(const CanvasSortEntry& entry, double cellSize, int32_t range[4], uint8_t* quarters = nullptr)
     {
         const MinMaxAABB& b = entry.canvasBounds;
         if (!SortHasFiniteExtent(b))
             return false;
-        const double values[4] = {std::floor(b.m_Min.x / cellSize), std::ceil(b.m_Max.x / cellSize), std::floor(b.m_Min.y / cellSize),
-                                  std::ceil(b.m_Max.y / cellSize)};
+        const double left = b.m_Min.x / cellSize;
+        const double right = b.m_Max.x / cellSize;
+        const double values[4] = {std::floor(left), std::ceil(right), std::floor(b.m_Min.y / cellSize), std::ceil(b.m_Max.y / cellSize)};
         for (double value : values)
             if (value < -2147483648.0 || value > 2147483647.0)
                 return false;
@@ -146,6 +150,16 @@ public:
             return false;
         for (int i = 0; i < 4; ++i)
             range[i] = static_cast<int32_t>(values[i]);
+        if (quarters != nullptr)
+        {
+            const double before = std::floor(4 * left) - 4 * values[0];
+            const double after = 4 * values[1] - std::ceil(4 * right);
+            // Anything else (rounding at the ends of the number range) keeps
+            // the whole cells there.
+            const uint8_t first = before >= 0 && before <= 3 ? static_cast<uint8_t>(before) : 0;
+            const uint8_t last = after >= 0 && after <= 3 ? static_cast<uint8_t>(after) : 0;
+            *quarters = static_cast<uint8_t>(first | last << 2);
+        }
         return true;
     }
 
@@ -465,7 +479,7 @@ struct SortCellRange
 
 // The quarter columns an entry covers, from its cells and the quarters of
 // its first cell before it and of its last cell after it (bits 0-1 and 2-3,
-// SortQuarters).
+// as SortingGrid::GetCellRange gives them; 0 for the whole cells).
 int64_t SortFirstQuarter(const SortCellRange& range, uint8_t quarters)
 {
     return kSortQuartersPerCell * range.cells[0] + (quarters & 3);
@@ -476,44 +490,34 @@ int64_t SortEndQuarter(const SortCellRange& range, uint8_t quarters)
     return kSortQuartersPerCell * range.cells[1] - ((quarters >> 2) & 3);
 }
 
-// Whole quarters of a cell the bounds leave free in their first and last
-// cells; none where the quarters fall outside those cells (as rounding at
-// the ends of the number range could make them), which only keeps the cut
-// to the whole cells there.
-uint8_t SortQuarters(const MinMaxAABB& bounds, double cellSize, const int32_t cells[4])
-{
-    const double quarter = cellSize / static_cast<double>(kSortQuartersPerCell);
-    const double before = std::floor(bounds.m_Min.x / quarter) - static_cast<double>(kSortQuartersPerCell) * cells[0];
-    const double after = static_cast<double>(kSortQuartersPerCell) * cells[1] - std::ceil(bounds.m_Max.x / quarter);
-    const uint8_t first = before >= 0 && before <= 3 ? static_cast<uint8_t>(before) : 0;
-    const uint8_t last = after >= 0 && after <= 3 ? static_cast<uint8_t>(after) : 0;
-    return static_cast<uint8_t>(first | last << 2);
-}
 
 struct SortRun
 {
     int32_t first;
     int32_t end;
     int32_t bandCount;
-    // Band b holds the entries whose first column is in [startColumns[b],
-    // startColumns[b + 1]).
+    // Whether the bands are cut within cells.
+    bool quartered;
+    // Band b holds the entries whose first quarter column is in
+    // [startColumns[b], startColumns[b + 1]).
     int64_t startColumns[kMaxJobRanges + 1];
 };
 
 // Where the run may be cut: the bands' first quarter columns, balanced by
-// entries; one band when it cannot be cut.
+// entries; one band when it cannot be cut. Without quarters, at whole cells.
 int32_t SortFindBands(const SortCellRange* ranges, const uint8_t* quarters, int32_t count, int32_t wanted, int64_t* startColumns)
 {
     startColumns[0] = INT64_MIN;
     startColumns[1] = INT64_MAX;
     if (wanted < 2)
         return 1;
-    int64_t lowest = SortFirstQuarter(ranges[0], quarters[0]);
-    int64_t highest = SortEndQuarter(ranges[0], quarters[0]);
+    const auto quartersOf = [quarters](int32_t i) -> uint8_t { return quarters != nullptr ? quarters[i] : 0; };
+    int64_t lowest = SortFirstQuarter(ranges[0], quartersOf(0));
+    int64_t highest = SortEndQuarter(ranges[0], quartersOf(0));
     for (int32_t i = 1; i < count; ++i)
     {
-        lowest = std::min(lowest, SortFirstQuarter(ranges[i], quarters[i]));
-        highest = std::max(highest, SortEndQuarter(ranges[i], quarters[i]));
+        lowest = std::min(lowest, SortFirstQuarter(ranges[i], quartersOf(i)));
+        highest = std::max(highest, SortEndQuarter(ranges[i], quartersOf(i)));
     }
     const int64_t columns = highest - lowest;
     if (columns < 2 || columns > kSortMaxBandColumns)
@@ -524,8 +528,8 @@ int32_t SortFindBands(const SortCellRange* ranges, const uint8_t* quarters, int3
     dynamic_array<int32_t> starting(static_cast<size_t>(columns + 1), 0, kMemTempJobAlloc);
     for (int32_t i = 0; i < count; ++i)
     {
-        const int64_t from = SortFirstQuarter(ranges[i], quarters[i]) - lowest;
-        const int64_t to = SortEndQuarter(ranges[i], quarters[i]) - lowest;
+        const int64_t from = SortFirstQuarter(ranges[i], quartersOf(i)) - lowest;
+        const int64_t to = SortEndQuarter(ranges[i], quartersOf(i)) - lowest;
         ++starting[static_cast<size_t>(from)];
         if (to - from >= 2)
         {
@@ -595,8 +599,13 @@ CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t
         while (run.end < plan->count && isFlat(run.end))
             ++run.end;
         const int32_t wanted = std::min<int32_t>({bandCount, kMaxJobRanges, (run.end - run.first) / kSortMinimumEntriesPerBand});
-        run.bandCount =
-            SortFindBands(plan->ranges.data() + run.first, plan->quarters.data() + run.first, run.end - run.first, wanted, run.startColumns);
+        // Whole cells first, the quarters only when those give fewer bands:
+        // the cut looks at every entry of the run again.
+        const SortCellRange* ranges = plan->ranges.data() + run.first;
+        run.bandCount = SortFindBands(ranges, nullptr, run.end - run.first, wanted, run.startColumns);
+        run.quartered = run.bandCount < wanted;
+        if (run.quartered)
+            run.bandCount = SortFindBands(ranges, plan->quarters.data() + run.first, run.end - run.first, wanted, run.startColumns);
         plan->runs.push_back(run);
         i = run.end;
     }
@@ -606,12 +615,8 @@ CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t
 
 bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4], uint8_t* quarters)
 {
-    const double size = static_cast<double>(std::max(cellSize, 1));
-    if (entry.flat == 0 || entry.nestedPlaceholder != 0 || !SortingGrid::GetCellRange(entry, size, cells))
-        return false;
-    if (quarters != nullptr)
-        *quarters = SortQuarters(entry.canvasBounds, size, cells);
-    return true;
+    return entry.flat != 0 && entry.nestedPlaceholder == 0 &&
+           SortingGrid::GetCellRange(entry, static_cast<double>(std::max(cellSize, 1)), cells, quarters);
 }
 
 CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys)
@@ -647,7 +652,7 @@ void SortCanvasSortBand(CanvasSortBands& plan, int32_t band)
         for (int32_t i = run.first; i < run.end; ++i)
         {
             const SortCellRange& cells = plan.ranges[static_cast<size_t>(i)];
-            const int64_t first = SortFirstQuarter(cells, plan.quarters[static_cast<size_t>(i)]);
+            const int64_t first = SortFirstQuarter(cells, run.quartered ? plan.quarters[static_cast<size_t>(i)] : 0);
             if (first < from || first >= to)
                 continue;
             const int32_t* range = cells.cells;
