@@ -15,11 +15,12 @@
 #include "Runtime/UI/CanvasServices.h"
 
 // The batch build: extraction over ranges of records, the sort in bands of
-// the canvas, the draw list and the geometry job, each waiting for the one
-// before; only the geometry job waits inside a job, and nothing it waits for
-// does. Every block of one build lives in job-temporary memory and is freed
-// by the job that finishes with it; the canvas's batch data is only written
-// by the draw-list job and only read once WaitCanvasBatches has returned.
+// the canvas with the draw list run by whichever thread finishes the last
+// band, and the geometry job, each waiting for the one before; only the
+// geometry job waits inside a job, and nothing it waits for does. Every
+// block of one build lives in job-temporary memory and is freed by the job
+// that finishes with it; the canvas's batch data is only written by the
+// sort's last step and only read once WaitCanvasBatches has returned.
 
 namespace
 {
@@ -27,8 +28,13 @@ constexpr int kBuildMinimumRecordsPerJob = 1024;
 // Below twice this many draw items the geometry job writes them itself.
 constexpr int kBuildMinimumItemsPerGeometryJob = 1024;
 
-// One range of the draw items each, filled and written by the same job; the
-// starts come from the valid entries before it.
+// Draw items a geometry range fills at a time, on its own stack, and writes
+// before it fills the next: a range's items are read once, right after they
+// are made, so they never leave this thread's cache.
+constexpr int32_t kBuildItemsPerChunk = 32;
+
+// One range of the sorted entries each, whose items are filled and written
+// by the same job; the starts come from the valid entries before it.
 struct BuildGeometryRanges
 {
     JobRange ranges[kMaxJobRanges];
@@ -38,7 +44,6 @@ struct BuildGeometryRanges
     const CanvasSortKey* keys;
     const int32_t* baseVertices;
     bool linearItems;
-    CanvasDrawItem* items;
     int32_t extraChannels;
     bool linear;
     void* vertexData;
@@ -54,14 +59,15 @@ struct BuildSharedState
     uint32_t entryCount = 0;
     CanvasSortEntry* entries = nullptr;
     // Beside the entries, with the last build's cell size: whether each is a
-    // flat entry of the sort and its cells (null without a size).
+    // flat entry of the sort, its cells and quarters (null without a size).
     uint8_t* entryFlat = nullptr;
     int32_t* entryCells = nullptr;
+    uint8_t* entryQuarters = nullptr;
     // The sort's cell size, kept in the batch data for the next build.
     int32_t sortCellSize = 0;
     // Each sorted entry's batch base vertex (-1 for an invalid item), then
-    // the draw items: filled by the draw list for one geometry range, by
-    // each geometry range for its own otherwise.
+    // the draw items of a canvas written by one geometry job, filled by the
+    // draw list (the ranges of a larger one fill theirs as they write).
     int32_t* baseVertices = nullptr;
     CanvasDrawItem* items = nullptr;
     MinMaxAABB bounds;
@@ -102,12 +108,9 @@ struct BuildExtraction
     int32_t lastCellSize;
 };
 
-struct BuildSort
-{
-    BuildSharedState* state;
-};
-
-struct BuildDrawList
+// The sort's band jobs and its last step, which finishes the keys and makes
+// the draw list at once: the batch fence is the sort's own.
+struct BuildSortAndDrawList
 {
     BuildSharedState* state;
     CanvasBatchData* data;
@@ -160,8 +163,10 @@ void BuildExtractRange(void* userData, unsigned index)
     if (uint8_t* flat = job.state->entryFlat)
     {
         int32_t* cells = job.state->entryCells;
+        uint8_t* quarters = job.state->entryQuarters;
         for (int32_t i = 0; i < written; ++i)
-            flat[first + i] = GetCanvasSortCells(entries[i], job.lastCellSize, cells + 4 * static_cast<size_t>(first + i)) ? 1 : 0;
+            flat[first + i] =
+                GetCanvasSortCells(entries[i], job.lastCellSize, cells + 4 * static_cast<size_t>(first + i), quarters + first + i) ? 1 : 0;
     }
     job.rangeVertices[index] = vertices;
     job.rangeIndices[index] = indices;
@@ -188,6 +193,7 @@ void BuildCombineExtraction(void* userData)
             {
                 const size_t moved = static_cast<size_t>(job.rangeEntries[r]);
                 std::memmove(state.entryFlat + written, state.entryFlat + job.slotStarts[r], moved);
+                std::memmove(state.entryQuarters + written, state.entryQuarters + job.slotStarts[r], moved);
                 std::memmove(state.entryCells + 4 * static_cast<size_t>(written), state.entryCells + 4 * job.slotStarts[r],
                              4 * sizeof(int32_t) * moved);
             }
@@ -207,33 +213,23 @@ void BuildCombineExtraction(void* userData)
     state.keys = BuildAllocate<CanvasSortKey>(static_cast<size_t>(count));
     if (state.entryFlat != nullptr && cellSize == job.lastCellSize)
         state.sortBands = PlanCanvasSortBandsFromCells(state.entries, count, cellSize, job.sortBandCount, state.keys, state.entryCells,
-                                                       state.entryFlat);
+                                                       state.entryFlat, state.entryQuarters);
     else
         state.sortBands = PlanCanvasSortBands(state.entries, count, cellSize, job.sortBandCount, state.keys);
     state.sortCellSize = cellSize;
     BuildFree(state.entryFlat);
     BuildFree(state.entryCells);
+    BuildFree(state.entryQuarters);
     state.entryFlat = nullptr;
     state.entryCells = nullptr;
+    state.entryQuarters = nullptr;
     BuildFree(&job);
 }
 
 void BuildSortBandJob(void* userData, unsigned band)
 {
-    const BuildSort& job = *static_cast<const BuildSort*>(userData);
+    const BuildSortAndDrawList& job = *static_cast<const BuildSortAndDrawList*>(userData);
     SortCanvasSortBand(*job.state->sortBands, static_cast<int32_t>(band));
-}
-
-// The entries stay where the extraction left them: the draw list reads them
-// in the order of the sorted keys, which the build keeps until it is done
-// (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries).
-void BuildSortJob(void* userData)
-{
-    BuildSort& job = *static_cast<BuildSort*>(userData);
-    BuildSharedState& state = *job.state;
-    FinishCanvasSortBands(state.sortBands);
-    state.sortBands = nullptr;
-    BuildFree(&job);
 }
 
 // Drops the entries' mesh references and frees the build's blocks.
@@ -275,10 +271,18 @@ void BuildStartGeometryRanges(BuildSharedState& state, const BuildGeometry& job)
     state.rangesStarted = true;
 }
 
-void BuildDrawListJob(void* userData)
+// The entries stay where the extraction left them: the draw list reads them
+// in the order of the sorted keys, which the build keeps until it is done
+// (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries). It runs
+// on the thread that finishes the last band, as the sort's last step, rather
+// than as a job of its own that would wait for a worker to take it up
+// (docs/decisions/runtime-ui.md#the-draw-list-is-the-sorts).
+void BuildSortAndDrawListJob(void* userData)
 {
-    BuildDrawList& job = *static_cast<BuildDrawList*>(userData);
+    BuildSortAndDrawList& job = *static_cast<BuildSortAndDrawList*>(userData);
     BuildSharedState& state = *job.state;
+    FinishCanvasSortBands(state.sortBands);
+    state.sortBands = nullptr;
     const int32_t count = static_cast<int32_t>(state.entryCount);
     state.baseVertices = BuildAllocate<int32_t>(state.entryCount);
     // A large canvas's geometry is written in ranges, each from where the
@@ -287,7 +291,7 @@ void BuildDrawListJob(void* userData)
     if (!job.finishes && count >= 2 * kBuildMinimumItemsPerGeometryJob)
     {
         ranges = BuildAllocate<BuildGeometryRanges>(1);
-        if (SplitIntoJobRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob) <= 1)
+        if (SplitCanvasBuildRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob, GetJobWorkerThreadCount() + 1) <= 1)
         {
             BuildFree(ranges);
             ranges = nullptr;
@@ -306,9 +310,9 @@ void BuildDrawListJob(void* userData)
         return;
     }
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
-    state.items = BuildAllocate<CanvasDrawItem>(state.entryCount);
     if (ranges == nullptr)
     {
+        state.items = BuildAllocate<CanvasDrawItem>(state.entryCount);
         FillCanvasDrawItems(state.entries, state.keys, state.baseVertices, 0, count, linear, state.items);
         BuildFree(&job);
         return;
@@ -317,7 +321,6 @@ void BuildDrawListJob(void* userData)
     ranges->keys = state.keys;
     ranges->baseVertices = state.baseVertices;
     ranges->linearItems = linear;
-    ranges->items = state.items;
     state.geometryRanges = ranges;
     // The geometry job is waiting for this job when it has published
     // itself, so its record lives until the ranges are done.
@@ -331,14 +334,28 @@ void BuildWriteGeometryRange(void* userData, unsigned index)
 {
     const BuildGeometryRanges& job = *static_cast<const BuildGeometryRanges*>(userData);
     const JobRange& range = job.ranges[index];
-    FillCanvasDrawItems(job.entries, job.keys, job.baseVertices, range.start, range.count, job.linearItems, job.items);
-    WriteCanvasGeometryRange(job.items, range.start, range.count, job.vertexStarts[index], job.indexStarts[index], job.extraChannels,
-                             job.linear, job.vertexData, job.indexData);
-    // Each item holds its entry's mesh reference: dropped here, beside the
-    // others, once the range is written.
-    for (int32_t i = range.start; i < range.start + range.count; ++i)
-        if (job.items[i].meshData != nullptr)
-            job.items[i].meshData->Release();
+    uint32_t vertexBase = job.vertexStarts[index];
+    uint32_t indexBase = job.indexStarts[index];
+    CanvasDrawItem items[kBuildItemsPerChunk];
+    for (int32_t first = range.start; first < range.start + range.count; first += kBuildItemsPerChunk)
+    {
+        const int32_t count = std::min(kBuildItemsPerChunk, range.start + range.count - first);
+        FillCanvasDrawItems(job.entries, job.keys + first, job.baseVertices + first, 0, count, job.linearItems, items);
+        WriteCanvasGeometryRange(items, 0, count, vertexBase, indexBase, job.extraChannels, job.linear, job.vertexData, job.indexData);
+        // Each item holds its entry's mesh reference: dropped here, beside
+        // the others, once the item is written.
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const CanvasDrawItem& item = items[i];
+            if (item.valid != 0 && item.meshData != nullptr)
+            {
+                vertexBase += item.vertexCount;
+                indexBase += item.indexCount;
+            }
+            if (item.meshData != nullptr)
+                item.meshData->Release();
+        }
+    }
 }
 
 void BuildGeometryJob(void* userData)
@@ -436,6 +453,16 @@ void CanvasGeometryBuffers::Release()
     FreeMemory(this, kMemDefault);
 }
 
+int SplitCanvasBuildRanges(JobRange* ranges, int count, int minimumPerRange, int threads)
+{
+    if (count <= 0 || threads <= 1)
+        return SplitJobRanges(ranges, count, 1);
+    int wanted = std::max(1, count / std::max(minimumPerRange, 1));
+    if (wanted > threads)
+        wanted = std::max(threads, std::min(wanted, kMaxJobRanges) / threads * threads);
+    return SplitJobRanges(ranges, count, std::min(wanted, kMaxJobRanges));
+}
+
 uint32_t GetCanvasVertexStride(int32_t extraChannels)
 {
     uint32_t stride = 24;
@@ -490,7 +517,7 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
     // One band job a worker and one for this thread (1 without workers).
     const int32_t sortBandCount = std::min(GetJobWorkerThreadCount() + 1, kMaxJobRanges);
     extraction->sortBandCount = sortBandCount;
-    SplitIntoJobRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob);
+    SplitCanvasBuildRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob, GetJobWorkerThreadCount() + 1);
     // Sized to what the records can give rather than 8 a record: the block
     // stays small enough to be reused from build to build.
     size_t slots = 0;
@@ -507,20 +534,16 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
     {
         state->entryFlat = BuildAllocate<uint8_t>(slots);
         state->entryCells = BuildAllocate<int32_t>(4 * slots);
+        state->entryQuarters = BuildAllocate<uint8_t>(slots);
     }
     JobFence extractionFence;
     ScheduleJobForEach(extractionFence, &BuildExtractRange, extraction, extraction->ranges, &BuildCombineExtraction);
 
-    BuildSort* sort = BuildAllocate<BuildSort>(1);
-    *sort = BuildSort{state};
-    JobFence sortFence;
-    ScheduleJobForEachDepends(sortFence, &BuildSortBandJob, sort, sortBandCount, extractionFence, &BuildSortJob);
-
     CanvasGeometryBuffers* buffers = data.geometryBuffers;
     const bool geometry = buffers != nullptr && buffers->vertexBuffer != nullptr && buffers->indexBuffer != nullptr && HasGfxDevice();
-    BuildDrawList* drawList = BuildAllocate<BuildDrawList>(1);
-    *drawList = BuildDrawList{state, &data, !geometry};
-    ScheduleJobDepends(data.batchJobFence, &BuildDrawListJob, drawList, sortFence);
+    BuildSortAndDrawList* sort = BuildAllocate<BuildSortAndDrawList>(1);
+    *sort = BuildSortAndDrawList{state, &data, !geometry};
+    ScheduleJobForEachDepends(data.batchJobFence, &BuildSortBandJob, sort, sortBandCount, extractionFence, &BuildSortAndDrawListJob);
 
     if (geometry)
     {
@@ -542,7 +565,6 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
         GetGfxDevice().ScheduleGeometryJobs(&BuildGeometryJob, &entry, 1);
     }
     extractionFence.Clear();
-    sortFence.Clear();
 }
 
 void WaitCanvasBatches(CanvasBatchData& data)

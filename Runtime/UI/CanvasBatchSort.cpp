@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -131,13 +132,17 @@ public:
 
     // The cells an entry covers; false when they cannot be counted in
     // integers (the entry is then ordered as a barrier).
-    static bool GetCellRange(const CanvasSortEntry& entry, double cellSize, int32_t range[4])
+    // With quarters, also the whole quarters of a cell the entry leaves free
+    // in its first column (bits 0-1) and its last (bits 2-3): four times a
+    // quotient is the quotient by a quarter of the cell, exactly.
+    static bool GetCellRange(const CanvasSortEntry& entry, double cellSize, int32_t range[4], uint8_t* quarters = nullptr)
     {
         const MinMaxAABB& b = entry.canvasBounds;
         if (!SortHasFiniteExtent(b))
             return false;
-        const double values[4] = {std::floor(b.m_Min.x / cellSize), std::ceil(b.m_Max.x / cellSize), std::floor(b.m_Min.y / cellSize),
-                                  std::ceil(b.m_Max.y / cellSize)};
+        const double left = b.m_Min.x / cellSize;
+        const double right = b.m_Max.x / cellSize;
+        const double values[4] = {std::floor(left), std::ceil(right), std::floor(b.m_Min.y / cellSize), std::ceil(b.m_Max.y / cellSize)};
         for (double value : values)
             if (value < -2147483648.0 || value > 2147483647.0)
                 return false;
@@ -145,6 +150,16 @@ public:
             return false;
         for (int i = 0; i < 4; ++i)
             range[i] = static_cast<int32_t>(values[i]);
+        if (quarters != nullptr)
+        {
+            const double before = std::floor(4 * left) - 4 * values[0];
+            const double after = 4 * values[1] - std::ceil(4 * right);
+            // Anything else (rounding at the ends of the number range) keeps
+            // the whole cells there.
+            const uint8_t first = before >= 0 && before <= 3 ? static_cast<uint8_t>(before) : 0;
+            const uint8_t last = after >= 0 && after <= 3 ? static_cast<uint8_t>(after) : 0;
+            *quarters = static_cast<uint8_t>(first | last << 2);
+        }
         return true;
     }
 
@@ -285,6 +300,13 @@ void SortKeysInOrder(CanvasSortKey* keys, int32_t count)
 }
 } // namespace
 
+// The lines each step reads (CanvasBatches.h).
+static_assert(offsetof(CanvasSortEntry, upperRect) + sizeof(Vector4f) <= 64, "what the sort and the batching compare fills the first line");
+static_assert(offsetof(CanvasSortEntry, canvasBounds) == 64 && offsetof(CanvasSortEntry, alphaTextureID) < 128,
+              "the bounds and the sheet's values fill the second line");
+static_assert(offsetof(CanvasSortEntry, matrix) == 128 && offsetof(CanvasSortEntry, meshData) == 192 && sizeof(CanvasSortEntry) == 256,
+              "the geometry's values fill the last two lines");
+
 namespace
 {
 // knownMaterial: a material id found loaded earlier in the same extraction,
@@ -300,7 +322,6 @@ bool SortExtractEntry(const CanvasInstruction& record, int32_t subMesh, bool scr
         entry.upperRect = record.upperRect;
         entry.color = record.color;
         entry.inheritedAlpha = record.inheritedAlpha;
-        entry.subMesh = SubMesh();
         entry.index = record.index;
         entry.flat = record.flat;
         entry.nestedPlaceholder = 1;
@@ -332,7 +353,10 @@ bool SortExtractEntry(const CanvasInstruction& record, int32_t subMesh, bool scr
     entry.textureID = record.textureID;
     entry.alphaTextureID = record.alphaTextureID;
     std::memcpy(entry.texelInfo, record.texelInfo, sizeof(entry.texelInfo));
-    entry.subMesh = range;
+    entry.vertexCount = range.vertexCount;
+    entry.indexCount = range.indexCount;
+    entry.firstVertex = range.firstVertex;
+    entry.firstIndexByte = range.firstByte;
     entry.index = record.index;
     entry.matrix = record.matrix;
     entry.lowerRect = record.lowerRect;
@@ -373,8 +397,8 @@ int32_t ExtractCanvasSortEntries(const CanvasInstruction* records, int32_t first
             if (!SortExtractEntry(record, k, screenSpace, entry, knownMaterial))
                 continue;
             ++written;
-            vertices += entry.subMesh.vertexCount;
-            indices += entry.subMesh.indexCount;
+            vertices += entry.vertexCount;
+            indices += entry.indexCount;
             // Only finite bounds size the grid: an element without them is
             // ordered as a barrier and takes no cell.
             if (SortHasFiniteExtent(entry.canvasBounds))
@@ -434,45 +458,66 @@ int32_t GetCanvasSortCellSize(const MinMaxAABB& bounds, int32_t entryCount, floa
 
 namespace
 {
-// A run of flat entries between barriers is cut into bands of whole columns
-// of cells where no entry of the run crosses from one band into the next:
-// every cell then lies in one band with every entry that covers it, in the
-// same order, so each band's grid answers what one grid over the run would.
-// A depth within a run does not depend on where the run starts, so runs and
-// bands are all sorted at once and numbered after their barriers at the end.
+// A run of flat entries between barriers is cut into bands of columns of a
+// quarter of a cell where no entry of the run crosses from one band into the
+// next: an entry then overlaps only entries of its own band (the rects of
+// two entries on either side of a cut can at most touch), so each band's
+// grid, over the cells of its own entries in the same order, answers what
+// one grid over the run would. Quarters rather than whole cells, so that a
+// canvas only a few cells wide still gives every thread a band. A depth
+// within a run does not depend on where the run starts, so runs and bands
+// are all sorted at once and numbered after their barriers at the end.
 constexpr int32_t kSortMinimumEntriesPerBand = 1024;
+constexpr int64_t kSortQuartersPerCell = 4;
 // Wider runs are sorted on one grid.
-constexpr int64_t kSortMaxBandColumns = 8 * kCanvasMaxCellsPerAxis;
+constexpr int64_t kSortMaxBandColumns = 8 * kCanvasMaxCellsPerAxis * kSortQuartersPerCell;
 
 struct SortCellRange
 {
     int32_t cells[4];
 };
 
+// The quarter columns an entry covers, from its cells and the quarters of
+// its first cell before it and of its last cell after it (bits 0-1 and 2-3,
+// as SortingGrid::GetCellRange gives them; 0 for the whole cells).
+int64_t SortFirstQuarter(const SortCellRange& range, uint8_t quarters)
+{
+    return kSortQuartersPerCell * range.cells[0] + (quarters & 3);
+}
+
+int64_t SortEndQuarter(const SortCellRange& range, uint8_t quarters)
+{
+    return kSortQuartersPerCell * range.cells[1] - ((quarters >> 2) & 3);
+}
+
+
 struct SortRun
 {
     int32_t first;
     int32_t end;
     int32_t bandCount;
-    // Band b holds the entries whose first column is in [startColumns[b],
-    // startColumns[b + 1]).
+    // Whether the bands are cut within cells.
+    bool quartered;
+    // Band b holds the entries whose first quarter column is in
+    // [startColumns[b], startColumns[b + 1]).
     int64_t startColumns[kMaxJobRanges + 1];
 };
 
-// Where the run may be cut: the bands' first columns, balanced by entries;
-// one band when it cannot be cut.
-int32_t SortFindBands(const SortCellRange* ranges, int32_t count, int32_t wanted, int64_t* startColumns)
+// Where the run may be cut: the bands' first quarter columns, balanced by
+// entries; one band when it cannot be cut. Without quarters, at whole cells.
+int32_t SortFindBands(const SortCellRange* ranges, const uint8_t* quarters, int32_t count, int32_t wanted, int64_t* startColumns)
 {
     startColumns[0] = INT64_MIN;
     startColumns[1] = INT64_MAX;
     if (wanted < 2)
         return 1;
-    int64_t lowest = ranges[0].cells[0];
-    int64_t highest = ranges[0].cells[1];
+    const auto quartersOf = [quarters](int32_t i) -> uint8_t { return quarters != nullptr ? quarters[i] : 0; };
+    int64_t lowest = SortFirstQuarter(ranges[0], quartersOf(0));
+    int64_t highest = SortEndQuarter(ranges[0], quartersOf(0));
     for (int32_t i = 1; i < count; ++i)
     {
-        lowest = std::min<int64_t>(lowest, ranges[i].cells[0]);
-        highest = std::max<int64_t>(highest, ranges[i].cells[1]);
+        lowest = std::min(lowest, SortFirstQuarter(ranges[i], quartersOf(i)));
+        highest = std::max(highest, SortEndQuarter(ranges[i], quartersOf(i)));
     }
     const int64_t columns = highest - lowest;
     if (columns < 2 || columns > kSortMaxBandColumns)
@@ -483,8 +528,8 @@ int32_t SortFindBands(const SortCellRange* ranges, int32_t count, int32_t wanted
     dynamic_array<int32_t> starting(static_cast<size_t>(columns + 1), 0, kMemTempJobAlloc);
     for (int32_t i = 0; i < count; ++i)
     {
-        const int64_t from = ranges[i].cells[0] - lowest;
-        const int64_t to = ranges[i].cells[1] - lowest;
+        const int64_t from = SortFirstQuarter(ranges[i], quartersOf(i)) - lowest;
+        const int64_t to = SortEndQuarter(ranges[i], quartersOf(i)) - lowest;
         ++starting[static_cast<size_t>(from)];
         if (to - from >= 2)
         {
@@ -518,13 +563,14 @@ struct CanvasSortBands
     int32_t count = 0;
     int32_t cellSize = 1;
     dynamic_array<SortCellRange> ranges{kMemTempJobAlloc};
+    dynamic_array<uint8_t> quarters{kMemTempJobAlloc};
     dynamic_array<SortRun> runs{kMemTempJobAlloc};
 };
 
 namespace
 {
-// The plan over the entries for which cellsOf(k, cells) tells whether the
-// entry is flat and fills its cells.
+// The plan over the entries for which cellsOf(k, cells, quarters) tells
+// whether the entry is flat and fills its cells and quarters.
 template <class CellsOf>
 CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys,
                           const CellsOf& cellsOf)
@@ -536,7 +582,9 @@ CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t
     plan->count = std::max(count, 0);
     plan->cellSize = std::max(cellSize, 1);
     plan->ranges.resize_uninitialized(static_cast<size_t>(plan->count));
-    const auto isFlat = [&](int32_t k) { return cellsOf(k, plan->ranges[static_cast<size_t>(k)].cells); };
+    plan->quarters.resize_uninitialized(static_cast<size_t>(plan->count));
+    const auto isFlat = [&](int32_t k)
+    { return cellsOf(k, plan->ranges[static_cast<size_t>(k)].cells, plan->quarters[static_cast<size_t>(k)]); };
     int32_t i = 0;
     while (i < plan->count)
     {
@@ -551,7 +599,13 @@ CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t
         while (run.end < plan->count && isFlat(run.end))
             ++run.end;
         const int32_t wanted = std::min<int32_t>({bandCount, kMaxJobRanges, (run.end - run.first) / kSortMinimumEntriesPerBand});
-        run.bandCount = SortFindBands(plan->ranges.data() + run.first, run.end - run.first, wanted, run.startColumns);
+        // Whole cells first, the quarters only when those give fewer bands:
+        // the cut looks at every entry of the run again.
+        const SortCellRange* ranges = plan->ranges.data() + run.first;
+        run.bandCount = SortFindBands(ranges, nullptr, run.end - run.first, wanted, run.startColumns);
+        run.quartered = run.bandCount < wanted;
+        if (run.quartered)
+            run.bandCount = SortFindBands(ranges, plan->quarters.data() + run.first, run.end - run.first, wanted, run.startColumns);
         plan->runs.push_back(run);
         i = run.end;
     }
@@ -559,27 +613,29 @@ CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t
 }
 } // namespace
 
-bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4])
+bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4], uint8_t* quarters)
 {
     return entry.flat != 0 && entry.nestedPlaceholder == 0 &&
-           SortingGrid::GetCellRange(entry, static_cast<double>(std::max(cellSize, 1)), cells);
+           SortingGrid::GetCellRange(entry, static_cast<double>(std::max(cellSize, 1)), cells, quarters);
 }
 
 CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys)
 {
     return SortPlan(entries, count, cellSize, bandCount, keys,
-                    [entries, cellSize](int32_t k, int32_t* cells) { return GetCanvasSortCells(entries[k], cellSize, cells); });
+                    [entries, cellSize](int32_t k, int32_t* cells, uint8_t& quarters)
+                    { return GetCanvasSortCells(entries[k], cellSize, cells, &quarters); });
 }
 
 CanvasSortBands* PlanCanvasSortBandsFromCells(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount,
-                                              CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat)
+                                              CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat, const uint8_t* quarters)
 {
     return SortPlan(entries, count, cellSize, bandCount, keys,
-                    [cells, flat](int32_t k, int32_t* into)
+                    [cells, flat, quarters](int32_t k, int32_t* into, uint8_t& quartersInto)
                     {
                         if (flat[k] == 0)
                             return false;
                         std::memcpy(into, cells + 4 * static_cast<size_t>(k), 4 * sizeof(int32_t));
+                        quartersInto = quarters != nullptr ? quarters[k] : 0;
                         return true;
                     });
 }
@@ -595,9 +651,11 @@ void SortCanvasSortBand(CanvasSortBands& plan, int32_t band)
         SortingGrid grid(plan.entries);
         for (int32_t i = run.first; i < run.end; ++i)
         {
-            const int32_t* range = plan.ranges[static_cast<size_t>(i)].cells;
-            if (range[0] < from || range[0] >= to)
+            const SortCellRange& cells = plan.ranges[static_cast<size_t>(i)];
+            const int64_t first = SortFirstQuarter(cells, run.quartered ? plan.quarters[static_cast<size_t>(i)] : 0);
+            if (first < from || first >= to)
                 continue;
+            const int32_t* range = cells.cells;
             const CanvasSortEntry& entry = plan.entries[i];
             plan.keys[i] = CanvasSortKey{entry.index, grid.AddEntry(i, range), entry.materialID, entry.textureID};
         }

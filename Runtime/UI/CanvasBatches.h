@@ -19,9 +19,9 @@
 // canvas's device-mapped buffers, already in the top-most canvas's space.
 //
 // Threads: the build is started, waited for and released on the main thread;
-// extraction, sort, draw list and geometry run as a chain of jobs; a large
-// canvas's geometry is written by several jobs over ranges of its draw items,
-// each at the place the items before it leave. Nothing reads the batch data
+// extraction, the sort (whose last step makes the draw list) and geometry run
+// as a chain of jobs; a large canvas's geometry is written by several jobs
+// over ranges of its draw items, each at the place the items before it leave. Nothing reads the batch data
 // before WaitCanvasBatches.
 
 class GfxBuffer;
@@ -71,7 +71,8 @@ struct CanvasBatchData
     MinMaxAABB bounds;
     CanvasGeometryBuffers* geometryBuffers = nullptr;
     uint32_t channelMask = 0;
-    // The draw-list job: the batch records are ready once it has run.
+    // The sort's jobs, whose last step makes the draw list: the batch
+    // records are ready once it is complete.
     JobFence batchJobFence;
     // The device's geometry job writing the buffers; -1 for none.
     int32_t geometryFenceNumber = -1;
@@ -94,32 +95,51 @@ void ReleaseCanvasBatches(CanvasBatchData& data);
 uint32_t GetCanvasVertexStride(int32_t extraChannels);
 uint32_t GetCanvasChannelMask(int32_t extraChannels);
 
+// How the build cuts count records (or draw items) into ranges, one job
+// each, for threads threads (the workers and the scheduling thread; 1
+// without workers): as many ranges of at least minimumPerRange as there are
+// whole rounds of the threads (at most kMaxJobRanges), or one a thread while
+// there are fewer; a range past those rounds would run alone after the
+// others. Answers the range count.
+int SplitCanvasBuildRanges(JobRange* ranges, int count, int minimumPerRange, int threads);
+
 // Before the cell size of a sort is raised to keep the grid bounded.
 constexpr int32_t kCanvasMaxCellsPerAxis = 1024;
 constexpr uint32_t kCanvasMaxBatchVertices = 65535;
 
-// Sorting, exposed for tests.
-struct CanvasSortEntry
+// Sorting, exposed for tests. An entry fills four cache lines, each read by
+// the step that needs it: the first holds all that the sort's bands and the
+// batching compare (so a band reads one line an entry), the second the
+// bounds and what a batch's sheet takes, the last two what the geometry
+// reads.
+struct alignas(64) CanvasSortEntry
 {
     int32_t materialID = 0;
     int32_t textureID = 0;
-    int32_t alphaTextureID = 0;
-    float texelInfo[4] = {};
-    SharedMeshData* meshData = nullptr;
-    SubMesh subMesh;
     int32_t index = 0;
-    Matrix4x4f matrix = Matrix4x4f::identity;
-    Vector4f lowerRect = Vector4f(0, 0, 0, 0);
-    Vector4f upperRect = Vector4f(0, 0, 0, 0);
-    MinMaxAABB canvasBounds;
-    ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
-    float inheritedAlpha = 1;
-    float clipRect[4] = {};
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
     uint8_t alphaOnly = 0;
     uint8_t clipEnabled = 0;
     uint8_t nestedPlaceholder = 0;
     uint8_t flat = 0;
     uint8_t valid = 0;
+    Vector4f lowerRect = Vector4f(0, 0, 0, 0);
+    Vector4f upperRect = Vector4f(0, 0, 0, 0);
+
+    alignas(64) MinMaxAABB canvasBounds;
+    float clipRect[4] = {};
+    float texelInfo[4] = {};
+    int32_t alphaTextureID = 0;
+
+    alignas(64) Matrix4x4f matrix = Matrix4x4f::identity;
+
+    alignas(64) SharedMeshData* meshData = nullptr;
+    // The sub-mesh's smallest index and its first index's byte.
+    uint32_t firstVertex = 0;
+    uint32_t firstIndexByte = 0;
+    ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
+    float inheritedAlpha = 1;
 };
 
 // Aligned as two 64-bit words: the sort orders the keys as such in place.
@@ -147,21 +167,24 @@ int32_t GetCanvasSortCellSize(const MinMaxAABB& bounds, int32_t entryCount, floa
 // Depths of the entries in order, then the keys sorted.
 void SortCanvasEntries(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys);
 // The same sort cut for jobs. The plan finds the runs of flat entries between
-// barriers and cuts each large one into at most bandCount bands of whole
-// columns of cells that no entry of the run crosses; each band may then be
-// sorted beside the others (one job a band, none of them waiting); the
-// finish numbers every run after the barriers before it, sorts the keys and
-// frees the plan. Together they give SortCanvasEntries's keys.
+// barriers and cuts each large one into at most bandCount bands of columns
+// of a quarter of a cell that no entry of the run crosses; each band may
+// then be sorted beside the others (one job a band, none of them waiting);
+// the finish numbers every run after the barriers before it, sorts the keys
+// and frees the plan. Together they give SortCanvasEntries's keys.
 struct CanvasSortBands;
 CanvasSortBands* PlanCanvasSortBands(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys);
 // Whether the entry is a flat one of the sort (not a barrier), and then the
 // cells it covers with that cell size: {first column, end column, first
-// row, end row}.
-bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4]);
-// The plan from each entry's flat flag and cells (four an entry), as
-// GetCanvasSortCells gave them with the same cell size.
+// row, end row}; with quarters, also how many whole quarters of its first
+// column lie before it (bits 0-1) and of its last column after it (bits 2-3).
+bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t cells[4], uint8_t* quarters = nullptr);
+// The plan from each entry's flat flag, cells (four an entry) and quarters,
+// as GetCanvasSortCells gave them with the same cell size; without quarters
+// the bands are cut at whole cells only.
 CanvasSortBands* PlanCanvasSortBandsFromCells(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount,
-                                              CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat);
+                                              CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat,
+                                              const uint8_t* quarters = nullptr);
 void SortCanvasSortBand(CanvasSortBands& plan, int32_t band);
 void FinishCanvasSortBands(CanvasSortBands* plan);
 

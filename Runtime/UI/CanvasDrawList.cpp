@@ -79,10 +79,10 @@ void DrawListFillSheet(ShaderPropertySheet& sheet, const CanvasSortEntry& entry)
 void DrawListFillItem(CanvasDrawItem& item, const CanvasSortEntry& entry, int32_t baseVertex, bool linear)
 {
     item.meshData = entry.meshData;
-    item.firstVertex = entry.subMesh.firstVertex;
-    item.vertexCount = entry.subMesh.vertexCount;
-    item.firstIndexByte = entry.subMesh.firstByte;
-    item.indexCount = entry.subMesh.indexCount;
+    item.firstVertex = entry.firstVertex;
+    item.vertexCount = entry.vertexCount;
+    item.firstIndexByte = entry.firstIndexByte;
+    item.indexCount = entry.indexCount;
     item.matrix = entry.matrix;
     item.baseVertex = baseVertex;
     item.valid = 1;
@@ -149,13 +149,13 @@ template <class SortedAt, class Place> void DrawListWalk(CanvasBatchData& data, 
                     continue;
                 }
                 place(i, entry, static_cast<int32_t>(baseVertex));
-                vertexOffset += entry.subMesh.vertexCount;
-                indexOffset += entry.subMesh.indexCount;
+                vertexOffset += entry.vertexCount;
+                indexOffset += entry.indexCount;
                 bounds.Encapsulate(entry.canvasBounds.m_Min);
                 bounds.Encapsulate(entry.canvasBounds.m_Max);
                 ++i;
             } while (i < count && DrawListJoins(first, sorted(i)) &&
-                     vertexOffset - baseVertex + static_cast<uint64_t>(sorted(i).subMesh.vertexCount) <= kCanvasMaxBatchVertices);
+                     vertexOffset - baseVertex + static_cast<uint64_t>(sorted(i).vertexCount) <= kCanvasMaxBatchVertices);
             record.range.vertexCount = static_cast<int32_t>(vertexOffset - baseVertex);
             record.range.indexCount = static_cast<int32_t>(indexOffset - firstIndex);
             ++group.batchCount;
@@ -208,8 +208,8 @@ void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entri
                      }
                      if (baseVertex < 0)
                          return;
-                     vertices += entry.subMesh.vertexCount;
-                     indices += entry.subMesh.indexCount;
+                     vertices += entry.vertexCount;
+                     indices += entry.indexCount;
                  });
     for (; next < rangeCount; ++next)
     {

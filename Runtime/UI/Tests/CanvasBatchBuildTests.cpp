@@ -180,6 +180,68 @@ TEST_F(CanvasBatchBuildTest, ExtractionOverSeveralRangesMatchesOneRange)
     DestroyJobQueues();
 }
 
+// The canvas update waits only for the batch fence before it changes its
+// records for the next frame: once that fence is complete the batch records
+// must be whole, and the geometry still being written must read nothing of
+// the records. Both sizes: one geometry job, and geometry in ranges.
+TEST_F(CanvasBatchBuildTest, TheBatchFenceAloneGivesWholeBatchesAndLeavesTheRecordsFreeToChange)
+{
+    CreateJobQueues(3);
+    ASSERT_GT(GetJobWorkerThreadCount(), 0);
+    SharedMeshData* second = MakeCanvasQuadMesh(1);
+    for (const int count : {600, 5000})
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = static_cast<float>(i % 50) * 10;
+            const float y = static_cast<float>(i / 50) * 10;
+            CanvasInstruction& record = Add(x, y, x + (i % 4 == 0 ? 13.0f : 9.0f), y + 9, 1 + (i / 7) % 3);
+            record.cull = i % 11 == 0 ? 1 : 0;
+            record.color = ColorRGBAf(1, 0.2f * static_cast<float>(1 + i % 5), 0.5f, 1);
+            record.matrix.Get(0, 3) = x;
+            record.matrix.Get(1, 3) = y;
+        }
+        const Totals totals = CountRecords(m_Records);
+        const Output expected = BuildInOneRange(m_Records, Settings(), 24 * totals.vertices, 2 * totals.indices);
+        ASSERT_GT(expected.ranges.size(), 1u);
+        for (int round = 0; round < 3; ++round)
+        {
+            BuildCanvasBatches(m_Data, m_Records.data(), static_cast<int32_t>(m_Records.size()), totals.vertices, totals.indices, Settings());
+            SyncFence(m_Data.batchJobFence);
+            std::vector<DrawBuffersRange> ranges;
+            std::vector<int32_t> textures;
+            for (int32_t i = 0; i < m_Data.usedBatches; ++i)
+            {
+                ranges.push_back(m_Data.batches[static_cast<size_t>(i)].range);
+                textures.push_back(MainTexture(*m_Data.batches[static_cast<size_t>(i)].sheet));
+            }
+            EXPECT_TRUE(SameRanges(expected.ranges, ranges)) << count << " records, round " << round;
+            EXPECT_EQ(expected.textures, textures) << count << " records, round " << round;
+            // What the next frame's update may do to the records meanwhile.
+            std::vector<CanvasInstruction> kept = m_Records;
+            for (CanvasInstruction& record : m_Records)
+            {
+                record.matrix.Get(0, 3) += 1000;
+                record.color = ColorRGBAf(0, 0, 0, 1);
+                record.subMeshes[0].vertexCount = 0;
+                record.meshData = second;
+            }
+            WaitCanvasBatches(m_Data);
+            const Output built = Collect(m_Data, 24 * totals.vertices, 2 * totals.indices);
+            EXPECT_TRUE(expected.vertices == built.vertices) << count << " records, round " << round;
+            EXPECT_TRUE(expected.indices == built.indices) << count << " records, round " << round;
+            m_Records = kept;
+        }
+        EXPECT_EQ(1 + count, m_Quad->GetRefCount());
+        ReleaseCanvasBatches(m_Data);
+        ReleaseCanvasTestRecords(m_Records);
+    }
+    EXPECT_EQ(1, second->GetRefCount());
+    second->Release();
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
 TEST_F(CanvasBatchBuildTest, CanvasesBuiltTogetherInGeometryRangesMatchOneThreadsBuildOfEach)
 {
     CreateJobQueues(3);
@@ -260,6 +322,38 @@ TEST_F(CanvasBatchBuildTest, CanvasesBuiltTogetherInGeometryRangesMatchOneThread
     tinted->Release();
     ShutdownJobQueues();
     DestroyJobQueues();
+}
+
+// A range past the last whole round of the threads runs alone after the
+// others: ten ranges on eight threads take twice as long as eight.
+TEST(CanvasBatchRangesTest, RangesComeInWholeRoundsOfTheThreadsAndCoverEveryRecord)
+{
+    struct Case
+    {
+        int count;
+        int threads;
+        int ranges;
+    };
+    const Case cases[] = {{10000, 8, 8},  {20000, 8, 16}, {10000, 16, 9}, {10000, 4, 8},  {10000, 3, 9},  {2500, 8, 2},
+                          {5000, 8, 4},   {1023, 8, 1},   {10000, 1, 1},  {40000, 20, 16}, {30000, 6, 12}, {0, 8, 0}};
+    for (const Case& c : cases)
+    {
+        JobRange ranges[kMaxJobRanges];
+        const int made = SplitCanvasBuildRanges(ranges, c.count, 1024, c.threads);
+        EXPECT_EQ(c.ranges, made) << c.count << " on " << c.threads << " threads";
+        int next = 0;
+        for (int r = 0; r < made; ++r)
+        {
+            EXPECT_EQ(next, ranges[r].start) << c.count << " on " << c.threads << " threads, range " << r;
+            EXPECT_EQ(made, ranges[r].totalJobCount);
+            if (made > 1)
+            {
+                EXPECT_GE(ranges[r].count, 1024) << c.count << " on " << c.threads << " threads, range " << r;
+            }
+            next += ranges[r].count;
+        }
+        EXPECT_EQ(c.count, next) << c.count << " on " << c.threads << " threads";
+    }
 }
 
 TEST_F(CanvasBatchBuildTest, BuffersAreSizedMadeAndWrittenOnce)

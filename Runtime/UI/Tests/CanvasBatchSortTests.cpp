@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -96,7 +97,7 @@ TEST(CanvasBatchSortTest, ASortInBandsGivesTheKeysOfOneSort)
         const char* name;
         std::vector<CanvasSortEntry> entries;
     };
-    std::vector<Layout> layouts(6);
+    std::vector<Layout> layouts(7);
     layouts[0].name = "a grid whose pieces overlap their right neighbour, of three textures";
     for (int i = 0; i < 6000; ++i)
     {
@@ -146,35 +147,73 @@ TEST(CanvasBatchSortTest, ASortInBandsGivesTheKeysOfOneSort)
         const float w = column % 10 == 9 ? 9.0f : 13.0f;
         layouts[5].entries.push_back(MakeCanvasTestEntry(i, x, y, x + w, y + 12, 1, 1 + i % 3));
     }
+    layouts[6].name = "two cells wide, pieces within quarters of a cell, some crossing into the next quarter";
+    for (int i = 0; i < 6000; ++i)
+    {
+        const int quarter = i % 8;
+        const float x = static_cast<float>(30 * quarter + 2 + i % 3);
+        const float y = static_cast<float>(i / 8) * 10;
+        layouts[6].entries.push_back(MakeCanvasTestEntry(i, x, y, x + (i % 50 == 0 ? 40.0f : 20.0f), y + 12, 1, 1 + i % 50 % 2));
+    }
+    // The bands, each sorted in turn, and how many of them held entries.
+    const auto SortBands = [](CanvasSortBands* plan, std::vector<CanvasSortKey>& keys, int32_t& bandsUsed)
+    {
+        bandsUsed = 0;
+        for (int32_t band = 3; band >= 0; --band)
+        {
+            for (CanvasSortKey& key : keys)
+                key.index = -1;
+            SortCanvasSortBand(*plan, band);
+            bandsUsed += std::any_of(keys.begin(), keys.end(), [](const CanvasSortKey& key) { return key.index != -1; }) ? 1 : 0;
+        }
+        // Every band again, for the finish: the pass above cleared the keys
+        // of the bands before each.
+        for (int32_t band = 3; band >= 0; --band)
+            SortCanvasSortBand(*plan, band);
+        FinishCanvasSortBands(plan);
+        std::vector<SortedKey> sorted;
+        for (const CanvasSortKey& key : keys)
+            sorted.push_back({key.index, key.depth});
+        return sorted;
+    };
     for (const Layout& layout : layouts)
     {
         const int32_t count = static_cast<int32_t>(layout.entries.size());
         std::vector<CanvasSortKey> keys(layout.entries.size());
-        CanvasSortBands* plan = PlanCanvasSortBands(layout.entries.data(), count, 120, 4, keys.data());
-        for (int32_t band = 3; band >= 0; --band)
-            SortCanvasSortBand(*plan, band);
-        FinishCanvasSortBands(plan);
-        std::vector<SortedKey> banded;
-        for (const CanvasSortKey& key : keys)
-            banded.push_back({key.index, key.depth});
+        int32_t bandsUsed = 0;
+        const std::vector<SortedKey> banded = SortBands(PlanCanvasSortBands(layout.entries.data(), count, 120, 4, keys.data()), keys, bandsUsed);
         EXPECT_TRUE(SortEntries(layout.entries) == banded) << layout.name;
 
-        // The same plan from each entry's cells found beforehand, as the
-        // build finds them beside the extraction.
+        // The same plan from each entry's cells and quarters found
+        // beforehand, as the build finds them beside the extraction, and
+        // from the cells alone.
         std::vector<int32_t> cells(4 * layout.entries.size());
         std::vector<uint8_t> flat(layout.entries.size());
+        std::vector<uint8_t> quarters(layout.entries.size());
         for (int32_t k = 0; k < count; ++k)
-            flat[static_cast<size_t>(k)] =
-                GetCanvasSortCells(layout.entries[static_cast<size_t>(k)], 120, cells.data() + 4 * static_cast<size_t>(k)) ? 1 : 0;
+            flat[static_cast<size_t>(k)] = GetCanvasSortCells(layout.entries[static_cast<size_t>(k)], 120, cells.data() + 4 * static_cast<size_t>(k),
+                                                              quarters.data() + k)
+                                               ? 1
+                                               : 0;
         std::vector<CanvasSortKey> fromCells(layout.entries.size());
-        plan = PlanCanvasSortBandsFromCells(layout.entries.data(), count, 120, 4, fromCells.data(), cells.data(), flat.data());
-        for (int32_t band = 3; band >= 0; --band)
-            SortCanvasSortBand(*plan, band);
-        FinishCanvasSortBands(plan);
-        std::vector<SortedKey> planned;
-        for (const CanvasSortKey& key : fromCells)
-            planned.push_back({key.index, key.depth});
-        EXPECT_TRUE(banded == planned) << layout.name;
+        int32_t bandsFromCells = 0;
+        EXPECT_TRUE(banded == SortBands(PlanCanvasSortBandsFromCells(layout.entries.data(), count, 120, 4, fromCells.data(), cells.data(),
+                                                                     flat.data(), quarters.data()),
+                                        fromCells, bandsFromCells))
+            << layout.name;
+        EXPECT_EQ(bandsUsed, bandsFromCells) << layout.name;
+        int32_t bandsOfCells = 0;
+        EXPECT_TRUE(banded == SortBands(PlanCanvasSortBandsFromCells(layout.entries.data(), count, 120, 4, fromCells.data(), cells.data(),
+                                                                     flat.data()),
+                                        fromCells, bandsOfCells))
+            << layout.name;
+        if (&layout == &layouts[6])
+        {
+            // Two cells give two bands; the quarters that no piece crosses
+            // give all four.
+            EXPECT_EQ(4, bandsUsed);
+            EXPECT_EQ(2, bandsOfCells);
+        }
     }
 }
 
@@ -382,7 +421,7 @@ TEST_F(CanvasExtractionTest, EntriesCopyTheRecordAndHoldTheMesh)
     EXPECT_EQ(12, entry.textureID);
     EXPECT_EQ(13, entry.alphaTextureID);
     EXPECT_EQ(7, entry.index);
-    EXPECT_EQ(8u, entry.subMesh.vertexCount);
+    EXPECT_EQ(8u, entry.vertexCount);
     EXPECT_EQ(0.5f, entry.inheritedAlpha);
     EXPECT_EQ(4.0f, entry.clipRect[2]);
     EXPECT_EQ(1, entry.alphaOnly);
@@ -398,7 +437,7 @@ TEST_F(CanvasExtractionTest, EntriesCopyTheRecordAndHoldTheMesh)
     EXPECT_EQ(nullptr, entry.meshData);
     EXPECT_EQ(0, entry.materialID);
     EXPECT_EQ(1, entry.nestedPlaceholder);
-    EXPECT_EQ(0u, entry.subMesh.vertexCount);
+    EXPECT_EQ(0u, entry.vertexCount);
     EXPECT_EQ(0.0f, entry.color.g);
     record.meshData->Release();
 }

@@ -241,7 +241,7 @@ inline CanvasSortEntry MakeCanvasTestEntry(int32_t index, float x0, float y0, fl
     entry.upperRect = Vector4f(x1, y1, -x0, -y0);
     entry.flat = 1;
     entry.valid = 1;
-    entry.subMesh.vertexCount = 4;
-    entry.subMesh.indexCount = 6;
+    entry.vertexCount = 4;
+    entry.indexCount = 6;
     return entry;
 }

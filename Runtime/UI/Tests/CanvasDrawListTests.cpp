@@ -132,8 +132,8 @@ struct DrawList
 
 CanvasSortEntry WithVertices(CanvasSortEntry entry, uint32_t vertices)
 {
-    entry.subMesh.vertexCount = vertices;
-    entry.subMesh.indexCount = 3;
+    entry.vertexCount = vertices;
+    entry.indexCount = 3;
     return entry;
 }
 } // namespace
@@ -211,7 +211,8 @@ TEST(CanvasDrawListTest, GroupsFollowMaterialsAndNestedCanvases)
 {
     CanvasSortEntry nested = MakeCanvasTestEntry(2, 0, 0, 1, 1, 0, 0);
     nested.nestedPlaceholder = 1;
-    nested.subMesh = SubMesh();
+    nested.vertexCount = 0;
+    nested.indexCount = 0;
     const std::vector<CanvasSortEntry> sorted = {MakeCanvasTestEntry(0, 0, 0, 1, 1, 4), MakeCanvasTestEntry(1, 0, 0, 1, 1, 4), nested,
                                                  MakeCanvasTestEntry(3, 5, 5, 9, 9, 4), MakeCanvasTestEntry(4, 5, 5, 9, 9, 8)};
     DrawList list;
