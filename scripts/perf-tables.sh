@@ -54,7 +54,6 @@ done
 cores_jobs="${PERF_CORES_JOBS:-6-13}"
 cores_single="${PERF_CORES_SINGLE:-10-13}"
 export LIBGL_ALWAYS_SOFTWARE=1 MESA_SHADER_CACHE_DISABLE=true
-script_dir="$(cd "$(dirname "$0")" && pwd)"
 runs="$out/runs.txt"
 
 # group name, program, cores, filter
@@ -338,7 +337,7 @@ if [ "$profile" = 1 ]; then
         "get-component|velto-api-benchmarks|^BM_GetComponentFastPath\$|$cores_single"
     )
     report="$out/profiles.md"
-    echo "## Profiles of the frame paths, after ($after; perf record, the engine's benchmark alone, 2 s; top 5 symbols, self time)" > "$report"
+    echo "## Profiles of the frame paths, after ($after; perf record, the engine's benchmark alone, 2 s; top 5 symbols with their libraries, self time)" > "$report"
     for path in "${paths[@]}"; do
         IFS='|' read -r name program filter cores <<< "$path"
         data="$out/perf-$name.data"
@@ -346,7 +345,7 @@ if [ "$profile" = 1 ]; then
         (cd "$after" && perf record -q -F 1999 -o "$data" -- taskset -c "$cores" "$after/Benchmarks/$program" \
             --benchmark_filter="$filter" --benchmark_min_time=2 > "$out/perf-$name.log" 2>&1) || true
         # The whole report stays beside the data; the table takes its first five lines.
-        perf report -i "$data" --no-children --sort symbol --stdio -q > "$out/perf-$name.txt" 2> /dev/null || true
+        perf report -i "$data" --no-children --sort dso,symbol --stdio -q > "$out/perf-$name.txt" 2> /dev/null || true
         {
             echo
             echo "### $name (\`$filter\`, cores $cores, load $load)"
@@ -375,10 +374,11 @@ before, after, out, display, cores = sys.argv[1:6]
 work = os.path.join(out, "editor")
 os.makedirs(work, exist_ok=True)
 ticks = os.sysconf("SC_CLK_TCK")
-# The two runs of each case: the frames between them are the ones measured
-# (16 s to 26 s of the headless clock, 30 frames a second: the editor is up
-# and the finger moving).
-short_run, long_run = 480, 780
+# The two runs of each case: the frames between them are the ones measured,
+# the editor up and the finger moving. Headless (30 frames a second of the
+# virtual clock) 16 s to 66 s, so that the start's spread is small beside
+# them; in a window 300 frames of the real clock.
+runs_of = {"headless": (480, 1980), "window": (480, 780)}
 env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1", MESA_SHADER_CACHE_DISABLE="true")
 
 def player(build):
@@ -474,17 +474,17 @@ def feeds(side, point):
     with open(idle, "w") as f:
         f.write(tap)
     # The finger takes the left forearm at 6 s and moves it to and fro (a
-    # round trip in 2 s) until 60 s.
+    # round trip in 2 s) until 90 s.
     lines = [tap, "6.0 touch began id=3 x=300 y=166\n"]
     t = 6.05
     step = 0
-    while t < 60.0:
+    while t < 90.0:
         phase = (step % 40) / 20.0
         k = phase if phase <= 1.0 else 2.0 - phase
         lines.append(f"{t:.2f} touch moved id=3 x={300 + 67 * k:.0f} y={166 + 86 * k:.0f}\n")
         t += 0.05
         step += 1
-    lines.append("60.0 touch ended id=3 x=300 y=166\n")
+    lines.append("90.0 touch ended id=3 x=300 y=166\n")
     drag = os.path.join(work, f"drag-{side}.txt")
     with open(drag, "w") as f:
         f.writelines(lines)
@@ -527,6 +527,7 @@ for mode, display_env in modes:
                 data, fs = setup[side]
                 load = loadavg()
                 results = []
+                short_run, long_run = runs_of[mode]
                 for frames in (short_run, long_run):
                     r = run_usage(base_args(build, data, side, api, frames, fs[case], mode == "headless"), display_env)
                     results.append(r)
@@ -536,22 +537,22 @@ for mode, display_env in modes:
                 per = {k: 1000.0 * (kb[k] - ka[k]) / n for k in ka}
                 cpu = 1000.0 * (b["cpu"] - a["cpu"]) / n
                 wall = 1000.0 * (b["wall"] - a["wall"]) / n
-                rows.append((mode, api, case, side, cpu, per, wall, load, a["rc"], b["rc"]))
+                rows.append((mode, api, case, side, cpu, per, wall, load, a["rc"], b["rc"], n))
                 raw.append(f"{mode} {api} {case} {side} load={load} rc={a['rc']},{b['rc']} "
                            f"wall={a['wall']:.2f},{b['wall']:.2f}s cpu={a['cpu']:.2f},{b['cpu']:.2f}s "
                            + " ".join(f"{k.replace(' ', '_')}={ka[k]:.2f},{kb[k]:.2f}" for k in ka)
                            + " threads=" + ",".join(sorted({c for c, _ in b["threads"].values()})))
 
-print(f"## The frame editor's frame, 600x900@1 (ms a frame: frames {short_run}-{long_run}, the difference of two runs)\n")
+print("## The frame editor's frame, 600x900@1 (ms a frame: the difference of two runs of different frame counts)\n")
 print("| run | side | processor a frame | main | graphics worker | job workers | llvmpipe | other | wall a frame | load | exit |")
 print("|---|---|---|---|---|---|---|---|---|---|---|")
-for mode, api, case, side, cpu, per, wall, load, rca, rcb in rows:
+for mode, api, case, side, cpu, per, wall, load, rca, rcb, n in rows:
     wall_text = f"{wall:.2f}" if mode == "headless" else f"({wall:.2f})"
     print(f"| {mode}, `--api {api}`, {case} | {side} | **{cpu:.2f}** | {per['main']:.2f} | {per['graphics worker']:.2f} | "
           f"{per['job workers']:.2f} | {per['llvmpipe']:.2f} | {per['other']:.2f} | {wall_text} | {load.split()[0]} | {rca},{rcb} |")
 print()
 print("Processor time: the process's rusage (wait4); by thread kind: /proc/PID/task/*/stat polled every 20 ms (10 ms ticks).")
-print("Wall time in a window (in brackets) follows the display's real clock.")
+print("Frames: " + "; ".join(f"{m} {a} to {b}" for m, (a, b) in runs_of.items()) + ". Wall time in a window (in brackets) follows the display's real clock.")
 print()
 print("```")
 for line in raw:
