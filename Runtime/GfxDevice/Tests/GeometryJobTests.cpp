@@ -338,8 +338,12 @@ TEST_F(GeometryJobTest, AnUnresolvedReferenceOfTheThreadedClientIsNeitherWritten
     EXPECT_EQ(nullptr, entries[0].vertexData);
     EXPECT_NE(nullptr, entries[0].indexData) << "the resolved chunk beside it is still written";
     for (const GfxRecordedCall& call : m_Device.GetLog())
+    {
         if (call.GetOperation() == kGfxOpBeginBufferWrite)
+        {
             EXPECT_NE(GetRenderThreadGeometryMarker(), call.Get<GfxBuffer*>(0)) << "a write was opened through the marker";
+        }
+    }
     EXPECT_EQ(0, m_Device.CountCalls(kGfxOpDrawBuffers));
     EXPECT_TRUE(draw.streams.empty());
 }

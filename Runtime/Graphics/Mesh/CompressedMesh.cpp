@@ -269,6 +269,12 @@ void DecompressIndices(const CompressedMesh& compressed, Mesh& mesh)
     if (triangles.m_NumItems == 0)
         return;
     uint8_t* out = mesh.GetSharedMeshData().m_IndexBuffer.data();
+    if (triangles.m_BitSize == 0)
+    {
+        // Indices of no bits are all 0: no values to unpack.
+        std::memset(out, 0, static_cast<size_t>(triangles.m_NumItems) * (format == kIndexFormatUInt32 ? 4 : 2));
+        return;
+    }
     if (format == kIndexFormatUInt32)
     {
         dynamic_array<uint32_t> values(kMemTempAlloc);
@@ -433,9 +439,18 @@ bool CompressedMesh::IsValid() const
     if (!FitsStoredMeshArrayBound(n, layout.vertexSize) || !FitsStoredMeshArrayBound(n, sizeof(BoneWeights4)))
         return false;
 
-    for (uint32_t i = 0; i < m_Triangles.m_NumItems; ++i)
-        if (GetPackedInt(m_Triangles, i) >= n)
+    // Indices of no bits are all 0, however many a record claims.
+    if (m_Triangles.m_BitSize == 0)
+    {
+        if (m_Triangles.m_NumItems > 0 && n == 0)
             return false;
+    }
+    else
+    {
+        for (uint32_t i = 0; i < m_Triangles.m_NumItems; ++i)
+            if (GetPackedInt(m_Triangles, i) >= n)
+                return false;
+    }
     if (m_Weights.m_NumItems > 0 && !WalkSkinCodes(*this, n, [](const BoneWeights4&) {}))
         return false;
     return true;

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/PackedBitVector.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -100,6 +101,13 @@ template <class T> void UnpackIntValues(const PackedBitVectorInt& vector, T* des
 {
     CheckOrReturn(IsPackedBitVectorConsistent(vector), kCorruptPackedVectorMessage);
     const uint32_t bits = vector.m_BitSize;
+    // Items of no bits are all 0, and hold no bytes at all: a stored vector
+    // may claim as many as the read bounds allow.
+    if (bits == 0)
+    {
+        std::fill_n(destination, vector.m_NumItems, T(0));
+        return;
+    }
     const uint8_t* data = vector.m_Data.data();
     const size_t size = vector.m_Data.size();
     for (uint32_t i = 0; i < vector.m_NumItems; ++i)

@@ -204,7 +204,9 @@ TEST_F(GameObjectApiTest, AFastPathSlotHoldsThisQuerysAnswerWhateverItHeldBefore
         Shell(root.GetTransform())->GetComponentFastPath(c.type, slotEnd);
         EXPECT_EQ(Native(slots[0].Get()), c.answer);
         if (c.answer != nullptr)
+        {
             EXPECT_EQ(slots[0].Get(), ShellOf(c.answer).Get()) << "the component's own wrapper";
+        }
     }
     Ref<managed::Object> slots[2];
     slots[0] = ShellOf(&behaviour);

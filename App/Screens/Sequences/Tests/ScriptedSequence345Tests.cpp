@@ -132,7 +132,9 @@ protected:
         EXPECT_EQ(member->fadeDuration, 0.1f);
         EXPECT_EQ(member->aspectIndex, 0);
         if constexpr (requires { member->partIndex; })
+        {
             EXPECT_EQ(member->partIndex, 0);
+        }
         member->fadeTo = 7.0f;
         call("Start");
         EXPECT_EQ(member->fadeTo, 7.0f) << "the empty hook";

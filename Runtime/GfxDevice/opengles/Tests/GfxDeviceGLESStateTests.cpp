@@ -180,7 +180,9 @@ TEST_F(GfxDeviceGLESStateTest, StencilClearIsSkippedOnlyWhileTheWholeStencilHold
         device->Clear(4, ColorRGBAf(0, 0, 0, 0), 1.0f, c.stencil);
         ASSERT_EQ(fake->Count("glClear"), c.clears) << c.name;
         if (c.clears == 1)
+        {
             EXPECT_EQ(fake->CallsOf("glClear")[0].args[0], GL_STENCIL_BUFFER_BIT) << c.name;
+        }
     }
     // A clear of colour or depth with the stencil is never left out.
     device->InvalidateState();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -325,6 +326,14 @@ TEST_F(CompressedMeshTest, CorruptDataIsRefusedBeforeTheMeshChanges)
         {"weights for one vertex fewer", [](CompressedMesh& c) { Repack(c.m_Weights, [](auto& v) { v.resize(v.size() - 2); }); }},
         {"a vertex left unfinished", [](CompressedMesh& c) { Repack(c.m_Weights, [](auto& v) { v.back() = 3; }); }},
         {"triangle index not below n", [](CompressedMesh& c) { Repack(c.m_Triangles, [](auto& v) { v[4] = kSampleVertices; }); }},
+        {"indices of no bits with no vertices",
+         [](CompressedMesh& c)
+         {
+             c = PositionsOnly(0);
+             c.m_Triangles.m_NumItems = 6;
+             c.m_Triangles.m_BitSize = 0;
+             c.m_Triangles.m_Data.clear_dealloc();
+         }},
         {"vertex count past the array bound",
          [](CompressedMesh& c)
          {
@@ -357,6 +366,33 @@ TEST_F(CompressedMeshTest, CorruptDataIsRefusedBeforeTheMeshChanges)
             << c.name;
         EXPECT_EQ(indexBytes, std::vector<uint8_t>(mesh.GetIndexBuffer().begin(), mesh.GetIndexBuffer().end())) << c.name;
         shared->Release();
+    }
+}
+
+TEST_F(CompressedMeshTest, IndicesOfNoBitsComeBackAsZerosOverTheMeshsOwnIndices)
+{
+    for (const int format : {kIndexFormatUInt16, kIndexFormatUInt32})
+    {
+        Mesh& source = NewMesh();
+        FillSampleMesh(source, format);
+        CompressedMesh compressed;
+        compressed.Compress(source, GetMeshCompressionBits(1));
+        // Every index 0: no bits an index and no bytes, the count kept.
+        const uint32_t count = compressed.m_Triangles.m_NumItems;
+        ASSERT_GT(count, 0u);
+        compressed.m_Triangles.m_BitSize = 0;
+        compressed.m_Triangles.m_Data.clear_dealloc();
+        ASSERT_TRUE(compressed.IsValid());
+
+        // A mesh already holding as many indices, not all 0.
+        Mesh& mesh = NewMesh();
+        FillSampleMesh(mesh, format);
+        ASSERT_EQ(mesh.GetIndexBuffer().size(), size_t{count} * (format == kIndexFormatUInt32 ? 4 : 2));
+        ASSERT_NE(std::count(mesh.GetIndexBuffer().begin(), mesh.GetIndexBuffer().end(), 0), static_cast<std::ptrdiff_t>(mesh.GetIndexBuffer().size()));
+        compressed.Decompress(mesh);
+        EXPECT_EQ(mesh.GetIndexBuffer().size(), size_t{count} * (format == kIndexFormatUInt32 ? 4 : 2)) << format;
+        EXPECT_EQ(std::count(mesh.GetIndexBuffer().begin(), mesh.GetIndexBuffer().end(), 0), static_cast<std::ptrdiff_t>(mesh.GetIndexBuffer().size()))
+            << format;
     }
 }
 
