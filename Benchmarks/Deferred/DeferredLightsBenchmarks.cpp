@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // Many lights through the built programs on Mesa (velto-player --headless
 // --api gles3 at 640 x 480 on a Data folder the BundleMaker program makes
@@ -21,9 +23,12 @@
 // against the same scene on the forward path (each point light one additive
 // pass over every object it reaches), in the same run. The time per frame is
 // that of the frames between two run lengths, so that start-up and the
-// scene load fall out; the deferred frame reports its fastest iteration's
-// share of the forward frame's fastest as "ratio" (the machine's other load
-// only ever slows a run down).
+// scene load fall out. Each iteration of the deferred benchmark runs the
+// forward path and then the deferred one, so both frames of a pair are
+// measured in the same seconds; "ratio" is the median of the pairs' deferred
+// share of the forward frame in wall time, "cpu_ratio" the same in the
+// players' processor time (every thread of the process, the rasteriser's
+// included), which the machine's other load moves less.
 namespace
 {
 namespace fs = std::filesystem;
@@ -43,11 +48,25 @@ struct RootRemoval
     }
 } s_RootRemoval;
 
-double RunProgram(const std::string& command)
+// The processor seconds of every waited-for child so far.
+double ChildProcessorSeconds()
 {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Wall seconds of the command, or -1 when it fails; its processor seconds
+// (the shell's and the program's) in *processor.
+double RunProgram(const std::string& command, double* processor = nullptr)
+{
+    const double before = ChildProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (processor != nullptr)
+        *processor = ChildProcessorSeconds() - before;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
@@ -130,27 +149,38 @@ bool MadeData(int renderingPath)
     return made[renderingPath] == 1;
 }
 
-double RunFrames(int renderingPath, int frames)
+double RunFrames(int renderingPath, int frames, double* processor)
 {
     const fs::path home = g_Root / ("home-" + std::to_string(renderingPath));
     fs::remove_all(home);
     return RunProgram("LIBGL_ALWAYS_SOFTWARE=1 '" VELTO_PLAYER_PROGRAM "' --data '" +
-                      (g_Root / ("Data" + std::to_string(renderingPath))).string() +
-                      "' --headless --api gles3 --screen 640x480@1 --frames " + std::to_string(frames) + " --home '" + home.string() +
-                      "' >/dev/null 2>&1");
+                          (g_Root / ("Data" + std::to_string(renderingPath))).string() +
+                          "' --headless --api gles3 --screen 640x480@1 --frames " + std::to_string(frames) + " --home '" +
+                          home.string() + "' >/dev/null 2>&1",
+                      processor);
 }
 
-// Seconds per frame of the path, or -1.
-double FrameSeconds(int renderingPath)
+// Wall seconds per frame of the path, or -1; processor seconds per frame in
+// *processor.
+double FrameSeconds(int renderingPath, double* processor = nullptr)
 {
-    const double shortRun = RunFrames(renderingPath, kShortRun);
-    const double longRun = RunFrames(renderingPath, kLongRun);
+    double shortProcessor = 0.0;
+    double longProcessor = 0.0;
+    const double shortRun = RunFrames(renderingPath, kShortRun, &shortProcessor);
+    const double longRun = RunFrames(renderingPath, kLongRun, &longProcessor);
     if (shortRun < 0.0 || longRun < 0.0)
         return -1.0;
+    if (processor != nullptr)
+        *processor = std::max(longProcessor - shortProcessor, 0.0) / (kLongRun - kShortRun);
     return std::max(longRun - shortRun, 0.0) / (kLongRun - kShortRun);
 }
 
-double g_ForwardSeconds = 0.0;
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+}
 
 void BM_ThirtyTwoPointLightsForward(benchmark::State& state)
 {
@@ -159,7 +189,6 @@ void BM_ThirtyTwoPointLightsForward(benchmark::State& state)
         state.SkipWithError("BundleMaker failed");
         return;
     }
-    double fastest = 0.0;
     for (auto _ : state)
     {
         const double seconds = FrameSeconds(1);
@@ -168,10 +197,8 @@ void BM_ThirtyTwoPointLightsForward(benchmark::State& state)
             state.SkipWithError("velto-player failed");
             return;
         }
-        fastest = fastest == 0.0 ? seconds : std::min(fastest, seconds);
         state.SetIterationTime(seconds);
     }
-    g_ForwardSeconds = fastest;
 }
 BENCHMARK(BM_ThirtyTwoPointLightsForward)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -182,20 +209,33 @@ void BM_ThirtyTwoPointLightsDeferredShading(benchmark::State& state)
         state.SkipWithError("BundleMaker failed");
         return;
     }
-    double fastest = 0.0;
+    if (!MadeData(1))
+    {
+        state.SkipWithError("BundleMaker failed");
+        return;
+    }
+    std::vector<double> wallRatios;
+    std::vector<double> processorRatios;
     for (auto _ : state)
     {
-        const double seconds = FrameSeconds(3);
-        if (seconds < 0.0)
+        double forwardProcessor = 0.0;
+        double deferredProcessor = 0.0;
+        const double forward = FrameSeconds(1, &forwardProcessor);
+        const double deferred = FrameSeconds(3, &deferredProcessor);
+        if (forward < 0.0 || deferred < 0.0)
         {
             state.SkipWithError("velto-player failed");
             return;
         }
-        fastest = fastest == 0.0 ? seconds : std::min(fastest, seconds);
-        state.SetIterationTime(seconds);
+        if (forward > 0.0)
+            wallRatios.push_back(deferred / forward);
+        if (forwardProcessor > 0.0)
+            processorRatios.push_back(deferredProcessor / forwardProcessor);
+        state.SetIterationTime(deferred);
     }
-    if (g_ForwardSeconds > 0.0)
-        state.counters["ratio"] = fastest / g_ForwardSeconds;
+    state.counters["ratio"] = Median(wallRatios);
+    state.counters["cpu_ratio"] = Median(processorRatios);
+    state.counters["pairs"] = static_cast<double>(wallRatios.size());
 }
 BENCHMARK(BM_ThirtyTwoPointLightsDeferredShading)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 } // namespace
