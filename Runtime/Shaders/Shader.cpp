@@ -433,9 +433,20 @@ void Shader::ProcessPendingUnsupported()
 void Shader::CleanupClass()
 {
     if (s_DefaultRuntimeShader != nullptr)
+    {
+        // Every shader still on the shared default lets go of it first: once
+        // the default is gone, a pointer left behind would look like a shader's
+        // own runtime shader, and its destruction would free it a second time.
+        dynamic_array<Object*> shaders;
+        Object::FindAllObjectsOfType(TypeOf<Shader>(), shaders);
+        for (Object* object : shaders)
+        {
+            Shader* shader = static_cast<Shader*>(object);
+            if (shader->m_RuntimeShader == s_DefaultRuntimeShader)
+                shader->SetRuntimeShader(nullptr);
+        }
         GetShaderAssetServices().DestroyRuntimeShader(s_DefaultRuntimeShader);
-    if (s_ErrorShader != nullptr && s_ErrorShader->m_RuntimeShader == s_DefaultRuntimeShader)
-        s_ErrorShader->SetRuntimeShader(nullptr);
+    }
     s_DefaultRuntimeShader = nullptr;
     // A fetch that found nothing is tried again by the next engine run.
     if (s_ErrorShader == nullptr)

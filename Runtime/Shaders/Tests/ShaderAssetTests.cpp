@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,6 +203,37 @@ TEST_F(ShaderAssetBehaviourTest, UnsupportedShaderEndsOnTheDefault)
     EXPECT_TRUE(supported->IsSupported());
     EXPECT_EQ(services.creates, 4);
     EXPECT_EQ(services.destroys, 1);
+}
+
+TEST_F(ShaderAssetBehaviourTest, ShadersOnTheDefaultLetGoOfItWhenTheClassIsCleanedUp)
+{
+    Shader* error = InstallErrorShader();
+    ASSERT_NE(Shader::GetDefaultRuntimeShader(), nullptr);
+    ShaderLogCapture log;
+    Shader* unsupported = LoadedShader("Unsupported/Thing", 1);
+    Shader* supported = LoadedShader("Fine", 1);
+    Prismal::IntShader* own = supported->GetParsedShader();
+    ASSERT_EQ(unsupported->GetParsedShader(), Shader::GetDefaultRuntimeShader());
+    const int destroysBefore = services.destroys;
+
+    const auto deleteShader = [this](Shader* shader)
+    {
+        created.erase(std::find(created.begin(), created.end(), shader));
+        Object::DeleteInstance(shader);
+    };
+
+    // Shaders that outlive the class's clean-up: the default goes once, the
+    // shaders on it hold nothing, and their own destruction frees nothing more.
+    Shader::CleanupClass();
+    EXPECT_EQ(services.destroys, destroysBefore + 1);
+    EXPECT_EQ(unsupported->GetParsedShader(), nullptr);
+    EXPECT_EQ(error->GetParsedShader(), nullptr);
+    EXPECT_EQ(supported->GetParsedShader(), own);
+    deleteShader(unsupported);
+    deleteShader(error);
+    EXPECT_EQ(services.destroys, destroysBefore + 1);
+    deleteShader(supported);
+    EXPECT_EQ(services.destroys, destroysBefore + 2);
 }
 
 TEST_F(ShaderAssetBehaviourTest, LongNamesAreCutInTheNoSubShaderError)
