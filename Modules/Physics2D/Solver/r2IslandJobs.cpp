@@ -1487,6 +1487,12 @@ void PrepareColouredBatch(r2IslandBatch& batch)
         new (phase.progress + i) r2BlockProgress;
 }
 
+// Bytes rounded up to 16, so that the next array of a block stays aligned.
+size_t AlignedBytes(size_t bytes)
+{
+    return (bytes + 15) & ~size_t(15);
+}
+
 template <class Task> r2BatchTask* CreateTask(r2IslandBatch* batch)
 {
     return new (r2Alloc(sizeof(Task), kMemTempJobAlloc)) Task(batch);
@@ -1509,11 +1515,17 @@ r2IslandBatch* r2CreateIslandBatch(r2World* world, const r2TimeStep& step, r2Bod
     batch->jointCount = jointCount;
     batch->contactCount = contactCount;
     batch->world = world;
-    batch->positionConstraints =
-        static_cast<r2ContactPositionConstraint*>(batch->allocator.Allocate(contactCount * int32_t(sizeof(r2ContactPositionConstraint))));
-    batch->velocityConstraints =
-        static_cast<r2ContactVelocityConstraint*>(batch->allocator.Allocate(contactCount * int32_t(sizeof(r2ContactVelocityConstraint))));
-    batch->postSolveRecords = static_cast<r2PostSolveRecord*>(batch->allocator.Allocate(contactCount * int32_t(sizeof(r2PostSolveRecord))));
+    if (contactCount > 0)
+    {
+        const size_t positionBytes = AlignedBytes(size_t(contactCount) * sizeof(r2ContactPositionConstraint));
+        const size_t velocityBytes = AlignedBytes(size_t(contactCount) * sizeof(r2ContactVelocityConstraint));
+        const size_t recordBytes = AlignedBytes(size_t(contactCount) * sizeof(r2PostSolveRecord));
+        char* memory = static_cast<char*>(r2Alloc(positionBytes + velocityBytes + recordBytes, kMemTempJobAlloc));
+        batch->constraintMemory = memory;
+        batch->positionConstraints = reinterpret_cast<r2ContactPositionConstraint*>(memory);
+        batch->velocityConstraints = reinterpret_cast<r2ContactVelocityConstraint*>(memory + positionBytes);
+        batch->postSolveRecords = reinterpret_cast<r2PostSolveRecord*>(memory + positionBytes + velocityBytes);
+    }
 
     r2BatchTask** tasks = batch->tasks;
     tasks[0] = CreateTask<r2SolveDiscreteIslandVelocitiesTask>(batch);
@@ -1582,9 +1594,8 @@ void r2DestroyIslandBatch(r2IslandBatch* batch)
         r2Free(batch->colouring.fixedEntries, kMemTempJobAlloc);
         r2Free(batch->colouring.order, kMemTempJobAlloc);
     }
-    batch->allocator.Free(batch->postSolveRecords);
-    batch->allocator.Free(batch->velocityConstraints);
-    batch->allocator.Free(batch->positionConstraints);
+    if (batch->constraintMemory != nullptr)
+        r2Free(batch->constraintMemory, kMemTempJobAlloc);
     batch->~r2IslandBatch();
     r2Free(batch, kMemTempJobAlloc);
 }

@@ -6,7 +6,6 @@
 #include "Modules/Physics2D/Solver/r2Contact.h"
 #include "Modules/Physics2D/Solver/r2ContactSolver.h"
 #include "Modules/Physics2D/Solver/r2Joint.h"
-#include "Modules/Physics2D/Solver/r2StackAllocator.h"
 #include "Modules/Physics2D/Solver/r2Tasks.h"
 #include "Runtime/Jobs/Jobs.h"
 
@@ -226,7 +225,9 @@ struct r2IslandBatch
     int32_t bodyCount = 0;
     int32_t jointCount = 0;
     int32_t contactCount = 0;
-    r2StackAllocator allocator{kMemTempJobAlloc};
+    // The three constraint arrays above, in one block of their size (null
+    // without contacts).
+    void* constraintMemory = nullptr;
     // Only for a batch of at least kColouredBatchContacts contacts: its
     // colouring, and the phase that does the work of tasks 1 to 11 over it
     // (the velocity task runs it; the others pass their dependency on).

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,48 @@ TEST_F(JobFormTest, ABatchTaskWithNothingToDoPassesItsDependencyOn)
     r2IslandBatch* coldBatch = r2CreateIslandBatch(&world, cold, bodies, 1, noContacts, 1, nullptr, 0, positions, velocities);
     EXPECT_EQ(coldBatch->tasks[3]->Schedule(dependency), dependency);
     r2DestroyIslandBatch(coldBatch);
+}
+
+TEST_F(JobFormTest, ABatchsConstraintArraysAreAlignedAndApartInOneBlockOfTheirSize)
+{
+    StartJobs(1);
+    r2World world(r2Vec2(0.0f, -10.0f));
+    r2Body* body = jt::AddBody(world, r2_dynamicBody, r2Vec2(0.0f, 5.0f));
+    r2Body* bodies[1] = {body};
+    r2Position positions[1];
+    r2Velocity velocities[1];
+
+    // Counts whose arrays end off a 16-byte boundary, and one larger than
+    // the solver's scratch stack.
+    for (const int32_t count : {1, 3, 7, 1200})
+    {
+        std::vector<r2Contact*> contacts(size_t(count), nullptr);
+        r2IslandBatch* batch =
+            r2CreateIslandBatch(&world, StepOf(jt::kDt), bodies, 1, contacts.data(), count, nullptr, 0, positions, velocities);
+        char* const arrays[3] = {reinterpret_cast<char*>(batch->positionConstraints), reinterpret_cast<char*>(batch->velocityConstraints),
+                                 reinterpret_cast<char*>(batch->postSolveRecords)};
+        const size_t bytes[3] = {size_t(count) * sizeof(r2ContactPositionConstraint), size_t(count) * sizeof(r2ContactVelocityConstraint),
+                                 size_t(count) * sizeof(r2PostSolveRecord)};
+        for (int a = 0; a < 3; ++a)
+        {
+            ASSERT_NE(arrays[a], nullptr) << count << " contacts, array " << a;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(arrays[a]) % 16, 0u) << count << " contacts, array " << a;
+            std::memset(arrays[a], 0x41 + a, bytes[a]);
+        }
+        // Each array still holds its own bytes after all three were filled.
+        for (int a = 0; a < 3; ++a)
+        {
+            const bool own = std::all_of(arrays[a], arrays[a] + bytes[a], [a](char c) { return c == char(0x41 + a); });
+            EXPECT_TRUE(own) << count << " contacts, array " << a;
+        }
+        r2DestroyIslandBatch(batch);
+    }
+
+    r2IslandBatch* empty = r2CreateIslandBatch(&world, StepOf(jt::kDt), bodies, 1, nullptr, 0, nullptr, 0, positions, velocities);
+    EXPECT_EQ(empty->positionConstraints, nullptr);
+    EXPECT_EQ(empty->velocityConstraints, nullptr);
+    EXPECT_EQ(empty->postSolveRecords, nullptr);
+    r2DestroyIslandBatch(empty);
 }
 
 TEST_F(JobFormTest, WithoutSleepingNoBodySleepsAndSleepTimesStayZero)
