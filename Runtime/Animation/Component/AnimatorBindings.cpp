@@ -200,8 +200,9 @@ bool StoreLocal(Transform& transform, const float3* position, const float4* rota
     // Only the channels not written are read back.
     const Vector3f p = position != nullptr ? Vector3f(position->x, position->y, position->z) : TransformAccessOps::GetLocalPosition(a);
     const Quaternionf q = rotation != nullptr ? NormalisedOrIdentity(*rotation) : TransformAccessOps::GetLocalRotation(a);
-    const Vector3f s = scale != nullptr ? Vector3f(scale->x, scale->y, scale->z) : TransformAccessOps::GetLocalScale(a);
-    return TransformHierarchyOps::SetLocalTRS(*a.hierarchy, a.index, p, q, s, changeMask);
+    if (scale == nullptr)
+        return TransformHierarchyOps::SetLocalTR(*a.hierarchy, a.index, p, q, changeMask);
+    return TransformHierarchyOps::SetLocalTRS(*a.hierarchy, a.index, p, q, Vector3f(scale->x, scale->y, scale->z), changeMask);
 }
 
 void MergeTransformWrites(AnimatorGenericBindings& generic)
