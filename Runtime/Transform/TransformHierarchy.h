@@ -188,6 +188,9 @@ void MarkChanged(TransformHierarchy& hierarchy, int32_t index, uint64_t selfMask
 // `extraMask` joins the marks of the transform and its descendants.
 bool SetLocalTRS(TransformHierarchy& hierarchy, int32_t index, const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale,
                  uint64_t extraMask);
+// The same with the scale left as it is: what SetLocalTRS does when given
+// the stored scale, without reading it.
+bool SetLocalTR(TransformHierarchy& hierarchy, int32_t index, const Vector3f& position, const Quaternionf& rotation, uint64_t extraMask);
 // Rewrites a world position and rotation into the space the transform's
 // children live in (its own local space): translation, rotation, then the
 // scale (an axis scaled by less than 1e-9 gives 0; negative axes mirror the

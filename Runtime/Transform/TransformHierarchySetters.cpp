@@ -89,6 +89,29 @@ template <class Visit> void ForEachFromRoot(const TransformHierarchy& h, int32_t
     for (int32_t k = count; k-- > 0;)
         visit(chain[k]);
 }
+
+// The marks of a local write, from what changed.
+bool MarkLocalWrite(TransformHierarchy& h, int32_t index, bool positionChanged, bool rotationChanged, bool scaleChanged, uint64_t extraMask)
+{
+    if (!positionChanged && !rotationChanged && !scaleChanged)
+        return false;
+    if (scaleChanged)
+        TransformHierarchyOps::UpdateLocalTransformType(h, index);
+    uint64_t mask = extraMask;
+    if (positionChanged)
+        mask |= h.systemMaskPosition;
+    if (rotationChanged)
+        mask |= h.systemMaskRotation;
+    if (scaleChanged)
+        mask |= h.systemMaskScale;
+    uint64_t descendants = mask;
+    if (rotationChanged || scaleChanged)
+        descendants |= h.systemMaskPosition;
+    if (scaleChanged)
+        descendants |= h.systemMaskRotation;
+    TransformHierarchyOps::MarkChanged(h, index, mask | h.systemMaskAny, descendants);
+    return true;
+}
 } // namespace setters
 } // namespace
 
@@ -106,24 +129,17 @@ bool SetLocalTRS(TransformHierarchy& h, int32_t index, const Vector3f& position,
     StoreVector3(h.localPositions[index], position);
     h.localRotations[index] = normalized;
     StoreVector3(h.localScales[index], scale);
-    if (!positionChanged && !rotationChanged && !scaleChanged)
-        return false;
-    if (scaleChanged)
-        UpdateLocalTransformType(h, index);
-    uint64_t mask = extraMask;
-    if (positionChanged)
-        mask |= h.systemMaskPosition;
-    if (rotationChanged)
-        mask |= h.systemMaskRotation;
-    if (scaleChanged)
-        mask |= h.systemMaskScale;
-    uint64_t descendants = mask;
-    if (rotationChanged || scaleChanged)
-        descendants |= h.systemMaskPosition;
-    if (scaleChanged)
-        descendants |= h.systemMaskRotation;
-    MarkChanged(h, index, mask | h.systemMaskAny, descendants);
-    return true;
+    return MarkLocalWrite(h, index, positionChanged, rotationChanged, scaleChanged, extraMask);
+}
+
+bool SetLocalTR(TransformHierarchy& h, int32_t index, const Vector3f& position, const Quaternionf& rotation, uint64_t extraMask)
+{
+    const Quaternionf normalized = NormalizeRotationOrIdentity(rotation);
+    const bool positionChanged = !SameVector3(h.localPositions[index], position);
+    const bool rotationChanged = !SameRotation(h.localRotations[index], normalized);
+    StoreVector3(h.localPositions[index], position);
+    h.localRotations[index] = normalized;
+    return MarkLocalWrite(h, index, positionChanged, rotationChanged, false, extraMask);
 }
 
 void WorldToLocal(const TransformHierarchy& h, int32_t index, Vector3f& position, Quaternionf& rotation)

@@ -197,16 +197,12 @@ bool StoreLocal(Transform& transform, const float3* position, const float4* rota
     const TransformAccess a = transform.GetTransformAccessNoSync();
     if (!a.IsValid())
         return false;
-    Vector3f p = TransformAccessOps::GetLocalPosition(a);
-    Quaternionf q = TransformAccessOps::GetLocalRotation(a);
-    Vector3f s = TransformAccessOps::GetLocalScale(a);
-    if (position != nullptr)
-        p = Vector3f(position->x, position->y, position->z);
-    if (rotation != nullptr)
-        q = NormalisedOrIdentity(*rotation);
-    if (scale != nullptr)
-        s = Vector3f(scale->x, scale->y, scale->z);
-    return TransformHierarchyOps::SetLocalTRS(*a.hierarchy, a.index, p, q, s, changeMask);
+    // Only the channels not written are read back.
+    const Vector3f p = position != nullptr ? Vector3f(position->x, position->y, position->z) : TransformAccessOps::GetLocalPosition(a);
+    const Quaternionf q = rotation != nullptr ? NormalisedOrIdentity(*rotation) : TransformAccessOps::GetLocalRotation(a);
+    if (scale == nullptr)
+        return TransformHierarchyOps::SetLocalTR(*a.hierarchy, a.index, p, q, changeMask);
+    return TransformHierarchyOps::SetLocalTRS(*a.hierarchy, a.index, p, q, Vector3f(scale->x, scale->y, scale->z), changeMask);
 }
 
 void MergeTransformWrites(AnimatorGenericBindings& generic)

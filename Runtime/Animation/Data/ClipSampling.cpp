@@ -49,9 +49,9 @@ void SeekStreamedClip(const StreamedClip& streamed, ClipMemory& memory, float ti
             const uint32_t curve = ReadWord(key);
             if (curve >= memory.streamedCurveCount)
                 continue;
-            StreamedCurveKey& cached = memory.keys[curve];
-            cached.time = blockTime;
-            std::memcpy(cached.coefficients, key + 4, 16);
+            memory.keyTimes[curve] = blockTime;
+            for (int c = 0; c < 4; ++c)
+                memory.keyCoefficients[c][curve] = ReadFloat(key + 4 + 4 * c);
         }
         position += kBlockHeaderBytes + uint64_t(keyCount) * kKeyBytes;
     }
@@ -68,13 +68,19 @@ ClipMemory* CreateClipMemory(const Clip& clip, memory::RuntimeBaseAllocator& all
 ClipMemory* CreateClipMemory(const Clip& clip, uint32_t valueCount, memory::RuntimeBaseAllocator& allocator)
 {
     const uint32_t streamedCount = clip.m_StreamedClip.curveCount;
-    const size_t size = sizeof(ClipMemory) + size_t(streamedCount) * sizeof(StreamedCurveKey);
-    void* block = allocator.Allocate(size, alignof(ClipMemory));
+    // Each of the five key arrays starts on a 16-byte boundary.
+    const size_t stride = (size_t(streamedCount) + 3) & ~size_t(3);
+    const size_t head = (sizeof(ClipMemory) + 15) & ~size_t(15);
+    const size_t size = head + 5 * stride * sizeof(float);
+    void* block = allocator.Allocate(size, 16);
     if (block == nullptr)
         return nullptr;
     std::memset(block, 0, size);
     ClipMemory* memory = new (block) ClipMemory();
-    memory->keys = streamedCount != 0 ? reinterpret_cast<StreamedCurveKey*>(memory + 1) : nullptr;
+    float* keys = streamedCount != 0 ? reinterpret_cast<float*>(static_cast<uint8_t*>(block) + head) : nullptr;
+    memory->keyTimes = keys;
+    for (size_t c = 0; c < 4; ++c)
+        memory->keyCoefficients[c] = keys != nullptr ? keys + (c + 1) * stride : nullptr;
     memory->streamedCurveCount = streamedCount;
     memory->cachedTime = -std::numeric_limits<float>::infinity();
     memory->readPosition = 0;
@@ -124,11 +130,19 @@ void ClearClipOutput(ClipOutput& output, uint32_t count)
 void SampleStreamedClip(const StreamedClip& streamed, ClipMemory& memory, float time, float* values)
 {
     SeekStreamedClip(streamed, memory, time);
-    for (uint32_t i = 0; i < memory.streamedCurveCount; ++i)
+    // One array per key field: the loop runs on vector lanes, each lane
+    // doing the scalar sequence of operations.
+    const float* __restrict times = memory.keyTimes;
+    const float* __restrict c0 = memory.keyCoefficients[0];
+    const float* __restrict c1 = memory.keyCoefficients[1];
+    const float* __restrict c2 = memory.keyCoefficients[2];
+    const float* __restrict c3 = memory.keyCoefficients[3];
+    float* __restrict out = values;
+    const uint32_t count = memory.streamedCurveCount;
+    for (uint32_t i = 0; i < count; ++i)
     {
-        const StreamedCurveKey& key = memory.keys[i];
-        const float u = time - key.time;
-        values[i] = ((key.coefficients[0] * u + key.coefficients[1]) * u + key.coefficients[2]) * u + key.coefficients[3];
+        const float u = time - times[i];
+        out[i] = ((c0[i] * u + c1[i]) * u + c2[i]) * u + c3[i];
     }
 }
 

@@ -13,17 +13,14 @@
 namespace gestalo
 {
 // The streamed key a curve is evaluated from: the cubic
-// ((c0·u + c1)·u + c2)·u + c3 in u = time − `time`.
-struct StreamedCurveKey
-{
-    float time;
-    float coefficients[4];
-};
-
+// ((c0·u + c1)·u + c2)·u + c3 in u = time − the key's time.
 struct ClipMemory
 {
-    // One key per streamed curve, zero when new; null without streamed curves.
-    StreamedCurveKey* keys;
+    // One key per streamed curve, zero when new, held as five arrays of one
+    // float per curve (the keys' times, then c0, c1, c2 and c3) so that the
+    // curves evaluate side by side; all null without streamed curves.
+    float* keyTimes;
+    float* keyCoefficients[4];
     uint32_t streamedCurveCount;
     // The time the keys were read up to; −infinity when new.
     float cachedTime;

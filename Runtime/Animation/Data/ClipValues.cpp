@@ -10,7 +10,6 @@ namespace gestalo
 namespace
 {
 constexpr float kDegreesToHalfTurns = 3.14159265358979f / 180.0f * 0.5f * (1.0f / (2.0f * 3.14159265358979f));
-constexpr float kMinimumSquaredLength = 1e-30f;
 
 float3 Vector3At(const float* values, int32_t index)
 {
@@ -139,24 +138,6 @@ float4 EulerToQuaternion(float x, float y, float z, int order)
     return PolynomialEulerRotation(x * kDegreesToHalfTurns, y * kDegreesToHalfTurns, z * kDegreesToHalfTurns, order);
 }
 
-bool ReadClipRotation(const float* values, const ClipValueBindings& bindings, uint32_t slot, float4& rotation)
-{
-    const int32_t q = bindings.quaternionIndex != nullptr ? bindings.quaternionIndex[slot] : -1;
-    if (q >= 0)
-    {
-        rotation = NormalizedClipRotation(values + q);
-        return true;
-    }
-    const int32_t e = bindings.eulerIndex != nullptr ? bindings.eulerIndex[slot] : -1;
-    if (e >= 0)
-    {
-        rotation =
-            EulerToQuaternion(values[e], values[e + 1], values[e + 2], bindings.rotationOrder != nullptr ? bindings.rotationOrder[slot] : 0);
-        return true;
-    }
-    return false;
-}
-
 int32_t ReadClipInt(const float* values, const ClipValueBindings& bindings, uint32_t lookupStride, int32_t index, uint32_t slot)
 {
     if (bindings.intLookupFlag != nullptr && bindings.intLookupFlag[slot] != 0 && bindings.lookupTable != nullptr)
@@ -168,14 +149,6 @@ int32_t ReadClipInt(const float* values, const ClipValueBindings& bindings, uint
     return int32_t(values[index]);
 }
 
-float4 NormalizedClipRotation(const float* v)
-{
-    const float squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3];
-    if (!(squared > kMinimumSquaredLength))
-        return float4(0.0f, 0.0f, 0.0f, 1.0f);
-    const float inverse = 1.0f / std::sqrt(squared);
-    return float4(v[0] * inverse, v[1] * inverse, v[2] * inverse, v[3] * inverse);
-}
 
 namespace
 {

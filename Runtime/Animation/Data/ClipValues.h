@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Animation/Data/BlobVector.h"
@@ -45,12 +46,36 @@ inline float4 EulerRadiansToQuaternion(float x, float y, float z, int order)
 }
 
 // The rotation of four clip values: normalised, the identity when its
-// squared length is at most 1e-30.
-float4 NormalizedClipRotation(const float* values);
+// squared length is at most 1e-30. Inline, as the blends read one for every
+// rotation slot of every clip.
+inline float4 NormalizedClipRotation(const float* v)
+{
+    const float squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3];
+    if (!(squared > 1e-30f))
+        return float4(0.0f, 0.0f, 0.0f, 1.0f);
+    const float inverse = 1.0f / std::sqrt(squared);
+    return float4(v[0] * inverse, v[1] * inverse, v[2] * inverse, v[3] * inverse);
+}
 
 // The rotation of a slot from the clip values by the rule above; false (and
 // the rotation left) when the slot has no rotation curves.
-bool ReadClipRotation(const float* clipValues, const ClipValueBindings& bindings, uint32_t slot, float4& rotation);
+inline bool ReadClipRotation(const float* values, const ClipValueBindings& bindings, uint32_t slot, float4& rotation)
+{
+    const int32_t q = bindings.quaternionIndex != nullptr ? bindings.quaternionIndex[slot] : -1;
+    if (q >= 0)
+    {
+        rotation = NormalizedClipRotation(values + q);
+        return true;
+    }
+    const int32_t e = bindings.eulerIndex != nullptr ? bindings.eulerIndex[slot] : -1;
+    if (e >= 0)
+    {
+        rotation =
+            EulerToQuaternion(values[e], values[e + 1], values[e + 2], bindings.rotationOrder != nullptr ? bindings.rotationOrder[slot] : 0);
+        return true;
+    }
+    return false;
+}
 // The int of a bound slot whose first clip value is at index: through the
 // lookup table when the slot is flagged, else the value toward zero.
 int32_t ReadClipInt(const float* clipValues, const ClipValueBindings& bindings, uint32_t lookupStride, int32_t index, uint32_t slot);

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Data/Human.h"
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Humanoid/MotionDelta.h"
+#include "Runtime/Director/Core/PlayableTraversal.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 
 using namespace gestalo;
@@ -546,6 +547,25 @@ Playable* AnimationStateMachineMixerPlayable::GetOtherTree(int index) const
 {
     const int other = index ^ 1;
     return other >= 0 && other < GetInputCount() ? GetInput(other).playable : nullptr;
+}
+
+AnimationBlendTreePlayable* AnimationStateMachineMixerPlayable::GetTreeInput(int index) const
+{
+    if (index < 0 || index > 1 || index >= GetInputCount())
+        return nullptr;
+    Playable* input = GetInput(index).playable;
+    const uint32_t generation = GetPlayableTopologyGeneration();
+    if (!m_TreeInputsKnown || generation != m_TreeInputsGeneration || input != m_TreeInputsSeen[index])
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            m_TreeInputsSeen[k] = k < GetInputCount() ? GetInput(k).playable : nullptr;
+            m_TreeInputs[k] = dynamic_cast<AnimationBlendTreePlayable*>(m_TreeInputsSeen[k]);
+        }
+        m_TreeInputsGeneration = generation;
+        m_TreeInputsKnown = true;
+    }
+    return m_TreeInputs[index];
 }
 
 Playable* AnimationStateMachineMixerPlayable::GetModeInput() const

@@ -121,10 +121,21 @@ public:
     void CompleteTransition();
     void Interrupt(bool flagValue);
     void UpdateTransition(bool interrupting, bool flagValue);
+    // Input 0 (the current state's) or 1 (the next state's) as a blend tree,
+    // null when a kept pose or nothing stands there (or for any other index).
+    AnimationBlendTreePlayable* GetTreeInput(int index) const;
 
 private:
     int32_t m_Mode = 0;
     uint8_t m_InterruptFlag = 0;
+    // The two tree inputs, found again only when the playables' topology
+    // count has moved since (a transition's swap reconnects them), so that
+    // the state machine's many look-ups per frame need no cast. Read and
+    // refreshed by the one evaluation of the mixer at a time.
+    mutable AnimationBlendTreePlayable* m_TreeInputs[2] = {nullptr, nullptr};
+    mutable Playable* m_TreeInputsSeen[2] = {nullptr, nullptr};
+    mutable uint32_t m_TreeInputsGeneration = 0;
+    mutable bool m_TreeInputsKnown = false;
 };
 
 // With on, the tree's trailing pose input plays at weight 1 and captures the

@@ -244,21 +244,14 @@ int AnimationBlendTreePlayable::GetClipInputCount() const
     return count;
 }
 
-AnimationClipPlayable* AnimationBlendTreePlayable::GetClipInput(int index) const
+void AnimationBlendTreePlayable::FindClipInputs() const
 {
     const int count = GetInputCount();
-    if (index < 0 || index >= count)
-        return nullptr;
-    const uint32_t generation = GetPlayableTopologyGeneration();
-    if (!m_ClipInputsKnown || generation != m_ClipInputsGeneration || m_ClipInputs.size() != size_t(count))
-    {
-        m_ClipInputs.resize_uninitialized(size_t(count));
-        for (int k = 0; k < count; ++k)
-            m_ClipInputs[size_t(k)] = dynamic_cast<AnimationClipPlayable*>(GetInput(k).playable);
-        m_ClipInputsGeneration = generation;
-        m_ClipInputsKnown = true;
-    }
-    return m_ClipInputs[size_t(index)];
+    m_ClipInputs.resize_uninitialized(size_t(count));
+    for (int k = 0; k < count; ++k)
+        m_ClipInputs[size_t(k)] = dynamic_cast<AnimationClipPlayable*>(GetInput(k).playable);
+    m_ClipInputsGeneration = GetPlayableTopologyGeneration();
+    m_ClipInputsKnown = true;
 }
 
 void CreateClipPlayablesForBlendTree(AnimationBlendTreePlayable& tree, PlayableGraph& graph, DirectorManager& manager, int count)

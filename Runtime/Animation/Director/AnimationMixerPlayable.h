@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Data/BlendTreeWeights.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Director/Core/PlayableTraversal.h"
 
 class DirectorManager;
 class PlayableGraph;
@@ -72,7 +73,15 @@ public:
     // How many inputs are clip inputs: all but a trailing input that is not
     // a clip playable.
     int GetClipInputCount() const;
-    AnimationClipPlayable* GetClipInput(int index) const;
+    AnimationClipPlayable* GetClipInput(int index) const
+    {
+        const int count = GetInputCount();
+        if (index < 0 || index >= count)
+            return nullptr;
+        if (!m_ClipInputsKnown || GetPlayableTopologyGeneration() != m_ClipInputsGeneration || m_ClipInputs.size() != size_t(count))
+            FindClipInputs();
+        return m_ClipInputs[size_t(index)];
+    }
 
 private:
     bool m_FootIK = false;
@@ -87,6 +96,7 @@ private:
     mutable dynamic_array<AnimationClipPlayable*> m_ClipInputs{kMemAnimation};
     mutable uint32_t m_ClipInputsGeneration = 0;
     mutable bool m_ClipInputsKnown = false;
+    void FindClipInputs() const;
 
     friend void BlendTreeAssignLeaves(AnimationBlendTreePlayable& tree, const gestalo::BlendTreeConstant* constant,
                                       const gestalo::StateConstant* state, const ClipSet* clips);

@@ -81,10 +81,7 @@ void EmptyTree(AnimationBlendTreePlayable& tree)
 AnimationBlendTreePlayable* ControllerStateMixers::Tree(uint32_t motionSet, bool current) const
 {
     AnimationStateMachineMixerPlayable* mixer = GetMixer(motionSet);
-    const int input = current ? 0 : 1;
-    if (mixer == nullptr || input >= mixer->GetInputCount())
-        return nullptr;
-    return dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(input).playable);
+    return mixer != nullptr ? mixer->GetTreeInput(current ? 0 : 1) : nullptr;
 }
 
 void ControllerStateMixers::ConnectBlendTree(uint32_t motionSet, bool current, const BlendTreeConstant* tree, const StateConstant& state)
@@ -1047,7 +1044,7 @@ void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationC
         {
             if (t == 0 && mixer->GetMode() == 0)
                 continue;
-            AnimationBlendTreePlayable* tree = dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(t).playable);
+            AnimationBlendTreePlayable* tree = mixer->GetTreeInput(t);
             if (tree == nullptr || tree->GetClipInputCount() == 0)
                 continue;
             const uint32_t event = t == 0 ? output.m_CurrentStateEvent : output.m_NextStateEvent;

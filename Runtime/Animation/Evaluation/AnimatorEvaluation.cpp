@@ -30,9 +30,10 @@ using namespace gestalo;
 namespace animator_evaluation
 {
 // The records of one phase and the lists the jobs walk. Kept from frame to
-// frame (one set per nesting level of the evaluation, main thread only), so
-// that a phase allocates only the records' own arrays; those are freed when
-// the phase ends, since they come from the job-temporary memory.
+// frame (one set per nesting level of the evaluation, main thread only),
+// the records' playable lists with their storage, so that a phase allocates
+// only where it needs more than an earlier phase did; the event lists are
+// freed when the phase ends, since they come from the job-temporary memory.
 struct PhaseRecords
 {
     std::vector<AnimatorJobRecord*> records;
@@ -54,7 +55,7 @@ struct PhaseRecords
         for (size_t i = 0; i < used; ++i)
         {
             AnimatorJobRecord& record = *pool[i];
-            record.outputs.clear_dealloc();
+            record.outputs.clear();
             record.events.clear_dealloc();
             record.access = TransformAccess();
             record.changeMask = 0;

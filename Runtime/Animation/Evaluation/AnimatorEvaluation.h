@@ -47,7 +47,10 @@ struct AnimatorJobRecord
     uint64_t changeMask = 0;
     Animator* animator = nullptr;
     // The Animator's own controller playable first, then output-list order.
-    dynamic_array<AnimatorWeightedPlayable> outputs{kMemTempJobAlloc};
+    // Its storage stays with the pooled record from phase to phase, so a
+    // record takes no allocation once its phase has run before
+    // (docs/decisions/runtime-animation.md#the-records-playable-lists-keep-their).
+    std::vector<AnimatorWeightedPlayable> outputs;
     // Filled by the root-motion job, emptied when fired.
     dynamic_array<AnimationClipEventRange> events{kMemTempJobAlloc};
     uint8_t flags = 0;

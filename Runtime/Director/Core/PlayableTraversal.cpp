@@ -7,9 +7,13 @@
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Director/Core/PlayableMethodCache.h"
 
+namespace playable_topology
+{
+std::atomic<uint32_t> g_Generation{0};
+}
+
 namespace
 {
-std::atomic<uint32_t> s_TopologyGeneration{0};
 
 // The state a node shows under a parent of state `parentState`.
 int32_t EffectivePlayState(int32_t parentState, const Playable& playable)
@@ -92,18 +96,13 @@ void TraverseInputsFrom(PlayableVisitor& visitor, PlayableTraversalContext& cont
 }
 } // namespace
 
-uint32_t GetPlayableTopologyGeneration()
-{
-    return s_TopologyGeneration.load(std::memory_order_relaxed);
-}
-
 void NotePlayableTopologyChanged()
 {
     // Ports change and playables end on the main thread, away from the walks;
     // a plain store keeps the making and freeing of playables free of a
     // locked add. Two racing notes would still move the count past every walk
     // flattened before either.
-    s_TopologyGeneration.store(s_TopologyGeneration.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    playable_topology::g_Generation.store(playable_topology::g_Generation.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void TraversePlayables(PlayableVisitor& visitor, PlayableTraversalContext& context)

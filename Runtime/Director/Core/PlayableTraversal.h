@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Utilities/dynamic_array.h"
@@ -71,7 +72,15 @@ bool VisitPlayableForFrame(PlayableTraversalContext& context);
 // Counts every change of any playable's ports (connections, input and output
 // counts, the passthrough flag) and every playable's end: a walk flattened at
 // one count stays the tree's shape while the count holds.
-uint32_t GetPlayableTopologyGeneration();
+// Read inline: the per-frame passes check it before each cached look-up.
+namespace playable_topology
+{
+extern std::atomic<uint32_t> g_Generation;
+}
+inline uint32_t GetPlayableTopologyGeneration()
+{
+    return playable_topology::g_Generation.load(std::memory_order_relaxed);
+}
 void NotePlayableTopologyChanged();
 
 // One node of a flattened walk, in the order the recursive walk visits it:

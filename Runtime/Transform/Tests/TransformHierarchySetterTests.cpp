@@ -102,6 +102,55 @@ TEST_F(TransformHierarchySetterTest, SetLocalTRSMarksWhatChangedOnTheTransformAn
     EXPECT_EQ(h->systemChanged[2], 0u);
 }
 
+// SetLocalTR is SetLocalTRS given the stored scale: the same stored values,
+// the same answer and the same marks, case by case, and the scale untouched.
+TEST_F(TransformHierarchySetterTest, SetLocalTRLeavesTheScaleAndMarksAsSetLocalTRSWithTheStoredScale)
+{
+    using TransformHierarchyOps::SetLocalTR;
+    using TransformHierarchyOps::SetLocalTRS;
+    const Quaternionf identity = Quaternionf::identity();
+    const Vector3f scale(2.0f, 3.0f, -4.0f);
+    struct Case
+    {
+        const char* what;
+        Vector3f position;
+        Quaternionf rotation;
+    };
+    const Case cases[] = {
+        {"identical values", Vector3f::zero, identity},
+        {"position", Vector3f(1, 0, 0), identity},
+        {"rotation, normalised", Vector3f::zero, Quaternionf(0.0f, 1.0f, 0.0f, 1.0f)},
+        {"both", Vector3f(0, 2, 3), Quaternionf(0.5f, 0.0f, 0.0f, 1.0f)},
+        {"a zero rotation, the identity", Vector3f::zero, Quaternionf(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SetLocalTRS(*h, 1, Vector3f::zero, identity, scale, 0);
+        ClearMarks();
+        const bool expectedAnswer = SetLocalTRS(*h, 1, c.position, c.rotation, scale, kExtra);
+        const Vector4f expectedPosition = h->localPositions[1];
+        const Quaternionf expectedRotation = h->localRotations[1];
+        const uint64_t expectedMarks[3] = {h->systemChanged[0], h->systemChanged[1], h->systemChanged[2]};
+        const uint64_t expectedCombined = h->combinedSystemChanged;
+        const uint8_t expectedType = h->localTransformTypes[1];
+
+        SetLocalTRS(*h, 1, Vector3f::zero, identity, scale, 0);
+        ClearMarks();
+        EXPECT_EQ(SetLocalTR(*h, 1, c.position, c.rotation, kExtra), expectedAnswer) << c.what;
+        EXPECT_EQ(h->localPositions[1].x, expectedPosition.x) << c.what;
+        EXPECT_EQ(h->localPositions[1].y, expectedPosition.y) << c.what;
+        EXPECT_EQ(h->localPositions[1].z, expectedPosition.z) << c.what;
+        EXPECT_EQ(h->localRotations[1], expectedRotation) << c.what;
+        EXPECT_EQ(h->localScales[1].x, scale.x) << c.what;
+        EXPECT_EQ(h->localScales[1].y, scale.y) << c.what;
+        EXPECT_EQ(h->localScales[1].z, scale.z) << c.what;
+        EXPECT_EQ(h->localTransformTypes[1], expectedType) << c.what;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(h->systemChanged[i], expectedMarks[i]) << c.what << ", transform " << i;
+        EXPECT_EQ(h->combinedSystemChanged, expectedCombined) << c.what;
+    }
+}
+
 TEST_F(TransformHierarchySetterTest, AZeroRotationIsStoredAsTheIdentityAndOthersNormalised)
 {
     using TransformHierarchyOps::SetLocalTRS;

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -121,4 +123,58 @@ TEST(ClipSampling, OutputsAndMemoryAreSizedByTheClip)
     ClearClipOutput(*output, 2);
     EXPECT_EQ(output->values[1], 0.0f);
     EXPECT_EQ(output->values[2], 1.0f);
+}
+
+TEST(ClipSampling, EveryStreamedCurveEvaluatesItsOwnLatestKeyBitForBit)
+{
+    // Thirteen curves, so that the curves run in full groups and a tail:
+    // every curve gets a lead key, the odd ones a key at 0.25, the even
+    // ones at 0.5, each key with coefficients of its own; a dense curve and
+    // a constant follow the streamed values.
+    constexpr uint32_t kCurves = 13;
+    // The lead keys are constants (they stand from -FLT_MAX on).
+    const auto coefficients = [](uint32_t curve, int block) {
+        const float k = float(curve) + 0.25f * float(block);
+        if (block == 0)
+            return std::vector<float>{0.0f, 0.0f, 0.0f, 10.0f * k + 0.3f};
+        return std::vector<float>{0.5f + 0.01f * k, -1.25f + 0.1f * k, 2.0f + k, 10.0f * k + 0.3f};
+    };
+    const float blockTimes[3] = {-FLT_MAX, 0.25f, 0.5f};
+    std::vector<Block> blocks(3);
+    for (int b = 0; b < 3; ++b)
+    {
+        blocks[size_t(b)].time = blockTimes[b];
+        for (uint32_t c = 0; c < kCurves; ++c)
+            if (b == 0 || (b == 1 && c % 2 == 1) || (b == 2 && c % 2 == 0))
+            {
+                const std::vector<float> k = coefficients(c, b);
+                blocks[size_t(b)].keys.push_back({c, {k[0], k[1], k[2], k[3]}});
+            }
+    }
+    memory::ChainedAllocator allocator(16384, kMemAnimation);
+    Clip* clip = MakeClip(allocator, kCurves, blocks, 1, 2, {4.0f, 4.0f}, {7.0f});
+    ClipMemory* memory = CreateClipMemory(*clip, allocator);
+    ASSERT_NE(memory, nullptr);
+
+    // Forward, then back to an earlier time.
+    for (const float time : {0.1f, 0.3f, 0.6f, 0.75f, 0.2f})
+    {
+        float out[kCurves + 2];
+        std::fill(std::begin(out), std::end(out), -1.0f);
+        SampleClip(*clip, *memory, time, out);
+        for (uint32_t c = 0; c < kCurves; ++c)
+        {
+            int block = 0;
+            if (c % 2 == 1 && time >= 0.25f)
+                block = 1;
+            if (c % 2 == 0 && time >= 0.5f)
+                block = 2;
+            const std::vector<float> k = coefficients(c, block);
+            const float u = time - blockTimes[block];
+            const float expected = ((k[0] * u + k[1]) * u + k[2]) * u + k[3];
+            EXPECT_EQ(out[c], expected) << "curve " << c << " at " << time;
+        }
+        EXPECT_EQ(out[kCurves], 4.0f) << "the dense curve at " << time;
+        EXPECT_EQ(out[kCurves + 1], 7.0f) << "the constant at " << time;
+    }
 }

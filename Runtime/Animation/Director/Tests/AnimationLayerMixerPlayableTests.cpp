@@ -270,4 +270,34 @@ TEST(StateMachineMixerTest, InterruptingInModeTwoFreezesThePoseAndCompletingRest
     mixer.SetMode(4);
     EXPECT_EQ(mixer.GetMode(), 1);
 }
+
+TEST(StateMachineMixerTest, TheTreeInputsFollowEveryReconnection)
+{
+    AnimationStateMachineMixerPlayable mixer;
+    AnimationBlendTreePlayable current, next;
+    AnimationPosePlayable frozen;
+    EXPECT_EQ(mixer.GetTreeInput(0), nullptr) << "no inputs";
+    ASSERT_TRUE(ConnectAnimationPlayables(&current, &mixer, 0, -1));
+    EXPECT_EQ(mixer.GetTreeInput(0), &current);
+    EXPECT_EQ(mixer.GetTreeInput(1), nullptr) << "one input";
+    ASSERT_TRUE(ConnectAnimationPlayables(&next, &mixer, 0, -1));
+    ASSERT_TRUE(ConnectAnimationPlayables(&frozen, &mixer, 0, -1));
+    EXPECT_EQ(mixer.GetTreeInput(0), &current);
+    EXPECT_EQ(mixer.GetTreeInput(1), &next);
+    EXPECT_EQ(mixer.GetTreeInput(2), nullptr) << "the pose input is no tree input";
+    EXPECT_EQ(mixer.GetTreeInput(-1), nullptr);
+
+    // Interrupted in mode 2 the frozen pose stands first: no current tree.
+    mixer.SetMode(2);
+    mixer.UpdateTransition(true, true);
+    EXPECT_EQ(mixer.GetTreeInput(0), nullptr);
+    EXPECT_EQ(mixer.GetTreeInput(1), &next);
+    mixer.UpdateTransition(false, false);
+    EXPECT_EQ(mixer.GetTreeInput(0), &next);
+    EXPECT_EQ(mixer.GetTreeInput(1), &current);
+    // A completed transition swaps them back.
+    mixer.CompleteTransition();
+    EXPECT_EQ(mixer.GetTreeInput(0), &current);
+    EXPECT_EQ(mixer.GetTreeInput(1), &next);
+}
 } // namespace layer_tests

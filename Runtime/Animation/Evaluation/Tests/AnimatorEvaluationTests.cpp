@@ -289,6 +289,61 @@ TEST_F(AnimatorEvaluationTest, TheSourcesOfAllOutputsAreMergedByTheirWeights)
     manager.DestroyGraph(graph->GetGraphHandle());
 }
 
+// The write sets only the channels the clips animate: a bone with a rotation
+// curve keeps its scene position and scale, a bone with a position curve its
+// scene rotation and scale, while the animated channel moves frame by frame.
+TEST_F(AnimatorEvaluationTest, AWrittenBoneKeepsTheSceneValuesOfTheChannelsNoClipAnimates)
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    AnimationCurveQuaternion turn;
+    AnimationCurveVector3 move;
+    for (int k = 0; k <= 4; ++k)
+    {
+        KeyframeQuaternion rotation;
+        rotation.time = 0.25f * float(k);
+        const float angle = 0.3f * float(k);
+        rotation.value = Quaternionf(std::sin(angle * 0.5f), 0.0f, 0.0f, std::cos(angle * 0.5f));
+        turn.AddKey(rotation);
+        KeyframeVector3 position;
+        position.time = rotation.time;
+        position.value = Vector3f(float(k), 0.5f * float(k), -float(k));
+        move.AddKey(position);
+    }
+    clip->AddRotationCurve(turn, "Bone0");
+    clip->AddPositionCurve(move, "Bone1");
+    AnimationClipSettings settings;
+    settings.m_LoopTime = true;
+    clip->SetAnimationClipSettings(settings);
+    clip->GenerateMuscleClip();
+    AnimatorController* controller = MakeClipController(clip, clip);
+
+    Animator& animator = MakeFigure("Channels", kAnimatorCullNone, kAnimatorUpdateScaled, nullptr, controller);
+    Transform& turned = animator.GetGameObject().GetTransform().GetChild(0);
+    Transform& moved = animator.GetGameObject().GetTransform().GetChild(1);
+    const Vector3f scenePosition(7.0f, 8.0f, 9.0f), sceneScale(2.0f, 3.0f, 4.0f);
+    turned.SetLocalPosition(scenePosition);
+    turned.SetLocalScale(sceneScale);
+    moved.SetLocalRotation(Quaternionf(0.0f, std::sin(0.4f), 0.0f, std::cos(0.4f)));
+    moved.SetLocalScale(sceneScale);
+    const Quaternionf sceneRotation = moved.GetLocalRotation();
+    animator.GetGameObject().Activate();
+    Quaternionf lastTurn = turned.GetLocalRotation();
+    Vector3f lastMove = moved.GetLocalPosition();
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        Frame(kFrame);
+        ASSERT_TRUE(animator.IsBound());
+        EXPECT_EQ(turned.GetLocalPosition(), scenePosition) << "frame " << frame;
+        EXPECT_EQ(turned.GetLocalScale(), sceneScale) << "frame " << frame;
+        EXPECT_NE(turned.GetLocalRotation(), lastTurn) << "the rotation plays, frame " << frame;
+        EXPECT_EQ(moved.GetLocalRotation(), sceneRotation) << "frame " << frame;
+        EXPECT_EQ(moved.GetLocalScale(), sceneScale) << "frame " << frame;
+        EXPECT_NE(moved.GetLocalPosition(), lastMove) << "the position plays, frame " << frame;
+        lastTurn = turned.GetLocalRotation();
+        lastMove = moved.GetLocalPosition();
+    }
+}
+
 // A bone that only some of the controller's clips animate takes its scene
 // value where the playing clips leave it out: blended with it by the
 // clips' weights while one of two clips animates it, all of it once the
