@@ -45,28 +45,6 @@ ThreadGeometryKey& GetThreadGeometryKey()
     return s_Key;
 }
 
-// The key's generation: moved on at every engine clean-up, which frees the
-// records and renews the key.
-std::atomic<uint64_t> s_ThreadGeometryKeyGeneration{1};
-
-// The calling thread's record as the key gave it, and the key generation it
-// was found under. Every chunk finds its thread's record three times (the
-// reservation, its record, the draw's offset); a library call for each cost
-// more than the rest of the look-up. A memo of an earlier generation is never
-// used: its record is freed. docs/decisions/runtime-graphics-mesh.md#a-threads-geometry-record-is-found
-struct ThreadGeometryMemo
-{
-    ThreadGeometryBuffers* records = nullptr;
-    uint64_t generation = 0;
-};
-thread_local ThreadGeometryMemo t_ThreadGeometryMemo;
-
-void RememberThreadGeometryBuffers(ThreadGeometryBuffers* records, uint64_t generation)
-{
-    t_ThreadGeometryMemo.records = records;
-    t_ThreadGeometryMemo.generation = records != nullptr ? generation : 0;
-}
-
 // Every thread record, so that shut-down reaches them all.
 AtomicStack& GetThreadGeometryStack()
 {
@@ -146,12 +124,11 @@ uint32_t DecideGeometryBufferMode(const GfxDevice& device)
 
 ThreadGeometryBuffers* GetOrCreateThreadGeometryBuffers()
 {
-    if (ThreadGeometryBuffers* existing = GetThreadGeometryBuffers())
-        return existing;
-    const uint64_t generation = s_ThreadGeometryKeyGeneration.load(std::memory_order_acquire);
     ThreadGeometryKey& key = GetThreadGeometryKey();
     if (!key.valid)
         return nullptr;
+    if (void* existing = pthread_getspecific(key.key))
+        return static_cast<ThreadGeometryBuffers*>(existing);
     void* memory = AllocateMemory(sizeof(ThreadGeometryBuffers), alignof(ThreadGeometryBuffers), kMemGfxDevice,
                                   kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (memory == nullptr)
@@ -164,7 +141,6 @@ ThreadGeometryBuffers* GetOrCreateThreadGeometryBuffers()
         return nullptr;
     }
     GetThreadGeometryStack().Push(records);
-    RememberThreadGeometryBuffers(records, generation);
     return records;
 }
 
@@ -220,13 +196,8 @@ template <class F> void ForEachThreadGeometryRecord(F f)
 
 ThreadGeometryBuffers* GetThreadGeometryBuffers()
 {
-    const uint64_t generation = s_ThreadGeometryKeyGeneration.load(std::memory_order_acquire);
-    if (t_ThreadGeometryMemo.generation == generation)
-        return t_ThreadGeometryMemo.records;
     ThreadGeometryKey& key = GetThreadGeometryKey();
-    ThreadGeometryBuffers* records = key.valid ? static_cast<ThreadGeometryBuffers*>(pthread_getspecific(key.key)) : nullptr;
-    RememberThreadGeometryBuffers(records, generation);
-    return records;
+    return key.valid ? static_cast<ThreadGeometryBuffers*>(pthread_getspecific(key.key)) : nullptr;
 }
 
 uint32_t GetGeometryBufferMode()
@@ -518,8 +489,6 @@ void CleanupThreadGeometryBuffers()
     if (key.valid)
         pthread_key_delete(key.key);
     key.valid = pthread_key_create(&key.key, nullptr) == 0;
-    // No thread's memo names a freed record from here on.
-    s_ThreadGeometryKeyGeneration.fetch_add(1, std::memory_order_acq_rel);
     s_GeometryBufferMode.store(kGeometryBufferModeUndecided, std::memory_order_release);
 }
 
