@@ -353,4 +353,102 @@ void BM_DynamicVBOChunksRawBufferSubData(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kChunkCount);
 }
 BENCHMARK(BM_DynamicVBOChunksRawBufferSubData)->Unit(benchmark::kMillisecond);
+
+// The GL calls the engine's frame hands the driver, made by hand: each chunk
+// maps its range of a 1 MB buffer at increasing offsets, is copied in,
+// flushed, unmapped and drawn from its first vertex; the buffer starts over
+// at 0 when the next chunk no longer fits. Argument 0 as in orphan mode (a
+// stream buffer whose storage is re-specified at each start from 0, ranges
+// mapped unsynchronised); 1 as in append mode (a dynamic buffer, ranges
+// mapped unsynchronised and invalidated, never re-specified). The engine's
+// frame divided by this one is what the engine's own code adds to the same
+// driver work.
+void BM_DynamicVBOChunksRawMappedRing(benchmark::State& state)
+{
+    const BenchmarkFrameDeviceScope frameDevice;
+    ChunkScene& scene = ChunkScene::Get();
+    if (scene.device == nullptr || !scene.Ready())
+    {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    GfxDeviceGLES& device = *scene.device;
+    GLApi& api = device.GetApi();
+    if (api.glMapBufferRange == nullptr || api.glFlushMappedBufferRange == nullptr || api.glUnmapBuffer == nullptr)
+    {
+        state.SkipWithError("no mapped buffer ranges");
+        return;
+    }
+    // The device's framebuffer and program, bound by one chunk drawn through
+    // the device; then GL alone.
+    scene.BeginFrame();
+    DynamicGeometryVBO vbo(device);
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (!GetDynamicVBOChunk(vbo, kChunkStride, kChunkVertices, 0, kPrimitiveTriangles, &vertices, &indices))
+    {
+        state.SkipWithError("no chunk");
+        return;
+    }
+    std::memcpy(vertices, scene.chunks[0], sizeof(scene.chunks[0]));
+    vbo.ReleaseChunk(kChunkVertices, 0);
+    vbo.DrawChunk(scene.declaration);
+    api.glFinish();
+    const GLuint framebuffer = device.GetCurrentFramebufferCache()->GetBoundFramebuffer().name;
+    const GLuint program = static_cast<GlslGpuProgramGLES*>(scene.program)->GetCurrentGLProgram();
+    const bool orphanMode = state.range(0) == 0;
+    const GLenum usage = orphanMode ? GL_STREAM_DRAW : GL_DYNAMIC_DRAW;
+    const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                              (orphanMode ? 0 : GL_MAP_INVALIDATE_RANGE_BIT);
+    constexpr GLsizeiptr kRingSize = 1024 * 1024;
+    constexpr GLsizeiptr kChunkBytes = sizeof(scene.chunks[0]);
+    GLuint buffer = 0;
+    api.glGenBuffers(1, &buffer);
+    api.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    api.glBufferData(GL_ARRAY_BUFFER, kRingSize, nullptr, usage);
+    api.glUseProgram(program);
+    api.glEnableVertexAttribArray(0);
+    api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kChunkStride, nullptr);
+    GLintptr offset = 0;
+    bool mapped = true;
+    const auto frame = [&]
+    {
+        api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        api.glViewport(0, 0, kChunkFrameSize, kChunkFrameSize);
+        for (int c = 0; c < kChunkCount && mapped; ++c)
+        {
+            if (kRingSize - offset < kChunkBytes)
+                offset = 0;
+            if (offset == 0 && orphanMode)
+                api.glBufferData(GL_ARRAY_BUFFER, kRingSize, nullptr, usage);
+            void* target = api.glMapBufferRange(GL_ARRAY_BUFFER, offset, kChunkBytes, access);
+            mapped = target != nullptr;
+            if (!mapped)
+                break;
+            std::memcpy(target, scene.chunks[c], kChunkBytes);
+            api.glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, kChunkBytes);
+            api.glUnmapBuffer(GL_ARRAY_BUFFER);
+            api.glDrawArrays(GL_TRIANGLES, static_cast<GLint>(offset / kChunkStride), kChunkVertices);
+            offset += kChunkBytes;
+        }
+        api.glFinish();
+    };
+    {
+        const CountedGLFrame counted(api);
+        frame();
+    }
+    const bool countedAsChunks = mapped && CountedGLFrame::Work() == kChunkFrameWork;
+    if (countedAsChunks)
+        for (auto _ : state)
+            frame();
+    api.glDeleteBuffers(1, &buffer);
+    device.InvalidateState();
+    if (!countedAsChunks || !mapped)
+    {
+        state.SkipWithError(mapped ? DescribeFrameWork("the mapped ring's", CountedGLFrame::Work()).c_str() : "no mapped range");
+        return;
+    }
+    state.SetItemsProcessed(state.iterations() * kChunkCount);
+}
+BENCHMARK(BM_DynamicVBOChunksRawMappedRing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace

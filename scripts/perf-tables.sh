@@ -203,8 +203,11 @@ def loads(group):
 
 # label, group, engine names, baseline names, goal, strict (ahead), like-for-like baseline names
 perf2 = [
-    ("dynamic VBO, orphan mode", "p2-gl", ["BM_DynamicVBOChunks/1"], ["BM_DynamicVBOChunksRawBufferSubData"], 1.5, False, None),
-    ("dynamic VBO, append mode", "p2-gl", ["BM_DynamicVBOChunks/0"], ["BM_DynamicVBOChunksRawBufferSubData"], 1.5, False, None),
+    # The benchmark's argument 0 is orphan mode, 1 append mode (its "append" counter says which ran).
+    ("dynamic VBO, orphan mode", "p2-gl", ["BM_DynamicVBOChunks/0"], ["BM_DynamicVBOChunksRawBufferSubData"], 1.5, False,
+     ["BM_DynamicVBOChunksRawMappedRing/0"]),
+    ("dynamic VBO, append mode", "p2-gl", ["BM_DynamicVBOChunks/1"], ["BM_DynamicVBOChunksRawBufferSubData"], 1.5, False,
+     ["BM_DynamicVBOChunksRawMappedRing/1"]),
     ("canvas build, 1 canvas", "p2-canvas", ["BM_CanvasBuildBatches/1"], ["BM_CanvasPlainQuadLoop"], 2.0, False,
      ["BM_CanvasPlainSortedQuadLoop/1"]),
     ("canvas build, 4 canvases", "p2-canvas", ["BM_CanvasBuildFourCanvases/1"], ["BM_CanvasPlainQuadLoop"], 2.5, False,
@@ -323,8 +326,8 @@ fi
 if [ "$profile" = 1 ]; then
     # path, program, benchmark (the engine's side only), cores
     paths=(
-        "vbo-orphan|velto-benchmarks|^BM_DynamicVBOChunks/1\$|$cores_single"
-        "vbo-append|velto-benchmarks|^BM_DynamicVBOChunks/0\$|$cores_single"
+        "vbo-orphan|velto-benchmarks|^BM_DynamicVBOChunks/0\$|$cores_single"
+        "vbo-append|velto-benchmarks|^BM_DynamicVBOChunks/1\$|$cores_single"
         "canvas-1|velto-benchmarks|^BM_CanvasBuildBatches/1/|$cores_jobs"
         "canvas-4|velto-benchmarks|^BM_CanvasBuildFourCanvases/1/|$cores_jobs"
         "transform-update|velto-benchmarks|^BM_MeshRenderer_TransformUpdate/|$cores_jobs"

@@ -262,7 +262,10 @@ void ReserveThreadGeometry(GfxDevice& device, uint32_t kind, uint64_t count, uin
     }
     else
     {
-        start = stride != 0 ? RoundUpTo(previousEnd, stride) : previousEnd;
+        // Every chunk starts on a multiple of its stride and holds whole
+        // strides, so one of the stride before ends on a multiple of it: only
+        // a change of stride rounds (a division each chunk otherwise).
+        start = stride != 0 && stride != records->chunkStride[index] ? RoundUpTo(previousEnd, stride) : previousEnd;
         const uint64_t bufferSize = slot.buffer->GetBufferSize();
         // Without scratch storage the buffer is a ring in both modes: chunks
         // follow one another and start over at 0 only when the next one no
@@ -289,6 +292,7 @@ void ReserveThreadGeometry(GfxDevice& device, uint32_t kind, uint64_t count, uin
     }
     records->chunkOffset[index] = start;
     records->chunkEnd[index] = start + size;
+    records->chunkStride[index] = stride;
 }
 
 GeometryBufferRecord AcquireThreadGeometryBuffer(GfxDevice& device, uint32_t kind, uint64_t count, uint64_t stride)

@@ -45,6 +45,9 @@ struct ThreadGeometryBuffers : AtomicNode
     ThreadGeometryBufferSlot slots[2];
     uint64_t chunkOffset[2];
     uint64_t chunkEnd[2];
+    // The stride of the current chunk: a chunk of the same stride after it
+    // starts at its end, which is a multiple of that stride already.
+    uint64_t chunkStride[2];
 };
 
 // The calling thread's record, null before its first reservation.

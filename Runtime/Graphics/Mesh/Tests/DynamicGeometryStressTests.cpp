@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
@@ -113,5 +115,58 @@ TEST(DynamicGeometryStress, ThreadsFillingChunksAtOnceNeverShareBytes)
             }
         }
     }
+}
+
+// Engine clean-up frees every thread's record: no thread finds its old one
+// afterwards, neither the cleaning thread nor one that found its record
+// before, and each gets a fresh record (a new buffer, a chunk from 0) when it
+// reserves again.
+TEST(DynamicGeometryStress, AfterEngineCleanUpNoThreadFindsItsFreedRecordAndEachReservesInAFreshOne)
+{
+    GeometryTestDevice device;
+    ScopedDynamicGeometry geometry(device);
+    ASSERT_NE(nullptr, AcquireThreadGeometryBuffer(device, kGeometryBufferVertex, 100, 1).buffer);
+    ASSERT_NE(nullptr, AcquireThreadGeometryBuffer(device, kGeometryBufferVertex, 50, 1).buffer);
+    ASSERT_NE(nullptr, GetThreadGeometryBuffers());
+    EXPECT_EQ(100u, GetThreadGeometryBuffers()->chunkOffset[0]);
+
+    // The other thread reserves, waits while this one cleans up, then looks.
+    std::promise<void> reserved;
+    std::promise<void> cleaned;
+    std::shared_future<void> cleanedSignal = cleaned.get_future().share();
+    bool otherFoundNone = false;
+    uint64_t otherOffsetAfter = 1;
+    bool otherBufferAfter = false;
+    std::thread other(
+        [&]
+        {
+            const bool got = AcquireThreadGeometryBuffer(device, kGeometryBufferVertex, 100, 1).buffer != nullptr &&
+                             AcquireThreadGeometryBuffer(device, kGeometryBufferVertex, 70, 1).buffer != nullptr &&
+                             GetThreadGeometryBuffers() != nullptr;
+            reserved.set_value();
+            if (!got || cleanedSignal.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+                return;
+            otherFoundNone = GetThreadGeometryBuffers() == nullptr;
+            const GeometryBufferRecord again = AcquireThreadGeometryBuffer(device, kGeometryBufferVertex, 40, 1);
+            otherBufferAfter = again.buffer != nullptr;
+            otherOffsetAfter = GetThreadGeometryOffset(again);
+        });
+    ASSERT_EQ(std::future_status::ready, reserved.get_future().wait_for(std::chrono::seconds(30)));
+    DestroyGeometryBuffers();
+    CleanupThreadGeometryBuffers();
+    cleaned.set_value();
+    other.join();
+
+    EXPECT_EQ(nullptr, GetThreadGeometryBuffers()) << "the cleaning thread found a freed record";
+    EXPECT_TRUE(otherFoundNone) << "the other thread found its freed record";
+    EXPECT_TRUE(otherBufferAfter);
+    EXPECT_EQ(0u, otherOffsetAfter) << "the other thread's next chunk starts a fresh buffer";
+    const int createdBefore = device.created;
+    const GeometryBufferRecord record = AcquireThreadGeometryBuffer(device, kGeometryBufferVertex, 30, 1);
+    ASSERT_NE(nullptr, record.buffer);
+    EXPECT_EQ(createdBefore + 1, device.created);
+    ASSERT_NE(nullptr, GetThreadGeometryBuffers());
+    EXPECT_EQ(0u, GetThreadGeometryBuffers()->chunkOffset[0]);
+    EXPECT_EQ(30u, GetThreadGeometryBuffers()->chunkEnd[0]);
 }
 } // namespace

@@ -166,6 +166,35 @@ TEST_F(DynamicGeometryVBOTest, QuadIndicesMustBe16BitOnADeviceWithoutQuads)
     EXPECT_EQ(drawsBefore, m_Device.draws.size());
 }
 
+// Chunks of one stride follow one another without a gap; a change of stride
+// starts the chunk at the next multiple of the new stride, whichever strides
+// came before.
+TEST(DynamicGeometryBuffers, ChunksOfOneStrideFollowEachOtherAndANewStrideStartsOnItsNextMultiple)
+{
+    struct Step
+    {
+        uint64_t count;
+        uint64_t stride;
+        uint64_t offset;
+    };
+    const Step steps[] = {
+        {125, 8, 0},   {10, 24, 1008}, {10, 24, 1248}, {3, 7, 1491}, {5, 7, 1512},
+        {1, 24, 1560}, {2, 16, 1584},  {3, 8, 1616},   {1, 7, 1645}, {4, 8, 1656},
+    };
+    GeometryTestDevice device;
+    ScopedDynamicGeometry geometry(device, true);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << step.count << " x " << step.stride);
+        const GeometryBufferRecord record = AcquireThreadGeometryBuffer(device, kGeometryBufferVertex, step.count, step.stride);
+        ASSERT_NE(nullptr, record.buffer);
+        EXPECT_EQ(step.offset, GetThreadGeometryOffset(record));
+        EXPECT_EQ(step.offset, record.offset);
+        EXPECT_EQ(step.offset + step.count * step.stride, GetThreadGeometryBuffers()->chunkEnd[0]);
+    }
+    EXPECT_EQ(1, device.created);
+}
+
 TEST(DynamicGeometryBuffers, FirstBuffersHaveTheMinimumSizeOrTheRequestRoundedUp)
 {
     struct Case
