@@ -501,6 +501,43 @@ static void BM_ParallelFor_TbbParallelForPeer(benchmark::State& state)
 }
 BENCHMARK(BM_ParallelFor_TbbParallelForPeer)->UseRealTime();
 
+// Like for like: TBB runs the same ranges the job system's for-each gets
+// (SplitIntoJobRanges for the same worker count: at most 16, about two a
+// thread), one task per range, so neither side can cut the work finer than
+// the other. The peer above cuts the items as finely as 1024 apart, which a
+// for-each over the job ranges may not.
+static void BM_ParallelFor_TbbSameRangesPeer(benchmark::State& state)
+{
+    const std::vector<float> input = MakeInput();
+    std::vector<float> output(kItems);
+    ParallelForData data{input.data(), output.data(), {}};
+    int jobCount = 0;
+    {
+        ScopedJobSystem jobs;
+        jobCount = SplitIntoJobRanges(data.ranges, kItems, 1024);
+    }
+    ScopedTbb tbb;
+    for (auto _ : state)
+    {
+        oneapi::tbb::parallel_for(
+            oneapi::tbb::blocked_range<int>(0, jobCount, 1),
+            [&](const oneapi::tbb::blocked_range<int>& range)
+            {
+                for (int i = range.begin(); i != range.end(); ++i)
+                    ParallelForJob(&data, static_cast<unsigned>(i));
+            },
+            oneapi::tbb::simple_partitioner());
+        benchmark::ClobberMemory();
+    }
+    std::vector<float> expected(kItems);
+    ProcessItems(input.data(), expected.data(), 0, kItems);
+    if (output != expected)
+        state.SkipWithError("the ranges did not cover every item once");
+    state.counters["ranges"] = jobCount;
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_ParallelFor_TbbSameRangesPeer)->UseRealTime();
+
 // ---- starting and shutting down the job system ----
 
 // CreateJobQueues, one job, then ShutdownJobQueues and DestroyJobQueues: the

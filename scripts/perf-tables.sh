@@ -62,7 +62,7 @@ groups=(
     "p2-canvas|velto-benchmarks|$cores_jobs|^BM_Canvas(PlainQuadLoop|PlainSortedQuadLoop/1|BuildBatches|BuildFourCanvases/1|PlainSortedFourCanvases/1)/"
     "p2-transform|velto-benchmarks|$cores_jobs|^BM_MeshRenderer_TransformUpdate"
     "p2-single|velto-benchmarks|$cores_single|^BM_(CameraWorldToScreenPoint|MaterialSetColor(WhileShared|SecondSet|FloorSheetMemcpy)|PersistentManager_(LoadFileOf10000Objects|CreateAndAwakeSameObjectsInCode)|ScriptComponent_Update1000_)"
-    "p2-jobs|velto-benchmarks|$cores_jobs|^BM_(EmptyJobs_(ScheduleJobEach|TbbTaskGroupPeer|ScheduleJobForEach|TbbParallelFor(Grain1|StaticPartitioner)Peer)|ChainLink_(ScheduleJobDepends|TbbFlowGraphPeer|TbbFlowGraphPrebuiltRunOnly)|ParallelFor_(ScheduleJobForEach|TbbParallelForPeer))/"
+    "p2-jobs|velto-benchmarks|$cores_jobs|^BM_(EmptyJobs_(ScheduleJobEach|TbbTaskGroupPeer|ScheduleJobForEach|TbbParallelFor(Grain1|StaticPartitioner)Peer)|ChainLink_(ScheduleJobDepends|TbbFlowGraphPeer|TbbFlowGraphPrebuiltRunOnly)|ParallelFor_(ScheduleJobForEach|TbbParallelForPeer|TbbSameRangesPeer))/"
     "p2-api|velto-api-benchmarks|$cores_single|^BM_(GetComponentFastPath|NativeQueryComponentByType|GenericGetComponentThroughTheSlot)\$"
     "p3-single|velto-benchmarks|$cores_single|^BM_(BlendTreeUnderLayerMixerBesideSampledSums|DirectorGraphEvaluationBesidePlainWalk|HumanRetargetBesidePlainLoop|ParticleNoise3D|ParticleOrbitalVelocity|ParticleQuad)"
     "p3-mixer|velto-audio-mixer-benchmarks|$cores_single|^BM_MixerFaderAndDuckVolumeBesidePlainGain"
@@ -232,7 +232,8 @@ perf2 = [
      ["BM_ChainLink_TbbFlowGraphPrebuiltRunOnly"]),
     ("10k-job for-each ÷ oneTBB grain 1", "p2-jobs", ["BM_EmptyJobs_ScheduleJobForEach"], ["BM_EmptyJobs_TbbParallelForGrain1Peer"], 1.0,
      True, ["BM_EmptyJobs_TbbParallelForStaticPartitionerPeer"]),
-    ("parallel-for ÷ oneTBB", "p2-jobs", ["BM_ParallelFor_ScheduleJobForEach"], ["BM_ParallelFor_TbbParallelForPeer"], 1.0, True, None),
+    ("parallel-for ÷ oneTBB", "p2-jobs", ["BM_ParallelFor_ScheduleJobForEach"], ["BM_ParallelFor_TbbParallelForPeer"], 1.0, True,
+     ["BM_ParallelFor_TbbSameRangesPeer"]),
     ("1,000 `Update`s through the update manager", "p2-single", ["BM_ScriptComponent_Update1000_ThroughUpdateManager"],
      ["BM_ScriptComponent_Update1000_DirectVirtualCalls"], 10.0, False, None),
     ("`GetComponent` fast path", "p2-api", ["BM_GetComponentFastPath"], ["BM_NativeQueryComponentByType"], 4.0, False, None),
