@@ -188,6 +188,10 @@ void RenderCameraDepthTextures(Camera& camera, CullResults& results, ShaderPassC
     inputs.renderingPath = results.parameters.renderingPath;
     inputs.orthographic = camera.GetOrthographic();
     inputs.qualitySoftParticles = CurrentLevel().softParticles;
+    // A device whose depth textures carry the stencil reads the deferred
+    // paths' own depth: the loop binds it as "_CameraDepthTexture", so a
+    // separate depth pass would only be drawn over.
+    inputs.deviceReadsDeferredDepth = GetGraphicsCaps().hasStencilInDepthTexture;
     const GraphicsSettings* graphics = GetGraphicsSettings();
     inputs.cascadesInTier = graphics != nullptr && graphics->GetTierSettings().useCascadedShadowMaps;
     inputs.screenSpaceShadowsOn =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -162,14 +163,19 @@ void GenerateEnclosingSphereGeometry(int subdivisions, GeneratedGeometry& out)
                                    3, 9,  4, 3, 4,  2,  3, 2, 6, 3, 6,  8,  3, 8,  9,  4, 9, 5, 2, 4,  11, 6,  2,  10, 8,  6, 7, 9, 8, 1};
     for (int level = 0; level < subdivisions; ++level)
     {
+        // Each edge's midpoint once, for both faces that share the edge.
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> midpoints;
         std::vector<uint32_t> finer;
         for (size_t f = 0; f + 2 < faces.size(); f += 3)
         {
             uint32_t middle[3];
             for (int e = 0; e < 3; ++e)
             {
-                middle[e] = static_cast<uint32_t>(corners.size());
-                corners.push_back(Normalize(corners[faces[f + e]] + corners[faces[f + (e + 1) % 3]]));
+                const uint32_t from = faces[f + e], to = faces[f + (e + 1) % 3];
+                const auto [at, fresh] = midpoints.try_emplace(std::minmax(from, to), static_cast<uint32_t>(corners.size()));
+                if (fresh)
+                    corners.push_back(Normalize(corners[from] + corners[to]));
+                middle[e] = at->second;
             }
             finer.insert(finer.end(), {faces[f], middle[0], middle[2], middle[0], faces[f + 1], middle[1], middle[2], middle[1],
                                        faces[f + 2], middle[0], middle[1], middle[2]});
@@ -185,8 +191,17 @@ void GenerateEnclosingSphereGeometry(int subdivisions, GeneratedGeometry& out)
         const Vector3f normal = Normalize(Cross(corners[faces[f + 1]] - a, corners[faces[f + 2]] - a));
         nearest = std::min(nearest, std::fabs(Dot(normal, a)));
     }
-    for (size_t f = 0; f + 2 < faces.size(); f += 3)
-        AddFlatTriangle(corners[faces[f]] / nearest, corners[faces[f + 1]] / nearest, corners[faces[f + 2]] / nearest, out);
+    // The faces that meet at a corner share its vertex: a light's volume is
+    // drawn twice (marked, then lit), and each draw transforms every vertex.
+    const uint32_t first = static_cast<uint32_t>(out.positions.size());
+    for (const Vector3f& corner : corners)
+    {
+        out.positions.push_back(corner / nearest);
+        out.normals.push_back(corner);
+        out.uvs.push_back(Vector2f(0, 0));
+    }
+    for (uint32_t corner : faces)
+        out.indices.push_back(first + corner);
     FinishGeneratedGeometry(out);
 }
 

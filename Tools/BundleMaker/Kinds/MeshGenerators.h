@@ -40,10 +40,11 @@ bool GenerateCapsuleGeometry(float radius, float height, int rings, int segments
 // along z, cellsX by cellsZ cells (each at least 1), UVs 0..1 across.
 bool GeneratePlaneGeometry(float width, float depth, int cellsX, int cellsZ, GeneratedGeometry& out, std::string& error);
 
-// The deferred lights' volumes, flat-shaded. An icosahedron about the origin,
-// each face split in four subdivisions times (0: 20 faces), pushed out until
-// every face lies at distance 1 or more: scaled by a point light's range it
-// holds the light's whole sphere.
+// The deferred lights' volumes. An icosahedron about the origin, each face
+// split in four subdivisions times (0: 20 faces, 12 vertices), pushed out
+// until every face lies at distance 1 or more: scaled by a point light's
+// range it holds the light's whole sphere. Faces share their corners' vertices
+// (normals point out from the centre).
 void GenerateEnclosingSphereGeometry(int subdivisions, GeneratedGeometry& out);
 // A pyramid with its apex at the origin and its square base at z = 1 over
 // x and y in -1..1: scaled by a spot light's reach and the width of its cone

@@ -118,15 +118,21 @@ TEST_F(BundleMakerMeshTest, TheLightVolumesHoldTheUnitSphereAndTheUnitCone)
     {
         int64_t id;
         uint32_t triangles;
+        // The spheres' faces share their corners: one vertex per corner.
+        uint32_t vertices;
         bool pyramid;
     };
-    for (const Volume& volume : {Volume{10212, 20, false}, Volume{10211, 320, false}, Volume{10213, 6, true}})
+    for (const Volume& volume : {Volume{10212, 20, 12, false}, Volume{10211, 320, 162, false}, Volume{10213, 6, 0, true}})
     {
         SCOPED_TRACE(volume.id);
         Mesh* mesh = LoadAt<Mesh>("velto default resources", volume.id);
         ASSERT_NE(mesh, nullptr);
         ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
         ASSERT_EQ(mesh->GetSubMesh(0).indexCount, 3u * volume.triangles);
+        if (volume.vertices != 0)
+        {
+            EXPECT_EQ(mesh->GetVertexCount(), volume.vertices);
+        }
         std::vector<Vector3f> positions(mesh->GetVertexCount());
         ASSERT_TRUE(mesh->ExtractChannel(kVertexChannelPosition, kVertexFormatFloat, 3, positions.data()));
         dynamic_array<int32_t> indices;

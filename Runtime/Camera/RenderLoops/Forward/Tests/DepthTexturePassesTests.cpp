@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/Forward/Tests/ForwardLoopTestSupport.h"
 #include "Runtime/GfxDevice/GfxRecordedCall.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -120,6 +121,48 @@ TEST_F(DepthTexturePassesTest, TheDepthNormalsTextureIsDrawnWithTheSettingsShade
     RenderCameraDepthTextures(*camera, *results, GetDefaultPassContext());
     EXPECT_EQ(camera->GetDepthNormalsTexture(), nullptr);
     EXPECT_TRUE(s_Draws.empty());
+}
+
+// A deferred camera draws a depth pass of its own only on a device whose
+// depth textures lack the stencil; where they carry it, the deferred loop
+// binds its own depth as "_CameraDepthTexture" and nothing is drawn here. A
+// forward camera asking for depth gets its pass whatever the device.
+TEST_F(DepthTexturePassesTest, ADeferredCameraDrawsNoDepthPassWhereTheDeviceReadsTheDeferredDepth)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedStencilInDepth = caps.hasStencilInDepthTexture;
+    AddNode(MakeMaterial(TaggedShader("Lit", "Opaque", "SHADOWCASTER")), 2000);
+    struct Case
+    {
+        const char* name;
+        int32_t renderingPath;
+        uint32_t depthTextureMode;
+        bool stencilInDepthTexture;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"deferred shading, depth without stencil", kRenderingPathDeferredShading, 0, false, true},
+        {"deferred shading, depth with stencil", kRenderingPathDeferredShading, 0, true, false},
+        {"deferred shading asking for depth, depth with stencil", kRenderingPathDeferredShading, kDepthTexDepthBit, true, false},
+        {"deferred lighting, depth without stencil", kRenderingPathDeferredLighting, 0, false, true},
+        {"deferred lighting, depth with stencil", kRenderingPathDeferredLighting, 0, true, false},
+        {"forward asking for depth, depth with stencil", kRenderingPathForward, kDepthTexDepthBit, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        caps.hasStencilInDepthTexture = c.stencilInDepthTexture;
+        results->parameters.renderingPath = c.renderingPath;
+        camera->SetDepthTextureMode(c.depthTextureMode);
+        s_Draws.clear();
+        RenderCameraDepthTextures(*camera, *results, GetDefaultPassContext());
+        RenderTexture* texture = camera->GetDepthTexture();
+        EXPECT_EQ(texture != nullptr, c.drawn) << c.name;
+        if (texture != nullptr)
+            EXPECT_EQ(texture->GetName(), std::string("Camera DepthTexture")) << c.name;
+        EXPECT_EQ(s_Draws, c.drawn ? std::vector<uint32_t>{0} : std::vector<uint32_t>{}) << c.name;
+        camera->ReleaseTemporaryTextures();
+    }
+    caps.hasStencilInDepthTexture = savedStencilInDepth;
 }
 
 TEST_F(DepthTexturePassesTest, AMissingWorldTextureShaderIsReportedOnceAndDiffuseDrawsInItsPlace)
