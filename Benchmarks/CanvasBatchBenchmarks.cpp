@@ -486,9 +486,9 @@ BENCHMARK(BM_CanvasPlainSortedFourCanvases)->Arg(1)->Arg(4)->UseRealTime();
 
 // The stages one after another on this thread, each timed on its own:
 // which one the build spends its time in. The sort is also given in its
-// parts (plan, bands, finish, the sorted copy) and the mesh releases after
-// the geometry: the plan, the finish, the draw list and the releases are the
-// steps of the build that one job does alone.
+// parts (plan, bands, finish, the sorted copy): the plan, the finish and the
+// draw list are the steps of the build that one job does alone. The entries
+// take no mesh references (the records keep them), so nothing is released.
 void BM_CanvasBatchStages(benchmark::State& state)
 {
     CanvasBenchmarkScene scene(static_cast<int>(state.range(0)));
@@ -508,7 +508,6 @@ void BM_CanvasBatchStages(benchmark::State& state)
         kCopy,
         kDrawList,
         kGeometry,
-        kRelease,
         kStageCount
     };
     double seconds[kStageCount] = {};
@@ -538,9 +537,6 @@ void BM_CanvasBatchStages(benchmark::State& state)
         t[6] = Clock::now();
         WriteCanvasGeometry(items.data(), count, 0, false, vertices.data(), indices.data());
         t[7] = Clock::now();
-        for (int32_t i = 0; i < count; ++i)
-            sorted[static_cast<size_t>(i)].meshData->Release();
-        t[8] = Clock::now();
         for (int k = 0; k < kStageCount; ++k)
             seconds[k] += std::chrono::duration<double>(t[k + 1] - t[k]).count();
     }
@@ -553,7 +549,6 @@ void BM_CanvasBatchStages(benchmark::State& state)
     state.counters["copy_us"] = seconds[kCopy] * perIteration;
     state.counters["drawlist_us"] = seconds[kDrawList] * perIteration;
     state.counters["geometry_us"] = seconds[kGeometry] * perIteration;
-    state.counters["release_us"] = seconds[kRelease] * perIteration;
     ReleaseCanvasBatches(data);
 }
 BENCHMARK(BM_CanvasBatchStages)->Arg(1)->Arg(4)->UseRealTime();

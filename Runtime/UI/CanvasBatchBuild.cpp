@@ -83,8 +83,6 @@ struct BuildSharedState
     std::atomic<BuildGeometry*> geometryJob{nullptr};
     JobFence rangesFence;
     bool rangesStarted = false;
-    // The geometry ranges dropped the entries' mesh references as they went.
-    bool meshesReleased = false;
 };
 
 struct BuildExtraction
@@ -232,12 +230,11 @@ void BuildSortBandJob(void* userData, unsigned band)
     SortCanvasSortBand(*job.state->sortBands, static_cast<int32_t>(band));
 }
 
-// Drops the entries' mesh references and frees the build's blocks.
+// Frees the build's blocks. The entries' meshes are the records': they hold
+// them until the build is done
+// (docs/decisions/runtime-ui.md#the-records-keep-their-meshes-for).
 void BuildFinish(BuildSharedState* state)
 {
-    for (uint32_t i = 0; state->meshesReleased == false && i < state->entryCount; ++i)
-        if (state->entries[i].meshData != nullptr)
-            state->entries[i].meshData->Release();
     BuildFree(state->items);
     BuildFree(state->baseVertices);
     BuildFree(state->geometryRanges);
@@ -342,8 +339,6 @@ void BuildWriteGeometryRange(void* userData, unsigned index)
         const int32_t count = std::min(kBuildItemsPerChunk, range.start + range.count - first);
         FillCanvasDrawItems(job.entries, job.keys + first, job.baseVertices + first, 0, count, job.linearItems, items);
         WriteCanvasGeometryRange(items, 0, count, vertexBase, indexBase, job.extraChannels, job.linear, job.vertexData, job.indexData);
-        // Each item holds its entry's mesh reference: dropped here, beside
-        // the others, once the item is written.
         for (int32_t i = 0; i < count; ++i)
         {
             const CanvasDrawItem& item = items[i];
@@ -352,8 +347,6 @@ void BuildWriteGeometryRange(void* userData, unsigned index)
                 vertexBase += item.vertexCount;
                 indexBase += item.indexCount;
             }
-            if (item.meshData != nullptr)
-                item.meshData->Release();
         }
     }
 }
@@ -374,10 +367,7 @@ void BuildGeometryJob(void* userData)
     }
     // A large canvas's items in ranges on the workers, this job among them.
     if (state.rangesStarted)
-    {
         SyncFence(state.rangesFence);
-        state.meshesReleased = true;
-    }
     BuildFinish(job.state);
     BuildFree(&job);
 }
@@ -393,11 +383,16 @@ void BuildReleaseSheets(CanvasBatchData& data)
     }
 }
 
+// Nothing of the last build reads the records any more: the meshes they let
+// go of meanwhile go too.
 void BuildWaitGeometry(CanvasBatchData& data)
 {
     if (data.geometryFenceNumber != -1 && HasGfxDevice())
         GetGfxDevice().WaitGeometryJob(data.geometryFenceNumber);
     data.geometryFenceNumber = -1;
+    for (SharedMeshData* mesh : data.heldMeshes)
+        mesh->Release();
+    data.heldMeshes.clear();
 }
 
 GfxBuffer* BuildCreateBuffer(GfxDevice& device, uint64_t size, uint32_t target)
@@ -567,6 +562,16 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
     extractionFence.Clear();
 }
 
+void ReleaseCanvasRecordMesh(CanvasBatchData& data, SharedMeshData* mesh)
+{
+    if (mesh == nullptr)
+        return;
+    if (data.geometryFenceNumber != -1 || (!data.batchJobFence.IsEmpty() && !data.batchJobFence.IsComplete()))
+        data.heldMeshes.push_back(mesh);
+    else
+        mesh->Release();
+}
+
 void WaitCanvasBatches(CanvasBatchData& data)
 {
     SyncFence(data.batchJobFence);
@@ -583,6 +588,7 @@ void ReleaseCanvasBatches(CanvasBatchData& data)
     data.geometryBuffers = nullptr;
     data.groups.clear_dealloc();
     data.batches.clear_dealloc();
+    data.heldMeshes.clear_dealloc();
     data.usedBatches = 0;
     data.channelMask = 0;
     data.sortCellSize = 0;

@@ -370,8 +370,9 @@ bool SortExtractEntry(const CanvasInstruction& record, int32_t subMesh, bool scr
     entry.flat = record.flat;
     entry.nestedPlaceholder = 0;
     entry.valid = 1;
+    // No reference of its own: the record holds the mesh until the build is
+    // done (docs/decisions/runtime-ui.md#the-records-keep-their-meshes-for).
     entry.meshData = record.meshData;
-    entry.meshData->AddRef();
     return true;
 }
 } // namespace

@@ -23,6 +23,13 @@
 // as a chain of jobs; a large canvas's geometry is written by several jobs
 // over ranges of its draw items, each at the place the items before it leave. Nothing reads the batch data
 // before WaitCanvasBatches.
+//
+// Meshes: the build takes no reference of its own to the records' meshes.
+// The records hold them, and a record that lets its mesh go while the
+// canvas's geometry may still be written hands it to ReleaseCanvasRecordMesh,
+// which keeps it until the geometry is done (the next build, wait or release
+// of the canvas). A caller that builds from records of its own keeps their
+// meshes until WaitCanvasBatches or ReleaseCanvasBatches has returned.
 
 class GfxBuffer;
 class ShaderPropertySheet;
@@ -80,6 +87,10 @@ struct CanvasBatchData
     // finds each entry's cells with it, which the sort takes when the new
     // bounds give the same size.
     int32_t sortCellSize = 0;
+    // Meshes the records let go of while a build could still read them,
+    // each with the reference its record held: released once the build
+    // and its geometry are done.
+    dynamic_array<SharedMeshData*> heldMeshes{kMemDefault};
 };
 
 // The chain of jobs; BuildCanvasBatches(Canvas&, ...) runs this on the
@@ -88,6 +99,10 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
                         uint32_t totalIndices, const CanvasBatchSettings& settings);
 void WaitCanvasBatches(CanvasBatchData& data);
 void ReleaseCanvasBatches(CanvasBatchData& data);
+// Drops the reference a record of the canvas held to mesh (null for none):
+// at once when no build of the canvas can read it any more, else once the
+// build and its geometry are done. Main thread.
+void ReleaseCanvasRecordMesh(CanvasBatchData& data, SharedMeshData* mesh);
 
 // The vertex layout for the extra channel flags (1, 2, 4 further UVs, 8
 // normal, 16 tangent): position, normal, tangent, colour bytes, first UV,
@@ -152,8 +167,8 @@ struct alignas(8) CanvasSortKey
 };
 
 // Fills the entry for sub-mesh k of the record; true when it is drawn (it
-// then holds a reference to the mesh data). An entry not drawn is left as it
-// was.
+// then points at the record's mesh data, taking no reference: the record
+// keeps it). An entry not drawn is left as it was.
 bool ExtractCanvasSortEntry(const CanvasInstruction& record, int32_t subMesh, bool screenSpace, CanvasSortEntry& entry);
 // The records [first, first + count) into out (room for 8 per record):
 // answers the entries written and adds their counts and bounds.

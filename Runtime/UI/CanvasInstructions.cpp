@@ -55,12 +55,24 @@ void InstructionsResetHandles(CanvasInstructionList& list)
             *handle = CanvasInstructionHandle();
 }
 
+// A record's mesh, which the canvas's build may still be reading: kept by
+// the batch data until it is done
+// (docs/decisions/runtime-ui.md#the-records-keep-their-meshes-for).
+void InstructionsReleaseMesh(CanvasInstructionList& list, SharedMeshData* mesh)
+{
+    if (mesh == nullptr)
+        return;
+    if (list.canvas != nullptr)
+        ReleaseCanvasRecordMesh(list.canvas->GetBatchData(), mesh);
+    else
+        mesh->Release();
+}
+
 void InstructionsReleaseMeshes(CanvasInstructionList& list)
 {
     for (CanvasInstruction& record : list.instructions)
     {
-        if (record.meshData != nullptr)
-            record.meshData->Release();
+        InstructionsReleaseMesh(list, record.meshData);
         record.meshData = nullptr;
     }
 }
@@ -256,8 +268,7 @@ void ReleaseInstruction(CanvasInstructionHandle& handle, CanvasInstructionList* 
         return;
     list = handle.list;
     CanvasInstruction& record = list->instructions[static_cast<size_t>(handle.instruction)];
-    if (record.meshData != nullptr)
-        record.meshData->Release();
+    InstructionsReleaseMesh(*list, record.meshData);
     record.meshData = nullptr;
     list->slots[static_cast<size_t>(handle.slot)] = nullptr;
     handle = CanvasInstructionHandle();
@@ -376,8 +387,7 @@ void SyncRenderer(CanvasRenderer& renderer)
                 continue;
             if (mesh != nullptr)
                 mesh->AddRef();
-            if (record->meshData != nullptr)
-                record->meshData->Release();
+            InstructionsReleaseMesh(list, record->meshData);
             record->meshData = mesh;
             record->subMeshCount = 0;
             if (mesh == nullptr)

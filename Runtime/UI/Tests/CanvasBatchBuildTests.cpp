@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/Jobs/JobQueue.h"
@@ -100,9 +102,6 @@ Output BuildInOneRange(const std::vector<CanvasInstruction>& records, const Canv
         out.ranges.push_back(data.batches[static_cast<size_t>(i)].range);
         out.textures.push_back(MainTexture(*data.batches[static_cast<size_t>(i)].sheet));
     }
-    for (CanvasSortEntry& entry : sorted)
-        if (entry.meshData != nullptr)
-            entry.meshData->Release();
     ReleaseCanvasBatches(data);
     return out;
 }
@@ -507,9 +506,9 @@ namespace
 {
 class CanvasUpdateBatchTest : public CanvasTest
 {
+protected:
     Seam<CanvasServices>::ScopedOverride m_CanvasServicesSeam;
 
-protected:
     void SetUp() override
     {
         CanvasTest::SetUp();
@@ -559,4 +558,170 @@ TEST_F(CanvasUpdateBatchTest, TheCanvasUpdateBuildsTheBatchesOfItsRenderers)
     canvas.ClearBatchData();
     EXPECT_EQ(0, data.usedBatches);
     EXPECT_TRUE(data.batches.empty());
+}
+
+namespace
+{
+// The memory device, holding the geometry jobs it is given while hold is
+// set: they are scheduled when the test lets them go or when something
+// waits for one, so that a build's geometry is still to be written while the
+// test changes the canvas.
+class HeldGeometryDevice : public CanvasMemoryDevice
+{
+public:
+    void ScheduleGeometryJobs(GeometryJobFunction function, const GeometryJobEntry* entries, int count) override
+    {
+        if (!hold)
+        {
+            CanvasMemoryDevice::ScheduleGeometryJobs(function, entries, count);
+            return;
+        }
+        heldFunction = function;
+        held.insert(held.end(), entries, entries + count);
+    }
+    void WaitGeometryJob(int& jobIndex) override
+    {
+        LetGo();
+        CanvasMemoryDevice::WaitGeometryJob(jobIndex);
+    }
+    void WaitAllGeometryJobs(int count) override
+    {
+        LetGo();
+        CanvasMemoryDevice::WaitAllGeometryJobs(count);
+    }
+    void LetGo()
+    {
+        hold = false;
+        if (held.empty())
+            return;
+        const std::vector<GeometryJobEntry> entries = std::move(held);
+        held.clear();
+        CanvasMemoryDevice::ScheduleGeometryJobs(heldFunction, entries.data(), static_cast<int>(entries.size()));
+    }
+
+    bool hold = false;
+    GeometryJobFunction heldFunction = nullptr;
+    std::vector<GeometryJobEntry> held;
+};
+
+// What the canvas's build found when it started: the watched mesh's count.
+SharedMeshData* g_WatchedMesh = nullptr;
+int32_t g_WatchedCountAtBuild = -1;
+} // namespace
+
+// The records hold their meshes for the build, whose entries take no
+// reference of their own: a mesh a record lets go of while the canvas's
+// geometry is still to be written stays alive until that geometry is done,
+// and is released then. Three ways a record lets go: its renderer's mesh
+// changes (applied in the next update, before that update's build waits for
+// the last one), its renderer goes, the canvas is switched off; each with a
+// canvas written by one geometry job and one written in ranges.
+TEST_F(CanvasUpdateBatchTest, AMeshItsRecordLetsGoMidBuildLivesUntilTheGeometryIsWrittenAndIsReleasedThen)
+{
+    enum Change
+    {
+        kMeshChanged,
+        kRendererDestroyed,
+        kCanvasDisabled
+    };
+    CreateJobQueues(3);
+    HeldGeometryDevice device;
+    GfxDevice* previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    SetGfxDevice(&device);
+    GetGeometryJobTable().TakeJobCount();
+    m_CanvasServicesSeam->buildBatches = [](Canvas& canvas, const CanvasInstruction* records, int32_t count, uint32_t vertices,
+                                            uint32_t indices, const CanvasBatchSettings& settings)
+    {
+        if (g_WatchedMesh != nullptr)
+            g_WatchedCountAtBuild = g_WatchedMesh->GetRefCount();
+        BuildCanvasBatches(canvas.GetBatchData(), records, count, vertices, indices, settings);
+    };
+    Material* material = CreateObjectFromCode<Material>();
+    m_Assets.push_back(material);
+    Mesh& replacement = MakeQuad();
+    for (const int renderers : {3, 2100})
+        for (const Change change : {kMeshChanged, kRendererDestroyed, kCanvasDisabled})
+        {
+            const std::string name = std::to_string(renderers) + " renderers, change " + std::to_string(change);
+            Canvas& canvas = MakeCanvas("Canvas");
+            CanvasRenderer* renderer = nullptr;
+            Mesh* lastMesh = nullptr;
+            for (int i = 0; i < renderers; ++i)
+            {
+                renderer = &MakeRenderer("Quad", canvas.GetGameObject());
+                renderer->SetMaterialCount(1);
+                renderer->SetMaterial(material, 0);
+                lastMesh = &MakeQuad();
+                renderer->SetMesh(lastMesh);
+            }
+            // The last renderer's own mesh, watched through a reference of
+            // the test's.
+            CanvasRenderer& last = *renderer;
+            SharedMeshData* watched = last.GetMeshData();
+            ASSERT_NE(nullptr, watched) << name;
+            watched->AddRef();
+            device.hold = true;
+            UpdateCanvases();
+            SyncCanvasBatchFence(canvas);
+            ASSERT_FALSE(device.held.empty()) << name;
+            // The test, the mesh, the renderer and the record.
+            ASSERT_EQ(4, watched->GetRefCount()) << name;
+            // What still holds the mesh once the record has let it go: the
+            // test, and with the canvas switched off the mesh and renderer.
+            int32_t holders = 1;
+            if (change == kMeshChanged)
+            {
+                last.SetMesh(&replacement);
+                g_WatchedMesh = watched;
+                g_WatchedCountAtBuild = -1;
+            }
+            else if (change == kRendererDestroyed)
+                DestroyObjectChecked(last.GetGameObjectPtr());
+            else
+            {
+                canvas.SetEnabled(false);
+                holders = 3;
+            }
+            if (change != kCanvasDisabled)
+            {
+                m_Assets.erase(std::find(m_Assets.begin(), m_Assets.end(), lastMesh));
+                DestroyObjectChecked(lastMesh);
+            }
+            if (change == kMeshChanged)
+            {
+                // The next update applies the change before its build waits
+                // for the last one's geometry.
+                UpdateCanvases();
+                EXPECT_EQ(holders + 1, g_WatchedCountAtBuild) << name << ": the record's reference kept for the last build";
+                g_WatchedMesh = nullptr;
+            }
+            else
+            {
+                EXPECT_EQ(holders + 1, watched->GetRefCount()) << name << ": the record's reference kept for the build";
+                EXPECT_FALSE(device.held.empty()) << name;
+            }
+            // The geometry reads the mesh now, then lets it go.
+            WaitCanvasBatches(canvas);
+            EXPECT_TRUE(device.held.empty()) << name;
+            EXPECT_EQ(holders, watched->GetRefCount()) << name;
+            const CanvasBatchData& data = canvas.GetBatchData();
+            ASSERT_NE(nullptr, data.geometryBuffers) << name;
+            const float* positions = reinterpret_cast<const float*>(CanvasBufferBytes(data.geometryBuffers->vertexBuffer));
+            const uint32_t written = 4u * static_cast<uint32_t>(renderers);
+            const float corners[4][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+            for (uint32_t v = 0; v < written; ++v)
+            {
+                ASSERT_EQ(corners[v % 4][0], positions[6 * v]) << name << ", vertex " << v;
+                ASSERT_EQ(corners[v % 4][1], positions[6 * v + 1]) << name << ", vertex " << v;
+            }
+            watched->Release();
+            EXPECT_TRUE(data.heldMeshes.empty()) << name;
+            GameObject* root = canvas.GetGameObjectPtr();
+            m_CanvasObjects.erase(std::find(m_CanvasObjects.begin(), m_CanvasObjects.end(), root));
+            DestroyObjectChecked(root);
+        }
+    device.WaitAllGeometryJobs(GetGeometryJobTable().TakeJobCount());
+    SetGfxDevice(previous);
+    ShutdownJobQueues();
+    DestroyJobQueues();
 }

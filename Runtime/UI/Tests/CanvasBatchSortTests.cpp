@@ -343,8 +343,6 @@ protected:
     {
         CanvasSortEntry entry;
         const bool valid = ExtractCanvasSortEntry(record, 0, screenSpace, entry);
-        if (entry.meshData != nullptr)
-            entry.meshData->Release();
         if (record.meshData != nullptr)
             record.meshData->Release();
         return valid;
@@ -402,7 +400,7 @@ TEST_F(CanvasExtractionTest, InvalidRecordsGiveNoEntry)
         EXPECT_EQ(c.valid, Extract(c.record, c.screenSpace)) << c.name;
 }
 
-TEST_F(CanvasExtractionTest, EntriesCopyTheRecordAndHoldTheMesh)
+TEST_F(CanvasExtractionTest, EntriesCopyTheRecordAndPointAtItsMeshWithoutAReference)
 {
     SharedMeshData* mesh = Mesh(2);
     CanvasInstruction record = Record(mesh);
@@ -416,7 +414,9 @@ TEST_F(CanvasExtractionTest, EntriesCopyTheRecordAndHoldTheMesh)
     record.index = 7;
     CanvasSortEntry entry;
     ASSERT_TRUE(ExtractCanvasSortEntry(record, 0, true, entry));
-    EXPECT_EQ(3, mesh->GetRefCount());
+    // The fixture's and the record's: the record keeps it for the build.
+    EXPECT_EQ(2, mesh->GetRefCount());
+    EXPECT_EQ(mesh, entry.meshData);
     EXPECT_EQ(m_Material, entry.materialID);
     EXPECT_EQ(12, entry.textureID);
     EXPECT_EQ(13, entry.alphaTextureID);
@@ -426,7 +426,6 @@ TEST_F(CanvasExtractionTest, EntriesCopyTheRecordAndHoldTheMesh)
     EXPECT_EQ(4.0f, entry.clipRect[2]);
     EXPECT_EQ(1, entry.alphaOnly);
     EXPECT_EQ(1, entry.valid);
-    entry.meshData->Release();
 
     // A placeholder copies placement and colour but no mesh.
     CanvasInstruction placeholder;
@@ -465,7 +464,5 @@ TEST_F(CanvasExtractionTest, ARangeWritesItsDrawnSubMeshesCompactly)
     EXPECT_EQ(Vector3f(-5, 0, 0), bounds.m_Min);
     EXPECT_EQ(Vector3f(20, 40, 0), bounds.m_Max);
     EXPECT_EQ(GetCanvasTestMaterialID(1), out[2].materialID);
-    for (int i = 0; i < 3; ++i)
-        out[static_cast<size_t>(i)].meshData->Release();
     ReleaseCanvasTestRecords(records);
 }
