@@ -79,25 +79,11 @@ bool Matrix4x4f::PerspectiveMultiplyPoint3(const Vector3f& v, Vector3f& out) con
     return true;
 }
 
-static void SetRotationColumns(Matrix4x4f& m, const Quaternionf& q, const Vector3f& scale)
-{
-    Matrix3x3f r;
-    QuaternionToMatrix3x3(q, r);
-    for (int column = 0; column < 3; ++column)
-    {
-        for (int row = 0; row < 3; ++row)
-            m(row, column) = r(row, column) * scale[column];
-        m(3, column) = 0.0f;
-    }
-}
-
 Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
 {
-    SetRotationColumns(*this, rotation, scale);
-    m_Data[12] = position.x;
-    m_Data[13] = position.y;
-    m_Data[14] = position.z;
-    m_Data[15] = 1.0f;
+    Matrix3x3f r;
+    QuaternionToMatrix3x3(rotation, r);
+    ComposeTRSMatrix(*this, position, r.m_Data, scale);
     return *this;
 }
 

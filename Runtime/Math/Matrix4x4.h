@@ -82,7 +82,8 @@ public:
     float Determinant() const;
     Matrix4x4f& operator*=(const Matrix4x4f& m);
 
-    // Translation x rotation x scale.
+    // Translation x rotation x scale (ComposeTRSMatrix with the rotation's
+    // entries).
     Matrix4x4f& SetTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
     Matrix4x4f& SetTranslate(const Vector3f& position);
     Matrix4x4f& SetScale(const Vector3f& scale);
@@ -153,3 +154,20 @@ enum TransformScaleClass
 // 0 when the squared lengths of the three axis columns all lie within [1 - tolerance, 1 + tolerance];
 // 1 when the smallest is not 0 and sqrt(largest) / sqrt(smallest) < 1 + tolerance; else 2.
 int ComputeTransformType(const Matrix4x4f& matrix, float tolerance);
+
+// Translation x rotation x scale from the rotation's nine entries
+// (column-major, as QuaternionRotationColumns gives them): SetTRS's
+// arithmetic, inline for a loop that reads the matrix right after it is made.
+inline void ComposeTRSMatrix(Matrix4x4f& m, const Vector3f& position, const float rotation[9], const Vector3f& scale)
+{
+    for (int column = 0; column < 3; ++column)
+    {
+        for (int row = 0; row < 3; ++row)
+            m(row, column) = rotation[row + column * 3] * scale[column];
+        m(3, column) = 0.0f;
+    }
+    m.m_Data[12] = position.x;
+    m.m_Data[13] = position.y;
+    m.m_Data[14] = position.z;
+    m.m_Data[15] = 1.0f;
+}

@@ -158,9 +158,5 @@ Quaternionf MatrixToQuaternion(const Matrix3x3f& m)
 
 void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& out)
 {
-    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
-    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
-    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
-    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    out = Matrix3x3f(1.0f - (yy + zz), xy - wz, xz + wy, xy + wz, 1.0f - (xx + zz), yz - wx, xz - wy, yz + wx, 1.0f - (xx + yy));
+    QuaternionRotationColumns(q, out.m_Data);
 }

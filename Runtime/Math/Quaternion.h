@@ -149,3 +149,21 @@ Quaternionf FromToQuaternionSafe(const Vector3f& from, const Vector3f& to);
 // The unit quaternion of a rotation matrix.
 Quaternionf MatrixToQuaternion(const Matrix3x3f& m);
 void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& out);
+// The same rotation's nine entries, column-major (element (row, col) at
+// row + col * 3), inline for loops that use them at once.
+inline void QuaternionRotationColumns(const Quaternionf& q, float out[9])
+{
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    out[0] = 1.0f - (yy + zz);
+    out[1] = xy + wz;
+    out[2] = xz - wy;
+    out[3] = xy - wz;
+    out[4] = 1.0f - (xx + zz);
+    out[5] = yz + wx;
+    out[6] = xz + wy;
+    out[7] = yz - wx;
+    out[8] = 1.0f - (xx + yy);
+}

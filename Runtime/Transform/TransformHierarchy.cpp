@@ -336,21 +336,6 @@ void RemoveListenerColumn(TransformHierarchy& h, int32_t system)
     }
 }
 
-uint8_t GetWorldTransformType(const TransformHierarchy& h, int32_t index)
-{
-    uint8_t scaleClass = 0;
-    uint8_t negative = 0;
-    for (int32_t i = index; i >= 0; i = h.parentIndices[i])
-    {
-        uint8_t local = h.localTransformTypes[i];
-        scaleClass |= local & (kUniformScaleTransform | kNonUniformScaleTransform);
-        negative ^= local & kOddNegativeScaleTransform;
-    }
-    if (scaleClass & kNonUniformScaleTransform)
-        scaleClass = kNonUniformScaleTransform;
-    return static_cast<uint8_t>(scaleClass | negative);
-}
-
 void UpdateLocalTransformType(TransformHierarchy& h, int32_t index)
 {
     h.localTransformTypes[index] = ComputeLocalTransformType(ScaleOf(h, index));

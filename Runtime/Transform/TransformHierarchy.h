@@ -169,8 +169,22 @@ namespace TransformHierarchyOps
 {
 // The world type of a transform: the unit, uniform and non-uniform classes of
 // the chain combined, and bit 4 when an odd number of scale components along
-// the chain are negative.
-uint8_t GetWorldTransformType(const TransformHierarchy& hierarchy, int32_t index);
+// the chain are negative. Inline: the renderers' updates ask it of every
+// moved transform.
+inline uint8_t GetWorldTransformType(const TransformHierarchy& h, int32_t index)
+{
+    uint8_t scaleClass = 0;
+    uint8_t negative = 0;
+    for (int32_t i = index; i >= 0; i = h.parentIndices[i])
+    {
+        const uint8_t local = h.localTransformTypes[i];
+        scaleClass |= local & (kUniformScaleTransform | kNonUniformScaleTransform);
+        negative ^= local & kOddNegativeScaleTransform;
+    }
+    if (scaleClass & kNonUniformScaleTransform)
+        scaleClass = kNonUniformScaleTransform;
+    return static_cast<uint8_t>(scaleClass | negative);
+}
 // Recomputes one transform's cached local type after its scale was written.
 void UpdateLocalTransformType(TransformHierarchy& hierarchy, int32_t index);
 // Sets the changed bits of the transform (for selfMask) and of its

@@ -6,6 +6,11 @@
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // What the transform jobs of the scene renderer types share.
 
@@ -98,6 +103,88 @@ inline void StoreTransformedRendererBounds(const AABB& local, const Matrix4x4f& 
         out->GetExtent().y = worldExtent[1];
         out->GetExtent().z = worldExtent[2];
     }
+}
+
+// The update of a renderer whose transform is a hierarchy's root: its world
+// matrix is the root's own translation x rotation x scale (the bits SetTRS
+// and CalculateGlobalMatrix give), applied as ApplyRendererWorldMatrix
+// applies one, and its box stored as StoreTransformedRendererBounds stores
+// it. The matrix's columns and the box stay in registers from first to last
+// and are stored whole: a matrix read back right after it was stored in
+// parts waits for the stores. Answers the renderer's last-update frame.
+inline int32_t ApplyRootRendererTransform(const RendererTypeUpdateContext& context, TransformInfo& info, int32_t lastFrame,
+                                          const Vector4f& position, const Quaternionf& rotation, const Vector4f& scale, AABB* sceneBox)
+{
+    float r[9];
+    QuaternionRotationColumns(rotation, r);
+#if defined(__SSE2__)
+    // Each lane the scalar form's product or sum, in the same order; the
+    // fourth row's zeros are set, not multiplied (a zero times a negative or
+    // infinite scale is not +0).
+    const __m128 column0 = _mm_mul_ps(_mm_setr_ps(r[0], r[1], r[2], 0.0f), _mm_setr_ps(scale.x, scale.x, scale.x, 0.0f));
+    const __m128 column1 = _mm_mul_ps(_mm_setr_ps(r[3], r[4], r[5], 0.0f), _mm_setr_ps(scale.y, scale.y, scale.y, 0.0f));
+    const __m128 column2 = _mm_mul_ps(_mm_setr_ps(r[6], r[7], r[8], 0.0f), _mm_setr_ps(scale.z, scale.z, scale.z, 0.0f));
+    const __m128 column3 = _mm_setr_ps(position.x, position.y, position.z, 1.0f);
+    const int32_t frame = static_cast<int32_t>(context.value);
+    float* const world = info.worldMatrix.m_Data;
+    if (frame != lastFrame)
+    {
+        // A renderer new to the scene has no earlier matrix of its own.
+        float* const previous = info.prevWorldMatrix.m_Data;
+        if (lastFrame == -1)
+        {
+            _mm_storeu_ps(previous, column0);
+            _mm_storeu_ps(previous + 4, column1);
+            _mm_storeu_ps(previous + 8, column2);
+            _mm_storeu_ps(previous + 12, column3);
+        }
+        else
+        {
+            _mm_storeu_ps(previous, _mm_loadu_ps(world));
+            _mm_storeu_ps(previous + 4, _mm_loadu_ps(world + 4));
+            _mm_storeu_ps(previous + 8, _mm_loadu_ps(world + 8));
+            _mm_storeu_ps(previous + 12, _mm_loadu_ps(world + 12));
+        }
+        info.frameStamp = context.value;
+    }
+    _mm_storeu_ps(world, column0);
+    _mm_storeu_ps(world + 4, column1);
+    _mm_storeu_ps(world + 8, column2);
+    _mm_storeu_ps(world + 12, column3);
+
+    // The box: the centre through the matrix, the extents over the absolute
+    // values of its 3x3 part (rows in lanes).
+    const Vector3f& localCenter = info.localAABB.GetCenter();
+    const Vector3f& localExtent = info.localAABB.GetExtent();
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 center = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(column0, _mm_set1_ps(localCenter.x)),
+                                                           _mm_mul_ps(column1, _mm_set1_ps(localCenter.y))),
+                                                _mm_mul_ps(column2, _mm_set1_ps(localCenter.z))),
+                                     column3);
+    const __m128 extent = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(column0, magnitude), _mm_set1_ps(localExtent.x)),
+                                                _mm_mul_ps(_mm_and_ps(column1, magnitude), _mm_set1_ps(localExtent.y))),
+                                     _mm_mul_ps(_mm_and_ps(column2, magnitude), _mm_set1_ps(localExtent.z)));
+    // (centre x, y, z, extent x) and (extent y, z): the box's 24 bytes.
+    const __m128 zAndX = _mm_shuffle_ps(center, extent, _MM_SHUFFLE(0, 0, 2, 2));
+    const __m128 low = _mm_shuffle_ps(center, zAndX, _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 high = _mm_shuffle_ps(extent, extent, _MM_SHUFFLE(2, 2, 2, 1));
+    AABB* const boxes[2] = {&info.worldAABB, sceneBox};
+    for (AABB* out : boxes)
+    {
+        if (out == nullptr)
+            continue;
+        float* const floats = &out->GetCenter().x;
+        _mm_storeu_ps(floats, low);
+        _mm_storel_pi(reinterpret_cast<__m64*>(floats + 4), high);
+    }
+    return frame;
+#else
+    Matrix4x4f world;
+    ComposeTRSMatrix(world, Vector3f(position.x, position.y, position.z), r, Vector3f(scale.x, scale.y, scale.z));
+    const int32_t frame = ApplyRendererWorldMatrix(context, info, lastFrame, world);
+    StoreTransformedRendererBounds(info.localAABB, world, info.worldAABB, sceneBox);
+    return frame;
+#endif
 }
 
 // The renderer's world box into the scene's boxes (when it is in the scene

@@ -58,14 +58,24 @@ RendererTypeUpdateContext* MeshRendererCreateSingleUpdateContext(void*, BaseRend
 
 void MeshRendererUpdateFromHierarchy(const MeshRendererUpdateContext& context, MeshRenderer& renderer, TransformAccess access)
 {
+    const TransformHierarchy& h = *access.hierarchy;
+    const int32_t index = access.index;
     TransformInfo& info = renderer.GetRendererData().transformInfo;
-    renderer.SetLastTransformUpdateFrame(ApplyRendererWorldMatrixInPlace(context, info, renderer.GetLastTransformUpdateFrame(),
-                                                                         [access](Matrix4x4f& world)
-                                                                         { CalculateGlobalMatrix(*access.hierarchy, access.index, world); }));
-    info.transformType = TransformHierarchyOps::GetWorldTransformType(*access.hierarchy, access.index);
     AABB* sceneBox = context.sceneBounds != nullptr && renderer.IsInScene() ? &context.sceneBounds[renderer.Renderer::GetRendererSceneHandle()]
                                                                             : nullptr;
-    StoreTransformedRendererBounds(info.localAABB, info.worldMatrix, info.worldAABB, sceneBox);
+    info.transformType = TransformHierarchyOps::GetWorldTransformType(h, index);
+    if (h.parentIndices[index] >= 0)
+    {
+        renderer.SetLastTransformUpdateFrame(ApplyRendererWorldMatrixInPlace(context, info, renderer.GetLastTransformUpdateFrame(),
+                                                                             [&h, index](Matrix4x4f& world)
+                                                                             { CalculateGlobalMatrix(h, index, world); }));
+        StoreTransformedRendererBounds(info.localAABB, info.worldMatrix, info.worldAABB, sceneBox);
+        return;
+    }
+    // docs/decisions/runtime-graphics-mesh-meshrenderer.md#a-roots-renderer-composes-its-world
+    renderer.SetLastTransformUpdateFrame(ApplyRootRendererTransform(context, info, renderer.GetLastTransformUpdateFrame(),
+                                                                    h.localPositions[index], h.localRotations[index], h.localScales[index],
+                                                                    sceneBox));
 }
 
 // How many changed transforms ahead of the one being updated have their

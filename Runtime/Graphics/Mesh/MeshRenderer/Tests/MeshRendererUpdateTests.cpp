@@ -221,6 +221,87 @@ TEST_F(MeshRendererUpdateTest, TheUpdateReachesTheRenderersOfMovedTransformsAcro
     }
 }
 
+// A renderer on a hierarchy's root gets the very bits the hierarchy's own
+// composition gives: the world matrix of CalculateGlobalMatrix (its fourth
+// row's zeros +0 under a negative scale too), the box of
+// TransformRendererBounds through that matrix in its record and in the
+// scene, and the previous matrix of the frame rules; a child of the same
+// root beside it takes the same composition through its parent.
+TEST_F(MeshRendererUpdateTest, ARootRenderersRecordsAreBitForBitThoseOfItsHierarchysComposition)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        Vector3f euler;
+        Vector3f scale;
+        uint32_t type;
+    };
+    const Case cases[] = {
+        {"unit scale, no turn", Vector3f(3, -2, 7), Vector3f(0, 0, 0), Vector3f(1, 1, 1), kNoScaleTransform},
+        {"turned, uniform scale", Vector3f(0.1f, 0.2f, 0.3f), Vector3f(0.3f, -1.1f, 2.5f), Vector3f(2.5f, 2.5f, 2.5f),
+         kUniformScaleTransform},
+        {"turned, non-uniform scale", Vector3f(-40, 12.5f, 0.001f), Vector3f(1.2f, 0.7f, -0.4f), Vector3f(0.5f, 3, 7),
+         kNonUniformScaleTransform},
+        {"one axis mirrored", Vector3f(1e4f, -1e4f, 5), Vector3f(-0.6f, 0.2f, 0.9f), Vector3f(2, 3, -4),
+         kNonUniformScaleTransform | kOddNegativeScaleTransform},
+        {"every axis mirrored", Vector3f(0, 0, 0), Vector3f(2.0f, 1.0f, 0.5f), Vector3f(-1, -1, -1),
+         kOddNegativeScaleTransform},
+        {"flattened", Vector3f(5, 6, 7), Vector3f(0.9f, 0.0f, 1.3f), Vector3f(0, 2, 1), kNonUniformScaleTransform},
+    };
+    Mesh& mesh = NewTwoPartMesh();
+    uint32_t frame = 40;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        GameObject& root = NewGameObject("Root");
+        GameObject& child = MakeTestChild(root, "Child");
+        MeshRenderer& rootRenderer = NewRenderer(mesh, root);
+        MeshRenderer& childRenderer = NewRenderer(mesh, child);
+        Transform& transform = root.GetTransform();
+        child.GetTransform().SetLocalPosition(Vector3f(1, 2, 3));
+        // The first update after entering the scene, a later frame's and a
+        // second one within that frame.
+        const Matrix4x4f* previous = nullptr;
+        Matrix4x4f last;
+        for (int step = 0; step < 3; ++step)
+        {
+            const float shift = static_cast<float>(step) * 0.75f;
+            transform.SetLocalPosition(row.position + Vector3f(shift, 0, -shift));
+            transform.SetLocalRotation(EulerToQuaternion(row.euler + Vector3f(0, shift, 0), 0));
+            transform.SetLocalScale(row.scale);
+            if (step < 2)
+                ++frame;
+            UpdateFrame(frame);
+            for (MeshRenderer* renderer : {&rootRenderer, &childRenderer})
+            {
+                SCOPED_TRACE(testing::Message() << renderer->GetGameObject().GetName() << ", step " << step);
+                const TransformAccess access = renderer->GetTransform().GetTransformAccess();
+                const TransformInfo& info = renderer->GetRendererData().transformInfo;
+                const Matrix4x4f world = CalculateGlobalMatrix(*access.hierarchy, access.index);
+                const AABB box = TransformRendererBounds(info.localAABB, world);
+                EXPECT_EQ(0, std::memcmp(&info.worldMatrix, &world, sizeof(world))) << "world matrix";
+                EXPECT_EQ(0, std::memcmp(&info.worldAABB, &box, sizeof(box))) << "world box";
+                EXPECT_EQ(0, std::memcmp(&GetRendererScene().GetBounds()[renderer->GetRendererSceneHandle()], &box, sizeof(box)))
+                    << "the scene's box";
+                EXPECT_EQ(info.frameStamp, frame);
+                EXPECT_EQ(info.transformType, row.type);
+                if (renderer != &rootRenderer)
+                    continue;
+                // Entering: the new matrix; then the last frame's, kept
+                // through a second update within a frame.
+                const Matrix4x4f& expectedPrevious = previous == nullptr ? world : *previous;
+                EXPECT_EQ(0, std::memcmp(&info.prevWorldMatrix, &expectedPrevious, sizeof(Matrix4x4f))) << "previous matrix";
+                if (step == 0)
+                {
+                    last = world;
+                    previous = &last;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(MeshRendererUpdateTest, RenderersInTheSceneAreCounted)
 {
     const int32_t before = MeshRenderer::GetRegisteredCount();
