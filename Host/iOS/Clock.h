@@ -24,7 +24,12 @@ public:
     // time can tell it no longer counts from the same start.
     uint64_t Restarts() const { return m_Restarts.load(std::memory_order_acquire); }
 
-    double Now() const;
+    double Now() const
+    {
+        if (IsVirtual())
+            return m_VirtualNow.load(std::memory_order_acquire);
+        return RealNow();
+    }
     // Wall-clock seconds since 1970 for time stamps: the wall time when the
     // clock started plus Now(), so virtual time stamps move with virtual time.
     double SecondsSince1970() const;
@@ -32,8 +37,9 @@ public:
     void SetTickRate(double ticksPerSecond);
     double TickRate() const { return m_TickRate.load(std::memory_order_acquire); }
     // The index of the last tick at or before the time, and the time of a tick.
-    int64_t TickIndexAt(double seconds) const;
-    double TickTime(int64_t index) const;
+    // Read on every run-loop pass and display-link tick, so written here.
+    int64_t TickIndexAt(double seconds) const { return FloorToIndex(seconds * TickRate() + kTickSlack); }
+    double TickTime(int64_t index) const { return static_cast<double>(index) / TickRate(); }
     // The first tick strictly after the time.
     double NextTickAfter(double seconds) const { return TickTime(TickIndexAt(seconds) + 1); }
 
@@ -41,7 +47,20 @@ public:
     void AdvanceTo(double seconds);
 
 private:
+    // Tick times are computed as index / rate; a time that should sit on a
+    // tick may land a hair below it after arithmetic, so tick lookups allow
+    // this much.
+    static constexpr double kTickSlack = 1e-9;
+
     Clock();
+    double RealNow() const;
+    // std::floor of a value within the index range, as an index, without the
+    // library call: the truncation, one less for a negative fraction.
+    static int64_t FloorToIndex(double value)
+    {
+        const int64_t truncated = static_cast<int64_t>(value);
+        return truncated - (static_cast<double>(truncated) > value ? 1 : 0);
+    }
     void Restart(bool isVirtual);
 
     std::atomic<bool> m_Virtual{false};
