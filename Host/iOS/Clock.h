@@ -38,7 +38,11 @@ public:
     double TickRate() const { return m_TickRate.load(std::memory_order_acquire); }
     // The index of the last tick at or before the time, and the time of a tick.
     // Read on every run-loop pass and display-link tick, so written here.
-    int64_t TickIndexAt(double seconds) const { return FloorToIndex(seconds * TickRate() + kTickSlack); }
+    int64_t TickIndexAt(double seconds) const
+    {
+        const double ticks = seconds * TickRate();
+        return FloorToIndex(ticks + TickSlack(ticks));
+    }
     double TickTime(int64_t index) const { return static_cast<double>(index) / TickRate(); }
     // The first tick strictly after the time.
     double NextTickAfter(double seconds) const { return TickTime(TickIndexAt(seconds) + 1); }
@@ -49,8 +53,19 @@ public:
 private:
     // Tick times are computed as index / rate; a time that should sit on a
     // tick may land a hair below it after arithmetic, so tick lookups allow
-    // this much.
+    // this many ticks, and beyond a million ticks (hours into a run) this
+    // share of the count: the rounding of index / rate * rate grows with the
+    // index, and from 2^19 seconds on at 60 per second it passed the fixed
+    // slack, so a tick's own time read as the tick before and a virtual-clock
+    // loop no longer moved on.
+    // docs/decisions/host-ios.md#tick-look-ups-allow-a-slack
     static constexpr double kTickSlack = 1e-9;
+    static constexpr double kRelativeTickSlack = 1e-15;
+    static double TickSlack(double ticks)
+    {
+        const double relative = (ticks < 0.0 ? -ticks : ticks) * kRelativeTickSlack;
+        return relative > kTickSlack ? relative : kTickSlack;
+    }
 
     Clock();
     double RealNow() const;

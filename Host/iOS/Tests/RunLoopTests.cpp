@@ -287,8 +287,49 @@ TEST(ClockTest, TickIndicesAreTheFloorOfTimeTimesRateOnBothSidesOfZero)
     for (const auto& c : cases)
     {
         EXPECT_EQ(clock.TickIndexAt(c.seconds), c.tick) << c.seconds << " s";
-        EXPECT_EQ(clock.TickIndexAt(c.seconds), static_cast<int64_t>(std::floor(c.seconds * 60.0 + 1e-9))) << c.seconds << " s";
+        if (std::fabs(c.seconds * 60.0) < 1e6)
+        {
+            EXPECT_EQ(clock.TickIndexAt(c.seconds), static_cast<int64_t>(std::floor(c.seconds * 60.0 + 1e-9))) << c.seconds << " s";
+        }
     }
+}
+
+TEST(ClockTest, ATicksOwnTimeIsThatTickFarIntoARun)
+{
+    Clock& clock = Clock::Main();
+    // 31,457,290 is the first tick at 60 per second (about six days) whose time
+    // read as the tick before under a fixed slack.
+    const int64_t starts[] = {1, 1000000, 31457280, 1000000000, 1000000000000};
+    for (const double rate : {60.0, 59.94, 7.0, 1000.0})
+    {
+        clock.SetTickRate(rate);
+        for (const int64_t start : starts)
+        {
+            int wrong = 0;
+            for (int64_t index = start; index < start + 20000; ++index)
+                wrong += clock.TickIndexAt(clock.TickTime(index)) != index || clock.NextTickAfter(clock.TickTime(index)) != clock.TickTime(index + 1);
+            EXPECT_EQ(wrong, 0) << "rate " << rate << ", ticks from " << start;
+        }
+    }
+    clock.SetTickRate(60.0);
+}
+
+TEST_F(RunLoopTest, ADisplayLinkFiresEveryTickSixDaysIntoAVirtualRun)
+{
+    RunLoop& loop = RunLoop::Main();
+    Clock& clock = Clock::Main();
+    const int64_t start = 31457280;
+    clock.AdvanceTo(clock.TickTime(start));
+    std::vector<int64_t> fired;
+    Ref<DisplayLink> link = MakeRef<DisplayLink>([&](DisplayLink& l) { fired.push_back(Clock::Main().TickIndexAt(l.Timestamp())); });
+    link->AddToRunLoop(loop, kCommonRunLoopModes);
+    for (int i = 0; i < 40; ++i)
+        loop.RunOnce(kDefaultRunLoopMode, kDistantFuture);
+    link->Invalidate();
+    ASSERT_EQ(fired.size(), 40u);
+    for (size_t i = 0; i < fired.size(); ++i)
+        EXPECT_EQ(fired[i], start + 1 + static_cast<int64_t>(i));
+    EXPECT_EQ(clock.Now(), clock.TickTime(start + 40));
 }
 
 TEST(ClockTest, TicksFallOnWholeMultiplesOfThePeriod)
