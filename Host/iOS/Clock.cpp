@@ -10,10 +10,6 @@ namespace ios
 
 namespace
 {
-// Tick times are computed as index / rate; a time that should sit on a tick
-// may land a hair below it after arithmetic, so tick lookups allow this much.
-constexpr double kTickSlack = 1e-9;
-
 double WallSecondsNow()
 {
     struct timeval now;
@@ -52,10 +48,8 @@ void Clock::UseVirtualTime()
     Restart(true);
 }
 
-double Clock::Now() const
+double Clock::RealNow() const
 {
-    if (IsVirtual())
-        return m_VirtualNow.load(std::memory_order_acquire);
     const uint64_t start = m_StartTicks.load(std::memory_order_acquire);
     return TicksToSeconds(static_cast<int64_t>(GetTimeStampTicks() - start));
 }
@@ -69,16 +63,6 @@ void Clock::SetTickRate(double ticksPerSecond)
 {
     if (ticksPerSecond > 0.0 && std::isfinite(ticksPerSecond))
         m_TickRate.store(ticksPerSecond, std::memory_order_release);
-}
-
-int64_t Clock::TickIndexAt(double seconds) const
-{
-    return static_cast<int64_t>(std::floor(seconds * TickRate() + kTickSlack));
-}
-
-double Clock::TickTime(int64_t index) const
-{
-    return static_cast<double>(index) / TickRate();
 }
 
 void Clock::AdvanceTo(double seconds)

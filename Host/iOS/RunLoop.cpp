@@ -38,10 +38,6 @@ constexpr double kUnannouncedInputWait = 0.004;
 // Well within what a tick index (int64_t) holds.
 constexpr double kLatestTickIndex = 1e15;
 
-bool ModeMatches(const std::string& registered, const char* mode)
-{
-    return registered == kCommonRunLoopModes || registered == mode;
-}
 } // namespace
 
 Timer::Timer(double interval, bool repeats, std::function<void(Timer&)> fn)
@@ -225,11 +221,9 @@ bool RunLoop::RunPass(const char* mode)
 
 bool RunLoop::RunDispatchedBlocks()
 {
-    size_t count;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        count = m_Dispatched.size();
-    }
+    const size_t count = m_DispatchedCount.load(std::memory_order_acquire);
+    if (count == 0)
+        return false;
     for (size_t i = 0; i < count; ++i)
     {
         std::function<void()> fn;
@@ -239,6 +233,7 @@ bool RunLoop::RunDispatchedBlocks()
                 break;
             fn = std::move(m_Dispatched.front());
             m_Dispatched.pop_front();
+            m_DispatchedCount.store(m_Dispatched.size(), std::memory_order_release);
         }
         fn();
     }
@@ -277,7 +272,7 @@ bool RunLoop::FireDueSources(const char* mode, double now)
     std::vector<Ref<RunLoopSource>> more;
     size_t dueCount = 0;
     for (const SourceEntry& entry : m_Sources)
-        if (ModeMatches(entry.mode, mode) && entry.source->NextFireTime() <= now + kRunLoopTimeSlack)
+        if ((entry.inCommonModes || entry.mode == mode) && entry.source->NextFireTime() <= now + kRunLoopTimeSlack)
         {
             if (dueCount < kHeldSources)
                 held[dueCount] = entry.source;
@@ -297,7 +292,7 @@ bool RunLoop::FireDueSources(const char* mode, double now)
     for (const Ref<RunLoopSource>& source : more)
         fireIfStillDue(source);
     m_Sources.erase(std::remove_if(m_Sources.begin(), m_Sources.end(),
-                                   [](const SourceEntry& entry) { return entry.source->NextFireTime() == kDistantFuture && dynamic_cast<Timer*>(entry.source.Get()) != nullptr; }),
+                                   [](const SourceEntry& entry) { return entry.isTimer && entry.source->NextFireTime() == kDistantFuture; }),
                     m_Sources.end());
     return dueCount != 0;
 }
@@ -320,7 +315,7 @@ double RunLoop::NextAnnouncedTime(const char* mode) const
         for (const Perform& perform : m_Performs)
             next = std::min(next, perform.due);
     for (const SourceEntry& entry : m_Sources)
-        if (ModeMatches(entry.mode, mode))
+        if (entry.inCommonModes || entry.mode == mode)
             next = std::min(next, entry.source->NextFireTime());
     for (const Ref<InputSource>& input : m_InputSources)
         next = std::min(next, input->NextInputTime());
@@ -398,7 +393,7 @@ void RunLoop::AddSource(const Ref<RunLoopSource>& source, const char* mode)
     for (const SourceEntry& entry : m_Sources)
         if (entry.source == source && entry.mode == mode)
             return;
-    m_Sources.push_back({source, mode});
+    m_Sources.push_back({source, mode, std::strcmp(mode, kCommonRunLoopModes) == 0, dynamic_cast<Timer*>(source.Get()) != nullptr});
 }
 
 void RunLoop::RemoveSource(RunLoopSource* source)
@@ -444,6 +439,7 @@ void RunLoop::DispatchMainAsync(std::function<void()> fn)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Dispatched.push_back(std::move(fn));
+        m_DispatchedCount.store(m_Dispatched.size(), std::memory_order_release);
         m_Woken = true;
         m_Wake.notify_all();
     }
@@ -483,6 +479,7 @@ void RunLoop::Reset()
     m_IdleObserver = nullptr;
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Dispatched.clear();
+    m_DispatchedCount.store(0, std::memory_order_release);
     m_StopRequested = false;
     m_Woken = false;
     g_VirtualTimeHolds.store(0, std::memory_order_release);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -149,6 +150,10 @@ private:
     {
         Ref<RunLoopSource> source;
         std::string mode;
+        // Known when added, so that a pass neither compares the common modes'
+        // name nor asks each source its type.
+        bool inCommonModes;
+        bool isTimer;
     };
     struct PassObserver
     {
@@ -183,6 +188,9 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::deque<std::function<void()>> m_Dispatched;
+    // m_Dispatched's size, written under the mutex: a pass with nothing
+    // dispatched takes no lock.
+    std::atomic<size_t> m_DispatchedCount{0};
     bool m_StopRequested = false;
     bool m_Woken = false;
     // Readable after DispatchMainAsync or Stop, for the wait over descriptors.

@@ -1,6 +1,10 @@
 #include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
 #include <thread>
 
+#include "Host/iOS/DisplayLink.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 
 namespace ios::test
@@ -29,6 +33,15 @@ public:
         return any;
     }
     double NextInputTime() const override { return pending.empty() ? kDistantFuture : pending.front().first; }
+};
+
+// A source that is due at every pass and counts its firings.
+class AlwaysDueSource : public RunLoopSource
+{
+public:
+    int fired = 0;
+    double NextFireTime() const override { return 0.0; }
+    void Fire(double) override { ++fired; }
 };
 
 TEST_F(RunLoopTest, PerformWithZeroDelayRunsAfterTheCurrentCallbackOnTheNextPass)
@@ -196,6 +209,127 @@ TEST_F(RunLoopTest, PassObserversRunAtTheEndOfEveryPass)
     loop.RemovePassObservers(&owner);
     loop.RunOnce(kDefaultRunLoopMode, 0.0);
     EXPECT_EQ(order, (std::vector<std::string>{"block", "end of pass"}));
+}
+
+TEST_F(RunLoopTest, ModesMatchByNameWhateverStringCarriesThem)
+{
+    RunLoop& loop = RunLoop::Main();
+    // The common modes' and a named mode's names in strings of their own.
+    const std::string common = kCommonRunLoopModes;
+    const std::string tracking = "tracking";
+    Ref<AlwaysDueSource> byConstant = MakeRef<AlwaysDueSource>();
+    Ref<AlwaysDueSource> byCopiedName = MakeRef<AlwaysDueSource>();
+    Ref<AlwaysDueSource> inTracking = MakeRef<AlwaysDueSource>();
+    loop.AddSource(byConstant, kCommonRunLoopModes);
+    loop.AddSource(byCopiedName, common.c_str());
+    loop.AddSource(inTracking, tracking.c_str());
+    loop.RunOnce(kDefaultRunLoopMode, 0.0);
+    EXPECT_EQ(byConstant->fired, 1);
+    EXPECT_EQ(byCopiedName->fired, 1) << "added in the common modes by their name";
+    EXPECT_EQ(inTracking->fired, 0);
+    loop.RunOnce(std::string("tracking").c_str(), 0.0);
+    EXPECT_EQ(byConstant->fired, 2);
+    EXPECT_EQ(byCopiedName->fired, 2);
+    EXPECT_EQ(inTracking->fired, 1) << "its mode named by another string";
+}
+
+TEST_F(RunLoopTest, ASpentTimerLeavesTheLoopAtTheEndOfItsPassAndAPausedLinkStays)
+{
+    RunLoop& loop = RunLoop::Main();
+    // The timer's function holds this: it goes when the loop lets the timer go.
+    auto held = std::make_shared<int>(0);
+    loop.ScheduleTimer(0.01, false, [held](Timer&) { ++*held; });
+    int fired = 0;
+    Ref<DisplayLink> link = MakeRef<DisplayLink>([&](DisplayLink&) { ++fired; });
+    link->AddToRunLoop(loop, kCommonRunLoopModes);
+    link->SetPaused(true);
+    while (*held == 0 && Clock::Main().Now() < 1.0)
+        loop.RunOnce(kDefaultRunLoopMode, kDistantFuture);
+    EXPECT_EQ(*held, 1);
+    EXPECT_EQ(held.use_count(), 1) << "the spent timer was let go with its pass";
+    EXPECT_EQ(fired, 0);
+    link->SetPaused(false);
+    for (int i = 0; i < 4 && fired == 0; ++i)
+        loop.RunOnce(kDefaultRunLoopMode, kDistantFuture);
+    EXPECT_EQ(fired, 1) << "a link paused through passes stays in the loop";
+    link->Invalidate();
+}
+
+TEST_F(RunLoopTest, ABlockDispatchedByADispatchedBlockRunsOnTheNextPass)
+{
+    RunLoop& loop = RunLoop::Main();
+    std::vector<std::string> order;
+    loop.DispatchMainAsync([&] {
+        order.push_back("first");
+        loop.DispatchMainAsync([&] { order.push_back("second"); });
+    });
+    EXPECT_TRUE(loop.RunOnce(kDefaultRunLoopMode, 0.0));
+    EXPECT_EQ(order, (std::vector<std::string>{"first"}));
+    EXPECT_TRUE(loop.RunOnce(kDefaultRunLoopMode, 0.0));
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(loop.RunOnce(kDefaultRunLoopMode, 0.0)) << "nothing left to run";
+}
+
+TEST(ClockTest, TickIndicesAreTheFloorOfTimeTimesRateOnBothSidesOfZero)
+{
+    Clock& clock = Clock::Main();
+    clock.SetTickRate(60.0);
+    const struct
+    {
+        double seconds;
+        int64_t tick;
+    } cases[] = {
+        {0.0, 0},           {1e-12, 0},         {-1e-12, 0}, // within the slack of tick 0
+        {-0.001, -1},       {-1.0 / 60.0, -1},  {-0.02, -2},  {-1.5, -90},
+        {0.0999, 5},        {0.1, 6},           {1.0 / 60.0 - 1e-6, 0},
+        {123456.789, 7407407}, {1e9, 60000000000}, {-1e9, -60000000000},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(clock.TickIndexAt(c.seconds), c.tick) << c.seconds << " s";
+        if (std::fabs(c.seconds * 60.0) < 1e6)
+        {
+            EXPECT_EQ(clock.TickIndexAt(c.seconds), static_cast<int64_t>(std::floor(c.seconds * 60.0 + 1e-9))) << c.seconds << " s";
+        }
+    }
+}
+
+TEST(ClockTest, ATicksOwnTimeIsThatTickFarIntoARun)
+{
+    Clock& clock = Clock::Main();
+    // 31,457,290 is the first tick at 60 per second (about six days) whose time
+    // read as the tick before under a fixed slack.
+    const int64_t starts[] = {1, 1000000, 31457280, 1000000000, 1000000000000};
+    for (const double rate : {60.0, 59.94, 7.0, 1000.0})
+    {
+        clock.SetTickRate(rate);
+        for (const int64_t start : starts)
+        {
+            int wrong = 0;
+            for (int64_t index = start; index < start + 20000; ++index)
+                wrong += clock.TickIndexAt(clock.TickTime(index)) != index || clock.NextTickAfter(clock.TickTime(index)) != clock.TickTime(index + 1);
+            EXPECT_EQ(wrong, 0) << "rate " << rate << ", ticks from " << start;
+        }
+    }
+    clock.SetTickRate(60.0);
+}
+
+TEST_F(RunLoopTest, ADisplayLinkFiresEveryTickSixDaysIntoAVirtualRun)
+{
+    RunLoop& loop = RunLoop::Main();
+    Clock& clock = Clock::Main();
+    const int64_t start = 31457280;
+    clock.AdvanceTo(clock.TickTime(start));
+    std::vector<int64_t> fired;
+    Ref<DisplayLink> link = MakeRef<DisplayLink>([&](DisplayLink& l) { fired.push_back(Clock::Main().TickIndexAt(l.Timestamp())); });
+    link->AddToRunLoop(loop, kCommonRunLoopModes);
+    for (int i = 0; i < 40; ++i)
+        loop.RunOnce(kDefaultRunLoopMode, kDistantFuture);
+    link->Invalidate();
+    ASSERT_EQ(fired.size(), 40u);
+    for (size_t i = 0; i < fired.size(); ++i)
+        EXPECT_EQ(fired[i], start + 1 + static_cast<int64_t>(i));
+    EXPECT_EQ(clock.Now(), clock.TickTime(start + 40));
 }
 
 TEST(ClockTest, TicksFallOnWholeMultiplesOfThePeriod)

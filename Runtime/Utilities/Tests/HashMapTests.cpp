@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <vector>
+#include <fstream>
+#include <sstream>
 
 #include "Runtime/Utilities/HashMap.h"
 #include "Runtime/Utilities/HashSet.h"
@@ -250,6 +252,48 @@ TEST(HashMap, DeletedBucketsAreReclaimedWithoutGrowing)
     for (int32_t key = 9996; key < 10000; ++key)
         EXPECT_EQ(map.Find(key)->value, key);
 }
+
+#if defined(__linux__)
+// The flags of the mapping that holds the address, from /proc/self/smaps;
+// empty when none does.
+static std::string MappingFlagsAt(const void* address)
+{
+    std::ifstream maps("/proc/self/smaps");
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);)
+    {
+        uintptr_t begin = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> begin >> dash >> end && dash == '-')
+            inside = at >= begin && at < end;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line + " ";
+    }
+    return {};
+}
+
+TEST(HashMap, ATableOfManyMegabytesAsksForLargePages)
+{
+    if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "this kernel has no large pages for ordinary memory";
+    // 2^20 buckets of 12 bytes: 12 MB.
+    HashMap32<int> large;
+    large.Reserve(size_t(1) << 20);
+    ASSERT_EQ(large.bucket_count(), size_t(1) << 20);
+    const auto* middle = large.end().GetBucket() - large.bucket_count() / 2;
+    const std::string flags = MappingFlagsAt(middle);
+    ASSERT_FALSE(flags.empty());
+    EXPECT_NE(flags.find(" hg "), std::string::npos) << flags;
+    // The table works as before on them.
+    for (int32_t i = 0; i < 1000; ++i)
+        large.Insert(i * 7919, i);
+    EXPECT_EQ(large.size(), 1000u);
+    EXPECT_EQ(large.Find(999 * 7919)->value, 999);
+    EXPECT_TRUE(large.Find(1) == large.end());
+}
+#endif
 
 TEST(HashMap, ClearResizeAndReserve)
 {
