@@ -158,7 +158,9 @@ TEST_F(DepthTexturePassesTest, ADeferredCameraDrawsNoDepthPassWhereTheDeviceRead
         RenderTexture* texture = camera->GetDepthTexture();
         EXPECT_EQ(texture != nullptr, c.drawn) << c.name;
         if (texture != nullptr)
+        {
             EXPECT_EQ(texture->GetName(), std::string("Camera DepthTexture")) << c.name;
+        }
         EXPECT_EQ(s_Draws, c.drawn ? std::vector<uint32_t>{0} : std::vector<uint32_t>{}) << c.name;
         camera->ReleaseTemporaryTextures();
     }
