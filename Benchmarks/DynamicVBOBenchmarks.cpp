@@ -289,6 +289,29 @@ void BM_DynamicVBOChunks(benchmark::State& state)
 }
 BENCHMARK(BM_DynamicVBOChunks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Draws the scene's first chunk through the device, so that the device binds
+// its framebuffer and program, and gives their GL names to a baseline that
+// goes on with GL alone. False, the benchmark skipped, when the device gives
+// no chunk.
+bool BindThroughOneDeviceChunk(benchmark::State& state, ChunkScene& scene, DynamicGeometryVBO& vbo, GLuint& framebuffer, GLuint& program)
+{
+    GfxDeviceGLES& device = *scene.device;
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (!GetDynamicVBOChunk(vbo, kChunkStride, kChunkVertices, 0, kPrimitiveTriangles, &vertices, &indices))
+    {
+        state.SkipWithError("no chunk");
+        return false;
+    }
+    std::memcpy(vertices, scene.chunks[0], sizeof(scene.chunks[0]));
+    vbo.ReleaseChunk(kChunkVertices, 0);
+    vbo.DrawChunk(scene.declaration);
+    device.GetApi().glFinish();
+    framebuffer = device.GetCurrentFramebufferCache()->GetBoundFramebuffer().name;
+    program = static_cast<GlslGpuProgramGLES*>(scene.program)->GetCurrentGLProgram();
+    return true;
+}
+
 void BM_DynamicVBOChunksRawBufferSubData(benchmark::State& state)
 {
     const BenchmarkFrameDeviceScope frameDevice;
@@ -304,19 +327,10 @@ void BM_DynamicVBOChunksRawBufferSubData(benchmark::State& state)
     // the device; then GL alone.
     scene.BeginFrame();
     DynamicGeometryVBO vbo(device);
-    void* vertices = nullptr;
-    void* indices = nullptr;
-    if (!GetDynamicVBOChunk(vbo, kChunkStride, kChunkVertices, 0, kPrimitiveTriangles, &vertices, &indices))
-    {
-        state.SkipWithError("no chunk");
+    GLuint framebuffer = 0;
+    GLuint program = 0;
+    if (!BindThroughOneDeviceChunk(state, scene, vbo, framebuffer, program))
         return;
-    }
-    std::memcpy(vertices, scene.chunks[0], sizeof(scene.chunks[0]));
-    vbo.ReleaseChunk(kChunkVertices, 0);
-    vbo.DrawChunk(scene.declaration);
-    api.glFinish();
-    const GLuint framebuffer = device.GetCurrentFramebufferCache()->GetBoundFramebuffer().name;
-    const GLuint program = static_cast<GlslGpuProgramGLES*>(scene.program)->GetCurrentGLProgram();
     GLuint buffer = 0;
     api.glGenBuffers(1, &buffer);
     api.glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -383,19 +397,10 @@ void BM_DynamicVBOChunksRawMappedRing(benchmark::State& state)
     // the device; then GL alone.
     scene.BeginFrame();
     DynamicGeometryVBO vbo(device);
-    void* vertices = nullptr;
-    void* indices = nullptr;
-    if (!GetDynamicVBOChunk(vbo, kChunkStride, kChunkVertices, 0, kPrimitiveTriangles, &vertices, &indices))
-    {
-        state.SkipWithError("no chunk");
+    GLuint framebuffer = 0;
+    GLuint program = 0;
+    if (!BindThroughOneDeviceChunk(state, scene, vbo, framebuffer, program))
         return;
-    }
-    std::memcpy(vertices, scene.chunks[0], sizeof(scene.chunks[0]));
-    vbo.ReleaseChunk(kChunkVertices, 0);
-    vbo.DrawChunk(scene.declaration);
-    api.glFinish();
-    const GLuint framebuffer = device.GetCurrentFramebufferCache()->GetBoundFramebuffer().name;
-    const GLuint program = static_cast<GlslGpuProgramGLES*>(scene.program)->GetCurrentGLProgram();
     const bool orphanMode = state.range(0) == 0;
     const GLenum usage = orphanMode ? GL_STREAM_DRAW : GL_DYNAMIC_DRAW;
     const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
