@@ -75,7 +75,26 @@ protected:
         return prepared;
     }
 
+    // Two job workers, each held inside a job until ReleaseTheWorkers: a job
+    // scheduled meanwhile cannot run until something waits for it.
+    void HoldTheWorkers()
+    {
+        CreateJobQueues(2);
+        for (JobFence& fence : m_Held)
+            ScheduleJob(fence, &jobtests::Gate::Hold, &m_Gate);
+        m_Gate.WaitUntilEntered(2);
+    }
+    void ReleaseTheWorkers()
+    {
+        m_Gate.open = true;
+        SyncFences(m_Held, 2);
+        ShutdownJobQueues();
+        DestroyJobQueues();
+    }
+
     SlicedSpriteMeshJob m_Job{};
+    jobtests::Gate m_Gate;
+    JobFence m_Held[2];
 };
 } // namespace
 
@@ -242,12 +261,7 @@ TEST_F(SlicedSpriteMeshTest, TheJobWritesTheBytesOfTheInlineFill)
 TEST_F(SlicedSpriteMeshTest, TheUploadWaitsForTheScheduledFill)
 {
     TestBufferStore store(m_Device);
-    CreateJobQueues(2);
-    jobtests::Gate gate;
-    JobFence held[2];
-    for (JobFence& fence : held)
-        ScheduleJob(fence, &jobtests::Gate::Hold, &gate);
-    gate.WaitUntilEntered(2);
+    HoldTheWorkers();
 
     // 15 x 15 middle tiles and their edges: 289 tiles.
     const Sprite& sprite = NewSprite(16, 16, Vector4f(4, 4, 4, 4));
@@ -268,10 +282,7 @@ TEST_F(SlicedSpriteMeshTest, TheUploadWaitsForTheScheduledFill)
     std::memcpy(&uploadedX, store.uploads.front().bytes.data() + 2 * sizeof(SlicedVertex), sizeof(float));
     EXPECT_FLOAT_EQ(4.0f, uploadedX) << "the upload read the written mesh";
 
-    gate.open = true;
-    SyncFences(held, 2);
-    ShutdownJobQueues();
-    DestroyJobQueues();
+    ReleaseTheWorkers();
 }
 
 // A fill of at most kSlicedSpriteInlineFillVertices vertices is written
@@ -280,12 +291,7 @@ TEST_F(SlicedSpriteMeshTest, TheUploadWaitsForTheScheduledFill)
 // the bytes of the inline fill.
 TEST_F(SlicedSpriteMeshTest, FillsUpToTheLimitRunOnTheCallingThreadAndLargerOnesOnAJob)
 {
-    CreateJobQueues(2);
-    jobtests::Gate gate;
-    JobFence held[2];
-    for (JobFence& fence : held)
-        ScheduleJob(fence, &jobtests::Gate::Hold, &gate);
-    gate.WaitUntilEntered(2);
+    HoldTheWorkers();
 
     // One texel per unit and no borders: one cell of whole tiles.
     const Sprite& sprite = NewSprite(1, 1, Vector4f(0, 0, 0, 0));
@@ -332,10 +338,7 @@ TEST_F(SlicedSpriteMeshTest, FillsUpToTheLimitRunOnTheCallingThreadAndLargerOnes
         EXPECT_EQ(1, b.GetRefCount());
     }
 
-    gate.open = true;
-    SyncFences(held, 2);
-    ShutdownJobQueues();
-    DestroyJobQueues();
+    ReleaseTheWorkers();
 }
 
 // A small fill waits for the job queue's current dependency as a scheduled
