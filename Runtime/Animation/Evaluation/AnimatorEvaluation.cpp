@@ -251,12 +251,14 @@ void BuildRecords(const dynamic_array<PlayableOutput*>& outputs, bool firstPhase
 }
 
 // A parallel for-each over the records, in ranges. The job record lives
-// in the caller's frame until the batch has been waited for.
+// in the caller's frame until the batch has been waited for. With `then`
+// set each record gets `then` straight after `step`, in the same job.
 struct RecordJob
 {
     AnimatorJobRecord* const* records = nullptr;
     JobRange ranges[kMaxJobRanges] = {};
     void (Animator::*step)(AnimatorJobRecord&) = nullptr;
+    void (Animator::*then)(AnimatorJobRecord&) = nullptr;
 
     static void Run(void* userData, unsigned index)
     {
@@ -266,6 +268,8 @@ struct RecordJob
         {
             AnimatorJobRecord& record = *job.records[i];
             (record.animator->*job.step)(record);
+            if (job.then != nullptr)
+                (record.animator->*job.then)(record);
         }
     }
 };
@@ -273,12 +277,13 @@ struct RecordJob
 // Schedules the for-each after `dependency` (no wait); answers its fence,
 // the dependency itself when there are no records.
 JobFence ScheduleForEach(RecordJob& job, const std::vector<AnimatorJobRecord*>& records, void (Animator::*step)(AnimatorJobRecord&),
-                         const JobFence& dependency)
+                         const JobFence& dependency, void (Animator::*then)(AnimatorJobRecord&) = nullptr)
 {
     if (records.empty())
         return dependency;
     job.records = records.data();
     job.step = step;
+    job.then = then;
     const int count = int(records.size());
     const int jobs = SplitIntoJobRanges(job.ranges, count, AnimatorEvaluation::MinimumRecordsPerJob(count));
     JobFence fence;
@@ -437,7 +442,12 @@ void SecondPhase(const dynamic_array<PlayableOutput*>& outputs, bool immediate, 
             record->animator->GetEvaluationFlags().needsWrite = true;
         RecordJob pose, retarget, solve;
         WriteGroupsJob write;
-        JobFence fence = ScheduleForEach(pose, phase.records, &Animator::ProcessPoseJob, JobFence());
+        // Where no two records share a hierarchy, each record's group is
+        // itself: its write follows its pose in the same job.
+        // docs/decisions/runtime-animation.md#a-records-write-follows-its-pose
+        const bool writeAfterPose = phase.humanoid.empty() && size_t(groups.count()) == phase.records.size();
+        JobFence fence = ScheduleForEach(pose, phase.records, &Animator::ProcessPoseJob, JobFence(),
+                                         writeAfterPose ? &Animator::WriteJob : nullptr);
         if (!phase.humanoid.empty())
         {
             // The humanoid records share the Animators (and their write
@@ -446,7 +456,7 @@ void SecondPhase(const dynamic_array<PlayableOutput*>& outputs, bool immediate, 
             fence = ScheduleForEach(solve, phase.humanoid, &Animator::SolveIKJob, fence);
             fence = ScheduleWriteGroups(write, humanGroups, fence);
         }
-        else
+        else if (!writeAfterPose)
             fence = ScheduleWriteGroups(write, groups, fence);
         SyncFence(fence);
         QueueWrittenHierarchies(phase.humanoid.empty() ? groups : humanGroups);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Animation/Component/Animator.h"
@@ -14,21 +15,22 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
-// Sixty-four Animators on sixteen hierarchies, four figures under each
-// hierarchy's root, evaluated frame after frame with the job system's
+// Sixty-four Animators evaluated frame after frame with the job system's
 // workers while this thread changes their parameters and switches some off
-// and on between frames. Under the thread checker this shows that the jobs
-// of one phase share nothing but the hierarchies and that each hierarchy is
-// written by one job at a time.
+// and on between frames: on sixteen hierarchies, four figures under each
+// hierarchy's root, and each on a hierarchy of its own (where each figure's
+// write follows its pose in the same job). Under the thread checker this
+// shows that the jobs of one phase share nothing but the hierarchies and
+// that each hierarchy is written by one job at a time.
 namespace animator_evaluation_stress
 {
 using namespace controllertest;
 
-constexpr int kHierarchies = 16;
-constexpr int kPerHierarchy = 4;
 constexpr int kFrames = 40;
 
-TEST(AnimatorEvaluationStress, SixtyFourAnimatorsOnSixteenHierarchiesRunWithWorkers)
+// `hierarchies` roots, each holding `perHierarchy` figures (the roots
+// themselves the figures when perHierarchy is 0: one on each).
+void RunAnimatorsWithWorkers(int hierarchies, int perHierarchy)
 {
     EnsureAnimationClassesForTests();
     InitializeMuscleCurveTable();
@@ -46,13 +48,13 @@ TEST(AnimatorEvaluationStress, SixtyFourAnimatorsOnSixteenHierarchiesRunWithWork
 
     std::vector<GameObject*> roots;
     std::vector<Animator*> animators;
-    for (int h = 0; h < kHierarchies; ++h)
+    for (int h = 0; h < hierarchies; ++h)
     {
         GameObject& root = MakeTestGameObject("Crowd", false);
         roots.push_back(&root);
-        for (int f = 0; f < kPerHierarchy; ++f)
+        for (int f = 0; f < std::max(perHierarchy, 1); ++f)
         {
-            GameObject& figure = MakeTestChild(root, "Figure");
+            GameObject& figure = perHierarchy == 0 ? root : MakeTestChild(root, "Figure");
             for (int bone = 0; bone < 4; ++bone)
             {
                 core::string name = "Bone";
@@ -105,5 +107,15 @@ TEST(AnimatorEvaluationStress, SixtyFourAnimatorsOnSixteenHierarchiesRunWithWork
     Object::DeleteInstance(a);
     Object::DeleteInstance(b);
     SetIsWorldPlaying(wasPlaying);
+}
+
+TEST(AnimatorEvaluationStress, SixtyFourAnimatorsOnSixteenHierarchiesRunWithWorkers)
+{
+    RunAnimatorsWithWorkers(16, 4);
+}
+
+TEST(AnimatorEvaluationStress, SixtyFourAnimatorsOnHierarchiesOfTheirOwnRunWithWorkers)
+{
+    RunAnimatorsWithWorkers(64, 0);
 }
 } // namespace animator_evaluation_stress

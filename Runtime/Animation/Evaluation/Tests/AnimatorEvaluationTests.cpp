@@ -412,6 +412,49 @@ TEST_F(AnimatorEvaluationTest, ABoneThePlayingClipsLeaveOutTakesItsSceneValue)
     }
 }
 
+// With job workers every figure is posed and written exactly once a frame:
+// forty figures on four threads (six record ranges, so threads run more than
+// one), each with a hierarchy of its own (each figure's write follows its
+// pose in the same job), then with a second figure inside one of them (the
+// writes follow all poses, one job per hierarchy). All figures started
+// together, so each frame every one holds the same pose, a new one: a figure
+// not written keeps the last frame's pose, one evaluated twice is ahead.
+TEST_F(AnimatorEvaluationTest, WithWorkersEveryFigureIsPosedOnceAFrame)
+{
+    CreateJobQueues(3);
+    for (const bool shared : {false, true})
+    {
+        const size_t firstRoot = m_GameObjects.size();
+        std::vector<Animator*> figures;
+        for (int i = 0; i < 40; ++i)
+            figures.push_back(&MakeFigure("Crowd"));
+        if (shared)
+            figures.push_back(&MakeFigure("Inner", kAnimatorCullNone, kAnimatorUpdateScaled, &figures[7]->GetGameObject()));
+        for (Animator* figure : figures)
+            figure->GetGameObject().Activate();
+        Vector3f last = BonePosition(*figures[0], 1);
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            Frame(kFrame);
+            const Vector3f pose = BonePosition(*figures[0], 1);
+            EXPECT_NE(pose, last) << (shared ? "shared" : "apart") << ", frame " << frame;
+            last = pose;
+            int behind = 0;
+            for (size_t f = 1; f < figures.size(); ++f)
+                if (BonePosition(*figures[f], 1) != pose)
+                    ++behind;
+            EXPECT_EQ(behind, 0) << (shared ? "shared" : "apart") << ", frame " << frame;
+        }
+        LogCapture quiet;
+        for (size_t r = firstRoot; r < m_GameObjects.size(); ++r)
+            DestroyObjectChecked(m_GameObjects[r]);
+        m_GameObjects.resize(firstRoot);
+        GetDirectorManagerPtr()->FlushCommands();
+    }
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
 TEST_F(AnimatorEvaluationTest, TheJobRangesHoldAboutTheSquareRootOfTheRecords)
 {
     const int cases[][2] = {{0, 0}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {64, 8}, {65, 9}};
