@@ -202,10 +202,7 @@ namespace
 // runs eight frames (one target period) per step through the step's combined
 // linear map, so that its serial chain is one multiply and one add per eight
 // frames.
-struct DuckSettings
-{
-    float attack, release, makeUp, threshold, knee, kneeLow, kneeHigh, slope, curve, mix;
-};
+using DuckSettings = AudioMixerDuckCoefficients;
 
 // The envelope's update for one frame, as the per-frame form reads.
 inline float FollowFrame(float envelope, float x, const DuckSettings& d)
@@ -472,13 +469,7 @@ void TargetsOf(const float* envelopes, float* targets, size_t count, const DuckS
 // share being 1 - the product of the frames' (1 - coefficient). The envelope
 // is kept whole and only its change formed, so that rounding stays a part of
 // the change, as in the per-frame form.
-struct FourFrameMap
-{
-    float weights[4];
-    float share;
-    float keep;
-    float guardWeight;
-};
+using FourFrameMap = AudioMixerDuckFourFrameMap;
 
 void MakeFourFrameMaps(FourFrameMap (&maps)[16], float attack, float release)
 {
@@ -520,10 +511,8 @@ constexpr float kFastFollowLimit = 0.01f;
 constexpr size_t kChoiceLag = 4;
 
 [[gnu::always_inline]] inline void FollowStepsIn(const float* detected, size_t steps, float* envelopes, float envelope,
-                                                 const DuckSettings& d)
+                                                 const FourFrameMap (&maps)[16], const DuckSettings& d)
 {
-    FourFrameMap maps[16];
-    MakeFourFrameMaps(maps, d.attack, d.release);
     const float fastest = std::max(d.attack, d.release);
     const __m128 signMask = _mm_set1_ps(-0.0f);
     for (size_t k = 0; k < steps; ++k)
@@ -559,12 +548,13 @@ constexpr size_t kChoiceLag = 4;
     }
 }
 
-[[gnu::target("avx")]] void FollowStepsWithAVX(const float* detected, size_t steps, float* envelopes, float envelope, const DuckSettings& d)
+[[gnu::target("avx")]] void FollowStepsWithAVX(const float* detected, size_t steps, float* envelopes, float envelope,
+                                               const FourFrameMap (&maps)[16], const DuckSettings& d)
 {
-    FollowStepsIn(detected, steps, envelopes, envelope, d);
+    FollowStepsIn(detected, steps, envelopes, envelope, maps, d);
 }
 
-void FollowSteps(const float* detected, size_t steps, float* envelopes, float envelope, const DuckSettings& d)
+void FollowSteps(const float* detected, size_t steps, float* envelopes, float envelope, const FourFrameMap (&maps)[16], const DuckSettings& d)
 {
     static const bool s_HasAVX = []
     {
@@ -572,9 +562,38 @@ void FollowSteps(const float* detected, size_t steps, float* envelopes, float en
         return __builtin_cpu_supports("avx");
     }();
     if (s_HasAVX)
-        FollowStepsWithAVX(detected, steps, envelopes, envelope, d);
+        FollowStepsWithAVX(detected, steps, envelopes, envelope, maps, d);
     else
-        FollowStepsIn(detected, steps, envelopes, envelope, d);
+        FollowStepsIn(detected, steps, envelopes, envelope, maps, d);
+}
+// The block's coefficients and step maps from the duck's parameters, the
+// sample rate and the channel count, noted with what they were made from.
+void MakeDuckCoefficients(AudioMixerDuckState& duck, uint32_t sampleRate, int32_t inChannels)
+{
+    const size_t channels = static_cast<size_t>(std::max(inChannels, 0));
+    const float* p = duck.parameters;
+    const float rate = static_cast<float>(sampleRate);
+    const auto follow = [&](float seconds)
+    {
+        const float frames = static_cast<float>(channels) * seconds * rate;
+        return frames > 0.0f ? 1.0f - std::pow(0.00999999f, 1.0f / frames) : 1.0f;
+    };
+    DuckSettings& d = duck.coefficients;
+    d.attack = follow(p[kDuckAttackTime]);
+    d.release = follow(p[kDuckReleaseTime]);
+    d.makeUp = std::pow(10.0f, p[kDuckMakeUpGain] * 0.05f);
+    d.threshold = std::pow(10.0f, -p[kDuckThreshold] / 10.0f);
+    d.knee = p[kDuckKnee];
+    d.kneeLow = std::pow(10.0f, -d.knee / 10.0f);
+    d.kneeHigh = 1.0f / d.kneeLow;
+    d.slope = (1.0f / p[kDuckRatio] - 1.0f) * 0.5f;
+    d.curve = d.slope * 0.025f / (d.knee > 0.0f ? d.knee : 1.0f);
+    d.mix = p[kDuckSidechainMix];
+    MakeFourFrameMaps(duck.maps, d.attack, d.release);
+    std::memcpy(duck.coefficientsFrom, duck.parameters, sizeof(duck.parameters));
+    duck.coefficientsRate = sampleRate;
+    duck.coefficientsChannels = inChannels;
+    duck.coefficientsMade = 1;
 }
 } // namespace
 
@@ -588,24 +607,10 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
         std::memcpy(output, input, static_cast<size_t>(length) * channels * sizeof(float));
         return 0;
     }
-    const float* p = duck->parameters;
-    const float rate = static_cast<float>(state->sampleRate);
-    const auto follow = [&](float seconds)
-    {
-        const float frames = static_cast<float>(channels) * seconds * rate;
-        return frames > 0.0f ? 1.0f - std::pow(0.00999999f, 1.0f / frames) : 1.0f;
-    };
-    DuckSettings d;
-    d.attack = follow(p[kDuckAttackTime]);
-    d.release = follow(p[kDuckReleaseTime]);
-    d.makeUp = std::pow(10.0f, p[kDuckMakeUpGain] * 0.05f);
-    d.threshold = std::pow(10.0f, -p[kDuckThreshold] / 10.0f);
-    d.knee = p[kDuckKnee];
-    d.kneeLow = std::pow(10.0f, -d.knee / 10.0f);
-    d.kneeHigh = 1.0f / d.kneeLow;
-    d.slope = (1.0f / p[kDuckRatio] - 1.0f) * 0.5f;
-    d.curve = d.slope * 0.025f / (d.knee > 0.0f ? d.knee : 1.0f);
-    d.mix = p[kDuckSidechainMix];
+    if (duck->coefficientsMade == 0 || duck->coefficientsRate != state->sampleRate || duck->coefficientsChannels != inChannels ||
+        std::memcmp(duck->coefficientsFrom, duck->parameters, sizeof(duck->parameters)) != 0)
+        MakeDuckCoefficients(*duck, state->sampleRate, inChannels);
+    const DuckSettings& d = duck->coefficients;
     const float mix = d.mix;
     // Without a side-chain buffer the detector hears the input alone.
     const float* sideChain = state->sideChainBuffer != nullptr ? state->sideChainBuffer : input;
@@ -687,7 +692,7 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
             const uint32_t targetCount = (count - 1 - head) / 8 + 1;
             const size_t wholeSteps = targetCount - 1;
             if (steps)
-                FollowSteps(detected + head + 1, wholeSteps, envelopes, envelope, d);
+                FollowSteps(detected + head + 1, wholeSteps, envelopes, envelope, duck->maps, d);
             else
                 for (size_t k = 0; k < wholeSteps; ++k)
                 {

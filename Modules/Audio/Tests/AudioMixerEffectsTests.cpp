@@ -282,6 +282,67 @@ TEST(MixerDuckVolume, EachBlockMatchesTheFrameByFrameFormWhileTheSideChainCrosse
     }
 }
 
+TEST(MixerDuckVolume, KeptCoefficientsGiveTheBitsOfCoefficientsMadeForEachBlock)
+{
+    // Blocks one after another, each after one change: every parameter,
+    // the sample rate and the channel count. Each block runs on the kept
+    // duck and on a copy of it made to form its coefficients again.
+    struct Change
+    {
+        const char* name;
+        int parameter;
+        float value;
+        uint32_t sampleRate;
+        int channels;
+    };
+    const Change changes[] = {
+        {"first block", -1, 0.0f, 48000, 2},
+        {"unchanged", -1, 0.0f, 48000, 2},
+        {"threshold", kDuckThreshold, -30.0f, 48000, 2},
+        {"ratio", kDuckRatio, 6.0f, 48000, 2},
+        {"attack", kDuckAttackTime, 0.002f, 48000, 2},
+        {"release", kDuckReleaseTime, 0.05f, 48000, 2},
+        {"make-up", kDuckMakeUpGain, 4.0f, 48000, 2},
+        {"knee", kDuckKnee, 2.0f, 48000, 2},
+        {"side-chain mix", kDuckSidechainMix, 0.3f, 48000, 2},
+        {"sample rate", -1, 0.0f, 44100, 2},
+        {"one channel", -1, 0.0f, 44100, 1},
+        {"three channels", -1, 0.0f, 44100, 3},
+    };
+    const uint32_t frames = 1000;
+    const int mostChannels = 3;
+    std::vector<float> input(frames * mostChannels), sideChain(frames * mostChannels);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        input[i] = 0.6f * std::sin(0.01f * static_cast<float>(i));
+        sideChain[i] = (i / mostChannels < frames / 2 ? 0.9f : 0.05f) * std::sin(0.07f * static_cast<float>(i));
+    }
+    AudioMixerDuckState kept{};
+    const float parameters[kDuckParameterCount] = {-20.0f, 4.0f, 0.01f, 0.3f, 0.0f, 10.0f, 1.0f};
+    std::memcpy(kept.parameters, parameters, sizeof(parameters));
+    std::vector<float> out(input.size()), expected(input.size());
+    for (const Change& c : changes)
+    {
+        if (c.parameter >= 0)
+            kept.parameters[c.parameter] = c.value;
+        AudioMixerDuckState remade = kept;
+        remade.coefficientsMade = 0;
+        AudioEffectUnitState keptUnit = UnitState(&kept, sideChain.data(), c.sampleRate);
+        AudioEffectUnitState remadeUnit = UnitState(&remade, sideChain.data(), c.sampleRate);
+        ProcessDuckVolume(&keptUnit, input.data(), out.data(), frames, c.channels, c.channels);
+        ProcessDuckVolume(&remadeUnit, input.data(), expected.data(), frames, c.channels, c.channels);
+        const size_t samples = static_cast<size_t>(frames) * c.channels;
+        size_t differing = 0;
+        for (size_t i = 0; i < samples; ++i)
+            differing += std::memcmp(&out[i], &expected[i], sizeof(float)) != 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << c.name;
+        EXPECT_EQ(std::memcmp(&kept.envelope, &remade.envelope, sizeof(float)), 0) << c.name << ": " << kept.envelope << " " << remade.envelope;
+        EXPECT_EQ(std::memcmp(&kept.gain, &remade.gain, sizeof(float)), 0) << c.name << ": " << kept.gain << " " << remade.gain;
+        EXPECT_EQ(std::memcmp(&kept.gainStep, &remade.gainStep, sizeof(float)), 0) << c.name;
+        EXPECT_EQ(kept.countdown, remade.countdown) << c.name;
+    }
+}
+
 TEST(MixerFader, AtOneItPassesTheInputAndAtHalfItRampsWithinOneBlockAndHolds)
 {
     const uint32_t frames = 64;
