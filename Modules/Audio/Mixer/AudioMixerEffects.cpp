@@ -568,10 +568,15 @@ void FollowSteps(const float* detected, size_t steps, float* envelopes, float en
 }
 // The block's coefficients and step maps from the duck's parameters, the
 // sample rate and the channel count, noted with what they were made from.
+// They are made from the noted copy, so that a parameter set while they are
+// made differs from it and remakes them for the next block.
 void MakeDuckCoefficients(AudioMixerDuckState& duck, uint32_t sampleRate, int32_t inChannels)
 {
+    std::memcpy(duck.coefficientsFrom, duck.parameters, sizeof(duck.parameters));
+    duck.coefficientsRate = sampleRate;
+    duck.coefficientsChannels = inChannels;
     const size_t channels = static_cast<size_t>(std::max(inChannels, 0));
-    const float* p = duck.parameters;
+    const float* p = duck.coefficientsFrom;
     const float rate = static_cast<float>(sampleRate);
     const auto follow = [&](float seconds)
     {
@@ -590,9 +595,6 @@ void MakeDuckCoefficients(AudioMixerDuckState& duck, uint32_t sampleRate, int32_
     d.curve = d.slope * 0.025f / (d.knee > 0.0f ? d.knee : 1.0f);
     d.mix = p[kDuckSidechainMix];
     MakeFourFrameMaps(duck.maps, d.attack, d.release);
-    std::memcpy(duck.coefficientsFrom, duck.parameters, sizeof(duck.parameters));
-    duck.coefficientsRate = sampleRate;
-    duck.coefficientsChannels = inChannels;
     duck.coefficientsMade = 1;
 }
 } // namespace
