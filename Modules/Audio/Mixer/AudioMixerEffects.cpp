@@ -487,6 +487,7 @@ void MakeFourFrameMaps(FourFrameMap (&maps)[16], float attack, float release)
         map.share = static_cast<float>(1.0 - after);
         map.keep = static_cast<float>(after);
         map.guardWeight = static_cast<float>(guard);
+        map.padding = 0.0f;
     }
 }
 
@@ -511,7 +512,8 @@ constexpr float kFastFollowLimit = 0.01f;
 constexpr size_t kChoiceLag = 4;
 
 [[gnu::always_inline]] inline void FollowStepsIn(const float* detected, size_t steps, float* envelopes, float envelope,
-                                                 const FourFrameMap (&maps)[16], const DuckSettings& d)
+                                                 const FourFrameMap (&maps)[16], const AudioMixerDuckEightFrameTerms (&terms)[256],
+                                                 const DuckSettings& d)
 {
     const float fastest = std::max(d.attack, d.release);
     const __m128 signMask = _mm_set1_ps(-0.0f);
@@ -521,12 +523,14 @@ constexpr size_t kChoiceLag = 4;
         const float chosenFrom = envelopes[k >= kChoiceLag ? k - kChoiceLag : 0];
         const __m128 from = _mm_set1_ps(chosenFrom);
         const __m128 x0 = _mm_loadu_ps(x), x1 = _mm_loadu_ps(x + 4);
-        const FourFrameMap& first = maps[_mm_movemask_ps(_mm_cmpgt_ps(x0, from))];
-        const FourFrameMap& second = maps[_mm_movemask_ps(_mm_cmpgt_ps(x1, from))];
+        const int firstMask = _mm_movemask_ps(_mm_cmpgt_ps(x0, from)), secondMask = _mm_movemask_ps(_mm_cmpgt_ps(x1, from));
+        const FourFrameMap& first = maps[firstMask];
+        const FourFrameMap& second = maps[secondMask];
+        const AudioMixerDuckEightFrameTerms& both = terms[firstMask | (secondMask << 4)];
         const __m128 weighted = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(x0, _mm_loadu_ps(first.weights)), _mm_set1_ps(second.keep)),
                                            _mm_mul_ps(x1, _mm_loadu_ps(second.weights)));
-        const float offset = HorizontalSum(weighted) + kDenormalGuard * (second.keep * first.guardWeight + second.guardWeight);
-        const float share = first.share + second.share - first.share * second.share;
+        const float offset = HorizontalSum(weighted) + both.guard;
+        const float share = both.share;
         // Within the step every envelope lies between the lowest and highest
         // of the start and the levels, so no frame moves it by more than the
         // fastest coefficient times that span.
@@ -549,12 +553,14 @@ constexpr size_t kChoiceLag = 4;
 }
 
 [[gnu::target("avx")]] void FollowStepsWithAVX(const float* detected, size_t steps, float* envelopes, float envelope,
-                                               const FourFrameMap (&maps)[16], const DuckSettings& d)
+                                               const FourFrameMap (&maps)[16], const AudioMixerDuckEightFrameTerms (&terms)[256],
+                                               const DuckSettings& d)
 {
-    FollowStepsIn(detected, steps, envelopes, envelope, maps, d);
+    FollowStepsIn(detected, steps, envelopes, envelope, maps, terms, d);
 }
 
-void FollowSteps(const float* detected, size_t steps, float* envelopes, float envelope, const FourFrameMap (&maps)[16], const DuckSettings& d)
+void FollowSteps(const float* detected, size_t steps, float* envelopes, float envelope, const FourFrameMap (&maps)[16],
+                 const AudioMixerDuckEightFrameTerms (&terms)[256], const DuckSettings& d)
 {
     static const bool s_HasAVX = []
     {
@@ -562,9 +568,9 @@ void FollowSteps(const float* detected, size_t steps, float* envelopes, float en
         return __builtin_cpu_supports("avx");
     }();
     if (s_HasAVX)
-        FollowStepsWithAVX(detected, steps, envelopes, envelope, maps, d);
+        FollowStepsWithAVX(detected, steps, envelopes, envelope, maps, terms, d);
     else
-        FollowStepsIn(detected, steps, envelopes, envelope, maps, d);
+        FollowStepsIn(detected, steps, envelopes, envelope, maps, terms, d);
 }
 // The block's coefficients and step maps from the duck's parameters, the
 // sample rate and the channel count, noted with what they were made from.
@@ -595,6 +601,15 @@ void MakeDuckCoefficients(AudioMixerDuckState& duck, uint32_t sampleRate, int32_
     d.curve = d.slope * 0.025f / (d.knee > 0.0f ? d.knee : 1.0f);
     d.mix = p[kDuckSidechainMix];
     MakeFourFrameMaps(duck.maps, d.attack, d.release);
+    for (int firstMask = 0; firstMask < 16; ++firstMask)
+        for (int secondMask = 0; secondMask < 16; ++secondMask)
+        {
+            const FourFrameMap& first = duck.maps[firstMask];
+            const FourFrameMap& second = duck.maps[secondMask];
+            AudioMixerDuckEightFrameTerms& both = duck.eightFrameTerms[firstMask | (secondMask << 4)];
+            both.share = first.share + second.share - first.share * second.share;
+            both.guard = kDenormalGuard * (second.keep * first.guardWeight + second.guardWeight);
+        }
     duck.coefficientsMade = 1;
 }
 } // namespace
@@ -694,7 +709,7 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
             const uint32_t targetCount = (count - 1 - head) / 8 + 1;
             const size_t wholeSteps = targetCount - 1;
             if (steps)
-                FollowSteps(detected + head + 1, wholeSteps, envelopes, envelope, duck->maps, d);
+                FollowSteps(detected + head + 1, wholeSteps, envelopes, envelope, duck->maps, duck->eightFrameTerms, d);
             else
                 for (size_t k = 0; k < wholeSteps; ++k)
                 {

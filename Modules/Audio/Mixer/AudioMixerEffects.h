@@ -88,6 +88,17 @@ struct AudioMixerDuckFourFrameMap
     float share;
     float keep;
     float guardWeight;
+    // Pads the map to 32 bytes, so that finding one by its index is a shift.
+    float padding;
+};
+
+// Of two four-frame maps in turn (index: the first's attack bits, then the
+// second's four bits up): the share of the envelope they take together and
+// their guards' part of the offset.
+struct AudioMixerDuckEightFrameTerms
+{
+    float share;
+    float guard;
 };
 
 struct AudioMixerDuckState
@@ -107,6 +118,7 @@ struct AudioMixerDuckState
     int32_t coefficientsChannels;
     AudioMixerDuckCoefficients coefficients;
     AudioMixerDuckFourFrameMap maps[16];
+    AudioMixerDuckEightFrameTerms eightFrameTerms[256];
 };
 
 // One effect of a running mixer: its unit, the wet and dry connections

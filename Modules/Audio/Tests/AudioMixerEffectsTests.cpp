@@ -343,6 +343,55 @@ TEST(MixerDuckVolume, KeptCoefficientsGiveTheBitsOfCoefficientsMadeForEachBlock)
     }
 }
 
+TEST(MixerDuckVolume, TheBlocksKeepTheirBitsOverChannelCountsTimesAndBlockLengths)
+{
+    // The output and the state after each block, over one, two and three
+    // channels, three attack and two release times and eleven block lengths
+    // (one frame to two runs), folded into one FNV-1a hash: the value the
+    // block gave when it was pinned. The tolerance tests cannot see a change
+    // in the last bits (fused multiply-adds, terms summed in another order,
+    // the guard's 1e-16 parts); this one does.
+    uint64_t hash = 1469598103934665603ull;
+    const auto fold = [&](const void* data, size_t bytes)
+    {
+        const unsigned char* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i)
+            hash = (hash ^ b[i]) * 1099511628211ull;
+    };
+    for (int channels : {1, 2, 3})
+        for (float attack : {0.1f, 0.01f, 0.001f})
+            for (float release : {0.3f, 0.005f})
+            {
+                const uint32_t total = 12000;
+                std::vector<float> input(total * channels), sideChain(total * channels), out(total * channels);
+                for (size_t i = 0; i < input.size(); ++i)
+                {
+                    input[i] = 0.7f * std::sin(0.003f * static_cast<float>(i));
+                    const size_t frame = i / channels;
+                    // Loud and quiet stretches, then silence, where the
+                    // envelope falls towards the detector's floor.
+                    const float level = frame >= 6000 ? 0.0f : frame % 3000 < 1500 ? 0.9f : 0.03f;
+                    sideChain[i] = level * std::sin(0.05f * static_cast<float>(i) + 0.3f * static_cast<float>(i % channels));
+                }
+                AudioMixerDuckState duck{};
+                const float parameters[kDuckParameterCount] = {-20.0f, 4.0f, attack, release, 3.0f, 10.0f, 1.0f};
+                std::memcpy(duck.parameters, parameters, sizeof(parameters));
+                size_t offset = 0;
+                for (uint32_t frames : {1024u, 333u, 1500u, 7u, 2048u, 1u, 1021u, 1066u, 2000u, 1000u, 1000u})
+                {
+                    AudioEffectUnitState unit = UnitState(&duck, sideChain.data() + offset, 48000);
+                    ProcessDuckVolume(&unit, input.data() + offset, out.data() + offset, frames, channels, channels);
+                    fold(&duck.envelope, sizeof(float));
+                    fold(&duck.gain, sizeof(float));
+                    fold(&duck.gainStep, sizeof(float));
+                    fold(&duck.countdown, sizeof(int32_t));
+                    offset += static_cast<size_t>(frames) * channels;
+                }
+                fold(out.data(), offset * sizeof(float));
+            }
+    EXPECT_EQ(hash, 0xc4fa22cbc13bca99ull);
+}
+
 TEST(MixerFader, AtOneItPassesTheInputAndAtHalfItRampsWithinOneBlockAndHolds)
 {
     const uint32_t frames = 64;
