@@ -202,10 +202,7 @@ namespace
 // runs eight frames (one target period) per step through the step's combined
 // linear map, so that its serial chain is one multiply and one add per eight
 // frames.
-struct DuckSettings
-{
-    float attack, release, makeUp, threshold, knee, kneeLow, kneeHigh, slope, curve, mix;
-};
+using DuckSettings = AudioMixerDuckCoefficients;
 
 // The envelope's update for one frame, as the per-frame form reads.
 inline float FollowFrame(float envelope, float x, const DuckSettings& d)
@@ -472,13 +469,7 @@ void TargetsOf(const float* envelopes, float* targets, size_t count, const DuckS
 // share being 1 - the product of the frames' (1 - coefficient). The envelope
 // is kept whole and only its change formed, so that rounding stays a part of
 // the change, as in the per-frame form.
-struct FourFrameMap
-{
-    float weights[4];
-    float share;
-    float keep;
-    float guardWeight;
-};
+using FourFrameMap = AudioMixerDuckFourFrameMap;
 
 void MakeFourFrameMaps(FourFrameMap (&maps)[16], float attack, float release)
 {
@@ -496,6 +487,7 @@ void MakeFourFrameMaps(FourFrameMap (&maps)[16], float attack, float release)
         map.share = static_cast<float>(1.0 - after);
         map.keep = static_cast<float>(after);
         map.guardWeight = static_cast<float>(guard);
+        map.padding = 0.0f;
     }
 }
 
@@ -520,10 +512,9 @@ constexpr float kFastFollowLimit = 0.01f;
 constexpr size_t kChoiceLag = 4;
 
 [[gnu::always_inline]] inline void FollowStepsIn(const float* detected, size_t steps, float* envelopes, float envelope,
+                                                 const FourFrameMap (&maps)[16], const AudioMixerDuckEightFrameTerms (&terms)[256],
                                                  const DuckSettings& d)
 {
-    FourFrameMap maps[16];
-    MakeFourFrameMaps(maps, d.attack, d.release);
     const float fastest = std::max(d.attack, d.release);
     const __m128 signMask = _mm_set1_ps(-0.0f);
     for (size_t k = 0; k < steps; ++k)
@@ -532,12 +523,14 @@ constexpr size_t kChoiceLag = 4;
         const float chosenFrom = envelopes[k >= kChoiceLag ? k - kChoiceLag : 0];
         const __m128 from = _mm_set1_ps(chosenFrom);
         const __m128 x0 = _mm_loadu_ps(x), x1 = _mm_loadu_ps(x + 4);
-        const FourFrameMap& first = maps[_mm_movemask_ps(_mm_cmpgt_ps(x0, from))];
-        const FourFrameMap& second = maps[_mm_movemask_ps(_mm_cmpgt_ps(x1, from))];
+        const int firstMask = _mm_movemask_ps(_mm_cmpgt_ps(x0, from)), secondMask = _mm_movemask_ps(_mm_cmpgt_ps(x1, from));
+        const FourFrameMap& first = maps[firstMask];
+        const FourFrameMap& second = maps[secondMask];
+        const AudioMixerDuckEightFrameTerms& both = terms[firstMask | (secondMask << 4)];
         const __m128 weighted = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(x0, _mm_loadu_ps(first.weights)), _mm_set1_ps(second.keep)),
                                            _mm_mul_ps(x1, _mm_loadu_ps(second.weights)));
-        const float offset = HorizontalSum(weighted) + kDenormalGuard * (second.keep * first.guardWeight + second.guardWeight);
-        const float share = first.share + second.share - first.share * second.share;
+        const float offset = HorizontalSum(weighted) + both.guard;
+        const float share = both.share;
         // Within the step every envelope lies between the lowest and highest
         // of the start and the levels, so no frame moves it by more than the
         // fastest coefficient times that span.
@@ -559,12 +552,15 @@ constexpr size_t kChoiceLag = 4;
     }
 }
 
-[[gnu::target("avx")]] void FollowStepsWithAVX(const float* detected, size_t steps, float* envelopes, float envelope, const DuckSettings& d)
+[[gnu::target("avx")]] void FollowStepsWithAVX(const float* detected, size_t steps, float* envelopes, float envelope,
+                                               const FourFrameMap (&maps)[16], const AudioMixerDuckEightFrameTerms (&terms)[256],
+                                               const DuckSettings& d)
 {
-    FollowStepsIn(detected, steps, envelopes, envelope, d);
+    FollowStepsIn(detected, steps, envelopes, envelope, maps, terms, d);
 }
 
-void FollowSteps(const float* detected, size_t steps, float* envelopes, float envelope, const DuckSettings& d)
+void FollowSteps(const float* detected, size_t steps, float* envelopes, float envelope, const FourFrameMap (&maps)[16],
+                 const AudioMixerDuckEightFrameTerms (&terms)[256], const DuckSettings& d)
 {
     static const bool s_HasAVX = []
     {
@@ -572,9 +568,49 @@ void FollowSteps(const float* detected, size_t steps, float* envelopes, float en
         return __builtin_cpu_supports("avx");
     }();
     if (s_HasAVX)
-        FollowStepsWithAVX(detected, steps, envelopes, envelope, d);
+        FollowStepsWithAVX(detected, steps, envelopes, envelope, maps, terms, d);
     else
-        FollowStepsIn(detected, steps, envelopes, envelope, d);
+        FollowStepsIn(detected, steps, envelopes, envelope, maps, terms, d);
+}
+// The block's coefficients and step maps from the duck's parameters, the
+// sample rate and the channel count, noted with what they were made from.
+// They are made from the noted copy, so that a parameter set while they are
+// made differs from it and remakes them for the next block.
+void MakeDuckCoefficients(AudioMixerDuckState& duck, uint32_t sampleRate, int32_t inChannels)
+{
+    std::memcpy(duck.coefficientsFrom, duck.parameters, sizeof(duck.parameters));
+    duck.coefficientsRate = sampleRate;
+    duck.coefficientsChannels = inChannels;
+    const size_t channels = static_cast<size_t>(std::max(inChannels, 0));
+    const float* p = duck.coefficientsFrom;
+    const float rate = static_cast<float>(sampleRate);
+    const auto follow = [&](float seconds)
+    {
+        const float frames = static_cast<float>(channels) * seconds * rate;
+        return frames > 0.0f ? 1.0f - std::pow(0.00999999f, 1.0f / frames) : 1.0f;
+    };
+    DuckSettings& d = duck.coefficients;
+    d.attack = follow(p[kDuckAttackTime]);
+    d.release = follow(p[kDuckReleaseTime]);
+    d.makeUp = std::pow(10.0f, p[kDuckMakeUpGain] * 0.05f);
+    d.threshold = std::pow(10.0f, -p[kDuckThreshold] / 10.0f);
+    d.knee = p[kDuckKnee];
+    d.kneeLow = std::pow(10.0f, -d.knee / 10.0f);
+    d.kneeHigh = 1.0f / d.kneeLow;
+    d.slope = (1.0f / p[kDuckRatio] - 1.0f) * 0.5f;
+    d.curve = d.slope * 0.025f / (d.knee > 0.0f ? d.knee : 1.0f);
+    d.mix = p[kDuckSidechainMix];
+    MakeFourFrameMaps(duck.maps, d.attack, d.release);
+    for (int firstMask = 0; firstMask < 16; ++firstMask)
+        for (int secondMask = 0; secondMask < 16; ++secondMask)
+        {
+            const FourFrameMap& first = duck.maps[firstMask];
+            const FourFrameMap& second = duck.maps[secondMask];
+            AudioMixerDuckEightFrameTerms& both = duck.eightFrameTerms[firstMask | (secondMask << 4)];
+            both.share = first.share + second.share - first.share * second.share;
+            both.guard = kDenormalGuard * (second.keep * first.guardWeight + second.guardWeight);
+        }
+    duck.coefficientsMade = 1;
 }
 } // namespace
 
@@ -588,24 +624,10 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
         std::memcpy(output, input, static_cast<size_t>(length) * channels * sizeof(float));
         return 0;
     }
-    const float* p = duck->parameters;
-    const float rate = static_cast<float>(state->sampleRate);
-    const auto follow = [&](float seconds)
-    {
-        const float frames = static_cast<float>(channels) * seconds * rate;
-        return frames > 0.0f ? 1.0f - std::pow(0.00999999f, 1.0f / frames) : 1.0f;
-    };
-    DuckSettings d;
-    d.attack = follow(p[kDuckAttackTime]);
-    d.release = follow(p[kDuckReleaseTime]);
-    d.makeUp = std::pow(10.0f, p[kDuckMakeUpGain] * 0.05f);
-    d.threshold = std::pow(10.0f, -p[kDuckThreshold] / 10.0f);
-    d.knee = p[kDuckKnee];
-    d.kneeLow = std::pow(10.0f, -d.knee / 10.0f);
-    d.kneeHigh = 1.0f / d.kneeLow;
-    d.slope = (1.0f / p[kDuckRatio] - 1.0f) * 0.5f;
-    d.curve = d.slope * 0.025f / (d.knee > 0.0f ? d.knee : 1.0f);
-    d.mix = p[kDuckSidechainMix];
+    if (duck->coefficientsMade == 0 || duck->coefficientsRate != state->sampleRate || duck->coefficientsChannels != inChannels ||
+        std::memcmp(duck->coefficientsFrom, duck->parameters, sizeof(duck->parameters)) != 0)
+        MakeDuckCoefficients(*duck, state->sampleRate, inChannels);
+    const DuckSettings& d = duck->coefficients;
     const float mix = d.mix;
     // Without a side-chain buffer the detector hears the input alone.
     const float* sideChain = state->sideChainBuffer != nullptr ? state->sideChainBuffer : input;
@@ -687,7 +709,7 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
             const uint32_t targetCount = (count - 1 - head) / 8 + 1;
             const size_t wholeSteps = targetCount - 1;
             if (steps)
-                FollowSteps(detected + head + 1, wholeSteps, envelopes, envelope, d);
+                FollowSteps(detected + head + 1, wholeSteps, envelopes, envelope, duck->maps, duck->eightFrameTerms, d);
             else
                 for (size_t k = 0; k < wholeSteps; ++k)
                 {

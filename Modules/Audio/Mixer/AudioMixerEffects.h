@@ -72,6 +72,35 @@ enum AudioMixerDuckParameter : int32_t
     kDuckParameterCount,
 };
 
+// What a duck volume's block reads of its parameters: the detector's attack
+// and release per frame, the gain curve and the side-chain mix.
+struct AudioMixerDuckCoefficients
+{
+    float attack, release, makeUp, threshold, knee, kneeLow, kneeHigh, slope, curve, mix;
+};
+
+// The envelope's combined map over four frames, by which of them attack: the
+// envelope after them is e + (sum_j x_j weights[j] + guard * guardWeight -
+// share * e).
+struct AudioMixerDuckFourFrameMap
+{
+    float weights[4];
+    float share;
+    float keep;
+    float guardWeight;
+    // Pads the map to 32 bytes, so that finding one by its index is a shift.
+    float padding;
+};
+
+// Of two four-frame maps in turn (index: the first's attack bits, then the
+// second's four bits up): the share of the envelope they take together and
+// their guards' part of the offset.
+struct AudioMixerDuckEightFrameTerms
+{
+    float share;
+    float guard;
+};
+
 struct AudioMixerDuckState
 {
     float envelope;
@@ -79,6 +108,17 @@ struct AudioMixerDuckState
     float gainStep;
     float parameters[kDuckParameterCount];
     int32_t countdown;
+    // The coefficients and the sixteen four-frame maps (bit j of the index:
+    // frame j attacks), made by the first block and again by a block whose
+    // parameters, sample rate or channel count differ from those they were
+    // made from. Zero (as created) means not made yet.
+    int32_t coefficientsMade;
+    float coefficientsFrom[kDuckParameterCount];
+    uint32_t coefficientsRate;
+    int32_t coefficientsChannels;
+    AudioMixerDuckCoefficients coefficients;
+    AudioMixerDuckFourFrameMap maps[16];
+    AudioMixerDuckEightFrameTerms eightFrameTerms[256];
 };
 
 // One effect of a running mixer: its unit, the wet and dry connections

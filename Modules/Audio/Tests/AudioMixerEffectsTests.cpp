@@ -282,6 +282,116 @@ TEST(MixerDuckVolume, EachBlockMatchesTheFrameByFrameFormWhileTheSideChainCrosse
     }
 }
 
+TEST(MixerDuckVolume, KeptCoefficientsGiveTheBitsOfCoefficientsMadeForEachBlock)
+{
+    // Blocks one after another, each after one change: every parameter,
+    // the sample rate and the channel count. Each block runs on the kept
+    // duck and on a copy of it made to form its coefficients again.
+    struct Change
+    {
+        const char* name;
+        int parameter;
+        float value;
+        uint32_t sampleRate;
+        int channels;
+    };
+    const Change changes[] = {
+        {"first block", -1, 0.0f, 48000, 2},
+        {"unchanged", -1, 0.0f, 48000, 2},
+        {"threshold", kDuckThreshold, -30.0f, 48000, 2},
+        {"ratio", kDuckRatio, 6.0f, 48000, 2},
+        {"attack", kDuckAttackTime, 0.002f, 48000, 2},
+        {"release", kDuckReleaseTime, 0.05f, 48000, 2},
+        {"make-up", kDuckMakeUpGain, 4.0f, 48000, 2},
+        {"knee", kDuckKnee, 2.0f, 48000, 2},
+        {"side-chain mix", kDuckSidechainMix, 0.3f, 48000, 2},
+        {"sample rate", -1, 0.0f, 44100, 2},
+        {"one channel", -1, 0.0f, 44100, 1},
+        {"three channels", -1, 0.0f, 44100, 3},
+    };
+    const uint32_t frames = 1000;
+    const int mostChannels = 3;
+    std::vector<float> input(frames * mostChannels), sideChain(frames * mostChannels);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        input[i] = 0.6f * std::sin(0.01f * static_cast<float>(i));
+        sideChain[i] = (i / mostChannels < frames / 2 ? 0.9f : 0.05f) * std::sin(0.07f * static_cast<float>(i));
+    }
+    AudioMixerDuckState kept{};
+    const float parameters[kDuckParameterCount] = {-20.0f, 4.0f, 0.01f, 0.3f, 0.0f, 10.0f, 1.0f};
+    std::memcpy(kept.parameters, parameters, sizeof(parameters));
+    std::vector<float> out(input.size()), expected(input.size());
+    for (const Change& c : changes)
+    {
+        if (c.parameter >= 0)
+            kept.parameters[c.parameter] = c.value;
+        AudioMixerDuckState remade = kept;
+        remade.coefficientsMade = 0;
+        AudioEffectUnitState keptUnit = UnitState(&kept, sideChain.data(), c.sampleRate);
+        AudioEffectUnitState remadeUnit = UnitState(&remade, sideChain.data(), c.sampleRate);
+        ProcessDuckVolume(&keptUnit, input.data(), out.data(), frames, c.channels, c.channels);
+        ProcessDuckVolume(&remadeUnit, input.data(), expected.data(), frames, c.channels, c.channels);
+        const size_t samples = static_cast<size_t>(frames) * c.channels;
+        size_t differing = 0;
+        for (size_t i = 0; i < samples; ++i)
+            differing += std::memcmp(&out[i], &expected[i], sizeof(float)) != 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << c.name;
+        EXPECT_EQ(std::memcmp(&kept.envelope, &remade.envelope, sizeof(float)), 0) << c.name << ": " << kept.envelope << " " << remade.envelope;
+        EXPECT_EQ(std::memcmp(&kept.gain, &remade.gain, sizeof(float)), 0) << c.name << ": " << kept.gain << " " << remade.gain;
+        EXPECT_EQ(std::memcmp(&kept.gainStep, &remade.gainStep, sizeof(float)), 0) << c.name;
+        EXPECT_EQ(kept.countdown, remade.countdown) << c.name;
+    }
+}
+
+TEST(MixerDuckVolume, TheBlocksKeepTheirBitsOverChannelCountsTimesAndBlockLengths)
+{
+    // The output and the state after each block, over one, two and three
+    // channels, three attack and two release times and eleven block lengths
+    // (one frame to two runs), folded into one FNV-1a hash: the value the
+    // block gave when it was pinned. The tolerance tests cannot see a change
+    // in the last bits (fused multiply-adds, terms summed in another order,
+    // the guard's 1e-16 parts); this one does.
+    uint64_t hash = 1469598103934665603ull;
+    const auto fold = [&](const void* data, size_t bytes)
+    {
+        const unsigned char* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i)
+            hash = (hash ^ b[i]) * 1099511628211ull;
+    };
+    for (int channels : {1, 2, 3})
+        for (float attack : {0.1f, 0.01f, 0.001f})
+            for (float release : {0.3f, 0.005f})
+            {
+                const uint32_t total = 12000;
+                std::vector<float> input(total * channels), sideChain(total * channels), out(total * channels);
+                for (size_t i = 0; i < input.size(); ++i)
+                {
+                    input[i] = 0.7f * std::sin(0.003f * static_cast<float>(i));
+                    const size_t frame = i / channels;
+                    // Loud and quiet stretches, then silence, where the
+                    // envelope falls towards the detector's floor.
+                    const float level = frame >= 6000 ? 0.0f : frame % 3000 < 1500 ? 0.9f : 0.03f;
+                    sideChain[i] = level * std::sin(0.05f * static_cast<float>(i) + 0.3f * static_cast<float>(i % channels));
+                }
+                AudioMixerDuckState duck{};
+                const float parameters[kDuckParameterCount] = {-20.0f, 4.0f, attack, release, 3.0f, 10.0f, 1.0f};
+                std::memcpy(duck.parameters, parameters, sizeof(parameters));
+                size_t offset = 0;
+                for (uint32_t frames : {1024u, 333u, 1500u, 7u, 2048u, 1u, 1021u, 1066u, 2000u, 1000u, 1000u})
+                {
+                    AudioEffectUnitState unit = UnitState(&duck, sideChain.data() + offset, 48000);
+                    ProcessDuckVolume(&unit, input.data() + offset, out.data() + offset, frames, channels, channels);
+                    fold(&duck.envelope, sizeof(float));
+                    fold(&duck.gain, sizeof(float));
+                    fold(&duck.gainStep, sizeof(float));
+                    fold(&duck.countdown, sizeof(int32_t));
+                    offset += static_cast<size_t>(frames) * channels;
+                }
+                fold(out.data(), offset * sizeof(float));
+            }
+    EXPECT_EQ(hash, 0xc4fa22cbc13bca99ull);
+}
+
 TEST(MixerFader, AtOneItPassesTheInputAndAtHalfItRampsWithinOneBlockAndHolds)
 {
     const uint32_t frames = 64;
