@@ -287,8 +287,8 @@ void PollGameControllers()
     const std::vector<ios::Ref<ios::GCController>> controllers = ios::GCController::Controllers();
     for (size_t i = 0; i < controllers.size(); ++i)
         PollController(controllers[i].Get(), i);
-    for (size_t b = 0; b < kAnyJoystickButtons; ++b)
-        VeltoSetButtonState(state.anyJoystickKeys[b], state.anyJoystickPressed[b]);
+    // docs/decisions/shell.md#the-any-joystick-buttons-are-reported
+    VeltoSetButtonStates(state.anyJoystickKeys.data(), state.anyJoystickPressed.data(), kAnyJoystickButtons);
 }
 
 std::string GameControllerName(ios::GCController* controller, int index)

@@ -18,12 +18,6 @@ double WallSecondsNow()
 }
 } // namespace
 
-Clock& Clock::Main()
-{
-    static Clock clock;
-    return clock;
-}
-
 Clock::Clock()
 {
     Restart(false);

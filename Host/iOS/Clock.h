@@ -86,4 +86,12 @@ private:
     std::atomic<uint64_t> m_Restarts{0};
 };
 
+// Inline: the run loop, the display link and the shell read it several times a
+// tick.
+inline Clock& Clock::Main()
+{
+    static Clock clock;
+    return clock;
+}
+
 } // namespace ios

@@ -31,7 +31,10 @@ void DisplayLink::Invalidate()
     if (m_RunLoop != nullptr)
         m_RunLoop->RemoveSource(this);
     m_RunLoop = nullptr;
-    m_Target = nullptr;
+    // A target that invalidates its link while it runs is dropped when its
+    // outermost call returns, not under itself.
+    if (m_FiringDepth == 0)
+        m_Target = nullptr;
 }
 
 void DisplayLink::SetPaused(bool paused)
@@ -84,9 +87,21 @@ void DisplayLink::Fire(double now)
     m_Timestamp = Clock::Main().TickTime(tick);
     m_NextTick = tick + FrameInterval();
     Ref<DisplayLink> keepAlive(this);
-    Target target = m_Target;
-    if (target)
-        target(*this);
+    if (!m_Target)
+        return;
+    // The target is called where it is stored, not copied: only Invalidate
+    // drops it, and not while a call (nested ones included) is running.
+    struct FiringScope
+    {
+        DisplayLink& link;
+        explicit FiringScope(DisplayLink& l) : link(l) { ++link.m_FiringDepth; }
+        ~FiringScope()
+        {
+            if (--link.m_FiringDepth == 0 && !link.m_Valid)
+                link.m_Target = nullptr;
+        }
+    } scope(*this);
+    m_Target(*this);
 }
 
 } // namespace ios

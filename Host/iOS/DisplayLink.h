@@ -43,6 +43,9 @@ public:
 
 private:
     Target m_Target;
+    // Calls of the target running (a target may run a nested pass that
+    // fires the link again).
+    int m_FiringDepth = 0;
     RunLoop* m_RunLoop = nullptr;
     bool m_Valid = true;
     bool m_Paused = false;

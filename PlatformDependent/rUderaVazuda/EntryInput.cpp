@@ -144,15 +144,18 @@ void SetJoystickAxis(int joystick, int axis, float value)
         input->SetJoystickAxisValue(joystick, axis, value);
 }
 
-void SendKeyEvent(int keyCode, bool down)
+namespace
 {
-    InputManager* input = GetInputManager();
+// One key's report: its state in the input manager (when there is one) and
+// its GUI event.
+void SendKeyEventTo(InputManager* input, GUIEventManager& events, int keyCode, bool down)
+{
     // The input manager keeps 670 key codes; others have no bit to set.
     if (input != nullptr && keyCode >= 0 && keyCode < kKeyCodeCount)
         input->SetKeyPressed(keyCode, down);
     const bool character = keyCode >= 1 && keyCode <= 127;
     const int64_t type = down ? InputEventData::kKeyDown : InputEventData::kKeyUp;
-    GetGUIEventManager().QueueNewEvent(type, 0, [keyCode, character](InputEventData& event) {
+    events.QueueNewEvent(type, 0, [keyCode, character](InputEventData& event) {
         event.keyCode = static_cast<uint16_t>(keyCode);
         if (character)
         {
@@ -162,6 +165,21 @@ void SendKeyEvent(int keyCode, bool down)
     });
     if (down && character && input != nullptr)
         input->AppendInputCharacter(static_cast<char>(keyCode & 0xFF));
+}
+} // namespace
+
+void SendKeyEvent(int keyCode, bool down)
+{
+    SendKeyEventTo(GetInputManager(), GetGUIEventManager(), keyCode, down);
+}
+
+void SendKeyEvents(const int* keyCodes, const bool* down, size_t count)
+{
+    // A report neither adds nor removes a manager: both are looked up once.
+    InputManager* input = GetInputManager();
+    GUIEventManager& events = GetGUIEventManager();
+    for (size_t i = 0; i < count; ++i)
+        SendKeyEventTo(input, events, keyCodes[i], down[i]);
 }
 
 void GetJoystickNames(std::vector<core::string>& names)
@@ -207,6 +225,15 @@ void VeltoSetButtonState(int keyCode, bool pressed)
     if (GetPlatformPlayerSettings().disableOldInputManagerSupport || VeltoIsEngineShutDown())
         return;
     SendKeyEvent(keyCode, pressed);
+}
+
+void VeltoSetButtonStates(const int* keyCodes, const bool* pressed, size_t count)
+{
+    // No report changes the setting or shuts the engine down: both are read
+    // once for the whole list.
+    if (count == 0 || GetPlatformPlayerSettings().disableOldInputManagerSupport || VeltoIsEngineShutDown())
+        return;
+    SendKeyEvents(keyCodes, pressed, count);
 }
 
 void VeltoSetKeyState(int keyCode, bool pressed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "Runtime/Utilities/CoreString.h"
@@ -18,6 +19,8 @@
 // character 0 and append nothing; codes outside the key sets (0 to 669) leave
 // the key state as it is, and the event still goes.
 void SendKeyEvent(int keyCode, bool down);
+// SendKeyEvent for each of `count` keys in order (key i pressed when down[i]).
+void SendKeyEvents(const int* keyCodes, const bool* down, size_t count);
 // Stores a controller axis in the input manager; indices outside its
 // joystick table are ignored.
 void SetJoystickAxis(int joystick, int axis, float value);

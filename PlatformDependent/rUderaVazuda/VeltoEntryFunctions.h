@@ -134,6 +134,9 @@ bool VeltoIsMainDisplay(int index);
 // Input.
 void VeltoSetJoystickAxis(int joystick, int axis, float value);
 void VeltoSetButtonState(int keyCode, bool pressed);
+// VeltoSetButtonState for each of `count` keys in order, key i pressed when
+// pressed[i].
+void VeltoSetButtonStates(const int* keyCodes, const bool* pressed, size_t count);
 void VeltoSetKeyState(int keyCode, bool pressed);
 void VeltoSendKeyCommand(void* keyCommand);
 int VeltoKeyCodeFromName(const char* name);

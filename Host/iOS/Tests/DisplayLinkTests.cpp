@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "Host/iOS/DisplayLink.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 
@@ -61,6 +63,52 @@ TEST_F(DisplayLinkTest, PausingAroundTheWorkKeepsTheRateAndQueuesNoTicks)
     link->Invalidate();
     EXPECT_FALSE(link->IsValid());
     EXPECT_EQ(link->NextFireTime(), kDistantFuture);
+}
+
+// Set when the target holding it is destroyed.
+struct TargetLifetime
+{
+    explicit TargetLifetime(bool* flag) : destroyed(flag) {}
+    TargetLifetime(const TargetLifetime&) = delete;
+    ~TargetLifetime() { *destroyed = true; }
+    bool* destroyed;
+};
+
+TEST_F(DisplayLinkTest, ATargetThatInvalidatesItsLinkLivesUntilItsOutermostCallReturns)
+{
+    for (bool nested : {false, true})
+    {
+        bool destroyed = false;
+        bool aliveAfterInvalidate = false;
+        bool aliveAfterNestedCall = false;
+        int calls = 0;
+        Ref<DisplayLink> link;
+        {
+            auto lifetime = std::make_shared<TargetLifetime>(&destroyed);
+            link = MakeRef<DisplayLink>([&, lifetime](DisplayLink& l) {
+                ++calls;
+                if (nested && calls == 1)
+                {
+                    // A nested firing of the same link, at the next tick,
+                    // which invalidates it.
+                    l.Fire(Clock::Main().TickTime(Clock::Main().TickIndexAt(l.Timestamp()) + 1));
+                    aliveAfterNestedCall = !destroyed;
+                    return;
+                }
+                // The last reference outside the link goes too.
+                link = nullptr;
+                l.Invalidate();
+                aliveAfterInvalidate = !destroyed;
+            });
+        }
+        link->AddToRunLoop(RunLoop::Main(), kCommonRunLoopModes);
+        while (calls == 0)
+            RunLoop::Main().RunOnce(kDefaultRunLoopMode, kDistantFuture);
+        EXPECT_EQ(calls, nested ? 2 : 1) << nested;
+        EXPECT_TRUE(aliveAfterInvalidate) << nested;
+        EXPECT_EQ(aliveAfterNestedCall, nested);
+        EXPECT_TRUE(destroyed) << "the invalidated link drops its target once the calls return, nested " << nested;
+    }
 }
 
 TEST_F(DisplayLinkTest, TimestampAndDurationFollowTheTicks)

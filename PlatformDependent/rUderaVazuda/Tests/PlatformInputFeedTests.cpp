@@ -9,8 +9,10 @@
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Host/iOS/ViewController.h"
 #include "Host/iOS/Window.h"
+#include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "PlatformDependent/rUderaVazuda/PlatformServices.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
@@ -91,6 +93,80 @@ TEST_F(PlatformInputFeedTest, KeysReachTheKeyStateTheGuiAndTheTypedText)
     EXPECT_EQ(m_Input->GetInputString(), "z\t");
     EXPECT_FALSE(m_Input->GetKey(669));
     EXPECT_FALSE(m_Input->GetKeyDown(0));
+}
+
+// What a list of key reports leaves behind: the GUI events (type, code,
+// character) in order, every key's three bits and the typed text.
+struct KeyReportTrace
+{
+    std::vector<std::vector<int>> events;
+    std::vector<int> keyBits;
+    std::string typed;
+    bool operator==(const KeyReportTrace&) const = default;
+};
+
+void PrintTo(const KeyReportTrace& trace, std::ostream* out)
+{
+    *out << trace.events.size() << " events:";
+    for (const std::vector<int>& event : trace.events)
+        *out << " {" << event[0] << "," << event[1] << "," << event[2] << "}";
+    *out << " keys held:";
+    for (size_t code = 0; code < trace.keyBits.size(); ++code)
+        if (trace.keyBits[code] != 0)
+            *out << " " << code << "=" << trace.keyBits[code];
+    *out << " typed \"" << trace.typed << "\"";
+}
+
+KeyReportTrace TraceKeyReports(const InputManager& input)
+{
+    KeyReportTrace trace;
+    GUIEventManager& events = GetGUIEventManager();
+    for (size_t i = 0; i < events.GetEventCount(); ++i)
+    {
+        const InputEventData& event = events.GetEvent(i);
+        trace.events.push_back({static_cast<int>(event.type), event.keyCode, static_cast<int>(event.character)});
+    }
+    for (int code = 0; code < 670; ++code)
+        trace.keyBits.push_back(input.GetKey(code) | input.GetKeyDown(code) << 1 | input.GetKeyUp(code) << 2);
+    trace.typed = input.GetInputString().c_str();
+    return trace;
+}
+
+TEST_F(PlatformInputFeedTest, AListOfButtonStatesIsEachButtonStateInOrderAndNothingWhileTheOldInputIsOffOrTheEngineDown)
+{
+    // A typed key, a joystick button, a key released after its press, codes
+    // outside the key sets and code 0.
+    const int keys[] = {97, 350, 122, 122, 9, 700, 0, -1, 350};
+    const bool pressed[] = {true, true, true, false, true, true, false, true, false};
+    constexpr size_t kCount = sizeof(keys) / sizeof(keys[0]);
+
+    for (size_t i = 0; i < kCount; ++i)
+        VeltoSetButtonState(keys[i], pressed[i]);
+    const KeyReportTrace oneByOne = TraceKeyReports(*m_Input);
+    ASSERT_EQ(oneByOne.events.size(), kCount);
+
+    Object::DeleteInstance(m_Input);
+    m_Input = CreateObjectFromCode<InputManager>();
+    GetGUIEventManager().Clear();
+    const KeyReportTrace untouched = TraceKeyReports(*m_Input);
+    VeltoSetButtonStates(keys, pressed, kCount);
+    EXPECT_EQ(TraceKeyReports(*m_Input), oneByOne);
+
+    // Neither gate lets any report of the list through.
+    Object::DeleteInstance(m_Input);
+    m_Input = CreateObjectFromCode<InputManager>();
+    GetGUIEventManager().Clear();
+    const PlatformPlayerSettings settings = GetPlatformPlayerSettings();
+    GetPlatformPlayerSettings().disableOldInputManagerSupport = true;
+    VeltoSetButtonStates(keys, pressed, kCount);
+    GetPlatformPlayerSettings() = settings;
+    EXPECT_EQ(TraceKeyReports(*m_Input), untouched);
+    GetEntryLayerState().engineShutDown = true;
+    VeltoSetButtonStates(keys, pressed, kCount);
+    GetEntryLayerState().engineShutDown = false;
+    EXPECT_EQ(TraceKeyReports(*m_Input), untouched);
+    VeltoSetButtonStates(keys, pressed, 0);
+    EXPECT_EQ(TraceKeyReports(*m_Input), untouched);
 }
 
 TEST_F(PlatformInputFeedTest, JoystickAxesAndNames)
