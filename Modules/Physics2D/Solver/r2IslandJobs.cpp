@@ -1723,9 +1723,9 @@ void AddIsland(r2Body* seed, r2Body** stack, IslandArrays& arrays)
 }
 } // namespace
 
+// The island flags were cleared with the narrow phase (CollideJobs).
 void r2World::SolveJobs(const r2TimeStep& step)
 {
-    ClearIslandFlagsJobs();
     m_BatchCount = 0;
     m_ColouredBatchCount = 0;
 

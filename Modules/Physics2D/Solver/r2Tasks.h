@@ -156,13 +156,16 @@ public:
 class r2ContactsCollideTask : public r2RangedTask
 {
 public:
-    r2ContactsCollideTask(r2World* world, dynamic_array<r2Contact*>& contacts);
+    // With clearIslandFlags each contact also loses its island flag, for the
+    // discrete solve that follows.
+    r2ContactsCollideTask(r2World* world, dynamic_array<r2Contact*>& contacts, bool clearIslandFlags = false);
     void Execute() override;
     int32_t GetItemCount() const override { return m_ContactCount; }
 
     r2ContactManager* m_ContactManager;
     r2Contact** m_Contacts;
     int32_t m_ContactCount;
+    bool m_ClearIslandFlags;
     r2RangeOutput<r2Contact*> m_Results[kMaxJobRanges];
 };
 

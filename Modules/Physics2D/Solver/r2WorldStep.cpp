@@ -54,8 +54,9 @@ void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float
 
     if (jobs)
     {
-        CollideJobs();
-        if (m_StepComplete && step.dt > 0.0f)
+        const bool solve = m_StepComplete && step.dt > 0.0f;
+        CollideJobs(solve);
+        if (solve)
             SolveJobs(step);
         if (m_ContinuousPhysics && step.dt > 0.0f)
             SolveTOIJobs(step);
