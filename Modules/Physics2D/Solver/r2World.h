@@ -68,7 +68,9 @@ public:
     void SolveJobs(const r2TimeStep& step);
     void SolveTOIJobs(const r2TimeStep& step);
     void ClearForcesJobs();
-    void UpdateTriggerContactsJobs();
+    // With clearForces the bodies' forces are cleared by jobs of the same
+    // round, before the sensor contacts are updated.
+    void UpdateTriggerContactsJobs(bool clearForces = false);
     void SynchronizeFixturesJobs();
     void ClearIslandFlagsJobs();
     void SynchronizeContinuousFixturesJobs(r2Island& island);

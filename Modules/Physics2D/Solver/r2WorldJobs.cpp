@@ -162,14 +162,27 @@ void r2World::ClearForcesJobs()
     statics.Wait();
 }
 
-void r2World::UpdateTriggerContactsJobs()
+// The force jobs write only the bodies' forces, which the sensor search
+// never reads; the serial pass (the listener's calls) runs once both kinds
+// are done, so it sees the forces cleared as after ClearForcesJobs
+// (docs/decisions/modules-physics2d-solver.md#forces-are-cleared-in-the-sensor).
+void r2World::UpdateTriggerContactsJobs(bool clearForces)
 {
+    r2ClearBodyForcesTask moving(this, m_MovingBodies);
+    r2ClearBodyForcesTask statics(this, m_StaticBodies);
+    if (clearForces)
+    {
+        moving.Execute();
+        statics.Execute();
+    }
     r2UpdateTriggerContactsTask discrete(this, m_ContactManager.m_DiscreteContacts);
     r2UpdateTriggerContactsTask continuous(this, m_ContactManager.m_ContinuousContacts);
     discrete.Execute();
     continuous.Execute();
     discrete.Wait();
     continuous.Wait();
+    moving.Wait();
+    statics.Wait();
     r2ContactListener* listener = m_ContactManager.m_ContactListener;
     for (r2UpdateTriggerContactsTask* task : {&discrete, &continuous})
     {

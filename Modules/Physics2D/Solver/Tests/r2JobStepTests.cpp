@@ -288,6 +288,55 @@ TEST_F(JobFormTest, TheNarrowPhaseClearsIslandFlagsOnlyBeforeASolve)
     }
 }
 
+// The job step clears every body's force and torque at its end when the
+// world clears forces, and leaves them when it does not, as the serial step
+// does; a sensor that starts overlapping in the step still begins then.
+TEST_F(JobFormTest, TheStepsEndClearsEveryBodysForcesOnlyWhenTheWorldClearsThem)
+{
+    StartJobs(4);
+    for (const bool clearing : {true, false})
+    {
+        r2World world(r2Vec2(0.0f, -10.0f));
+        RecordingListener listener;
+        world.SetContactListener(&listener);
+        if (!clearing)
+            world.m_Flags &= ~uint32_t(r2World::e_clearForces);
+        jt::AddGround(world);
+        std::vector<r2Body*> bodies;
+        // More bodies than one force job takes, so that several share them.
+        for (int i = 0; i < 600; ++i)
+        {
+            r2Body* box = jt::AddBody(world, r2_dynamicBody, r2Vec2(-50.0f + 0.2f * float(i), 20.0f + float(i % 7)));
+            jt::AddCircle(box, 0.05f);
+            bodies.push_back(box);
+        }
+        bodies.push_back(jt::AddBody(world, r2_kinematicBody, r2Vec2(70.0f, 10.0f)));
+        bodies.push_back(jt::AddBody(world, r2_staticBody, r2Vec2(80.0f, 10.0f)));
+        r2Body* sensorBody = jt::AddBody(world, r2_staticBody, r2Vec2(0.0f, 0.6f));
+        jt::AddBox(sensorBody, 1.0f, 0.5f, true)->m_UserData = const_cast<char*>("sensor");
+        r2Body* resting = jt::AddBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.5f));
+        jt::AddBox(resting, 0.5f, 0.5f)->m_UserData = const_cast<char*>("box");
+        bodies.push_back(resting);
+        for (r2Body* body : bodies)
+        {
+            body->m_Force = r2Vec2(3.0f, -2.0f);
+            body->m_Torque = 1.5f;
+        }
+        world.Step(8, 3, jt::kDt);
+        int kept = 0;
+        for (r2Body* body : bodies)
+            kept += body->m_Force.x == 3.0f && body->m_Force.y == -2.0f && body->m_Torque == 1.5f ? 1 : 0;
+        EXPECT_EQ(kept, clearing ? 0 : int(bodies.size())) << (clearing ? "clearing" : "not clearing");
+        if (clearing)
+        {
+            for (r2Body* body : bodies)
+                EXPECT_TRUE(body->m_Force.x == 0.0f && body->m_Force.y == 0.0f && body->m_Torque == 0.0f);
+        }
+        EXPECT_NE(std::find(listener.calls.begin(), listener.calls.end(), "begin box-sensor"), listener.calls.end())
+            << (clearing ? "clearing" : "not clearing");
+    }
+}
+
 TEST(IslandCost, ScalesBodiesContactsAndJoints)
 {
     r2JobOptions options;
