@@ -113,6 +113,30 @@ void r2FillPostSolveRecords(const r2IslandBatch& batch, int32_t begin, int32_t e
     }
 }
 
+// Poses and velocities of entries [begin, end) written back to their moving
+// bodies (entry i holds body entryOrder[i] when an order is given), and
+// those bodies' fixture bounds brought up to date; the proxies that left
+// their fat boxes join the batch's list as one block.
+void r2WriteBackBatchBodies(r2IslandBatch& batch, int32_t begin, int32_t end, const int32_t* entryOrder = nullptr)
+{
+    const r2BroadPhase& broadPhase = batch.world->m_ContactManager.m_BroadPhase;
+    dynamic_array<r2ProxyMove> moves(kMemTempJobAlloc);
+    for (int32_t i = begin; i < end; ++i)
+    {
+        r2Body* body = batch.bodies[entryOrder != nullptr ? entryOrder[i] : i];
+        if (body->m_Type == r2_staticBody)
+            continue;
+        r2WriteBackBody(body, batch.solverData.positions[i], batch.solverData.velocities[i]);
+        r2CollectProxyMoves(body, broadPhase, moves);
+    }
+    if (moves.empty())
+        return;
+    while (batch.proxyMovesTaken.exchange(true, std::memory_order_acquire))
+        std::this_thread::yield();
+    batch.proxyMoves.insert(batch.proxyMoves.end(), moves.begin(), moves.end());
+    batch.proxyMovesTaken.store(false, std::memory_order_release);
+}
+
 void Pause()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -216,12 +240,7 @@ void RunStageBlock(r2IslandBatch& batch, r2ColouredPhase& phase, int32_t stageIn
         if (block < bodyBlocks)
         {
             BodyBlockEntries(phase, block, begin, end);
-            for (int32_t i = begin; i < end; ++i)
-            {
-                r2Body* body = batch.bodies[colouring.entryOrder != nullptr ? colouring.entryOrder[i] : i];
-                if (body->m_Type != r2_staticBody)
-                    r2WriteBackBody(body, batch.solverData.positions[i], batch.solverData.velocities[i]);
-            }
+            r2WriteBackBatchBodies(batch, begin, end, colouring.entryOrder);
         }
         else
         {
@@ -752,14 +771,8 @@ public:
     static void Run(void* userData, unsigned index)
     {
         const r2SolveDiscreteIslandWritePosesTask& task = TaskOf<r2SolveDiscreteIslandWritePosesTask>(userData);
-        const r2IslandBatch& batch = *task.m_Batch;
         const r2TaskRange& range = task.m_Ranges[index];
-        for (int64_t i = range.start; i < range.start + range.count; ++i)
-        {
-            r2Body* body = batch.bodies[i];
-            if (body->m_Type != r2_staticBody)
-                r2WriteBackBody(body, batch.solverData.positions[i], batch.solverData.velocities[i]);
-        }
+        r2WriteBackBatchBodies(*task.m_Batch, int32_t(range.start), int32_t(range.start + range.count));
     }
 };
 
@@ -1600,6 +1613,24 @@ void r2DestroyIslandBatch(r2IslandBatch* batch)
     r2Free(batch, kMemTempJobAlloc);
 }
 
+void r2ApplyBatchProxyMoves(r2BroadPhase& broadPhase, r2IslandBatch* const* batches, int32_t batchCount)
+{
+    r2RangeOutput<r2ProxyMove> all;
+    size_t total = 0;
+    for (int32_t b = 0; b < batchCount; ++b)
+        total += batches[b]->proxyMoves.size();
+    if (total == 0)
+        return;
+    all.items.reserve(total);
+    for (int32_t b = 0; b < batchCount; ++b)
+        all.items.insert(all.items.end(), batches[b]->proxyMoves.begin(), batches[b]->proxyMoves.end());
+    // A body's moves are one job's, in proxy order: ordering by the body's
+    // place in the moving body array alone keeps them so.
+    std::stable_sort(all.items.begin(), all.items.end(), [](const r2ProxyMove& a, const r2ProxyMove& b)
+                     { return a.proxy->fixture->GetBody()->m_ArrayIndex < b.proxy->fixture->GetBody()->m_ArrayIndex; });
+    r2ApplyProxyMoves(broadPhase, &all, 1);
+}
+
 // The discrete solve.
 
 namespace
@@ -1692,9 +1723,9 @@ void AddIsland(r2Body* seed, r2Body** stack, IslandArrays& arrays)
 }
 } // namespace
 
+// The island flags were cleared with the narrow phase (CollideJobs).
 void r2World::SolveJobs(const r2TimeStep& step)
 {
-    ClearIslandFlagsJobs();
     m_BatchCount = 0;
     m_ColouredBatchCount = 0;
 
@@ -1757,16 +1788,19 @@ void r2World::SolveJobs(const r2TimeStep& step)
     r2Free(allocator, kMemTempJobAlloc);
 
     r2ContactListener* listener = m_ContactManager.m_ContactListener;
-    for (r2IslandBatch* batch : batches)
+    if (listener != nullptr)
     {
-        if (listener != nullptr)
+        for (r2IslandBatch* batch : batches)
         {
             for (int32_t i = 0; i < batch->contactCount; ++i)
                 listener->PostSolve(batch->postSolveRecords[i].contact, &batch->postSolveRecords[i].impulse);
         }
-        r2DestroyIslandBatch(batch);
     }
+    // The fixture bounds of every solved body are up to date; the proxies
+    // that left their fat boxes move now.
+    r2ApplyBatchProxyMoves(m_ContactManager.m_BroadPhase, batches.data(), int32_t(batches.size()));
+    for (r2IslandBatch* batch : batches)
+        r2DestroyIslandBatch(batch);
 
-    SynchronizeFixturesJobs();
     FindNewContactsJobs();
 }

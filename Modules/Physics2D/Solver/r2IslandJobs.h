@@ -235,6 +235,14 @@ struct r2IslandBatch
     r2ContactColouring colouring;
     r2ColouredPhase phase;
     r2World* world = nullptr;
+    // The fixture bounds of the batch's moving bodies are brought up to date
+    // by the jobs that write their poses back, while those bodies are still
+    // in their caches; the proxies that left their fat boxes are gathered
+    // here, one block per job and each body's in proxy order, and moved in
+    // the broad phase once every batch is done
+    // (docs/decisions/modules-physics2d-solver.md#fixture-bounds-are-brought-up-to).
+    dynamic_array<r2ProxyMove> proxyMoves{kMemTempJobAlloc};
+    std::atomic<bool> proxyMovesTaken{false};
     JobBatch jobBatch;
     JobFence fence;
     r2BatchTask* tasks[kIslandBatchTaskCount] = {};
@@ -250,6 +258,10 @@ r2IslandBatch* r2CreateIslandBatch(r2World* world, const r2TimeStep& step, r2Bod
 void r2LaunchIslandBatch(r2IslandBatch* batch);
 // Tasks in chain order, the job batch, the constraint arrays, the record.
 void r2DestroyIslandBatch(r2IslandBatch* batch);
+// The proxies the batches' jobs listed, moved in the broad phase as the
+// moving body array's range jobs would list them: in that array's order,
+// each body's in proxy order (by proxy id with consistency sorting).
+void r2ApplyBatchProxyMoves(r2BroadPhase& broadPhase, r2IslandBatch* const* batches, int32_t batchCount);
 
 // bodyScale × bodies + contactScale × contacts + jointScale × joints.
 int64_t r2IslandCost(const r2JobOptions& options, int32_t bodyCount, int32_t contactCount, int32_t jointCount);

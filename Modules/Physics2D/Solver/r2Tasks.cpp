@@ -58,9 +58,11 @@ template <class T> T** RangeEnd(const r2RangedTask& task, void* items, unsigned 
     return static_cast<T**>(items) + range.start + range.count;
 }
 
+// The flags are read atomically: while the narrow phase runs before a
+// discrete solve, the bodies' island flags are cleared beside it.
 bool IsMoving(const r2Body* body)
 {
-    return body->IsAwake() && body->m_Type != r2_staticBody;
+    return (r2LoadFlags(body->m_Flags) & r2Body::e_awakeFlag) != 0 && body->m_Type != r2_staticBody;
 }
 } // namespace
 
@@ -99,8 +101,9 @@ void r2ClearBodyIslandFlagsTask::Execute()
         [](void* userData, unsigned index)
         {
             r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
+            // Atomically: the narrow phase may read the flags meanwhile.
             for (r2Body** b = RangeBegin<r2Body>(task, task.m_Items, index); b != RangeEnd<r2Body>(task, task.m_Items, index); ++b)
-                (*b)->m_Flags &= uint16_t(~(r2Body::e_islandFlag | r2Body::e_startAsleepFlag));
+                r2ClearFlags((*b)->m_Flags, uint16_t(r2Body::e_islandFlag | r2Body::e_startAsleepFlag));
         },
         false);
 }
@@ -174,8 +177,10 @@ namespace
 {
 // One contact of the narrow phase; answers whether it carries a request for
 // the serial pass.
-bool CollideContact(r2Contact* contact, const r2ContactManager& manager)
+bool CollideContact(r2Contact* contact, const r2ContactManager& manager, bool clearIslandFlag)
 {
+    if (clearIslandFlag)
+        contact->m_Flags &= ~uint32_t(r2Contact::e_islandFlag);
     r2Fixture* fixtureA = contact->GetFixtureA();
     r2Fixture* fixtureB = contact->GetFixtureB();
     const int32_t indexA = contact->GetChildIndexA();
@@ -264,9 +269,9 @@ bool CollideContact(r2Contact* contact, const r2ContactManager& manager)
 }
 } // namespace
 
-r2ContactsCollideTask::r2ContactsCollideTask(r2World* world, dynamic_array<r2Contact*>& contacts)
+r2ContactsCollideTask::r2ContactsCollideTask(r2World* world, dynamic_array<r2Contact*>& contacts, bool clearIslandFlags)
     : r2RangedTask(world, JobOptions().collideContactsPerJob, nullptr, 0), m_ContactManager(&world->m_ContactManager),
-      m_Contacts(contacts.data()), m_ContactCount(int32_t(contacts.size()))
+      m_Contacts(contacts.data()), m_ContactCount(int32_t(contacts.size())), m_ClearIslandFlags(clearIslandFlags)
 {
 }
 
@@ -282,7 +287,7 @@ void r2ContactsCollideTask::Execute()
             for (int64_t i = range.start; i < range.start + range.count; ++i)
             {
                 r2Contact* contact = task.m_Contacts[i];
-                if (CollideContact(contact, *task.m_ContactManager))
+                if (CollideContact(contact, *task.m_ContactManager, task.m_ClearIslandFlags))
                     results.push_back(contact);
             }
         },

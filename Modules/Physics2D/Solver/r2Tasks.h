@@ -55,8 +55,12 @@ struct r2TaskRange
 // them (SplitIntoJobRanges) and answers their number (0 for no items).
 int32_t r2SplitRanges(r2TaskRange* ranges, int32_t count, int32_t itemsPerJob);
 
-// A range's own output list, in job-temporary memory.
-template <class T> struct r2RangeOutput
+// A range's own output list, in job-temporary memory. Each list's header
+// has a cache line of its own: a job appends to its list while the others
+// read the task's fields and append to theirs, and two headers on one line
+// would pass that line between their processors at every append
+// (docs/decisions/modules-physics2d-solver.md#each-ranges-output-list-has-a).
+template <class T> struct alignas(64) r2RangeOutput
 {
     dynamic_array<T> items{kMemTempJobAlloc};
 };
@@ -152,13 +156,16 @@ public:
 class r2ContactsCollideTask : public r2RangedTask
 {
 public:
-    r2ContactsCollideTask(r2World* world, dynamic_array<r2Contact*>& contacts);
+    // With clearIslandFlags each contact also loses its island flag, for the
+    // discrete solve that follows.
+    r2ContactsCollideTask(r2World* world, dynamic_array<r2Contact*>& contacts, bool clearIslandFlags = false);
     void Execute() override;
     int32_t GetItemCount() const override { return m_ContactCount; }
 
     r2ContactManager* m_ContactManager;
     r2Contact** m_Contacts;
     int32_t m_ContactCount;
+    bool m_ClearIslandFlags;
     r2RangeOutput<r2Contact*> m_Results[kMaxJobRanges];
 };
 

@@ -61,11 +61,16 @@ public:
     // The job forms of the stages (r2WorldJobs.cpp, r2IslandJobs.cpp,
     // r2ContinuousJobs.cpp). Each returns once all of its jobs are done.
     void FindNewContactsJobs();
-    void CollideJobs();
+    // With clearIslandFlags (a discrete solve follows) the island flags of
+    // bodies, contacts and joints are cleared in the same round of jobs.
+    void CollideJobs(bool clearIslandFlags = false);
+    // After CollideJobs(true), which cleared the island flags.
     void SolveJobs(const r2TimeStep& step);
     void SolveTOIJobs(const r2TimeStep& step);
     void ClearForcesJobs();
-    void UpdateTriggerContactsJobs();
+    // With clearForces the bodies' forces are cleared by jobs of the same
+    // round, before the sensor contacts are updated.
+    void UpdateTriggerContactsJobs(bool clearForces = false);
     void SynchronizeFixturesJobs();
     void ClearIslandFlagsJobs();
     void SynchronizeContinuousFixturesJobs(r2Island& island);

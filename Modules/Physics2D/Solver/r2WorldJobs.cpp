@@ -117,17 +117,37 @@ void r2World::FindNewContactsJobs()
 
 // Both arrays' jobs finish before either serial pass: the discrete pass wakes
 // bodies and calls the listener, which the continuous array's jobs would
-// otherwise read while it runs.
-void r2World::CollideJobs()
+// otherwise read while it runs. Before a discrete solve, the island flags are
+// cleared in the same round: each contact's by the job that collides it, the
+// bodies' by jobs of their own beside those (they only clear the island and
+// start-asleep bits, which the narrow phase never reads), the joints' here
+// (docs/decisions/modules-physics2d-solver.md#island-flags-are-cleared-in-the).
+void r2World::CollideJobs(bool clearIslandFlags)
 {
+    r2ClearBodyIslandFlagsTask moving(this, m_MovingBodies);
+    r2ClearBodyIslandFlagsTask statics(this, m_StaticBodies);
+    if (clearIslandFlags)
+    {
+        moving.Execute();
+        statics.Execute();
+        for (r2Joint* joint = m_JointList; joint != nullptr; joint = joint->m_Next)
+            joint->m_IslandFlag = false;
+    }
     if (m_ContactManager.m_DiscreteContacts.empty() && m_ContactManager.m_ContinuousContacts.empty())
+    {
+        moving.Wait();
+        statics.Wait();
         return;
-    r2ContactsCollideTask discrete(this, m_ContactManager.m_DiscreteContacts);
-    r2ContactsCollideTask continuous(this, m_ContactManager.m_ContinuousContacts);
+    }
+    r2ContactsCollideTask discrete(this, m_ContactManager.m_DiscreteContacts, clearIslandFlags);
+    r2ContactsCollideTask continuous(this, m_ContactManager.m_ContinuousContacts, clearIslandFlags);
     discrete.Execute();
     continuous.Execute();
     discrete.Wait();
     continuous.Wait();
+    // The serial pass wakes bodies: the flag jobs are done first.
+    moving.Wait();
+    statics.Wait();
     ApplyCollideResults(m_ContactManager, discrete);
     ApplyCollideResults(m_ContactManager, continuous);
 }
@@ -142,14 +162,27 @@ void r2World::ClearForcesJobs()
     statics.Wait();
 }
 
-void r2World::UpdateTriggerContactsJobs()
+// The force jobs write only the bodies' forces, which the sensor search
+// never reads; the serial pass (the listener's calls) runs once both kinds
+// are done, so it sees the forces cleared as after ClearForcesJobs
+// (docs/decisions/modules-physics2d-solver.md#forces-are-cleared-in-the-sensor).
+void r2World::UpdateTriggerContactsJobs(bool clearForces)
 {
+    r2ClearBodyForcesTask moving(this, m_MovingBodies);
+    r2ClearBodyForcesTask statics(this, m_StaticBodies);
+    if (clearForces)
+    {
+        moving.Execute();
+        statics.Execute();
+    }
     r2UpdateTriggerContactsTask discrete(this, m_ContactManager.m_DiscreteContacts);
     r2UpdateTriggerContactsTask continuous(this, m_ContactManager.m_ContinuousContacts);
     discrete.Execute();
     continuous.Execute();
     discrete.Wait();
     continuous.Wait();
+    moving.Wait();
+    statics.Wait();
     r2ContactListener* listener = m_ContactManager.m_ContactListener;
     for (r2UpdateTriggerContactsTask* task : {&discrete, &continuous})
     {

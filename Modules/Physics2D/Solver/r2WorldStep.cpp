@@ -54,8 +54,9 @@ void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float
 
     if (jobs)
     {
-        CollideJobs();
-        if (m_StepComplete && step.dt > 0.0f)
+        const bool solve = m_StepComplete && step.dt > 0.0f;
+        CollideJobs(solve);
+        if (solve)
             SolveJobs(step);
         if (m_ContinuousPhysics && step.dt > 0.0f)
             SolveTOIJobs(step);
@@ -73,13 +74,15 @@ void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float
     if (step.dt > 0.0f)
         m_InvDt0 = step.inv_dt;
 
-    if ((m_Flags & e_clearForces) != 0)
+    const bool clearForces = (m_Flags & e_clearForces) != 0;
+    if (jobs)
     {
-        if (jobs)
-        {
-            ClearForcesJobs();
-        }
-        else
+        // The forces are cleared in the sensor update's round of jobs.
+        UpdateTriggerContactsJobs(clearForces);
+    }
+    else
+    {
+        if (clearForces)
         {
             for (r2Body* body = m_BodyList; body != nullptr; body = body->m_Next)
             {
@@ -87,12 +90,8 @@ void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float
                 body->m_Torque = 0.0f;
             }
         }
-    }
-
-    if (jobs)
-        UpdateTriggerContactsJobs();
-    else
         UpdateTriggerContacts(m_ContactManager);
+    }
 
     m_Flags &= ~uint32_t(e_locked);
 }

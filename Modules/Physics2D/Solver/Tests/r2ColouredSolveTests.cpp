@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -367,4 +368,166 @@ TEST(JobFormDeterminism, SmallIslandsOnTheWorkersGiveTheSerialStepsBits)
     for (size_t i = 0; i < serial.size(); ++i)
         differing += jobs[i] != serial[i] ? 1 : 0;
     EXPECT_EQ(differing, 0u) << "of " << serial.size() << " words";
+}
+
+// Fixture bounds after a job step: the jobs that write a batch's poses back
+// bring its bodies' fixture bounds up to date, and the proxies that left
+// their fat boxes move in the broad phase once every batch is done.
+
+namespace
+{
+// Small pyramids of three rows dropped from staggered heights on a wide
+// ground, far enough apart to be islands of their own: they fall through
+// their fat boxes, land and bounce, so proxies of several batches move in
+// the same step.
+void BuildFallingPyramids(r2World& world, int pyramids)
+{
+    jt::AddGround(world, 0.0f, 130.0f);
+    for (int p = 0; p < pyramids; ++p)
+    {
+        const float x = (float(p) - 0.5f * float(pyramids - 1)) * 14.7f;
+        const float lift = 2.0f + 1.3f * float(p % 5);
+        for (int row = 0; row < 3; ++row)
+        {
+            for (int i = 0; i < 3 - row; ++i)
+            {
+                const r2Vec2 position(x + (float(i) - 0.5f * float(2 - row)) * 1.05f + 0.1f * float(row), lift + 0.5f + 1.02f * float(row));
+                jt::AddBox(jt::AddBody(world, r2_dynamicBody, position), 0.5f, 0.5f);
+            }
+        }
+    }
+}
+
+// The first fixture proxy whose bounds are not the union of its shape at
+// the body's sweep start and at its transform, or that lies outside its fat
+// box; empty when there is none.
+std::string StaleProxy(r2World& world)
+{
+    const r2DynamicTree& tree = world.GetContactManager().m_BroadPhase.GetTree();
+    int index = 0;
+    for (r2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext(), ++index)
+    {
+        if (b->GetType() != r2_dynamicBody)
+            continue;
+        r2Transform start;
+        start.q.Set(b->m_Sweep.a0);
+        start.p = b->m_Sweep.c0 - r2Mul(start.q, b->m_Sweep.localCenter);
+        for (r2Fixture* f = b->GetFixtureList(); f != nullptr; f = f->GetNext())
+        {
+            for (int32_t i = 0; i < f->m_ProxyCount; ++i)
+            {
+                const r2FixtureProxy& proxy = f->m_Proxies[i];
+                r2AABB first;
+                r2AABB last;
+                f->GetShape()->ComputeAABB(&first, start, proxy.childIndex, true);
+                f->GetShape()->ComputeAABB(&last, b->GetTransform(), proxy.childIndex, true);
+                r2AABB expected;
+                expected.Combine(first, last);
+                if (std::memcmp(&expected, &proxy.aabb, sizeof(r2AABB)) != 0)
+                    return "body " + std::to_string(index) + ": bounds not its sweep's";
+                if (!tree.GetFatAABB(proxy.proxyId).Contains(proxy.aabb))
+                    return "body " + std::to_string(index) + ": outside its fat box";
+            }
+        }
+    }
+    return "";
+}
+
+// Each node of the broad phase's tree as raw words: the same words mean
+// the same proxies moved in the same order.
+std::vector<uint32_t> TreeWords(r2World& world)
+{
+    const r2DynamicTree& tree = world.GetContactManager().m_BroadPhase.GetTree();
+    std::vector<uint32_t> words{uint32_t(tree.GetRoot()), uint32_t(tree.GetNodeCount())};
+    for (int32_t n = 0; n < tree.GetNodeCapacity(); ++n)
+    {
+        const r2TreeNode& node = tree.GetNodes()[n];
+        uint32_t aabb[4];
+        std::memcpy(aabb, &node.aabb, sizeof(aabb));
+        words.insert(words.end(), aabb, aabb + 4);
+        words.insert(words.end(), {uint32_t(node.parent), uint32_t(node.child1), uint32_t(node.child2), uint32_t(node.height)});
+    }
+    return words;
+}
+} // namespace
+
+TEST(JobFormFixtureBounds, EverySolvedBodysBoundsFollowItsSweepAndLieInsideTheirFatBoxes)
+{
+    struct Case
+    {
+        const char* name;
+        bool pyramid;
+        int32_t costThreshold;
+        int colouredBatches;
+    };
+    const Case cases[] = {
+        {"16 falling pyramids, a batch each", false, 100, 0},
+        {"16 falling pyramids in one batch", false, 1000000000, 0},
+        {"boxes dropped on a pyramid of 30 rows", true, 100, 1},
+    };
+    for (const Case& c : cases)
+    {
+        jt::SettingsGuard settings;
+        r2GetSolverSettings().jobOptions.useMultithreading = true;
+        r2GetSolverSettings().jobOptions.islandSolverCostThreshold = c.costThreshold;
+        jt::JobSystemGuard jobs(4);
+        r2World world(r2Vec2(0.0f, -10.0f));
+        world.m_AllowSleep = false;
+        if (c.pyramid)
+        {
+            jt::AddGround(world);
+            jt::AddPyramid(world, 30);
+            for (int i = 0; i < 12; ++i)
+                jt::AddBox(jt::AddBody(world, r2_dynamicBody, r2Vec2(-12.0f + 2.1f * float(i), 34.0f + 0.7f * float(i % 3))), 0.4f, 0.4f);
+        }
+        else
+        {
+            BuildFallingPyramids(world, 16);
+        }
+        int coloured = 0;
+        int movingSteps = 0;
+        std::vector<uint32_t> before = TreeWords(world);
+        for (int step = 0; step < 150; ++step)
+        {
+            world.Step(8, 3, jt::kDt);
+            coloured = std::max(coloured, world.m_ColouredBatchCount);
+            const std::string stale = StaleProxy(world);
+            ASSERT_EQ(stale, "") << c.name << ", step " << step;
+            std::vector<uint32_t> after = TreeWords(world);
+            movingSteps += after != before ? 1 : 0;
+            before = std::move(after);
+        }
+        EXPECT_EQ(coloured, c.colouredBatches) << c.name;
+        // The scene moves proxies in the broad phase in many of its steps.
+        EXPECT_GT(movingSteps, 20) << c.name;
+    }
+}
+
+// Without consistency sorting the moves are applied in the moving body
+// array's order, as the serial step applies them: the tree is the serial
+// step's after every step, however the batches' jobs finished.
+TEST(JobFormFixtureBounds, ProxiesOfManyBatchesMoveInTheSerialStepsOrder)
+{
+    for (const int32_t costThreshold : {100, 1000000000})
+    {
+        jt::SettingsGuard settings;
+        r2GetSolverSettings().jobOptions.useConsistencySorting = false;
+        r2GetSolverSettings().jobOptions.islandSolverCostThreshold = costThreshold;
+        jt::JobSystemGuard jobs(4);
+        r2World serial(r2Vec2(0.0f, -10.0f));
+        r2World stepped(r2Vec2(0.0f, -10.0f));
+        for (r2World* world : {&serial, &stepped})
+        {
+            world->m_AllowSleep = false;
+            BuildFallingPyramids(*world, 16);
+        }
+        for (int step = 0; step < 150; ++step)
+        {
+            r2GetSolverSettings().jobOptions.useMultithreading = false;
+            serial.Step(8, 3, jt::kDt);
+            r2GetSolverSettings().jobOptions.useMultithreading = true;
+            stepped.Step(8, 3, jt::kDt);
+            ASSERT_TRUE(TreeWords(stepped) == TreeWords(serial)) << "threshold " << costThreshold << ", step " << step;
+        }
+    }
 }

@@ -210,6 +210,133 @@ TEST_F(JobFormTest, TheDiscreteArraysListenerCallsComeBeforeTheContinuousArrays)
 
 // Island solver.
 
+namespace
+{
+// Each contact as (first body, second body, island flag), and each body's
+// island flag, by the bodies' places in the body list.
+std::vector<int> IslandFlags(r2World& world)
+{
+    std::vector<const r2Body*> bodies;
+    std::vector<int> flags;
+    for (const r2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        bodies.push_back(b);
+        flags.push_back((b->m_Flags & r2Body::e_islandFlag) != 0 ? 1 : 0);
+    }
+    auto place = [&bodies](const r2Body* body) { return int(std::find(bodies.begin(), bodies.end(), body) - bodies.begin()); };
+    std::vector<std::vector<int>> contacts;
+    for (r2Contact* c = world.GetContactManager().m_ContactList; c != nullptr; c = c->GetNext())
+    {
+        const int a = place(c->GetFixtureA()->GetBody());
+        const int b = place(c->GetFixtureB()->GetBody());
+        contacts.push_back({std::min(a, b), std::max(a, b), (c->m_Flags & r2Contact::e_islandFlag) != 0 ? 1 : 0});
+    }
+    std::sort(contacts.begin(), contacts.end());
+    for (const std::vector<int>& contact : contacts)
+        flags.insert(flags.end(), contact.begin(), contact.end());
+    return flags;
+}
+} // namespace
+
+// The island flags are cleared with the narrow phase only when the discrete
+// solve follows: a step that does not solve (the last one ended inside its
+// continuous phase, or dt is 0) leaves the flags of the last solve, as the
+// serial step does, and a step that solves sets those of its islands again.
+TEST_F(JobFormTest, TheNarrowPhaseClearsIslandFlagsOnlyBeforeASolve)
+{
+    StartJobs(4);
+    struct Case
+    {
+        const char* name;
+        bool stepComplete;
+        float dt;
+    };
+    const Case cases[] = {
+        {"a step that solves", true, jt::kDt},
+        {"a step after one left incomplete", false, jt::kDt},
+        {"a step of no time", true, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        r2World serial(r2Vec2(0.0f, -10.0f));
+        r2World jobs(r2Vec2(0.0f, -10.0f));
+        for (r2World* world : {&serial, &jobs})
+        {
+            world->m_AllowSleep = false;
+            jt::AddGround(*world);
+            jt::AddPyramid(*world, 4, -10.0f);
+            jt::AddPyramid(*world, 3, 10.0f);
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            r2GetSolverSettings().jobOptions.useMultithreading = false;
+            serial.Step(8, 3, jt::kDt);
+            r2GetSolverSettings().jobOptions.useMultithreading = true;
+            jobs.Step(8, 3, jt::kDt);
+        }
+        // The last solve left island flags on the pyramids' contacts.
+        const std::vector<int> before = IslandFlags(jobs);
+        ASSERT_TRUE(before == IslandFlags(serial)) << c.name;
+        ASSERT_NE(std::count(before.begin(), before.end(), 1), 0) << c.name;
+        serial.m_StepComplete = c.stepComplete;
+        jobs.m_StepComplete = c.stepComplete;
+        r2GetSolverSettings().jobOptions.useMultithreading = false;
+        serial.Step(8, 3, c.dt);
+        r2GetSolverSettings().jobOptions.useMultithreading = true;
+        jobs.Step(8, 3, c.dt);
+        EXPECT_TRUE(IslandFlags(jobs) == IslandFlags(serial)) << c.name;
+    }
+}
+
+// The job step clears every body's force and torque at its end when the
+// world clears forces, and leaves them when it does not, as the serial step
+// does; a sensor that starts overlapping in the step still begins then.
+TEST_F(JobFormTest, TheStepsEndClearsEveryBodysForcesOnlyWhenTheWorldClearsThem)
+{
+    StartJobs(4);
+    for (const bool clearing : {true, false})
+    {
+        r2World world(r2Vec2(0.0f, -10.0f));
+        RecordingListener listener;
+        world.SetContactListener(&listener);
+        if (!clearing)
+            world.m_Flags &= ~uint32_t(r2World::e_clearForces);
+        jt::AddGround(world);
+        std::vector<r2Body*> bodies;
+        // More bodies than one force job takes, so that several share them.
+        for (int i = 0; i < 600; ++i)
+        {
+            r2Body* box = jt::AddBody(world, r2_dynamicBody, r2Vec2(-50.0f + 0.2f * float(i), 20.0f + float(i % 7)));
+            jt::AddCircle(box, 0.05f);
+            bodies.push_back(box);
+        }
+        bodies.push_back(jt::AddBody(world, r2_kinematicBody, r2Vec2(70.0f, 10.0f)));
+        bodies.push_back(jt::AddBody(world, r2_staticBody, r2Vec2(80.0f, 10.0f)));
+        r2Body* sensorBody = jt::AddBody(world, r2_staticBody, r2Vec2(0.0f, 0.6f));
+        jt::AddBox(sensorBody, 1.0f, 0.5f, true)->m_UserData = const_cast<char*>("sensor");
+        r2Body* resting = jt::AddBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.5f));
+        jt::AddBox(resting, 0.5f, 0.5f)->m_UserData = const_cast<char*>("box");
+        bodies.push_back(resting);
+        for (r2Body* body : bodies)
+        {
+            body->m_Force = r2Vec2(3.0f, -2.0f);
+            body->m_Torque = 1.5f;
+        }
+        world.Step(8, 3, jt::kDt);
+        int kept = 0;
+        for (r2Body* body : bodies)
+            kept += body->m_Force.x == 3.0f && body->m_Force.y == -2.0f && body->m_Torque == 1.5f ? 1 : 0;
+        EXPECT_EQ(kept, clearing ? 0 : int(bodies.size())) << (clearing ? "clearing" : "not clearing");
+        if (clearing)
+        {
+            for (r2Body* body : bodies)
+                EXPECT_TRUE(body->m_Force.x == 0.0f && body->m_Force.y == 0.0f && body->m_Torque == 0.0f);
+        }
+        EXPECT_NE(std::find(listener.calls.begin(), listener.calls.end(), "begin box-sensor"), listener.calls.end())
+            << (clearing ? "clearing" : "not clearing");
+    }
+}
+
 TEST(IslandCost, ScalesBodiesContactsAndJoints)
 {
     r2JobOptions options;
