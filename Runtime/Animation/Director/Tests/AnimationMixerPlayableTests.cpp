@@ -165,6 +165,21 @@ public:
     {
         return false;
     }
+    bool CanAccumulateAnimationInOnePass(const AnimationEvalConstant&, const AnimationEvalInput&, const AnimationEvalState&) const override
+    {
+        return false;
+    }
+};
+
+// A clip playable that adds straight into the sums but not in the mixer's
+// one pass, so that the mixer adds its inputs one after the other.
+class InputByInputClipPlayable : public AnimationClipPlayable
+{
+public:
+    bool CanAccumulateAnimationInOnePass(const AnimationEvalConstant&, const AnimationEvalInput&, const AnimationEvalState&) const override
+    {
+        return false;
+    }
 };
 
 TEST(MixerClipInputs, AddedStraightIntoTheSumsTheyGiveTheBitsOfTheScratchForm)
@@ -235,13 +250,18 @@ TEST(MixerClipInputs, AddedStraightIntoTheSumsTheyGiveTheBitsOfTheScratchForm)
         std::vector<std::unique_ptr<AnimationClipPlayable>> leaves;
         AnimationEvalState* state = nullptr;
     };
-    Side sides[2];
-    for (int s = 0; s < 2; ++s)
+    // Side 0 adds all inputs in one pass, side 1 takes the scratch form, side
+    // 2 adds straight into the sums input by input (its middle input cannot
+    // join a one pass).
+    Side sides[3];
+    for (int s = 0; s < 3; ++s)
     {
         for (int k = 0; k < 3; ++k)
         {
-            if (s == 0)
+            if (s == 0 || (s == 2 && k != 1))
                 sides[s].leaves.push_back(std::make_unique<AnimationClipPlayable>());
+            else if (s == 2)
+                sides[s].leaves.push_back(std::make_unique<InputByInputClipPlayable>());
             else
                 sides[s].leaves.push_back(std::make_unique<ScratchFormClipPlayable>());
             sides[s].leaves.back()->SetClip(clips[k]);
@@ -265,7 +285,7 @@ TEST(MixerClipInputs, AddedStraightIntoTheSumsTheyGiveTheBitsOfTheScratchForm)
             }
             AnimationEvalInput input;
             input.valueMask = every;
-            input.floatValues = frame % 2 == 1;
+            input.floatValues = frame % 4 >= 2;
             input.keptValues = kept;
             AnimationEvalOutput output;
             output.state = side.state;
@@ -274,17 +294,21 @@ TEST(MixerClipInputs, AddedStraightIntoTheSumsTheyGiveTheBitsOfTheScratchForm)
                 side.mixer->ProcessMotion(constant, input, output);
             side.mixer->ProcessAnimation(constant, input, output);
         }
-        const ValueArray& direct = *sides[0].state->values;
-        const ValueArray& scratch = *sides[1].state->values;
-        ASSERT_GT(direct.m_PositionCount, 1u);
-        EXPECT_EQ(std::memcmp(direct.m_PositionValues.Get(), scratch.m_PositionValues.Get(), sizeof(float3) * direct.m_PositionCount), 0);
-        EXPECT_EQ(std::memcmp(direct.m_QuaternionValues.Get(), scratch.m_QuaternionValues.Get(), sizeof(float4) * direct.m_QuaternionCount),
-                  0);
-        EXPECT_EQ(std::memcmp(direct.m_ScaleValues.Get(), scratch.m_ScaleValues.Get(), sizeof(float3) * direct.m_ScaleCount), 0);
-        const ValueArrayMask& directMask = *sides[0].state->valueMask;
-        const ValueArrayMask& scratchMask = *sides[1].state->valueMask;
-        EXPECT_EQ(std::memcmp(directMask.m_PositionValues.Get(), scratchMask.m_PositionValues.Get(), directMask.m_PositionCount), 0);
-        EXPECT_EQ(std::memcmp(directMask.m_ScaleValues.Get(), scratchMask.m_ScaleValues.Get(), directMask.m_ScaleCount), 0);
+        for (int s : {0, 2})
+        {
+            SCOPED_TRACE(s == 0 ? "one pass" : "input by input");
+            const ValueArray& direct = *sides[s].state->values;
+            const ValueArray& scratch = *sides[1].state->values;
+            ASSERT_GT(direct.m_PositionCount, 1u);
+            EXPECT_EQ(std::memcmp(direct.m_PositionValues.Get(), scratch.m_PositionValues.Get(), sizeof(float3) * direct.m_PositionCount), 0);
+            EXPECT_EQ(
+                std::memcmp(direct.m_QuaternionValues.Get(), scratch.m_QuaternionValues.Get(), sizeof(float4) * direct.m_QuaternionCount), 0);
+            EXPECT_EQ(std::memcmp(direct.m_ScaleValues.Get(), scratch.m_ScaleValues.Get(), sizeof(float3) * direct.m_ScaleCount), 0);
+            const ValueArrayMask& directMask = *sides[s].state->valueMask;
+            const ValueArrayMask& scratchMask = *sides[1].state->valueMask;
+            EXPECT_EQ(std::memcmp(directMask.m_PositionValues.Get(), scratchMask.m_PositionValues.Get(), directMask.m_PositionCount), 0);
+            EXPECT_EQ(std::memcmp(directMask.m_ScaleValues.Get(), scratchMask.m_ScaleValues.Get(), directMask.m_ScaleCount), 0);
+        }
     }
     // The kept values reached the blend (the middle clip's unanimated slots).
     EXPECT_NE(sides[0].state->values->m_PositionValues[0].x, 9.0f);
