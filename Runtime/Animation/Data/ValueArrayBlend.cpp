@@ -394,9 +394,79 @@ bool EveryClipGivesEverySlot(const ClipPass& pass, const int16_t* const* tables,
     return true;
 }
 
+bool SameTables(const ClipPass& pass, const int16_t* const* tables, uint32_t count)
+{
+    for (uint32_t k = 1; k < pass.count; ++k)
+        if (tables[k] != tables[0] && std::memcmp(tables[k], tables[0], sizeof(int16_t) * count) != 0)
+            return false;
+    return true;
+}
+
+bool NoneSet(const bool* __restrict entries, uint32_t count)
+{
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i)
+        any |= entries[i];
+    return !any;
+}
+
+// The clips' values one span may sum at once.
+constexpr int32_t kValueSpan = 1024;
+
+// Every clip with the same table, every slot bound and none written before:
+// each component's sum is made over the clips' values themselves, the same
+// products added in the same order to the same zero, and each slot then
+// takes its three (and the fourth, zero weighted by each clip, as the
+// slot-by-slot form adds it). False where the form does not apply.
+bool SumClipVectorsOverTheValues(const ClipPass& pass, const int16_t* const* tables, float4* __restrict destination, bool* __restrict touched,
+                                 float* __restrict weightSums, uint32_t count)
+{
+    if (pass.count == 0 || count == 0 || !NoneSet(touched, count) || !EveryClipGivesEverySlot(pass, tables, count) ||
+        !SameTables(pass, tables, count))
+        return false;
+    const int16_t* table = tables[0];
+    int32_t low = table[0], high = table[0];
+    for (uint32_t i = 1; i < count; ++i)
+    {
+        low = std::min<int32_t>(low, table[i]);
+        high = std::max<int32_t>(high, table[i]);
+    }
+    const int32_t span = high + 3 - low;
+    if (span > kValueSpan)
+        return false;
+    float sums[kValueSpan];
+    {
+        const float* __restrict v = pass.values[0] + low;
+        const float weight = pass.weights[0];
+        for (int32_t j = 0; j < span; ++j)
+            sums[j] = 0.0f + v[j] * weight;
+    }
+    float fourth = 0.0f + 0.0f * pass.weights[0];
+    float weightSum = 0.0f + pass.weights[0];
+    for (uint32_t k = 1; k < pass.count; ++k)
+    {
+        const float* __restrict v = pass.values[k] + low;
+        const float weight = pass.weights[k];
+        for (int32_t j = 0; j < span; ++j)
+            sums[j] = sums[j] + v[j] * weight;
+        fourth = fourth + 0.0f * weight;
+        weightSum += weight;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float* sum = sums + (table[i] - low);
+        destination[i] = float4(sum[0], sum[1], sum[2], fourth);
+        touched[i] = true;
+        weightSums[i] = weightSum;
+    }
+    return true;
+}
+
 void SumClipVectors(const ClipPass& pass, const int16_t* const* tables, const float4* const* defaults, float4* __restrict destination,
                     bool* __restrict touched, float* __restrict weightSums, uint32_t count)
 {
+    if (SumClipVectorsOverTheValues(pass, tables, destination, touched, weightSums, count))
+        return;
 #if defined(__SSE__)
     // Where every clip gives every slot, the same additions without the
     // per-clip tests: a slot not written before starts from zero with the

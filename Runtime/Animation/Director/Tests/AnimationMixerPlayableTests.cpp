@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "Runtime/Animation/Clip/ClipSetBindings.h"
+#include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Data/StateMachine.h"
+#include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Utilities/Crc32.h"
 
 using namespace gestalo;
 
@@ -181,6 +184,45 @@ public:
         return false;
     }
 };
+
+TEST_F(MixerTest, ALoneLayersSkeletonMaskLeavesOutTheBonesItDoesNotKeep)
+{
+    MakeClips(1);
+    AnimationLayerMixerPlayable layers;
+    auto leaf = std::make_unique<AnimationClipPlayable>();
+    leaf->SetClip(m_Clips[0]);
+    leaf->SetTime(1.0);
+    ASSERT_TRUE(ConnectPlayables(leaf.get(), &layers, 0, -1));
+    layers.SetInputWeight(0, 1.0f);
+    memory::ChainedAllocator blob(1024, kMemAnimation);
+    SkeletonMask mask;
+    BlobArrayResize(mask.m_Data, mask.m_Count, blob, 1u);
+    mask.m_Data[0].m_Weight = 1.0f;
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        bool masked;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no skeleton mask", "", false, true},
+        {"a mask without the bone", "Spine", true, false},
+        {"a mask with the bone", "Hips", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mask.m_Data[0].m_PathHash = ComputeCrc32(c.path, std::strlen(c.path));
+        layers.SetLayerMask(0, FullHumanPoseMask(), c.masked ? &mask : nullptr);
+        RefreshEvaluationMemory(layers, m_Constant);
+        m_Output.state->values->m_PositionValues[0] = float3(-1, -1, -1);
+        Evaluate(layers);
+        EXPECT_EQ(m_State->valueMask->m_PositionValues[0], c.kept);
+        EXPECT_EQ(layers.GetLayerState(0)->values->m_PositionValues[0].x, c.kept ? 1.0f : 9.0f) << "the layer's kept copy";
+    }
+    DisconnectInput(&layers, 0);
+}
 
 TEST(MixerClipInputs, AddedStraightIntoTheSumsTheyGiveTheBitsOfTheScratchForm)
 {
