@@ -110,7 +110,12 @@ struct ClipValueSums
 };
 // Whether the defaults have a slot for every slot of the destination, as
 // AccumulateClipValues needs.
-bool ClipValueDefaultsCover(const ValueArray& defaults, const ValueArray& destination);
+inline bool ClipValueDefaultsCover(const ValueArray& defaults, const ValueArray& destination)
+{
+    return defaults.m_PositionCount >= destination.m_PositionCount && defaults.m_QuaternionCount >= destination.m_QuaternionCount &&
+           defaults.m_ScaleCount >= destination.m_ScaleCount && defaults.m_FloatCount >= destination.m_FloatCount &&
+           defaults.m_IntCount >= destination.m_IntCount;
+}
 // AccumulateClipValues of each clip in turn, in one pass over the slots (each
 // slot takes the clips in the same order, its sum held meanwhile): the same
 // values, masks and weight sums to the bit. Every clip's defaults must cover

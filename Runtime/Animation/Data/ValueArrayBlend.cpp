@@ -356,13 +356,6 @@ bool AccumulateClipValues(const ValueArray& defaults, const float* v, const Clip
     return true;
 }
 
-bool ClipValueDefaultsCover(const ValueArray& defaults, const ValueArray& destination)
-{
-    return Covers(defaults.m_PositionCount, destination.m_PositionCount) && Covers(defaults.m_QuaternionCount, destination.m_QuaternionCount) &&
-           Covers(defaults.m_ScaleCount, destination.m_ScaleCount) && Covers(defaults.m_FloatCount, destination.m_FloatCount) &&
-           Covers(defaults.m_IntCount, destination.m_IntCount);
-}
-
 namespace
 {
 // The clips of one pass, each field resolved once.
@@ -379,9 +372,9 @@ struct ClipPass
 
 // One position or scale kind of every clip of the pass, slot by slot, the
 // clips in order: AccumulateClipVectors of each clip in turn.
-bool EveryClipGivesEverySlot(const ClipPass& pass, const int16_t* const* tables, uint32_t count)
+bool EveryTableGivesEverySlot(const int16_t* const* tables, uint32_t tableCount, uint32_t count)
 {
-    for (uint32_t k = 0; k < pass.count; ++k)
+    for (uint32_t k = 0; k < tableCount; ++k)
     {
         if (tables[k] == nullptr)
             return false;
@@ -397,8 +390,17 @@ bool EveryClipGivesEverySlot(const ClipPass& pass, const int16_t* const* tables,
 bool SameTables(const ClipPass& pass, const int16_t* const* tables, uint32_t count)
 {
     for (uint32_t k = 1; k < pass.count; ++k)
-        if (tables[k] != tables[0] && std::memcmp(tables[k], tables[0], sizeof(int16_t) * count) != 0)
+    {
+        if (tables[k] == tables[0])
+            continue;
+        if (tables[k] == nullptr || tables[0] == nullptr)
             return false;
+        int32_t differ = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            differ |= tables[k][i] ^ tables[0][i];
+        if (differ != 0)
+            return false;
+    }
     return true;
 }
 
@@ -421,8 +423,10 @@ constexpr int32_t kValueSpan = 1024;
 bool SumClipVectorsOverTheValues(const ClipPass& pass, const int16_t* const* tables, float4* __restrict destination, bool* __restrict touched,
                                  float* __restrict weightSums, uint32_t count)
 {
-    if (pass.count == 0 || count == 0 || !NoneSet(touched, count) || !EveryClipGivesEverySlot(pass, tables, count) ||
-        !SameTables(pass, tables, count))
+    if (pass.count == 0 || count == 0 || !NoneSet(touched, count) || !SameTables(pass, tables, count))
+        return false;
+    // One table for all: it gives every slot for all or for none.
+    if (!EveryTableGivesEverySlot(tables, 1, count))
         return false;
     const int16_t* table = tables[0];
     int32_t low = table[0], high = table[0];
@@ -471,7 +475,7 @@ void SumClipVectors(const ClipPass& pass, const int16_t* const* tables, const fl
     // Where every clip gives every slot, the same additions without the
     // per-clip tests: a slot not written before starts from zero with the
     // first clip, as AccumulateVector starts it.
-    if (pass.count != 0 && EveryClipGivesEverySlot(pass, tables, count))
+    if (pass.count != 0 && EveryTableGivesEverySlot(tables, pass.count, count))
     {
         __m128 scales[kClipsPerPass];
         for (uint32_t k = 0; k < pass.count; ++k)
