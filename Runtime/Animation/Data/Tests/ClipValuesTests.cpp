@@ -381,6 +381,14 @@ TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAf
         // The destination already holds an earlier input's sums, in every
         // slot or in the first slot of each kind only.
         int earlierSlots;
+        // Each clip its own copy of the tables, or every other clip tables
+        // of other slots.
+        enum
+        {
+            kShared,
+            kCopies,
+            kOthers
+        } tables = kShared;
     };
     const Case cases[] = {
         {"one clip", 1, false, 0},
@@ -391,6 +399,9 @@ TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAf
         {"unbound slots, some slots written before", 5, false, 1},
         {"more clips than one pass takes", 11, false, 3},
         {"more clips than one pass takes, every slot bound", 19, true, 1},
+        {"every slot bound, tables of equal slots", 4, true, 0, Case::kCopies},
+        {"every slot bound, tables of other slots", 4, true, 0, Case::kOthers},
+        {"unbound slots, tables of other slots", 4, false, 0, Case::kOthers},
     };
     for (const Case& c : cases)
     {
@@ -403,6 +414,22 @@ TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAf
         {
             bindings.positionIndex = boundPositions;
             bindings.scaleIndex = boundScales;
+        }
+        int16_t copies[2][3];
+        std::memcpy(copies[0], bindings.positionIndex, sizeof(copies[0]));
+        std::memcpy(copies[1], bindings.scaleIndex, sizeof(copies[1]));
+        const int16_t otherPositions[3] = {16, 3, c.everySlotBound ? int16_t(0) : int16_t(-1)};
+        const int16_t otherScales[3] = {9, 16, 13};
+        ClipValueBindings second = bindings;
+        if (c.tables == Case::kCopies)
+        {
+            second.positionIndex = copies[0];
+            second.scaleIndex = copies[1];
+        }
+        else if (c.tables == Case::kOthers)
+        {
+            second.positionIndex = otherPositions;
+            second.scaleIndex = otherScales;
         }
         ValueArray* defaults = f.Values();
         ValueArray* kept = f.Values();
@@ -454,10 +481,10 @@ TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAf
                 value += 0.37f * float(k);
             sums[k].defaults = k % 3 == 2 ? kept : defaults;
             sums[k].clipValues = clipValues[k].data();
-            sums[k].bindings = &bindings;
+            sums[k].bindings = k % 2 == 1 ? &second : &bindings;
             sums[k].weight = 0.05f + 0.11f * float((k * 7) % 5);
             sums[k].defaultFlag = k % 4 != 1;
-            ASSERT_TRUE(AccumulateClipValues(*sums[k].defaults, sums[k].clipValues, bindings, 4, sums[k].defaultFlag, *expected,
+            ASSERT_TRUE(AccumulateClipValues(*sums[k].defaults, sums[k].clipValues, *sums[k].bindings, 4, sums[k].defaultFlag, *expected,
                                              *expectedTouched, *expectedWeights, sums[k].weight));
         }
         AccumulateClipValuesInOnePass(sums.data(), c.clips, 4, *actual, *actualTouched, *actualWeights);
