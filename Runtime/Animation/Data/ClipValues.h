@@ -98,6 +98,30 @@ void ReadClipFloatValues(const ValueArray* defaults, const float* clipValues, co
 // changes nothing when the defaults do not.
 bool AccumulateClipValues(const ValueArray& defaults, const float* clipValues, const ClipValueBindings& bindings, uint32_t lookupStride,
                           bool defaultFlag, ValueArray& destination, ValueArrayMask& touched, ValueArrayWeights& weights, float weight);
+// One clip's share in AccumulateClipValuesInOnePass: what AccumulateClipValues
+// takes for it.
+struct ClipValueSums
+{
+    const ValueArray* defaults = nullptr;
+    const float* clipValues = nullptr;
+    const ClipValueBindings* bindings = nullptr;
+    float weight = 0.0f;
+    bool defaultFlag = false;
+};
+// Whether the defaults have a slot for every slot of the destination, as
+// AccumulateClipValues needs.
+inline bool ClipValueDefaultsCover(const ValueArray& defaults, const ValueArray& destination)
+{
+    return defaults.m_PositionCount >= destination.m_PositionCount && defaults.m_QuaternionCount >= destination.m_QuaternionCount &&
+           defaults.m_ScaleCount >= destination.m_ScaleCount && defaults.m_FloatCount >= destination.m_FloatCount &&
+           defaults.m_IntCount >= destination.m_IntCount;
+}
+// AccumulateClipValues of each clip in turn, in one pass over the slots (each
+// slot takes the clips in the same order, its sum held meanwhile): the same
+// values, masks and weight sums to the bit. Every clip's defaults must cover
+// the destination (ClipValueDefaultsCover) and be other values than it.
+void AccumulateClipValuesInOnePass(const ClipValueSums* clips, uint32_t clipCount, uint32_t lookupStride, ValueArray& destination,
+                                   ValueArrayMask& touched, ValueArrayWeights& weights);
 // Whether a write mask (null: every slot) lets every position, rotation,
 // scale and float slot of the values through.
 bool ValueArrayMaskLetsEverySlotThrough(const ValueArrayMask* writeMask, const ValueArray& values);

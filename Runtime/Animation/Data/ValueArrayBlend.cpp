@@ -1,4 +1,9 @@
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "Runtime/Animation/Data/BlobMath.h"
 #include "Runtime/Animation/Data/ClipValues.h"
@@ -349,6 +354,297 @@ bool AccumulateClipValues(const ValueArray& defaults, const float* v, const Clip
         }
     }
     return true;
+}
+
+namespace
+{
+// The clips of one pass, each field resolved once.
+constexpr uint32_t kClipsPerPass = 8;
+struct ClipPass
+{
+    uint32_t count = 0;
+    const float* values[kClipsPerPass];
+    const ClipValueBindings* bindings[kClipsPerPass];
+    const ValueArray* defaults[kClipsPerPass];
+    float weights[kClipsPerPass];
+    bool defaultFlags[kClipsPerPass];
+};
+
+// One position or scale kind of every clip of the pass, slot by slot, the
+// clips in order: AccumulateClipVectors of each clip in turn.
+bool EveryTableGivesEverySlot(const int16_t* const* tables, uint32_t tableCount, uint32_t count)
+{
+    for (uint32_t k = 0; k < tableCount; ++k)
+    {
+        if (tables[k] == nullptr)
+            return false;
+        int32_t any = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            any |= tables[k][i];
+        if (any < 0)
+            return false;
+    }
+    return true;
+}
+
+bool SameTables(const ClipPass& pass, const int16_t* const* tables, uint32_t count)
+{
+    for (uint32_t k = 1; k < pass.count; ++k)
+    {
+        if (tables[k] == tables[0])
+            continue;
+        if (tables[k] == nullptr || tables[0] == nullptr)
+            return false;
+        int32_t differ = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            differ |= tables[k][i] ^ tables[0][i];
+        if (differ != 0)
+            return false;
+    }
+    return true;
+}
+
+bool NoneSet(const bool* __restrict entries, uint32_t count)
+{
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i)
+        any |= entries[i];
+    return !any;
+}
+
+// The clips' values one span may sum at once.
+constexpr int32_t kValueSpan = 1024;
+
+// Every clip with the same table, every slot bound and none written before:
+// each component's sum is made over the clips' values themselves, the same
+// products added in the same order to the same zero, and each slot then
+// takes its three (and the fourth, zero weighted by each clip, as the
+// slot-by-slot form adds it). False where the form does not apply.
+bool SumClipVectorsOverTheValues(const ClipPass& pass, const int16_t* const* tables, float4* __restrict destination, bool* __restrict touched,
+                                 float* __restrict weightSums, uint32_t count)
+{
+    if (pass.count == 0 || count == 0 || !NoneSet(touched, count) || !SameTables(pass, tables, count))
+        return false;
+    // One table for all: it gives every slot for all or for none.
+    if (!EveryTableGivesEverySlot(tables, 1, count))
+        return false;
+    const int16_t* table = tables[0];
+    int32_t low = table[0], high = table[0];
+    for (uint32_t i = 1; i < count; ++i)
+    {
+        low = std::min<int32_t>(low, table[i]);
+        high = std::max<int32_t>(high, table[i]);
+    }
+    const int32_t span = high + 3 - low;
+    if (span > kValueSpan)
+        return false;
+    float sums[kValueSpan];
+    {
+        const float* __restrict v = pass.values[0] + low;
+        const float weight = pass.weights[0];
+        for (int32_t j = 0; j < span; ++j)
+            sums[j] = 0.0f + v[j] * weight;
+    }
+    float fourth = 0.0f + 0.0f * pass.weights[0];
+    float weightSum = 0.0f + pass.weights[0];
+    for (uint32_t k = 1; k < pass.count; ++k)
+    {
+        const float* __restrict v = pass.values[k] + low;
+        const float weight = pass.weights[k];
+        for (int32_t j = 0; j < span; ++j)
+            sums[j] = sums[j] + v[j] * weight;
+        fourth = fourth + 0.0f * weight;
+        weightSum += weight;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float* sum = sums + (table[i] - low);
+        destination[i] = float4(sum[0], sum[1], sum[2], fourth);
+        touched[i] = true;
+        weightSums[i] = weightSum;
+    }
+    return true;
+}
+
+void SumClipVectors(const ClipPass& pass, const int16_t* const* tables, const float4* const* defaults, float4* __restrict destination,
+                    bool* __restrict touched, float* __restrict weightSums, uint32_t count)
+{
+    if (SumClipVectorsOverTheValues(pass, tables, destination, touched, weightSums, count))
+        return;
+#if defined(__SSE__)
+    // Where every clip gives every slot, the same additions without the
+    // per-clip tests: a slot not written before starts from zero with the
+    // first clip, as AccumulateVector starts it.
+    if (pass.count != 0 && EveryTableGivesEverySlot(tables, pass.count, count))
+    {
+        __m128 scales[kClipsPerPass];
+        for (uint32_t k = 0; k < pass.count; ++k)
+            scales[k] = _mm_set1_ps(pass.weights[k]);
+        const auto sample = [&](uint32_t k, uint32_t i) {
+            const float* value = pass.values[k] + tables[k][i];
+            return _mm_mul_ps(_mm_setr_ps(value[0], value[1], value[2], 0.0f), scales[k]);
+        };
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            float* slot = &destination[i].x;
+            __m128 sum;
+            float weightSum;
+            uint32_t k = 0;
+            if (touched[i])
+            {
+                sum = _mm_load_ps(slot);
+                weightSum = weightSums[i];
+            }
+            else
+            {
+                sum = _mm_add_ps(_mm_setzero_ps(), sample(0, i));
+                weightSum = 0.0f + pass.weights[0];
+                touched[i] = true;
+                k = 1;
+            }
+            for (; k < pass.count; ++k)
+            {
+                sum = _mm_add_ps(sum, sample(k, i));
+                weightSum += pass.weights[k];
+            }
+            _mm_store_ps(slot, sum);
+            weightSums[i] = weightSum;
+        }
+        return;
+    }
+#endif
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        float4 sum = destination[i];
+        bool written = touched[i];
+        float weightSum = weightSums[i];
+        for (uint32_t k = 0; k < pass.count; ++k)
+        {
+            const int32_t index = tables[k] != nullptr ? tables[k][i] : -1;
+            if (index < 0 && !pass.defaultFlags[k])
+                continue;
+            const float* v = pass.values[k];
+            const float4 value = index >= 0 ? float4(v[index], v[index + 1], v[index + 2], 0.0f) : defaults[k][i];
+            AccumulateVector(value, sum, written, weightSum, pass.weights[k]);
+        }
+        destination[i] = sum;
+        touched[i] = written;
+        weightSums[i] = weightSum;
+    }
+}
+
+void SumClipPass(const ClipPass& pass, uint32_t lookupStride, ValueArray& destination, ValueArrayMask& touched, ValueArrayWeights& weights)
+{
+    const int16_t* tables[kClipsPerPass];
+    const float4* vectors[kClipsPerPass];
+    for (uint32_t k = 0; k < pass.count; ++k)
+    {
+        tables[k] = pass.bindings[k]->positionIndex;
+        vectors[k] = pass.defaults[k]->m_PositionValues.Get();
+    }
+    SumClipVectors(pass, tables, vectors, destination.m_PositionValues.Get(), touched.m_PositionValues.Get(), weights.m_PositionValues.Get(),
+                   destination.m_PositionCount);
+    {
+        float4* to = destination.m_QuaternionValues.Get();
+        bool* written = touched.m_QuaternionValues.Get();
+        float* sums = weights.m_QuaternionValues.Get();
+        for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i)
+        {
+            float4 sum = to[i];
+            bool slotWritten = written[i];
+            float weightSum = sums[i];
+            for (uint32_t k = 0; k < pass.count; ++k)
+            {
+                float4 rotation;
+                const bool bound = ReadClipRotation(pass.values[k], *pass.bindings[k], i, rotation);
+                if (!bound && !pass.defaultFlags[k])
+                    continue;
+                AccumulateRotation(bound ? rotation : pass.defaults[k]->m_QuaternionValues[i], sum, slotWritten, weightSum, pass.weights[k]);
+            }
+            to[i] = sum;
+            written[i] = slotWritten;
+            sums[i] = weightSum;
+        }
+    }
+    if (destination.m_ScaleCount != 0)
+    {
+        for (uint32_t k = 0; k < pass.count; ++k)
+        {
+            tables[k] = pass.bindings[k]->scaleIndex;
+            vectors[k] = pass.defaults[k]->m_ScaleValues.Get();
+        }
+        SumClipVectors(pass, tables, vectors, destination.m_ScaleValues.Get(), touched.m_ScaleValues.Get(), weights.m_ScaleValues.Get(),
+                       destination.m_ScaleCount);
+    }
+    {
+        float* to = destination.m_FloatValues.Get();
+        bool* written = touched.m_FloatValues.Get();
+        float* sums = weights.m_FloatValues.Get();
+        for (uint32_t i = 0; i < destination.m_FloatCount; ++i)
+        {
+            float sum = to[i];
+            bool slotWritten = written[i];
+            float weightSum = sums[i];
+            for (uint32_t k = 0; k < pass.count; ++k)
+            {
+                const int16_t* table = pass.bindings[k]->floatIndex;
+                const int32_t index = table != nullptr ? table[i] : -1;
+                if (index < 0 && !pass.defaultFlags[k])
+                    continue;
+                AccumulateFloat(index >= 0 ? pass.values[k][index] : pass.defaults[k]->m_FloatValues[i], sum, slotWritten, weightSum,
+                                pass.weights[k]);
+            }
+            to[i] = sum;
+            written[i] = slotWritten;
+            sums[i] = weightSum;
+        }
+    }
+    {
+        int32_t* to = destination.m_IntValues.Get();
+        bool* written = touched.m_IntValues.Get();
+        float* sums = weights.m_IntValues.Get();
+        for (uint32_t i = 0; i < destination.m_IntCount; ++i)
+        {
+            int32_t sum = to[i];
+            bool slotWritten = written[i];
+            float weightSum = sums[i];
+            for (uint32_t k = 0; k < pass.count; ++k)
+            {
+                const ClipValueBindings& b = *pass.bindings[k];
+                const int32_t index = b.intIndex != nullptr ? b.intIndex[i] : -1;
+                if (index < 0 && !pass.defaultFlags[k])
+                    continue;
+                AccumulateInt(index >= 0 ? ReadClipInt(pass.values[k], b, lookupStride, index, i) : pass.defaults[k]->m_IntValues[i], sum,
+                              slotWritten, weightSum, pass.weights[k]);
+            }
+            to[i] = sum;
+            written[i] = slotWritten;
+            sums[i] = weightSum;
+        }
+    }
+}
+} // namespace
+
+void AccumulateClipValuesInOnePass(const ClipValueSums* clips, uint32_t clipCount, uint32_t lookupStride, ValueArray& destination,
+                                   ValueArrayMask& touched, ValueArrayWeights& weights)
+{
+    // Slots are independent of one another, so clips past one pass's share
+    // make a further pass after it with the same result.
+    for (uint32_t first = 0; first < clipCount; first += kClipsPerPass)
+    {
+        ClipPass pass;
+        pass.count = std::min(clipCount - first, kClipsPerPass);
+        for (uint32_t k = 0; k < pass.count; ++k)
+        {
+            const ClipValueSums& clip = clips[first + k];
+            pass.values[k] = clip.clipValues;
+            pass.bindings[k] = clip.bindings;
+            pass.defaults[k] = clip.defaults;
+            pass.weights[k] = clip.weight;
+            pass.defaultFlags[k] = clip.defaultFlag;
+        }
+        SumClipPass(pass, lookupStride, destination, touched, weights);
+    }
 }
 
 void ValueArrayComplete(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights, ValueArray& destination)

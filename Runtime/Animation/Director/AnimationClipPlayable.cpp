@@ -439,6 +439,46 @@ bool AnimationClipPlayable::AccumulateAnimation(const AnimationEvalConstant& con
     return true;
 }
 
+bool AnimationClipPlayable::CanAccumulateAnimationInOnePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input,
+                                                            const AnimationEvalState& sums) const
+{
+    if (m_ClipConstant == nullptr || constant.isHuman || input.additive || (m_ClipConstant->m_LoopTime && m_ClipConstant->m_LoopBlend))
+        return false;
+    const ValueArray* fallback = !m_WriteDefaultValues && input.keptValues != nullptr ? input.keptValues : constant.defaultValues;
+    // The one pass holds each slot's sum until every input has added to it,
+    // and runs the motion passes first: none of what they read may be the
+    // sums.
+    const ValueArray* destination = sums.values;
+    if (fallback == nullptr || destination == nullptr || fallback == destination || input.keptValues == destination ||
+        input.defaultValuesOverride == destination || constant.defaultValues == destination)
+        return false;
+    return ClipValueDefaultsCover(*fallback, *destination);
+}
+
+void AnimationClipPlayable::PrepareAccumulationInOnePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input,
+                                                         AnimationEvalOutput& scratch, float weight, ClipValueSums& sums)
+{
+    if (!m_MotionDone)
+    {
+        // Where the motion pass writes nothing but the sampled values (no
+        // root, floats or motion asked for, no humanoid), only its sampling.
+        if (!input.motionRequested && !input.writeRoot && !input.floatValues && !constant.hasRootBindings)
+        {
+            scratch.state->motionPresent |= m_HasMotionOrRootCurves;
+            const float length = ClipLength();
+            m_NormalizedPosition = Sample(length != 0.0f ? static_cast<float>(GetTime()) / length : 0.0f, *m_ClipMemory, *m_ClipOutput);
+        }
+        else
+            ProcessMotion(constant, input, scratch);
+    }
+    m_MotionDone = false;
+    sums.defaults = !m_WriteDefaultValues && input.keptValues != nullptr ? input.keptValues : constant.defaultValues;
+    sums.clipValues = m_ClipOutput->values;
+    sums.bindings = &m_ClipBinding->m_Bindings;
+    sums.weight = weight;
+    sums.defaultFlag = !m_WriteDefaultValues;
+}
+
 void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& events, float weight)
 {
     if (m_Clip != nullptr && m_ClipConstant != nullptr && !m_Clip->GetEvents().empty())

@@ -39,6 +39,10 @@ public:
     // For a bound clip that is neither additive nor loop-blended.
     bool AccumulateAnimation(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& scratch,
                              AnimationEvalState& sums, gestalo::ValueArrayWeights& weights, float weight) override;
+    bool CanAccumulateAnimationInOnePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input,
+                                         const AnimationEvalState& sums) const override;
+    void PrepareAccumulationInOnePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& scratch,
+                                      float weight, gestalo::ClipValueSums& sums) override;
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
     void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& events, float weight) override;
     void CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables) override;

@@ -65,6 +65,25 @@ void SetMaskFlag(ValueArrayMask& mask, uint32_t type, uint32_t index, bool keep)
     }
 }
 
+bool KeepsAll(const ValueArrayMask& mask)
+{
+    const auto all = [](const OffsetPtr<bool>& entries, uint32_t count) {
+        for (uint32_t k = 0; k < count; ++k)
+            if (!entries[k])
+                return false;
+        return true;
+    };
+    return all(mask.m_PositionValues, mask.m_PositionCount) && all(mask.m_QuaternionValues, mask.m_QuaternionCount) &&
+           all(mask.m_ScaleValues, mask.m_ScaleCount) && all(mask.m_FloatValues, mask.m_FloatCount) && all(mask.m_IntValues, mask.m_IntCount);
+}
+
+// Whether the mask has an entry for every entry of the other.
+bool Spans(const ValueArrayMask& mask, const ValueArrayMask& other)
+{
+    return mask.m_PositionCount >= other.m_PositionCount && mask.m_QuaternionCount >= other.m_QuaternionCount &&
+           mask.m_ScaleCount >= other.m_ScaleCount && mask.m_FloatCount >= other.m_FloatCount && mask.m_IntCount >= other.m_IntCount;
+}
+
 bool IsHumanAvatar(const AvatarConstant* avatar)
 {
     return avatar != nullptr && avatar->IsHuman();
@@ -217,6 +236,7 @@ void AnimationLayerMixerPlayable::AllocateEvaluationMemory(const AnimationEvalCo
     {
         m_LayerValueMasks = static_cast<ValueArrayMask**>(m_Allocator.Allocate(sizeof(ValueArrayMask*) * n, alignof(ValueArrayMask*)));
         m_LayerAffectsRoot = static_cast<uint8_t*>(m_Allocator.Allocate(n, 1));
+        m_LayerMaskKeepsAll = static_cast<uint8_t*>(m_Allocator.Allocate(n, 1));
         m_LayerMaskCount = n;
         const ValueArrayConstant* layout = MaskLayout(constant);
         const AvatarConstant* avatar = constant.avatar;
@@ -240,6 +260,8 @@ void AnimationLayerMixerPlayable::AllocateEvaluationMemory(const AnimationEvalCo
                     SetMaskFlag(*mask, entry.m_Type, entry.m_Index, keep);
                 }
             }
+            if (m_LayerMaskKeepsAll != nullptr)
+                m_LayerMaskKeepsAll[i] = mask != nullptr && KeepsAll(*mask) ? 1 : 0;
             if (i > 0 && masked)
             {
                 bool affects = false;
@@ -266,6 +288,8 @@ void AnimationLayerMixerPlayable::ReleaseEvaluationMemory()
             DestroyValueArrayMask(m_LayerValueMasks[i], m_Allocator);
         if (m_LayerAffectsRoot != nullptr)
             m_Allocator.Deallocate(m_LayerAffectsRoot);
+        if (m_LayerMaskKeepsAll != nullptr)
+            m_Allocator.Deallocate(m_LayerMaskKeepsAll);
         if (m_LayerValueMasks != nullptr)
             m_Allocator.Deallocate(m_LayerValueMasks);
         if (m_Accumulator != nullptr)
@@ -274,6 +298,7 @@ void AnimationLayerMixerPlayable::ReleaseEvaluationMemory()
     }
     m_LayerValueMasks = nullptr;
     m_LayerAffectsRoot = nullptr;
+    m_LayerMaskKeepsAll = nullptr;
     m_LayerMaskCount = 0;
     m_Accumulator = nullptr;
     AnimationPlayable::ReleaseEvaluationMemory();
@@ -361,7 +386,10 @@ void AnimationLayerMixerPlayable::SinglePost(Pass pass, const AnimationEvalConst
         }
         return;
     }
-    if (m_LayerValueMasks != nullptr && m_LayerValueMasks[0] != nullptr)
+    // A mask that keeps every slot the state has leaves the state's mask as
+    // it is.
+    if (m_LayerValueMasks != nullptr && m_LayerValueMasks[0] != nullptr &&
+        !(m_LayerMaskKeepsAll != nullptr && m_LayerMaskKeepsAll[0] != 0 && Spans(*m_LayerValueMasks[0], *state.valueMask)))
         ValueArrayMaskAnd(*m_LayerValueMasks[0], *state.valueMask);
     ValueArrayCopyMasked(*state.values, *layer.values, *state.valueMask);
     ValueArrayMaskOr(*state.valueMask, *layer.valueMask);

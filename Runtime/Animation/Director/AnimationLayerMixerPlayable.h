@@ -74,6 +74,9 @@ private:
     gestalo::ValueArrayMask** m_LayerValueMasks = nullptr;
     uint32_t m_LayerMaskCount = 0;
     uint8_t* m_LayerAffectsRoot = nullptr;
+    // Per layer, whether its value mask keeps every slot (no skeleton mask
+    // leaves one out), so that the single layer's pass need not apply it.
+    uint8_t* m_LayerMaskKeepsAll = nullptr;
     gestalo::ValueArray* m_Accumulator = nullptr;
     dynamic_array<LayerRecord> m_Layers{kMemDynamicArray};
 };

@@ -37,6 +37,7 @@ bool AnimationMixerPlayable::SetInputConnection(Playable* playable, int inputInd
     {
         m_ActiveWeights.reserve(GetInputCount());
         m_ActiveInputs.reserve(GetInputCount());
+        m_OnePassSums.reserve(GetInputCount());
     }
     return connected;
 }
@@ -118,6 +119,13 @@ void AnimationMixerPlayable::Mix(Pass pass, const AnimationEvalConstant& constan
     // sums when every slot may be written.
     const bool direct = pass == Pass::kAnimation && !constant.isHuman && output.state->values != nullptr &&
                         ValueArrayMaskLetsEverySlotThrough(input.valueMask, *m_Scratch->values);
+    if (direct && AccumulateInOnePass(constant, input, output))
+    {
+        for (size_t j = 0; j < m_ActiveInputs.size(); ++j)
+            sum += m_ActiveWeights[j];
+        End(pass, constant, input, output, sum);
+        return;
+    }
     for (size_t j = 0; j < m_ActiveInputs.size(); ++j)
     {
         AnimationEvalOutput scratch;
@@ -130,6 +138,26 @@ void AnimationMixerPlayable::Mix(Pass pass, const AnimationEvalConstant& constan
         sum += m_ActiveWeights[j];
     }
     End(pass, constant, input, output, sum);
+}
+
+bool AnimationMixerPlayable::AccumulateInOnePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input,
+                                                 AnimationEvalOutput& output)
+{
+    // All or none: the inputs' own passes run in input order either way.
+    // docs/decisions/runtime-animation.md#a-mixer-adds-its-clip-inputs
+    for (AnimationPlayable* child : m_ActiveInputs)
+        if (!child->CanAccumulateAnimationInOnePass(constant, input, *output.state))
+            return false;
+    m_OnePassSums.resize_uninitialized(m_ActiveInputs.size());
+    for (size_t j = 0; j < m_ActiveInputs.size(); ++j)
+    {
+        AnimationEvalOutput scratch;
+        scratch.state = m_Scratch;
+        m_ActiveInputs[j]->PrepareAccumulationInOnePass(constant, input, scratch, m_ActiveWeights[j], m_OnePassSums[j]);
+    }
+    AccumulateClipValuesInOnePass(m_OnePassSums.data(), uint32_t(m_OnePassSums.size()), kClipSetLookupStride, *output.state->values,
+                                  *output.state->valueMask, *m_Weights);
+    return true;
 }
 
 void AnimationMixerPlayable::Empty(Pass pass, const AnimationEvalConstant& constant, const AnimationEvalInput& input,

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/Data/BlendTreeWeights.h"
+#include "Runtime/Animation/Data/ClipValues.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Director/Core/PlayableTraversal.h"
 
@@ -21,8 +22,8 @@ using ClipSet = gestalo::ControllerClipBindings;
 // results by weight, filling weight missing up to 1 from the default values
 // (none for an additive input). A single input of weight exactly 1 evaluates
 // straight into the mixer's output; in the value pass a clip input adds its
-// values straight into the sums when it can (AccumulateAnimation), with the
-// same result.
+// values straight into the sums when it can (AccumulateAnimation), and when
+// every input can, all add in one pass over the slots, with the same result.
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
@@ -51,12 +52,14 @@ private:
     void Add(Pass pass, const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output,
              const AnimationEvalOutput& scratch, float weight);
     void End(Pass pass, const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output, float sum);
+    bool AccumulateInOnePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output);
 
     gestalo::ValueArrayWeights* m_Weights = nullptr;
     gestalo::ValueArrayMask* m_MaskHolder = nullptr;
     AnimationEvalState* m_Scratch = nullptr;
     dynamic_array<float> m_ActiveWeights{kMemAnimation};
     dynamic_array<AnimationPlayable*> m_ActiveInputs{kMemAnimation};
+    dynamic_array<gestalo::ClipValueSums> m_OnePassSums{kMemAnimation};
 };
 
 // One state's blend tree: clip playable inputs for its leaves (then, in the

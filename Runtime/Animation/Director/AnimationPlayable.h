@@ -10,6 +10,10 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AnimationClip;
+namespace gestalo
+{
+struct ClipValueSums;
+}
 class AnimationClipPlayable;
 class AnimationPlayable;
 class ObjectLinkList;
@@ -54,6 +58,19 @@ public:
                                      gestalo::ValueArrayWeights&, float)
     {
         return false;
+    }
+    // The same pass for a mixer that adds all its inputs in one pass over
+    // the slots (AccumulateClipValuesInOnePass): whether AccumulateAnimation
+    // would add this playable's values into the sums, with nothing changed;
+    // then, where it would, the motion pass as AccumulateAnimation runs it
+    // and what the one pass reads in its stead.
+    virtual bool CanAccumulateAnimationInOnePass(const AnimationEvalConstant&, const AnimationEvalInput&, const AnimationEvalState&) const
+    {
+        return false;
+    }
+    virtual void PrepareAccumulationInOnePass(const AnimationEvalConstant&, const AnimationEvalInput&, AnimationEvalOutput&, float,
+                                              gestalo::ClipValueSums&)
+    {
     }
     virtual void CollectAnimationClips(dynamic_array<AnimationClip*>& clips);
     virtual void FinishEvaluation(const AnimationEvalConstant& constant, AnimationEvalState& state);

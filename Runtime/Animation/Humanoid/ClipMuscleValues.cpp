@@ -7,6 +7,22 @@ namespace gestalo
 {
 namespace
 {
+// std::modf without the library call: the signed fraction, the integral part
+// in whole, both with the sign of x (and x's NaN, or its infinity's zero
+// fraction, as std::modf gives them).
+inline float SplitWhole(float x, float& whole)
+{
+    // From 2^23 up every float is whole.
+    if (!(std::fabs(x) < 8388608.0f))
+    {
+        whole = x;
+        return std::isnan(x) ? x : std::copysign(0.0f, x);
+    }
+    const float truncated = static_cast<float>(static_cast<int32_t>(x));
+    whole = std::copysign(truncated, x);
+    return std::copysign(x - truncated, x);
+}
+
 // Reads slot values from a value array or from the start or stop of the
 // value deltas.
 struct SlotReader
@@ -87,7 +103,7 @@ float ComputeClipTime(bool loop, float& cycleTimeOut, float& cyclesOut, bool neg
                       float stopTime, float cycleOffset, float speed, float* durationOut)
 {
     float whole = 0.0f;
-    const float f = std::modf(normalizedTime + cycleOffset, &whole);
+    const float f = SplitWhole(normalizedTime + cycleOffset, whole);
     cyclesOut = loop ? whole : 0.0f;
     float t = loop ? f : (normalizedTime > 0.0f ? (normalizedTime < 1.0f ? normalizedTime : 1.0f) : 0.0f);
     if (loop && negative)

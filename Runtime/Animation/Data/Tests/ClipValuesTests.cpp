@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,143 @@ TEST(ClipValues, AccumulatingStraightIntoTheSumsGivesTheBitsOfReadingIntoAScratc
         // The lookup int of the heaviest input: table entries 41 and 42.
         const int32_t heaviest = c.weights[1] > c.weights[0] && c.weights[1] > 0.2f ? 42 : c.weights[0] > 0.2f ? 41 : 9;
         EXPECT_EQ(actual->m_IntValues[0], heaviest);
+        EXPECT_TRUE(SameBytes(expected->m_PositionValues.Get(), actual->m_PositionValues.Get(), 3));
+        EXPECT_TRUE(SameBytes(expected->m_QuaternionValues.Get(), actual->m_QuaternionValues.Get(), 3));
+        EXPECT_TRUE(SameBytes(expected->m_ScaleValues.Get(), actual->m_ScaleValues.Get(), 3));
+        EXPECT_TRUE(SameBytes(expected->m_FloatValues.Get(), actual->m_FloatValues.Get(), 3));
+        EXPECT_TRUE(SameBytes(expected->m_IntValues.Get(), actual->m_IntValues.Get(), 3));
+        for (auto section : {&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_ScaleValues,
+                             &ValueArrayMask::m_FloatValues, &ValueArrayMask::m_IntValues})
+            EXPECT_TRUE(SameBytes((expectedTouched->*section).Get(), (actualTouched->*section).Get(), 3));
+        for (auto section : {&ValueArrayWeights::m_PositionValues, &ValueArrayWeights::m_QuaternionValues, &ValueArrayWeights::m_ScaleValues,
+                             &ValueArrayWeights::m_FloatValues, &ValueArrayWeights::m_IntValues})
+            EXPECT_TRUE(SameBytes((expectedWeights->*section).Get(), (actualWeights->*section).Get(), 3));
+    }
+}
+
+TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAfterAnother)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t clips;
+        // Every position and scale slot bound in every clip (no slot falls
+        // back on the defaults).
+        bool everySlotBound;
+        // The destination already holds an earlier input's sums, in every
+        // slot or in the first slot of each kind only.
+        int earlierSlots;
+        // Each clip its own copy of the tables, or every other clip tables
+        // of other slots.
+        enum
+        {
+            kShared,
+            kCopies,
+            kOthers
+        } tables = kShared;
+    };
+    const Case cases[] = {
+        {"one clip", 1, false, 0},
+        {"three clips, unbound slots", 3, false, 0},
+        {"three clips, every slot bound", 3, true, 0},
+        {"every slot bound, after an earlier input", 4, true, 3},
+        {"every slot bound, some slots written before", 4, true, 1},
+        {"unbound slots, some slots written before", 5, false, 1},
+        {"more clips than one pass takes", 11, false, 3},
+        {"more clips than one pass takes, every slot bound", 19, true, 1},
+        {"every slot bound, tables of equal slots", 4, true, 0, Case::kCopies},
+        {"every slot bound, tables of other slots", 4, true, 0, Case::kOthers},
+        {"unbound slots, tables of other slots", 4, false, 0, Case::kOthers},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ThreeSlotsEach f;
+        const int16_t boundPositions[3] = {0, 16, 3};
+        const int16_t boundScales[3] = {13, 9, 16};
+        ClipValueBindings bindings = f.bindings;
+        if (c.everySlotBound)
+        {
+            bindings.positionIndex = boundPositions;
+            bindings.scaleIndex = boundScales;
+        }
+        int16_t copies[2][3];
+        std::memcpy(copies[0], bindings.positionIndex, sizeof(copies[0]));
+        std::memcpy(copies[1], bindings.scaleIndex, sizeof(copies[1]));
+        const int16_t otherPositions[3] = {16, 3, c.everySlotBound ? int16_t(0) : int16_t(-1)};
+        const int16_t otherScales[3] = {9, 16, 13};
+        ClipValueBindings second = bindings;
+        if (c.tables == Case::kCopies)
+        {
+            second.positionIndex = copies[0];
+            second.scaleIndex = copies[1];
+        }
+        else if (c.tables == Case::kOthers)
+        {
+            second.positionIndex = otherPositions;
+            second.scaleIndex = otherScales;
+        }
+        ValueArray* defaults = f.Values();
+        ValueArray* kept = f.Values();
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            defaults->m_PositionValues[i] = float3(5.0f + float(i), -1.0f, 0.5f, 0.25f);
+            defaults->m_QuaternionValues[i] = float4(0.0f, 0.6f, 0.0f, -0.8f);
+            defaults->m_ScaleValues[i] = float3(1.5f, 1.5f, 1.5f, 0.0f);
+            defaults->m_FloatValues[i] = 7.0f + float(i);
+            defaults->m_IntValues[i] = 3 + int32_t(i);
+            kept->m_PositionValues[i] = float3(-0.5f, 2.0f + float(i), 1.25f, 0.0f);
+            kept->m_QuaternionValues[i] = float4(0.0f, 0.0f, 0.8f, -0.6f);
+            kept->m_ScaleValues[i] = float3(0.75f, 2.5f, 1.0f, 0.0f);
+            kept->m_FloatValues[i] = -4.0f - float(i);
+            kept->m_IntValues[i] = 11 - int32_t(i);
+        }
+        ValueArray* expected = f.Values();
+        ValueArrayMask* expectedTouched = f.Mask();
+        ValueArrayWeights* expectedWeights = f.Weights();
+        ValueArray* actual = f.Values();
+        ValueArrayMask* actualTouched = f.Mask();
+        ValueArrayWeights* actualWeights = f.Weights();
+        if (c.earlierSlots != 0)
+        {
+            ValueArray* earlier = f.Values();
+            ValueArrayMask* written = f.Mask();
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                earlier->m_PositionValues[i] = float3(-2.0f, 4.0f, float(i), 0.0f);
+                earlier->m_QuaternionValues[i] = float4(0.0f, 0.0f, -0.6f, 0.8f);
+                earlier->m_ScaleValues[i] = float3(2.0f, 0.5f, float(i), 0.0f);
+                earlier->m_FloatValues[i] = -3.0f;
+                earlier->m_IntValues[i] = 9;
+            }
+            ValueArrayMaskSetAll(*written, c.earlierSlots == 3);
+            written->m_PositionValues[0] = written->m_QuaternionValues[0] = written->m_ScaleValues[0] = true;
+            written->m_FloatValues[0] = written->m_IntValues[0] = true;
+            ValueArrayAccumulate(*earlier, *written, *expected, *expectedTouched, *expectedWeights, 0.2f);
+            ValueArrayAccumulate(*earlier, *written, *actual, *actualTouched, *actualWeights, 0.2f);
+        }
+        // Each clip its own values, weight and default rule; every third
+        // fills its unbound slots from kept values.
+        std::vector<std::vector<float>> clipValues(c.clips, std::vector<float>(23));
+        std::vector<ClipValueSums> sums(c.clips);
+        for (uint32_t k = 0; k < c.clips; ++k)
+        {
+            FillClip(clipValues[k].data(), int(k % 2));
+            for (float& value : clipValues[k])
+                value += 0.37f * float(k);
+            sums[k].defaults = k % 3 == 2 ? kept : defaults;
+            sums[k].clipValues = clipValues[k].data();
+            sums[k].bindings = k % 2 == 1 ? &second : &bindings;
+            sums[k].weight = 0.05f + 0.11f * float((k * 7) % 5);
+            sums[k].defaultFlag = k % 4 != 1;
+            ASSERT_TRUE(AccumulateClipValues(*sums[k].defaults, sums[k].clipValues, *sums[k].bindings, 4, sums[k].defaultFlag, *expected,
+                                             *expectedTouched, *expectedWeights, sums[k].weight));
+        }
+        AccumulateClipValuesInOnePass(sums.data(), c.clips, 4, *actual, *actualTouched, *actualWeights);
+
+        // The sums are not trivially equal: clips reached every slot.
+        EXPECT_TRUE(actualTouched->m_PositionValues[2]);
+        EXPECT_NE(actual->m_PositionValues[2].x, 0.0f);
         EXPECT_TRUE(SameBytes(expected->m_PositionValues.Get(), actual->m_PositionValues.Get(), 3));
         EXPECT_TRUE(SameBytes(expected->m_QuaternionValues.Get(), actual->m_QuaternionValues.Get(), 3));
         EXPECT_TRUE(SameBytes(expected->m_ScaleValues.Get(), actual->m_ScaleValues.Get(), 3));

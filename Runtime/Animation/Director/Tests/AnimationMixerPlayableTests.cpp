@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "Runtime/Animation/Clip/ClipSetBindings.h"
+#include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Data/StateMachine.h"
+#include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Utilities/Crc32.h"
 
 using namespace gestalo;
 
@@ -165,7 +168,61 @@ public:
     {
         return false;
     }
+    bool CanAccumulateAnimationInOnePass(const AnimationEvalConstant&, const AnimationEvalInput&, const AnimationEvalState&) const override
+    {
+        return false;
+    }
 };
+
+// A clip playable that adds straight into the sums but not in the mixer's
+// one pass, so that the mixer adds its inputs one after the other.
+class InputByInputClipPlayable : public AnimationClipPlayable
+{
+public:
+    bool CanAccumulateAnimationInOnePass(const AnimationEvalConstant&, const AnimationEvalInput&, const AnimationEvalState&) const override
+    {
+        return false;
+    }
+};
+
+TEST_F(MixerTest, ALoneLayersSkeletonMaskLeavesOutTheBonesItDoesNotKeep)
+{
+    MakeClips(1);
+    AnimationLayerMixerPlayable layers;
+    auto leaf = std::make_unique<AnimationClipPlayable>();
+    leaf->SetClip(m_Clips[0]);
+    leaf->SetTime(1.0);
+    ASSERT_TRUE(ConnectPlayables(leaf.get(), &layers, 0, -1));
+    layers.SetInputWeight(0, 1.0f);
+    memory::ChainedAllocator blob(1024, kMemAnimation);
+    SkeletonMask mask;
+    BlobArrayResize(mask.m_Data, mask.m_Count, blob, 1u);
+    mask.m_Data[0].m_Weight = 1.0f;
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        bool masked;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no skeleton mask", "", false, true},
+        {"a mask without the bone", "Spine", true, false},
+        {"a mask with the bone", "Hips", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mask.m_Data[0].m_PathHash = ComputeCrc32(c.path, std::strlen(c.path));
+        layers.SetLayerMask(0, FullHumanPoseMask(), c.masked ? &mask : nullptr);
+        RefreshEvaluationMemory(layers, m_Constant);
+        m_Output.state->values->m_PositionValues[0] = float3(-1, -1, -1);
+        Evaluate(layers);
+        EXPECT_EQ(m_State->valueMask->m_PositionValues[0], c.kept);
+        EXPECT_EQ(layers.GetLayerState(0)->values->m_PositionValues[0].x, c.kept ? 1.0f : 9.0f) << "the layer's kept copy";
+    }
+    DisconnectInput(&layers, 0);
+}
 
 TEST(MixerClipInputs, AddedStraightIntoTheSumsTheyGiveTheBitsOfTheScratchForm)
 {
@@ -235,13 +292,18 @@ TEST(MixerClipInputs, AddedStraightIntoTheSumsTheyGiveTheBitsOfTheScratchForm)
         std::vector<std::unique_ptr<AnimationClipPlayable>> leaves;
         AnimationEvalState* state = nullptr;
     };
-    Side sides[2];
-    for (int s = 0; s < 2; ++s)
+    // Side 0 adds all inputs in one pass, side 1 takes the scratch form, side
+    // 2 adds straight into the sums input by input (its middle input cannot
+    // join a one pass).
+    Side sides[3];
+    for (int s = 0; s < 3; ++s)
     {
         for (int k = 0; k < 3; ++k)
         {
-            if (s == 0)
+            if (s == 0 || (s == 2 && k != 1))
                 sides[s].leaves.push_back(std::make_unique<AnimationClipPlayable>());
+            else if (s == 2)
+                sides[s].leaves.push_back(std::make_unique<InputByInputClipPlayable>());
             else
                 sides[s].leaves.push_back(std::make_unique<ScratchFormClipPlayable>());
             sides[s].leaves.back()->SetClip(clips[k]);
@@ -265,7 +327,7 @@ TEST(MixerClipInputs, AddedStraightIntoTheSumsTheyGiveTheBitsOfTheScratchForm)
             }
             AnimationEvalInput input;
             input.valueMask = every;
-            input.floatValues = frame % 2 == 1;
+            input.floatValues = frame % 4 >= 2;
             input.keptValues = kept;
             AnimationEvalOutput output;
             output.state = side.state;
@@ -274,17 +336,21 @@ TEST(MixerClipInputs, AddedStraightIntoTheSumsTheyGiveTheBitsOfTheScratchForm)
                 side.mixer->ProcessMotion(constant, input, output);
             side.mixer->ProcessAnimation(constant, input, output);
         }
-        const ValueArray& direct = *sides[0].state->values;
-        const ValueArray& scratch = *sides[1].state->values;
-        ASSERT_GT(direct.m_PositionCount, 1u);
-        EXPECT_EQ(std::memcmp(direct.m_PositionValues.Get(), scratch.m_PositionValues.Get(), sizeof(float3) * direct.m_PositionCount), 0);
-        EXPECT_EQ(std::memcmp(direct.m_QuaternionValues.Get(), scratch.m_QuaternionValues.Get(), sizeof(float4) * direct.m_QuaternionCount),
-                  0);
-        EXPECT_EQ(std::memcmp(direct.m_ScaleValues.Get(), scratch.m_ScaleValues.Get(), sizeof(float3) * direct.m_ScaleCount), 0);
-        const ValueArrayMask& directMask = *sides[0].state->valueMask;
-        const ValueArrayMask& scratchMask = *sides[1].state->valueMask;
-        EXPECT_EQ(std::memcmp(directMask.m_PositionValues.Get(), scratchMask.m_PositionValues.Get(), directMask.m_PositionCount), 0);
-        EXPECT_EQ(std::memcmp(directMask.m_ScaleValues.Get(), scratchMask.m_ScaleValues.Get(), directMask.m_ScaleCount), 0);
+        for (int s : {0, 2})
+        {
+            SCOPED_TRACE(s == 0 ? "one pass" : "input by input");
+            const ValueArray& direct = *sides[s].state->values;
+            const ValueArray& scratch = *sides[1].state->values;
+            ASSERT_GT(direct.m_PositionCount, 1u);
+            EXPECT_EQ(std::memcmp(direct.m_PositionValues.Get(), scratch.m_PositionValues.Get(), sizeof(float3) * direct.m_PositionCount), 0);
+            EXPECT_EQ(
+                std::memcmp(direct.m_QuaternionValues.Get(), scratch.m_QuaternionValues.Get(), sizeof(float4) * direct.m_QuaternionCount), 0);
+            EXPECT_EQ(std::memcmp(direct.m_ScaleValues.Get(), scratch.m_ScaleValues.Get(), sizeof(float3) * direct.m_ScaleCount), 0);
+            const ValueArrayMask& directMask = *sides[s].state->valueMask;
+            const ValueArrayMask& scratchMask = *sides[1].state->valueMask;
+            EXPECT_EQ(std::memcmp(directMask.m_PositionValues.Get(), scratchMask.m_PositionValues.Get(), directMask.m_PositionCount), 0);
+            EXPECT_EQ(std::memcmp(directMask.m_ScaleValues.Get(), scratchMask.m_ScaleValues.Get(), directMask.m_ScaleCount), 0);
+        }
     }
     // The kept values reached the blend (the middle clip's unanimated slots).
     EXPECT_NE(sides[0].state->values->m_PositionValues[0].x, 9.0f);

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Animation/Humanoid/HumanPoseOps.h"
@@ -65,6 +67,31 @@ TEST(ClipMuscleValues, ClipTimeLoopsClampsAndReverses)
     EXPECT_FLOAT_EQ(ComputeClipTime(false, cycleTime, cycles, false, 1.7f, 0.0f, 2.0f, 0.0f, -1.0f), 0.0f);
     EXPECT_FLOAT_EQ(ComputeClipTime(true, cycleTime, cycles, false, 2.25f, 0.0f, 2.0f, 0.0f, 1.0f), 0.5f);
     EXPECT_EQ(cycles, 2.0f);
+}
+
+TEST(ClipMuscleValues, ALoopsCycleTimeAndCyclesAreTheFractionAndWholePartsOfTheNormalizedTime)
+{
+    const float values[] = {0.0f,        -0.0f,       0.25f,        -0.25f,      1.0f,         -1.0f,         2.75f,
+                            -2.75f,      1e-30f,      -1e-30f,      1e-40f,      -1e-40f,      0.99999994f,   -0.99999994f,
+                            8388607.5f,  -8388607.5f, 8388608.0f,   -8388608.0f, 16777216.0f,  3.0e9f,        -3.0e9f,
+                            2147483520.0f, 1e38f,     std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (float value : values)
+    {
+        SCOPED_TRACE(value);
+        float whole = 0.0f;
+        const float fraction = std::modf(value, &whole);
+        float cycleTime = 7.0f, cycles = 7.0f;
+        // A cycle offset of -0 leaves every value as it is, -0 included.
+        const float time = ComputeClipTime(true, cycleTime, cycles, false, value, 0.0f, 1.0f, -0.0f, 1.0f);
+        EXPECT_EQ(std::memcmp(&cycleTime, &fraction, sizeof(float)), 0) << cycleTime << " against " << fraction;
+        EXPECT_EQ(std::memcmp(&cycles, &whole, sizeof(float)), 0) << cycles << " against " << whole;
+        const float expectedTime = 0.0f + (1.0f - 0.0f) * fraction;
+        EXPECT_EQ(std::memcmp(&time, &expectedTime, sizeof(float)), 0);
+    }
+    float cycleTime = 0.0f, cycles = 0.0f;
+    ComputeClipTime(true, cycleTime, cycles, false, std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(std::isnan(cycleTime));
+    EXPECT_TRUE(std::isnan(cycles));
 }
 
 TEST(ClipMuscleValues, ANewConstantHasOneZeroDeltaPerValue)
