@@ -455,11 +455,13 @@ bool TryLeave(JobQueueState& queue)
     return true;
 }
 
-// Polls for work for the queue's poll time; while `helped` (a group whose
-// jobs this worker ran) is still running on other threads, for as long as
-// it runs (at most the queue's bound for that), then for the poll time from
-// its completion. The fence only reads the group's tag, which stays valid
-// whatever use the group has since been put to.
+// Polls for work for the queue's poll time; when that ends while `helped`
+// (a group whose jobs this worker ran) is still running on other threads,
+// on until it completes (at most the queue's bound for that) and then for
+// the poll time from there. The group is looked at only once the usual poll
+// is over: a short group completes within it, and the lines its last
+// claims and its completion write are left to them. The fence reads only
+// the group's tag, which stays valid whatever use the group is put to since.
 bool SpinForWork(const JobQueueState& queue, const JobFence& helped)
 {
     using Clock = std::chrono::steady_clock;
@@ -467,7 +469,7 @@ bool SpinForWork(const JobQueueState& queue, const JobFence& helped)
     const std::chrono::nanoseconds poll(queue.idlePollNanoseconds.load(std::memory_order_relaxed));
     Clock::time_point until = start + poll;
     const Clock::time_point longestHelp = start + std::chrono::nanoseconds(queue.helpedGroupPollNanoseconds.load(std::memory_order_relaxed));
-    bool helping = !helped.IsEmpty() && !helped.IsComplete();
+    bool helping = !helped.IsEmpty();
     int gap = 1;
     for (;;)
     {
@@ -476,17 +478,16 @@ bool SpinForWork(const JobQueueState& queue, const JobFence& helped)
         if (IsIdleHintSet())
             return false;
         const Clock::time_point now = Clock::now();
-        if (helping && helped.IsComplete())
+        if (now >= until)
         {
-            helping = false;
-            until = std::max(until, now + poll);
+            if (!helping || now >= longestHelp)
+                return false;
+            if (helped.IsComplete())
+            {
+                helping = false;
+                until = now + poll;
+            }
         }
-        else if (helping && now >= longestHelp)
-        {
-            helping = false;
-        }
-        if (!helping && now >= until)
-            return false;
         for (int i = 0; i < gap; ++i)
             JOB_WORKER_RELAX();
         gap = std::min(gap * 2, kLongestPollGap);
