@@ -2,6 +2,7 @@
 #include <bit>
 #include <chrono>
 #include <climits>
+#include <thread>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Jobs/JobsInternal.h"
@@ -486,6 +487,14 @@ bool SpinForWork(const JobQueueState& queue, const JobFence& helped)
             {
                 helping = false;
                 until = now + poll;
+            }
+            else
+            {
+                // Gives the processor to any thread waiting for it: on a
+                // loaded machine that may be the one running the group's
+                // last job.
+                std::this_thread::yield();
+                continue;
             }
         }
         for (int i = 0; i < gap; ++i)
