@@ -2,6 +2,7 @@
 #include <bit>
 #include <chrono>
 #include <climits>
+#include <thread>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Jobs/JobsInternal.h"
@@ -35,6 +36,17 @@ constexpr int kLongestPollGap = 64;
 // is the last to be scheduled again when a load of normal threads runs, so
 // that it would answer new work, and a shut-down, late.
 constexpr int64_t kLowPriorityIdlePollNanoseconds = 2000;
+// A worker that has run its share of a group of several jobs while other
+// threads still run the rest polls on until the group completes (at most
+// this long), and its poll above starts over from there: the step that
+// follows a group (the waiting thread's next one) comes at its completion,
+// not at the time this worker ran out of claims. The threads of a parallel
+// loop finish one job apart, often longer than a poll; those that slept
+// before the next loop started had to be woken one after the other, came
+// late, and left the loop to fewer threads, which then finished apart again.
+// Low-priority workers do not wait for their groups.
+// docs/decisions/runtime-jobs.md#a-worker-whose-group-other-threads
+constexpr int64_t kHelpedGroupPollNanoseconds = 500000;
 // Most entries one steal takes (half of those present, at most this many):
 // a thread handing over many groups meets each thief once per batch, not
 // once per group.
@@ -395,11 +407,19 @@ void WaitAfterLostRace(int& gap, uint32_t& jitter)
 
 // Runs the jobs of a group taken from a lane (with the entry's reference)
 // until none is left to claim; answers the dependent that a completion here
-// handed over to run next.
-JobGroup* RunEntry(JobQueueState& queue, JobGroup* group)
+// handed over to run next. `helped` names the group when other threads
+// still ran jobs of it as this one found none left to claim, else nothing.
+JobGroup* RunEntry(JobQueueState& queue, JobGroup* group, JobFence& helped)
 {
+    // Read before the claims, while the entry's reference keeps the group in
+    // this use: the claim word holds the use's tag, the tag is one further
+    // once the group has completed.
+    const uint64_t tag = group->tag.load(std::memory_order_relaxed);
+    const bool running = (tag & 0xffffffffu) == group->claimWord.load(std::memory_order_relaxed) >> 32;
     JobBypass bypass{&queue, nullptr};
-    if (RunGroupJobs(group, INT_MAX) == kJobRanLast)
+    const JobRunOutcome outcome = RunGroupJobs(group, INT_MAX);
+    helped = outcome != kJobRanLast && running ? JobFence{group, tag} : JobFence{};
+    if (outcome == kJobRanLast)
         CompleteGroup(group, &bypass, 2); // the entry's reference goes with the completion's
     else
         ReleaseGroupReference(group);
@@ -436,17 +456,47 @@ bool TryLeave(JobQueueState& queue)
     return true;
 }
 
-bool SpinForWork(const JobQueueState& queue)
+// Polls for work for the queue's poll time; when that ends while `helped`
+// (a group whose jobs this worker ran) is still running on other threads,
+// on until it completes (at most the queue's bound for that) and then for
+// the poll time from there. The group is looked at only once the usual poll
+// is over: a short group completes within it, and the lines its last
+// claims and its completion write are left to them. The fence reads only
+// the group's tag, which stays valid whatever use the group is put to since.
+bool SpinForWork(const JobQueueState& queue, const JobFence& helped)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::nanoseconds(queue.idlePollNanoseconds.load(std::memory_order_relaxed));
+    const Clock::time_point start = Clock::now();
+    const std::chrono::nanoseconds poll(queue.idlePollNanoseconds.load(std::memory_order_relaxed));
+    Clock::time_point until = start + poll;
+    const Clock::time_point longestHelp = start + std::chrono::nanoseconds(queue.helpedGroupPollNanoseconds.load(std::memory_order_relaxed));
+    bool helping = !helped.IsEmpty();
     int gap = 1;
     for (;;)
     {
         if (QueueMayHaveWork(&queue) || MayLeave(queue))
             return true;
-        if (IsIdleHintSet() || Clock::now() >= until)
+        if (IsIdleHintSet())
             return false;
+        const Clock::time_point now = Clock::now();
+        if (now >= until)
+        {
+            if (!helping || now >= longestHelp)
+                return false;
+            if (helped.IsComplete())
+            {
+                helping = false;
+                until = now + poll;
+            }
+            else
+            {
+                // Gives the processor to any thread waiting for it: on a
+                // loaded machine that may be the one running the group's
+                // last job.
+                std::this_thread::yield();
+                continue;
+            }
+        }
         for (int i = 0; i < gap; ++i)
             JOB_WORKER_RELAX();
         gap = std::min(gap * 2, kLongestPollGap);
@@ -516,6 +566,8 @@ void* JobWorkerMain(void* userData)
     t_WorkerSlot = slot;
     t_JobLastLane = JobThreadLane{&queue, queue.id, slot->lane, g_JobLanesEpoch.load(std::memory_order_relaxed)};
     JobGroup* next = nullptr;
+    // The group this worker ran jobs of last while others still ran the rest.
+    JobFence helped;
     // Counted in the queue's searching workers.
     bool searching = false;
     // Woken and nothing taken since.
@@ -532,7 +584,7 @@ void* JobWorkerMain(void* userData)
     {
         if (next != nullptr)
         {
-            next = RunEntry(queue, next);
+            next = RunEntry(queue, next, helped);
             continue;
         }
         if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index, look, graceOver))
@@ -546,7 +598,7 @@ void* JobWorkerMain(void* userData)
                 searching = false;
                 PassWakeOn(queue, group);
             }
-            next = RunEntry(queue, group);
+            next = RunEntry(queue, group, helped);
             continue;
         }
         if (!searching)
@@ -580,7 +632,9 @@ void* JobWorkerMain(void* userData)
         graceStarted = false;
         graceOver = false;
         // Woken and the work taken by others: back to sleep without a poll.
-        if (!woken && SpinForWork(queue))
+        const bool found = !woken && SpinForWork(queue, helped);
+        helped.Clear();
+        if (found)
         {
             if (TryLeave(queue))
                 break;
@@ -745,6 +799,7 @@ void StartJobQueueWorkers(JobQueueState* queue, int workerCount, size_t tempAllo
     queue->lanesInUse.store(queue->workerCount, std::memory_order_relaxed);
     queue->liveWorkerCount.store(queue->workerCount, std::memory_order_relaxed);
     queue->idlePollNanoseconds.store(priority < kNormalPriority ? kLowPriorityIdlePollNanoseconds : kIdlePollNanoseconds, std::memory_order_relaxed);
+    queue->helpedGroupPollNanoseconds.store(priority < kNormalPriority ? 0 : kHelpedGroupPollNanoseconds, std::memory_order_relaxed);
     // For threads without a lane of their own.
     queue->shared.SetCapacity(std::min<size_t>(kMaxSharedCells, std::bit_ceil(static_cast<size_t>(256) * (queue->workerCount + 1))));
     if (queue->workerCount == 0)

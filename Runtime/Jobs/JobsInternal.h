@@ -166,6 +166,11 @@ struct JobQueueState
     // How long a worker that ran out of work polls before it sleeps (read at
     // the start of each poll; a test may lengthen it while workers run).
     std::atomic<int64_t> idlePollNanoseconds{0};
+    // How long at most a worker whose last group is still being run by other
+    // threads goes on polling for its completion, before its own poll starts
+    // over from the completion (read at the start of each poll; a test may
+    // change it while workers run).
+    std::atomic<int64_t> helpedGroupPollNanoseconds{0};
     // Lanes ever taken: the ones a thread looking for work scans.
     alignas(64) std::atomic<int> lanesInUse{0};
 

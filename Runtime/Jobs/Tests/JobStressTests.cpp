@@ -671,6 +671,103 @@ TEST_F(JobStress, AWorkerThatTakesWorkWhileSearchingWakesAnotherForWhatWasHanded
 
 namespace
 {
+// A for-each of two jobs that must run on two threads at once: each waits
+// (at most ten seconds) until the other has started; then the first
+// returns and the second holds its thread until the test opens the gate.
+struct SplitPair
+{
+    std::atomic<int> entered{0};
+    std::atomic<bool> firstReturned{false};
+    std::atomic<bool> open{false};
+    std::atomic<bool> timedOut{false};
+
+    static void Run(void* userData, unsigned index)
+    {
+        SplitPair& pair = *static_cast<SplitPair*>(userData);
+        pair.entered.fetch_add(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pair.entered.load() < 2 || (index == 1 && !pair.open.load()))
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                pair.timedOut.store(true);
+                break;
+            }
+            std::this_thread::yield();
+        }
+        if (index == 0)
+            pair.firstReturned.store(true);
+    }
+};
+
+bool AllAsleepWithinTenSeconds(const JobQueueState& queue, int workers)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (queue.sleepingWorkers.load() != workers)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+} // namespace
+
+// A worker that has run its share of a group while another thread still runs
+// the rest polls on until the group completes, then for its usual poll from
+// the completion, and for no longer than the queue's bound on that. The
+// usual poll is none here, so a worker that did not wait for its group would
+// sleep the moment it found nothing; the scheduling thread does not help.
+TEST_F(JobStress, AWorkerWhoseGroupOthersStillRunPollsUntilItCompletesWithinItsBound)
+{
+    constexpr int kWorkers = 2;
+    StartJobs(kWorkers);
+    JobQueueState& queue = *GetJobQueue()->GetState();
+    queue.idlePollNanoseconds.store(0, std::memory_order_relaxed);
+    struct Bound
+    {
+        const char* name;
+        int64_t helpedPollNanoseconds;
+        // Whether the worker that ran the first job sleeps while the second still runs.
+        bool sleepsWhileHeld;
+    };
+    const Bound bounds[] = {{"a bound of a minute", 60'000'000'000, false}, {"a bound of 20 ms", 20'000'000, true}};
+    for (const Bound& bound : bounds)
+    {
+        queue.helpedGroupPollNanoseconds.store(bound.helpedPollNanoseconds, std::memory_order_relaxed);
+        for (int round = 0; round < 5; ++round)
+        {
+            ASSERT_TRUE(AllWorkersAsleep(queue, kWorkers)) << bound.name << ", round " << round;
+            SplitPair pair;
+            JobFence fence;
+            ScheduleJobForEach(fence, SplitPair::Run, &pair, 2, nullptr);
+            ASSERT_TRUE(Eventually([&] { return pair.firstReturned.load() || pair.timedOut.load(); })) << bound.name;
+            ASSERT_FALSE(pair.timedOut.load()) << bound.name << ", round " << round << ": the two jobs did not run at once";
+            if (bound.sleepsWhileHeld)
+            {
+                EXPECT_TRUE(AllAsleepWithinTenSeconds(queue, kWorkers - 1))
+                    << bound.name << ", round " << round << ": the worker polled past its bound; " << queue.sleepingWorkers.load()
+                    << " asleep";
+            }
+            else
+            {
+                // Far longer than the way from the first job's end to sleep.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                EXPECT_EQ(0, queue.sleepingWorkers.load())
+                    << bound.name << ", round " << round << ": a worker slept while its group still ran";
+            }
+            pair.open.store(true);
+            SyncFence(fence);
+            EXPECT_TRUE(AllAsleepWithinTenSeconds(queue, kWorkers))
+                << bound.name << ", round " << round << ": a worker polled on after its group completed; "
+                << queue.sleepingWorkers.load() << " asleep";
+            ASSERT_FALSE(pair.timedOut.load()) << bound.name << ", round " << round;
+        }
+    }
+}
+
+namespace
+{
 // Counts the runs of every index of a for-each group; the combine step looks
 // at the counts first, so a combine that runs before an index does is seen.
 struct IndexRuns
