@@ -40,6 +40,16 @@ SerializedProperty BenchProperty(const char* name, int32_t type, float x, float 
     return property;
 }
 
+// The red of the n-th repeated set: another value every set, made from a
+// count the loop keeps in a register. A float carried from set to set lives
+// on the stack across the call, and its load, add and store before the next
+// set (about 11 cycles, longer than the set itself) timed the loop: a set
+// that only stored its value took as long as the whole one.
+float RedOfSet(uint32_t set)
+{
+    return static_cast<float>(set & 1023u) * (1.0f / 1024.0f);
+}
+
 struct MaterialBench
 {
     NullGfxDevice* device = nullptr;
@@ -168,12 +178,9 @@ void BM_MaterialSetColorSecondSetOnUnsharedCopy(benchmark::State& state)
     SharedMaterialData* held = bench.material->AcquireSharedMaterialDataBuilt();
     bench.material->SetColor(color, ColorRGBAf(0.0f, 0.5f, 0.25f, 1.0f));
     const SharedMaterialData* copy = bench.material->PeekSharedMaterialData();
-    float red = 0.0f;
+    uint32_t set = 0;
     for (auto _ : state)
-    {
-        bench.material->SetColor(color, ColorRGBAf(red, 0.5f, 0.25f, 1.0f));
-        red += 1.0f / 1024.0f;
-    }
+        bench.material->SetColor(color, ColorRGBAf(RedOfSet(set++), 0.5f, 0.25f, 1.0f));
     if (bench.material->PeekSharedMaterialData() != copy)
         state.SkipWithError("a set on the unshared copy copied the data again");
     held->Release();
@@ -189,12 +196,9 @@ void BM_MaterialSetColorSecondSetOnUnsharedCopyOfManyProperties(benchmark::State
     const FastPropertyName color("_Color");
     SharedMaterialData* held = bench.material->AcquireSharedMaterialDataBuilt();
     bench.material->SetColor(color, ColorRGBAf(0.0f, 0.5f, 0.25f, 1.0f));
-    float red = 0.0f;
+    uint32_t set = 0;
     for (auto _ : state)
-    {
-        bench.material->SetColor(color, ColorRGBAf(red, 0.5f, 0.25f, 1.0f));
-        red += 1.0f / 1024.0f;
-    }
+        bench.material->SetColor(color, ColorRGBAf(RedOfSet(set++), 0.5f, 0.25f, 1.0f));
     held->Release();
     state.counters["sheetBytes"] = static_cast<double>(bench.material->PeekSharedMaterialData()->properties.GetDataSize());
 }

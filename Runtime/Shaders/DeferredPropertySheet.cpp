@@ -38,6 +38,7 @@ uint8_t* DeferredPropertySheet::Reserve(FastPropertyName name, ShaderPropertyKin
     if (color)
         descriptor |= kShaderPropDescColorFlag;
     m_Pending.push_back({kind, name.index, descriptor});
+    m_Sheet.PlacesMoved();
     m_Sheet.m_Data.resize_initialized(offset + bytes);
     return m_Sheet.m_Data.data() + offset;
 }
@@ -49,6 +50,7 @@ void DeferredPropertySheet::FlushPending()
     int32_t counts[kShaderPropKindCount] = {};
     for (const PendingAddition& addition : m_Pending)
         ++counts[addition.kind];
+    m_Sheet.PlacesMoved();
     int32_t* bounds = m_Sheet.m_Bounds;
     const int32_t oldTotal = bounds[kShaderPropKindCount];
     const int32_t added = static_cast<int32_t>(m_Pending.size());

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -45,6 +46,17 @@ ShaderPropertySheet::ShaderPropertySheet(const ShaderPropertySheet& other, MemLa
 }
 
 ShaderPropertySheet::~ShaderPropertySheet() = default;
+
+namespace
+{
+// Stamps handed out so far (relaxed: only their uniqueness counts).
+constinit std::atomic<uint64_t> g_PropertyPlacesStamps{0};
+} // namespace
+
+uint64_t TakePropertyPlacesStamp()
+{
+    return g_PropertyPlacesStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 ShaderPropertySheet* ShaderPropertySheet::Create(MemLabelId label)
 {
@@ -123,6 +135,7 @@ int32_t ShaderPropertySheet::AddProperty(FastPropertyName name, ShaderPropertyKi
         return -1;
     }
 
+    PlacesMoved();
     const int32_t position = m_Bounds[kind + 1];
     m_Names.insert(m_Names.begin() + position, name.index);
     m_Descs.insert(m_Descs.begin() + position,
@@ -149,8 +162,11 @@ void ShaderPropertySheet::SetFloat(FastPropertyName name, uint32_t flags, float 
     const int32_t position = FindOrAddProperty(name, kShaderPropFloat, 1, flags);
     if (position < 0)
         return;
-    if ((flags & kShaderPropFlagColor) != 0)
+    if ((flags & kShaderPropFlagColor) != 0 && !IsColor(position))
+    {
+        PlacesMoved();
         m_Descs[static_cast<size_t>(position)] |= kShaderPropDescColorFlag;
+    }
     if (IsColor(position) && IsLinearColorSpaceActive())
         value = GammaToLinearSpace(value);
     std::memcpy(GetValuePointer(position), &value, sizeof(value));
@@ -168,8 +184,11 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const Vector4f& value
     const int32_t position = FindOrAddProperty(name, kShaderPropVector, 1, flags);
     if (position < 0)
         return;
-    if ((flags & kShaderPropFlagColor) != 0)
+    if ((flags & kShaderPropFlagColor) != 0 && !IsColor(position))
+    {
+        PlacesMoved();
         m_Descs[static_cast<size_t>(position)] |= kShaderPropDescColorFlag;
+    }
     StoreVector(position, value);
 }
 
@@ -230,8 +249,11 @@ void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int32_t comp
     position = FindOrAddProperty(name, kShaderPropVector, 1, flags);
     if (position < 0)
         return;
-    if (asColor)
+    if (asColor && !IsColor(position))
+    {
+        PlacesMoved();
         m_Descs[static_cast<size_t>(position)] |= kShaderPropDescColorFlag;
+    }
     if (component != 3 && IsColor(position) && linear)
         value = GammaToLinearSpace(value);
     vector[component] = value;
@@ -271,6 +293,7 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
 {
     if (&other == this)
         return;
+    PlacesMoved();
     std::memcpy(m_Bounds, other.m_Bounds, sizeof(m_Bounds));
     m_Names.assign(other.m_Names.begin(), other.m_Names.end());
     m_Descs.assign(other.m_Descs.begin(), other.m_Descs.end());
@@ -352,6 +375,7 @@ void ShaderPropertySheet::CopyFromIntoStorage(const ShaderPropertySheet& other, 
 {
     if (&other == this)
         return;
+    PlacesMoved();
     // Data first, so that its values keep the block's 16-byte alignment.
     uint8_t* data = static_cast<uint8_t*>(storage);
     int32_t* names = reinterpret_cast<int32_t*>(data + RoundUpTo16(other.m_Data.size()));
@@ -373,6 +397,7 @@ void ShaderPropertySheet::CopyFromIntoStorage(const ShaderPropertySheet& other, 
 
 void ShaderPropertySheet::Clear(bool keepMemory)
 {
+    PlacesMoved();
     std::memset(m_Bounds, 0, sizeof(m_Bounds));
     m_Hash = 0;
     m_LayoutHash = 0;
@@ -400,6 +425,7 @@ void ShaderPropertySheet::ReserveProperties(int32_t count)
 
 void ShaderPropertySheet::ReserveData(size_t bytes)
 {
+    PlacesMoved();
     m_Data.reserve(bytes);
 }
 

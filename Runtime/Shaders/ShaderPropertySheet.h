@@ -60,11 +60,16 @@ uint32_t GetShaderPropertyElementSize(ShaderPropertyKind kind);
 //
 // Threads: not locked. One thread fills a sheet; afterwards it may be shared
 // read-only (counted references) or flattened for the render thread.
+// A stamp none was given before (never 0), for sheets' and saved values'
+// places; any thread.
+uint64_t TakePropertyPlacesStamp();
+
 class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
 {
 public:
     explicit ShaderPropertySheet(MemLabelId label);
     ShaderPropertySheet(const ShaderPropertySheet& other, MemLabelId label);
+    ShaderPropertySheet& operator=(const ShaderPropertySheet&) = delete;
     virtual ~ShaderPropertySheet();
     // Whether a derived per-draw sheet carries data of its own.
     virtual bool HasDynamicData() const { return false; }
@@ -92,6 +97,26 @@ public:
     uint32_t GetHash() const { return m_Hash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
     uint8_t GetFlag() const { return m_Flag; }
+
+    // Where the values are: a stamp that stands while every property keeps
+    // its position, its descriptor and its bytes in the same data buffer.
+    // Value writes keep it; every addition, descriptor flag, data reservation,
+    // copy of another sheet's layout, clear and read drops it to 0, which is
+    // no stamp. A writer that keeps a pointer to a value (GetWritableValue)
+    // stamps the sheet and writes there again only while the stamp stands;
+    // no two sheets are ever given one stamp. Only the thread that fills the
+    // sheet reads or gives its stamp.
+    uint64_t GetPlacesStamp() const { return m_PlacesStamp; }
+    // The stamp, a new one from the process-wide count when there is none.
+    uint64_t StampPlaces()
+    {
+        if (m_PlacesStamp == 0) [[unlikely]]
+            m_PlacesStamp = TakePropertyPlacesStamp();
+        return m_PlacesStamp;
+    }
+    // The bytes of the value at a position, for a writer that stamped the
+    // sheet: they stay where they are while the stamp stands.
+    uint8_t* GetWritableValue(int32_t position) { return GetValuePointer(position); }
 
     // Look-up within one kind; -1 when absent.
     int32_t FindPropertyIndex(FastPropertyName name, ShaderPropertyKind kind) const;
@@ -264,6 +289,8 @@ private:
     // Writes a companion vector (0 "_ST", 1 "_TexelSize", 2 "_HDR"), linking
     // it to the texture record first when needed.
     void WriteTextureCompanion(int32_t textureOffset, const TexturePropertyNames& names, int32_t companion, const Vector4f& value);
+    // Values moved or may have: the stamp no longer stands.
+    void PlacesMoved() { m_PlacesStamp = 0; }
 
     int32_t m_Bounds[kShaderPropKindCount + 1];
     dynamic_array<int32_t> m_Names;
@@ -272,4 +299,5 @@ private:
     uint32_t m_Hash;
     uint32_t m_LayoutHash;
     uint8_t m_Flag;
+    uint64_t m_PlacesStamp = 0;
 };

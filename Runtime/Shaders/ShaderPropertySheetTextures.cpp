@@ -138,6 +138,7 @@ void ShaderPropertySheet::WriteTextureCompanion(int32_t textureOffset, const Tex
         const int32_t position = FindOrAddProperty(CompanionName(names, companion), kShaderPropVector, 1, kShaderPropFlagNone);
         if (position < 0)
             return;
+        PlacesMoved();
         m_Descs[static_cast<size_t>(position)] |= kShaderPropDescCompanionFlag;
         relative = position - m_Bounds[kShaderPropVector];
         CompanionIndex(TextureRecordAtOffset(textureOffset), companion) = relative;
@@ -314,6 +315,7 @@ void ShaderPropertySheet::CopyTextureFrom(const ShaderPropertySheet& other, cons
             continue;
         constexpr uint32_t kCopiedFlags = kShaderPropDescColorFlag | kShaderPropDescCompanionFlag;
         uint32_t& descriptor = m_Descs[static_cast<size_t>(position)];
+        PlacesMoved();
         descriptor = (descriptor & ~kCopiedFlags) | (other.GetDescriptor(sourcePosition) & kCopiedFlags);
         std::memcpy(GetValuePointer(position), other.GetValueAtOffset<uint8_t>(other.GetDataOffset(sourcePosition)), sizeof(Vector4f));
     }

@@ -413,21 +413,57 @@ void Material::ReportMissingProperty(const char* format, FastPropertyName name) 
         ErrorStringObject(Format(format, name.GetName()).c_str(), GetInstanceID());
 }
 
-[[gnu::always_inline]] inline bool Material::RepeatsLastWrite(FastPropertyName name, ShaderPropertyKind kind) const
+[[gnu::always_inline]] inline bool Material::WritesAtLastPointers(const SharedMaterialData& data, uint64_t savedStamp) const
 {
-    // Every step a write takes is skipped here only when its outcome cannot
-    // have changed: no property table, no shader's runtime shader and no
-    // shader services changed since (the places stamp), the material's own
-    // changes of shader and build forgotten the write, and the sheet still
-    // holds the name where it did. The count is not asked: a write that
-    // needs a copy makes it first.
-    // docs/decisions/runtime-shaders-material.md#a-material-remembers-its-last-float
+    // The key and the property places stamp were checked: the write reaches
+    // the places the last one did (docs/decisions/runtime-shaders-material.md#a-material-remembers-its-last-float).
+    // The pointers to them hold while the sheet's and the saved map's stamps
+    // stand; the count is asked every time (a holder on another thread takes
+    // its reference without the material).
     const LastPropertyWrite& last = m_LastWrite;
-    return last.name == name.index && last.stamp == ShaderPropertyIndexTable::GetPlacesStamp() &&
-           m_SharedMaterialData->properties.HoldsAt(last.position, kind, name);
+    if (data.properties.GetPlacesStamp() != last.sheetStamp) [[unlikely]]
+        return false;
+    if (savedStamp != last.savedStamp) [[unlikely]]
+        return false;
+    if (!data.HasOneReferenceAcquire()) [[unlikely]]
+        return false;
+    if (static_cast<int32_t>(GetActiveColorSpace()) == last.convertingSpace) [[unlikely]]
+        return false;
+    return true;
 }
 
-void Material::RememberWrite(FastPropertyName name, ShaderPropertyKind kind, int32_t position, int32_t savedIndex,
+namespace
+{
+// The stamp of a saved map's places, given one when it has none.
+template <class Saved> [[gnu::always_inline]] inline uint64_t StampSavedPlaces(Saved& saved)
+{
+    if (saved.GetPlacesStamp() == 0) [[unlikely]]
+        saved.SetPlacesStamp(TakePropertyPlacesStamp());
+    return saved.GetPlacesStamp();
+}
+} // namespace
+
+template <class Saved> [[gnu::always_inline]] inline void Material::KeepLastPointers(Saved* saved, typename Saved::mapped_type* savedValue)
+{
+    LastPropertyWrite& last = m_LastWrite;
+    ShaderPropertySheet& sheet = m_SharedMaterialData->properties;
+    last.sheetStamp = sheet.StampPlaces();
+    last.value = sheet.GetWritableValue(last.position);
+    last.convertingSpace = sheet.IsColor(last.position) ? static_cast<int32_t>(kLinearColorSpace) : kNoConvertingSpace;
+    if (saved != nullptr)
+    {
+        last.savedStamp = StampSavedPlaces(*saved);
+        last.saved = savedValue != nullptr ? static_cast<void*>(savedValue) : static_cast<void*>(last.unsaved);
+    }
+    else
+    {
+        // A vector has no saved form: its write checks no saved stamp.
+        last.savedStamp = 0;
+        last.saved = last.unsaved;
+    }
+}
+
+void Material::RememberWrite(FastPropertyName name, LastWriteKind kind, int32_t position, int32_t savedIndex,
                              const PropertyChangeEntry& change)
 {
     LastPropertyWrite& last = m_LastWrite;
@@ -440,26 +476,43 @@ void Material::RememberWrite(FastPropertyName name, ShaderPropertyKind kind, int
         ForgetLastWrite();
         return;
     }
-    last.name = name.index;
+    last.key = LastWriteKey(name, kind);
     last.stamp = ShaderPropertyIndexTable::GetPlacesStamp();
     last.position = position;
-    last.savedOffset = kind == kShaderPropFloat ? VeltoPropertySheet::FloatMap::OffsetOfIndex(savedIndex)
-                                                : VeltoPropertySheet::ColorMap::OffsetOfIndex(savedIndex);
     last.drivesState = change.entry != nullptr && change.entry->drivesState;
+    if (kind == kLastWriteFloat)
+    {
+        VeltoPropertySheet::FloatMap& floats = m_SavedProperties.m_Floats;
+        last.savedOffset = VeltoPropertySheet::FloatMap::OffsetOfIndex(savedIndex);
+        KeepLastPointers(&floats, floats.FindAtOffset(last.savedOffset, name));
+    }
+    else if (kind == kLastWriteColor)
+    {
+        VeltoPropertySheet::ColorMap& colors = m_SavedProperties.m_Colors;
+        last.savedOffset = VeltoPropertySheet::ColorMap::OffsetOfIndex(savedIndex);
+        KeepLastPointers(&colors, colors.FindAtOffset(last.savedOffset, name));
+    }
+    else
+    {
+        last.savedOffset = ~0u;
+        KeepLastPointers(static_cast<VeltoPropertySheet::ColorMap*>(nullptr), nullptr);
+    }
 }
 
-// A write at the places the last write found: the saved entry (checked by
-// its key: entries move as others are added or removed; found again when it
-// moved), a copy of the data first while anybody else holds it, the value
-// (converted for a colour in linear space), the state marked when the
-// property drives it.
+// A write at the places the last write found, once the sheet still holds the
+// name there: the saved entry (checked by its key: entries move as others
+// are added or removed; found again when it moved), a copy of the data first
+// while anybody else holds it, the value (converted for a colour in linear
+// space), the state marked when the property drives it; then, without a
+// copy, the pointers to both places kept again.
 template <class Saved, class Value>
 [[gnu::always_inline]] inline void Material::WriteAtLastPlace(Saved* saved, FastPropertyName name, const Value& value)
 {
     const int32_t position = m_LastWrite.position;
+    typename Saved::mapped_type* place = nullptr;
     if constexpr (!std::is_same_v<Value, Vector4f>)
     {
-        typename Saved::mapped_type* place = saved->FindAtOffset(m_LastWrite.savedOffset, name);
+        place = saved->FindAtOffset(m_LastWrite.savedOffset, name);
         if (place == nullptr)
         {
             m_LastWrite.savedOffset = Saved::OffsetOfIndex(saved->IndexOf(name));
@@ -470,7 +523,8 @@ template <class Saved, class Value>
     }
     // The copy holds the same descriptors: read before it is made.
     const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
-    if (!m_SharedMaterialData->HasOneReferenceAcquire())
+    const bool copied = !m_SharedMaterialData->HasOneReferenceAcquire();
+    if (copied)
         CopyHeldMaterialData();
     SharedMaterialData& data = *m_SharedMaterialData;
     if (m_LastWrite.drivesState)
@@ -481,58 +535,33 @@ template <class Saved, class Value>
         data.properties.SetVectorWithDescriptor(position, descriptor, Vector4f(value.r, value.g, value.b, value.a));
     else
         data.properties.SetVectorWithDescriptor(position, descriptor, value);
-}
-
-// The same write when it takes no call: the saved entry where the last write
-// found it (a vector has no saved form), nobody else holding the data, a
-// value stored as it is. False, with nothing written, otherwise.
-template <class Saved, class Value>
-[[gnu::always_inline]] inline bool Material::WriteAtLastPlacePlainly(Saved* saved, FastPropertyName name, const Value& value)
-{
-    SharedMaterialData& data = *m_SharedMaterialData;
-    typename Saved::mapped_type* place = nullptr;
-    if constexpr (!std::is_same_v<Value, Vector4f>)
-    {
-        place = saved->FindAtOffset(m_LastWrite.savedOffset, name);
-        if (place == nullptr)
-            return false;
-    }
-    const uint32_t descriptor = data.properties.GetDescriptor(m_LastWrite.position);
-    if (!data.HasOneReferenceAcquire() ||
-        ((descriptor & kShaderPropDescColorFlag) != 0 && GetActiveColorSpace() == kLinearColorSpace))
-        return false;
-    if (m_LastWrite.drivesState)
-        data.flags |= SharedMaterialData::kStateDirty;
-    if constexpr (std::is_same_v<Value, float>)
-    {
-        *place = value;
-        data.properties.StoreWithDescriptor(descriptor, &value, sizeof(value));
-    }
-    else if constexpr (std::is_same_v<Value, ColorRGBAf>)
-    {
-        const ColorRGBAf stored = ReadColorComponents(value);
-        *place = stored;
-        const Vector4f vector(stored.r, stored.g, stored.b, stored.a);
-        data.properties.StoreWithDescriptor(descriptor, &vector, sizeof(vector));
-    }
-    else
-    {
-        data.properties.StoreWithDescriptor(descriptor, &value, sizeof(value));
-    }
-    return true;
+    // After a copy the pointers stay those of the data copied from (its
+    // stamp still answers for them): a material set while held is likely held
+    // again at its next set, and the first set that finds the copy alone
+    // keeps them.
+    if (!copied)
+        KeepLastPointers(saved, place);
 }
 
 void Material::SetFloat(FastPropertyName name, float value)
 {
     // The same steps as the full way, at the places the last write found.
-    if (!RepeatsLastWrite(name, kShaderPropFloat)) [[unlikely]]
+    const LastPropertyWrite& last = m_LastWrite;
+    if (last.key != LastWriteKey(name, kLastWriteFloat) || last.stamp != ShaderPropertyIndexTable::GetPlacesStamp()) [[unlikely]]
         return SetFloatTheFullWay(name, value);
-    if (!WriteAtLastPlacePlainly(&m_SavedProperties.m_Floats, name, value)) [[unlikely]]
+    SharedMaterialData& data = *m_SharedMaterialData;
+    if (!WritesAtLastPointers(data, m_SavedProperties.m_Floats.GetPlacesStamp())) [[unlikely]]
         return SetFloatAtLastPlace(name, value);
+    if (last.drivesState)
+        data.flags |= SharedMaterialData::kStateDirty;
+    std::memcpy(last.saved, &value, sizeof(value));
+    std::memcpy(last.value, &value, sizeof(value));
 }
 
 [[gnu::noinline]] void Material::SetFloatAtLastPlace(FastPropertyName name, float value)
 {
+    if (!m_SharedMaterialData->properties.HoldsAt(m_LastWrite.position, kShaderPropFloat, name))
+        return SetFloatTheFullWay(name, value);
     WriteAtLastPlace(&m_SavedProperties.m_Floats, name, value);
 }
 
@@ -546,7 +575,7 @@ void Material::SetFloat(FastPropertyName name, float value)
     const PropertyChangeEntry change = FindChangeEntry(name);
     const int32_t written = sheet != nullptr ? sheet->SetFloatAtHint(change.IndexInKind(kShaderPropFloat), name, value) : -1;
     NotePropertyChanged(name, change);
-    RememberWrite(name, kShaderPropFloat, written, savedIndex, change);
+    RememberWrite(name, kLastWriteFloat, written, savedIndex, change);
 }
 
 float Material::GetFloat(FastPropertyName name)
@@ -565,14 +594,23 @@ float Material::GetFloat(FastPropertyName name)
 
 void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
 {
-    if (!RepeatsLastWrite(name, kShaderPropVector)) [[unlikely]]
+    const LastPropertyWrite& last = m_LastWrite;
+    if (last.key != LastWriteKey(name, kLastWriteColor) || last.stamp != ShaderPropertyIndexTable::GetPlacesStamp()) [[unlikely]]
         return SetColorTheFullWay(name, value);
-    if (!WriteAtLastPlacePlainly(&m_SavedProperties.m_Colors, name, value)) [[unlikely]]
+    SharedMaterialData& data = *m_SharedMaterialData;
+    if (!WritesAtLastPointers(data, m_SavedProperties.m_Colors.GetPlacesStamp())) [[unlikely]]
         return SetColorAtLastPlace(name, value);
+    if (last.drivesState)
+        data.flags |= SharedMaterialData::kStateDirty;
+    const ColorRGBAf color = ReadColorComponents(value);
+    std::memcpy(last.saved, &color, sizeof(color));
+    std::memcpy(last.value, &color, sizeof(color));
 }
 
 [[gnu::noinline]] void Material::SetColorAtLastPlace(FastPropertyName name, const ColorRGBAf& value)
 {
+    if (!m_SharedMaterialData->properties.HoldsAt(m_LastWrite.position, kShaderPropVector, name))
+        return SetColorTheFullWay(name, value);
     WriteAtLastPlace(&m_SavedProperties.m_Colors, name, ReadColorComponents(value));
 }
 
@@ -588,7 +626,7 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
     const PropertyChangeEntry change = FindChangeEntry(name);
     const int32_t written = sheet != nullptr ? sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, vector) : -1;
     NotePropertyChanged(name, change);
-    RememberWrite(name, kShaderPropVector, written, savedIndex, change);
+    RememberWrite(name, kLastWriteColor, written, savedIndex, change);
 }
 
 ColorRGBAf Material::GetColor(FastPropertyName name)
@@ -607,15 +645,22 @@ ColorRGBAf Material::GetColor(FastPropertyName name)
 
 void Material::SetVector(FastPropertyName name, const Vector4f& value)
 {
-    // A vector has no saved form.
-    if (!RepeatsLastWrite(name, kShaderPropVector)) [[unlikely]]
+    // A vector has no saved form: no saved stamp is checked (0 is kept).
+    const LastPropertyWrite& last = m_LastWrite;
+    if (last.key != LastWriteKey(name, kLastWriteVector) || last.stamp != ShaderPropertyIndexTable::GetPlacesStamp()) [[unlikely]]
         return SetVectorTheFullWay(name, value);
-    if (!WriteAtLastPlacePlainly(static_cast<VeltoPropertySheet::ColorMap*>(nullptr), name, value)) [[unlikely]]
+    SharedMaterialData& data = *m_SharedMaterialData;
+    if (!WritesAtLastPointers(data, 0)) [[unlikely]]
         return SetVectorAtLastPlace(name, value);
+    if (last.drivesState)
+        data.flags |= SharedMaterialData::kStateDirty;
+    std::memcpy(last.value, &value, sizeof(value));
 }
 
 [[gnu::noinline]] void Material::SetVectorAtLastPlace(FastPropertyName name, const Vector4f& value)
 {
+    if (!m_SharedMaterialData->properties.HoldsAt(m_LastWrite.position, kShaderPropVector, name))
+        return SetVectorTheFullWay(name, value);
     WriteAtLastPlace(static_cast<VeltoPropertySheet::ColorMap*>(nullptr), name, value);
 }
 
@@ -625,7 +670,7 @@ void Material::SetVector(FastPropertyName name, const Vector4f& value)
     const PropertyChangeEntry change = FindChangeEntry(name);
     const int32_t written = sheet != nullptr ? sheet->SetVectorAtHint(change.IndexInKind(kShaderPropVector), name, value) : -1;
     NotePropertyChanged(name, change);
-    RememberWrite(name, kShaderPropVector, written, -1, change);
+    RememberWrite(name, kLastWriteVector, written, -1, change);
 }
 
 void Material::SetColorComponent(FastPropertyName name, int32_t component, float value)

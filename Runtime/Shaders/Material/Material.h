@@ -202,40 +202,67 @@ private:
     void NotePropertyChanged(FastPropertyName name, const PropertyChangeEntry& change);
     void ReportMissingProperty(const char* format, FastPropertyName name) const;
 
-    // The last float or vector write: its name and kind, where the built
-    // sheet and the saved values held it, whether it drives state, and the
-    // property places stamp it was made with. While the stamp stands no
+    // The last float, colour or vector write: its name and kind, where the
+    // built sheet and the saved values held it, whether it drives state, and
+    // the property places stamp it was made with. While the stamp stands no
     // property table changed, no shader changed its runtime shader (a shader
     // that goes drops its runtime shader first) and no shader services were
-    // installed;
-    // the material forgets the write itself whenever its shader, its built
-    // data's shader or its build changes. So a write of the same name again
-    // reaches the same places, and is made there without resolving or
-    // searching anything (the sheet and the saved values still checked at
-    // those places).
+    // installed; the material forgets the write itself whenever its shader,
+    // its built data's shader or its build changes. So a write of the same
+    // name again reaches the same places. It is made there through the
+    // pointers kept while the built sheet's and the saved map's own places
+    // stamps stand (nothing added, removed, reserved, copied or cleared in
+    // either since), and found again at the positions otherwise.
+    enum LastWriteKind : uint32_t
+    {
+        kLastWriteFloat = 0,
+        kLastWriteColor = 1,
+        kLastWriteVector = 2,
+    };
+    static uint64_t LastWriteKey(FastPropertyName name, LastWriteKind kind)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(name.index)) | (static_cast<uint64_t>(kind) << 32);
+    }
+    // No colour space's value.
+    static constexpr int32_t kNoConvertingSpace = -1;
     struct LastPropertyWrite
     {
-        // The name (its kind is the sheet place's: HoldsAt checks both).
-        int32_t name = ShaderPropertyIndexTable::kNoName;
+        // LastWriteKey of the name and kind; no write has this one.
+        uint64_t key = ~uint64_t(0);
         // One the places stamp never reaches while nothing is remembered.
         uint64_t stamp = ~uint64_t(0);
+        // The sheet's and the saved map's places stamps (never ~0) the two
+        // pointers below were taken under.
+        uint64_t sheetStamp = ~uint64_t(0);
+        uint64_t savedStamp = ~uint64_t(0);
+        // The value's bytes in the built sheet.
+        uint8_t* value = nullptr;
+        // The saved entry's value, `unsaved` when the name has none.
+        void* saved = nullptr;
         int32_t position = -1;
         // The entry's byte offset in the saved map of the kind (floats or
         // colours; FindAtOffset); ~0 for none.
         uint32_t savedOffset = ~0u;
         bool drivesState = false;
+        // The colour space the value is stored converted in (linear for a
+        // colour), kNoConvertingSpace when it is stored as it is.
+        int32_t convertingSpace = kNoConvertingSpace;
+        // Where a write of a name with no saved entry puts its saved copy.
+        alignas(16) float unsaved[4] = {};
     };
-    // Whether a write of this name and kind can be made at the last write's
-    // places; otherwise it goes the full way.
-    bool RepeatsLastWrite(FastPropertyName name, ShaderPropertyKind kind) const;
+    // Whether the kept pointers still reach the value and its saved entry,
+    // nobody else holds the data and the value is stored as it is given.
+    bool WritesAtLastPointers(const SharedMaterialData& data, uint64_t savedStamp) const;
     // Records a write made the full way.
-    void RememberWrite(FastPropertyName name, ShaderPropertyKind kind, int32_t position, int32_t savedIndex, const PropertyChangeEntry& change);
+    void RememberWrite(FastPropertyName name, LastWriteKind kind, int32_t position, int32_t savedIndex, const PropertyChangeEntry& change);
+    // Keeps the pointers to the sheet's value at the last write's position
+    // and to the saved value (null: none), with both places stamps.
+    template <class Saved> void KeepLastPointers(Saved* saved, typename Saved::mapped_type* savedValue);
     void ForgetLastWrite() { m_LastWrite = LastPropertyWrite{}; }
     template <class Saved, class Value> void WriteAtLastPlace(Saved* saved, FastPropertyName name, const Value& value);
-    template <class Saved, class Value> bool WriteAtLastPlacePlainly(Saved* saved, FastPropertyName name, const Value& value);
     // The float, colour and vector writes the full way, and at the last
-    // write's places when the saved entry moved or a copy is to be made (out
-    // of line: a remembered write needs no frame).
+    // write's places when a pointer's stamp moved, a copy is to be made or a
+    // colour converted (out of line: a remembered write needs no frame).
     void SetFloatTheFullWay(FastPropertyName name, float value);
     void SetFloatAtLastPlace(FastPropertyName name, float value);
     void SetColorTheFullWay(FastPropertyName name, const ColorRGBAf& value);

@@ -42,6 +42,7 @@ struct VeltoTexEnv
 // rather than a tree of nodes, so that the look-up of a property write reads
 // a few adjacent keys. The operations of an ordered map that materials, the
 // data maker and the readers use; an insertion moves the entries after it.
+// Keys are not changed through iterators (only values are).
 template <class Value> class SavedPropertyMap
 {
 public:
@@ -53,6 +54,23 @@ public:
 
     SavedPropertyMap() = default;
     SavedPropertyMap(std::initializer_list<value_type> entries) { insert(entries.begin(), entries.end()); }
+    // A copy has entries of its own, and a map that gave its entries away
+    // holds none: neither keeps a stamp.
+    SavedPropertyMap(const SavedPropertyMap& other) : m_Entries(other.m_Entries) {}
+    SavedPropertyMap(SavedPropertyMap&& other) noexcept : m_Entries(std::move(other.m_Entries)) { other.PlacesMoved(); }
+    SavedPropertyMap& operator=(const SavedPropertyMap& other)
+    {
+        PlacesMoved();
+        m_Entries = other.m_Entries;
+        return *this;
+    }
+    SavedPropertyMap& operator=(SavedPropertyMap&& other) noexcept
+    {
+        PlacesMoved();
+        other.PlacesMoved();
+        m_Entries = std::move(other.m_Entries);
+        return *this;
+    }
     SavedPropertyMap& operator=(std::initializer_list<value_type> entries)
     {
         clear();
@@ -60,13 +78,24 @@ public:
         return *this;
     }
 
+    // Where the entries are: a stamp (TakePropertyPlacesStamp) that stands
+    // while no entry is added or removed, so that every entry stays at its
+    // address; 0, which is no stamp, until one is set and after each such
+    // change. Value writes keep it.
+    uint64_t GetPlacesStamp() const { return m_PlacesStamp; }
+    void SetPlacesStamp(uint64_t stamp) { m_PlacesStamp = stamp; }
+
     iterator begin() { return m_Entries.begin(); }
     iterator end() { return m_Entries.end(); }
     const_iterator begin() const { return m_Entries.begin(); }
     const_iterator end() const { return m_Entries.end(); }
     size_t size() const { return m_Entries.size(); }
     bool empty() const { return m_Entries.empty(); }
-    void clear() { m_Entries.clear(); }
+    void clear()
+    {
+        PlacesMoved();
+        m_Entries.clear();
+    }
 
     iterator find(FastPropertyName key)
     {
@@ -124,6 +153,7 @@ public:
         const iterator place = LowerBound(key);
         if (place != m_Entries.end() && place->first == key)
             return {place, false};
+        PlacesMoved();
         return {m_Entries.insert(place, value_type(key, value)), true};
     }
     std::pair<iterator, bool> insert(const value_type& entry) { return emplace(entry.first, entry.second); }
@@ -132,12 +162,17 @@ public:
         for (; first != last; ++first)
             emplace(first->first, first->second);
     }
-    iterator erase(const_iterator place) { return m_Entries.erase(place); }
+    iterator erase(const_iterator place)
+    {
+        PlacesMoved();
+        return m_Entries.erase(place);
+    }
     size_t erase(FastPropertyName key)
     {
         const iterator found = find(key);
         if (found == end())
             return 0;
+        PlacesMoved();
         m_Entries.erase(found);
         return 1;
     }
@@ -150,6 +185,7 @@ public:
         std::stable_sort(entries.begin(), entries.end(), [](const value_type& a, const value_type& b) { return a.first < b.first; });
         entries.erase(std::unique(entries.begin(), entries.end(), [](const value_type& a, const value_type& b) { return a.first == b.first; }),
                       entries.end());
+        PlacesMoved();
         m_Entries = std::move(entries);
     }
 
@@ -162,7 +198,10 @@ private:
                                 [](const value_type& entry, FastPropertyName wanted) { return entry.first < wanted; });
     }
 
+    void PlacesMoved() { m_PlacesStamp = 0; }
+
     std::vector<value_type> m_Entries;
+    uint64_t m_PlacesStamp = 0;
 };
 
 // A material's saved properties, keyed by property id. Files hold them keyed

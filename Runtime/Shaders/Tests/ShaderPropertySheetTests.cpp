@@ -1,9 +1,11 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "Runtime/Graphics/Image/TextureDecodeValues.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Shaders/DeferredPropertySheet.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 
@@ -408,4 +410,105 @@ TEST_F(ShaderPropertySheetTest, CopiesAndClearKeepTheFlag)
     EXPECT_FALSE(copy->HasDynamicData());
     copy->Release();
 }
+// A writer keeps a pointer to a value while the sheet's places stamp stands:
+// every change that can move a value, its buffer or its colour flag drops the
+// stamp, and value writes keep it.
+TEST_F(ShaderPropertySheetTest, ThePlacesStampStandsThroughValueWritesAndDropsAtEveryChangeOfWhereValuesAre)
+{
+    const FastPropertyName glossiness("_Glossiness");
+    const FastPropertyName color("_Color");
+    ShaderPropertySheet sameLayout(kMemShader);
+    FillSheet(sameLayout);
+    ShaderPropertySheet otherLayout(kMemShader);
+    otherLayout.SetFloat(FastPropertyName("_First"), 0, 1.0f);
+    FillSheet(otherLayout);
+    struct Case
+    {
+        const char* change;
+        std::function<void(ShaderPropertySheet&)> apply;
+        bool stands;
+    };
+    const Case cases[] = {
+        {"a float written", [&](ShaderPropertySheet& s) { s.SetFloat(glossiness, 0, 0.25f); }, true},
+        {"a colour written", [&](ShaderPropertySheet& s) { s.SetVector(color, Vector4f(0, 1, 0, 1), kShaderPropFlagColor); }, true},
+        {"a vector written at its position", [&](ShaderPropertySheet& s) { s.SetVectorAt(s.FindVectorPropertyIndex(color), Vector4f(1, 1, 1, 1)); },
+         true},
+        {"values copied from a sheet of the same layout", [&](ShaderPropertySheet& s) { s.CopyValuesFrom(sameLayout); }, true},
+        {"a property added", [&](ShaderPropertySheet& s) { s.SetFloat(FastPropertyName("_Added"), 0, 1.0f); }, false},
+        {"a float made a colour", [&](ShaderPropertySheet& s) { s.SetFloat(glossiness, kShaderPropFlagColor, 0.5f); }, false},
+        {"a vector made a colour",
+         [&](ShaderPropertySheet& s) { s.SetVector(FastPropertyName("_Points"), Vector4f(1, 1, 1, 1), kShaderPropFlagColor); }, false},
+        {"a vector component made a colour",
+         [&](ShaderPropertySheet& s) { s.SetVectorComponent(FastPropertyName("_Points"), 0, Vector4f(0, 0, 0, 0), kShaderPropFlagColor, 1.0f); },
+         false},
+        {"a vector made a texture's companion",
+         [&](ShaderPropertySheet& s) {
+             s.SetVector(FastPropertyName("_OtherTex_ST"), Vector4f(1, 1, 0, 0), 0);
+             s.SetTextureID(FastPropertyName("_OtherTex"), 9, kTexDim2D, 0);
+             s.StampPlaces();
+             const float scale[2] = {2, 2};
+             const float offset[2] = {0, 0};
+             s.SetTextureScaleAndOffset(TexturePropertyNames{FastPropertyName("_OtherTex")}, scale, offset);
+         },
+         false},
+        {"a texture's companions copied",
+         [&](ShaderPropertySheet& s) {
+             ShaderPropertySheet source(kMemShader);
+             FakeSheetTexture texture;
+             source.SetTexture(TexturePropertyNames{FastPropertyName("_MainTex")}, &texture);
+             const float scale[2] = {2, 2};
+             const float offset[2] = {0, 0};
+             source.SetTextureScaleAndOffset(TexturePropertyNames{FastPropertyName("_MainTex")}, scale, offset);
+             s.CopyTextureFrom(source, TexturePropertyNames{FastPropertyName("_MainTex")});
+         },
+         false},
+        {"another sheet copied", [&](ShaderPropertySheet& s) { s.CopyFrom(sameLayout); }, false},
+        {"values copied from a sheet of another layout", [&](ShaderPropertySheet& s) { s.CopyValuesFrom(otherLayout); }, false},
+        {"another sheet copied into storage",
+         [&](ShaderPropertySheet& s) {
+             alignas(16) static uint8_t storage[4096];
+             ASSERT_LE(sameLayout.GetArrayStorageSize(), sizeof(storage));
+             s.CopyFromIntoStorage(sameLayout, storage);
+         },
+         false},
+        {"cleared keeping memory", [&](ShaderPropertySheet& s) { s.Clear(true); }, false},
+        {"cleared", [&](ShaderPropertySheet& s) { s.Clear(false); }, false},
+        {"data reserved", [&](ShaderPropertySheet& s) { s.ReserveData(1 << 16); }, false},
+        {"a flat form read",
+         [&](ShaderPropertySheet& s) {
+             std::vector<uint8_t> flat(sameLayout.GetFlattenedSize());
+             sameLayout.WriteFlattened(flat.data());
+             ASSERT_TRUE(s.ReadFlattened(flat.data(), flat.size()));
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPropertySheet subject(kMemShader);
+        FillSheet(subject);
+        const uint64_t stamp = subject.StampPlaces();
+        ASSERT_NE(stamp, 0u);
+        c.apply(subject);
+        EXPECT_EQ(subject.GetPlacesStamp(), c.stands ? stamp : 0u) << c.change;
+        // A stamp given again is one no sheet had.
+        EXPECT_TRUE(c.stands || subject.StampPlaces() > stamp) << c.change;
+    }
+
+    // A copy made from a stamped sheet has no stamp; a deferred sheet's
+    // additions drop its sheet's, reserved and placed.
+    ShaderPropertySheet stamped(kMemShader);
+    FillSheet(stamped);
+    stamped.StampPlaces();
+    ShaderPropertySheet copy(stamped, kMemShader);
+    EXPECT_EQ(copy.GetPlacesStamp(), 0u);
+    DeferredPropertySheet deferred(kMemShader);
+    deferred.GetSheet().SetFloat(glossiness, 0, 0.5f);
+    deferred.GetSheet().StampPlaces();
+    ASSERT_NE(deferred.Reserve(FastPropertyName("_Later"), kShaderPropVector, false), nullptr);
+    EXPECT_EQ(deferred.GetSheet().GetPlacesStamp(), 0u) << "reserved";
+    deferred.GetSheet().StampPlaces();
+    deferred.FlushPending();
+    EXPECT_EQ(deferred.GetSheet().GetPlacesStamp(), 0u) << "placed";
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -338,6 +339,85 @@ TEST_F(MaterialPropertiesTest, ARepeatedWriteFindsItsPlacesAgainAfterTheyMoved)
     material->SetColor(color, ColorRGBAf(0, 0, 0, 1));
     EXPECT_EQ(saved.m_Colors.count(color), 0u);
     EXPECT_EQ(sheet.GetColor(sheet.FindVectorPropertyIndex(color)), ColorRGBAf(0, 0, 0, 1));
+}
+
+// A repeated write goes through the pointers the last write kept only while
+// they still reach its value and its saved entry, and stores the value as it
+// is only while no colour space asks for a conversion.
+TEST_F(MaterialPropertiesTest, ARepeatedWriteReachesItsValueAfterTheSheetOrTheSavedEntriesMovedOrTheColourSpaceChanged)
+{
+    const FastPropertyName color("_Color");
+    const FastPropertyName glossiness("_Glossiness");
+    FastPropertyName lower;
+    lower.index = std::numeric_limits<int32_t>::min();
+    FastPropertyName higher;
+    higher.index = std::numeric_limits<int32_t>::max();
+    const ColorRGBAf given(0.25f, 0.5f, 0.75f, 1.0f);
+    struct Case
+    {
+        const char* change;
+        bool floatWrite;
+        std::function<void(Material&)> apply;
+    };
+    const Case cases[] = {
+        {"the sheet's data grew into another buffer", false,
+         [](Material& m) {
+             const std::vector<float> many(1000, 2.0f);
+             m.PeekSharedMaterialData()->properties.SetArray(FastPropertyName("_Many"), kShaderPropFloat, many.data(), 1000);
+         }},
+        {"the sheet cleared and filled again", false,
+         [&](Material& m) {
+             ShaderPropertySheet& sheet = m.PeekSharedMaterialData()->properties;
+             sheet.Clear(false);
+             sheet.SetFloat(glossiness, 0, 0.5f);
+             sheet.SetVector(color, Vector4f(0, 0, 0, 1), kShaderPropFlagColor);
+         }},
+        {"the saved entry erased and a later one moved into its place", false,
+         [&](Material& m) { m.GetSavedProperties().m_Colors.erase(color); }},
+        {"a saved float of a lower id added before the entry", true,
+         [&](Material& m) { m.GetSavedProperties().m_Floats[lower] = 0.125f; }},
+        {"the colour space made linear", false, [](Material&) { SetActiveColorSpace(kLinearColorSpace); }},
+    };
+    for (const Case& c : cases)
+    {
+        Material* material = NewMaterial(BuildPropertyShader());
+        VeltoPropertySheet& saved = material->GetSavedProperties();
+        saved.m_Colors[higher] = ColorRGBAf(0.125f, 0.125f, 0.125f, 1.0f);
+        // The second write of each pair goes through the kept pointers.
+        for (float value : {0.0f, 0.0625f})
+        {
+            if (c.floatWrite)
+                material->SetFloat(glossiness, value);
+            else
+                material->SetColor(color, ColorRGBAf(value, 0, 0, 1));
+        }
+        c.apply(*material);
+        if (c.floatWrite)
+            material->SetFloat(glossiness, 0.375f);
+        else
+            material->SetColor(color, given);
+
+        const ShaderPropertySheet& sheet = material->PeekSharedMaterialData()->properties;
+        if (c.floatWrite)
+        {
+            EXPECT_EQ(sheet.GetFloat(sheet.FindFloatPropertyIndex(glossiness)), 0.375f) << c.change;
+            EXPECT_EQ(saved.m_Floats.at(glossiness), 0.375f) << c.change;
+            EXPECT_EQ(saved.m_Floats.at(lower), 0.125f) << c.change;
+            continue;
+        }
+        const int32_t offset = sheet.FindVectorProperty(color);
+        ASSERT_GE(offset, 0) << c.change;
+        const Vector4f stored = *sheet.GetValueAtOffset<Vector4f>(offset);
+        const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+        EXPECT_FLOAT_EQ(stored.x, linear ? GammaToLinearSpace(given.r) : given.r) << c.change;
+        EXPECT_FLOAT_EQ(stored.y, linear ? GammaToLinearSpace(given.g) : given.g) << c.change;
+        EXPECT_FLOAT_EQ(stored.z, linear ? GammaToLinearSpace(given.b) : given.b) << c.change;
+        EXPECT_EQ(stored.w, 1.0f) << c.change;
+        EXPECT_EQ(saved.m_Colors.at(higher), ColorRGBAf(0.125f, 0.125f, 0.125f, 1.0f)) << c.change;
+        if (saved.m_Colors.count(color) != 0)
+            EXPECT_EQ(saved.m_Colors.at(color), given) << c.change;
+        SetActiveColorSpace(kGammaColorSpace);
+    }
 }
 
 TEST_F(MaterialPropertiesTest, AfterAShaderChangeANameSetBeforeReachesItsPropertyInTheNewShader)

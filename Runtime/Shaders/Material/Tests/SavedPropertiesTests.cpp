@@ -1,3 +1,6 @@
+#include <functional>
+#include <utility>
+
 #include "Runtime/Shaders/Material/SavedProperties.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
@@ -46,4 +49,60 @@ TEST_F(SavedPropertiesTest, EntriesAreWrittenInTheOrderOfTheirNames)
     EXPECT_STREQ("_Color", floats[0].first.GetName());
     EXPECT_STREQ("_MainTex", floats[1].first.GetName());
 }
+// A writer keeps a pointer to a saved value while the map's places stamp
+// stands: every addition or removal of an entry drops it (and a map whose
+// entries were copied or given away has none), value writes keep it.
+TEST_F(SavedPropertiesTest, ThePlacesStampStandsThroughValueWritesAndDropsWhenEntriesAreAddedOrRemoved)
+{
+    using FloatMap = VeltoPropertySheet::FloatMap;
+    const FastPropertyName first("_First");
+    const FastPropertyName second("_Second");
+    const FastPropertyName added("_Added");
+    FloatMap other{{first, 5.0f}};
+    struct Case
+    {
+        const char* change;
+        std::function<void(FloatMap&)> apply;
+        bool stands;
+    };
+    const Case cases[] = {
+        {"a value written through its key", [&](FloatMap& m) { m[first] = 3.0f; }, true},
+        {"a value written in place", [&](FloatMap& m) { *m.FindAt(m.IndexOf(second), second) = 3.0f; }, true},
+        {"an entry of a present key offered", [&](FloatMap& m) { m.emplace(first, 9.0f); }, true},
+        {"an absent key erased", [&](FloatMap& m) { m.erase(added); }, true},
+        {"an entry added through its key", [&](FloatMap& m) { m[added] = 1.0f; }, false},
+        {"an entry inserted", [&](FloatMap& m) { m.insert({added, 1.0f}); }, false},
+        {"an entry erased by its key", [&](FloatMap& m) { m.erase(first); }, false},
+        {"an entry erased at its place", [&](FloatMap& m) { m.erase(m.find(first)); }, false},
+        {"cleared", [&](FloatMap& m) { m.clear(); }, false},
+        {"entries assigned unsorted", [&](FloatMap& m) { m.assign_unsorted({{second, 1.0f}, {first, 2.0f}}); }, false},
+        {"entries assigned from a list", [&](FloatMap& m) { m = {{first, 1.0f}}; }, false},
+        {"another map copied in", [&](FloatMap& m) { m = other; }, false},
+        {"another map moved in", [&](FloatMap& m) { m = FloatMap(other); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        FloatMap subject{{first, 1.0f}, {second, 2.0f}};
+        subject.SetPlacesStamp(41);
+        c.apply(subject);
+        EXPECT_EQ(subject.GetPlacesStamp(), c.stands ? 41u : 0u) << c.change;
+    }
+
+    FloatMap stamped{{first, 1.0f}};
+    stamped.SetPlacesStamp(41);
+    FloatMap copy(stamped);
+    EXPECT_EQ(copy.GetPlacesStamp(), 0u) << "a copy";
+    FloatMap assigned;
+    assigned = stamped;
+    EXPECT_EQ(assigned.GetPlacesStamp(), 0u) << "an assigned copy";
+    EXPECT_EQ(stamped.GetPlacesStamp(), 41u) << "the map copied from";
+    FloatMap taken(std::move(stamped));
+    EXPECT_EQ(taken.GetPlacesStamp(), 0u) << "a map that took the entries";
+    EXPECT_EQ(stamped.GetPlacesStamp(), 0u) << "the map that gave them";
+    taken.SetPlacesStamp(42);
+    FloatMap takenByAssignment;
+    takenByAssignment = std::move(taken);
+    EXPECT_EQ(taken.GetPlacesStamp(), 0u) << "the map that gave its entries by assignment";
+}
+
 } // namespace
