@@ -68,6 +68,8 @@ public:
         Ref<Delegate> call = CreateStaticDelegate(Action<>::StaticClass(), StackCallee::StaticClass()->FindMethod("ReadStack"));
         static_cast<Action<>*>(call.Get())->Invoke();
     }
+    // Raised on the target's own frame.
+    void FailOnTarget() { RaiseInvalidOperationException("failure on a target"); }
     // The callee's exception passes through this frame to the caller's Invoke.
     static void FailTwoDeep() { CallMethodThunk(StackCallee::StaticClass()->FindMethod("Fail"), nullptr, nullptr); }
 };
@@ -77,6 +79,7 @@ void StackCaller::Describe(ClassBuilder<StackCaller>& d)
     d.Name("ManagedTests", "StackCaller", kTestAssembly);
     d.Method<&StackCaller::CallThroughInvoke>("CallThroughInvoke");
     d.Method<&StackCaller::CallThroughDelegate>("CallThroughDelegate");
+    d.Method<&StackCaller::FailOnTarget>("FailOnTarget");
     d.Method<&StackCaller::FailTwoDeep>("FailTwoDeep", kMethodPublic | kMethodStatic);
 }
 MANAGED_CLASS_DEFINE(StackCaller)
@@ -295,6 +298,9 @@ TEST_F(CallStackTest, ANoArgumentCallerAnswersAndRecordsAsInvokeDoes)
     };
     const Case cases[] = {
         {"instance method reading a nested call's stack", StackCaller::StaticClass()->FindMethod("CallThroughInvoke"), caller.Get(), true},
+        {"instance method reading the stack through a delegate", StackCaller::StaticClass()->FindMethod("CallThroughDelegate"), caller.Get(),
+         true},
+        {"instance method raising on its target", StackCaller::StaticClass()->FindMethod("FailOnTarget"), caller.Get(), true},
         {"static method reading the stack", StackCallee::StaticClass()->FindMethod("ReadStack"), nullptr, false},
         {"static method returning the stack", GlobalScript::StaticClass()->FindMethod("Run"), nullptr, false},
         {"managed exception two calls deep", StackCaller::StaticClass()->FindMethod("FailTwoDeep"), nullptr, false},
@@ -316,6 +322,21 @@ TEST_F(CallStackTest, ANoArgumentCallerAnswersAndRecordsAsInvokeDoes)
         {
             EXPECT_EQ(expected, Outcome([&](Ref<Exception>* exception) {
                 return NoArgumentCaller().CallOnCheckedTarget(c.method, c.target, exception);
+            }));
+        }
+        // The dropping form serves a method with a checked-target thunk on a
+        // target: what it shows is Invoke's, less the result it drops.
+        if (c.checkedTarget && c.target != nullptr)
+        {
+            CallOutcome dropped = expected;
+            const bool resultNull = Invoke(c.method, c.target, const_cast<void**>(invoke_detail::g_NullArguments), nullptr) == nullptr;
+            if (!resultNull)
+                dropped.result.clear();
+            EXPECT_EQ(dropped, Outcome([&](Ref<Exception>* exception) {
+                // Another method's frame left where this call's goes: the call records its own.
+                Invoke(GlobalScript::StaticClass()->FindMethod("Run"), nullptr, nullptr, nullptr);
+                NoArgumentCaller().CallCheckedThunkDroppingResult(c.method, c.target, exception);
+                return Ref<Object>();
             }));
         }
     }
