@@ -298,8 +298,8 @@ TEST_F(CallStackTest, ANoArgumentCallerAnswersAndRecordsAsInvokeDoes)
     };
     const Case cases[] = {
         {"instance method reading a nested call's stack", StackCaller::StaticClass()->FindMethod("CallThroughInvoke"), caller.Get(), true},
-        {"instance method reading the stack through a delegate", StackCaller::StaticClass()->FindMethod("CallThroughDelegate"), caller.Get(),
-         true},
+        {"instance method reading the stack through a delegate", StackCaller::StaticClass()->FindMethod("CallThroughDelegate"),
+         caller.Get(), true},
         {"instance method raising on its target", StackCaller::StaticClass()->FindMethod("FailOnTarget"), caller.Get(), true},
         {"static method reading the stack", StackCallee::StaticClass()->FindMethod("ReadStack"), nullptr, false},
         {"static method returning the stack", GlobalScript::StaticClass()->FindMethod("Run"), nullptr, false},
