@@ -348,6 +348,27 @@ TEST_F(CallStackTest, ANoArgumentCallerAnswersAndRecordsAsInvokeDoes)
         EXPECT_EQ("GlobalScript:Run()\n", StackText(Ref<String>::FromObject(text.Get())));
         EXPECT_EQ(0u, GetCallDepth());
     }
+    // So does one dropping results, each call recorded where the first was,
+    // a raising call among them.
+    NoArgumentCaller run;
+    for (const char* name : {"CallThroughDelegate", "FailOnTarget", "CallThroughDelegate"})
+    {
+        SCOPED_TRACE(name);
+        StackCallee::s_Read.clear();
+        Ref<Exception> exception;
+        run.CallCheckedThunkDroppingResult(StackCaller::StaticClass()->FindMethod(name), caller.Get(), &exception);
+        if (std::string(name) == "FailOnTarget")
+        {
+            ASSERT_TRUE(exception);
+            EXPECT_EQ("ManagedTests.StackCaller:FailOnTarget()", StackText(exception->GetStackTrace()));
+        }
+        else
+        {
+            EXPECT_FALSE(exception);
+            EXPECT_EQ("ManagedTests.StackCallee:ReadStack()\nManagedTests.StackCaller:CallThroughDelegate()\n", StackCallee::s_Read);
+        }
+        EXPECT_EQ(0u, GetCallDepth());
+    }
     EXPECT_NE(nullptr, StackCaller::StaticClass()->FindMethod("CallThroughInvoke")->GetCheckedTargetThunk());
     EXPECT_EQ(nullptr, StackCallee::StaticClass()->FindMethod("ReadStack")->GetCheckedTargetThunk()) << "a static method has no target";
 }
