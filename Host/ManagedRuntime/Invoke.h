@@ -1,5 +1,7 @@
 #pragma once
 
+#include <new>
+
 #include "Host/ManagedRuntime/CallStack.h"
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Ref.h"
@@ -40,7 +42,7 @@ void StoreCaughtException(Ref<Exception>* exception) noexcept;
 class NoArgumentCaller
 {
 public:
-    NoArgumentCaller() : m_Calls(callstack_detail::ThreadCalls()) {}
+    NoArgumentCaller() : m_Calls(callstack_detail::ThreadCalls()), m_MadeAtDepth(m_Calls.depth) {}
 
     Ref<Object> Call(const Method* method, void* target, Ref<Exception>* exception)
     {
@@ -59,6 +61,37 @@ public:
         if (thunk == nullptr || target == nullptr) [[unlikely]]
             return Call(method, target, exception);
         return CallThunk(method, thunk, target, exception);
+    }
+
+    // As CallOnCheckedTarget for a method that has a checked-target thunk and
+    // a target that is not null, where the caller drops the result (a void
+    // message's call): the same safe point, exceptions and recorded frame.
+    // The result is made in place and let go once the frame is gone, as a
+    // dropped result of Call is, without being handed back. Made for a run
+    // of calls from one frame: each call is recorded at the depth the caller
+    // was made at (every call returns to it), not read again.
+    void CallCheckedThunkDroppingResult(const Method* method, Object* target, Ref<Exception>* exception)
+    {
+        SafePoint();
+        if (exception != nullptr && *exception)
+            *exception = nullptr;
+        const uint32_t depth = m_MadeAtDepth;
+        if (depth < kMaxRecordedFrames)
+            m_Calls.frames[depth] = method;
+        m_Calls.depth = depth + 1;
+        alignas(Ref<Object>) unsigned char storage[sizeof(Ref<Object>)];
+        Ref<Object>* result = nullptr;
+        try
+        {
+            result = new (storage) Ref<Object>(method->GetCheckedTargetThunk()(target, const_cast<void**>(invoke_detail::g_NullArguments)));
+        }
+        catch (...)
+        {
+            invoke_detail::StoreCaughtException(exception);
+        }
+        m_Calls.depth = depth;
+        if (result != nullptr)
+            result->~Ref();
     }
 
 private:
@@ -86,6 +119,7 @@ private:
     }
 
     callstack_detail::RecordedCalls& m_Calls;
+    const uint32_t m_MadeAtDepth;
 };
 
 } // namespace managed

@@ -68,6 +68,8 @@ public:
         Ref<Delegate> call = CreateStaticDelegate(Action<>::StaticClass(), StackCallee::StaticClass()->FindMethod("ReadStack"));
         static_cast<Action<>*>(call.Get())->Invoke();
     }
+    // Raised on the target's own frame.
+    void FailOnTarget() { RaiseInvalidOperationException("failure on a target"); }
     // The callee's exception passes through this frame to the caller's Invoke.
     static void FailTwoDeep() { CallMethodThunk(StackCallee::StaticClass()->FindMethod("Fail"), nullptr, nullptr); }
 };
@@ -77,6 +79,7 @@ void StackCaller::Describe(ClassBuilder<StackCaller>& d)
     d.Name("ManagedTests", "StackCaller", kTestAssembly);
     d.Method<&StackCaller::CallThroughInvoke>("CallThroughInvoke");
     d.Method<&StackCaller::CallThroughDelegate>("CallThroughDelegate");
+    d.Method<&StackCaller::FailOnTarget>("FailOnTarget");
     d.Method<&StackCaller::FailTwoDeep>("FailTwoDeep", kMethodPublic | kMethodStatic);
 }
 MANAGED_CLASS_DEFINE(StackCaller)
@@ -295,6 +298,9 @@ TEST_F(CallStackTest, ANoArgumentCallerAnswersAndRecordsAsInvokeDoes)
     };
     const Case cases[] = {
         {"instance method reading a nested call's stack", StackCaller::StaticClass()->FindMethod("CallThroughInvoke"), caller.Get(), true},
+        {"instance method reading the stack through a delegate", StackCaller::StaticClass()->FindMethod("CallThroughDelegate"),
+         caller.Get(), true},
+        {"instance method raising on its target", StackCaller::StaticClass()->FindMethod("FailOnTarget"), caller.Get(), true},
         {"static method reading the stack", StackCallee::StaticClass()->FindMethod("ReadStack"), nullptr, false},
         {"static method returning the stack", GlobalScript::StaticClass()->FindMethod("Run"), nullptr, false},
         {"managed exception two calls deep", StackCaller::StaticClass()->FindMethod("FailTwoDeep"), nullptr, false},
@@ -318,6 +324,21 @@ TEST_F(CallStackTest, ANoArgumentCallerAnswersAndRecordsAsInvokeDoes)
                 return NoArgumentCaller().CallOnCheckedTarget(c.method, c.target, exception);
             }));
         }
+        // The dropping form serves a method with a checked-target thunk on a
+        // target: what it shows is Invoke's, less the result it drops.
+        if (c.checkedTarget && c.target != nullptr)
+        {
+            CallOutcome dropped = expected;
+            const bool resultNull = Invoke(c.method, c.target, const_cast<void**>(invoke_detail::g_NullArguments), nullptr) == nullptr;
+            if (!resultNull)
+                dropped.result.clear();
+            EXPECT_EQ(dropped, Outcome([&](Ref<Exception>* exception) {
+                // Another method's frame left where this call's goes: the call records its own.
+                Invoke(GlobalScript::StaticClass()->FindMethod("Run"), nullptr, nullptr, nullptr);
+                NoArgumentCaller().CallCheckedThunkDroppingResult(c.method, c.target, exception);
+                return Ref<Object>();
+            }));
+        }
     }
     // One caller serves a run of calls, each frame gone once its call returned.
     NoArgumentCaller reused;
@@ -325,6 +346,27 @@ TEST_F(CallStackTest, ANoArgumentCallerAnswersAndRecordsAsInvokeDoes)
     {
         Ref<Object> text = reused.Call(GlobalScript::StaticClass()->FindMethod("Run"), nullptr, nullptr);
         EXPECT_EQ("GlobalScript:Run()\n", StackText(Ref<String>::FromObject(text.Get())));
+        EXPECT_EQ(0u, GetCallDepth());
+    }
+    // So does one dropping results, each call recorded where the first was,
+    // a raising call among them.
+    NoArgumentCaller run;
+    for (const char* name : {"CallThroughDelegate", "FailOnTarget", "CallThroughDelegate"})
+    {
+        SCOPED_TRACE(name);
+        StackCallee::s_Read.clear();
+        Ref<Exception> exception;
+        run.CallCheckedThunkDroppingResult(StackCaller::StaticClass()->FindMethod(name), caller.Get(), &exception);
+        if (std::string(name) == "FailOnTarget")
+        {
+            ASSERT_TRUE(exception);
+            EXPECT_EQ("ManagedTests.StackCaller:FailOnTarget()", StackText(exception->GetStackTrace()));
+        }
+        else
+        {
+            EXPECT_FALSE(exception);
+            EXPECT_EQ("ManagedTests.StackCallee:ReadStack()\nManagedTests.StackCaller:CallThroughDelegate()\n", StackCallee::s_Read);
+        }
         EXPECT_EQ(0u, GetCallDepth());
     }
     EXPECT_NE(nullptr, StackCaller::StaticClass()->FindMethod("CallThroughInvoke")->GetCheckedTargetThunk());

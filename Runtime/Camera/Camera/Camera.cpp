@@ -58,6 +58,10 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
     m_RenderLoop = CreateCameraRenderLoop();
     GetAllCamerasList().push_back(this);
     m_ShadowCache = CreateShadowCache();
+    // Until the screen-point memo is first made it holds a count of taken
+    // pose changes that the count never reaches: the single conversion's
+    // first test then turns it down.
+    m_ScreenPointMemo.poseChangesTaken = UINT64_MAX;
 }
 
 Camera::~Camera()
@@ -405,6 +409,9 @@ void Camera::SetTargetBuffers(int count, RenderSurfaceBase* const* colors, Rende
 
     m_TargetTexture = PPtr<RenderTexture>(texture);
     m_CurrentTargetTexture = texture;
+    // No screen-point memo is kept for target buffers; the single
+    // conversion's first look does not ask.
+    m_ScreenPointMemo.poseChangesTaken = UINT64_MAX;
     for (int i = 0; i < kMaxTargetColorBuffers; ++i)
     {
         const bool used = i < count;

@@ -302,14 +302,19 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& point, int eye, bool* succes
     const ScreenPointMemo& kept = m_ScreenPointMemo;
     const auto memoHoldsBarStereo = [&]()
     {
-        // A valid memo was made under a size stamp other than 0 (a screen
-        // form that announces its resizes), so an equal stamp is one too.
-        if (!kept.valid || kept.screenStamp != ScreenManager::GetSizeStamp() || kept.projectionStamp != m_ProjectionStamp ||
-            kept.poseChangesTaken != s_ScreenPointPoseChangesTaken)
+        // A memo never made holds a count of taken changes no count reaches,
+        // so the count's test is its validity's too. A valid memo was made
+        // under a size stamp other than 0 (a screen form that announces its
+        // resizes), so an equal stamp is one too.
+        if (kept.poseChangesTaken != s_ScreenPointPoseChangesTaken || kept.screenStamp != ScreenManager::GetSizeStamp() ||
+            kept.projectionStamp != m_ProjectionStamp)
             return false;
-        if (!m_ImplicitWorldToCameraMatrix || m_TargetTexture.GetInstanceID() != 0 || m_TargetColorBuffers[0] != nullptr ||
-            (m_DirtyProjectionMatrix && m_ProjectionMatrixMode != kProjectionModeCustom) ||
-            !CameraConversionsSameRect(kept.normalizedViewport, m_NormalizedViewPortRect))
+        // Not asked again here: a dirty implicit projection (a memo is made
+        // with the projection clean, and only a change of the projection
+        // stamp dirties it), a world-to-camera matrix of its own or target
+        // buffers (setting either forgets the memo). The target texture and
+        // the viewport are stored fields a load may write, so they are asked.
+        if (m_TargetTexture.GetInstanceID() != 0 || !CameraConversionsSameRect(kept.normalizedViewport, m_NormalizedViewPortRect))
             return false;
         const GameObject* gameObject = GetGameObjectPtr();
         if (gameObject == nullptr || gameObject->GetTransformPtr() != kept.transform)
@@ -318,16 +323,18 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& point, int eye, bool* succes
         if (access.hierarchy == nullptr || !access.hierarchy->fence.IsEmpty())
             return false;
         // Listening for the pose and no change since: one test.
-        if ((access.hierarchy->systemInterested[access.index] & ~access.hierarchy->systemChanged[access.index] & s_ScreenPointPoseBit) == 0)
-            return false;
-        // What GetStereoEnabled answers for a camera with no target texture
-        // without an XR device (one present takes the full check); the player
-        // screen's own answer is asked apart.
-        return GetVRDeviceInterface() == nullptr;
+        const TransformHierarchy& hierarchy = *access.hierarchy;
+        return (hierarchy.systemInterested[access.index] & ~hierarchy.systemChanged[access.index] & s_ScreenPointPoseBit) != 0;
     };
     if (!CameraConversionsIsStereoEye(eye) && memoHoldsBarStereo())
     {
-        if (GetPlayerScreenManager() == nullptr)
+        // What GetStereoEnabled answers for a camera with no target texture:
+        // no without an XR device (one present takes the full check) and a
+        // player screen's answer, asked past this first look. Neither
+        // present is one test.
+        const IVRDevice* device = GetVRDeviceInterface();
+        const IPlayerScreenManager* playerScreen = GetPlayerScreenManager();
+        if ((reinterpret_cast<uintptr_t>(device) | reinterpret_cast<uintptr_t>(playerScreen)) == 0)
         {
             Vector3f screen;
             const bool projected = ProjectPoint(point, kept.cameraToWorld, kept.worldToClip, kept.viewport, screen);
@@ -335,7 +342,7 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& point, int eye, bool* succes
                 *success = projected;
             return screen;
         }
-        return WorldToScreenPointChecked(point, eye, success, true);
+        return WorldToScreenPointChecked(point, eye, success, device == nullptr);
     }
     return WorldToScreenPointChecked(point, eye, success, false);
 }

@@ -263,6 +263,9 @@ void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
 {
     m_WorldToCameraMatrix = matrix;
     m_ImplicitWorldToCameraMatrix = false;
+    // No screen-point memo is kept for a matrix of its own; the single
+    // conversion's first look does not ask.
+    m_ScreenPointMemo.poseChangesTaken = UINT64_MAX;
 }
 
 void Camera::ResetWorldToCameraMatrix()

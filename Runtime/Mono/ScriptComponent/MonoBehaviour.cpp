@@ -136,8 +136,8 @@ public:
 
 // The update manager's direct calls of started script components' message:
 // each entry's target is its behaviour's counted update target and `data`
-// the method that target was checked for, both withdrawn whenever either
-// changes. What a behaviour is not told of is checked here without reading
+// the method that target was checked for (one with a checked-target thunk),
+// both withdrawn whenever either changes. What a behaviour is not told of is checked here without reading
 // the behaviour: its holder letting the instance go (on any thread) clears
 // the instance's native pointer before the handle, and a holder takes
 // another instance only once empty, so the instance still pointing at the
@@ -151,10 +151,16 @@ template <int Message> void RunDirectUpdates(BehaviourUpdateWalk& walk)
     UpdateCallScope scope;
     managed::NoArgumentCaller caller;
     ScriptingExceptionRef exception;
+    // The walk's place is held here and handed back when the run ends: no
+    // call reads it (a nested update walks with a place of its own). The
+    // array is read again at every step.
+    const std::vector<BehaviourCallEntry>& entries = *walk.entries;
+    size_t index = walk.index;
+    const size_t end = walk.end;
     do
     {
-        const BehaviourCallEntry& entry = walk.Current();
-        ++walk.index;
+        const BehaviourCallEntry& entry = entries[index];
+        ++index;
         if (entry.behaviour == nullptr)
             continue;
         MonoBehaviour& script = static_cast<MonoBehaviour&>(*entry.behaviour);
@@ -167,13 +173,14 @@ template <int Message> void RunDirectUpdates(BehaviourUpdateWalk& walk)
             script.CallUpdateMessage(Message);
             continue;
         }
-        caller.CallOnCheckedTarget(method, instance, &exception);
+        caller.CallCheckedThunkDroppingResult(method, instance, &exception);
         if (exception != nullptr) [[unlikely]]
         {
             LogScriptingException(exception.Get(), id, nullptr, true);
             exception = nullptr;
         }
-    } while (walk.index < walk.end && (walk.Current().direct.run == &RunDirectUpdates<Message> || walk.Current().behaviour == nullptr));
+    } while (index < end && (entries[index].direct.run == &RunDirectUpdates<Message> || entries[index].behaviour == nullptr));
+    walk.index = index;
 }
 
 // By message index: Update (0), LateUpdate (1), FixedUpdate (2).
@@ -463,7 +470,9 @@ void MonoBehaviour::CallUpdateMessage(int message)
     if (instance == m_UpdateTarget.Get() && IsUpdateTargetCheckedFor(message, method))
     {
         // Set before the call, so that a change the call makes withdraws it.
-        if (BehaviourListNode* node = UpdateNodeOf(message); node != nullptr && m_DidStart != 0)
+        // A direct call needs the method's checked-target thunk.
+        BehaviourListNode* node = method->GetCheckedTargetThunk() != nullptr ? UpdateNodeOf(message) : nullptr;
+        if (node != nullptr && m_DidStart != 0)
             node->SetDirectCall({kDirectUpdateRuns[message], instance, method, stamp, GetInstanceID()});
         caller.CallOnCheckedTarget(method, instance, &exception);
     }

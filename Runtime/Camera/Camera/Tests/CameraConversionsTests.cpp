@@ -882,6 +882,10 @@ TEST_F(CameraConversionsTest, TheSingleCallFollowsEveryChangeBetweenCallsBitForB
     Camera& twin = AddTestComponent<Camera>(camera.GetGameObject());
     twin.SetFar(100.0f);
     RenderTexture& texture = MakeTarget(300, 200);
+    // Target buffers of a size of their own.
+    RenderSurfaceBase surface{};
+    surface.width = 640;
+    surface.height = 480;
     std::vector<Vector3f> points;
     for (float x : {-20.0f, 0.0f, 3.5f})
         for (float z : {-5.0f, 0.5f, 12.0f, 80.0f})
@@ -938,6 +942,18 @@ TEST_F(CameraConversionsTest, TheSingleCallFollowsEveryChangeBetweenCallsBitForB
         {"a target texture", [](Camera& c, Transform&, Transform&, RenderTexture& r) { c.SetTargetTexture(&r); }},
         {"the screen resized under a target texture", [](Camera&, Transform&, Transform&, RenderTexture&) { AnnouncingConversionsScreen::Resize(1280, 720); }},
         {"back on the screen", [](Camera& c, Transform&, Transform&, RenderTexture&) { c.SetTargetTexture(nullptr); }},
+        {"target buffers",
+         [&surface](Camera& c, Transform&, Transform&, RenderTexture&)
+         {
+             RenderSurfaceBase* colors[1] = {&surface};
+             c.SetTargetBuffers(1, colors, nullptr, nullptr);
+         }},
+        {"back on the screen's buffers",
+         [](Camera& c, Transform&, Transform&, RenderTexture&)
+         {
+             RenderSurfaceBase* colors[1] = {nullptr};
+             c.SetTargetBuffers(1, colors, nullptr, nullptr);
+         }},
         // An XR device raises no event: its eye texture sets the size.
         {"an XR device started", [this](Camera&, Transform&, Transform&, RenderTexture&) { m_XRSeam.Install(&m_XR); }},
         {"the XR device gone", [this](Camera&, Transform&, Transform&, RenderTexture&) { m_XRSeam.Install(nullptr); }},
