@@ -88,9 +88,13 @@ struct BuildSharedState
 struct BuildExtraction
 {
     JobRange ranges[kMaxJobRanges];
-    // Where each range's entries start: a record has room for each of its
-    // sub-meshes (one for a placeholder or a record with none).
+    // Where each range's entries start: the entries have one place a record,
+    // and a range writes its own in place, from its first record's
+    // (docs/decisions/runtime-ui.md#each-extraction-range-counts-the-room).
     size_t slotStarts[kMaxJobRanges];
+    // A range whose records have more drawn sub-meshes than that writes
+    // into a block of its own instead (null while in place).
+    CanvasSortEntry* overflow[kMaxJobRanges];
     int32_t rangeEntries[kMaxJobRanges];
     uint32_t rangeVertices[kMaxJobRanges];
     uint32_t rangeIndices[kMaxJobRanges];
@@ -147,18 +151,26 @@ void BuildExtractRange(void* userData, unsigned index)
     uint32_t vertices = 0;
     uint32_t indices = 0;
     MinMaxAABB bounds;
-    CanvasSortEntry* entries = job.state->entries + job.slotStarts[index];
+    // Each record has room for each of its sub-meshes (one for a placeholder
+    // or a record with none); the range's place holds one a record.
+    size_t slots = 0;
+    for (int32_t i = range.start; i < range.start + range.count; ++i)
+        slots += static_cast<size_t>(std::max(1, std::min(job.records[i].subMeshCount, kCanvasMaxSubMeshes)));
+    const bool inPlace = slots <= static_cast<size_t>(range.count);
+    CanvasSortEntry* entries = inPlace ? job.state->entries + job.slotStarts[index] : BuildAllocate<CanvasSortEntry>(slots);
+    job.overflow[index] = inPlace ? nullptr : entries;
     const int32_t written =
         ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, entries, vertices, indices, bounds);
     // Numbered where they stand while they are at hand: the combine step
     // renumbers only the entries it has to move.
     const int32_t first = static_cast<int32_t>(job.slotStarts[index]);
-    for (int32_t i = 0; i < written; ++i)
+    for (int32_t i = 0; i < written && inPlace; ++i)
         entries[i].index = first + i;
     // The sort's cells, found here beside the others with the size the
     // canvas's bounds gave last time; the sort takes them when they give it
     // again (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries).
-    if (uint8_t* flat = job.state->entryFlat)
+    // A range written apart leaves them: the sort then finds them itself.
+    if (uint8_t* flat = inPlace ? job.state->entryFlat : nullptr)
     {
         int32_t* cells = job.state->entryCells;
         uint8_t* quarters = job.state->entryQuarters;
@@ -172,12 +184,52 @@ void BuildExtractRange(void* userData, unsigned index)
     job.rangeEntries[index] = written;
 }
 
+// When a range wrote its entries apart, every range's entries are gathered
+// into one block in range order, numbered where they land; the cells found
+// beside them are dropped, since the ranges written apart have none.
+void BuildGatherOverflow(BuildExtraction& job, int rangeCount)
+{
+    BuildSharedState& state = *job.state;
+    size_t total = 0;
+    bool apart = false;
+    for (int r = 0; r < rangeCount; ++r)
+    {
+        total += static_cast<size_t>(job.rangeEntries[r]);
+        apart = apart || job.overflow[r] != nullptr;
+    }
+    if (!apart)
+        return;
+    CanvasSortEntry* gathered = BuildAllocate<CanvasSortEntry>(total);
+    size_t written = 0;
+    for (int r = 0; r < rangeCount; ++r)
+    {
+        const CanvasSortEntry* from = job.overflow[r] != nullptr ? job.overflow[r] : state.entries + job.slotStarts[r];
+        CanvasSortEntry* to = gathered + written;
+        std::memcpy(static_cast<void*>(to), from, sizeof(CanvasSortEntry) * static_cast<size_t>(job.rangeEntries[r]));
+        for (int32_t i = 0; i < job.rangeEntries[r]; ++i)
+            to[i].index = static_cast<int32_t>(written) + i;
+        job.slotStarts[r] = written;
+        written += static_cast<size_t>(job.rangeEntries[r]);
+        BuildFree(job.overflow[r]);
+        job.overflow[r] = nullptr;
+    }
+    BuildFree(state.entries);
+    state.entries = gathered;
+    BuildFree(state.entryFlat);
+    BuildFree(state.entryCells);
+    BuildFree(state.entryQuarters);
+    state.entryFlat = nullptr;
+    state.entryCells = nullptr;
+    state.entryQuarters = nullptr;
+}
+
 void BuildCombineExtraction(void* userData)
 {
     BuildExtraction& job = *static_cast<BuildExtraction*>(userData);
     BuildSharedState& state = *job.state;
     uint32_t written = 0;
     const int rangeCount = job.ranges[0].totalJobCount;
+    BuildGatherOverflow(job, rangeCount);
     for (int r = 0; r < rangeCount; ++r)
     {
         const CanvasSortEntry* from = state.entries + job.slotStarts[r];
@@ -513,16 +565,12 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
     const int32_t sortBandCount = std::min(GetJobWorkerThreadCount() + 1, kMaxJobRanges);
     extraction->sortBandCount = sortBandCount;
     SplitCanvasBuildRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob, GetJobWorkerThreadCount() + 1);
-    // Sized to what the records can give rather than 8 a record: the block
-    // stays small enough to be reused from build to build.
-    size_t slots = 0;
+    // One place a record rather than 8: the block stays small enough to be
+    // reused from build to build, and no thread reads every record before
+    // the ranges start; each range counts its own records' room.
+    const size_t slots = static_cast<size_t>(recordCount);
     for (int r = 0; r < extraction->ranges[0].totalJobCount; ++r)
-    {
-        extraction->slotStarts[r] = slots;
-        const JobRange& range = extraction->ranges[r];
-        for (int32_t i = range.start; i < range.start + range.count; ++i)
-            slots += static_cast<size_t>(std::max(1, std::min(records[i].subMeshCount, kCanvasMaxSubMeshes)));
-    }
+        extraction->slotStarts[r] = static_cast<size_t>(extraction->ranges[r].start);
     state->entries = BuildAllocate<CanvasSortEntry>(slots);
     extraction->lastCellSize = data.sortCellSize;
     if (data.sortCellSize > 0)
