@@ -278,11 +278,27 @@ CanvasSortKey MakeCanvasSortKey(const SortOrderKey& key)
     return {SortUnflipSign(key.low), SortUnflipSign(key.high >> 32), SortUnflipSign(key.high), static_cast<int32_t>(static_cast<uint32_t>(key.low >> 32))};
 }
 
-// The keys in order. Each is turned into its order key once, in its own
-// place, rather than at every comparison; keys already in order (UI that
-// shares one material and texture and does not overlap) are left as they are.
+// The order of the order keys, on the keys themselves: depth and material
+// signed, texture unsigned, then position.
+bool SortKeyBefore(const CanvasSortKey& a, const CanvasSortKey& b)
+{
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    if (a.materialID != b.materialID)
+        return a.materialID < b.materialID;
+    if (a.textureID != b.textureID)
+        return static_cast<uint32_t>(a.textureID) < static_cast<uint32_t>(b.textureID);
+    return a.index < b.index;
+}
+
+// The keys in order. Keys already in order (UI that shares one material and
+// texture and does not overlap) are found so in one read and left as they
+// are; otherwise each is turned into its order key once, in its own place,
+// rather than at every comparison.
 void SortKeysInOrder(CanvasSortKey* keys, int32_t count)
 {
+    if (std::is_sorted(keys, keys + count, SortKeyBefore))
+        return;
     SortOrderKey* order = reinterpret_cast<SortOrderKey*>(keys);
     for (int32_t i = 0; i < count; ++i)
     {
@@ -290,8 +306,7 @@ void SortKeysInOrder(CanvasSortKey* keys, int32_t count)
         new (&order[i]) SortOrderKey(key);
     }
     order = std::launder(order);
-    if (!std::is_sorted(order, order + count))
-        std::sort(order, order + count);
+    std::sort(order, order + count);
     for (int32_t i = 0; i < count; ++i)
     {
         const CanvasSortKey key = MakeCanvasSortKey(order[i]);
@@ -678,11 +693,13 @@ void FinishCanvasSortBands(CanvasSortBands* plan)
             const SortRun& run = plan->runs[next++];
             const int32_t base = afterBarrier ? maxDepth + 1 : 0;
             afterBarrier = false;
-            for (int32_t k = run.first; k < run.end; ++k)
-            {
-                keys[k].depth += base;
-                maxDepth = std::max(maxDepth, keys[k].depth);
-            }
+            // A run at depth 0 with nothing after it keeps its depths.
+            if (base != 0 || run.end < plan->count)
+                for (int32_t k = run.first; k < run.end; ++k)
+                {
+                    keys[k].depth += base;
+                    maxDepth = std::max(maxDepth, keys[k].depth);
+                }
             i = run.end;
             continue;
         }
