@@ -63,8 +63,10 @@ struct BuildSharedState
     uint8_t* entryFlat = nullptr;
     int32_t* entryCells = nullptr;
     uint8_t* entryQuarters = nullptr;
-    // The sort's cell size, kept in the batch data for the next build.
+    // The sort's cell size and cut, kept in the batch data for the next
+    // build.
     int32_t sortCellSize = 0;
+    CanvasSortCut sortCut;
     // Each sorted entry's batch base vertex (-1 for an invalid item), then
     // the draw items of a canvas written by one geometry job, filled by the
     // draw list (the ranges of a larger one fill theirs as they write).
@@ -106,8 +108,13 @@ struct BuildExtraction
     int32_t minimumCellSize;
     // The sort's band jobs scheduled after the extraction.
     int32_t sortBandCount;
-    // The last build's cell size (0 for none).
+    // The last build's cell size (0 for none) and its sort's cut.
     int32_t lastCellSize;
+    CanvasSortCut lastCut;
+    // Whether an entry of each range is no flat entry of one run or crosses
+    // the last cut, and how many entries it gives each band of that cut.
+    uint8_t rangeCrossed[kMaxJobRanges];
+    int32_t rangeBandEntries[kMaxJobRanges][kMaxJobRanges];
 };
 
 // The sort's band jobs and its last step, which finishes the keys and makes
@@ -170,14 +177,32 @@ void BuildExtractRange(void* userData, unsigned index)
     // canvas's bounds gave last time; the sort takes them when they give it
     // again (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries).
     // A range written apart leaves them: the sort then finds them itself.
+    // With them, the band of the last cut each entry falls in
+    // (docs/decisions/runtime-ui.md#a-canvass-sort-keeps-its-last).
+    bool crossed = true;
+    int32_t* inBand = job.rangeBandEntries[index];
+    std::fill(inBand, inBand + kMaxJobRanges, 0);
     if (uint8_t* flat = inPlace ? job.state->entryFlat : nullptr)
     {
         int32_t* cells = job.state->entryCells;
         uint8_t* quarters = job.state->entryQuarters;
+        const CanvasSortCut& cut = job.lastCut;
+        crossed = cut.bandCount <= 0;
         for (int32_t i = 0; i < written; ++i)
-            flat[first + i] =
-                GetCanvasSortCells(entries[i], job.lastCellSize, cells + 4 * static_cast<size_t>(first + i), quarters + first + i) ? 1 : 0;
+        {
+            int32_t* at = cells + 4 * static_cast<size_t>(first + i);
+            const bool isFlat = GetCanvasSortCells(entries[i], job.lastCellSize, at, quarters + first + i);
+            flat[first + i] = isFlat ? 1 : 0;
+            if (crossed)
+                continue;
+            const int32_t band = isFlat ? GetCanvasSortCutBand(cut, at, quarters[first + i]) : -1;
+            if (band < 0)
+                crossed = true;
+            else
+                ++inBand[band];
+        }
     }
+    job.rangeCrossed[index] = crossed ? 1 : 0;
     job.rangeVertices[index] = vertices;
     job.rangeIndices[index] = indices;
     job.rangeBounds[index] = bounds;
@@ -223,6 +248,32 @@ void BuildGatherOverflow(BuildExtraction& job, int rangeCount)
     state.entryQuarters = nullptr;
 }
 
+// The last cut still keeps the bands apart when every entry is a flat one
+// of one run that crosses none of its columns; it is kept when it gave more
+// than half the bands it was made for, as many as these entries want, and no
+// band holds more than twice its share (else the sort looks for a cut again,
+// so that a cut a passing change narrowed does not stay).
+bool BuildKeepsLastCut(const BuildExtraction& job, int32_t count)
+{
+    const CanvasSortCut& cut = job.lastCut;
+    if (cut.bandCount <= 1 || count <= 0 || 2 * cut.bandCount <= cut.wanted || GetCanvasSortBandsWanted(count, job.sortBandCount) != cut.wanted)
+        return false;
+    const int rangeCount = job.ranges[0].totalJobCount;
+    int64_t inBand[kMaxJobRanges] = {};
+    for (int r = 0; r < rangeCount; ++r)
+    {
+        if (job.rangeCrossed[r] != 0)
+            return false;
+        for (int32_t b = 0; b < cut.bandCount; ++b)
+            inBand[b] += job.rangeBandEntries[r][b];
+    }
+    const int64_t share = (static_cast<int64_t>(count) + cut.bandCount - 1) / cut.bandCount;
+    for (int32_t b = 0; b < cut.bandCount; ++b)
+        if (inBand[b] > 2 * share)
+            return false;
+    return true;
+}
+
 void BuildCombineExtraction(void* userData)
 {
     BuildExtraction& job = *static_cast<BuildExtraction*>(userData);
@@ -261,18 +312,25 @@ void BuildCombineExtraction(void* userData)
     const int32_t count = static_cast<int32_t>(written);
     const int32_t cellSize = GetCanvasSortCellSize(state.bounds, count, job.bucketSize, job.minimumCellSize);
     state.keys = BuildAllocate<CanvasSortKey>(static_cast<size_t>(count));
-    if (state.entryFlat != nullptr && cellSize == job.lastCellSize)
-        state.sortBands = PlanCanvasSortBandsFromCells(state.entries, count, cellSize, job.sortBandCount, state.keys, state.entryCells,
-                                                       state.entryFlat, state.entryQuarters);
+    const bool sameCells = state.entryFlat != nullptr && cellSize == job.lastCellSize;
+    if (sameCells && BuildKeepsLastCut(job, count))
+    {
+        // The bands read the cells where the extraction left them, which the
+        // build frees as it ends.
+        state.sortBands = PlanCanvasSortBandsFromCut(state.entries, count, cellSize, state.keys, state.entryCells, state.entryQuarters,
+                                                     job.lastCut);
+        state.sortCut = job.lastCut;
+    }
     else
-        state.sortBands = PlanCanvasSortBands(state.entries, count, cellSize, job.sortBandCount, state.keys);
+    {
+        if (sameCells)
+            state.sortBands = PlanCanvasSortBandsFromCells(state.entries, count, cellSize, job.sortBandCount, state.keys, state.entryCells,
+                                                           state.entryFlat, state.entryQuarters);
+        else
+            state.sortBands = PlanCanvasSortBands(state.entries, count, cellSize, job.sortBandCount, state.keys);
+        state.sortCut = GetCanvasSortCut(*state.sortBands);
+    }
     state.sortCellSize = cellSize;
-    BuildFree(state.entryFlat);
-    BuildFree(state.entryCells);
-    BuildFree(state.entryQuarters);
-    state.entryFlat = nullptr;
-    state.entryCells = nullptr;
-    state.entryQuarters = nullptr;
     BuildFree(&job);
 }
 
@@ -292,6 +350,9 @@ void BuildFinish(BuildSharedState* state)
     BuildFree(state->geometryRanges);
     BuildFree(state->keys);
     BuildFree(state->entries);
+    BuildFree(state->entryFlat);
+    BuildFree(state->entryCells);
+    BuildFree(state->entryQuarters);
     state->~BuildSharedState();
     BuildFree(state);
 }
@@ -352,6 +413,7 @@ void BuildSortAndDrawListJob(void* userData)
     else
         BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices);
     job.data->sortCellSize = state.sortCellSize;
+    job.data->sortCut = state.sortCut;
     if (job.finishes)
     {
         BuildFinish(job.state);
@@ -573,6 +635,7 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
         extraction->slotStarts[r] = static_cast<size_t>(extraction->ranges[r].start);
     state->entries = BuildAllocate<CanvasSortEntry>(slots);
     extraction->lastCellSize = data.sortCellSize;
+    extraction->lastCut = data.sortCut;
     if (data.sortCellSize > 0)
     {
         state->entryFlat = BuildAllocate<uint8_t>(slots);
@@ -640,4 +703,5 @@ void ReleaseCanvasBatches(CanvasBatchData& data)
     data.usedBatches = 0;
     data.channelMask = 0;
     data.sortCellSize = 0;
+    data.sortCut = CanvasSortCut();
 }
