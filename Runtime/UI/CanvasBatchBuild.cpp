@@ -28,6 +28,17 @@ constexpr int kBuildMinimumRecordsPerJob = 1024;
 // Below twice this many draw items the geometry job writes them itself.
 constexpr int kBuildMinimumItemsPerGeometryJob = 1024;
 
+// The ranges of a stage for count records or items on threads threads: a
+// canvas that gives every thread a range of the minimum has ranges of half
+// of it, two rounds of the threads, so that a thread that joins the stage
+// late (or not at all) leaves half a range to the others rather than a
+// whole one (docs/decisions/runtime-ui.md#the-draw-list-is-the-sorts).
+int BuildSplitRanges(JobRange* ranges, int count, int minimum, int threads)
+{
+    const bool fillsEveryThread = threads > 1 && static_cast<int64_t>(count) >= static_cast<int64_t>(threads) * minimum;
+    return SplitCanvasBuildRanges(ranges, count, fillsEveryThread ? minimum / 2 : minimum, threads);
+}
+
 // Draw items a geometry range fills at a time, on its own stack, and writes
 // before it fills the next: a range's items are read once, right after they
 // are made, so they never leave this thread's cache.
@@ -401,7 +412,7 @@ void BuildSortAndDrawListJob(void* userData)
     if (!job.finishes && count >= 2 * kBuildMinimumItemsPerGeometryJob)
     {
         ranges = BuildAllocate<BuildGeometryRanges>(1);
-        if (SplitCanvasBuildRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob, GetJobWorkerThreadCount() + 1) <= 1)
+        if (BuildSplitRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob, GetJobWorkerThreadCount() + 1) <= 1)
         {
             BuildFree(ranges);
             ranges = nullptr;
@@ -626,7 +637,7 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
     // One band job a worker and one for this thread (1 without workers).
     const int32_t sortBandCount = std::min(GetJobWorkerThreadCount() + 1, kMaxJobRanges);
     extraction->sortBandCount = sortBandCount;
-    SplitCanvasBuildRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob, GetJobWorkerThreadCount() + 1);
+    BuildSplitRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob, GetJobWorkerThreadCount() + 1);
     // One place a record rather than 8: the block stays small enough to be
     // reused from build to build, and no thread reads every record before
     // the ranges start; each range counts its own records' room.
