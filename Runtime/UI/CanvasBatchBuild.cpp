@@ -28,6 +28,17 @@ constexpr int kBuildMinimumRecordsPerJob = 1024;
 // Below twice this many draw items the geometry job writes them itself.
 constexpr int kBuildMinimumItemsPerGeometryJob = 1024;
 
+// The ranges of a stage for count records or items on threads threads: a
+// canvas that gives every thread a range of the minimum has ranges of half
+// of it, two rounds of the threads, so that a thread that joins the stage
+// late (or not at all) leaves half a range to the others rather than a
+// whole one (docs/decisions/runtime-ui.md#the-draw-list-is-the-sorts).
+int BuildSplitRanges(JobRange* ranges, int count, int minimum, int threads)
+{
+    const bool fillsEveryThread = threads > 1 && static_cast<int64_t>(count) >= static_cast<int64_t>(threads) * minimum;
+    return SplitCanvasBuildRanges(ranges, count, fillsEveryThread ? minimum / 2 : minimum, threads);
+}
+
 // Draw items a geometry range fills at a time, on its own stack, and writes
 // before it fills the next: a range's items are read once, right after they
 // are made, so they never leave this thread's cache.
@@ -63,8 +74,10 @@ struct BuildSharedState
     uint8_t* entryFlat = nullptr;
     int32_t* entryCells = nullptr;
     uint8_t* entryQuarters = nullptr;
-    // The sort's cell size, kept in the batch data for the next build.
+    // The sort's cell size and cut, kept in the batch data for the next
+    // build.
     int32_t sortCellSize = 0;
+    CanvasSortCut sortCut;
     // Each sorted entry's batch base vertex (-1 for an invalid item), then
     // the draw items of a canvas written by one geometry job, filled by the
     // draw list (the ranges of a larger one fill theirs as they write).
@@ -88,9 +101,13 @@ struct BuildSharedState
 struct BuildExtraction
 {
     JobRange ranges[kMaxJobRanges];
-    // Where each range's entries start: a record has room for each of its
-    // sub-meshes (one for a placeholder or a record with none).
+    // Where each range's entries start: the entries have one place a record,
+    // and a range writes its own in place, from its first record's
+    // (docs/decisions/runtime-ui.md#each-extraction-range-counts-the-room).
     size_t slotStarts[kMaxJobRanges];
+    // A range whose records have more drawn sub-meshes than that writes
+    // into a block of its own instead (null while in place).
+    CanvasSortEntry* overflow[kMaxJobRanges];
     int32_t rangeEntries[kMaxJobRanges];
     uint32_t rangeVertices[kMaxJobRanges];
     uint32_t rangeIndices[kMaxJobRanges];
@@ -102,8 +119,13 @@ struct BuildExtraction
     int32_t minimumCellSize;
     // The sort's band jobs scheduled after the extraction.
     int32_t sortBandCount;
-    // The last build's cell size (0 for none).
+    // The last build's cell size (0 for none) and its sort's cut.
     int32_t lastCellSize;
+    CanvasSortCut lastCut;
+    // Whether an entry of each range is no flat entry of one run or crosses
+    // the last cut, and how many entries it gives each band of that cut.
+    uint8_t rangeCrossed[kMaxJobRanges];
+    int32_t rangeBandEntries[kMaxJobRanges][kMaxJobRanges];
 };
 
 // The sort's band jobs and its last step, which finishes the keys and makes
@@ -147,29 +169,120 @@ void BuildExtractRange(void* userData, unsigned index)
     uint32_t vertices = 0;
     uint32_t indices = 0;
     MinMaxAABB bounds;
-    CanvasSortEntry* entries = job.state->entries + job.slotStarts[index];
+    // Each record has room for each of its sub-meshes (one for a placeholder
+    // or a record with none); the range's place holds one a record.
+    size_t slots = 0;
+    for (int32_t i = range.start; i < range.start + range.count; ++i)
+        slots += static_cast<size_t>(std::max(1, std::min(job.records[i].subMeshCount, kCanvasMaxSubMeshes)));
+    const bool inPlace = slots <= static_cast<size_t>(range.count);
+    CanvasSortEntry* entries = inPlace ? job.state->entries + job.slotStarts[index] : BuildAllocate<CanvasSortEntry>(slots);
+    job.overflow[index] = inPlace ? nullptr : entries;
     const int32_t written =
         ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, entries, vertices, indices, bounds);
     // Numbered where they stand while they are at hand: the combine step
     // renumbers only the entries it has to move.
     const int32_t first = static_cast<int32_t>(job.slotStarts[index]);
-    for (int32_t i = 0; i < written; ++i)
+    for (int32_t i = 0; i < written && inPlace; ++i)
         entries[i].index = first + i;
     // The sort's cells, found here beside the others with the size the
     // canvas's bounds gave last time; the sort takes them when they give it
     // again (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries).
-    if (uint8_t* flat = job.state->entryFlat)
+    // A range written apart leaves them: the sort then finds them itself.
+    // With them, the band of the last cut each entry falls in
+    // (docs/decisions/runtime-ui.md#a-canvass-sort-keeps-its-last).
+    bool crossed = true;
+    int32_t* inBand = job.rangeBandEntries[index];
+    std::fill(inBand, inBand + kMaxJobRanges, 0);
+    if (uint8_t* flat = inPlace ? job.state->entryFlat : nullptr)
     {
         int32_t* cells = job.state->entryCells;
         uint8_t* quarters = job.state->entryQuarters;
+        const CanvasSortCut& cut = job.lastCut;
+        crossed = cut.bandCount <= 0;
         for (int32_t i = 0; i < written; ++i)
-            flat[first + i] =
-                GetCanvasSortCells(entries[i], job.lastCellSize, cells + 4 * static_cast<size_t>(first + i), quarters + first + i) ? 1 : 0;
+        {
+            int32_t* at = cells + 4 * static_cast<size_t>(first + i);
+            const bool isFlat = GetCanvasSortCells(entries[i], job.lastCellSize, at, quarters + first + i);
+            flat[first + i] = isFlat ? 1 : 0;
+            if (crossed)
+                continue;
+            const int32_t band = isFlat ? GetCanvasSortCutBand(cut, at, quarters[first + i]) : -1;
+            if (band < 0)
+                crossed = true;
+            else
+                ++inBand[band];
+        }
     }
+    job.rangeCrossed[index] = crossed ? 1 : 0;
     job.rangeVertices[index] = vertices;
     job.rangeIndices[index] = indices;
     job.rangeBounds[index] = bounds;
     job.rangeEntries[index] = written;
+}
+
+// When a range wrote its entries apart, every range's entries are gathered
+// into one block in range order, numbered where they land; the cells found
+// beside them are dropped, since the ranges written apart have none.
+void BuildGatherOverflow(BuildExtraction& job, int rangeCount)
+{
+    BuildSharedState& state = *job.state;
+    size_t total = 0;
+    bool apart = false;
+    for (int r = 0; r < rangeCount; ++r)
+    {
+        total += static_cast<size_t>(job.rangeEntries[r]);
+        apart = apart || job.overflow[r] != nullptr;
+    }
+    if (!apart)
+        return;
+    CanvasSortEntry* gathered = BuildAllocate<CanvasSortEntry>(total);
+    size_t written = 0;
+    for (int r = 0; r < rangeCount; ++r)
+    {
+        const CanvasSortEntry* from = job.overflow[r] != nullptr ? job.overflow[r] : state.entries + job.slotStarts[r];
+        CanvasSortEntry* to = gathered + written;
+        std::memcpy(static_cast<void*>(to), from, sizeof(CanvasSortEntry) * static_cast<size_t>(job.rangeEntries[r]));
+        for (int32_t i = 0; i < job.rangeEntries[r]; ++i)
+            to[i].index = static_cast<int32_t>(written) + i;
+        job.slotStarts[r] = written;
+        written += static_cast<size_t>(job.rangeEntries[r]);
+        BuildFree(job.overflow[r]);
+        job.overflow[r] = nullptr;
+    }
+    BuildFree(state.entries);
+    state.entries = gathered;
+    BuildFree(state.entryFlat);
+    BuildFree(state.entryCells);
+    BuildFree(state.entryQuarters);
+    state.entryFlat = nullptr;
+    state.entryCells = nullptr;
+    state.entryQuarters = nullptr;
+}
+
+// The last cut still keeps the bands apart when every entry is a flat one
+// of one run that crosses none of its columns; it is kept when it gave more
+// than half the bands it was made for, as many as these entries want, and no
+// band holds more than twice its share (else the sort looks for a cut again,
+// so that a cut a passing change narrowed does not stay).
+bool BuildKeepsLastCut(const BuildExtraction& job, int32_t count)
+{
+    const CanvasSortCut& cut = job.lastCut;
+    if (cut.bandCount <= 1 || count <= 0 || 2 * cut.bandCount <= cut.wanted || GetCanvasSortBandsWanted(count, job.sortBandCount) != cut.wanted)
+        return false;
+    const int rangeCount = job.ranges[0].totalJobCount;
+    int64_t inBand[kMaxJobRanges] = {};
+    for (int r = 0; r < rangeCount; ++r)
+    {
+        if (job.rangeCrossed[r] != 0)
+            return false;
+        for (int32_t b = 0; b < cut.bandCount; ++b)
+            inBand[b] += job.rangeBandEntries[r][b];
+    }
+    const int64_t share = (static_cast<int64_t>(count) + cut.bandCount - 1) / cut.bandCount;
+    for (int32_t b = 0; b < cut.bandCount; ++b)
+        if (inBand[b] > 2 * share)
+            return false;
+    return true;
 }
 
 void BuildCombineExtraction(void* userData)
@@ -178,6 +291,7 @@ void BuildCombineExtraction(void* userData)
     BuildSharedState& state = *job.state;
     uint32_t written = 0;
     const int rangeCount = job.ranges[0].totalJobCount;
+    BuildGatherOverflow(job, rangeCount);
     for (int r = 0; r < rangeCount; ++r)
     {
         const CanvasSortEntry* from = state.entries + job.slotStarts[r];
@@ -209,18 +323,25 @@ void BuildCombineExtraction(void* userData)
     const int32_t count = static_cast<int32_t>(written);
     const int32_t cellSize = GetCanvasSortCellSize(state.bounds, count, job.bucketSize, job.minimumCellSize);
     state.keys = BuildAllocate<CanvasSortKey>(static_cast<size_t>(count));
-    if (state.entryFlat != nullptr && cellSize == job.lastCellSize)
-        state.sortBands = PlanCanvasSortBandsFromCells(state.entries, count, cellSize, job.sortBandCount, state.keys, state.entryCells,
-                                                       state.entryFlat, state.entryQuarters);
+    const bool sameCells = state.entryFlat != nullptr && cellSize == job.lastCellSize;
+    if (sameCells && BuildKeepsLastCut(job, count))
+    {
+        // The bands read the cells where the extraction left them, which the
+        // build frees as it ends.
+        state.sortBands = PlanCanvasSortBandsFromCut(state.entries, count, cellSize, state.keys, state.entryCells, state.entryQuarters,
+                                                     job.lastCut);
+        state.sortCut = job.lastCut;
+    }
     else
-        state.sortBands = PlanCanvasSortBands(state.entries, count, cellSize, job.sortBandCount, state.keys);
+    {
+        if (sameCells)
+            state.sortBands = PlanCanvasSortBandsFromCells(state.entries, count, cellSize, job.sortBandCount, state.keys, state.entryCells,
+                                                           state.entryFlat, state.entryQuarters);
+        else
+            state.sortBands = PlanCanvasSortBands(state.entries, count, cellSize, job.sortBandCount, state.keys);
+        state.sortCut = GetCanvasSortCut(*state.sortBands);
+    }
     state.sortCellSize = cellSize;
-    BuildFree(state.entryFlat);
-    BuildFree(state.entryCells);
-    BuildFree(state.entryQuarters);
-    state.entryFlat = nullptr;
-    state.entryCells = nullptr;
-    state.entryQuarters = nullptr;
     BuildFree(&job);
 }
 
@@ -240,6 +361,9 @@ void BuildFinish(BuildSharedState* state)
     BuildFree(state->geometryRanges);
     BuildFree(state->keys);
     BuildFree(state->entries);
+    BuildFree(state->entryFlat);
+    BuildFree(state->entryCells);
+    BuildFree(state->entryQuarters);
     state->~BuildSharedState();
     BuildFree(state);
 }
@@ -288,7 +412,7 @@ void BuildSortAndDrawListJob(void* userData)
     if (!job.finishes && count >= 2 * kBuildMinimumItemsPerGeometryJob)
     {
         ranges = BuildAllocate<BuildGeometryRanges>(1);
-        if (SplitCanvasBuildRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob, GetJobWorkerThreadCount() + 1) <= 1)
+        if (BuildSplitRanges(ranges->ranges, count, kBuildMinimumItemsPerGeometryJob, GetJobWorkerThreadCount() + 1) <= 1)
         {
             BuildFree(ranges);
             ranges = nullptr;
@@ -300,6 +424,7 @@ void BuildSortAndDrawListJob(void* userData)
     else
         BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices);
     job.data->sortCellSize = state.sortCellSize;
+    job.data->sortCut = state.sortCut;
     if (job.finishes)
     {
         BuildFinish(job.state);
@@ -512,19 +637,16 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasInstruction* records,
     // One band job a worker and one for this thread (1 without workers).
     const int32_t sortBandCount = std::min(GetJobWorkerThreadCount() + 1, kMaxJobRanges);
     extraction->sortBandCount = sortBandCount;
-    SplitCanvasBuildRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob, GetJobWorkerThreadCount() + 1);
-    // Sized to what the records can give rather than 8 a record: the block
-    // stays small enough to be reused from build to build.
-    size_t slots = 0;
+    BuildSplitRanges(extraction->ranges, recordCount, kBuildMinimumRecordsPerJob, GetJobWorkerThreadCount() + 1);
+    // One place a record rather than 8: the block stays small enough to be
+    // reused from build to build, and no thread reads every record before
+    // the ranges start; each range counts its own records' room.
+    const size_t slots = static_cast<size_t>(recordCount);
     for (int r = 0; r < extraction->ranges[0].totalJobCount; ++r)
-    {
-        extraction->slotStarts[r] = slots;
-        const JobRange& range = extraction->ranges[r];
-        for (int32_t i = range.start; i < range.start + range.count; ++i)
-            slots += static_cast<size_t>(std::max(1, std::min(records[i].subMeshCount, kCanvasMaxSubMeshes)));
-    }
+        extraction->slotStarts[r] = static_cast<size_t>(extraction->ranges[r].start);
     state->entries = BuildAllocate<CanvasSortEntry>(slots);
     extraction->lastCellSize = data.sortCellSize;
+    extraction->lastCut = data.sortCut;
     if (data.sortCellSize > 0)
     {
         state->entryFlat = BuildAllocate<uint8_t>(slots);
@@ -592,4 +714,5 @@ void ReleaseCanvasBatches(CanvasBatchData& data)
     data.usedBatches = 0;
     data.channelMask = 0;
     data.sortCellSize = 0;
+    data.sortCut = CanvasSortCut();
 }

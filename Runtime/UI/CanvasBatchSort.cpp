@@ -278,11 +278,27 @@ CanvasSortKey MakeCanvasSortKey(const SortOrderKey& key)
     return {SortUnflipSign(key.low), SortUnflipSign(key.high >> 32), SortUnflipSign(key.high), static_cast<int32_t>(static_cast<uint32_t>(key.low >> 32))};
 }
 
-// The keys in order. Each is turned into its order key once, in its own
-// place, rather than at every comparison; keys already in order (UI that
-// shares one material and texture and does not overlap) are left as they are.
+// The order of the order keys, on the keys themselves: depth and material
+// signed, texture unsigned, then position.
+bool SortKeyBefore(const CanvasSortKey& a, const CanvasSortKey& b)
+{
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    if (a.materialID != b.materialID)
+        return a.materialID < b.materialID;
+    if (a.textureID != b.textureID)
+        return static_cast<uint32_t>(a.textureID) < static_cast<uint32_t>(b.textureID);
+    return a.index < b.index;
+}
+
+// The keys in order. Keys already in order (UI that shares one material and
+// texture and does not overlap) are found so in one read and left as they
+// are; otherwise each is turned into its order key once, in its own place,
+// rather than at every comparison.
 void SortKeysInOrder(CanvasSortKey* keys, int32_t count)
 {
+    if (std::is_sorted(keys, keys + count, SortKeyBefore))
+        return;
     SortOrderKey* order = reinterpret_cast<SortOrderKey*>(keys);
     for (int32_t i = 0; i < count; ++i)
     {
@@ -290,8 +306,7 @@ void SortKeysInOrder(CanvasSortKey* keys, int32_t count)
         new (&order[i]) SortOrderKey(key);
     }
     order = std::launder(order);
-    if (!std::is_sorted(order, order + count))
-        std::sort(order, order + count);
+    std::sort(order, order + count);
     for (int32_t i = 0; i < count; ++i)
     {
         const CanvasSortKey key = MakeCanvasSortKey(order[i]);
@@ -566,6 +581,13 @@ struct CanvasSortBands
     dynamic_array<SortCellRange> ranges{kMemTempJobAlloc};
     dynamic_array<uint8_t> quarters{kMemTempJobAlloc};
     dynamic_array<SortRun> runs{kMemTempJobAlloc};
+    // What the bands read: the plan's own cells and quarters, or a caller's
+    // where a plan over a kept cut reads them in place.
+    const SortCellRange* cellRanges = nullptr;
+    const uint8_t* cellQuarters = nullptr;
+    // The bands wanted for each run (before kMaxJobRanges and the entries
+    // a band takes).
+    int32_t bandCount = 1;
 };
 
 namespace
@@ -582,8 +604,11 @@ CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t
     plan->keys = keys;
     plan->count = std::max(count, 0);
     plan->cellSize = std::max(cellSize, 1);
+    plan->bandCount = bandCount;
     plan->ranges.resize_uninitialized(static_cast<size_t>(plan->count));
     plan->quarters.resize_uninitialized(static_cast<size_t>(plan->count));
+    plan->cellRanges = plan->ranges.data();
+    plan->cellQuarters = plan->quarters.data();
     const auto isFlat = [&](int32_t k)
     { return cellsOf(k, plan->ranges[static_cast<size_t>(k)].cells, plan->quarters[static_cast<size_t>(k)]); };
     int32_t i = 0;
@@ -599,7 +624,7 @@ CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t
         run.end = i + 1;
         while (run.end < plan->count && isFlat(run.end))
             ++run.end;
-        const int32_t wanted = std::min<int32_t>({bandCount, kMaxJobRanges, (run.end - run.first) / kSortMinimumEntriesPerBand});
+        const int32_t wanted = GetCanvasSortBandsWanted(run.end - run.first, bandCount);
         // Whole cells first, the quarters only when those give fewer bands:
         // the cut looks at every entry of the run again.
         const SortCellRange* ranges = plan->ranges.data() + run.first;
@@ -641,6 +666,66 @@ CanvasSortBands* PlanCanvasSortBandsFromCells(const CanvasSortEntry* entries, in
                     });
 }
 
+int32_t GetCanvasSortBandsWanted(int32_t count, int32_t bandCount)
+{
+    return std::min<int32_t>({bandCount, kMaxJobRanges, count / kSortMinimumEntriesPerBand});
+}
+
+CanvasSortCut GetCanvasSortCut(const CanvasSortBands& plan)
+{
+    CanvasSortCut cut;
+    if (plan.runs.size() != 1 || plan.runs[0].first != 0 || plan.runs[0].end != plan.count)
+        return cut;
+    const SortRun& run = plan.runs[0];
+    cut.bandCount = run.bandCount;
+    cut.wanted = GetCanvasSortBandsWanted(plan.count, plan.bandCount);
+    cut.quartered = run.quartered ? 1 : 0;
+    std::copy(run.startColumns, run.startColumns + kMaxJobRanges + 1, cut.startColumns);
+    return cut;
+}
+
+int32_t GetCanvasSortCutBand(const CanvasSortCut& cut, const int32_t cells[4], uint8_t quarters)
+{
+    SortCellRange range;
+    std::memcpy(range.cells, cells, sizeof(range.cells));
+    const uint8_t used = cut.quartered != 0 ? quarters : 0;
+    const int64_t first = SortFirstQuarter(range, used);
+    const int64_t end = SortEndQuarter(range, used);
+    int32_t band = 0;
+    while (band + 1 < cut.bandCount && cut.startColumns[band + 1] <= first)
+        ++band;
+    // An entry that reaches past the next band's first column crosses that
+    // cut, and the cut no longer keeps the bands apart.
+    if (band + 1 < cut.bandCount && end > cut.startColumns[band + 1])
+        return -1;
+    return band;
+}
+
+CanvasSortBands* PlanCanvasSortBandsFromCut(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys,
+                                            const int32_t* cells, const uint8_t* quarters, const CanvasSortCut& cut)
+{
+    void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CanvasSortBands), alignof(CanvasSortBands));
+    CanvasSortBands* plan = new (memory) CanvasSortBands();
+    plan->entries = entries;
+    plan->keys = keys;
+    plan->count = std::max(count, 0);
+    plan->cellSize = std::max(cellSize, 1);
+    plan->cellRanges = reinterpret_cast<const SortCellRange*>(cells);
+    plan->cellQuarters = quarters;
+    if (plan->count == 0)
+        return plan;
+    SortRun run;
+    run.first = 0;
+    run.end = plan->count;
+    run.bandCount = std::max(cut.bandCount, 1);
+    run.quartered = cut.quartered != 0;
+    std::copy(cut.startColumns, cut.startColumns + kMaxJobRanges + 1, run.startColumns);
+    run.startColumns[0] = INT64_MIN;
+    run.startColumns[run.bandCount] = INT64_MAX;
+    plan->runs.push_back(run);
+    return plan;
+}
+
 void SortCanvasSortBand(CanvasSortBands& plan, int32_t band)
 {
     for (const SortRun& run : plan.runs)
@@ -652,8 +737,8 @@ void SortCanvasSortBand(CanvasSortBands& plan, int32_t band)
         SortingGrid grid(plan.entries);
         for (int32_t i = run.first; i < run.end; ++i)
         {
-            const SortCellRange& cells = plan.ranges[static_cast<size_t>(i)];
-            const int64_t first = SortFirstQuarter(cells, run.quartered ? plan.quarters[static_cast<size_t>(i)] : 0);
+            const SortCellRange& cells = plan.cellRanges[i];
+            const int64_t first = SortFirstQuarter(cells, run.quartered ? plan.cellQuarters[i] : 0);
             if (first < from || first >= to)
                 continue;
             const int32_t* range = cells.cells;
@@ -678,11 +763,13 @@ void FinishCanvasSortBands(CanvasSortBands* plan)
             const SortRun& run = plan->runs[next++];
             const int32_t base = afterBarrier ? maxDepth + 1 : 0;
             afterBarrier = false;
-            for (int32_t k = run.first; k < run.end; ++k)
-            {
-                keys[k].depth += base;
-                maxDepth = std::max(maxDepth, keys[k].depth);
-            }
+            // A run at depth 0 with nothing after it keeps its depths.
+            if (base != 0 || run.end < plan->count)
+                for (int32_t k = run.first; k < run.end; ++k)
+                {
+                    keys[k].depth += base;
+                    maxDepth = std::max(maxDepth, keys[k].depth);
+                }
             i = run.end;
             continue;
         }

@@ -68,6 +68,18 @@ struct CanvasBatchRecord
     DrawBuffersRange range = {static_cast<int32_t>(-1), 0, 0, 0, 0, 0, 0, 0};
 };
 
+// Where a sort of one run of flat entries was cut into bands: the bands'
+// first quarter columns (band b from startColumns[b], the first from any
+// column, the last to any), whether the cut lies within cells, and the bands
+// it was made for; bandCount 0 for none.
+struct CanvasSortCut
+{
+    int32_t bandCount = 0;
+    int32_t wanted = 0;
+    uint8_t quartered = 0;
+    int64_t startColumns[kMaxJobRanges + 1] = {};
+};
+
 // Embedded in each canvas.
 struct CanvasBatchData
 {
@@ -87,6 +99,10 @@ struct CanvasBatchData
     // finds each entry's cells with it, which the sort takes when the new
     // bounds give the same size.
     int32_t sortCellSize = 0;
+    // The last build's cut of its sort, with that cell size: the next
+    // extraction finds each entry's band with it, and the sort keeps it when
+    // no entry crosses a cut and the bands stay balanced.
+    CanvasSortCut sortCut;
     // Meshes the records let go of while a build could still read them,
     // each with the reference its record held: released once the build
     // and its geometry are done.
@@ -200,6 +216,19 @@ bool GetCanvasSortCells(const CanvasSortEntry& entry, int32_t cellSize, int32_t 
 CanvasSortBands* PlanCanvasSortBandsFromCells(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount,
                                               CanvasSortKey* keys, const int32_t* cells, const uint8_t* flat,
                                               const uint8_t* quarters = nullptr);
+// How many bands a run of count flat entries is cut into at most.
+int32_t GetCanvasSortBandsWanted(int32_t count, int32_t bandCount);
+// The plan's cut when its entries were one run of flat entries, else none.
+CanvasSortCut GetCanvasSortCut(const CanvasSortBands& plan);
+// The band of the cut an entry of those cells and quarters (as
+// GetCanvasSortCells gave them with the cut's cell size) falls in, or -1 when
+// it crosses one of the cut's columns.
+int32_t GetCanvasSortCutBand(const CanvasSortCut& cut, const int32_t cells[4], uint8_t quarters);
+// The plan of count flat entries as one run cut where the cut says, reading
+// the cells (four an entry) and quarters in place until the plan is
+// finished: the keys of one sort when no entry crosses a cut.
+CanvasSortBands* PlanCanvasSortBandsFromCut(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys,
+                                            const int32_t* cells, const uint8_t* quarters, const CanvasSortCut& cut);
 void SortCanvasSortBand(CanvasSortBands& plan, int32_t band);
 void FinishCanvasSortBands(CanvasSortBands* plan);
 

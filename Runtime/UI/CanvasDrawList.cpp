@@ -28,6 +28,10 @@ const DrawListPropertyNames& GetDrawListPropertyNames()
 }
 
 constexpr int32_t kDrawListTexture2D = 2;
+// How many sorted entries ahead the walk asks for the two lines it reads of
+// each: the entries were written by other threads, and it reads little else
+// (32 ahead took 87 µs a walk of 10,000 where 16 took 99).
+constexpr int32_t kDrawListPrefetchAhead = 32;
 constexpr MemLabelId kDrawListSheetLabel = kMemShader;
 
 bool DrawListJoins(const CanvasSortEntry& first, const CanvasSortEntry& entry)
@@ -200,6 +204,12 @@ void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entri
     DrawListWalk(data, [entries, keys](int32_t i) -> const CanvasSortEntry& { return entries[keys[i].index]; }, count,
                  [&](int32_t i, const CanvasSortEntry& entry, int32_t baseVertex)
                  {
+                     if (i + kDrawListPrefetchAhead < count)
+                     {
+                         const char* ahead = reinterpret_cast<const char*>(&entries[keys[i + kDrawListPrefetchAhead].index]);
+                         __builtin_prefetch(ahead);
+                         __builtin_prefetch(ahead + 64);
+                     }
                      baseVertices[i] = baseVertex;
                      for (; next < rangeCount && ranges[next].start <= i; ++next)
                      {

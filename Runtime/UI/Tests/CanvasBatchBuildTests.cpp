@@ -179,6 +179,125 @@ TEST_F(CanvasBatchBuildTest, ExtractionOverSeveralRangesMatchesOneRange)
     DestroyJobQueues();
 }
 
+// A rebuild keeps the last build's cut of its sort into bands while no entry
+// crosses it: an element widened across the cut, of another texture, must
+// still put the pieces it covers in both bands one deeper (the sort then
+// cannot be cut), and a cut into fewer bands than wanted is not kept, so
+// that the bands come back with the element; an element no longer flat
+// orders everything around it, which no cut of one run does.
+TEST_F(CanvasBatchBuildTest, ARebuildKeepsTheSortsCutOnlyWhileNoEntryCrossesIt)
+{
+    CreateJobQueues(3);
+    ASSERT_GT(GetJobWorkerThreadCount(), 0);
+    for (int i = 0; i < 3000; ++i)
+    {
+        const float x = static_cast<float>(i % 60) * 10;
+        const float y = static_cast<float>(i / 60) * 10;
+        CanvasInstruction& record = Add(x, y, x + 9, y + 9, i % 5 == 0 ? 2 : 1);
+        record.matrix.Get(0, 3) = x;
+        record.matrix.Get(1, 3) = y;
+    }
+    const CanvasInstruction kept = m_Records[1500];
+    enum Change
+    {
+        kNone,
+        kWidened,
+        kNotFlat
+    };
+    struct Round
+    {
+        const char* name;
+        Change change;
+        int32_t bands;
+    };
+    const Round rounds[] = {{"first build", kNone, 2},       {"unchanged", kNone, 2},        {"one piece across the canvas", kWidened, 1},
+                            {"across the canvas again", kWidened, 1}, {"back in its place", kNone, 2}, {"one piece not flat", kNotFlat, 0},
+                            {"flat again", kNone, 2}};
+    for (const Round& round : rounds)
+    {
+        m_Records[1500] = kept;
+        m_Records[1500].flat = round.change == kNotFlat ? 0 : kept.flat;
+        if (round.change == kWidened)
+        {
+            m_Records[1500].canvasBounds.m_Max.x = 595;
+            m_Records[1500].lowerRect.z = -595;
+            m_Records[1500].upperRect.x = 595;
+            m_Records[1500].textureID = 3;
+        }
+        Build();
+        const Totals totals = CountRecords(m_Records);
+        const Output built = Collect(m_Data, 24 * totals.vertices, 2 * totals.indices);
+        const Output expected = BuildInOneRange(m_Records, Settings(), 24 * totals.vertices, 2 * totals.indices);
+        EXPECT_EQ(round.bands, m_Data.sortCut.bandCount) << round.name;
+        EXPECT_TRUE(SameRanges(expected.ranges, built.ranges)) << round.name;
+        EXPECT_EQ(expected.textures, built.textures) << round.name;
+        EXPECT_TRUE(expected.indices == built.indices) << round.name;
+        EXPECT_TRUE(expected.vertices == built.vertices) << round.name;
+    }
+    ReleaseCanvasBatches(m_Data);
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
+// Each range has a place of one entry a record; a range whose records draw
+// more sub-meshes than that writes apart and is gathered with the others.
+// Ranges of one, two and three sub-meshes a record, some culled, so that some
+// ranges fit their place and some do not, twice: the second build also has
+// the first's cell size.
+TEST_F(CanvasBatchBuildTest, RecordsOfSeveralSubMeshesOverSeveralRangesMatchOneRange)
+{
+    CreateJobQueues(3);
+    ASSERT_GT(GetJobWorkerThreadCount(), 0);
+    struct Case
+    {
+        const char* name;
+        // Sub-meshes of record i: the first that applies.
+        int everyThirdHas;
+        int fromRecord;
+        int cullEvery;
+    };
+    const Case cases[] = {{"every third record of three", 3, 0, 0},
+                          {"records of two past the middle", 2, 2000, 0},
+                          {"records of two, culled as often", 2, 0, 2},
+                          {"records of two in the last range", 2, 3700, 0}};
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < 4000; ++i)
+        {
+            const float x = static_cast<float>(i % 60) * 10;
+            const float y = static_cast<float>(i / 60) * 10;
+            CanvasInstruction& record = Add(x, y, x + (i % 4 == 0 ? 14.0f : 9.0f), y + 9, i % 5 == 0 ? 2 : 1);
+            const int subMeshes = i < c.fromRecord ? 1 : c.everyThirdHas == 3 ? (i % 3 == 0 ? 3 : 1) : c.everyThirdHas;
+            for (int k = 1; k < subMeshes; ++k)
+            {
+                record.subMeshes[k] = record.subMeshes[0];
+                record.materials[k] = record.materials[0];
+            }
+            record.subMeshCount = subMeshes;
+            record.cull = c.cullEvery != 0 && i % c.cullEvery == 1 ? 1 : 0;
+            record.matrix.Get(0, 3) = x;
+            record.matrix.Get(1, 3) = y + static_cast<float>(subMeshes);
+        }
+        const Totals totals = CountRecords(m_Records);
+        const Output expected = BuildInOneRange(m_Records, Settings(), 24 * totals.vertices, 2 * totals.indices);
+        for (int round = 0; round < 2; ++round)
+        {
+            Build();
+            const Output built = Collect(m_Data, 24 * totals.vertices, 2 * totals.indices);
+            EXPECT_GT(built.ranges.size(), 1u) << c.name << ", round " << round;
+            EXPECT_TRUE(SameRanges(expected.ranges, built.ranges)) << c.name << ", round " << round;
+            EXPECT_EQ(expected.textures, built.textures) << c.name << ", round " << round;
+            EXPECT_TRUE(expected.vertices == built.vertices) << c.name << ", round " << round;
+            EXPECT_TRUE(expected.indices == built.indices) << c.name << ", round " << round;
+        }
+        EXPECT_EQ(4001, m_Quad->GetRefCount()) << c.name;
+        ReleaseCanvasBatches(m_Data);
+        ReleaseCanvasTestRecords(m_Records);
+    }
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
 // The canvas update waits only for the batch fence before it changes its
 // records for the next frame: once that fence is complete the batch records
 // must be whole, and the geometry still being written must read nothing of
