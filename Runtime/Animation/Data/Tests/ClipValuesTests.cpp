@@ -286,6 +286,24 @@ template <class T> bool SameBytes(const T* a, const T* b, uint32_t count)
 {
     return count == 0 || std::memcmp(a, b, sizeof(T) * count) == 0;
 }
+
+// The three slots of every kind of two sums (values, touched marks and
+// weight sums) hold the same bytes.
+void ExpectSameSums(const ValueArray& expected, const ValueArrayMask& expectedTouched, const ValueArrayWeights& expectedWeights,
+                    const ValueArray& actual, const ValueArrayMask& actualTouched, const ValueArrayWeights& actualWeights)
+{
+    EXPECT_TRUE(SameBytes(expected.m_PositionValues.Get(), actual.m_PositionValues.Get(), 3));
+    EXPECT_TRUE(SameBytes(expected.m_QuaternionValues.Get(), actual.m_QuaternionValues.Get(), 3));
+    EXPECT_TRUE(SameBytes(expected.m_ScaleValues.Get(), actual.m_ScaleValues.Get(), 3));
+    EXPECT_TRUE(SameBytes(expected.m_FloatValues.Get(), actual.m_FloatValues.Get(), 3));
+    EXPECT_TRUE(SameBytes(expected.m_IntValues.Get(), actual.m_IntValues.Get(), 3));
+    for (auto section : {&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_ScaleValues,
+                         &ValueArrayMask::m_FloatValues, &ValueArrayMask::m_IntValues})
+        EXPECT_TRUE(SameBytes((expectedTouched.*section).Get(), (actualTouched.*section).Get(), 3));
+    for (auto section : {&ValueArrayWeights::m_PositionValues, &ValueArrayWeights::m_QuaternionValues, &ValueArrayWeights::m_ScaleValues,
+                         &ValueArrayWeights::m_FloatValues, &ValueArrayWeights::m_IntValues})
+        EXPECT_TRUE(SameBytes((expectedWeights.*section).Get(), (actualWeights.*section).Get(), 3));
+}
 } // namespace
 
 TEST(ClipValues, AccumulatingStraightIntoTheSumsGivesTheBitsOfReadingIntoAScratchAndAccumulatingIt)
@@ -355,17 +373,7 @@ TEST(ClipValues, AccumulatingStraightIntoTheSumsGivesTheBitsOfReadingIntoAScratc
         // The lookup int of the heaviest input: table entries 41 and 42.
         const int32_t heaviest = c.weights[1] > c.weights[0] && c.weights[1] > 0.2f ? 42 : c.weights[0] > 0.2f ? 41 : 9;
         EXPECT_EQ(actual->m_IntValues[0], heaviest);
-        EXPECT_TRUE(SameBytes(expected->m_PositionValues.Get(), actual->m_PositionValues.Get(), 3));
-        EXPECT_TRUE(SameBytes(expected->m_QuaternionValues.Get(), actual->m_QuaternionValues.Get(), 3));
-        EXPECT_TRUE(SameBytes(expected->m_ScaleValues.Get(), actual->m_ScaleValues.Get(), 3));
-        EXPECT_TRUE(SameBytes(expected->m_FloatValues.Get(), actual->m_FloatValues.Get(), 3));
-        EXPECT_TRUE(SameBytes(expected->m_IntValues.Get(), actual->m_IntValues.Get(), 3));
-        for (auto section : {&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_ScaleValues,
-                             &ValueArrayMask::m_FloatValues, &ValueArrayMask::m_IntValues})
-            EXPECT_TRUE(SameBytes((expectedTouched->*section).Get(), (actualTouched->*section).Get(), 3));
-        for (auto section : {&ValueArrayWeights::m_PositionValues, &ValueArrayWeights::m_QuaternionValues, &ValueArrayWeights::m_ScaleValues,
-                             &ValueArrayWeights::m_FloatValues, &ValueArrayWeights::m_IntValues})
-            EXPECT_TRUE(SameBytes((expectedWeights->*section).Get(), (actualWeights->*section).Get(), 3));
+        ExpectSameSums(*expected, *expectedTouched, *expectedWeights, *actual, *actualTouched, *actualWeights);
     }
 }
 
@@ -492,17 +500,7 @@ TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAf
         // The sums are not trivially equal: clips reached every slot.
         EXPECT_TRUE(actualTouched->m_PositionValues[2]);
         EXPECT_NE(actual->m_PositionValues[2].x, 0.0f);
-        EXPECT_TRUE(SameBytes(expected->m_PositionValues.Get(), actual->m_PositionValues.Get(), 3));
-        EXPECT_TRUE(SameBytes(expected->m_QuaternionValues.Get(), actual->m_QuaternionValues.Get(), 3));
-        EXPECT_TRUE(SameBytes(expected->m_ScaleValues.Get(), actual->m_ScaleValues.Get(), 3));
-        EXPECT_TRUE(SameBytes(expected->m_FloatValues.Get(), actual->m_FloatValues.Get(), 3));
-        EXPECT_TRUE(SameBytes(expected->m_IntValues.Get(), actual->m_IntValues.Get(), 3));
-        for (auto section : {&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_ScaleValues,
-                             &ValueArrayMask::m_FloatValues, &ValueArrayMask::m_IntValues})
-            EXPECT_TRUE(SameBytes((expectedTouched->*section).Get(), (actualTouched->*section).Get(), 3));
-        for (auto section : {&ValueArrayWeights::m_PositionValues, &ValueArrayWeights::m_QuaternionValues, &ValueArrayWeights::m_ScaleValues,
-                             &ValueArrayWeights::m_FloatValues, &ValueArrayWeights::m_IntValues})
-            EXPECT_TRUE(SameBytes((expectedWeights->*section).Get(), (actualWeights->*section).Get(), 3));
+        ExpectSameSums(*expected, *expectedTouched, *expectedWeights, *actual, *actualTouched, *actualWeights);
     }
 }
 
