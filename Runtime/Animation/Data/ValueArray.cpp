@@ -309,6 +309,45 @@ void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, con
     CopyMasked(source.m_IntValues, destination.m_IntValues, destination.m_IntCount, mask.m_IntValues);
 }
 
+namespace
+{
+template <class E> void CopyMaskedAndMark(const OffsetPtr<E>& source, OffsetPtr<E>& destination, uint32_t count, const OffsetPtr<bool>& mask,
+                                          OffsetPtr<bool>& marks)
+{
+    const E* from = source.Get();
+    E* to = destination.Get();
+    const bool* on = mask.Get();
+    bool* marked = marks.Get();
+    for (uint32_t i = 0; i < count; ++i)
+        if (on[i])
+        {
+            to[i] = from[i];
+            marked[i] = true;
+        }
+}
+} // namespace
+
+void ValueArrayCopyMaskedAndMark(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& destinationMask)
+{
+    if (destination.m_PositionCount != destinationMask.m_PositionCount || destination.m_QuaternionCount != destinationMask.m_QuaternionCount ||
+        destination.m_ScaleCount != destinationMask.m_ScaleCount || destination.m_FloatCount != destinationMask.m_FloatCount ||
+        destination.m_IntCount != destinationMask.m_IntCount)
+    {
+        ValueArrayCopyMasked(source, destination, mask);
+        ValueArrayMaskOr(mask, destinationMask);
+        return;
+    }
+    CopyMaskedAndMark(source.m_PositionValues, destination.m_PositionValues, destination.m_PositionCount, mask.m_PositionValues,
+                      destinationMask.m_PositionValues);
+    CopyMaskedAndMark(source.m_QuaternionValues, destination.m_QuaternionValues, destination.m_QuaternionCount, mask.m_QuaternionValues,
+                      destinationMask.m_QuaternionValues);
+    CopyMaskedAndMark(source.m_ScaleValues, destination.m_ScaleValues, destination.m_ScaleCount, mask.m_ScaleValues,
+                      destinationMask.m_ScaleValues);
+    CopyMaskedAndMark(source.m_FloatValues, destination.m_FloatValues, destination.m_FloatCount, mask.m_FloatValues,
+                      destinationMask.m_FloatValues);
+    CopyMaskedAndMark(source.m_IntValues, destination.m_IntValues, destination.m_IntCount, mask.m_IntValues, destinationMask.m_IntValues);
+}
+
 void ValueArrayCopyFloatsMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
 {
     CopyMasked(source.m_FloatValues, destination.m_FloatValues, destination.m_FloatCount, mask.m_FloatValues);

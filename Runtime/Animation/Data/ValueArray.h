@@ -135,6 +135,10 @@ void ValueArrayCopy(const ValueArray& source, ValueArray& destination);
 void ValueArrayCopyFloats(const ValueArray& source, ValueArray& destination);
 void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 void ValueArrayCopyFloatsMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+// ValueArrayCopyMasked(source, destination, mask) and then
+// ValueArrayMaskOr(mask, destinationMask), in one pass over the slots where
+// the destination and its mask have the same counts.
+void ValueArrayCopyMaskedAndMark(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& destinationMask);
 void CopyTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray& source,
                          ValueArray& destination);
 void ValueArrayCopyFromMapped(const ValueArrayConstant& sourceConstant, const ValueArray& source,

@@ -436,26 +436,55 @@ bool SumClipVectorsOverTheValues(const ClipPass& pass, const int16_t* const* tab
         high = std::max<int32_t>(high, table[i]);
     }
     const int32_t span = high + 3 - low;
-    if (span > kValueSpan)
+    // One more than the span: each slot's vector reads four values.
+    if (span >= kValueSpan)
         return false;
-    float sums[kValueSpan];
+    alignas(16) float sums[kValueSpan];
+    const float* values[kClipsPerPass];
+    for (uint32_t k = 0; k < pass.count; ++k)
+        values[k] = pass.values[k] + low;
+    // Each value's sum stays in a register across the clips: the first clip
+    // added to zero, then the others in order.
+    int32_t j = 0;
+#if defined(__SSE__)
+    __m128 scales[kClipsPerPass];
+    for (uint32_t k = 0; k < pass.count; ++k)
+        scales[k] = _mm_set1_ps(pass.weights[k]);
+    for (; j + 4 <= span; j += 4)
     {
-        const float* __restrict v = pass.values[0] + low;
-        const float weight = pass.weights[0];
-        for (int32_t j = 0; j < span; ++j)
-            sums[j] = 0.0f + v[j] * weight;
+        __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_loadu_ps(values[0] + j), scales[0]));
+        for (uint32_t k = 1; k < pass.count; ++k)
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(values[k] + j), scales[k]));
+        _mm_store_ps(sums + j, sum);
+    }
+#endif
+    for (; j < span; ++j)
+    {
+        float sum = 0.0f + values[0][j] * pass.weights[0];
+        for (uint32_t k = 1; k < pass.count; ++k)
+            sum = sum + values[k][j] * pass.weights[k];
+        sums[j] = sum;
     }
     float fourth = 0.0f + 0.0f * pass.weights[0];
     float weightSum = 0.0f + pass.weights[0];
     for (uint32_t k = 1; k < pass.count; ++k)
     {
-        const float* __restrict v = pass.values[k] + low;
-        const float weight = pass.weights[k];
-        for (int32_t j = 0; j < span; ++j)
-            sums[j] = sums[j] + v[j] * weight;
-        fourth = fourth + 0.0f * weight;
-        weightSum += weight;
+        fourth = fourth + 0.0f * pass.weights[k];
+        weightSum += pass.weights[k];
     }
+#if defined(__SSE__)
+    sums[span] = 0.0f;
+    const __m128 fourths = _mm_set1_ps(fourth);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        // x, y and z from the sums, w the weighted zero.
+        const __m128 read = _mm_loadu_ps(sums + (table[i] - low));
+        const __m128 upper = _mm_unpackhi_ps(read, fourths);
+        _mm_store_ps(&destination[i].x, _mm_shuffle_ps(read, upper, _MM_SHUFFLE(1, 0, 1, 0)));
+        touched[i] = true;
+        weightSums[i] = weightSum;
+    }
+#else
     for (uint32_t i = 0; i < count; ++i)
     {
         const float* sum = sums + (table[i] - low);
@@ -463,6 +492,7 @@ bool SumClipVectorsOverTheValues(const ClipPass& pass, const int16_t* const* tab
         touched[i] = true;
         weightSums[i] = weightSum;
     }
+#endif
     return true;
 }
 

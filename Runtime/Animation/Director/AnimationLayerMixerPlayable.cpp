@@ -391,8 +391,7 @@ void AnimationLayerMixerPlayable::SinglePost(Pass pass, const AnimationEvalConst
     if (m_LayerValueMasks != nullptr && m_LayerValueMasks[0] != nullptr &&
         !(m_LayerMaskKeepsAll != nullptr && m_LayerMaskKeepsAll[0] != 0 && Spans(*m_LayerValueMasks[0], *state.valueMask)))
         ValueArrayMaskAnd(*m_LayerValueMasks[0], *state.valueMask);
-    ValueArrayCopyMasked(*state.values, *layer.values, *state.valueMask);
-    ValueArrayMaskOr(*state.valueMask, *layer.valueMask);
+    ValueArrayCopyMaskedAndMark(*state.values, *state.valueMask, *layer.values, *layer.valueMask);
     if (constant.isHuman && state.humanPose != nullptr)
     {
         HumanPoseResetUnmasked(*state.humanPose, HumanPoseMaskOf(input));

@@ -296,6 +296,102 @@ TEST(ValueArray, CopiesCoverTheCommonPrefixOrTheMaskedOrMappedValues)
     DestroyValueArrayMask(mask, allocator);
 }
 
+// The kept copy with its marks in one pass: each value under the mask copied
+// and its mark set, every other value and mark as it was, as the masked copy
+// followed by the mask OR leaves them; where the marks have other counts than
+// the values, those two steps themselves.
+TEST(ValueArray, CopyingUnderAMaskAndMarkingGivesTheMaskedCopyAndTheMaskOr)
+{
+    CountingAllocator allocator;
+    ValueArrayConstant* layout = MakeConstant(allocator, {{1, kPositionValue, 0},
+                                                          {2, kPositionValue, 1},
+                                                          {3, kRotationValue, 0},
+                                                          {4, kRotationValue, 1},
+                                                          {5, kScaleValue, 0},
+                                                          {6, kScaleValue, 1},
+                                                          {7, kFloatValue, 0},
+                                                          {8, kFloatValue, 1},
+                                                          {9, kIntValue, 0},
+                                                          {10, kIntValue, 1}});
+    ValueArrayConstant* shorter = MakeConstant(allocator, {{1, kPositionValue, 0}, {7, kFloatValue, 0}});
+    const auto fill = [](ValueArray& values, float base) {
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            const float n = base + float(i);
+            values.m_PositionValues[i] = float3(n, n + 0.5f, n + 0.25f);
+            values.m_QuaternionValues[i] = float4(0.0f, 0.6f, 0.0f, n);
+            values.m_ScaleValues[i] = float3(n, 2.0f * n, 3.0f * n);
+            values.m_FloatValues[i] = n + 7.0f;
+            values.m_IntValues[i] = int32_t(n) + 9;
+        }
+    };
+    const auto sameBytes = [](const ValueArray& a, const ValueArray& b) {
+        return std::memcmp(a.m_PositionValues.Get(), b.m_PositionValues.Get(), sizeof(float4) * a.m_PositionCount) == 0 &&
+               std::memcmp(a.m_QuaternionValues.Get(), b.m_QuaternionValues.Get(), sizeof(float4) * a.m_QuaternionCount) == 0 &&
+               std::memcmp(a.m_ScaleValues.Get(), b.m_ScaleValues.Get(), sizeof(float4) * a.m_ScaleCount) == 0 &&
+               std::memcmp(a.m_FloatValues.Get(), b.m_FloatValues.Get(), sizeof(float) * a.m_FloatCount) == 0 &&
+               std::memcmp(a.m_IntValues.Get(), b.m_IntValues.Get(), sizeof(int32_t) * a.m_IntCount) == 0;
+    };
+    const auto flags = [](const ValueArrayMask& mask) {
+        std::vector<bool> all;
+        for (const auto& kind : {std::make_pair(mask.m_PositionValues.Get(), mask.m_PositionCount),
+                                 std::make_pair(mask.m_QuaternionValues.Get(), mask.m_QuaternionCount),
+                                 std::make_pair(mask.m_ScaleValues.Get(), mask.m_ScaleCount),
+                                 std::make_pair(mask.m_FloatValues.Get(), mask.m_FloatCount),
+                                 std::make_pair(mask.m_IntValues.Get(), mask.m_IntCount)})
+            for (uint32_t i = 0; i < kind.second; ++i)
+                all.push_back(kind.first[i]);
+        return all;
+    };
+    // Per value: under the mask or not, marked before or not; value 0 and
+    // value 1 of every kind take all four pairs between them.
+    for (bool marksOfTheValuesLayout : {true, false})
+        for (int pattern = 0; pattern < 16; ++pattern)
+        {
+            SCOPED_TRACE(testing::Message() << (marksOfTheValuesLayout ? "marks of the values' layout" : "marks of a shorter layout")
+                                            << ", pattern " << pattern);
+            ValueArray* source = CreateValueArray(layout, allocator);
+            ValueArrayMask* mask = CreateValueArrayMask(layout, allocator);
+            ValueArray* expected = CreateValueArray(layout, allocator);
+            ValueArray* actual = CreateValueArray(layout, allocator);
+            const ValueArrayConstant* marksLayout = marksOfTheValuesLayout ? layout : shorter;
+            ValueArrayMask* expectedMarks = CreateValueArrayMask(marksLayout, allocator);
+            ValueArrayMask* actualMarks = CreateValueArrayMask(marksLayout, allocator);
+            fill(*source, 1.0f);
+            fill(*expected, -3.0f);
+            fill(*actual, -3.0f);
+            for (uint32_t i = 0; i < 2; ++i)
+            {
+                const bool under = (pattern >> (2 * i)) & 1;
+                const bool marked = (pattern >> (2 * i + 1)) & 1;
+                mask->m_PositionValues[i] = mask->m_QuaternionValues[i] = mask->m_ScaleValues[i] = under;
+                mask->m_FloatValues[i] = mask->m_IntValues[i] = under;
+                for (ValueArrayMask* marks : {expectedMarks, actualMarks})
+                    for (const auto& kind : {std::make_pair(marks->m_PositionValues.Get(), marks->m_PositionCount),
+                                             std::make_pair(marks->m_QuaternionValues.Get(), marks->m_QuaternionCount),
+                                             std::make_pair(marks->m_ScaleValues.Get(), marks->m_ScaleCount),
+                                             std::make_pair(marks->m_FloatValues.Get(), marks->m_FloatCount),
+                                             std::make_pair(marks->m_IntValues.Get(), marks->m_IntCount)})
+                        if (i < kind.second)
+                            kind.first[i] = marked;
+            }
+            ValueArrayCopyMasked(*source, *expected, *mask);
+            ValueArrayMaskOr(*mask, *expectedMarks);
+            ValueArrayCopyMaskedAndMark(*source, *mask, *actual, *actualMarks);
+            EXPECT_TRUE(sameBytes(*expected, *actual));
+            EXPECT_EQ(flags(*expectedMarks), flags(*actualMarks));
+            // The steps did something: a value under the mask took the source's.
+            if (pattern & 1)
+                EXPECT_EQ(actual->m_ScaleValues[0].y, 2.0f);
+            else
+                EXPECT_EQ(actual->m_ScaleValues[0].y, -6.0f);
+            for (ValueArray* values : {source, expected, actual})
+                allocator.Deallocate(values);
+            for (ValueArrayMask* each : {mask, expectedMarks, actualMarks})
+                DestroyValueArrayMask(each, allocator);
+        }
+}
+
 // Every value left out of the mask and let in by the allowed flags takes its
 // default and keeps its flag clear; flags the allowed ones leave out end set;
 // other values keep theirs.
