@@ -84,6 +84,9 @@ struct BuildSharedState
     int32_t* baseVertices = nullptr;
     CanvasDrawItem* items = nullptr;
     MinMaxAABB bounds;
+    // The bounds of the drawn entries (valid and not nested), which the
+    // draw list takes instead of reading each entry's bounds again.
+    MinMaxAABB drawBounds;
     // Made by the extraction's combine step for the sort's band jobs.
     CanvasSortKey* keys = nullptr;
     CanvasSortBands* sortBands = nullptr;
@@ -112,6 +115,7 @@ struct BuildExtraction
     uint32_t rangeVertices[kMaxJobRanges];
     uint32_t rangeIndices[kMaxJobRanges];
     MinMaxAABB rangeBounds[kMaxJobRanges];
+    MinMaxAABB rangeDrawBounds[kMaxJobRanges];
     BuildSharedState* state;
     const CanvasInstruction* records;
     bool screenSpace;
@@ -184,6 +188,18 @@ void BuildExtractRange(void* userData, unsigned index)
     const int32_t first = static_cast<int32_t>(job.slotStarts[index]);
     for (int32_t i = 0; i < written && inPlace; ++i)
         entries[i].index = first + i;
+    // The draw list's bounds from the entries just written, still in this
+    // thread's cache; any order gives the same bounds, since a point's
+    // coordinate only moves a side it lies beyond (a NaN moves none)
+    // (docs/decisions/runtime-ui.md#the-canvass-bounds-come-from-the).
+    MinMaxAABB drawBounds;
+    for (int32_t i = 0; i < written; ++i)
+        if (entries[i].valid != 0 && entries[i].nestedPlaceholder == 0)
+        {
+            drawBounds.Encapsulate(entries[i].canvasBounds.m_Min);
+            drawBounds.Encapsulate(entries[i].canvasBounds.m_Max);
+        }
+    job.rangeDrawBounds[index] = drawBounds;
     // The sort's cells, found here beside the others with the size the
     // canvas's bounds gave last time; the sort takes them when they give it
     // again (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries).
@@ -285,6 +301,20 @@ bool BuildKeepsLastCut(const BuildExtraction& job, int32_t count)
     return true;
 }
 
+// Each side of the bounds takes the farthest coordinate of the range's, the
+// bounds of every point both encapsulated: the range's sides were moved only
+// by coordinates beyond them, and a range without a drawn entry moves none.
+void BuildMergeDrawBounds(MinMaxAABB& bounds, const MinMaxAABB& range)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (range.m_Min[i] < bounds.m_Min[i])
+            bounds.m_Min[i] = range.m_Min[i];
+        if (range.m_Max[i] > bounds.m_Max[i])
+            bounds.m_Max[i] = range.m_Max[i];
+    }
+}
+
 void BuildCombineExtraction(void* userData)
 {
     BuildExtraction& job = *static_cast<BuildExtraction*>(userData);
@@ -313,6 +343,7 @@ void BuildCombineExtraction(void* userData)
         written += static_cast<uint32_t>(job.rangeEntries[r]);
         state.totalVertices += job.rangeVertices[r];
         state.totalIndices += job.rangeIndices[r];
+        BuildMergeDrawBounds(state.drawBounds, job.rangeDrawBounds[r]);
         if (job.rangeVertices[r] != 0 && !job.rangeBounds[r].IsEmpty())
         {
             state.bounds.Encapsulate(job.rangeBounds[r].m_Min);
@@ -420,9 +451,10 @@ void BuildSortAndDrawListJob(void* userData)
     }
     if (ranges != nullptr)
         BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices, ranges->ranges, ranges->vertexStarts,
-                                ranges->indexStarts);
+                                ranges->indexStarts, &state.drawBounds);
     else
-        BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices);
+        BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices, nullptr, nullptr, nullptr,
+                                &state.drawBounds);
     job.data->sortCellSize = state.sortCellSize;
     job.data->sortCut = state.sortCut;
     if (job.finishes)

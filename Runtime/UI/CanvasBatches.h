@@ -258,10 +258,12 @@ void BuildCanvasDrawListInKeyOrder(CanvasBatchData& data, const CanvasSortEntry*
 // and, with ranges of the sorted entries, where each range's vertices and
 // indices start (those of the valid entries before it, as
 // GetCanvasGeometryRangeStarts gives them from the items); the fill then
-// writes the items [first, first + count) from those.
+// writes the items [first, first + count) from those. With drawBounds, the
+// bounds of the valid entries that are not nested however they were found,
+// the walk gives those as the canvas's bounds and reads no entry's bounds.
 void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
                              int32_t* baseVertices, const JobRange* ranges = nullptr, uint32_t* vertexStarts = nullptr,
-                             uint32_t* indexStarts = nullptr);
+                             uint32_t* indexStarts = nullptr, const MinMaxAABB* drawBounds = nullptr);
 void FillCanvasDrawItems(const CanvasSortEntry* entries, const CanvasSortKey* keys, const int32_t* baseVertices, int32_t first,
                          int32_t count, bool linear, CanvasDrawItem* items);
 // The gamma-to-linear rule of the draw items' colours.
