@@ -173,6 +173,11 @@ void BuildExtractRange(void* userData, unsigned index)
     uint32_t vertices = 0;
     uint32_t indices = 0;
     MinMaxAABB bounds;
+    // The draw list's bounds, found as each entry is written; any order
+    // gives the same bounds, since a point's coordinate only moves a side it
+    // lies beyond (a NaN moves none)
+    // (docs/decisions/runtime-ui.md#the-canvass-bounds-come-from-the).
+    MinMaxAABB drawBounds;
     // Each record has room for each of its sub-meshes (one for a placeholder
     // or a record with none); the range's place holds one a record.
     size_t slots = 0;
@@ -182,23 +187,12 @@ void BuildExtractRange(void* userData, unsigned index)
     CanvasSortEntry* entries = inPlace ? job.state->entries + job.slotStarts[index] : BuildAllocate<CanvasSortEntry>(slots);
     job.overflow[index] = inPlace ? nullptr : entries;
     const int32_t written =
-        ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, entries, vertices, indices, bounds);
+        ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, entries, vertices, indices, bounds, &drawBounds);
     // Numbered where they stand while they are at hand: the combine step
     // renumbers only the entries it has to move.
     const int32_t first = static_cast<int32_t>(job.slotStarts[index]);
     for (int32_t i = 0; i < written && inPlace; ++i)
         entries[i].index = first + i;
-    // The draw list's bounds from the entries just written, still in this
-    // thread's cache; any order gives the same bounds, since a point's
-    // coordinate only moves a side it lies beyond (a NaN moves none)
-    // (docs/decisions/runtime-ui.md#the-canvass-bounds-come-from-the).
-    MinMaxAABB drawBounds;
-    for (int32_t i = 0; i < written; ++i)
-        if (entries[i].valid != 0 && entries[i].nestedPlaceholder == 0)
-        {
-            drawBounds.Encapsulate(entries[i].canvasBounds.m_Min);
-            drawBounds.Encapsulate(entries[i].canvasBounds.m_Max);
-        }
     job.rangeDrawBounds[index] = drawBounds;
     // The sort's cells, found here beside the others with the size the
     // canvas's bounds gave last time; the sort takes them when they give it

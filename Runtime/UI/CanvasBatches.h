@@ -187,9 +187,13 @@ struct alignas(8) CanvasSortKey
 // keeps it). An entry not drawn is left as it was.
 bool ExtractCanvasSortEntry(const CanvasInstruction& record, int32_t subMesh, bool screenSpace, CanvasSortEntry& entry);
 // The records [first, first + count) into out (room for 8 per record):
-// answers the entries written and adds their counts and bounds.
+// answers the entries written and adds their counts and bounds (the finite
+// bounds that size the sort's cells), and with drawBounds encapsulates the
+// bounds of the drawn entries (not a nested canvas's placeholder) into it,
+// as the draw list's walk does.
 int32_t ExtractCanvasSortEntries(const CanvasInstruction* records, int32_t first, int32_t count, bool screenSpace,
-                                 CanvasSortEntry* out, uint32_t& vertices, uint32_t& indices, MinMaxAABB& bounds);
+                                 CanvasSortEntry* out, uint32_t& vertices, uint32_t& indices, MinMaxAABB& bounds,
+                                 MinMaxAABB* drawBounds = nullptr);
 // Why B may not share A's batch: 0 when it may.
 int32_t GetCanvasBatchBreakReason(const CanvasSortEntry& a, const CanvasSortEntry& b);
 // The grid's cell size for the merged bounds, raised until they span at most
