@@ -28,10 +28,11 @@ const DrawListPropertyNames& GetDrawListPropertyNames()
 }
 
 constexpr int32_t kDrawListTexture2D = 2;
-// How many sorted entries ahead the walk asks for the two lines it reads of
+// How many sorted entries ahead the walk asks for the lines it reads of
 // each: the entries were written by other threads, and it reads little else
-// (32 ahead took 87 µs a walk of 10,000 where 16 took 99).
-constexpr int32_t kDrawListPrefetchAhead = 32;
+// (with the bounds given, one line an entry: 64 ahead took 52 µs a walk of
+// 10,000 where 32 took 58).
+constexpr int32_t kDrawListPrefetchAhead = 64;
 constexpr MemLabelId kDrawListSheetLabel = kMemShader;
 
 bool DrawListJoins(const CanvasSortEntry& first, const CanvasSortEntry& entry)
