@@ -84,6 +84,9 @@ struct BuildSharedState
     int32_t* baseVertices = nullptr;
     CanvasDrawItem* items = nullptr;
     MinMaxAABB bounds;
+    // The bounds of the drawn entries (valid and not nested), which the
+    // draw list takes instead of reading each entry's bounds again.
+    MinMaxAABB drawBounds;
     // Made by the extraction's combine step for the sort's band jobs.
     CanvasSortKey* keys = nullptr;
     CanvasSortBands* sortBands = nullptr;
@@ -112,6 +115,7 @@ struct BuildExtraction
     uint32_t rangeVertices[kMaxJobRanges];
     uint32_t rangeIndices[kMaxJobRanges];
     MinMaxAABB rangeBounds[kMaxJobRanges];
+    MinMaxAABB rangeDrawBounds[kMaxJobRanges];
     BuildSharedState* state;
     const CanvasInstruction* records;
     bool screenSpace;
@@ -169,6 +173,11 @@ void BuildExtractRange(void* userData, unsigned index)
     uint32_t vertices = 0;
     uint32_t indices = 0;
     MinMaxAABB bounds;
+    // The draw list's bounds, found as each entry is written; any order
+    // gives the same bounds, since a point's coordinate only moves a side it
+    // lies beyond (a NaN moves none)
+    // (docs/decisions/runtime-ui.md#the-canvass-bounds-come-from-the).
+    MinMaxAABB drawBounds;
     // Each record has room for each of its sub-meshes (one for a placeholder
     // or a record with none); the range's place holds one a record.
     size_t slots = 0;
@@ -178,12 +187,13 @@ void BuildExtractRange(void* userData, unsigned index)
     CanvasSortEntry* entries = inPlace ? job.state->entries + job.slotStarts[index] : BuildAllocate<CanvasSortEntry>(slots);
     job.overflow[index] = inPlace ? nullptr : entries;
     const int32_t written =
-        ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, entries, vertices, indices, bounds);
+        ExtractCanvasSortEntries(job.records, range.start, range.count, job.screenSpace, entries, vertices, indices, bounds, &drawBounds);
     // Numbered where they stand while they are at hand: the combine step
     // renumbers only the entries it has to move.
     const int32_t first = static_cast<int32_t>(job.slotStarts[index]);
     for (int32_t i = 0; i < written && inPlace; ++i)
         entries[i].index = first + i;
+    job.rangeDrawBounds[index] = drawBounds;
     // The sort's cells, found here beside the others with the size the
     // canvas's bounds gave last time; the sort takes them when they give it
     // again (docs/decisions/runtime-ui.md#the-batch-build-reads-its-entries).
@@ -285,6 +295,20 @@ bool BuildKeepsLastCut(const BuildExtraction& job, int32_t count)
     return true;
 }
 
+// Each side of the bounds takes the farthest coordinate of the range's, the
+// bounds of every point both encapsulated: the range's sides were moved only
+// by coordinates beyond them, and a range without a drawn entry moves none.
+void BuildMergeDrawBounds(MinMaxAABB& bounds, const MinMaxAABB& range)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (range.m_Min[i] < bounds.m_Min[i])
+            bounds.m_Min[i] = range.m_Min[i];
+        if (range.m_Max[i] > bounds.m_Max[i])
+            bounds.m_Max[i] = range.m_Max[i];
+    }
+}
+
 void BuildCombineExtraction(void* userData)
 {
     BuildExtraction& job = *static_cast<BuildExtraction*>(userData);
@@ -313,6 +337,7 @@ void BuildCombineExtraction(void* userData)
         written += static_cast<uint32_t>(job.rangeEntries[r]);
         state.totalVertices += job.rangeVertices[r];
         state.totalIndices += job.rangeIndices[r];
+        BuildMergeDrawBounds(state.drawBounds, job.rangeDrawBounds[r]);
         if (job.rangeVertices[r] != 0 && !job.rangeBounds[r].IsEmpty())
         {
             state.bounds.Encapsulate(job.rangeBounds[r].m_Min);
@@ -420,9 +445,10 @@ void BuildSortAndDrawListJob(void* userData)
     }
     if (ranges != nullptr)
         BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices, ranges->ranges, ranges->vertexStarts,
-                                ranges->indexStarts);
+                                ranges->indexStarts, &state.drawBounds);
     else
-        BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices);
+        BuildCanvasBatchRecords(*job.data, state.entries, state.keys, count, state.baseVertices, nullptr, nullptr, nullptr,
+                                &state.drawBounds);
     job.data->sortCellSize = state.sortCellSize;
     job.data->sortCut = state.sortCut;
     if (job.finishes)

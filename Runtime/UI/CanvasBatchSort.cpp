@@ -399,7 +399,7 @@ bool ExtractCanvasSortEntry(const CanvasInstruction& record, int32_t subMesh, bo
 }
 
 int32_t ExtractCanvasSortEntries(const CanvasInstruction* records, int32_t first, int32_t count, bool screenSpace, CanvasSortEntry* out,
-                                 uint32_t& vertices, uint32_t& indices, MinMaxAABB& bounds)
+                                 uint32_t& vertices, uint32_t& indices, MinMaxAABB& bounds, MinMaxAABB* drawBounds)
 {
     int32_t written = 0;
     int32_t knownMaterial = 0;
@@ -421,6 +421,11 @@ int32_t ExtractCanvasSortEntries(const CanvasInstruction* records, int32_t first
                 SortMergeBounds(bounds, entry.canvasBounds);
             if (entry.nestedPlaceholder != 0)
                 break;
+            if (drawBounds != nullptr && entry.valid != 0)
+            {
+                drawBounds->Encapsulate(entry.canvasBounds.m_Min);
+                drawBounds->Encapsulate(entry.canvasBounds.m_Max);
+            }
         }
     }
     return written;

@@ -187,9 +187,13 @@ struct alignas(8) CanvasSortKey
 // keeps it). An entry not drawn is left as it was.
 bool ExtractCanvasSortEntry(const CanvasInstruction& record, int32_t subMesh, bool screenSpace, CanvasSortEntry& entry);
 // The records [first, first + count) into out (room for 8 per record):
-// answers the entries written and adds their counts and bounds.
+// answers the entries written and adds their counts and bounds (the finite
+// bounds that size the sort's cells), and with drawBounds encapsulates the
+// bounds of the drawn entries (not a nested canvas's placeholder) into it,
+// as the draw list's walk does.
 int32_t ExtractCanvasSortEntries(const CanvasInstruction* records, int32_t first, int32_t count, bool screenSpace,
-                                 CanvasSortEntry* out, uint32_t& vertices, uint32_t& indices, MinMaxAABB& bounds);
+                                 CanvasSortEntry* out, uint32_t& vertices, uint32_t& indices, MinMaxAABB& bounds,
+                                 MinMaxAABB* drawBounds = nullptr);
 // Why B may not share A's batch: 0 when it may.
 int32_t GetCanvasBatchBreakReason(const CanvasSortEntry& a, const CanvasSortEntry& b);
 // The grid's cell size for the merged bounds, raised until they span at most
@@ -258,10 +262,12 @@ void BuildCanvasDrawListInKeyOrder(CanvasBatchData& data, const CanvasSortEntry*
 // and, with ranges of the sorted entries, where each range's vertices and
 // indices start (those of the valid entries before it, as
 // GetCanvasGeometryRangeStarts gives them from the items); the fill then
-// writes the items [first, first + count) from those.
+// writes the items [first, first + count) from those. With drawBounds, the
+// bounds of the valid entries that are not nested however they were found,
+// the walk gives those as the canvas's bounds and reads no entry's bounds.
 void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
                              int32_t* baseVertices, const JobRange* ranges = nullptr, uint32_t* vertexStarts = nullptr,
-                             uint32_t* indexStarts = nullptr);
+                             uint32_t* indexStarts = nullptr, const MinMaxAABB* drawBounds = nullptr);
 void FillCanvasDrawItems(const CanvasSortEntry* entries, const CanvasSortKey* keys, const int32_t* baseVertices, int32_t first,
                          int32_t count, bool linear, CanvasDrawItem* items);
 // The gamma-to-linear rule of the draw items' colours.

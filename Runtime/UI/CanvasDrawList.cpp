@@ -28,10 +28,11 @@ const DrawListPropertyNames& GetDrawListPropertyNames()
 }
 
 constexpr int32_t kDrawListTexture2D = 2;
-// How many sorted entries ahead the walk asks for the two lines it reads of
+// How many sorted entries ahead the walk asks for the lines it reads of
 // each: the entries were written by other threads, and it reads little else
-// (32 ahead took 87 µs a walk of 10,000 where 16 took 99).
-constexpr int32_t kDrawListPrefetchAhead = 32;
+// (with the bounds given, one line an entry: 64 ahead took 52 µs a walk of
+// 10,000 where 32 took 58).
+constexpr int32_t kDrawListPrefetchAhead = 64;
 constexpr MemLabelId kDrawListSheetLabel = kMemShader;
 
 bool DrawListJoins(const CanvasSortEntry& first, const CanvasSortEntry& entry)
@@ -113,8 +114,11 @@ namespace
 // The walk over the entries in their sorted order, whichever way the order
 // is held: sorted(i) is the i-th sorted entry. place(i, entry, baseVertex)
 // is called for each in order with its batch's base vertex, or -1 where it
-// gets an invalid item.
-template <class SortedAt, class Place> void DrawListWalk(CanvasBatchData& data, const SortedAt& sorted, int32_t count, const Place& place)
+// gets an invalid item. With drawBounds (the bounds of the valid entries
+// that are not nested, found as they were extracted) the walk takes those
+// and leaves each entry's bounds unread.
+template <class SortedAt, class Place>
+void DrawListWalk(CanvasBatchData& data, const SortedAt& sorted, int32_t count, const Place& place, const MinMaxAABB* drawBounds = nullptr)
 {
     MinMaxAABB bounds;
     uint32_t vertexOffset = 0;
@@ -155,8 +159,11 @@ template <class SortedAt, class Place> void DrawListWalk(CanvasBatchData& data, 
                 place(i, entry, static_cast<int32_t>(baseVertex));
                 vertexOffset += entry.vertexCount;
                 indexOffset += entry.indexCount;
-                bounds.Encapsulate(entry.canvasBounds.m_Min);
-                bounds.Encapsulate(entry.canvasBounds.m_Max);
+                if (drawBounds == nullptr)
+                {
+                    bounds.Encapsulate(entry.canvasBounds.m_Min);
+                    bounds.Encapsulate(entry.canvasBounds.m_Max);
+                }
                 ++i;
             } while (i < count && DrawListJoins(first, sorted(i)) &&
                      vertexOffset - baseVertex + static_cast<uint64_t>(sorted(i).vertexCount) <= kCanvasMaxBatchVertices);
@@ -166,7 +173,7 @@ template <class SortedAt, class Place> void DrawListWalk(CanvasBatchData& data, 
         }
         data.groups.push_back(group);
     }
-    data.bounds = bounds;
+    data.bounds = drawBounds != nullptr ? *drawBounds : bounds;
 }
 // The item of an entry placed by the walk.
 void DrawListPlaceItem(CanvasDrawItem& item, const CanvasSortEntry& entry, int32_t baseVertex, bool linear)
@@ -195,7 +202,8 @@ void BuildCanvasDrawListInKeyOrder(CanvasBatchData& data, const CanvasSortEntry*
 }
 
 void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entries, const CanvasSortKey* keys, int32_t count,
-                             int32_t* baseVertices, const JobRange* ranges, uint32_t* vertexStarts, uint32_t* indexStarts)
+                             int32_t* baseVertices, const JobRange* ranges, uint32_t* vertexStarts, uint32_t* indexStarts,
+                             const MinMaxAABB* drawBounds)
 {
     const int rangeCount = ranges != nullptr ? ranges[0].totalJobCount : 0;
     int next = 0;
@@ -208,7 +216,8 @@ void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entri
                      {
                          const char* ahead = reinterpret_cast<const char*>(&entries[keys[i + kDrawListPrefetchAhead].index]);
                          __builtin_prefetch(ahead);
-                         __builtin_prefetch(ahead + 64);
+                         if (drawBounds == nullptr)
+                             __builtin_prefetch(ahead + 64);
                      }
                      baseVertices[i] = baseVertex;
                      for (; next < rangeCount && ranges[next].start <= i; ++next)
@@ -220,7 +229,8 @@ void BuildCanvasBatchRecords(CanvasBatchData& data, const CanvasSortEntry* entri
                          return;
                      vertices += entry.vertexCount;
                      indices += entry.indexCount;
-                 });
+                 },
+                 drawBounds);
     for (; next < rangeCount; ++next)
     {
         vertexStarts[next] = vertices;

@@ -46,6 +46,7 @@ struct Output
     std::vector<uint8_t> indices;
     std::vector<DrawBuffersRange> ranges;
     std::vector<int32_t> textures;
+    MinMaxAABB bounds;
 };
 
 int32_t MainTexture(const ShaderPropertySheet& sheet)
@@ -69,6 +70,7 @@ Output Collect(CanvasBatchData& data, uint32_t vertexBytes, uint32_t indexBytes)
         out.ranges.push_back(data.batches[static_cast<size_t>(i)].range);
         out.textures.push_back(MainTexture(*data.batches[static_cast<size_t>(i)].sheet));
     }
+    out.bounds = data.bounds;
     return out;
 }
 
@@ -102,6 +104,7 @@ Output BuildInOneRange(const std::vector<CanvasInstruction>& records, const Canv
         out.ranges.push_back(data.batches[static_cast<size_t>(i)].range);
         out.textures.push_back(MainTexture(*data.batches[static_cast<size_t>(i)].sheet));
     }
+    out.bounds = data.bounds;
     ReleaseCanvasBatches(data);
     return out;
 }
@@ -173,6 +176,57 @@ TEST_F(CanvasBatchBuildTest, ExtractionOverSeveralRangesMatchesOneRange)
         EXPECT_TRUE(expected.indices == built.indices) << "round " << round;
         // The mesh is held by its records alone once the build is done.
         EXPECT_EQ(3001, m_Quad->GetRefCount()) << "round " << round;
+    }
+    ReleaseCanvasBatches(m_Data);
+    ShutdownJobQueues();
+    DestroyJobQueues();
+}
+
+// The canvas's bounds are those of its drawn entries, whichever range drew
+// them: an element reaching to infinity widens them though it sizes no
+// sort cell, a coordinate that is not a number moves no side while the
+// element's other coordinates do, and neither a culled element nor a nested
+// canvas's placeholder counts, however far out it lies.
+TEST_F(CanvasBatchBuildTest, TheBoundsOverSeveralRangesAreThoseOfTheDrawnEntries)
+{
+    CreateJobQueues(3);
+    ASSERT_GT(GetJobWorkerThreadCount(), 0);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < 3000; ++i)
+    {
+        const float x = static_cast<float>(i % 60) * 10;
+        const float y = static_cast<float>(i / 60) * 10;
+        if (i == 100)
+            Add(-9000, -9000, 9000, 9000).cull = 1;
+        else if (i == 1400)
+        {
+            CanvasInstruction& placeholder = Add(-8000, -8000, 8000, 8000);
+            placeholder.meshData->Release();
+            placeholder.meshData = nullptr;
+            placeholder.subMeshCount = 0;
+            placeholder.nestedPlaceholder = 1;
+        }
+        else if (i == 1700)
+            Add(x, y, inf, y + 9, 2);
+        else if (i == 2900)
+            Add(nan, -300, x + 9, y + 9);
+        else
+            Add(x, y, x + 9, y + 9, i % 5 == 0 ? 2 : 1);
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        Build();
+        const Totals totals = CountRecords(m_Records);
+        const Output built = Collect(m_Data, 24 * totals.vertices, 2 * totals.indices);
+        const Output expected = BuildInOneRange(m_Records, Settings(), 24 * totals.vertices, 2 * totals.indices);
+        EXPECT_GT(built.ranges.size(), 1u) << "round " << round;
+        EXPECT_EQ(expected.bounds.m_Min, built.bounds.m_Min) << "round " << round;
+        EXPECT_EQ(expected.bounds.m_Max, built.bounds.m_Max) << "round " << round;
+        EXPECT_EQ(Vector3f(0, -300, 0), built.bounds.m_Min) << "round " << round;
+        EXPECT_EQ(Vector3f(inf, 499, 0), built.bounds.m_Max) << "round " << round;
+        EXPECT_TRUE(SameRanges(expected.ranges, built.ranges)) << "round " << round;
+        EXPECT_TRUE(expected.vertices == built.vertices) << "round " << round;
     }
     ReleaseCanvasBatches(m_Data);
     ShutdownJobQueues();
