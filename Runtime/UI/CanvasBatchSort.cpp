@@ -597,11 +597,8 @@ struct CanvasSortBands
 
 namespace
 {
-// The plan over the entries for which cellsOf(k, cells, quarters) tells
-// whether the entry is flat and fills its cells and quarters.
-template <class CellsOf>
-CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys,
-                          const CellsOf& cellsOf)
+// A plan over the entries and their keys, with no runs yet.
+CanvasSortBands* NewSortPlan(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys)
 {
     void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CanvasSortBands), alignof(CanvasSortBands));
     CanvasSortBands* plan = new (memory) CanvasSortBands();
@@ -609,6 +606,16 @@ CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t
     plan->keys = keys;
     plan->count = std::max(count, 0);
     plan->cellSize = std::max(cellSize, 1);
+    return plan;
+}
+
+// The plan over the entries for which cellsOf(k, cells, quarters) tells
+// whether the entry is flat and fills its cells and quarters.
+template <class CellsOf>
+CanvasSortBands* SortPlan(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, int32_t bandCount, CanvasSortKey* keys,
+                          const CellsOf& cellsOf)
+{
+    CanvasSortBands* plan = NewSortPlan(entries, count, cellSize, keys);
     plan->bandCount = bandCount;
     plan->ranges.resize_uninitialized(static_cast<size_t>(plan->count));
     plan->quarters.resize_uninitialized(static_cast<size_t>(plan->count));
@@ -709,12 +716,7 @@ int32_t GetCanvasSortCutBand(const CanvasSortCut& cut, const int32_t cells[4], u
 CanvasSortBands* PlanCanvasSortBandsFromCut(const CanvasSortEntry* entries, int32_t count, int32_t cellSize, CanvasSortKey* keys,
                                             const int32_t* cells, const uint8_t* quarters, const CanvasSortCut& cut)
 {
-    void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CanvasSortBands), alignof(CanvasSortBands));
-    CanvasSortBands* plan = new (memory) CanvasSortBands();
-    plan->entries = entries;
-    plan->keys = keys;
-    plan->count = std::max(count, 0);
-    plan->cellSize = std::max(cellSize, 1);
+    CanvasSortBands* plan = NewSortPlan(entries, count, cellSize, keys);
     plan->cellRanges = reinterpret_cast<const SortCellRange*>(cells);
     plan->cellQuarters = quarters;
     if (plan->count == 0)
