@@ -250,11 +250,15 @@ SubProgram* SubProgram::Create(const SerializedSubProgram& record, dynamic_array
         }
         for (const ShaderBindChannel& channel : record.m_Channels.m_Channels)
         {
-            const int32_t location = channel.target - minimum;
-            // The source comes from asset data: one outside the table binds nothing.
+            // Source and targets come from asset data: a source outside the
+            // table, or a target more than 15 past the lowest (the distance
+            // taken wide: the two may lie the whole integer range apart),
+            // binds nothing.
+            // docs/decisions/runtime-shaders.md#mended-a-sub-programs-vertex-targets
+            const int64_t location = static_cast<int64_t>(channel.target) - minimum;
             if (channel.source < 0 || channel.source >= kGpuProgramVertexInputCount || location < 0 || location > 15)
                 continue;
-            subProgram->m_VertexInputLocations[channel.source] = location;
+            subProgram->m_VertexInputLocations[channel.source] = static_cast<int32_t>(location);
         }
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -115,13 +116,18 @@ TEST_F(SubProgramTest, OldVertexInputsAreRenumbered)
     {
         std::vector<ShaderBindChannel> channels;
         std::vector<int32_t> locations; // per source 0..n
-        size_t warnings;
+        const char* warning;            // the one warning, or none
     };
     const Case cases[] = {
-        {{{0, 13}, {1, 14}, {2, 20}}, {0, 1, 7}, 0},
-        {{{0, 5}, {1, 6}}, {0, 1}, 1},
+        {{{0, 13}, {1, 14}, {2, 20}}, {0, 1, 7}, nullptr},
+        {{{0, 5}, {1, 6}}, {0, 1},
+         "Encountered vertex attr 5 (expecting minimum to be 13). Assuming old AssetBundle and renumbering shader input bindings."},
         // Sources from asset data outside the 14 channels bind nothing.
-        {{{0, 13}, {20, 14}, {-5, 15}, {1, 16}}, {0, 3}, 0},
+        {{{0, 13}, {20, 14}, {-5, 15}, {1, 16}}, {0, 3}, nullptr},
+        // Targets from asset data as far apart as they come: a location past
+        // the 16 binds nothing, however wide the distance.
+        {{{0, INT32_MIN}, {1, INT32_MAX}, {2, INT32_MIN + 3}}, {0, -1, 3},
+         "Encountered vertex attr -2147483648 (expecting minimum to be 13). Assuming old AssetBundle and renumbering shader input bindings."},
     };
     for (const Case& c : cases)
     {
@@ -135,12 +141,9 @@ TEST_F(SubProgramTest, OldVertexInputsAreRenumbered)
             EXPECT_EQ(loaded->GetVertexInputLocations()[source], c.locations[source]) << source;
         for (size_t source = c.locations.size(); source < kGpuProgramVertexInputCount; ++source)
             EXPECT_EQ(loaded->GetVertexInputLocations()[source], -1) << source;
-        ASSERT_EQ(capture.Messages(kLogTypeWarning).size(), c.warnings);
-        if (c.warnings != 0)
-        {
-            EXPECT_EQ(capture.Messages(kLogTypeWarning)[0],
-                      "Encountered vertex attr 5 (expecting minimum to be 13). Assuming old AssetBundle and renumbering shader input bindings.");
-        }
+        ASSERT_EQ(capture.Messages(kLogTypeWarning).size(), c.warning != nullptr ? 1u : 0u);
+        if (c.warning != nullptr)
+            EXPECT_EQ(capture.Messages(kLogTypeWarning)[0], c.warning);
     }
 }
 
