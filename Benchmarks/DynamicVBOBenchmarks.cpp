@@ -312,6 +312,48 @@ bool BindThroughOneDeviceChunk(benchmark::State& state, ChunkScene& scene, Dynam
     return true;
 }
 
+// A vertex buffer of `size` bytes bound for the chunks' positions, with the
+// device's program in use: what a baseline's GL-only frames draw from.
+GLuint MakeRawChunkBuffer(GLApi& api, GLsizeiptr size, GLenum usage, GLuint program)
+{
+    GLuint buffer = 0;
+    api.glGenBuffers(1, &buffer);
+    api.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    api.glBufferData(GL_ARRAY_BUFFER, size, nullptr, usage);
+    api.glUseProgram(program);
+    api.glEnableVertexAttribArray(0);
+    api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kChunkStride, nullptr);
+    return buffer;
+}
+
+// One baseline frame with its GL work counted; the timed frames only when
+// that work is a chunk frame's and `ready()` holds; then the buffer deleted
+// and the device told its state is gone. The benchmark errors out when the
+// counted work differs (named after `side`) or `ready()` no longer holds
+// (`notReady`).
+template <class Frame, class Ready>
+void TimeRawChunkFrames(benchmark::State& state, GfxDeviceGLES& device, GLuint buffer, const char* side, Frame& frame, const Ready& ready,
+                        const char* notReady)
+{
+    GLApi& api = device.GetApi();
+    {
+        const CountedGLFrame counted(api);
+        frame();
+    }
+    const bool countedAsChunks = ready() && CountedGLFrame::Work() == kChunkFrameWork;
+    if (countedAsChunks)
+        for (auto _ : state)
+            frame();
+    api.glDeleteBuffers(1, &buffer);
+    device.InvalidateState();
+    if (!countedAsChunks || !ready())
+    {
+        state.SkipWithError(ready() ? DescribeFrameWork(side, CountedGLFrame::Work()).c_str() : notReady);
+        return;
+    }
+    state.SetItemsProcessed(state.iterations() * kChunkCount);
+}
+
 void BM_DynamicVBOChunksRawBufferSubData(benchmark::State& state)
 {
     const BenchmarkFrameDeviceScope frameDevice;
@@ -331,13 +373,7 @@ void BM_DynamicVBOChunksRawBufferSubData(benchmark::State& state)
     GLuint program = 0;
     if (!BindThroughOneDeviceChunk(state, scene, vbo, framebuffer, program))
         return;
-    GLuint buffer = 0;
-    api.glGenBuffers(1, &buffer);
-    api.glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    api.glBufferData(GL_ARRAY_BUFFER, sizeof(scene.chunks[0]), nullptr, GL_DYNAMIC_DRAW);
-    api.glUseProgram(program);
-    api.glEnableVertexAttribArray(0);
-    api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kChunkStride, nullptr);
+    const GLuint buffer = MakeRawChunkBuffer(api, sizeof(scene.chunks[0]), GL_DYNAMIC_DRAW, program);
     const auto frame = [&]
     {
         api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -349,22 +385,7 @@ void BM_DynamicVBOChunksRawBufferSubData(benchmark::State& state)
         }
         api.glFinish();
     };
-    {
-        const CountedGLFrame counted(api);
-        frame();
-    }
-    const bool countedAsChunks = CountedGLFrame::Work() == kChunkFrameWork;
-    if (countedAsChunks)
-        for (auto _ : state)
-            frame();
-    api.glDeleteBuffers(1, &buffer);
-    device.InvalidateState();
-    if (!countedAsChunks)
-    {
-        state.SkipWithError(DescribeFrameWork("the raw", CountedGLFrame::Work()).c_str());
-        return;
-    }
-    state.SetItemsProcessed(state.iterations() * kChunkCount);
+    TimeRawChunkFrames(state, device, buffer, "the raw", frame, [] { return true; }, "");
 }
 BENCHMARK(BM_DynamicVBOChunksRawBufferSubData)->Unit(benchmark::kMillisecond);
 
@@ -407,13 +428,7 @@ void BM_DynamicVBOChunksRawMappedRing(benchmark::State& state)
                               (orphanMode ? 0 : GL_MAP_INVALIDATE_RANGE_BIT);
     constexpr GLsizeiptr kRingSize = 1024 * 1024;
     constexpr GLsizeiptr kChunkBytes = sizeof(scene.chunks[0]);
-    GLuint buffer = 0;
-    api.glGenBuffers(1, &buffer);
-    api.glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    api.glBufferData(GL_ARRAY_BUFFER, kRingSize, nullptr, usage);
-    api.glUseProgram(program);
-    api.glEnableVertexAttribArray(0);
-    api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kChunkStride, nullptr);
+    const GLuint buffer = MakeRawChunkBuffer(api, kRingSize, usage, program);
     GLintptr offset = 0;
     bool mapped = true;
     const auto frame = [&]
@@ -438,22 +453,7 @@ void BM_DynamicVBOChunksRawMappedRing(benchmark::State& state)
         }
         api.glFinish();
     };
-    {
-        const CountedGLFrame counted(api);
-        frame();
-    }
-    const bool countedAsChunks = mapped && CountedGLFrame::Work() == kChunkFrameWork;
-    if (countedAsChunks)
-        for (auto _ : state)
-            frame();
-    api.glDeleteBuffers(1, &buffer);
-    device.InvalidateState();
-    if (!countedAsChunks || !mapped)
-    {
-        state.SkipWithError(mapped ? DescribeFrameWork("the mapped ring's", CountedGLFrame::Work()).c_str() : "no mapped range");
-        return;
-    }
-    state.SetItemsProcessed(state.iterations() * kChunkCount);
+    TimeRawChunkFrames(state, device, buffer, "the mapped ring's", frame, [&] { return mapped; }, "no mapped range");
 }
 BENCHMARK(BM_DynamicVBOChunksRawMappedRing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
