@@ -266,6 +266,20 @@ struct ThreeSlotsEach
         bindings.lookupTable = reinterpret_cast<const uint8_t*>(table);
     }
     ValueArray* Values() { return CreateValueArray(constant, allocator); }
+    // Values with a default of its own in every slot.
+    ValueArray* Defaults()
+    {
+        ValueArray* defaults = Values();
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            defaults->m_PositionValues[i] = float3(5.0f + float(i), -1.0f, 0.5f, 0.25f);
+            defaults->m_QuaternionValues[i] = float4(0.0f, 0.6f, 0.0f, -0.8f);
+            defaults->m_ScaleValues[i] = float3(1.5f, 1.5f, 1.5f, 0.0f);
+            defaults->m_FloatValues[i] = 7.0f + float(i);
+            defaults->m_IntValues[i] = 3 + int32_t(i);
+        }
+        return defaults;
+    }
     ValueArrayMask* Mask() { return CreateValueArrayMask(constant, allocator); }
     ValueArrayWeights* Weights() { return CreateValueArrayWeights(constant, allocator); }
 };
@@ -326,15 +340,7 @@ TEST(ClipValues, AccumulatingStraightIntoTheSumsGivesTheBitsOfReadingIntoAScratc
     {
         SCOPED_TRACE(c.name);
         ThreeSlotsEach f;
-        ValueArray* defaults = f.Values();
-        for (uint32_t i = 0; i < 3; ++i)
-        {
-            defaults->m_PositionValues[i] = float3(5.0f + float(i), -1.0f, 0.5f, 0.25f);
-            defaults->m_QuaternionValues[i] = float4(0.0f, 0.6f, 0.0f, -0.8f);
-            defaults->m_ScaleValues[i] = float3(1.5f, 1.5f, 1.5f, 0.0f);
-            defaults->m_FloatValues[i] = 7.0f + float(i);
-            defaults->m_IntValues[i] = 3 + int32_t(i);
-        }
+        ValueArray* defaults = f.Defaults();
         ValueArray* scratch = f.Values();
         ValueArrayMask* scratchMask = f.Mask();
         ValueArray* expected = f.Values();
@@ -439,15 +445,10 @@ TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAf
             second.positionIndex = otherPositions;
             second.scaleIndex = otherScales;
         }
-        ValueArray* defaults = f.Values();
+        ValueArray* defaults = f.Defaults();
         ValueArray* kept = f.Values();
         for (uint32_t i = 0; i < 3; ++i)
         {
-            defaults->m_PositionValues[i] = float3(5.0f + float(i), -1.0f, 0.5f, 0.25f);
-            defaults->m_QuaternionValues[i] = float4(0.0f, 0.6f, 0.0f, -0.8f);
-            defaults->m_ScaleValues[i] = float3(1.5f, 1.5f, 1.5f, 0.0f);
-            defaults->m_FloatValues[i] = 7.0f + float(i);
-            defaults->m_IntValues[i] = 3 + int32_t(i);
             kept->m_PositionValues[i] = float3(-0.5f, 2.0f + float(i), 1.25f, 0.0f);
             kept->m_QuaternionValues[i] = float4(0.0f, 0.0f, 0.8f, -0.6f);
             kept->m_ScaleValues[i] = float3(0.75f, 2.5f, 1.0f, 0.0f);
