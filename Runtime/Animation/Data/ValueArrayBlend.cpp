@@ -453,6 +453,46 @@ TablesFound FindTablesBySummaries(const ClipPass& pass, const int16_t* const* ta
     return TablesFound::kOneGivingEverySlot;
 }
 
+#if defined(__SSE__)
+// Each slot's three sums in one register while the clips add to it, the
+// first clip added to zero: four values read at once, the fourth (the next
+// value, none past the highest slot's) then set to the weighted zero. The
+// clip count is fixed, so that the clips' values and weights stay in
+// registers and their additions run without a test per clip.
+template <uint32_t Clips>
+void SumSlotsFromTheValues(const ClipPass& pass, const int16_t* table, int32_t high, float fourth, float weightSum,
+                           float4* __restrict destination, bool* __restrict touched, float* __restrict weightSums, uint32_t count)
+{
+    const float* values[Clips];
+    __m128 scales[Clips];
+    for (uint32_t k = 0; k < Clips; ++k)
+    {
+        values[k] = pass.values[k];
+        scales[k] = _mm_set1_ps(pass.weights[k]);
+    }
+    const __m128 fourths = _mm_set1_ps(fourth);
+    const auto sumAt = [&values, &scales](int32_t at, auto load) {
+        __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(load(values[0] + at), scales[0]));
+        for (uint32_t k = 1; k < Clips; ++k)
+            sum = _mm_add_ps(sum, _mm_mul_ps(load(values[k] + at), scales[k]));
+        return sum;
+    };
+    const auto loadFour = [](const float* v) { return _mm_loadu_ps(v); };
+    const auto loadThree = [](const float* v) {
+        return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(v)), _mm_load_ss(v + 2));
+    };
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int32_t at = table[i];
+        const __m128 sum = at < high ? sumAt(at, loadFour) : sumAt(at, loadThree);
+        const __m128 upper = _mm_unpackhi_ps(sum, fourths);
+        _mm_store_ps(&destination[i].x, _mm_shuffle_ps(sum, upper, _MM_SHUFFLE(1, 0, 1, 0)));
+        touched[i] = true;
+        weightSums[i] = weightSum;
+    }
+}
+#endif
+
 // Every clip with the same table, every slot bound and none written before:
 // each slot's sums are made straight from the clips' values, the same
 // products added in the same order to the same zero, the fourth the zero
@@ -488,34 +528,36 @@ bool SumClipVectorsOverTheValues(const ClipPass& pass, const int16_t* const* tab
         weightSum += pass.weights[k];
     }
 #if defined(__SSE__)
-    // Each slot's three sums in one register while the clips add to it, the
-    // first clip added to zero: four values read at once, the fourth (the
-    // next value, none past the highest slot's) then set to the weighted
-    // zero.
-    __m128 scales[kClipsPerPass];
-    for (uint32_t k = 0; k < pass.count; ++k)
-        scales[k] = _mm_set1_ps(pass.weights[k]);
-    const __m128 fourths = _mm_set1_ps(fourth);
-    const auto sumAt = [&pass, &scales](int32_t at, auto load) {
-        __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(load(pass.values[0] + at), scales[0]));
-        for (uint32_t k = 1; k < pass.count; ++k)
-            sum = _mm_add_ps(sum, _mm_mul_ps(load(pass.values[k] + at), scales[k]));
-        return sum;
-    };
-    const auto loadFour = [](const float* v) { return _mm_loadu_ps(v); };
-    const auto loadThree = [](const float* v) {
-        return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(v)), _mm_load_ss(v + 2));
-    };
-    for (uint32_t i = 0; i < count; ++i)
+    // The form of the pass's clip count.
+    switch (pass.count)
     {
-        const int32_t at = table[i];
-        const __m128 sum = at < high ? sumAt(at, loadFour) : sumAt(at, loadThree);
-        const __m128 upper = _mm_unpackhi_ps(sum, fourths);
-        _mm_store_ps(&destination[i].x, _mm_shuffle_ps(sum, upper, _MM_SHUFFLE(1, 0, 1, 0)));
-        touched[i] = true;
-        weightSums[i] = weightSum;
+    case 1:
+        SumSlotsFromTheValues<1>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 2:
+        SumSlotsFromTheValues<2>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 3:
+        SumSlotsFromTheValues<3>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 4:
+        SumSlotsFromTheValues<4>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 5:
+        SumSlotsFromTheValues<5>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 6:
+        SumSlotsFromTheValues<6>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 7:
+        SumSlotsFromTheValues<7>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    default:
+        SumSlotsFromTheValues<kClipsPerPass>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
     }
 #else
+    (void)high;
     for (uint32_t i = 0; i < count; ++i)
     {
         float sums[3];
