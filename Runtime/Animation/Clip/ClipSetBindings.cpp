@@ -333,6 +333,34 @@ void FillEntryTables(ClipSetEntry& entry, const ClipCurves& curves, const ClipMu
     entry.m_Bindings.floatIndex = floats;
     entry.m_Bindings.intIndex = ints;
     entry.m_Bindings.intLookupFlag = reinterpret_cast<const uint16_t*>(flags);
+    entry.m_Bindings.positionSummary = SummarizeClipVectorTable(positions, counts.positions);
+    entry.m_Bindings.scaleSummary = SummarizeClipVectorTable(scales, counts.scales);
+}
+
+// Each summary's first table becomes the first of the entries' tables with
+// the same entries, so that the sums see equal tables of the set without
+// reading them.
+void LinkEqualTables(ClipSetEntry* const* entries, uint32_t entryCount, ClipVectorTableSummary ClipValueBindings::*summaryOf)
+{
+    std::vector<const ClipVectorTableSummary*> distinct;
+    for (uint32_t c = 0; c < entryCount; ++c)
+    {
+        ClipVectorTableSummary& summary = entries[c]->m_Bindings.*summaryOf;
+        if (summary.table == nullptr)
+            continue;
+        const ClipVectorTableSummary* equal = nullptr;
+        for (const ClipVectorTableSummary* other : distinct)
+            if (other->count == summary.count && other->high == summary.high && other->everySlot == summary.everySlot &&
+                std::memcmp(other->table, summary.table, sizeof(int16_t) * summary.count) == 0)
+            {
+                equal = other;
+                break;
+            }
+        if (equal != nullptr)
+            summary.sameAs = equal->table;
+        else
+            distinct.push_back(&summary);
+    }
 }
 
 void CopyObjectReferenceMapping(ClipSetEntry& entry, AnimationClip& clip, memory::RuntimeBaseAllocator& allocator)
@@ -543,6 +571,8 @@ ClipSetBindings* CreateClipSetBindingsForClips(const dynamic_array<Object*>& cli
     for (uint32_t c = 0; c < remembered; ++c)
         FillEntryTables(*rememberedEntries[c], rememberedCurves[c], *rememberedEntries[c]->m_Clip->GetRuntimeMuscleClip(), keys,
                         keyOfBinding[c], counts, allocator);
+    LinkEqualTables(rememberedEntries, remembered, &ClipValueBindings::positionSummary);
+    LinkEqualTables(rememberedEntries, remembered, &ClipValueBindings::scaleSummary);
 
     ClipSetBindings* bindings = NewBlobRecord<ClipSetBindings>(allocator);
     if (bindings == nullptr)

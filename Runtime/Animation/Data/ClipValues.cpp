@@ -133,6 +133,25 @@ void ReadDeltaFloats(const DeltaReader& reader, const ClipValueBindings& binding
 }
 } // namespace
 
+ClipVectorTableSummary SummarizeClipVectorTable(const int16_t* table, uint32_t count)
+{
+    ClipVectorTableSummary summary;
+    if (table == nullptr || count == 0)
+        return summary;
+    summary.table = table;
+    summary.sameAs = table;
+    summary.count = count;
+    int16_t low = table[0], high = table[0];
+    for (uint32_t i = 1; i < count; ++i)
+    {
+        low = table[i] < low ? table[i] : low;
+        high = table[i] > high ? table[i] : high;
+    }
+    summary.high = high;
+    summary.everySlot = low >= 0;
+    return summary;
+}
+
 float4 EulerToQuaternion(float x, float y, float z, int order)
 {
     return PolynomialEulerRotation(x * kDegreesToHalfTurns, y * kDegreesToHalfTurns, z * kDegreesToHalfTurns, order);

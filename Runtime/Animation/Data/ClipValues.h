@@ -17,6 +17,25 @@
 // any number of threads for different results.
 namespace gestalo
 {
+// What the one-pass sums need to know of a position or scale table, found
+// once where the tables are made: the table and slot count it describes,
+// whether every slot is bound, the highest curve position, and the first
+// table of the same binding set with the same entries (clips whose tables
+// have the same first table read the same slots). The sums check a table it
+// does not describe (left empty, or another table or count) entry by entry,
+// as they check tables made elsewhere.
+struct ClipVectorTableSummary
+{
+    const int16_t* table = nullptr;
+    const int16_t* sameAs = nullptr;
+    uint32_t count = 0;
+    int16_t high = -1;
+    bool everySlot = false;
+};
+// The summary of a table of count slots, its own first table; empty for a
+// null table or no slots.
+ClipVectorTableSummary SummarizeClipVectorTable(const int16_t* table, uint32_t count);
+
 // Indexed by value-array slot; built for one clip and one value layout.
 struct ClipValueBindings
 {
@@ -31,6 +50,10 @@ struct ClipValueBindings
     // references): the int32 at byte offset clip value × stride.
     const uint16_t* intLookupFlag = nullptr;
     const uint8_t* lookupTable = nullptr;
+    // Filled by the binding set's builder; empty where the tables are made
+    // by hand.
+    ClipVectorTableSummary positionSummary;
+    ClipVectorTableSummary scaleSummary;
 };
 
 // The rotation of Euler angles in degrees for a rotation order 0 to 5 (0:

@@ -406,64 +406,119 @@ bool SameTables(const ClipPass& pass, const int16_t* const* tables, uint32_t cou
 
 bool NoneSet(const bool* __restrict entries, uint32_t count)
 {
-    bool any = false;
-    for (uint32_t i = 0; i < count; ++i)
-        any |= entries[i];
-    return !any;
+    // Eight entries a word: a set one is a byte 1.
+    uint64_t any = 0;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, entries + i, sizeof(word));
+        any |= word;
+    }
+    for (; i < count; ++i)
+        any |= uint64_t(entries[i]);
+    return any == 0;
 }
 
-// The clips' values one span may sum at once.
-constexpr int32_t kValueSpan = 1024;
+using SummaryOf = ClipVectorTableSummary ClipValueBindings::*;
+
+enum class TablesFound
+{
+    kOneGivingEverySlot,
+    kNotOneGivingEverySlot,
+    kUnknown,
+};
+
+// What the binding set's summaries tell of the pass's tables: one table (by
+// entries) giving every slot, not that, or nothing where a summary does not
+// describe its table or the first tables differ.
+// docs/decisions/runtime-animation-data.md#the-binding-set-summarises-each-clips
+TablesFound FindTablesBySummaries(const ClipPass& pass, const int16_t* const* tables, SummaryOf summaryOf, uint32_t count)
+{
+    const ClipVectorTableSummary* first = nullptr;
+    for (uint32_t k = 0; k < pass.count; ++k)
+    {
+        const ClipVectorTableSummary& summary = pass.bindings[k]->*summaryOf;
+        if (summary.table == nullptr || summary.table != tables[k] || summary.count != count)
+            return TablesFound::kUnknown;
+        // A table missing a slot: either the tables differ or the one table
+        // misses it.
+        if (!summary.everySlot)
+            return TablesFound::kNotOneGivingEverySlot;
+        if (first == nullptr)
+            first = &summary;
+        else if (summary.sameAs != first->sameAs)
+            return TablesFound::kUnknown;
+    }
+    return TablesFound::kOneGivingEverySlot;
+}
+
+#if defined(__SSE__)
+// Each slot's three sums in one register while the clips add to it, the
+// first clip added to zero: four values read at once, the fourth (the next
+// value, none past the highest slot's) then set to the weighted zero. The
+// clip count is fixed, so that the clips' values and weights stay in
+// registers and their additions run without a test per clip.
+template <uint32_t Clips>
+void SumSlotsFromTheValues(const ClipPass& pass, const int16_t* table, int32_t high, float fourth, float weightSum,
+                           float4* __restrict destination, bool* __restrict touched, float* __restrict weightSums, uint32_t count)
+{
+    const float* values[Clips];
+    __m128 scales[Clips];
+    for (uint32_t k = 0; k < Clips; ++k)
+    {
+        values[k] = pass.values[k];
+        scales[k] = _mm_set1_ps(pass.weights[k]);
+    }
+    const __m128 fourths = _mm_set1_ps(fourth);
+    const auto sumAt = [&values, &scales](int32_t at, auto load) {
+        __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(load(values[0] + at), scales[0]));
+        for (uint32_t k = 1; k < Clips; ++k)
+            sum = _mm_add_ps(sum, _mm_mul_ps(load(values[k] + at), scales[k]));
+        return sum;
+    };
+    const auto loadFour = [](const float* v) { return _mm_loadu_ps(v); };
+    const auto loadThree = [](const float* v) {
+        return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(v)), _mm_load_ss(v + 2));
+    };
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int32_t at = table[i];
+        const __m128 sum = at < high ? sumAt(at, loadFour) : sumAt(at, loadThree);
+        const __m128 upper = _mm_unpackhi_ps(sum, fourths);
+        _mm_store_ps(&destination[i].x, _mm_shuffle_ps(sum, upper, _MM_SHUFFLE(1, 0, 1, 0)));
+        touched[i] = true;
+        weightSums[i] = weightSum;
+    }
+}
+#endif
 
 // Every clip with the same table, every slot bound and none written before:
-// each component's sum is made over the clips' values themselves, the same
-// products added in the same order to the same zero, and each slot then
-// takes its three (and the fourth, zero weighted by each clip, as the
-// slot-by-slot form adds it). False where the form does not apply.
-bool SumClipVectorsOverTheValues(const ClipPass& pass, const int16_t* const* tables, float4* __restrict destination, bool* __restrict touched,
-                                 float* __restrict weightSums, uint32_t count)
+// each slot's sums are made straight from the clips' values, the same
+// products added in the same order to the same zero, the fourth the zero
+// weighted by each clip as the slot-by-slot form adds it. The binding set's
+// summaries answer whether the form applies without reading the tables;
+// tables without them are read. False where the form does not apply.
+bool SumClipVectorsOverTheValues(const ClipPass& pass, const int16_t* const* tables, SummaryOf summaryOf, float4* __restrict destination,
+                                 bool* __restrict touched, float* __restrict weightSums, uint32_t count)
 {
-    if (pass.count == 0 || count == 0 || !NoneSet(touched, count) || !SameTables(pass, tables, count))
-        return false;
-    // One table for all: it gives every slot for all or for none.
-    if (!EveryTableGivesEverySlot(tables, 1, count))
+    if (pass.count == 0 || count == 0 || !NoneSet(touched, count))
         return false;
     const int16_t* table = tables[0];
-    int32_t low = table[0], high = table[0];
-    for (uint32_t i = 1; i < count; ++i)
-    {
-        low = std::min<int32_t>(low, table[i]);
-        high = std::max<int32_t>(high, table[i]);
-    }
-    const int32_t span = high + 3 - low;
-    // One more than the span: each slot's vector reads four values.
-    if (span >= kValueSpan)
+    int32_t high = 0;
+    const TablesFound found = FindTablesBySummaries(pass, tables, summaryOf, count);
+    if (found == TablesFound::kNotOneGivingEverySlot)
         return false;
-    alignas(16) float sums[kValueSpan];
-    const float* values[kClipsPerPass];
-    for (uint32_t k = 0; k < pass.count; ++k)
-        values[k] = pass.values[k] + low;
-    // Each value's sum stays in a register across the clips: the first clip
-    // added to zero, then the others in order.
-    int32_t j = 0;
-#if defined(__SSE__)
-    __m128 scales[kClipsPerPass];
-    for (uint32_t k = 0; k < pass.count; ++k)
-        scales[k] = _mm_set1_ps(pass.weights[k]);
-    for (; j + 4 <= span; j += 4)
+    if (found == TablesFound::kOneGivingEverySlot)
+        high = (pass.bindings[0]->*summaryOf).high;
+    else
     {
-        __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_loadu_ps(values[0] + j), scales[0]));
-        for (uint32_t k = 1; k < pass.count; ++k)
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(values[k] + j), scales[k]));
-        _mm_store_ps(sums + j, sum);
-    }
-#endif
-    for (; j < span; ++j)
-    {
-        float sum = 0.0f + values[0][j] * pass.weights[0];
-        for (uint32_t k = 1; k < pass.count; ++k)
-            sum = sum + values[k][j] * pass.weights[k];
-        sums[j] = sum;
+        // One table for all: it gives every slot for all or for none.
+        if (!SameTables(pass, tables, count) || !EveryTableGivesEverySlot(tables, 1, count))
+            return false;
+        high = table[0];
+        for (uint32_t i = 1; i < count; ++i)
+            high = std::max<int32_t>(high, table[i]);
     }
     float fourth = 0.0f + 0.0f * pass.weights[0];
     float weightSum = 0.0f + pass.weights[0];
@@ -473,22 +528,47 @@ bool SumClipVectorsOverTheValues(const ClipPass& pass, const int16_t* const* tab
         weightSum += pass.weights[k];
     }
 #if defined(__SSE__)
-    sums[span] = 0.0f;
-    const __m128 fourths = _mm_set1_ps(fourth);
-    for (uint32_t i = 0; i < count; ++i)
+    // The form of the pass's clip count.
+    switch (pass.count)
     {
-        // x, y and z from the sums, w the weighted zero.
-        const __m128 read = _mm_loadu_ps(sums + (table[i] - low));
-        const __m128 upper = _mm_unpackhi_ps(read, fourths);
-        _mm_store_ps(&destination[i].x, _mm_shuffle_ps(read, upper, _MM_SHUFFLE(1, 0, 1, 0)));
-        touched[i] = true;
-        weightSums[i] = weightSum;
+    case 1:
+        SumSlotsFromTheValues<1>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 2:
+        SumSlotsFromTheValues<2>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 3:
+        SumSlotsFromTheValues<3>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 4:
+        SumSlotsFromTheValues<4>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 5:
+        SumSlotsFromTheValues<5>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 6:
+        SumSlotsFromTheValues<6>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    case 7:
+        SumSlotsFromTheValues<7>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
+    default:
+        SumSlotsFromTheValues<kClipsPerPass>(pass, table, high, fourth, weightSum, destination, touched, weightSums, count);
+        break;
     }
 #else
+    (void)high;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const float* sum = sums + (table[i] - low);
-        destination[i] = float4(sum[0], sum[1], sum[2], fourth);
+        float sums[3];
+        for (int32_t c = 0; c < 3; ++c)
+        {
+            float sum = 0.0f + pass.values[0][table[i] + c] * pass.weights[0];
+            for (uint32_t k = 1; k < pass.count; ++k)
+                sum = sum + pass.values[k][table[i] + c] * pass.weights[k];
+            sums[c] = sum;
+        }
+        destination[i] = float4(sums[0], sums[1], sums[2], fourth);
         touched[i] = true;
         weightSums[i] = weightSum;
     }
@@ -496,10 +576,10 @@ bool SumClipVectorsOverTheValues(const ClipPass& pass, const int16_t* const* tab
     return true;
 }
 
-void SumClipVectors(const ClipPass& pass, const int16_t* const* tables, const float4* const* defaults, float4* __restrict destination,
-                    bool* __restrict touched, float* __restrict weightSums, uint32_t count)
+void SumClipVectors(const ClipPass& pass, const int16_t* const* tables, SummaryOf summaryOf, const float4* const* defaults,
+                    float4* __restrict destination, bool* __restrict touched, float* __restrict weightSums, uint32_t count)
 {
-    if (SumClipVectorsOverTheValues(pass, tables, destination, touched, weightSums, count))
+    if (SumClipVectorsOverTheValues(pass, tables, summaryOf, destination, touched, weightSums, count))
         return;
 #if defined(__SSE__)
     // Where every clip gives every slot, the same additions without the
@@ -572,8 +652,8 @@ void SumClipPass(const ClipPass& pass, uint32_t lookupStride, ValueArray& destin
         tables[k] = pass.bindings[k]->positionIndex;
         vectors[k] = pass.defaults[k]->m_PositionValues.Get();
     }
-    SumClipVectors(pass, tables, vectors, destination.m_PositionValues.Get(), touched.m_PositionValues.Get(), weights.m_PositionValues.Get(),
-                   destination.m_PositionCount);
+    SumClipVectors(pass, tables, &ClipValueBindings::positionSummary, vectors, destination.m_PositionValues.Get(),
+                   touched.m_PositionValues.Get(), weights.m_PositionValues.Get(), destination.m_PositionCount);
     {
         float4* to = destination.m_QuaternionValues.Get();
         bool* written = touched.m_QuaternionValues.Get();
@@ -603,8 +683,8 @@ void SumClipPass(const ClipPass& pass, uint32_t lookupStride, ValueArray& destin
             tables[k] = pass.bindings[k]->scaleIndex;
             vectors[k] = pass.defaults[k]->m_ScaleValues.Get();
         }
-        SumClipVectors(pass, tables, vectors, destination.m_ScaleValues.Get(), touched.m_ScaleValues.Get(), weights.m_ScaleValues.Get(),
-                       destination.m_ScaleCount);
+        SumClipVectors(pass, tables, &ClipValueBindings::scaleSummary, vectors, destination.m_ScaleValues.Get(),
+                       touched.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), destination.m_ScaleCount);
     }
     {
         float* to = destination.m_FloatValues.Get();

@@ -7,22 +7,6 @@ namespace gestalo
 {
 namespace
 {
-// std::modf without the library call: the signed fraction, the integral part
-// in whole, both with the sign of x (and x's NaN, or its infinity's zero
-// fraction, as std::modf gives them).
-inline float SplitWhole(float x, float& whole)
-{
-    // From 2^23 up every float is whole.
-    if (!(std::fabs(x) < 8388608.0f))
-    {
-        whole = x;
-        return std::isnan(x) ? x : std::copysign(0.0f, x);
-    }
-    const float truncated = static_cast<float>(static_cast<int32_t>(x));
-    whole = std::copysign(truncated, x);
-    return std::copysign(x - truncated, x);
-}
-
 // Reads slot values from a value array or from the start or stop of the
 // value deltas.
 struct SlotReader
@@ -97,23 +81,6 @@ ClipMuscleConstant* CreateClipMuscleConstant(Clip* clip, memory::RuntimeBaseAllo
     const uint32_t count = clip != nullptr ? uint32_t(clip->GetTotalValueCount()) : 0;
     BlobArrayResize(constant->m_ValueArrayDelta, constant->m_ValueArrayCount, allocator, count);
     return constant;
-}
-
-float ComputeClipTime(bool loop, float& cycleTimeOut, float& cyclesOut, bool negative, float normalizedTime, float startTime,
-                      float stopTime, float cycleOffset, float speed, float* durationOut)
-{
-    float whole = 0.0f;
-    const float f = SplitWhole(normalizedTime + cycleOffset, whole);
-    cyclesOut = loop ? whole : 0.0f;
-    float t = loop ? f : (normalizedTime > 0.0f ? (normalizedTime < 1.0f ? normalizedTime : 1.0f) : 0.0f);
-    if (loop && negative)
-        t += 1.0f;
-    if (std::signbit(speed))
-        t = 1.0f - t;
-    cycleTimeOut = t;
-    if (durationOut != nullptr)
-        *durationOut = stopTime - startTime;
-    return startTime + (stopTime - startTime) * t;
 }
 
 xform GetValuesXform(const ClipMuscleConstant& constant, const float* values, int32_t slot)

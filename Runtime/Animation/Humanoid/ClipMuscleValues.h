@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
@@ -26,11 +27,42 @@ constexpr int32_t kFirstTDoFSlot = 137;
 // defaults with the clip set and one zeroed value delta per clip value.
 ClipMuscleConstant* CreateClipMuscleConstant(Clip* clip, memory::RuntimeBaseAllocator& allocator);
 
+// std::modf without the library call: the signed fraction, the integral part
+// in whole, both with the sign of x (and x's NaN, or its infinity's zero
+// fraction, as std::modf gives them).
+inline float SplitWhole(float x, float& whole)
+{
+    // From 2^23 up every float is whole.
+    if (!(std::fabs(x) < 8388608.0f))
+    {
+        whole = x;
+        return std::isnan(x) ? x : std::copysign(0.0f, x);
+    }
+    const float truncated = static_cast<float>(static_cast<int32_t>(x));
+    whole = std::copysign(truncated, x);
+    return std::copysign(x - truncated, x);
+}
+
 // The clip time of a normalized time: looped (whole cycles out, one added
 // for a negative loop) or clamped to [0, 1]; reversed for a negative speed.
-// cycleTimeOut is the normalized time used; durationOut stop − start.
-float ComputeClipTime(bool loop, float& cycleTimeOut, float& cyclesOut, bool negative, float normalizedTime, float startTime,
-                      float stopTime, float cycleOffset, float speed, float* durationOut = nullptr);
+// cycleTimeOut is the normalized time used; durationOut stop − start. Inline,
+// as every clip playable takes one for every sample.
+inline float ComputeClipTime(bool loop, float& cycleTimeOut, float& cyclesOut, bool negative, float normalizedTime, float startTime,
+                             float stopTime, float cycleOffset, float speed, float* durationOut = nullptr)
+{
+    float whole = 0.0f;
+    const float f = SplitWhole(normalizedTime + cycleOffset, whole);
+    cyclesOut = loop ? whole : 0.0f;
+    float t = loop ? f : (normalizedTime > 0.0f ? (normalizedTime < 1.0f ? normalizedTime : 1.0f) : 0.0f);
+    if (loop && negative)
+        t += 1.0f;
+    if (std::signbit(speed))
+        t = 1.0f - t;
+    cycleTimeOut = t;
+    if (durationOut != nullptr)
+        *durationOut = stopTime - startTime;
+    return startTime + (stopTime - startTime) * t;
+}
 
 xform GetValuesXform(const ClipMuscleConstant& constant, const float* values, int32_t slot);
 xform GetDeltaStartXform(const ClipMuscleConstant& constant, int32_t slot);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -314,6 +315,62 @@ TEST_F(ClipSetBindingsTest, TwoHundredFiftyClipsGiveTheSameSetAsTheStackHolds)
     EXPECT_EQ(large->defaultValues.count, 3u);
     DestroyClipSetBindings(small, m_Allocator);
     DestroyClipSetBindings(large, m_Allocator);
+}
+
+TEST_F(ClipSetBindingsTest, EachClipsVectorTablesAreSummarisedAndEqualTablesLinkedToTheFirst)
+{
+    // a and c bind the same positions and scales; b misses a position, so
+    // its scale lies elsewhere in its curves.
+    AnimationClip& a = MakeClip();
+    AnimationClip& b = MakeClip();
+    AnimationClip& c = MakeClip();
+    for (AnimationClip* clip : {&a, &c})
+    {
+        clip->AddPositionCurve(MovingVector(), "Hips");
+        clip->AddPositionCurve(MovingVector(), "Arm");
+        clip->AddScaleCurve(MovingVector(), "Arm");
+    }
+    b.AddScaleCurve(MovingVector(), "Arm");
+    b.AddPositionCurve(MovingVector(), "Hips");
+    const ClipSetBindings& bindings = Build({&a, &b, &c});
+    const ClipSet& set = *bindings.clipSet;
+    ASSERT_EQ(set.m_Values->m_Count, 3u);
+    const auto summaryOf = [&](uint32_t clip, bool scale) -> const ClipVectorTableSummary& {
+        return scale ? set.m_Entries[clip].m_Bindings.scaleSummary : set.m_Entries[clip].m_Bindings.positionSummary;
+    };
+    const auto tableOf = [&](uint32_t clip, bool scale) {
+        return scale ? set.m_Entries[clip].m_Bindings.scaleIndex : set.m_Entries[clip].m_Bindings.positionIndex;
+    };
+    for (bool scale : {false, true})
+    {
+        SCOPED_TRACE(scale ? "scales" : "positions");
+        const uint32_t slots = scale ? 1u : 2u;
+        for (uint32_t clip = 0; clip < 3; ++clip)
+        {
+            const ClipVectorTableSummary& summary = summaryOf(clip, scale);
+            const int16_t* table = tableOf(clip, scale);
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(summary.table, table);
+            EXPECT_EQ(summary.count, slots);
+            int16_t high = table[0];
+            bool every = true;
+            for (uint32_t i = 0; i < slots; ++i)
+            {
+                high = std::max(high, table[i]);
+                every = every && table[i] >= 0;
+            }
+            EXPECT_EQ(summary.high, high);
+            EXPECT_EQ(summary.everySlot, every);
+        }
+        // c's tables are a's: linked to a's; b's differ and stay its own.
+        EXPECT_EQ(std::memcmp(tableOf(0, scale), tableOf(2, scale), slots * sizeof(int16_t)), 0);
+        EXPECT_NE(std::memcmp(tableOf(0, scale), tableOf(1, scale), slots * sizeof(int16_t)), 0);
+        EXPECT_EQ(summaryOf(0, scale).sameAs, tableOf(0, scale));
+        EXPECT_EQ(summaryOf(1, scale).sameAs, tableOf(1, scale));
+        EXPECT_EQ(summaryOf(2, scale).sameAs, tableOf(0, scale));
+    }
+    EXPECT_TRUE(summaryOf(0, false).everySlot);
+    EXPECT_FALSE(summaryOf(1, false).everySlot);
 }
 
 // Counts pieces so that a release can be shown to give back everything.

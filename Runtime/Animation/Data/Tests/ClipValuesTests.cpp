@@ -1,3 +1,4 @@
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -403,6 +404,17 @@ TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAf
             kCopies,
             kOthers
         } tables = kShared;
+        // The position and scale tables' summaries: none (tables made by
+        // hand), each table's own, each table's own with equal tables
+        // linked to the first as the binding set links them, or the second
+        // clip's copied from the first's bindings before its tables changed.
+        enum
+        {
+            kNoSummaries,
+            kOwnSummaries,
+            kLinkedSummaries,
+            kCopiedSummaries
+        } summaries = kNoSummaries;
     };
     const Case cases[] = {
         {"one clip", 1, false, 0},
@@ -416,6 +428,17 @@ TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAf
         {"every slot bound, tables of equal slots", 4, true, 0, Case::kCopies},
         {"every slot bound, tables of other slots", 4, true, 0, Case::kOthers},
         {"unbound slots, tables of other slots", 4, false, 0, Case::kOthers},
+        {"two clips, every slot bound", 2, true, 0},
+        {"six clips, every slot bound, tables of equal slots", 6, true, 0, Case::kCopies},
+        {"seven clips, linked summaries", 7, true, 0, Case::kCopies, Case::kLinkedSummaries},
+        {"summaries, unbound slots", 3, false, 0, Case::kShared, Case::kOwnSummaries},
+        {"summaries, one table", 3, true, 0, Case::kShared, Case::kOwnSummaries},
+        {"summaries, some slots written before", 4, true, 1, Case::kShared, Case::kOwnSummaries},
+        {"linked summaries, tables of equal slots", 4, true, 0, Case::kCopies, Case::kLinkedSummaries},
+        {"linked summaries, more clips than one pass takes", 19, true, 1, Case::kCopies, Case::kLinkedSummaries},
+        {"summaries not linked, tables of equal slots", 4, true, 0, Case::kCopies, Case::kOwnSummaries},
+        {"summaries, tables of other slots", 4, true, 0, Case::kOthers, Case::kOwnSummaries},
+        {"summaries of the tables before, tables of other slots", 4, true, 0, Case::kOthers, Case::kCopiedSummaries},
     };
     for (const Case& c : cases)
     {
@@ -434,6 +457,11 @@ TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAf
         std::memcpy(copies[1], bindings.scaleIndex, sizeof(copies[1]));
         const int16_t otherPositions[3] = {16, 3, c.everySlotBound ? int16_t(0) : int16_t(-1)};
         const int16_t otherScales[3] = {9, 16, 13};
+        if (c.summaries != Case::kNoSummaries)
+        {
+            bindings.positionSummary = SummarizeClipVectorTable(bindings.positionIndex, 3);
+            bindings.scaleSummary = SummarizeClipVectorTable(bindings.scaleIndex, 3);
+        }
         ClipValueBindings second = bindings;
         if (c.tables == Case::kCopies)
         {
@@ -444,6 +472,16 @@ TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAf
         {
             second.positionIndex = otherPositions;
             second.scaleIndex = otherScales;
+        }
+        if (c.summaries == Case::kOwnSummaries || c.summaries == Case::kLinkedSummaries)
+        {
+            second.positionSummary = SummarizeClipVectorTable(second.positionIndex, 3);
+            second.scaleSummary = SummarizeClipVectorTable(second.scaleIndex, 3);
+        }
+        if (c.summaries == Case::kLinkedSummaries)
+        {
+            second.positionSummary.sameAs = bindings.positionIndex;
+            second.scaleSummary.sameAs = bindings.scaleIndex;
         }
         ValueArray* defaults = f.Defaults();
         ValueArray* kept = f.Values();
@@ -501,6 +539,53 @@ TEST(ClipValues, SummingSeveralClipsInOnePassGivesTheBitsOfAccumulatingThemOneAf
         // The sums are not trivially equal: clips reached every slot.
         EXPECT_TRUE(actualTouched->m_PositionValues[2]);
         EXPECT_NE(actual->m_PositionValues[2].x, 0.0f);
+        ExpectSameSums(*expected, *expectedTouched, *expectedWeights, *actual, *actualTouched, *actualWeights);
+    }
+}
+
+TEST(ClipValues, SummingInOnePassReadsNothingPastTheHighestSlotsValues)
+{
+    // Position and scale slots only, the highest slot's values last in each
+    // clip's values and a signalling NaN after them: a product made of it
+    // would raise the invalid-operation flag.
+    ThreeSlotsEach f;
+    const int16_t positions[3] = {0, 16, 3};
+    const int16_t scales[3] = {13, 9, 16};
+    ClipValueBindings bindings;
+    bindings.positionIndex = positions;
+    bindings.scaleIndex = scales;
+    for (bool summaries : {false, true})
+    {
+        SCOPED_TRACE(summaries ? "summaries" : "no summaries");
+        if (summaries)
+        {
+            bindings.positionSummary = SummarizeClipVectorTable(positions, 3);
+            bindings.scaleSummary = SummarizeClipVectorTable(scales, 3);
+        }
+        ValueArray* defaults = f.Defaults();
+        ValueArray* expected = f.Values();
+        ValueArrayMask* expectedTouched = f.Mask();
+        ValueArrayWeights* expectedWeights = f.Weights();
+        ValueArray* actual = f.Values();
+        ValueArrayMask* actualTouched = f.Mask();
+        ValueArrayWeights* actualWeights = f.Weights();
+        constexpr uint32_t kClips = 3;
+        std::vector<std::vector<float>> clipValues(kClips, std::vector<float>(20));
+        std::vector<ClipValueSums> sums(kClips);
+        const uint32_t signalling = 0x7fa00000u;
+        for (uint32_t k = 0; k < kClips; ++k)
+        {
+            for (uint32_t v = 0; v < 19; ++v)
+                clipValues[k][v] = float(v + 1) / 3.0f + float(k);
+            std::memcpy(&clipValues[k][19], &signalling, sizeof(float));
+            sums[k] = ClipValueSums{defaults, clipValues[k].data(), &bindings, 0.2f + 0.1f * float(k), true};
+            ASSERT_TRUE(AccumulateClipValues(*defaults, clipValues[k].data(), bindings, 4, true, *expected, *expectedTouched,
+                                             *expectedWeights, sums[k].weight));
+        }
+        std::feclearexcept(FE_INVALID);
+        AccumulateClipValuesInOnePass(sums.data(), kClips, 4, *actual, *actualTouched, *actualWeights);
+        EXPECT_FALSE(std::fetestexcept(FE_INVALID));
+        EXPECT_TRUE(actualTouched->m_ScaleValues[2]);
         ExpectSameSums(*expected, *expectedTouched, *expectedWeights, *actual, *actualTouched, *actualWeights);
     }
 }
