@@ -344,18 +344,7 @@ void ShaderPropertySheet::CopyValuesFrom(const ShaderPropertySheet& other)
         CopyFrom(other);
         return;
     }
-    uint8_t* to = m_Data.data();
-    const uint8_t* from = other.m_Data.data();
-    size_t offset = 0;
-    for (; offset + 16 <= bytes; offset += 16)
-        std::memcpy(to + offset, from + offset, 16);
-    for (; offset + 4 <= bytes; offset += 4)
-        std::memcpy(to + offset, from + offset, 4);
-    for (; offset < bytes; ++offset)
-        to[offset] = from[offset];
-    m_Hash = other.m_Hash;
-    m_LayoutHash = other.m_LayoutHash;
-    m_Flag = other.m_Flag;
+    CopyValuesOfSameLayoutFrom(other);
 }
 
 namespace

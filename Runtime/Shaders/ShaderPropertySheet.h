@@ -117,6 +117,9 @@ public:
     // The bytes of the value at a position, for a writer that stamped the
     // sheet: they stay where they are while the stamp stands.
     uint8_t* GetWritableValue(int32_t position) { return GetValuePointer(position); }
+    // The start of the values, for the same writer: a kept pointer's offset
+    // from it holds in every sheet of the same layout.
+    uint8_t* GetWritableData() { return m_Data.data(); }
 
     // Look-up within one kind; -1 when absent.
     int32_t FindPropertyIndex(FastPropertyName name, ShaderPropertyKind kind) const;
@@ -254,6 +257,42 @@ public:
     // bytes at a time as values are written (a wider read of a value just
     // written waits for the write to reach the cache).
     void CopyValuesFrom(const ShaderPropertySheet& other);
+    // The same copy of the values, hashes and flag for a caller that knows
+    // the two sheets hold the same properties at the same places (no
+    // compare); the places stamp stands.
+    [[gnu::always_inline]] void CopyValuesOfSameLayoutFrom(const ShaderPropertySheet& other)
+    {
+        const size_t bytes = m_Data.size();
+        DebugAssert(other.m_Data.size() == bytes && other.m_Names.size() == m_Names.size());
+        uint8_t* to = m_Data.data();
+        const uint8_t* from = other.m_Data.data();
+        // Two sixteen-byte pieces a round, then the last sixteen bytes over
+        // what the rounds copied: every copy of a sheet of this size reads
+        // the pieces the copy before wrote.
+        size_t offset = 0;
+        for (; offset + 32 <= bytes; offset += 32)
+        {
+            std::memcpy(to + offset, from + offset, 16);
+            std::memcpy(to + offset + 16, from + offset + 16, 16);
+        }
+        if (offset + 16 <= bytes)
+        {
+            std::memcpy(to + offset, from + offset, 16);
+            offset += 16;
+        }
+        if (offset < bytes && bytes >= 16)
+            std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+        else
+        {
+            for (; offset + 4 <= bytes; offset += 4)
+                std::memcpy(to + offset, from + offset, 4);
+            for (; offset < bytes; ++offset)
+                to[offset] = from[offset];
+        }
+        m_Hash = other.m_Hash;
+        m_LayoutHash = other.m_LayoutHash;
+        m_Flag = other.m_Flag;
+    }
     // Bytes CopyFromIntoStorage needs for a copy of this sheet.
     size_t GetArrayStorageSize() const;
     // Becomes a copy of the other sheet whose three arrays live in `storage`

@@ -74,19 +74,10 @@ void SharedMaterialData::CopyFrom(const SharedMaterialData& other)
 {
     if (&other == this)
         return;
-    shader = other.shader;
     // The spare was a copy of the same material's data: mostly the same
     // properties at the same places.
     properties.CopyValuesFrom(other.properties);
-    keywords = other.keywords;
-    shadowCasterHash = other.shadowCasterHash;
-    stateHash = other.stateHash;
-    flags = other.flags;
-    ownerInstanceID = other.ownerInstanceID;
-    if (!disabledPassTags.empty() || !other.disabledPassTags.empty())
-        disabledPassTags.assign(other.disabledPassTags.begin(), other.disabledPassTags.end());
-    if (!tagOverrides.empty() || !other.tagOverrides.empty())
-        tagOverrides.assign(other.tagOverrides.begin(), other.tagOverrides.end());
+    CopyAllButSheetFrom(other);
 }
 
 SharedMaterialData* SharedMaterialData::Create(MemLabelId label)

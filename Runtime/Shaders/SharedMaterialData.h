@@ -90,6 +90,14 @@ public:
     // arrays that are large enough keep their storage. Only for data nobody
     // else holds.
     void CopyFrom(const SharedMaterialData& other);
+    // The same, for data whose sheet the caller knows holds the same
+    // properties at the same places as the other's: the sheet's values are
+    // copied without comparing its layout.
+    [[gnu::always_inline]] void CopyFromSameSheetLayout(const SharedMaterialData& other)
+    {
+        properties.CopyValuesOfSameLayoutFrom(other.properties);
+        CopyAllButSheetFrom(other);
+    }
 
     // Makes the calling thread the one whose references are counted apart.
     // Only on data just made, that no other thread has seen, holding its one
@@ -162,6 +170,21 @@ public:
     static constexpr int32_t kOwnerThreadBias = 1 << 30;
 
 private:
+    // What CopyFrom copies besides the sheet.
+    [[gnu::always_inline]] void CopyAllButSheetFrom(const SharedMaterialData& other)
+    {
+        shader = other.shader;
+        keywords = other.keywords;
+        shadowCasterHash = other.shadowCasterHash;
+        stateHash = other.stateHash;
+        flags = other.flags;
+        ownerInstanceID = other.ownerInstanceID;
+        if (!disabledPassTags.empty() || !other.disabledPassTags.empty()) [[unlikely]]
+            disabledPassTags.assign(other.disabledPassTags.begin(), other.disabledPassTags.end());
+        if (!tagOverrides.empty() || !other.tagOverrides.empty()) [[unlikely]]
+            tagOverrides.assign(other.tagOverrides.begin(), other.tagOverrides.end());
+    }
+
     // Beyond this either way, the owner's thread moves its references into
     // the shared count (one atomic addition), so that neither count drifts
     // far when references go steadily from one side to the other.

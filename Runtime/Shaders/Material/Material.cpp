@@ -132,6 +132,7 @@ void Material::ReleaseSpareMaterialData()
     if (spare == nullptr)
         return;
     m_SpareMaterialData = nullptr;
+    m_SpareLayoutStamp = 0;
     // Holders that still have it count their references alone from here.
     spare->SetKeptAsSpare(false);
     spare->ReleaseOwnerReference();
@@ -147,6 +148,43 @@ SharedMaterialData& Material::EnsureSharedMaterialData()
     return *m_SharedMaterialData;
 }
 
+[[gnu::always_inline]] inline void Material::CopyHeldMaterialData()
+{
+    SharedMaterialData* current = m_SharedMaterialData;
+    // The copy goes into the spare when nobody but the material holds it any
+    // more (read with acquire ordering: what its holders did before letting
+    // go happened before it is written); otherwise into a new block, and the
+    // spare's holders destroy it. The data copied from becomes the spare
+    // with the material's reference, which is kept.
+    // docs/decisions/runtime-shaders-material.md#a-copied-material-data-is-kept
+    // While the current sheet keeps the stamp it had when it was copied from
+    // the spare, its layout is the spare's: only the values are copied.
+    // docs/decisions/runtime-shaders-material.md#a-copy-into-the-spare-knows
+    SharedMaterialData* copy = m_SpareMaterialData;
+    if (copy != nullptr && copy->HasOneReferenceAcquire()) [[likely]]
+    {
+        if (current->properties.GetPlacesStamp() == m_SpareLayoutStamp && m_SpareLayoutStamp != 0) [[likely]]
+            copy->CopyFromSameSheetLayout(*current);
+        else
+            copy->CopyFrom(*current);
+        copy->SetKeptAsSpare(false);
+    }
+    else
+        copy = CloneHeldMaterialData();
+    current->SetKeptAsSpare(true);
+    m_SpareMaterialData = current;
+    m_SharedMaterialData = copy;
+    m_SpareLayoutStamp = copy->properties.StampPlaces();
+}
+
+[[gnu::noinline]] SharedMaterialData* Material::CloneHeldMaterialData()
+{
+    ReleaseSpareMaterialData();
+    SharedMaterialData* copy = m_SharedMaterialData->Clone();
+    copy->CountOwnerThreadApart();
+    return copy;
+}
+
 void Material::UnshareMaterialData()
 {
     // Read with acquire ordering: a holder on another thread that let go
@@ -157,32 +195,6 @@ void Material::UnshareMaterialData()
     if (current == nullptr || current->GetRefCountAcquire() == 1)
         return;
     CopyHeldMaterialData();
-}
-
-void Material::CopyHeldMaterialData()
-{
-    SharedMaterialData* current = m_SharedMaterialData;
-    // The copy goes into the spare when nobody but the material holds it any
-    // more (read with acquire ordering: what its holders did before letting
-    // go happened before it is written); otherwise into a new block, and the
-    // spare's holders destroy it. The data copied from becomes the spare
-    // with the material's reference, which is kept.
-    // docs/decisions/runtime-shaders-material.md#a-copied-material-data-is-kept
-    SharedMaterialData* copy = m_SpareMaterialData;
-    if (copy != nullptr && copy->GetRefCountAcquire() == 1)
-    {
-        copy->CopyFrom(*current);
-        copy->SetKeptAsSpare(false);
-    }
-    else
-    {
-        ReleaseSpareMaterialData();
-        copy = current->Clone();
-        copy->CountOwnerThreadApart();
-    }
-    current->SetKeptAsSpare(true);
-    m_SpareMaterialData = current;
-    m_SharedMaterialData = copy;
 }
 
 bool IsGPUInstancingAvailable()
@@ -413,21 +425,27 @@ void Material::ReportMissingProperty(const char* format, FastPropertyName name) 
         ErrorStringObject(Format(format, name.GetName()).c_str(), GetInstanceID());
 }
 
-[[gnu::always_inline]] inline bool Material::WritesAtLastPointers(const SharedMaterialData& data, uint64_t savedStamp) const
+[[gnu::always_inline]] inline bool Material::LastPointersReach(const SharedMaterialData& data, uint64_t savedStamp) const
 {
     // The key and the property places stamp were checked: the write reaches
     // the places the last one did (docs/decisions/runtime-shaders-material.md#a-material-remembers-its-last-float).
     // The pointers to them hold while the sheet's and the saved map's stamps
-    // stand; the count is asked every time (a holder on another thread takes
-    // its reference without the material).
+    // stand.
     const LastPropertyWrite& last = m_LastWrite;
     if (data.properties.GetPlacesStamp() != last.sheetStamp) [[unlikely]]
         return false;
     if (savedStamp != last.savedStamp) [[unlikely]]
         return false;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool Material::WritesAtLastPointers(const SharedMaterialData& data) const
+{
+    // The count is asked every time (a holder on another thread takes its
+    // reference without the material).
     if (!data.HasOneReferenceAcquire()) [[unlikely]]
         return false;
-    if (static_cast<int32_t>(GetActiveColorSpace()) == last.convertingSpace) [[unlikely]]
+    if (static_cast<int32_t>(GetActiveColorSpace()) == m_LastWrite.convertingSpace) [[unlikely]]
         return false;
     return true;
 }
@@ -523,8 +541,7 @@ template <class Saved, class Value>
     }
     // The copy holds the same descriptors: read before it is made.
     const uint32_t descriptor = m_SharedMaterialData->properties.GetDescriptor(position);
-    const bool copied = !m_SharedMaterialData->HasOneReferenceAcquire();
-    if (copied)
+    if (!m_SharedMaterialData->HasOneReferenceAcquire())
         CopyHeldMaterialData();
     SharedMaterialData& data = *m_SharedMaterialData;
     if (m_LastWrite.drivesState)
@@ -535,12 +552,29 @@ template <class Saved, class Value>
         data.properties.SetVectorWithDescriptor(position, descriptor, Vector4f(value.r, value.g, value.b, value.a));
     else
         data.properties.SetVectorWithDescriptor(position, descriptor, value);
-    // After a copy the pointers stay those of the data copied from (its
-    // stamp still answers for them): a material set while held is likely held
-    // again at its next set, and the first set that finds the copy alone
-    // keeps them.
-    if (!copied)
-        KeepLastPointers(saved, place);
+    // After a copy, those of the copy: the same places in its memory, under
+    // the stamp the copy was given.
+    KeepLastPointers(saved, place);
+}
+
+// The copy's sheet holds the current sheet's properties at the same places
+// and the saved values stay where they are: the kept saved pointer is
+// written, the value pointer taken again at the same offset in the copy's
+// values (known before the copy, so the store's address does not wait for
+// it).
+template <class Value> [[gnu::always_inline]] inline void Material::WriteThroughCopy(const Value& value)
+{
+    LastPropertyWrite& last = m_LastWrite;
+    if constexpr (!std::is_same_v<Value, Vector4f>)
+        std::memcpy(last.saved, &value, sizeof(value));
+    const size_t offset = static_cast<size_t>(last.value - m_SharedMaterialData->properties.GetWritableData());
+    CopyHeldMaterialData();
+    SharedMaterialData& data = *m_SharedMaterialData;
+    if (last.drivesState)
+        data.flags |= SharedMaterialData::kStateDirty;
+    last.sheetStamp = m_SpareLayoutStamp;
+    last.value = data.properties.GetWritableData() + offset;
+    std::memcpy(last.value, &value, sizeof(value));
 }
 
 void Material::SetFloat(FastPropertyName name, float value)
@@ -550,12 +584,21 @@ void Material::SetFloat(FastPropertyName name, float value)
     if (last.key != LastWriteKey(name, kLastWriteFloat) || last.stamp != ShaderPropertyIndexTable::GetPlacesStamp()) [[unlikely]]
         return SetFloatTheFullWay(name, value);
     SharedMaterialData& data = *m_SharedMaterialData;
-    if (!WritesAtLastPointers(data, m_SavedProperties.m_Floats.GetPlacesStamp())) [[unlikely]]
+    if (!LastPointersReach(data, m_SavedProperties.m_Floats.GetPlacesStamp())) [[unlikely]]
         return SetFloatAtLastPlace(name, value);
+    if (!WritesAtLastPointers(data)) [[unlikely]]
+        return SetFloatThroughCopy(name, value);
     if (last.drivesState)
         data.flags |= SharedMaterialData::kStateDirty;
     std::memcpy(last.saved, &value, sizeof(value));
     std::memcpy(last.value, &value, sizeof(value));
+}
+
+[[gnu::noinline]] void Material::SetFloatThroughCopy(FastPropertyName name, float value)
+{
+    if (static_cast<int32_t>(GetActiveColorSpace()) == m_LastWrite.convertingSpace)
+        return SetFloatAtLastPlace(name, value);
+    WriteThroughCopy(value);
 }
 
 [[gnu::noinline]] void Material::SetFloatAtLastPlace(FastPropertyName name, float value)
@@ -598,13 +641,22 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
     if (last.key != LastWriteKey(name, kLastWriteColor) || last.stamp != ShaderPropertyIndexTable::GetPlacesStamp()) [[unlikely]]
         return SetColorTheFullWay(name, value);
     SharedMaterialData& data = *m_SharedMaterialData;
-    if (!WritesAtLastPointers(data, m_SavedProperties.m_Colors.GetPlacesStamp())) [[unlikely]]
+    if (!LastPointersReach(data, m_SavedProperties.m_Colors.GetPlacesStamp())) [[unlikely]]
         return SetColorAtLastPlace(name, value);
+    if (!WritesAtLastPointers(data)) [[unlikely]]
+        return SetColorThroughCopy(name, value);
     if (last.drivesState)
         data.flags |= SharedMaterialData::kStateDirty;
     const ColorRGBAf color = ReadColorComponents(value);
     std::memcpy(last.saved, &color, sizeof(color));
     std::memcpy(last.value, &color, sizeof(color));
+}
+
+[[gnu::noinline]] void Material::SetColorThroughCopy(FastPropertyName name, const ColorRGBAf& value)
+{
+    if (static_cast<int32_t>(GetActiveColorSpace()) == m_LastWrite.convertingSpace)
+        return SetColorAtLastPlace(name, value);
+    WriteThroughCopy(ReadColorComponents(value));
 }
 
 [[gnu::noinline]] void Material::SetColorAtLastPlace(FastPropertyName name, const ColorRGBAf& value)
@@ -650,11 +702,20 @@ void Material::SetVector(FastPropertyName name, const Vector4f& value)
     if (last.key != LastWriteKey(name, kLastWriteVector) || last.stamp != ShaderPropertyIndexTable::GetPlacesStamp()) [[unlikely]]
         return SetVectorTheFullWay(name, value);
     SharedMaterialData& data = *m_SharedMaterialData;
-    if (!WritesAtLastPointers(data, 0)) [[unlikely]]
+    if (!LastPointersReach(data, 0)) [[unlikely]]
         return SetVectorAtLastPlace(name, value);
+    if (!WritesAtLastPointers(data)) [[unlikely]]
+        return SetVectorThroughCopy(name, value);
     if (last.drivesState)
         data.flags |= SharedMaterialData::kStateDirty;
     std::memcpy(last.value, &value, sizeof(value));
+}
+
+[[gnu::noinline]] void Material::SetVectorThroughCopy(FastPropertyName name, const Vector4f& value)
+{
+    if (static_cast<int32_t>(GetActiveColorSpace()) == m_LastWrite.convertingSpace)
+        return SetVectorAtLastPlace(name, value);
+    WriteThroughCopy(value);
 }
 
 [[gnu::noinline]] void Material::SetVectorAtLastPlace(FastPropertyName name, const Vector4f& value)

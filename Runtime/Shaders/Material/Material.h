@@ -174,8 +174,11 @@ private:
     // AcquireSharedMaterialDataBuilt when anything is to be built first.
     SharedMaterialData* AcquireSharedMaterialDataBuiltSlow();
     // UnshareMaterialData's copy, for data somebody else holds (counted with
-    // acquire ordering by the caller).
+    // acquire ordering by the caller): into the spare when nobody else holds
+    // it, its sheet's values alone when its layout is known to be the
+    // current's, else into a new block (CloneHeldMaterialData).
     void CopyHeldMaterialData();
+    SharedMaterialData* CloneHeldMaterialData();
     // Drops the material's reference to its spare data, if it keeps one.
     void ReleaseSpareMaterialData();
     void RebuildKeywordsFromString();
@@ -250,9 +253,15 @@ private:
         // Where a write of a name with no saved entry puts its saved copy.
         alignas(16) float unsaved[4] = {};
     };
-    // Whether the kept pointers still reach the value and its saved entry,
+    // Whether the kept pointers still reach the value and its saved entry.
+    bool LastPointersReach(const SharedMaterialData& data, uint64_t savedStamp) const;
+    // Whether, the pointers reaching, the write goes through them as it is:
     // nobody else holds the data and the value is stored as it is given.
-    bool WritesAtLastPointers(const SharedMaterialData& data, uint64_t savedStamp) const;
+    bool WritesAtLastPointers(const SharedMaterialData& data) const;
+    // A write through the kept pointers while somebody else holds the data:
+    // the saved value, the copy, the value at the same place in the copy,
+    // whose pointer is kept with the copy's stamp.
+    template <class Value> void WriteThroughCopy(const Value& value);
     // Records a write made the full way.
     void RememberWrite(FastPropertyName name, LastWriteKind kind, int32_t position, int32_t savedIndex, const PropertyChangeEntry& change);
     // Keeps the pointers to the sheet's value at the last write's position
@@ -260,15 +269,19 @@ private:
     template <class Saved> void KeepLastPointers(Saved* saved, typename Saved::mapped_type* savedValue);
     void ForgetLastWrite() { m_LastWrite = LastPropertyWrite{}; }
     template <class Saved, class Value> void WriteAtLastPlace(Saved* saved, FastPropertyName name, const Value& value);
-    // The float, colour and vector writes the full way, and at the last
-    // write's places when a pointer's stamp moved, a copy is to be made or a
-    // colour converted (out of line: a remembered write needs no frame).
+    // The float, colour and vector writes the full way, at the last write's
+    // places when a pointer's stamp moved or a colour is converted, and
+    // through a copy when the pointers reach but the data is held (out of
+    // line: a remembered write needs no frame).
     void SetFloatTheFullWay(FastPropertyName name, float value);
     void SetFloatAtLastPlace(FastPropertyName name, float value);
+    void SetFloatThroughCopy(FastPropertyName name, float value);
     void SetColorTheFullWay(FastPropertyName name, const ColorRGBAf& value);
     void SetColorAtLastPlace(FastPropertyName name, const ColorRGBAf& value);
+    void SetColorThroughCopy(FastPropertyName name, const ColorRGBAf& value);
     void SetVectorTheFullWay(FastPropertyName name, const Vector4f& value);
     void SetVectorAtLastPlace(FastPropertyName name, const Vector4f& value);
+    void SetVectorThroughCopy(FastPropertyName name, const Vector4f& value);
 
     PPtr<Shader> m_Shader;
     int32_t m_CustomRenderQueue = -1;
@@ -279,6 +292,13 @@ private:
     bool m_DoubleSidedGI = false;
     uint32_t m_LightmapFlags = 4;
     SharedMaterialData* m_SharedMaterialData = nullptr;
+    // The places stamp the current data's sheet had when its data was copied
+    // from the spare (never 0 while there is a spare): while the sheet keeps
+    // it, its layout is the spare's, which nobody writes. Between the two
+    // pointers: a copy's two pointer stores, next to each other, were made one
+    // wide store, and the acquire that reads the current data right after
+    // waited for it to reach the cache.
+    uint64_t m_SpareLayoutStamp = 0;
     // The data the last copy was made from, with the material's reference
     // still held: the next copy's memory once its holders let go of it.
     SharedMaterialData* m_SpareMaterialData = nullptr;

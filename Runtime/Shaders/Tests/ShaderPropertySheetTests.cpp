@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/DeferredPropertySheet.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -410,6 +411,44 @@ TEST_F(ShaderPropertySheetTest, CopiesAndClearKeepTheFlag)
     EXPECT_FALSE(copy->HasDynamicData());
     copy->Release();
 }
+// A copy of the values between two sheets of one layout, compared or known,
+// gives every byte of the source's data and its hashes, whatever
+// the data's size is against the sixteen-byte pieces the copy moves.
+TEST_F(ShaderPropertySheetTest, ValuesCopiedBetweenSheetsOfOneLayoutAreEveryByteOfTheSourceWhateverTheSize)
+{
+    struct Copy
+    {
+        const char* way;
+        void (*copy)(ShaderPropertySheet& to, const ShaderPropertySheet& from);
+    };
+    const Copy ways[] = {
+        {"compared", [](ShaderPropertySheet& to, const ShaderPropertySheet& from) { to.CopyValuesFrom(from); }},
+        {"known", [](ShaderPropertySheet& to, const ShaderPropertySheet& from) { to.CopyValuesOfSameLayoutFrom(from); }},
+    };
+    for (const Copy& way : ways)
+    {
+        for (int32_t floats : {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 26})
+        {
+            ShaderPropertySheet from(kMemShader);
+            ShaderPropertySheet to(kMemShader);
+            for (int32_t i = 0; i < floats; ++i)
+            {
+                const FastPropertyName name(Format("_Value%d", i).c_str());
+                from.SetFloat(name, 0, static_cast<float>(i + 1));
+                to.SetFloat(name, 0, -1.0f);
+            }
+            from.ComputeHash();
+            const uint64_t stamp = to.StampPlaces();
+            way.copy(to, from);
+            ASSERT_EQ(to.GetDataSize(), static_cast<size_t>(floats) * 4) << way.way << ", " << floats;
+            EXPECT_EQ(std::memcmp(to.GetData(), from.GetData(), from.GetDataSize()), 0) << way.way << ", " << floats << " floats";
+            EXPECT_EQ(to.GetHash(), from.GetHash()) << way.way << ", " << floats;
+            EXPECT_EQ(to.GetLayoutHash(), from.GetLayoutHash()) << way.way << ", " << floats;
+            EXPECT_EQ(to.GetPlacesStamp(), stamp) << way.way << ", " << floats;
+        }
+    }
+}
+
 // A writer keeps a pointer to a value while the sheet's places stamp stands:
 // every change that can move a value, its buffer or its colour flag drops the
 // stamp, and value writes keep it.
@@ -434,6 +473,8 @@ TEST_F(ShaderPropertySheetTest, ThePlacesStampStandsThroughValueWritesAndDropsAt
         {"a vector written at its position", [&](ShaderPropertySheet& s) { s.SetVectorAt(s.FindVectorPropertyIndex(color), Vector4f(1, 1, 1, 1)); },
          true},
         {"values copied from a sheet of the same layout", [&](ShaderPropertySheet& s) { s.CopyValuesFrom(sameLayout); }, true},
+        {"values copied from a sheet known to be of the same layout",
+         [&](ShaderPropertySheet& s) { s.CopyValuesOfSameLayoutFrom(sameLayout); }, true},
         {"a property added", [&](ShaderPropertySheet& s) { s.SetFloat(FastPropertyName("_Added"), 0, 1.0f); }, false},
         {"a float made a colour", [&](ShaderPropertySheet& s) { s.SetFloat(glossiness, kShaderPropFlagColor, 0.5f); }, false},
         {"a vector made a colour",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -300,6 +301,107 @@ TEST_F(MaterialPropertiesTest, ACopyGoesIntoTheDataCopiedFromOnlyOnceItsHoldersL
     EXPECT_EQ(material->GetColor(color), ColorRGBAf(0, 1, 1, 1));
     EXPECT_EQ(colorOf(heldGrown), ColorRGBAf(1, 1, 0, 1));
     heldGrown->Release();
+}
+
+// A repeated write while a holder has the data goes into a copy through the
+// places the last write kept: the holder's bytes stay as they were, the copy
+// holds the same properties at the same places with the same values but the
+// one written, and the next copy goes into the data copied from once its
+// holder let go.
+TEST_F(MaterialPropertiesTest, ARepeatedWriteWhileHeldGoesIntoACopyOfTheSameLayoutAndValuesLeavingTheHeldDataAsItWas)
+{
+    const FastPropertyName color("_Color");
+    const FastPropertyName glossiness("_Glossiness");
+    enum Kind
+    {
+        kFloat,
+        kColor,
+        kVector
+    };
+    struct Case
+    {
+        const char* write;
+        Kind kind;
+        ColorSpace space;
+    };
+    const Case cases[] = {
+        {"a float", kFloat, kGammaColorSpace},
+        {"a colour", kColor, kGammaColorSpace},
+        {"a vector", kVector, kGammaColorSpace},
+        {"a colour converted to linear", kColor, kLinearColorSpace},
+    };
+    for (const Case& c : cases)
+    {
+        SetActiveColorSpace(c.space);
+        Material* material = NewMaterial(BuildPropertyShader());
+        const FastPropertyName name = c.kind == kFloat ? glossiness : color;
+        const auto write = [&](float red)
+        {
+            if (c.kind == kFloat)
+                material->SetFloat(name, red);
+            else if (c.kind == kColor)
+                material->SetColor(name, ColorRGBAf(red, 0.5f, 0.25f, 1.0f));
+            else
+                material->SetVector(name, Vector4f(red, 0.5f, 0.25f, 1.0f));
+        };
+        // The second write keeps the pointers the next ones go through.
+        write(0.125f);
+        write(0.25f);
+
+        std::vector<SharedMaterialData*> copies{material->PeekSharedMaterialData()};
+        for (int round = 1; round <= 3; ++round)
+        {
+            SharedMaterialData* held = material->AcquireSharedMaterialDataBuilt();
+            const ShaderPropertySheet& heldSheet = held->properties;
+            std::vector<int32_t> bounds, names;
+            std::vector<uint32_t> descriptors;
+            for (int32_t k = 0; k <= kShaderPropKindCount; ++k)
+                bounds.push_back(k == kShaderPropKindCount ? heldSheet.GetPropertyCount()
+                                                           : heldSheet.GetKindBegin(static_cast<ShaderPropertyKind>(k)));
+            for (int32_t i = 0; i < heldSheet.GetPropertyCount(); ++i)
+            {
+                names.push_back(heldSheet.GetName(i).index);
+                descriptors.push_back(heldSheet.GetDescriptor(i));
+            }
+            const std::vector<uint8_t> heldBytes(heldSheet.GetData(), heldSheet.GetData() + heldSheet.GetDataSize());
+
+            const float red = 0.25f + 0.125f * static_cast<float>(round);
+            write(red);
+
+            SharedMaterialData* copy = material->PeekSharedMaterialData();
+            ASSERT_NE(copy, held) << c.write << ", round " << round;
+            copies.push_back(copy);
+            if (round >= 2)
+                EXPECT_EQ(copy, copies[static_cast<size_t>(round) - 2]) << c.write << ": the data copied from, let go, took the copy";
+            EXPECT_TRUE(std::equal(heldBytes.begin(), heldBytes.end(), heldSheet.GetData())) << c.write << ", round " << round;
+
+            const ShaderPropertySheet& sheet = copy->properties;
+            ASSERT_EQ(sheet.GetPropertyCount(), static_cast<int32_t>(names.size())) << c.write;
+            for (int32_t k = 0; k < kShaderPropKindCount; ++k)
+                EXPECT_EQ(sheet.GetKindBegin(static_cast<ShaderPropertyKind>(k)), bounds[static_cast<size_t>(k)])
+                    << c.write << ", kind " << k;
+            for (int32_t i = 0; i < sheet.GetPropertyCount(); ++i)
+            {
+                EXPECT_EQ(sheet.GetName(i).index, names[static_cast<size_t>(i)]) << c.write << ", property " << i;
+                EXPECT_EQ(sheet.GetDescriptor(i), descriptors[static_cast<size_t>(i)]) << c.write << ", property " << i;
+            }
+            std::vector<uint8_t> expected = heldBytes;
+            const int32_t position = c.kind == kFloat ? sheet.FindFloatPropertyIndex(name) : sheet.FindVectorPropertyIndex(name);
+            ASSERT_GE(position, 0) << c.write;
+            const bool converted = c.kind == kColor && c.space == kLinearColorSpace;
+            const Vector4f stored(converted ? GammaToLinearSpace(red) : red, converted ? GammaToLinearSpace(0.5f) : 0.5f,
+                                  converted ? GammaToLinearSpace(0.25f) : 0.25f, 1.0f);
+            std::memcpy(expected.data() + sheet.GetDataOffset(position), &stored, c.kind == kFloat ? sizeof(float) : sizeof(Vector4f));
+            ASSERT_EQ(sheet.GetDataSize(), expected.size()) << c.write;
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sheet.GetData())) << c.write << ", round " << round;
+            if (c.kind == kFloat)
+                EXPECT_EQ(material->GetSavedProperties().m_Floats.at(name), red) << c.write;
+            if (c.kind == kColor)
+                EXPECT_EQ(material->GetSavedProperties().m_Colors.at(name), ColorRGBAf(red, 0.5f, 0.25f, 1.0f)) << c.write;
+            held->Release();
+        }
+        SetActiveColorSpace(kGammaColorSpace);
+    }
 }
 
 // A write of the name written last goes where that write went only while
