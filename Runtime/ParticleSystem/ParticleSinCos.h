@@ -87,3 +87,53 @@ namespace particle_sincos_detail
     outCos = Polynomial8(QuarterTurnsFromPeak8(u));
     outSin = Polynomial8(QuarterTurnsFromPeak8(_mm256_sub_ps(u, _mm256_set1_ps(0.25f))));
 }
+
+// And on sixteen, for callers compiled for AVX-512 at run time and without
+// contracted multiply-adds (-ffp-contract=off; AVX-512 brings fused
+// multiply-adds with it): the same operations again (the sign steps on the
+// bits as integers), so each lane's sine and cosine are those of SinCos4 to
+// the bit.
+// GCC 12's AVX-512 intrinsics trip its uninitialised-value check on their
+// own unused operands.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+namespace particle_sincos_detail
+{
+[[gnu::target("avx512f")]] inline __m512 Constant16(uint32_t bits)
+{
+    return _mm512_castsi512_ps(_mm512_set1_epi32(static_cast<int>(bits)));
+}
+
+[[gnu::target("avx512f")]] inline __m512 Polynomial16(__m512 h)
+{
+    const __m512 b = _mm512_mul_ps(h, h);
+    const __m512 b2 = _mm512_mul_ps(b, b);
+    const __m512 e = _mm512_mul_ps(_mm512_sub_ps(Constant16(0x42A33422u), _mm512_mul_ps(Constant16(0x42992322u), b)), b2);
+    __m512 g = _mm512_add_ps(_mm512_sub_ps(Constant16(0x40C90FDAu), _mm512_mul_ps(Constant16(0x42255DDCu), b)), e);
+    g = _mm512_add_ps(_mm512_mul_ps(Constant16(0x421EA0CDu), _mm512_mul_ps(b2, b2)), g);
+    return _mm512_mul_ps(h, g);
+}
+
+[[gnu::target("avx512f")]] inline __m512 QuarterTurnsFromPeak16(__m512 u)
+{
+    const __m512i signMask = _mm512_set1_epi32(static_cast<int>(0x80000000u));
+    const __m512i bits = _mm512_castps_si512(u);
+    const __m512 m =
+        _mm512_castsi512_ps(_mm512_or_si512(_mm512_and_si512(bits, signMask), _mm512_castps_si512(_mm512_set1_ps(8388608.0f))));
+    const __m512 n = _mm512_sub_ps(_mm512_add_ps(u, m), m);
+    const __m512 f = _mm512_sub_ps(u, n);
+    return _mm512_sub_ps(_mm512_set1_ps(0.25f), _mm512_castsi512_ps(_mm512_andnot_si512(signMask, _mm512_castps_si512(f))));
+}
+} // namespace particle_sincos_detail
+
+[[gnu::target("avx512f")]] inline void SinCos16(__m512 angle, __m512& outSin, __m512& outCos)
+{
+    using namespace particle_sincos_detail;
+    const __m512 u = _mm512_mul_ps(angle, Constant16(0x3E22F983u));
+    outCos = Polynomial16(QuarterTurnsFromPeak16(u));
+    outSin = Polynomial16(QuarterTurnsFromPeak16(_mm512_sub_ps(u, _mm512_set1_ps(0.25f))));
+}
+#pragma GCC diagnostic pop

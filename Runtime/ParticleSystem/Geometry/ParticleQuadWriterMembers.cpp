@@ -415,12 +415,14 @@ void WriteFastBillboardsFour(uint8_t* out, const ParticleSystemRenderData& rd, c
     }
 }
 
-// The unsorted particles in whole groups of eight; returns how many it wrote.
+// The unsorted particles from `first` on (a multiple of eight) in whole
+// groups of eight, `out` at its vertices; returns how many it wrote.
 [[gnu::target("avx")]] size_t WriteFastBillboardsEight(uint8_t* out, const ParticleSystemRenderData& rd, const WriterSetup& setup,
-                                                       const ParticleSystemParticles& particles, const ParticleRenderArrays& arrays)
+                                                       const ParticleSystemParticles& particles, const ParticleRenderArrays& arrays,
+                                                       size_t first)
 {
     const size_t count = particles.GetParticleCount();
-    if (arrays.sortPairs != nullptr || count < 8)
+    if (arrays.sortPairs != nullptr || count < first + 8)
         return 0;
     const ParticleChannel3& sizes = particles.usesNoiseSize ? particles.noiseSize : particles.size;
     const Matrix4x4f& m = rd.simulationToWorld;
@@ -447,7 +449,7 @@ void WriteFastBillboardsFour(uint8_t* out, const ParticleSystemRenderData& rd, c
     const float* const rotations = particles.rotation.z.data();
     const ColorRGBA32* const colorArray = arrays.colors;
     const size_t whole = count & ~static_cast<size_t>(7);
-    for (size_t k = 0; k < whole; k += 8)
+    for (size_t k = first; k < whole; k += 8)
     {
         const __m256 px = _mm256_loadu_ps(positionX + k);
         const __m256 py = _mm256_loadu_ps(positionY + k);
@@ -514,8 +516,162 @@ void WriteFastBillboardsFour(uint8_t* out, const ParticleSystemRenderData& rd, c
         StoreEightBillboards(out, corner, normal, _mm256_loadu_ps(reinterpret_cast<const float*>(colorArray + k)));
         out += 32 * 36;
     }
+    return whole - first;
+}
+
+// GCC 12's AVX-512 intrinsics start their unused pass-through operands from
+// themselves, which its uninitialised-value check reports at every inlined
+// use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The same steps sixteen particles at a time where the processor has
+// AVX-512, for the arithmetic only: every operation is the eight-wide one on
+// twice the lanes (the selections by compare masks, no fused multiply-adds),
+// and each half's vertices go out through the eight-wide stores, so the
+// vertices are the same to the bit. Only unsorted runs of sixteen whole
+// particles go this way; the rest is left to the narrower loops.
+// docs/decisions/runtime-particlesystem-geometry.md#the-fast-billboards-go-sixteen-wide
+[[gnu::target("avx512f")]] inline __m512 TransformRow16(const __m512 (&mat)[12], int row, __m512 px, __m512 py, __m512 pz)
+{
+    return _mm512_add_ps(
+        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(mat[row * 4], px), _mm512_mul_ps(mat[row * 4 + 1], py)), _mm512_mul_ps(mat[row * 4 + 2], pz)),
+        mat[row * 4 + 3]);
+}
+
+[[gnu::target("avx512f")]] inline __m256 LowerEight(__m512 v)
+{
+    return _mm512_castps512_ps256(v);
+}
+
+[[gnu::target("avx512f")]] inline __m256 UpperEight(__m512 v)
+{
+    return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+}
+
+// The unsorted particles in whole groups of sixteen; returns how many it wrote.
+[[gnu::target("avx512f")]] size_t WriteFastBillboardsSixteen(uint8_t* out, const ParticleSystemRenderData& rd, const WriterSetup& setup,
+                                                            const ParticleSystemParticles& particles, const ParticleRenderArrays& arrays)
+{
+    const size_t count = particles.GetParticleCount();
+    if (arrays.sortPairs != nullptr || count < 16)
+        return 0;
+    const ParticleChannel3& sizes = particles.usesNoiseSize ? particles.noiseSize : particles.size;
+    const Matrix4x4f& m = rd.simulationToWorld;
+    const __m512 rightX = _mm512_set1_ps(setup.right.x), rightY = _mm512_set1_ps(setup.right.y), rightZ = _mm512_set1_ps(setup.right.z);
+    const __m512 upX = _mm512_set1_ps(setup.up.x), upY = _mm512_set1_ps(setup.up.y), upZ = _mm512_set1_ps(setup.up.z);
+    const __m512 forwardX = _mm512_set1_ps(setup.cameraForward.x), forwardY = _mm512_set1_ps(setup.cameraForward.y),
+                 forwardZ = _mm512_set1_ps(setup.cameraForward.z);
+    const __m512 roll = _mm512_set1_ps(setup.roll), bias = _mm512_set1_ps(setup.shadowBias);
+    const __m512 zero = _mm512_setzero_ps(), half = _mm512_set1_ps(0.5f), hundred = _mm512_set1_ps(100.0f);
+    const __m512 t = _mm512_set1_ps(rd.normalBendWeight), oneMinusT = _mm512_set1_ps(1.0f - rd.normalBendWeight);
+    __m512 mat[12];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            mat[row * 4 + column] = _mm512_set1_ps(m.Get(row, column));
+    const __m512 plane[4] = {_mm512_set1_ps(rd.depthPlane[0]), _mm512_set1_ps(rd.depthPlane[1]), _mm512_set1_ps(rd.depthPlane[2]),
+                             _mm512_set1_ps(rd.depthPlane[3])};
+    const __m512 minSlope = _mm512_set1_ps(rd.minSizeSlope), minOffset = _mm512_set1_ps(rd.minSizeOffset);
+    const __m512 maxSlope = _mm512_set1_ps(rd.maxSizeSlope), maxOffset = _mm512_set1_ps(rd.maxSizeOffset);
+    const float* const positionX = particles.position.x.data();
+    const float* const positionY = particles.position.y.data();
+    const float* const positionZ = particles.position.z.data();
+    const float* const sizeX = sizes.x.data();
+    const float* const ages = particles.agePercent.data();
+    const float* const rotations = particles.rotation.z.data();
+    const ColorRGBA32* const colorArray = arrays.colors;
+    const size_t whole = count & ~static_cast<size_t>(15);
+    for (size_t k = 0; k < whole; k += 16)
+    {
+        const __m512 px = _mm512_loadu_ps(positionX + k);
+        const __m512 py = _mm512_loadu_ps(positionY + k);
+        const __m512 pz = _mm512_loadu_ps(positionZ + k);
+        const __m512 sx = _mm512_loadu_ps(sizeX + k);
+        const __m512 age = _mm512_loadu_ps(ages + k);
+        const __m512 depth = _mm512_add_ps(
+            _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(plane[0], px), _mm512_mul_ps(plane[1], py)), _mm512_mul_ps(plane[2], pz)), plane[3]);
+        const __m512 lo = _mm512_add_ps(_mm512_mul_ps(depth, minSlope), minOffset);
+        const __m512 hi = _mm512_add_ps(_mm512_mul_ps(depth, maxSlope), maxOffset);
+        const __m512 larger = _mm512_max_ps(sx, _mm512_set1_ps(1e-6f));
+        __m512 sHalf = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(lo, zero, _CMP_GE_OS), _mm512_mul_ps(_mm512_max_ps(larger, lo), half));
+        sHalf = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(hi, zero, _CMP_GE_OS), sHalf, _mm512_min_ps(sHalf, _mm512_mul_ps(half, hi)));
+        const __m512 factor = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(age, hundred, _CMP_LT_OS), _mm512_div_ps(sHalf, larger));
+        __m512 sinTheta, cosTheta;
+        SinCos16(_mm512_add_ps(_mm512_loadu_ps(rotations + k), roll), sinTheta, cosTheta);
+
+        const __m512 b = _mm512_mul_ps(bias, sx);
+        const __m512 cx = _mm512_add_ps(TransformRow16(mat, 0, px, py, pz), _mm512_mul_ps(forwardX, b));
+        const __m512 cy = _mm512_add_ps(TransformRow16(mat, 1, px, py, pz), _mm512_mul_ps(forwardY, b));
+        const __m512 cz = _mm512_add_ps(TransformRow16(mat, 2, px, py, pz), _mm512_mul_ps(forwardZ, b));
+
+        const __m512 h = _mm512_mul_ps(sx, factor);
+        const __m512 minusH = _mm512_sub_ps(zero, h);
+        const __m512 rx = _mm512_sub_ps(_mm512_mul_ps(rightX, cosTheta), _mm512_mul_ps(upX, sinTheta));
+        const __m512 ry = _mm512_sub_ps(_mm512_mul_ps(rightY, cosTheta), _mm512_mul_ps(upY, sinTheta));
+        const __m512 rz = _mm512_sub_ps(_mm512_mul_ps(rightZ, cosTheta), _mm512_mul_ps(upZ, sinTheta));
+        const __m512 ux = _mm512_add_ps(_mm512_mul_ps(rightX, sinTheta), _mm512_mul_ps(upX, cosTheta));
+        const __m512 uy = _mm512_add_ps(_mm512_mul_ps(rightY, sinTheta), _mm512_mul_ps(upY, cosTheta));
+        const __m512 uz = _mm512_add_ps(_mm512_mul_ps(rightZ, sinTheta), _mm512_mul_ps(upZ, cosTheta));
+        const __m512 rNeg[3] = {_mm512_mul_ps(rx, minusH), _mm512_mul_ps(ry, minusH), _mm512_mul_ps(rz, minusH)};
+        const __m512 rPos[3] = {_mm512_mul_ps(rx, h), _mm512_mul_ps(ry, h), _mm512_mul_ps(rz, h)};
+        const __m512 uNeg[3] = {_mm512_mul_ps(ux, minusH), _mm512_mul_ps(uy, minusH), _mm512_mul_ps(uz, minusH)};
+        const __m512 uPos[3] = {_mm512_mul_ps(ux, h), _mm512_mul_ps(uy, h), _mm512_mul_ps(uz, h)};
+        const __m512* const edgeR[4] = {rNeg, rPos, rPos, rNeg};
+        const __m512* const edgeU[4] = {uPos, uPos, uNeg, uNeg};
+        const __m512 centre[3] = {cx, cy, cz};
+        __m512 corner[4][3];
+        for (int j = 0; j < 4; ++j)
+            for (int axis = 0; axis < 3; ++axis)
+                corner[j][axis] = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(centre[axis], edgeR[j][axis]), edgeU[j][axis]), zero);
+
+        const __m512 ax = _mm512_sub_ps(corner[0][0], cx), ay = _mm512_sub_ps(corner[0][1], cy), az = _mm512_sub_ps(corner[0][2], cz);
+        const __m512 bx = _mm512_sub_ps(corner[1][0], cx), by = _mm512_sub_ps(corner[1][1], cy), bz = _mm512_sub_ps(corner[1][2], cz);
+        const __m512 tiny = _mm512_set1_ps(1e-30f), one = _mm512_set1_ps(1.0f);
+        const __m512 qa = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(ax, ax), _mm512_mul_ps(ay, ay)), _mm512_mul_ps(az, az));
+        const __m512 qb = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(bx, bx), _mm512_mul_ps(by, by)), _mm512_mul_ps(bz, bz));
+        const __mmask16 fallbackA = _mm512_cmp_ps_mask(qa, tiny, _CMP_LE_OS), fallbackB = _mm512_cmp_ps_mask(qb, tiny, _CMP_LE_OS);
+        const __m512 ra = _mm512_maskz_mov_ps(static_cast<__mmask16>(~fallbackA), _mm512_div_ps(one, _mm512_sqrt_ps(_mm512_max_ps(qa, tiny))));
+        const __m512 rb = _mm512_maskz_mov_ps(static_cast<__mmask16>(~fallbackB), _mm512_div_ps(one, _mm512_sqrt_ps(_mm512_max_ps(qb, tiny))));
+        const __m512 nax = _mm512_mask_blend_ps(fallbackA, _mm512_mul_ps(ax, ra), one);
+        const __m512 nay = _mm512_mask_blend_ps(fallbackA, _mm512_mul_ps(ay, ra), zero);
+        const __m512 naz = _mm512_mask_blend_ps(fallbackA, _mm512_mul_ps(az, ra), zero);
+        const __m512 nbx = _mm512_mask_blend_ps(fallbackB, _mm512_mul_ps(bx, rb), zero);
+        const __m512 nby = _mm512_mask_blend_ps(fallbackB, _mm512_mul_ps(by, rb), one);
+        const __m512 nbz = _mm512_mask_blend_ps(fallbackB, _mm512_mul_ps(bz, rb), zero);
+        const __m512 nx = _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(nay, nbz), _mm512_mul_ps(naz, nby)), oneMinusT);
+        const __m512 ny = _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(naz, nbx), _mm512_mul_ps(nax, nbz)), oneMinusT);
+        const __m512 nz = _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(nax, nby), _mm512_mul_ps(nay, nbx)), oneMinusT);
+        const __m512 tax = _mm512_mul_ps(nax, t), tay = _mm512_mul_ps(nay, t), taz = _mm512_mul_ps(naz, t);
+        const __m512 tbx = _mm512_mul_ps(nbx, t), tby = _mm512_mul_ps(nby, t), tbz = _mm512_mul_ps(nbz, t);
+        const __m512 normal[4][3] = {{_mm512_add_ps(tax, nx), _mm512_add_ps(tay, ny), _mm512_add_ps(taz, nz)},
+                                     {_mm512_add_ps(tbx, nx), _mm512_add_ps(tby, ny), _mm512_add_ps(tbz, nz)},
+                                     {_mm512_sub_ps(nx, tax), _mm512_sub_ps(ny, tay), _mm512_sub_ps(nz, taz)},
+                                     {_mm512_sub_ps(nx, tbx), _mm512_sub_ps(ny, tby), _mm512_sub_ps(nz, tbz)}};
+        __m256 lowerCorner[4][3], upperCorner[4][3], lowerNormal[4][3], upperNormal[4][3];
+        for (int j = 0; j < 4; ++j)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                lowerCorner[j][axis] = LowerEight(corner[j][axis]);
+                upperCorner[j][axis] = UpperEight(corner[j][axis]);
+                lowerNormal[j][axis] = LowerEight(normal[j][axis]);
+                upperNormal[j][axis] = UpperEight(normal[j][axis]);
+            }
+        StoreEightBillboards(out, lowerCorner, lowerNormal, _mm256_loadu_ps(reinterpret_cast<const float*>(colorArray + k)));
+        StoreEightBillboards(out + 32 * 36, upperCorner, upperNormal, _mm256_loadu_ps(reinterpret_cast<const float*>(colorArray + k + 8)));
+        out += 64 * 36;
+    }
     return whole;
 }
+
+bool HasAVX512ForBillboards()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+#pragma GCC diagnostic pop
 
 bool HasAVXForBillboards()
 {
@@ -527,8 +683,10 @@ void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const
                          const ParticleRenderArrays& arrays)
 {
     static const bool s_HasAVX = HasAVXForBillboards();
-    const size_t done = s_HasAVX ? WriteFastBillboardsEight(out, rd, setup, particles, arrays) : 0;
-    WriteFastBillboardsFour(out + done * 4 * 36, rd, setup, particles, arrays, done);
+    static const bool s_HasAVX512 = s_HasAVX && HasAVX512ForBillboards();
+    const size_t done = s_HasAVX512 ? WriteFastBillboardsSixteen(out, rd, setup, particles, arrays) : 0;
+    const size_t eight = s_HasAVX ? WriteFastBillboardsEight(out + done * 4 * 36, rd, setup, particles, arrays, done) : 0;
+    WriteFastBillboardsFour(out + (done + eight) * 4 * 36, rd, setup, particles, arrays, done + eight);
 }
 
 template <int Row, bool ThreeAngles, bool General>

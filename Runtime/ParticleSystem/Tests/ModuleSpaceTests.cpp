@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -106,6 +108,46 @@ TEST(ParticleSinCosTest, ExactAtZeroAndCloseEverywhere)
             }
         }
         EXPECT_LT(worst, range.bound) << range.step;
+    }
+}
+
+[[gnu::target("avx512f")]] void SinCosSixteen(const float (&angles)[16], float (&sines)[16], float (&cosines)[16])
+{
+    __m512 s, c;
+    SinCos16(_mm512_loadu_ps(angles), s, c);
+    _mm512_storeu_ps(sines, s);
+    _mm512_storeu_ps(cosines, c);
+}
+
+// Where the processor has AVX-512, the sixteen-wide form gives each lane the
+// bits of the four-wide one, over angles of both signs up to about 70 radians
+// and at the half and quarter turns.
+TEST(ParticleSinCosTest, TheSixteenWideFormGivesTheFourWideBits)
+{
+    if (!__builtin_cpu_supports("avx512f"))
+        GTEST_SKIP() << "no AVX-512 here";
+    for (int k = -4000; k < 4000 + 16; k += 16)
+    {
+        float angles[16], sines[16], cosines[16];
+        for (int e = 0; e < 16; ++e)
+            angles[e] = static_cast<float>(k + e) * 0.0173f;
+        if (k == 4000)
+        {
+            const float special[16] = {0.0f, -0.0f, 1.5707964f, -1.5707964f, 3.1415927f, -3.1415927f, 4.712389f, 6.2831855f,
+                                       1e-30f, -1e-30f, 1000.0f, -1000.0f, 0.7853982f, 2.3561945f, -0.7853982f, 12.566371f};
+            std::copy(special, special + 16, angles);
+        }
+        SinCosSixteen(angles, sines, cosines);
+        for (int quarter = 0; quarter < 4; ++quarter)
+        {
+            __m128 s, c;
+            SinCos4(_mm_loadu_ps(angles + 4 * quarter), s, c);
+            alignas(16) float four[2][4];
+            _mm_store_ps(four[0], s);
+            _mm_store_ps(four[1], c);
+            EXPECT_EQ(std::memcmp(four[0], sines + 4 * quarter, 16), 0) << "sines from " << angles[4 * quarter];
+            EXPECT_EQ(std::memcmp(four[1], cosines + 4 * quarter, 16), 0) << "cosines from " << angles[4 * quarter];
+        }
     }
 }
 

@@ -509,3 +509,41 @@ TEST_F(ParticleQuadWriterTest, TheEightWideBillboardsMatchTheLaneByLanePipeline)
     ASSERT_EQ(fast.size(), laneByLane.size());
     EXPECT_EQ(std::memcmp(fast.data(), laneByLane.data(), fast.size()), 0);
 }
+
+// Where the processor has AVX-512, unsorted particles go sixteen at a time,
+// then eight, then four: two groups of sixteen, one of eight and a tail of
+// five, with collapsed particles (age 100) in either half of a sixteen, in
+// the eight and in the tail, and a zero size whose normals take the fallback.
+TEST_F(ParticleQuadWriterTest, TheSixteenWideBillboardsMatchTheLaneByLanePipeline)
+{
+    constexpr size_t kCount = 45;
+    MakeParticles(kCount);
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        const float f = static_cast<float>(i);
+        SetParticle(i, Vector3f(0.21f * f - 4.0f, 0.37f * f - 1.5f, 0.05f * f - 0.8f), i == 27 ? 0.0f : 0.08f + 0.05f * f);
+        m_Particles.rotation.z[i] = 1.3f * f - 20.0f;
+        m_Particles.agePercent[i] = i == 5 || i == 22 || i == 36 || i == 43 ? 100.0f : 2.1f * f;
+    }
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.Get(0, 2) = 0.4f;
+    m.Get(2, 1) = -0.3f;
+    m.Get(1, 3) = -2.0f;
+    m_RenderData.simulationToWorld = m;
+    m_RenderData.cameraRotation[2] = 0.3f;
+    m_RenderData.cameraRotation[3] = std::sqrt(1.0f - 0.09f);
+    m_RenderData.minSizeOffset = 0.2f;
+    m_RenderData.maxSizeSlope = 0.07f;
+    m_RenderData.normalBendWeight = 0.45f;
+    m_RenderData.flags = kParticleRenderShadowCaster;
+    m_Settings.m_ShadowBias = 0.15f;
+    const std::vector<uint8_t> fast = Write(false);
+    m_RenderData.flags |= kParticleRenderFlipInUse;
+    const std::vector<uint8_t> laneByLane = Write(false);
+    ASSERT_EQ(fast.size(), laneByLane.size());
+    for (size_t quad = 0; quad < kCount; ++quad)
+        EXPECT_EQ(std::memcmp(fast.data() + quad * 4 * kDefaultVertexBytes, laneByLane.data() + quad * 4 * kDefaultVertexBytes,
+                              4 * kDefaultVertexBytes),
+                  0)
+            << "quad " << quad;
+}
