@@ -118,8 +118,11 @@ void VeltoAppController::CallbackFramerateChange(int framesPerSecond)
 
 void VeltoAppController::RepaintDisplayLink()
 {
-    // The link may be invalidated during the frame (a quit), so it is held.
-    ios::Ref<ios::DisplayLink> link = m_DisplayLink;
+    // The frame may destroy the link (a quit): it is touched again only while
+    // the controller still holds it. Not held here: the run loop that fires
+    // it holds it, and a count taken and dropped is two atomic steps a tick.
+    // docs/decisions/host-ios.md#a-source-fires-under-the-run
+    ios::DisplayLink* link = m_DisplayLink.Get();
     if (link)
         link->SetPaused(true);
     if (!GetShellState().didResignActive)
@@ -129,7 +132,7 @@ void VeltoAppController::RepaintDisplayLink()
     }
     // An inactive app draws no frame: its link stays paused until it is
     // active again, so the run loop has nothing to do meanwhile.
-    if (link && link->IsValid() && !GetShellState().didResignActive)
+    if (link && link == m_DisplayLink.Get() && link->IsValid() && !GetShellState().didResignActive)
         link->SetPaused(false);
 }
 

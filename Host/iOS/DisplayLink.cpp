@@ -86,7 +86,10 @@ void DisplayLink::Fire(double now)
     m_LastTick = tick;
     m_Timestamp = Clock::Main().TickTime(tick);
     m_NextTick = tick + FrameInterval();
-    Ref<DisplayLink> keepAlive(this);
+    // No reference of its own is taken: the run loop holds one for the call
+    // (RunLoopSource::Fire), and the count's two atomic steps took about
+    // 7 % of a tick.
+    // docs/decisions/host-ios.md#a-source-fires-under-the-run
     if (!m_Target)
         return;
     // The target is called where it is stored, not copied: only Invalidate

@@ -29,6 +29,13 @@ bool VirtualTimeHeld()
     return g_VirtualTimeHolds.load(std::memory_order_acquire) > 0;
 }
 
+// Callers mostly pass the constant itself (every pass of a tick asks, two
+// or three times a frame); another pointer to the same text is the same mode.
+bool IsDefaultMode(const char* mode)
+{
+    return mode == kDefaultRunLoopMode || std::strcmp(mode, kDefaultRunLoopMode) == 0;
+}
+
 // Times within this of each other count as the same moment (virtual ticks are
 // computed by division and may differ from a scheduled time in the last bit).
 constexpr double kRunLoopTimeSlack = 1e-9;
@@ -242,7 +249,7 @@ bool RunLoop::RunDispatchedBlocks()
 
 bool RunLoop::RunDuePerforms(const char* mode, double now)
 {
-    if (std::strcmp(mode, kDefaultRunLoopMode) != 0)
+    if (!IsDefaultMode(mode))
         return false;
     const uint64_t pass = m_Pass;
     std::vector<std::pair<double, uint64_t>> due;
@@ -311,7 +318,7 @@ double RunLoop::NextDueTime(const char* mode) const
 double RunLoop::NextAnnouncedTime(const char* mode) const
 {
     double next = kDistantFuture;
-    if (std::strcmp(mode, kDefaultRunLoopMode) == 0)
+    if (IsDefaultMode(mode))
         for (const Perform& perform : m_Performs)
             next = std::min(next, perform.due);
     for (const SourceEntry& entry : m_Sources)

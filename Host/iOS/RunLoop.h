@@ -28,7 +28,9 @@ class RunLoopSource : public Object
 public:
     // The clock time at which it next wants to fire; kDistantFuture for never.
     virtual double NextFireTime() const = 0;
-    // Called on the main thread once the time has come.
+    // Called on the main thread once the time has come. The run loop holds a
+    // reference to the source for the whole call, so a source may drop every
+    // other reference to itself (its place in the loop included) as it fires.
     virtual void Fire(double now) = 0;
 };
 

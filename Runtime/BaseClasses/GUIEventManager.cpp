@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/GUIEventManager.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
@@ -31,11 +32,9 @@ void GUIEventManager::QueueEvent(const InputEventData& event)
     new (AppendSlot()) InputEventData(event);
 }
 
-void* GUIEventManager::AppendSlot()
+void GUIEventManager::AddBlock()
 {
-    if (m_Begin + m_Count == m_Blocks.size() * kBlockSize)
-        m_Blocks.push_back(static_cast<InputEventData*>(VELTO_MALLOC(m_Label, sizeof(InputEventData) * kBlockSize)));
-    return Slot(m_Count++);
+    m_Blocks.push_back(static_cast<InputEventData*>(VELTO_MALLOC(m_Label, sizeof(InputEventData) * kBlockSize)));
 }
 
 bool GUIEventManager::PopEvent(InputEventData& out)
@@ -49,8 +48,16 @@ bool GUIEventManager::PopEvent(InputEventData& out)
 
 void GUIEventManager::Clear()
 {
-    while (m_Count != 0)
-        PopBack();
+    // The records, block by block from the front one (the order of
+    // destruction is immaterial: each frees only its own command name).
+    for (size_t position = m_Begin, end = m_Begin + m_Count; position < end;)
+    {
+        InputEventData* block = m_Blocks[position / kBlockSize];
+        const size_t stop = std::min(end, (position / kBlockSize + 1) * kBlockSize);
+        for (; position < stop; ++position)
+            block[position % kBlockSize].~InputEventData();
+    }
+    m_Count = 0;
     // The player loop clears the queue every frame and the next frame queues
     // again: the first block and the block list stay for it, the rest go.
     // docs/decisions/runtime-baseclasses.md#a-cleared-gui-event-queue-keeps

@@ -77,7 +77,16 @@ public:
 private:
     InputEventData* Slot(size_t index) { return m_Blocks[(m_Begin + index) / kBlockSize] + (m_Begin + index) % kBlockSize; }
     // The storage of a new back record, counted (a block added when full).
-    void* AppendSlot();
+    // Inline: a frame's input queues a record per reported key.
+    void* AppendSlot()
+    {
+        const size_t end = m_Begin + m_Count;
+        if (end == m_Blocks.size() * kBlockSize) [[unlikely]]
+            AddBlock();
+        ++m_Count;
+        return m_Blocks[end / kBlockSize] + end % kBlockSize;
+    }
+    void AddBlock();
     void PopFront();
     void PopBack();
 

@@ -255,6 +255,43 @@ TEST_F(RunLoopTest, ASpentTimerLeavesTheLoopAtTheEndOfItsPassAndAPausedLinkStays
     link->Invalidate();
 }
 
+// A source that, as it fires, leaves the loop and drops the last reference
+// outside it, and tells whether it was destroyed by then.
+class SelfDroppingSource : public RunLoopSource
+{
+public:
+    bool* destroyed = nullptr;
+    Ref<SelfDroppingSource>* outside = nullptr;
+    bool* aliveSeen = nullptr;
+    ~SelfDroppingSource() override { *destroyed = true; }
+    double NextFireTime() const override { return 0.0; }
+    void Fire(double) override
+    {
+        bool* const gone = destroyed;
+        bool* const seen = aliveSeen;
+        RunLoop::Main().RemoveSource(this);
+        *outside = nullptr;
+        *seen = !*gone;
+    }
+};
+
+// Sources fire under a reference of the loop's own (RunLoopSource::Fire), so
+// a display link's firing takes none.
+TEST_F(RunLoopTest, ASourceThatDropsEveryOtherReferenceAsItFiresLivesUntilItsCallReturns)
+{
+    bool destroyed = false;
+    bool aliveAfterDropping = false;
+    Ref<SelfDroppingSource> source = MakeRef<SelfDroppingSource>();
+    source->destroyed = &destroyed;
+    source->outside = &source;
+    source->aliveSeen = &aliveAfterDropping;
+    RunLoop::Main().AddSource(Ref<RunLoopSource>(source), kDefaultRunLoopMode);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, 0.0);
+    EXPECT_EQ(source.Get(), nullptr);
+    EXPECT_TRUE(aliveAfterDropping) << "destroyed while it fired";
+    EXPECT_TRUE(destroyed) << "the loop let it go with its pass";
+}
+
 TEST_F(RunLoopTest, ABlockDispatchedByADispatchedBlockRunsOnTheNextPass)
 {
     RunLoop& loop = RunLoop::Main();

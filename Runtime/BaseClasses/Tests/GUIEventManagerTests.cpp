@@ -128,6 +128,34 @@ TEST(GUIEventManager, AnEventMadeInItsSlotIsQueuedAsACopyWouldBe)
     EXPECT_EQ(b.GetCommandName(), nullptr);
 }
 
+// A clear destroys every record left, from a front inside the first block
+// through the last block: each record's command name is freed.
+TEST(GUIEventManager, AClearFreesTheCommandNamesOfEveryRecordLeft)
+{
+    const int64_t namesBefore = GetMemoryManager().GetAllocationCount(kMemNewDelete);
+    {
+        GUIEventManager queue;
+        for (int32_t i = 0; i < 150; ++i)
+        {
+            InputEventData event = MakeGUIEvent(0, 0, i);
+            event.SetCommandName("Copy");
+            queue.QueueEvent(event);
+        }
+        {
+            InputEventData out;
+            for (int32_t i = 0; i < 70; ++i)
+                ASSERT_TRUE(queue.PopEvent(out));
+        }
+        ASSERT_EQ(queue.GetEventCount(), 80u);
+        ASSERT_EQ(queue.GetBlockCount(), 3u);
+        EXPECT_EQ(GetMemoryManager().GetAllocationCount(kMemNewDelete), namesBefore + 80) << "a name a record left";
+        queue.Clear();
+        EXPECT_EQ(queue.GetEventCount(), 0u);
+        EXPECT_EQ(GetMemoryManager().GetAllocationCount(kMemNewDelete), namesBefore);
+    }
+    EXPECT_EQ(GetMemoryManager().GetAllocationCount(kMemNewDelete), namesBefore);
+}
+
 TEST(GUIEventManager, RemoveAndFindLastKeepTheOrder)
 {
     GUIEventManager queue;
