@@ -678,9 +678,17 @@ JobWorkerSlot* CurrentWorkerSlot()
     return t_WorkerSlot;
 }
 
+// A thread that is not one of the queue's workers and waits for the group
+// takes one entry back from its lane and runs jobs itself, so it gets one
+// entry more than the workers: with one entry per worker, the wait left one
+// worker without an entry, and a loop of 16 ranges on eight threads ran on
+// seven, three ranges on one of them instead of two each
+// (docs/decisions/runtime-jobs.md#a-group-handed-over-by-a).
 int EntriesForGroup(const JobGroup* group)
 {
-    return std::clamp(group->claimCount, 1, std::max(group->queue->workerCount, 1));
+    const JobQueueState* queue = group->queue;
+    const int helpers = queue->workerCount + (CurrentWorkerQueue() == queue ? 0 : 1);
+    return std::clamp(group->claimCount, 1, std::max(helpers, 1));
 }
 
 bool QueueMayHaveWork(const JobQueueState* queue)

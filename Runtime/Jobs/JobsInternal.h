@@ -364,7 +364,9 @@ inline void PushRunnableGroup(JobGroup* group, int entries)
     if (queue->sleepingWorkers.load(std::memory_order_acquire) > 0 || queue->blockedWorkers.load(std::memory_order_acquire) > 0)
         WakeWorkerFor(queue);
 }
-// How many lane entries a runnable group gets: one per worker that can help.
+// How many lane entries a runnable group gets: one per thread that can help
+// besides the calling one (every worker, and the calling thread when it is
+// not a worker of the queue, since a waiting thread takes an entry back).
 int EntriesForGroup(const JobGroup* group);
 // Counts a group among the queue's active ones; false once the queue is
 // closed (its jobs then run on the threads that schedule or wait). The count

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -438,9 +439,8 @@ struct Rendezvous
 } // namespace
 
 // The thread handing a group over wakes one sleeping worker; the others are
-// woken by workers passing the wake-up on. A group gets one entry per worker
-// (the waiting thread may take one back and run it itself), so as many
-// threads as there are workers must come.
+// woken by workers passing the wake-up on, so at least as many threads as
+// there are workers must come.
 TEST_F(JobStress, AGroupScheduledWhileTheWorkersSleepReachesAThreadPerWorker)
 {
     constexpr int kWorkers = 4;
@@ -456,6 +456,61 @@ TEST_F(JobStress, AGroupScheduledWhileTheWorkersSleepReachesAThreadPerWorker)
         SyncFence(fence);
         ASSERT_EQ(0, rendezvous.timedOut.load()) << "round " << round;
         EXPECT_EQ(kWorkers + 1, rendezvous.arrived.load());
+    }
+}
+
+namespace
+{
+// Each job notes its index and thread and holds it until `expected` jobs
+// have started.
+struct IndexedRendezvous
+{
+    static constexpr int kMaxJobs = 16;
+    Rendezvous meeting;
+    std::atomic<int> calls[kMaxJobs] = {};
+    std::thread::id threads[kMaxJobs];
+
+    static void Meet(void* userData, unsigned index)
+    {
+        IndexedRendezvous& rendezvous = *static_cast<IndexedRendezvous*>(userData);
+        rendezvous.calls[index].fetch_add(1);
+        rendezvous.threads[index] = std::this_thread::get_id();
+        Rendezvous::Meet(&rendezvous.meeting, index);
+    }
+};
+} // namespace
+
+// A thread that is not a worker and waits for a group of more jobs than
+// workers runs jobs of it while every worker runs one too: each job holds its
+// thread until one per worker and the waiting thread have started, so the
+// group completes in time only if all of them run its jobs at once (also
+// when the workers slept before and were woken by the hand-over and each
+// other). A group with one entry per worker left one worker without any once
+// the waiting thread took its entry back.
+TEST_F(JobStress, AWaitingThreadAndEveryWorkerRunAGroupOfMoreJobsThanWorkersTogether)
+{
+    constexpr int kWorkers = 4;
+    constexpr int kJobs = kWorkers + 1;
+    StartJobs(kWorkers);
+    for (int round = 0; round < 20; ++round)
+    {
+        if (round % 2 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        IndexedRendezvous rendezvous;
+        rendezvous.meeting.expected = kJobs;
+        JobFence fence;
+        ScheduleJobForEach(fence, IndexedRendezvous::Meet, &rendezvous, kJobs, nullptr);
+        SyncFence(fence);
+        ASSERT_EQ(0, rendezvous.meeting.timedOut.load()) << "round " << round;
+        std::vector<std::thread::id> threads;
+        for (int i = 0; i < kJobs; ++i)
+        {
+            EXPECT_EQ(1, rendezvous.calls[i].load()) << "round " << round << ", job " << i;
+            if (std::find(threads.begin(), threads.end(), rendezvous.threads[i]) == threads.end())
+                threads.push_back(rendezvous.threads[i]);
+        }
+        EXPECT_EQ(kJobs, static_cast<int>(threads.size())) << "round " << round;
+        EXPECT_NE(threads.end(), std::find(threads.begin(), threads.end(), std::this_thread::get_id())) << "round " << round;
     }
 }
 
