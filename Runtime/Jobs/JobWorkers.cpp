@@ -541,18 +541,20 @@ int QueuedEntryCountHint(const JobQueueState& queue)
 // with jobs left to claim wakes up to this many others, for the entries left
 // that no awake worker will take: a large group reaches every worker in a
 // few steps without the scheduling thread paying for them, and a few jobs
-// wake only the workers they need. Stale entries (groups whose jobs others
-// claimed) pass nothing on.
+// wake only the workers they need. A stale entry (a group whose jobs others
+// claimed) ends no search and passes nothing on: the worker stays counted
+// as searching, so the entries that threads handing work over left to it
+// are still its to take and to pass on.
 constexpr int kWakesPassedOn = 2;
 
-void PassWakeOn(JobQueueState& queue, const JobGroup* group)
+void PassWakeOn(JobQueueState& queue)
 {
     // Ordered against threads handing work over, which saw this worker
     // searching and woke nobody (see PushRunnableGroup): the entries they
     // stored before they looked are counted below.
     const int searching = queue.searchingWorkers.fetch_sub(1, std::memory_order_seq_cst) - 1;
     JobFullBarrier();
-    if (queue.sleepingWorkers.load(std::memory_order_relaxed) == 0 || !HasUnclaimedJobs(group))
+    if (queue.sleepingWorkers.load(std::memory_order_relaxed) == 0)
         return;
     const int unserved = QueuedEntryCountHint(queue) - std::max(searching, 0);
     if (unserved > 0)
@@ -593,10 +595,14 @@ void* JobWorkerMain(void* userData)
             stealGap = 1;
             graceStarted = false;
             graceOver = false;
-            if (searching)
+            // Only an entry with jobs left to claim ends the search: one that
+            // ended it on a stale entry and then took a new group's entry
+            // would pass on nothing for the entries left to it
+            // (docs/decisions/runtime-jobs.md#mended-a-stale-entry-ends-no-search).
+            if (searching && HasUnclaimedJobs(group))
             {
                 searching = false;
-                PassWakeOn(queue, group);
+                PassWakeOn(queue);
             }
             next = RunEntry(queue, group, helped);
             continue;

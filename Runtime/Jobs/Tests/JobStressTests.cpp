@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/JobsInternal.h"
 #include "Runtime/Jobs/Tests/JobTestHelpers.h"
@@ -512,6 +514,77 @@ TEST_F(JobStress, AWaitingThreadAndEveryWorkerRunAGroupOfMoreJobsThanWorkersToge
         EXPECT_EQ(kJobs, static_cast<int>(threads.size())) << "round " << round;
         EXPECT_NE(threads.end(), std::find(threads.begin(), threads.end(), std::this_thread::get_id())) << "round " << round;
     }
+}
+
+namespace
+{
+// Each job holds its thread until `expected` jobs have started, for at most
+// ten seconds.
+struct BoundedRendezvous
+{
+    int expected = 0;
+    std::atomic<int> arrived{0};
+    std::atomic<int> timedOut{0};
+
+    static void Meet(void* userData, unsigned)
+    {
+        BoundedRendezvous& rendezvous = *static_cast<BoundedRendezvous*>(userData);
+        rendezvous.arrived.fetch_add(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (rendezvous.arrived.load() < rendezvous.expected)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                rendezvous.timedOut.fetch_add(1);
+                return;
+            }
+            std::this_thread::yield();
+        }
+    }
+};
+
+void NoWork(void*, unsigned) {}
+} // namespace
+
+// A worker woken for a group and counted as searching may first take a stale
+// entry (a group whose jobs the scheduling thread claimed itself); the
+// threads that handed groups over meanwhile saw it searching and woke nobody,
+// so it must still pass a wake-up on when it takes the next group's entry.
+// On two processors the scheduling thread claims the small groups' jobs
+// before the woken worker runs, which leaves their entries stale ahead of the
+// last group's; that group completes in time only if every worker comes.
+TEST_F(JobStress, StaleEntriesAheadOfAGroupEndNoSearchSoTheGroupStillReachesAThreadPerWorker)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, picked = 0; cpu < CPU_SETSIZE && picked < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+        {
+            CPU_SET(cpu, &two);
+            ++picked;
+        }
+    // The workers start on the processors of the thread that starts them.
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(two), &two));
+    constexpr int kWorkers = 4;
+    StartJobs(kWorkers);
+    for (int round = 0; round < 40 && !HasFailure(); ++round)
+    {
+        // Long enough for idle workers to stop polling and sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        JobFence small[4];
+        for (JobFence& fence : small)
+            ScheduleJobForEach(fence, NoWork, nullptr, 2, nullptr);
+        SyncFences(small, 4);
+        BoundedRendezvous rendezvous;
+        rendezvous.expected = kWorkers + 1;
+        JobFence fence;
+        ScheduleJobForEach(fence, BoundedRendezvous::Meet, &rendezvous, kWorkers + 1, nullptr);
+        SyncFence(fence);
+        EXPECT_EQ(0, rendezvous.timedOut.load()) << "round " << round;
+    }
+    EXPECT_EQ(0, sched_setaffinity(0, sizeof(allowed), &allowed));
 }
 
 namespace
