@@ -346,7 +346,7 @@ bool RunCombineIfLast(JobGroup* group, int finished)
 // Takes a group from the pool and writes what every use reads; nothing is
 // read from it: its lines were last written by the thread that freed it,
 // and stores need not wait for them.
-JobGroup* BeginGroup(JobQueueState* queue, JobGroupKind kind, int jobCount, void* userData, JobFunc combine, bool held, uint64_t& tag)
+[[gnu::always_inline]] inline JobGroup* BeginGroup(JobQueueState* queue, JobGroupKind kind, int jobCount, void* userData, JobFunc combine, bool held, uint64_t& tag)
 {
     const JobPooledBlock block = AllocateGroupBlock();
     JobGroup* group = static_cast<JobGroup*>(block.block);
@@ -384,25 +384,13 @@ void AddQueueDependency(JobGroup* group, JobQueueState* queue)
         AddDependency(group, GetQueueDependency(queue));
 }
 
-JobFence FinishGroup(JobGroup* group, uint64_t tag, bool counted, bool held)
+// Every case but the usual one below: dependencies, several jobs, no job,
+// or a queue whose workers left.
+[[gnu::noinline]] void FinishGroupOtherwise(JobGroup* group, const JobFence& fence, bool counted)
 {
-    const JobFence fence{group, tag};
-    // A held group keeps its set-up count until the batch hands it over.
-    if (held)
-        return fence;
-    // Nobody else knows the group yet: only a dependency's completion races for it.
-    group->counted = counted;
     if (group->linkCount == 0)
     {
         group->pending.store(0, std::memory_order_relaxed);
-        if (counted && group->claimCount == 1)
-        {
-            // The usual case, made ready as OnReady would: one entry.
-            group->refs.store(2, std::memory_order_relaxed);
-            group->runnable.store(true, std::memory_order_release);
-            PushRunnableGroup(group, 1);
-            return fence;
-        }
         MakeReady(group, true);
     }
     else if (group->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -411,6 +399,29 @@ JobFence FinishGroup(JobGroup* group, uint64_t tag, bool counted, bool held)
     }
     if (!counted)
         WaitForJobGroup(fence);
+}
+
+// In its callers: the usual case is a few stores and the push, and a call
+// would add the stores of the registers it saves to those that wait behind
+// the misses of the group's lines.
+[[gnu::always_inline]] inline JobFence FinishGroup(JobGroup* group, uint64_t tag, bool counted, bool held)
+{
+    const JobFence fence{group, tag};
+    // A held group keeps its set-up count until the batch hands it over.
+    if (held)
+        return fence;
+    // Nobody else knows the group yet: only a dependency's completion races for it.
+    group->counted = counted;
+    if (group->linkCount == 0 && counted && group->claimCount == 1)
+    {
+        // The usual case, made ready as OnReady would: one entry.
+        group->pending.store(0, std::memory_order_relaxed);
+        group->refs.store(2, std::memory_order_relaxed);
+        group->runnable.store(true, std::memory_order_release);
+        PushRunnableGroup(group, 1);
+        return fence;
+    }
+    FinishGroupOtherwise(group, fence, counted);
     return fence;
 }
 } // namespace

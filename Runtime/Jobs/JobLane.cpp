@@ -1,6 +1,7 @@
 #include "Runtime/Jobs/JobLane.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
@@ -16,6 +17,7 @@ JobLane::Ring* JobLane::AllocateRing(size_t cells)
     JobLane::Ring* ring = static_cast<JobLane::Ring*>(memory);
     ring->mask = cells - 1;
     ring->outgrown = nullptr;
+    ring->lineShift = static_cast<unsigned>(std::countr_zero(cells >> 3));
     for (size_t i = 0; i < cells; ++i)
         new (&ring->cells[i]) std::atomic<JobGroup*>(nullptr);
     return ring;
@@ -40,9 +42,10 @@ JobLane::Ring* JobLane::Grow(Ring* ring, size_t tail)
     const size_t cells = ring != nullptr ? (ring->mask + 1) * 2 : kJobLaneFirstCells;
     Ring* grown = AllocateRing(cells);
     for (size_t i = head; i < tail; ++i)
-        grown->cells[i & grown->mask].store(ring->cells[i & ring->mask].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        grown->Cell(i).store(ring->Cell(i).load(std::memory_order_relaxed), std::memory_order_relaxed);
     grown->outgrown = ring;
     m_Ring.store(grown, std::memory_order_release);
+    m_OwnerRing = grown;
     m_OwnerHead = head;
     return grown;
 }
@@ -71,7 +74,7 @@ int JobLane::Take(JobGroup** out, int max, bool half)
         const Ring* ring = m_Ring.load(std::memory_order_acquire);
         for (size_t i = 0; i < count; ++i)
         {
-            out[i] = ring->cells[(head + i) & ring->mask].load(std::memory_order_relaxed);
+            out[i] = ring->Cell(head + i).load(std::memory_order_relaxed);
             if (half && i > 0 && out[i] == out[i - 1])
             {
                 count = i;
@@ -93,7 +96,7 @@ int JobLane::Steal(JobGroup** out, int max)
     const Ring* ring = m_Ring.load(std::memory_order_acquire);
     for (size_t i = 0; i < count; ++i)
     {
-        out[i] = ring->cells[(head + i) & ring->mask].load(std::memory_order_relaxed);
+        out[i] = ring->Cell(head + i).load(std::memory_order_relaxed);
         if (i > 0 && out[i] == out[i - 1])
         {
             count = i;
@@ -114,7 +117,7 @@ int JobLane::TakeFrontRun(const JobGroup* group, int max)
         const Ring* ring = m_Ring.load(std::memory_order_acquire);
         size_t count = 0;
         while (count < static_cast<size_t>(max) && head + count < tail &&
-               ring->cells[(head + count) & ring->mask].load(std::memory_order_relaxed) == group)
+               ring->Cell(head + count).load(std::memory_order_relaxed) == group)
             ++count;
         if (count == 0)
             return 0;
@@ -133,7 +136,7 @@ int JobLane::TakeFrontWhile(bool (*stale)(const JobGroup*), JobGroup** out, int 
         size_t count = 0;
         while (count < static_cast<size_t>(max) && head + count < tail)
         {
-            JobGroup* group = ring->cells[(head + count) & ring->mask].load(std::memory_order_relaxed);
+            JobGroup* group = ring->Cell(head + count).load(std::memory_order_relaxed);
             if (!stale(group))
                 break;
             out[count++] = group;

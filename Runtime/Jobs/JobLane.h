@@ -6,6 +6,19 @@
 
 struct JobGroup;
 
+// Asks for a cache line in a state this thread may write at once (a read
+// prefetch would bring it shared and the first store would ask again).
+// Compilers emit the instruction only for targets that name it; processors
+// that lack it treat it as a no-op.
+inline void JobPrefetchForWrite(const void* address)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address, 1);
+#endif
+}
+
 // The runnable groups one thread has handed to a job queue, first in first
 // out. Only the owning thread pushes, with plain stores (no locked
 // instruction); any thread takes from the front with one compare-and-swap,
@@ -26,12 +39,14 @@ public:
     // takers polling the tail see it change once).
     void Push(JobGroup* group, int count)
     {
-        const size_t tail = m_Tail.load(std::memory_order_relaxed);
-        Ring* ring = m_Ring.load(std::memory_order_relaxed);
+        const size_t tail = m_OwnerTail;
+        Ring* ring = m_OwnerRing;
         while (ring == nullptr || tail + static_cast<size_t>(count) - 1 - m_OwnerHead > ring->mask)
             ring = MakeRoom(ring, tail, count);
         for (int i = 0; i < count; ++i)
-            ring->cells[(tail + static_cast<size_t>(i)) & ring->mask].store(group, std::memory_order_relaxed);
+            ring->Cell(tail + static_cast<size_t>(i)).store(group, std::memory_order_relaxed);
+        PrefetchCellForWrite(ring, tail + static_cast<size_t>(count) + kCellPrefetchAhead);
+        m_OwnerTail = tail + static_cast<size_t>(count);
         m_Tail.store(tail + static_cast<size_t>(count), std::memory_order_release);
     }
     // Any thread: moves up to `max` entries from the front to `out`, in
@@ -70,6 +85,20 @@ public:
         return tail > head ? tail - head : 0;
     }
 
+    // Where the entry at `position` is in a ring of `mask` + 1 cells (a power
+    // of two, at least 8; `lineShift`: log2 of the ring's lines of 8 cells).
+    // Consecutive positions are spread over the lines: position p is in
+    // line p mod (cells / 8). A taker's read of the entry just pushed then
+    // shares no line with the next push, whose line the owner asked for, to
+    // write, a few pushes before, a whole turn of the lines after the takers
+    // last read it. With consecutive cells, every push wrote a line the
+    // takers had just read: a second contended miss a push beside the tail's.
+    static size_t CellSlot(size_t position, size_t mask, unsigned lineShift)
+    {
+        const size_t index = position & mask;
+        return (index & (mask >> 3)) << 3 | index >> lineShift;
+    }
+
     // The thread that owns the lane (0: none); see the lane registry.
     std::atomic<uintptr_t> owner{0};
     // Groups the owner counted among its queue's active ones, and active
@@ -82,19 +111,32 @@ private:
     {
         size_t mask;
         Ring* outgrown; // the ring this one replaced
-        std::atomic<JobGroup*> cells[1];
+        unsigned lineShift; // log2 of the number of lines
+        alignas(64) std::atomic<JobGroup*> cells[1];
+
+        std::atomic<JobGroup*>& Cell(size_t position) { return cells[CellSlot(position, mask, lineShift)]; }
+        const std::atomic<JobGroup*>& Cell(size_t position) const { return cells[CellSlot(position, mask, lineShift)]; }
     };
+    // How many pushes ahead the owner asks for a cell's line.
+    static constexpr size_t kCellPrefetchAhead = 8;
+    static void PrefetchCellForWrite(Ring* ring, size_t position) { JobPrefetchForWrite(&ring->Cell(position)); }
     static Ring* AllocateRing(size_t cells);
     // The ring to push `count` entries to when this one seemed full: the
     // same one when the takers have made room meanwhile, else a larger one.
     Ring* MakeRoom(Ring* ring, size_t tail, int count);
     Ring* Grow(Ring* ring, size_t tail);
 
+    // The owner's copies of the tail and the ring, and its last look at the
+    // head, beside the counts it writes: a push reads nothing from the line
+    // the takers poll, only stores to it. Read from that line, the tail was
+    // a miss at nearly every push (the takers poll it), and the scheduling
+    // thread's most frequent wait when it handed over many small jobs.
+    size_t m_OwnerTail = 0;
+    Ring* m_OwnerRing = nullptr;
+    size_t m_OwnerHead = 0;
+
     // Written by the owner, read by takers.
     alignas(64) std::atomic<size_t> m_Tail{0};
     std::atomic<Ring*> m_Ring{nullptr};
-    // The owner's last look at the head: it reads the takers' line only when
-    // the ring seems full.
-    size_t m_OwnerHead = 0;
     alignas(64) std::atomic<size_t> m_Head{0};
 };

@@ -40,15 +40,19 @@ struct PoolBatch : AtomicNode
     JobPooledBlock blocks[kPoolBatch];
 };
 
+// Each head on a line of its own: every thread that makes or frees groups
+// writes them, and a head beside the job system's globals (which every
+// schedule reads) took those lines from the scheduling thread each time.
 struct SharedPool
 {
-    AtomicStack full;
-    AtomicStack empty;
+    alignas(64) AtomicStack full;
+    alignas(64) AtomicStack empty;
 };
+static_assert(sizeof(SharedPool) == 128 && alignof(SharedPool) == 64, "each head fills a line");
 
 SharedPool* GetSharedPools()
 {
-    alignas(SharedPool) static unsigned char storage[sizeof(SharedPool) * kPoolCount];
+    alignas(64) static unsigned char storage[sizeof(SharedPool) * kPoolCount];
     static SharedPool* pools = [] {
         SharedPool* made = reinterpret_cast<SharedPool*>(storage);
         for (int i = 0; i < kPoolCount; ++i)
@@ -139,13 +143,17 @@ struct ThreadPoolCachesOwner
 };
 thread_local ThreadPoolCachesOwner t_PoolCachesOwner;
 
-ThreadPoolCaches& ThreadCaches()
+[[gnu::noinline]] ThreadPoolCaches& MakeThreadCaches()
 {
-    if (t_PoolCaches == nullptr)
-    {
-        (void)&t_PoolCachesOwner;
-        t_PoolCaches = new (VELTO_MALLOC_ALIGNED(kMemJobScheduler, sizeof(ThreadPoolCaches), 64)) ThreadPoolCaches();
-    }
+    (void)&t_PoolCachesOwner;
+    t_PoolCaches = new (VELTO_MALLOC_ALIGNED(kMemJobScheduler, sizeof(ThreadPoolCaches), 64)) ThreadPoolCaches();
+    return *t_PoolCaches;
+}
+
+inline ThreadPoolCaches& ThreadCaches()
+{
+    if (t_PoolCaches == nullptr) [[unlikely]]
+        return MakeThreadCaches();
     return *t_PoolCaches;
 }
 
@@ -160,25 +168,32 @@ void PrefetchBlock(const JobPooledBlock& block)
     JobPrefetchForWrite(lines + 64);
 }
 
-JobPooledBlock TakeBlock(int kind)
+// A thread's array is empty: its freed blocks become the array, else it
+// takes one from the shared pool. Out of line, so that the usual take is a
+// few instructions in its caller (whose stores wait behind the misses of the
+// lines it hands over, and a call's saved registers are stores too).
+[[gnu::noinline]] void RefillBlocks(ThreadPoolCache& cache, int kind)
+{
+    if (cache.freedCount > 0)
+    {
+        std::memcpy(cache.available, cache.freed, sizeof(JobPooledBlock) * cache.freedCount);
+        cache.availableCount = cache.freedCount;
+        cache.freedCount = 0;
+    }
+    else
+    {
+        cache.availableCount = TakeBatch(kind, cache.available);
+    }
+    // The first blocks of a new array: the rest are asked for as these go.
+    for (int i = cache.availableCount - 1; i >= std::max(cache.availableCount - kPrefetchAhead, 0); --i)
+        PrefetchBlock(cache.available[i]);
+}
+
+inline JobPooledBlock TakeBlock(int kind)
 {
     ThreadPoolCache& cache = ThreadCaches().caches[kind];
-    if (cache.availableCount == 0)
-    {
-        if (cache.freedCount > 0)
-        {
-            std::memcpy(cache.available, cache.freed, sizeof(JobPooledBlock) * cache.freedCount);
-            cache.availableCount = cache.freedCount;
-            cache.freedCount = 0;
-        }
-        else
-        {
-            cache.availableCount = TakeBatch(kind, cache.available);
-        }
-        // The first blocks of a new array: the rest are asked for as these go.
-        for (int i = cache.availableCount - 1; i >= std::max(cache.availableCount - kPrefetchAhead, 0); --i)
-            PrefetchBlock(cache.available[i]);
-    }
+    if (cache.availableCount == 0) [[unlikely]]
+        RefillBlocks(cache, kind);
     const JobPooledBlock block = cache.available[--cache.availableCount];
     if (cache.availableCount >= kPrefetchAhead)
         PrefetchBlock(cache.available[cache.availableCount - kPrefetchAhead]);

@@ -201,18 +201,7 @@ struct JobQueueState
     std::atomic<uint64_t> dependencyTag{0};
 };
 
-// Asks for a cache line in a state this thread may write at once (a read
-// prefetch would bring it shared and the first store would ask again).
-// Compilers emit the instruction only for targets that name it; processors
-// that lack it treat it as a no-op.
-inline void JobPrefetchForWrite(const void* address)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
-#else
-    __builtin_prefetch(address, 1);
-#endif
-}
+// JobPrefetchForWrite (asking for a line to write) is in JobLane.h.
 
 // ---- ordering a store before a load (JobFences.cpp) ----
 
