@@ -1,15 +1,26 @@
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 
-VertexDeclaration::VertexDeclaration(const VertexChannelsInfo& channels) : m_Channels(channels), m_StreamUsed{}
+namespace
+{
+std::atomic<uint64_t> s_LastDeclarationSerial{0};
+} // namespace
+
+VertexDeclaration::VertexDeclaration(const VertexChannelsInfo& channels)
+    : m_Serial(s_LastDeclarationSerial.fetch_add(1, std::memory_order_relaxed) + 1), m_Channels(channels), m_StreamUsed{}, m_StreamRead{}
 {
     static constexpr ChannelInfo kAbsent{};
     for (const ChannelInfo& channel : channels.channels)
+    {
         if (std::memcmp(&channel, &kAbsent, sizeof(ChannelInfo)) != 0 && channel.stream < kStreamCount)
             m_StreamUsed[channel.stream] = 1;
+        if (channel.dimension != 0 && channel.stream < kStreamCount)
+            m_StreamRead[channel.stream] = 1;
+    }
 }
 
 bool VertexDeclarationCache::LayoutLess::operator()(const VertexChannelsInfo& a, const VertexChannelsInfo& b) const

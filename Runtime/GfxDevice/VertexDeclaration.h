@@ -23,10 +23,19 @@ public:
 
     const VertexChannelsInfo& GetChannels() const { return m_Channels; }
     bool IsStreamUsed(int stream) const { return stream >= 0 && stream < kStreamCount && m_StreamUsed[stream] != 0; }
+    // Whether a channel with a dimension reads the stream (a draw then has
+    // to give it).
+    bool IsStreamRead(int stream) const { return stream >= 0 && stream < kStreamCount && m_StreamRead[stream] != 0; }
+    // Unique to this declaration among all made in the process (from 1): a
+    // declaration is never changed, so what was derived from one serial
+    // holds for it until it goes, and no later one at its address shares it.
+    uint64_t GetSerial() const { return m_Serial; }
 
 private:
+    uint64_t m_Serial;
     VertexChannelsInfo m_Channels;
     uint8_t m_StreamUsed[kStreamCount];
+    uint8_t m_StreamRead[kStreamCount];
 };
 
 // The declarations of one device by layout (all 56 bytes compared). With a

@@ -311,6 +311,14 @@ public:
     // Set by BindElementArrayBuffer; the device's vertex-input code clears it
     // when it has rebound its vertex declaration.
     bool vertexDeclarationNeedsRebind = false;
+    // Grows with every change of the cached vertex-input state (an attribute
+    // enabled, disabled or pointed elsewhere, the vertex array bound, the
+    // cache reset) and so with every GL call that changes it: while it
+    // stays, repeating the binds that left it would make no GL call.
+    uint64_t GetVertexInputStamp() const { return m_VertexInputStamp; }
+    // The same for the cached indexed buffer bindings (uniform, transform
+    // feedback, storage and atomic-counter points).
+    uint64_t GetIndexedBindingStamp() const { return m_IndexedBindingStamp; }
 
     // Buffer objects. Uploads bind the buffer to one fixed upload target (the
     // given target index only with usesBufferOwnTargetForUploads), so the
@@ -408,6 +416,8 @@ private:
     GLContextObject m_DefaultVertexArray = kGLContextObjectInitial;
     GLVertexAttributeRecord m_VertexAttributes[kGLMaxVertexAttributes];
     uint32_t m_EnabledAttributes = 0;
+    uint64_t m_VertexInputStamp = 0;
+    uint64_t m_IndexedBindingStamp = 0;
     int m_CullMode = 0;
     bool m_Wireframe = false;
     uint32_t m_ClipDistanceMask = 0;

@@ -143,6 +143,17 @@ void DataBufferGLES::Unmap()
         lastWriteFrame = pool->CurrentFrame();
 }
 
+void DataBufferGLES::FlushAndUnmap(uint64_t offset, uint64_t length)
+{
+    GLApi& api = BufferApi();
+    const int target = UploadTarget();
+    if (BufferCaps().hasMapBufferRange)
+        api.FlushMappedRange(name, target, offset, length);
+    api.UnmapBuffer(name, target);
+    if (!mappedReadOnly)
+        lastWriteFrame = pool->CurrentFrame();
+}
+
 void DataBufferGLES::CopyFrom(const DataBufferGLES& source, uint64_t sourceOffset, uint64_t destinationOffset,
                               uint64_t bytes)
 {

@@ -63,6 +63,8 @@ struct DataBufferGLES
     void* Map(uint64_t offset, uint64_t length, GLbitfield access);
     void FlushMapped(uint64_t offset, uint64_t length);
     void Unmap();
+    // FlushMapped then Unmap, the upload target found once.
+    void FlushAndUnmap(uint64_t offset, uint64_t length);
     void CopyFrom(const DataBufferGLES& source, uint64_t sourceOffset, uint64_t destinationOffset, uint64_t bytes);
     void MarkWritten();
     void MarkUsed();

@@ -72,6 +72,7 @@ void GLApi::DeleteBuffer(GLuint& name)
             if (bound != name)
                 continue;
             bound = 0;
+            ++m_IndexedBindingStamp;
             glBindBufferBase(GLEnumTables::kBufferTarget[6 + kind], static_cast<GLuint>(point), 0);
         }
     glDeleteBuffers(1, &name);

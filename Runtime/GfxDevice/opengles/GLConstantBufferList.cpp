@@ -33,6 +33,7 @@ int GLConstantBufferList::FindOrCreate(uint64_t key, const void* data, uint32_t 
         {
             std::memcpy(record.data, data, record.size);
             record.dirty = true;
+            ++m_Generation;
         }
         return existing;
     }
@@ -47,6 +48,7 @@ int GLConstantBufferList::FindOrCreate(uint64_t key, const void* data, uint32_t 
     record->buffer = GetBufferPool().Acquire(size, kGLBufferConstant, false);
     record->dirty = true;
     m_Entries.push_back(Entry{key, record});
+    ++m_Generation;
     return static_cast<int>(m_Entries.size() - 1);
 }
 
@@ -55,6 +57,7 @@ void GLConstantBufferList::SetBindingPoint(int index, int point)
     if (index < 0 || static_cast<size_t>(index) >= m_Entries.size())
         return;
     m_Entries[index].record->bindingPoint = static_cast<int16_t>(point);
+    ++m_Generation;
 }
 
 void GLConstantBufferList::MoveBinding(int from, int to)
@@ -63,6 +66,7 @@ void GLConstantBufferList::MoveBinding(int from, int to)
         if (entry.record->bindingPoint == from)
         {
             entry.record->bindingPoint = static_cast<int16_t>(to);
+            ++m_Generation;
             return;
         }
 }
@@ -71,6 +75,7 @@ void GLConstantBufferList::ClearBindings()
 {
     for (Entry& entry : m_Entries)
         entry.record->bindingPoint = -1;
+    ++m_Generation;
 }
 
 bool GLConstantBufferList::UpdateConstants(int index, uint32_t offset, const void* data, uint32_t size)
@@ -100,6 +105,7 @@ bool GLConstantBufferList::UpdateConstants(int index, uint32_t offset, const voi
         return true;
     std::memcpy(target, data, size);
     record.dirty = true;
+    ++m_Generation;
     return true;
 }
 
@@ -113,10 +119,24 @@ void GLConstantBufferList::LinkStereoVariants(uint32_t idA, uint32_t idB, uint32
     Record& record = *m_Entries[combined].record;
     record.eyes[0] = m_Entries[a].record;
     record.eyes[1] = m_Entries[b].record;
+    ++m_Generation;
 }
 
 void GLConstantBufferList::UploadAndBind(int eye, bool skipEqual)
 {
+    const GLApi* api = gActiveGLApi;
+    const Settled& settled = m_Settled;
+    if (settled.valid && settled.generation == m_Generation && settled.eye == eye && settled.skipEqual == skipEqual && settled.api == api &&
+        api != nullptr && api->IsCacheValid() && settled.bindingStamp == api->GetIndexedBindingStamp())
+        return;
+    UploadAndBindAll(eye, skipEqual);
+}
+
+void GLConstantBufferList::UploadAndBindAll(int eye, bool skipEqual)
+{
+    const GLApi* api = gActiveGLApi;
+    const uint64_t bindingStamp = api != nullptr ? api->GetIndexedBindingStamp() : 0;
+    const uint64_t generation = m_Generation;
     const bool stereoEye = eye == 0 || eye == 1;
     for (Entry& entry : m_Entries)
     {
@@ -134,10 +154,20 @@ void GLConstantBufferList::UploadAndBind(int eye, bool skipEqual)
             }
             used.buffer->Upload(0, used.size, used.data);
             used.dirty = false;
+            ++m_Generation;
         }
         if (record.bindingPoint >= 0)
             gActiveGLApi->BindBufferBase(kGLIndexedUniform, record.bindingPoint, used.buffer->name);
     }
+    // Settled when nothing was uploaded or bound anew: the same call then
+    // finds everything as it leaves it.
+    m_Settled.valid = api != nullptr && api == gActiveGLApi && api->IsCacheValid() && m_Generation == generation &&
+                      api->GetIndexedBindingStamp() == bindingStamp;
+    m_Settled.eye = eye;
+    m_Settled.skipEqual = skipEqual;
+    m_Settled.generation = generation;
+    m_Settled.api = api;
+    m_Settled.bindingStamp = bindingStamp;
 }
 
 void GLConstantBufferList::MarkUsed()
@@ -159,4 +189,5 @@ void GLConstantBufferList::Clear()
         VELTO_FREE(kMemGfxDevice, record);
     }
     m_Entries.clear();
+    ++m_Generation;
 }

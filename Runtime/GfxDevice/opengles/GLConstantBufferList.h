@@ -42,7 +42,10 @@ public:
     void LinkStereoVariants(uint32_t idA, uint32_t idB, uint32_t idCombined, uint32_t size);
     // Uploads dirty records and binds every record with a binding point; for
     // eye 0 or 1 the eye's variant is used, and with skipEqual a record whose
-    // two variants are one record is left alone.
+    // two variants are one record is left alone. Skipped when it would do
+    // nothing: a call of the same eye and skipEqual uploaded nothing and
+    // found every binding in place, and since then no record has changed
+    // and the GL layer's indexed bindings have not moved.
     void UploadAndBind(int eye, bool skipEqual);
     void MarkUsed();
     void Clear();
@@ -54,10 +57,27 @@ public:
     int FindBound(uint32_t id) const;
 
 private:
+    // UploadAndBind's walk, and what it leaves settled.
+    void UploadAndBindAll(int eye, bool skipEqual);
+
     struct Entry
     {
         uint64_t key;
         Record* record;
     };
     dynamic_array<Entry> m_Entries{kMemGfxDevice};
+    // Grows with every change of a record (its data, dirty flag, binding
+    // point, buffer, stereo variants) and of the entries.
+    uint64_t m_Generation = 1;
+    // The last UploadAndBind that did nothing, as above.
+    struct Settled
+    {
+        bool valid = false;
+        int eye = 0;
+        bool skipEqual = false;
+        uint64_t generation = 0;
+        const GLApi* api = nullptr;
+        uint64_t bindingStamp = 0;
+    };
+    Settled m_Settled;
 };

@@ -13,6 +13,8 @@ void GLApi::ResetState(GLContextObject defaultFramebuffer, GLContextObject defau
     m_ContextHandle = GetCurrentGLContextHandle();
     m_OwnerThread = GetCurrentThreadID();
     m_CacheValid = false;
+    ++m_VertexInputStamp;
+    ++m_IndexedBindingStamp;
     m_EnabledCaps = 0;
     m_StencilStateSet = false;
     m_StencilCleared = false;
@@ -125,6 +127,8 @@ void GLApi::ResetState(GLContextObject defaultFramebuffer, GLContextObject defau
     for (int location = 0; location < attributes; ++location)
         DisableVertexAttribute(location);
     m_CacheValid = true;
+    ++m_VertexInputStamp;
+    ++m_IndexedBindingStamp;
 }
 
 void GLApi::BlitFramebuffer(GLContextObject source, int readAttachment, GLContextObject destination,

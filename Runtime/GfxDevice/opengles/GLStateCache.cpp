@@ -222,6 +222,7 @@ void GLApi::BindVertexArray(GLContextObject vertexArray)
     if (m_CacheValid && vertexArray.name == 0 && m_VertexArray.name == 0)
         return;
     m_VertexArray = vertexArray;
+    ++m_VertexInputStamp;
     if (glBindVertexArray != nullptr)
         glBindVertexArray(ContextName(vertexArray));
 }
@@ -241,6 +242,7 @@ void GLApi::BindBufferBase(GLIndexedBufferKind kind, int point, GLuint buffer)
     if (m_CacheValid && m_BufferBindings[index] == buffer)
         return;
     m_BufferBindings[index] = buffer;
+    ++m_IndexedBindingStamp;
     glBindBufferBase(GLEnumTables::kBufferTarget[6 + kind], static_cast<GLuint>(point), buffer);
 }
 
@@ -316,6 +318,7 @@ void GLApi::DisableVertexAttribute(int location)
         return;
     m_EnabledAttributes &= ~(1u << location);
     m_VertexAttributes[location] = GLVertexAttributeRecord();
+    ++m_VertexInputStamp;
     glDisableVertexAttribArray(static_cast<GLuint>(location));
 }
 
@@ -330,6 +333,7 @@ void GLApi::SetVertexAttribute(int location, GLuint buffer, int format, int coun
         if (!m_CacheValid || (m_EnabledAttributes & (1u << location)) == 0)
         {
             m_EnabledAttributes |= 1u << location;
+            ++m_VertexInputStamp;
             glEnableVertexAttribArray(static_cast<GLuint>(location));
         }
     }
@@ -344,6 +348,7 @@ void GLApi::SetVertexAttribute(int location, GLuint buffer, int format, int coun
     record.count = static_cast<uint8_t>(count);
     record.stride = stride;
     record.offset = offset;
+    ++m_VertexInputStamp;
     BindBuffer(kGLBufferSlotArray, buffer);
     if (stride != 0)
     {

@@ -229,8 +229,9 @@ public:
     // order) at the channel's stream: a stream index equal to the count is
     // the device's default stream (only with a non-zero default count); past
     // the attribute limit a warning is printed. Locations from 1 that were
-    // not bound are disabled.
-    void BindVertexInputs(uint32_t channelMask, const ChannelInfo* channels, const VertexStreamSource* streams, int streamCount, int firstVertex,
+    // not bound are disabled. True when what it did follows from its
+    // arguments alone (no default stream read, no warning printed).
+    bool BindVertexInputs(uint32_t channelMask, const ChannelInfo* channels, const VertexStreamSource* streams, int streamCount, int firstVertex,
                           uint32_t defaultVertexCount);
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
@@ -511,6 +512,30 @@ private:
     void ReleaseDisplaySurfaceObjects(RenderSurfaceGLES& surface);
     void ReleaseAllContextObjects();
     uint32_t ActiveProgramChannelMask() const;
+    // BindVertexInputs with a declaration's descriptors for the draws,
+    // skipped when it would make no GL call: the same declaration, mask,
+    // streams (GL names and strides) and first vertex as a binding that
+    // changed nothing in the GL layer's cache, whose vertex-input stamp has
+    // not moved since.
+    void BindDeclarationInputs(const VertexDeclaration* vertexDecl, uint32_t channelMask, const VertexStreamSource* streams, int streamCount,
+                               int firstVertex, uint32_t defaultVertexCount);
+    // Its binding, remembered when it changed nothing.
+    void BindAndRememberDeclarationInputs(const VertexDeclaration* vertexDecl, uint32_t channelMask, const VertexStreamSource* streams,
+                                          int streamCount, int firstVertex, uint32_t defaultVertexCount);
+    struct VertexInputMemo
+    {
+        static constexpr int kStreams = 4;
+        bool valid = false;
+        uint64_t stamp = 0;
+        uint64_t declaration = 0; // its serial
+        uint32_t channelMask = 0;
+        int streamCount = 0;
+        int firstVertex = 0;
+        int maxAttributes = 0;
+        GLuint streamNames[kStreams] = {};
+        uint32_t streamStrides[kStreams] = {};
+    };
+    VertexInputMemo m_VertexInputMemo;
     // Logs the geometry-stage topology mismatch once when the current
     // program's geometry stage takes another topology.
     void CheckGeometryTopology(int topology);

@@ -153,8 +153,7 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten)
     if (gles.mapped)
     {
         DataBufferGLES& dataBuffer = MainDataBufferOf(gles);
-        dataBuffer.FlushMapped(0, bytesWritten);
-        dataBuffer.Unmap();
+        dataBuffer.FlushAndUnmap(0, bytesWritten);
         gles.mapped = false;
     }
     else

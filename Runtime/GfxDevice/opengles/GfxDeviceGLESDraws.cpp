@@ -45,12 +45,13 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo&
     return m_VertexDeclarations.GetVertexDecl(channels);
 }
 
-void GfxDeviceGLES::BindVertexInputs(uint32_t channelMask, const ChannelInfo* channels, const VertexStreamSource* streams, int streamCount,
+bool GfxDeviceGLES::BindVertexInputs(uint32_t channelMask, const ChannelInfo* channels, const VertexStreamSource* streams, int streamCount,
                                      int firstVertex, uint32_t defaultVertexCount)
 {
     if (channels == nullptr)
-        return;
+        return false;
     const int maxAttributes = m_Api.GetCaps().gles.maxVertexAttribs;
+    bool fromArguments = true;
     uint32_t bound = 0;
     int location = 0;
     for (int channel = 0; channel < kShaderChannelCount && (channelMask >> channel) != 0; ++channel)
@@ -64,6 +65,7 @@ void GfxDeviceGLES::BindVertexInputs(uint32_t channelMask, const ChannelInfo* ch
         {
             if (descriptor.stream == streamCount)
             {
+                fromArguments = false;
                 if (defaultVertexCount != 0)
                     buffer = GetDefaultVertexStream(kGfxDefaultStreamColor, defaultVertexCount, stride);
             }
@@ -83,7 +85,10 @@ void GfxDeviceGLES::BindVertexInputs(uint32_t channelMask, const ChannelInfo* ch
                 bound |= 1u << location;
             }
             else
+            {
+                fromArguments = false;
                 PrintConsole("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n", location, maxAttributes);
+            }
         }
         ++location;
     }
@@ -92,6 +97,52 @@ void GfxDeviceGLES::BindVertexInputs(uint32_t channelMask, const ChannelInfo* ch
     const uint32_t below = limit >= 32 ? ~0u : limit > 0 ? (1u << limit) - 1u : 0u;
     m_Api.DisableVertexAttributes(below & ~1u & ~bound);
     m_Api.vertexDeclarationNeedsRebind = false;
+    return fromArguments;
+}
+
+void GfxDeviceGLES::BindDeclarationInputs(const VertexDeclaration* vertexDecl, uint32_t channelMask, const VertexStreamSource* streams,
+                                          int streamCount, int firstVertex, uint32_t defaultVertexCount)
+{
+    const VertexInputMemo& memo = m_VertexInputMemo;
+    bool same = memo.valid && memo.stamp == m_Api.GetVertexInputStamp() && memo.declaration == vertexDecl->GetSerial() &&
+                memo.channelMask == channelMask && memo.streamCount == streamCount && memo.firstVertex == firstVertex &&
+                memo.maxAttributes == m_Api.GetCaps().gles.maxVertexAttribs && m_Api.IsCacheValid() && streams != nullptr;
+    for (int i = 0; same && i < streamCount; ++i)
+        same = memo.streamNames[i] == GLNameOfBuffer(streams[i].buffer) && memo.streamStrides[i] == streams[i].stride;
+    if (same)
+    {
+        // Every attribute is as these inputs set it and no other is enabled.
+        m_Api.vertexDeclarationNeedsRebind = false;
+        return;
+    }
+    BindAndRememberDeclarationInputs(vertexDecl, channelMask, streams, streamCount, firstVertex, defaultVertexCount);
+}
+
+void GfxDeviceGLES::BindAndRememberDeclarationInputs(const VertexDeclaration* vertexDecl, uint32_t channelMask, const VertexStreamSource* streams,
+                                                     int streamCount, int firstVertex, uint32_t defaultVertexCount)
+{
+    const ChannelInfo* channels = static_cast<const VertexDeclarationGLES*>(vertexDecl)->GetChannelDescriptors();
+    const uint64_t stamp = m_Api.GetVertexInputStamp();
+    const bool fromArguments = BindVertexInputs(channelMask, channels, streams, streamCount, firstVertex, defaultVertexCount);
+    // Kept only after a binding that changed nothing: the cache then is
+    // what these inputs make of it, so until the stamp moves repeating them
+    // makes no GL call.
+    VertexInputMemo& memo = m_VertexInputMemo;
+    memo.valid = fromArguments && streams != nullptr && streamCount >= 0 && streamCount <= VertexInputMemo::kStreams && m_Api.IsCacheValid() &&
+                 m_Api.GetVertexInputStamp() == stamp;
+    if (!memo.valid)
+        return;
+    memo.stamp = stamp;
+    memo.declaration = vertexDecl->GetSerial();
+    memo.channelMask = channelMask;
+    memo.streamCount = streamCount;
+    memo.firstVertex = firstVertex;
+    memo.maxAttributes = m_Api.GetCaps().gles.maxVertexAttribs;
+    for (int i = 0; i < streamCount; ++i)
+    {
+        memo.streamNames[i] = GLNameOfBuffer(streams[i].buffer);
+        memo.streamStrides[i] = streams[i].stride;
+    }
 }
 
 uint32_t GfxDeviceGLES::ActiveProgramChannelMask() const
@@ -129,8 +180,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, co
         uint32_t largest = 0;
         for (int i = 0; i < rangeCount && ranges != nullptr; ++i)
             largest = std::max(largest, static_cast<uint32_t>(std::max(ranges[i].vertexCount, 0)));
-        BindVertexInputs(ActiveProgramChannelMask(), static_cast<VertexDeclarationGLES*>(vertexDecl)->GetChannelDescriptors(), streams, streamCount,
-                         0, largest);
+        BindDeclarationInputs(vertexDecl, ActiveProgramChannelMask(), streams, streamCount, 0, largest);
     }
     SetBuiltinPerDrawConstants();
     StereoDrawArguments arguments;
@@ -158,8 +208,7 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     if (arguments == nullptr || arguments->GetDataBuffer() == nullptr)
         return;
     SetRelevantBarriers(DeviceStateRecordGLES::kIndirectDrawBarrierBits);
-    BindVertexInputs(ActiveProgramChannelMask(), static_cast<VertexDeclarationGLES*>(vertexDecl)->GetChannelDescriptors(), streams, streamCount, 0,
-                     0);
+    BindDeclarationInputs(vertexDecl, ActiveProgramChannelMask(), streams, streamCount, 0, 0);
     SetBuiltinPerDrawConstants();
     CheckGeometryTopology(topology);
     const GLuint argumentName = arguments->GetDataBuffer()->name;

@@ -569,9 +569,8 @@ void GfxDeviceGLES::DrawPrimitives(const StereoDrawArguments& arguments, bool)
     {
         const DrawBuffersRange& range = arguments.ranges[i];
         if (bindPerRange)
-            BindVertexInputs(channelMask, static_cast<const VertexDeclarationGLES*>(arguments.vertexDecl)->GetChannelDescriptors(),
-                             arguments.streams, arguments.streamCount, arguments.indexBuffer != nullptr ? range.baseVertex : 0,
-                             static_cast<uint32_t>(std::max(range.vertexCount, 0)));
+            BindDeclarationInputs(arguments.vertexDecl, channelMask, arguments.streams, arguments.streamCount,
+                                  arguments.indexBuffer != nullptr ? range.baseVertex : 0, static_cast<uint32_t>(std::max(range.vertexCount, 0)));
         CheckGeometryTopology(range.topology);
         int instances = static_cast<int>(range.instanceCount);
         if (m_SinglePassStereo == 2)

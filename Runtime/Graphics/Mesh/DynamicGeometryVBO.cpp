@@ -15,12 +15,7 @@ namespace
 // own: the device's default stream.
 bool DeclarationReadsDefaultStream(const VertexDeclaration* vertexDecl)
 {
-    if (vertexDecl == nullptr)
-        return false;
-    for (const ChannelInfo& channel : vertexDecl->GetChannels().channels)
-        if (channel.dimension != 0 && channel.stream == 1)
-            return true;
-    return false;
+    return vertexDecl != nullptr && vertexDecl->IsStreamRead(1);
 }
 
 // Where a reservation just acquired starts: the offset its record carries,

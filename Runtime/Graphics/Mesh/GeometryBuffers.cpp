@@ -45,6 +45,20 @@ ThreadGeometryKey& GetThreadGeometryKey()
     return s_Key;
 }
 
+// The calling thread's record as its key last gave it, and the key's epoch
+// then: every chunk asks for the record several times, and a thread-local
+// read is far cheaper than the key's look-up. Clean-up frees the records and
+// moves the epoch, so no thread answers a freed record from here.
+std::atomic<uint64_t> s_ThreadGeometryKeyEpoch{1};
+thread_local ThreadGeometryBuffers* t_KnownRecords = nullptr;
+thread_local uint64_t t_KnownRecordsEpoch = 0;
+
+void RememberThreadGeometryBuffers(ThreadGeometryBuffers* records, uint64_t epoch)
+{
+    t_KnownRecords = records;
+    t_KnownRecordsEpoch = records != nullptr ? epoch : 0;
+}
+
 // Every thread record, so that shut-down reaches them all.
 AtomicStack& GetThreadGeometryStack()
 {
@@ -124,11 +138,12 @@ uint32_t DecideGeometryBufferMode(const GfxDevice& device)
 
 ThreadGeometryBuffers* GetOrCreateThreadGeometryBuffers()
 {
+    if (ThreadGeometryBuffers* known = GetThreadGeometryBuffers())
+        return known;
+    const uint64_t epoch = s_ThreadGeometryKeyEpoch.load(std::memory_order_acquire);
     ThreadGeometryKey& key = GetThreadGeometryKey();
     if (!key.valid)
         return nullptr;
-    if (void* existing = pthread_getspecific(key.key))
-        return static_cast<ThreadGeometryBuffers*>(existing);
     void* memory = AllocateMemory(sizeof(ThreadGeometryBuffers), alignof(ThreadGeometryBuffers), kMemGfxDevice,
                                   kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (memory == nullptr)
@@ -141,6 +156,7 @@ ThreadGeometryBuffers* GetOrCreateThreadGeometryBuffers()
         return nullptr;
     }
     GetThreadGeometryStack().Push(records);
+    RememberThreadGeometryBuffers(records, epoch);
     return records;
 }
 
@@ -196,8 +212,13 @@ template <class F> void ForEachThreadGeometryRecord(F f)
 
 ThreadGeometryBuffers* GetThreadGeometryBuffers()
 {
+    const uint64_t epoch = s_ThreadGeometryKeyEpoch.load(std::memory_order_acquire);
+    if (t_KnownRecordsEpoch == epoch)
+        return t_KnownRecords;
     ThreadGeometryKey& key = GetThreadGeometryKey();
-    return key.valid ? static_cast<ThreadGeometryBuffers*>(pthread_getspecific(key.key)) : nullptr;
+    ThreadGeometryBuffers* records = key.valid ? static_cast<ThreadGeometryBuffers*>(pthread_getspecific(key.key)) : nullptr;
+    RememberThreadGeometryBuffers(records, epoch);
+    return records;
 }
 
 uint32_t GetGeometryBufferMode()
@@ -489,6 +510,8 @@ void CleanupThreadGeometryBuffers()
     if (key.valid)
         pthread_key_delete(key.key);
     key.valid = pthread_key_create(&key.key, nullptr) == 0;
+    // Every thread's remembered record is now a freed one.
+    s_ThreadGeometryKeyEpoch.fetch_add(1, std::memory_order_acq_rel);
     s_GeometryBufferMode.store(kGeometryBufferModeUndecided, std::memory_order_release);
 }
 

@@ -331,17 +331,6 @@ GLuint GlslGpuProgramGLES::GetCurrentGLProgram() const
     return variant != nullptr ? variant->program : 0;
 }
 
-const GlslProgramVariant* GlslGpuProgramGLES::GetCurrentVariant() const
-{
-    const uint32_t index = m_CurrentVariant & ~kBindBeforeNextDraw;
-    return index < m_Variants.size() ? &m_Variants[index] : nullptr;
-}
-
-GlslProgramVariant* GlslGpuProgramGLES::GetCurrentVariant()
-{
-    const uint32_t index = m_CurrentVariant & ~kBindBeforeNextDraw;
-    return index < m_Variants.size() ? &m_Variants[index] : nullptr;
-}
 
 void GlslGpuProgramGLES::BindCurrentVariant()
 {
@@ -349,14 +338,7 @@ void GlslGpuProgramGLES::BindCurrentVariant()
         MakeCurrent(variant->program);
 }
 
-bool GlslGpuProgramGLES::TakeBindBeforeNextDraw()
-{
-    const bool pending = (m_CurrentVariant & kBindBeforeNextDraw) != 0;
-    m_CurrentVariant &= ~kBindBeforeNextDraw;
-    return pending;
-}
-
-bool GlslGpuProgramGLES::SelectVariant(int32_t instanceArraySize)
+bool GlslGpuProgramGLES::SelectOtherVariant(int32_t instanceArraySize)
 {
     const GlslProgramVariant* current = GetCurrentVariant();
     if (current == nullptr || current->instanceArraySize == instanceArraySize)

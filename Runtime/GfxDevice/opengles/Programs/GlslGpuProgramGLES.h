@@ -66,8 +66,15 @@ public:
     ~GlslGpuProgramGLES() override;
 
     // Makes the variant of the size current, building it when the program
-    // has pristine sources; true when the current variant changed.
-    bool SelectVariant(int32_t instanceArraySize);
+    // has pristine sources; true when the current variant changed. The
+    // current variant's own size is answered here, without the search.
+    bool SelectVariant(int32_t instanceArraySize)
+    {
+        const GlslProgramVariant* current = GetCurrentVariant();
+        if (current == nullptr || current->instanceArraySize == instanceArraySize)
+            return false;
+        return SelectOtherVariant(instanceArraySize);
+    }
     void SetName(const char* name);
 
     bool HasStage(int32_t stage) const { return stage >= 0 && stage < kGlslStageCount && m_StagePresent[stage]; }
@@ -75,8 +82,16 @@ public:
     int32_t GetPatchVertexCount() const { return m_PatchVertexCount; }
     uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
     GLuint GetCurrentGLProgram() const;
-    const GlslProgramVariant* GetCurrentVariant() const;
-    GlslProgramVariant* GetCurrentVariant();
+    const GlslProgramVariant* GetCurrentVariant() const
+    {
+        const uint32_t index = m_CurrentVariant & ~kBindBeforeNextDraw;
+        return index < m_Variants.size() ? &m_Variants[index] : nullptr;
+    }
+    GlslProgramVariant* GetCurrentVariant()
+    {
+        const uint32_t index = m_CurrentVariant & ~kBindBeforeNextDraw;
+        return index < m_Variants.size() ? &m_Variants[index] : nullptr;
+    }
     // Makes the current variant's GL program current (with its tessellation
     // patches and clip distances).
     void BindCurrentVariant();
@@ -92,11 +107,18 @@ public:
     // The device sets the bit when it makes the program current; the next
     // bind clears it.
     void MarkBindBeforeNextDraw() { m_CurrentVariant |= kBindBeforeNextDraw; }
-    bool TakeBindBeforeNextDraw();
+    bool TakeBindBeforeNextDraw()
+    {
+        const bool pending = (m_CurrentVariant & kBindBeforeNextDraw) != 0;
+        m_CurrentVariant &= ~kBindBeforeNextDraw;
+        return pending;
+    }
 
 private:
     static constexpr uint32_t kBindBeforeNextDraw = 0x80000000u;
 
+    // SelectVariant for a size other than the current variant's.
+    bool SelectOtherVariant(int32_t instanceArraySize);
     bool BuildDefaultVariant(const core::string& text, GpuProgramCreationRecord& record);
     GlslBuildResult CompileAndLink(const core::string (&stages)[kGlslStageCount], GLuint& program, int32_t& channelMask);
     GlslBuildResult BuildOnce(const core::string (&stages)[kGlslStageCount], bool secondAttempt, GLuint& program, int32_t& channelMask);

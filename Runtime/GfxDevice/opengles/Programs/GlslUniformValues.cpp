@@ -152,6 +152,7 @@ void GlslUniformCache::Build(const GpuProgramParameters& parameters)
         words += static_cast<size_t>(GlslValueWordsPerElement(value)) * GlslDeclaredCount(value);
     }
     m_Words.resize_initialized(words, kUnsetWord);
+    m_NewestSerial = 0;
 }
 
 bool GlslUniformCache::Write(const GpuProgramParameters& parameters, uint32_t index, uint32_t count, const uint8_t* data, uint32_t serial)
@@ -175,6 +176,7 @@ bool GlslUniformCache::Write(const GpuProgramParameters& parameters, uint32_t in
         return false;
     std::memcpy(cached, packed.Data(), words * 4);
     entry.serial = serial;
+    m_NewestSerial = std::max(m_NewestSerial, serial);
     return true;
 }
 
@@ -326,6 +328,12 @@ const uint8_t* ApplyGlslParameterValues(GfxDeviceGLES& device, GlslGpuProgramGLE
 int UploadGlslUniforms(GLApi& api, const GlslUniformCache& cache, const GpuProgramParameters& parameters, GlslProgramVariant& variant,
                        uint32_t serial)
 {
+    // Nothing changed since the variant's last upload: no entry is sent.
+    if (cache.GetNewestSerial() < variant.uniformSerial)
+    {
+        variant.uniformSerial = serial;
+        return 0;
+    }
     const dynamic_array<GpuProgramParameters::ValueParameter>& values = parameters.GetValues();
     const dynamic_array<GlslUniformCache::Entry>& entries = cache.GetEntries();
     const size_t count = std::min({values.size(), entries.size(), variant.uniformLocations.size()});

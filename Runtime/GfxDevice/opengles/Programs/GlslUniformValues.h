@@ -43,12 +43,16 @@ public:
     bool Write(const GpuProgramParameters& parameters, uint32_t index, uint32_t count, const uint8_t* data, uint32_t serial);
 
     const dynamic_array<Entry>& GetEntries() const { return m_Entries; }
+    // The highest serial an entry holds (0 after Build): no entry changed
+    // at or after a serial above it.
+    uint32_t GetNewestSerial() const { return m_NewestSerial; }
     const uint32_t* GetWords(uint32_t index) const { return m_Words.data() + m_Entries[index].offset; }
     size_t GetWordCount() const { return m_Words.size(); }
 
 private:
     dynamic_array<Entry> m_Entries{kMemGfxDevice};
     dynamic_array<uint32_t> m_Words{kMemGfxDevice};
+    uint32_t m_NewestSerial = 0;
 };
 
 // The words of a loose value parameter per element (rows x columns), and the

@@ -184,6 +184,252 @@ TEST_F(GfxDeviceGLESDrawsTest, DrawsUploadChangedConstantBuffersAndBindTheBoundO
     EXPECT_EQ(fake->Count("glBufferSubData"), 0);
 }
 
+// The channels the active program reads, as the GLSL programs would answer.
+uint32_t s_ProgramChannels = 0;
+uint32_t ProgramChannels(GpuProgram*)
+{
+    return s_ProgramChannels;
+}
+
+// A draw repeating the one before it binds nothing again; every input its
+// vertex binding is made of, changed between two such draws, reaches GL in
+// the second: the declaration, the program's channels, the stream's buffer
+// and stride, and the GL layer's attribute state changed by other code.
+TEST_F(GfxDeviceGLESDrawsTest, ARepeatedDrawRebindsWhicheverVertexInputChanged)
+{
+    Seam<GLProgramServices>::ScopedOverride programServicesSeam;
+    programServicesSeam->vertexChannelMask = &ProgramChannels;
+    int dummyProgram = 0;
+    device->GetState().activeProgram = reinterpret_cast<GpuProgram*>(&dummyProgram);
+    GfxBuffer* other = nullptr;
+    {
+        GfxBufferDesc desc;
+        desc.size = 4096;
+        desc.target = kGfxBufferTargetVertex;
+        other = device->CreateBuffer(desc);
+        // Both buffers with GL storage, so each has a GL name.
+        const std::vector<uint8_t> bytes(4096, 0);
+        device->UpdateBuffer(other, bytes.data(), 0);
+        device->UpdateBuffer(vertices, bytes.data(), 0);
+    }
+    const GLuint verticesName = static_cast<BufferGLES*>(vertices)->GetDataBuffer()->name;
+    const GLuint otherName = static_cast<BufferGLES*>(other)->GetDataBuffer()->name;
+    ASSERT_NE(verticesName, otherName);
+    VertexDeclaration* positionUV = device->GetVertexDeclaration(Layout({0, 4}));
+    VertexChannelsInfo shifted = Layout({0, 4});
+    shifted.channels[4].offset = 24;
+    VertexDeclaration* positionShiftedUV = device->GetVertexDeclaration(shifted);
+    DrawBuffersRange range{};
+    range.vertexCount = 3;
+
+    struct Case
+    {
+        const char* change;
+        VertexDeclaration* declaration;
+        uint32_t channels;
+        GfxBuffer* buffer;
+        uint32_t stride;
+        // Run between the two draws (GL state changed behind the draws).
+        void (*between)(GfxDeviceGLES& device, GfxBuffer* buffer);
+        int location; // the attribute that must now read as below
+        GLuint name;
+        int32_t attributeStride;
+        uint64_t offset;
+        bool disabled;
+    };
+    const Case cases[] = {
+        {"the declaration", positionShiftedUV, Bit(0) | Bit(4), vertices, 32, nullptr, 1, verticesName, 32, 24, false},
+        {"the program's channels", positionUV, Bit(0), vertices, 32, nullptr, 1, 0, -1, 0, true},
+        {"the stream's buffer", positionUV, Bit(0) | Bit(4), other, 32, nullptr, 0, otherName, 32, 0, false},
+        {"the stream's stride", positionUV, Bit(0) | Bit(4), vertices, 48, nullptr, 1, verticesName, 48, 8, false},
+        {"an attribute pointed elsewhere",
+         positionUV,
+         Bit(0) | Bit(4),
+         vertices,
+         32,
+         [](GfxDeviceGLES& device, GfxBuffer* buffer)
+         {
+             const VertexStreamSource stream{buffer, 16};
+             const VertexChannelsInfo layout = Layout({0});
+             device.BindVertexInputs(Bit(0), layout.channels, &stream, 1, 0, 0);
+         },
+         0, verticesName, 32, 0, false},
+        {"the cache reset", positionUV, Bit(0) | Bit(4), vertices, 32, [](GfxDeviceGLES& device, GfxBuffer*) { device.InvalidateState(); }, 1,
+         verticesName, 32, 8, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        // The same draw three times: the third repeats a binding that
+        // changed nothing.
+        s_ProgramChannels = Bit(0) | Bit(4);
+        const VertexStreamSource stream{vertices, 32};
+        for (int i = 0; i < 3; ++i)
+            device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, positionUV);
+        ASSERT_EQ(device->GetApi().GetVertexAttribute(1).offset, 8u);
+        if (c.between != nullptr)
+            c.between(*device, other);
+        fake->ClearLog();
+        s_ProgramChannels = c.channels;
+        const VertexStreamSource changed{c.buffer, c.stride};
+        device->DrawBuffers(nullptr, 2, &changed, 1, &range, 1, c.declaration);
+        const GLVertexAttributeRecord& attribute = device->GetApi().GetVertexAttribute(c.location);
+        EXPECT_EQ(attribute.buffer, c.name);
+        EXPECT_EQ(attribute.stride, c.attributeStride);
+        EXPECT_EQ(attribute.offset, c.offset);
+        if (c.disabled)
+            EXPECT_EQ(DisabledLocations(), (std::vector<int>{c.location}));
+        else
+            EXPECT_EQ(PointedLocations().empty(), false) << "GL got the new binding";
+        // Drawn again as it was, everything goes back.
+        s_ProgramChannels = Bit(0) | Bit(4);
+        device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, positionUV);
+        EXPECT_EQ(device->GetApi().GetVertexAttribute(0).buffer, verticesName);
+        EXPECT_EQ(device->GetApi().GetVertexAttribute(1).offset, 8u);
+        EXPECT_EQ(device->GetApi().GetVertexAttribute(1).stride, 32);
+    }
+    device->GetState().activeProgram = nullptr;
+    device->DeleteBuffer(other);
+}
+
+class GfxDeviceGLESNoBaseVertexTest : public GfxDeviceGLESDrawsTest
+{
+protected:
+    GfxDeviceGLESNoBaseVertexTest() : GfxDeviceGLESDrawsTest(fakegl::Adreno3xxES3()) {}
+};
+
+// Without base-vertex draws each range binds its inputs with its base vertex
+// in the offsets: a range repeating the one before binds nothing, one of
+// another base vertex moves the offsets, and the next range moves them back.
+TEST_F(GfxDeviceGLESNoBaseVertexTest, EachRangesBaseVertexReachesTheOffsets)
+{
+    ASSERT_FALSE(device->GetApi().GetCaps().gles.hasBaseVertexDraws);
+    Seam<GLProgramServices>::ScopedOverride programServicesSeam;
+    programServicesSeam->vertexChannelMask = &ProgramChannels;
+    s_ProgramChannels = Bit(0);
+    int dummyProgram = 0;
+    device->GetState().activeProgram = reinterpret_cast<GpuProgram*>(&dummyProgram);
+    const std::vector<uint8_t> bytes(4096, 0);
+    device->UpdateBuffer(vertices, bytes.data(), 0);
+    GfxBufferDesc indexDesc;
+    indexDesc.size = 64;
+    indexDesc.target = kGfxBufferTargetIndex;
+    GfxBuffer* indices = device->CreateBuffer(indexDesc);
+    device->UpdateBuffer(indices, bytes.data(), 0);
+    VertexDeclaration* declaration = device->GetVertexDeclaration(Layout({0}));
+    const VertexStreamSource stream{vertices, 32};
+    DrawBuffersRange ranges[4] = {};
+    for (DrawBuffersRange& range : ranges)
+    {
+        range.indexCount = 3;
+        range.vertexCount = 3;
+    }
+    ranges[2].baseVertex = 5;
+    device->DrawBuffers(indices, 2, &stream, 1, ranges, 2, declaration);
+    ASSERT_EQ(device->GetApi().GetVertexAttribute(0).offset, 0u);
+    fake->ClearLog();
+    device->DrawBuffers(indices, 2, &stream, 1, ranges + 1, 3, declaration);
+    const std::vector<fakegl::Call> pointers = fake->CallsOf("glVertexAttribPointer");
+    ASSERT_EQ(pointers.size(), 2u) << "the moved range and the one after it";
+    EXPECT_EQ(pointers[0].args[5], 5.0 * 32);
+    EXPECT_EQ(pointers[1].args[5], 0.0);
+    EXPECT_EQ(device->GetApi().GetVertexAttribute(0).offset, 0u);
+    device->GetState().activeProgram = nullptr;
+    device->DeleteBuffer(indices);
+}
+
+// Between two draws that find their constant buffers uploaded and bound,
+// each change of what those buffers are made of reaches GL in the second:
+// a value, a binding point, the GL binding changed behind the device, the
+// cache reset, and (through the list itself) the stereo eye.
+TEST_F(GfxDeviceGLESDrawsTest, ARepeatedDrawUploadsAndBindsWhicheverConstantBufferChanged)
+{
+    VertexDeclaration* declaration = device->GetVertexDeclaration(Layout({0}));
+    GLConstantBufferList& list = device->GetConstantBuffers();
+    const float values[4] = {1, 2, 3, 4};
+    device->UpdateConstantBuffer(GfxDeviceGLES::ConstantBufferHandleOf(21), values, 16);
+    device->UpdateConstantBuffer(GfxDeviceGLES::ConstantBufferHandleOf(22), values, 16);
+    const int bound = list.FindIndex(GLConstantBufferList::MakeKey(21, 16));
+    const int loose = list.FindIndex(GLConstantBufferList::MakeKey(22, 16));
+    list.SetBindingPoint(bound, 1);
+    const VertexStreamSource stream{vertices, 32};
+    DrawBuffersRange range{};
+    range.vertexCount = 3;
+    auto draw = [&] { device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration); };
+    auto nameOf = [&](int index) { return static_cast<double>(list.GetRecord(index).buffer->name); };
+    auto bindsOf = [&](int point)
+    {
+        std::vector<double> names;
+        for (const fakegl::Call& call : fake->CallsOf("glBindBufferBase"))
+            if (call.args[0] == GL_UNIFORM_BUFFER && call.args[1] == point)
+                names.push_back(call.args[2]);
+        return names;
+    };
+
+    struct Case
+    {
+        const char* change;
+        void (*apply)(GfxDeviceGLES& device, int bound, int loose);
+        int uploads; // glBufferSubData calls the draw makes
+        int point;   // whose binding the draw makes (-1: none)
+        bool loosePoint; // the point now held by the loose buffer
+    };
+    const Case cases[] = {
+        {"a value of the bound buffer",
+         [](GfxDeviceGLES& device, int, int)
+         {
+             const float changed[4] = {5, 6, 7, 8};
+             device.UpdateConstantBuffer(GfxDeviceGLES::ConstantBufferHandleOf(21), changed, 16);
+         },
+         1, -1, false},
+        {"a value written into the loose buffer",
+         [](GfxDeviceGLES& device, int, int loose)
+         {
+             const float changed = 9;
+             device.GetConstantBuffers().UpdateConstants(loose, 4, &changed, 4);
+         },
+         1, -1, false},
+        {"a binding point given", [](GfxDeviceGLES& device, int, int loose) { device.GetConstantBuffers().SetBindingPoint(loose, 2); }, 0, 2,
+         true},
+        {"the point bound to another buffer behind the device",
+         [](GfxDeviceGLES& device, int, int) { device.GetApi().BindBufferBase(kGLIndexedUniform, 1, 4242); }, 0, 1, false},
+        {"the cache reset", [](GfxDeviceGLES& device, int, int) { device.InvalidateState(); }, 0, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        draw();
+        draw();
+        c.apply(*device, bound, loose);
+        fake->ClearLog();
+        draw();
+        EXPECT_EQ(fake->Count("glBufferSubData"), c.uploads);
+        if (c.point >= 0)
+        {
+            EXPECT_EQ(bindsOf(c.point), (std::vector<double>{nameOf(c.loosePoint ? loose : bound)}));
+        }
+        EXPECT_EQ(device->GetApi().GetBoundBufferBase(kGLIndexedUniform, 1), list.GetRecord(bound).buffer->name);
+        fake->ClearLog();
+        draw();
+        EXPECT_EQ(fake->Count("glBufferSubData") + fake->Count("glBindBufferBase"), 0) << "the same draw again does nothing";
+    }
+
+    // The stereo eye picks the variant bound at the combined buffer's point.
+    for (uint32_t id : {31u, 32u, 33u})
+        device->UpdateConstantBuffer(GfxDeviceGLES::ConstantBufferHandleOf(id), values, 16);
+    list.LinkStereoVariants(31, 32, 33, 16);
+    const int combined = list.FindIndex(GLConstantBufferList::MakeKey(33, 16));
+    list.SetBindingPoint(combined, 3);
+    list.UploadAndBind(0, false);
+    list.UploadAndBind(0, false);
+    fake->ClearLog();
+    list.UploadAndBind(1, false);
+    EXPECT_EQ(bindsOf(3), (std::vector<double>{nameOf(list.FindIndex(GLConstantBufferList::MakeKey(32, 16)))}));
+    fake->ClearLog();
+    list.UploadAndBind(0, false);
+    EXPECT_EQ(bindsOf(3), (std::vector<double>{nameOf(list.FindIndex(GLConstantBufferList::MakeKey(31, 16)))}));
+}
+
 TEST_F(GfxDeviceGLESDrawsTest, NullGeometryDrawsFromVertexZero)
 {
     device->DrawNullGeometry(0, 3, 1);
