@@ -75,6 +75,17 @@ void GLApi::DeleteBuffer(GLuint& name)
             ++m_IndexedBindingStamp;
             glBindBufferBase(GLEnumTables::kBufferTarget[6 + kind], static_cast<GLuint>(point), 0);
         }
+    // GL detaches the buffer from the bound vertex array's attributes too, so
+    // the records naming it no longer hold: a buffer made later may get the
+    // same name, and an attribute pointed at it with the same layout must
+    // still reach GL.
+    for (GLVertexAttributeRecord& record : m_VertexAttributes)
+        if (record.buffer == name)
+        {
+            record.buffer = 0;
+            record.stride = -1;
+            ++m_VertexInputStamp;
+        }
     glDeleteBuffers(1, &name);
     name = static_cast<GLuint>(-1);
 }

@@ -170,6 +170,23 @@ TEST_F(GLStateCacheTest, AttributeRecordsSkipRepeatsAndStrideZeroSetsConstants)
     EXPECT_EQ(api.GetVertexAttribute(4).stride, 0);
 }
 
+// GL detaches a deleted buffer from the vertex array's attributes, and the
+// next buffer made may get the freed name: pointing an attribute at that name
+// with the old layout again must reach GL, since GL no longer points it there.
+TEST_F(GLStateCacheTest, AnAttributeOfADeletedBufferIsPointedAgainAtTheSameName)
+{
+    GLuint name = 5;
+    api.SetVertexAttribute(2, name, 2, 4, 16, 12);
+    api.SetVertexAttribute(3, 6, 2, 4, 16, 0);
+    const uint64_t stamp = api.GetVertexInputStamp();
+    api.DeleteBuffer(name);
+    EXPECT_NE(api.GetVertexInputStamp(), stamp);
+    api.SetVertexAttribute(2, 5, 2, 4, 16, 12);
+    api.SetVertexAttribute(3, 6, 2, 4, 16, 0);
+    ASSERT_EQ(fake->Count("glVertexAttribPointer"), 3);
+    EXPECT_EQ(fake->CallsOf("glVertexAttribPointer")[2].args, (std::vector<double>{2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 16, 12}));
+}
+
 TEST_F(GLStateCacheTest, ShaderAndProgramFailuresLogAndDelete)
 {
     fake->profile.compileSucceeds = false;
