@@ -61,6 +61,14 @@ public:
     // Any thread: where the front is (tells one entry at the front from the
     // next one there).
     size_t FrontPosition() const { return m_Head.load(std::memory_order_acquire); }
+    // Owner only: it ran a group it was waiting for itself.
+    void NoteOwnerRan() { m_OwnerRuns.store(m_OwnerRuns.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    // Any thread: changes whenever the owner pushes or notes a run, so that
+    // a thief tells an owner at work on its lane from one gone elsewhere.
+    size_t OwnerActivity() const
+    {
+        return m_Tail.load(std::memory_order_relaxed) + m_OwnerRuns.load(std::memory_order_relaxed);
+    }
     // Any thread: about how many entries the lane holds (a hint: pushes and
     // takes may be under way).
     size_t EntryCountHint() const
@@ -97,4 +105,8 @@ private:
     // the ring seems full.
     size_t m_OwnerHead = 0;
     alignas(64) std::atomic<size_t> m_Head{0};
+    // Written by the owner as it runs its own groups, read only by thieves
+    // deciding how much to take: a line of its own, so that the threads
+    // polling the lane for entries do not take it from the owner.
+    alignas(64) std::atomic<size_t> m_OwnerRuns{0};
 };
