@@ -332,21 +332,29 @@ struct StealLook
 };
 
 // While a thread that is not a worker is at work on its lane (it pushed, or
-// ran one of its own groups in a wait, since the worker looked last), a
-// worker takes that lane's entries one at a time, and after a single job
-// that ran shorter than kShortSingleJobNanoseconds it leaves the lane alone
-// until kOtherLaneGapNanoseconds have passed since it took the entry. The
+// ran a group it waited for, since the worker looked last) and the lane
+// holds more entries than one steal takes, a worker takes that lane's
+// entries one at a time, and after a single job that ran shorter than
+// kShortSingleJobNanoseconds it leaves the lane alone until
+// kOtherLaneGapNanoseconds have passed since it took the entry. The
 // thread filling its lane with many small jobs and then waiting for them
 // keeps most of them and runs them in its wait, on its own core: each group
 // a thief takes moves its lines to the thief and back to the thread that
 // reuses it, which costs that thread more than running the job would, and
 // every look at the lane takes the lines it pushes to. A job that ran long
-// costs no gap, the first look takes the entry at the front, and a lane
-// whose owner has gone elsewhere (into a long job, or on with other work) is
-// stolen from as any other, so work that takes long is never kept from an
-// idle worker. docs/decisions/runtime-jobs.md#a-thread-that-is-not-a
+// costs no gap, the first look takes the entry at the front, a lane of a
+// few entries (a chain whose next link its owner just handed over) and one
+// whose owner has gone elsewhere (into a long job, or on with other work)
+// are stolen from as any other, so work that takes long is never kept from
+// an idle worker. docs/decisions/runtime-jobs.md#a-thread-that-is-not-a
 constexpr int64_t kShortSingleJobNanoseconds = 1000;
 constexpr int64_t kOtherLaneGapNanoseconds = 10000;
+// A worker that has left such a lane alone after short jobs for this long
+// steals from it as from any other until it holds no more than one steal
+// takes: a thread that keeps filling its lane and does not wait would
+// otherwise hold the entries (a long job among them) for a gap each for as
+// long as it fills.
+constexpr int64_t kLongestLeftToOwnerNanoseconds = 500000;
 
 // Per worker, per lane of the threads that are not workers: until when the
 // worker leaves that lane alone (the epoch: not at all), and the owner's
@@ -355,6 +363,10 @@ struct OtherLaneGaps
 {
     std::chrono::steady_clock::time_point until[kJobOtherThreadLanes]{};
     size_t activity[kJobOtherThreadLanes]{};
+    // Since when the worker has left the lane alone after short jobs (the
+    // epoch: it has not), and whether that went on too long.
+    std::chrono::steady_clock::time_point since[kJobOtherThreadLanes]{};
+    bool overdue[kJobOtherThreadLanes]{};
 };
 
 // Takes from the other lanes, starting after `self` so that thieves spread
@@ -408,11 +420,18 @@ JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* lo
                 until = std::chrono::steady_clock::time_point{};
             }
             const size_t activity = lane.OwnerActivity();
-            const bool ownerAtWork = activity != gaps->activity[i - queue.workerCount];
-            gaps->activity[i - queue.workerCount] = activity;
-            taken = lane.Steal(stolen, ownerAtWork ? 1 : kMaxStolenEntries);
-            if (taken > 0 && ownerAtWork)
-                *otherLane = i - queue.workerCount;
+            const int other = i - queue.workerCount;
+            const bool ownerAtWork = activity != gaps->activity[other];
+            gaps->activity[other] = activity;
+            const bool backlog = lane.EntryCountHint() > kMaxStolenEntries;
+            if (!backlog)
+                gaps->overdue[other] = false;
+            const bool leaveToOwner = ownerAtWork && backlog && !gaps->overdue[other];
+            if (!leaveToOwner)
+                gaps->since[other] = std::chrono::steady_clock::time_point{};
+            taken = lane.Steal(stolen, leaveToOwner ? 1 : kMaxStolenEntries);
+            if (taken > 0 && leaveToOwner)
+                *otherLane = other;
         }
         else
         {
@@ -677,7 +696,14 @@ void* JobWorkerMain(void* userData)
             const auto taken = std::chrono::steady_clock::now();
             next = RunEntry(queue, group, helped);
             const auto ran = std::chrono::steady_clock::now();
-            if (ran - taken < std::chrono::nanoseconds(kShortSingleJobNanoseconds))
+            std::chrono::steady_clock::time_point& since = gaps.since[otherLane];
+            if (ran - taken >= std::chrono::nanoseconds(kShortSingleJobNanoseconds))
+                since = std::chrono::steady_clock::time_point{};
+            else if (since == std::chrono::steady_clock::time_point{})
+                since = taken;
+            else if (taken - since > std::chrono::nanoseconds(kLongestLeftToOwnerNanoseconds))
+                gaps.overdue[otherLane] = true;
+            if (since != std::chrono::steady_clock::time_point{} && !gaps.overdue[otherLane])
                 gaps.until[otherLane] = taken + std::chrono::nanoseconds(kOtherLaneGapNanoseconds);
             continue;
         }

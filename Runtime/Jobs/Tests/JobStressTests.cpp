@@ -1179,26 +1179,33 @@ struct Holders
 } // namespace
 
 // A thread that is not a worker and keeps filling its lane with empty jobs
-// does not keep the long jobs among them from idle workers: a worker that
-// ran an empty job from that lane leaves it alone only for a moment, so both
-// long jobs, each behind an empty one, start on the two workers while the
-// thread still hands jobs over, one about every two microseconds until they
-// have started (at most 200,000, about half a second).
-TEST_F(JobStress, LongJobsAmongTheShortOnesAThreadThatIsNotAWorkerKeepsHandingOverStartOnIdleWorkers)
+// does not keep the long jobs among them from idle workers for long: a
+// worker that ran an empty job from that lane leaves it alone only for a
+// moment, and once it has done so for half a millisecond it steals from the
+// lane as from any other until it has caught up, so the two long jobs,
+// behind 20,000 empty ones, start on the two workers while the thread still
+// hands jobs over, one about every two microseconds for at most 20,000 more
+// (about 40 ms; a worker that left the lane alone for ten microseconds after
+// each empty job would need 100 ms to reach them).
+TEST_F(JobStress, LongJobsBehindShortOnesAThreadThatIsNotAWorkerKeepsHandingOverStartOnIdleWorkers)
 {
     constexpr int kWorkers = 2;
-    constexpr int kMaxHandedOver = 200000;
+    constexpr int kAhead = 20000;
+    constexpr int kMaxHandedOver = 20000;
     StartJobs(kWorkers);
-    for (int round = 0; round < 20; ++round)
+    for (int round = 0; round < 5; ++round)
     {
         Holders holders;
         RunCount empty;
         std::vector<JobFence> fences;
-        fences.reserve(kMaxHandedOver + 2 * kWorkers);
-        for (int i = 0; i < kWorkers; ++i)
+        fences.reserve(kAhead + kWorkers + kMaxHandedOver);
+        for (int i = 0; i < kAhead; ++i)
         {
             fences.emplace_back();
             ScheduleJob(fences.back(), RunCount::Run, &empty);
+        }
+        for (int i = 0; i < kWorkers; ++i)
+        {
             fences.emplace_back();
             ScheduleJob(fences.back(), Holders::Hold, &holders);
         }
@@ -1217,6 +1224,6 @@ TEST_F(JobStress, LongJobsAmongTheShortOnesAThreadThatIsNotAWorkerKeepsHandingOv
         holders.released.store(true);
         SyncFences(fences.data(), static_cast<int>(fences.size()));
         ASSERT_EQ(kWorkers, started) << "round " << round << ", after " << handedOver << " more jobs";
-        EXPECT_EQ(kWorkers + handedOver, empty.runs.load()) << "round " << round;
+        EXPECT_EQ(kAhead + handedOver, empty.runs.load()) << "round " << round;
     }
 }
