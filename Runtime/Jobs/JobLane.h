@@ -69,6 +69,8 @@ public:
     {
         return m_Tail.load(std::memory_order_relaxed) + m_OwnerRuns.load(std::memory_order_relaxed);
     }
+    // Any thread: the runs the owner noted (it waits and runs its own work).
+    size_t OwnerRuns() const { return m_OwnerRuns.load(std::memory_order_relaxed); }
     // Any thread: about how many entries the lane holds (a hint: pushes and
     // takes may be under way).
     size_t EntryCountHint() const

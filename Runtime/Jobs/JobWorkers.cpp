@@ -349,11 +349,12 @@ struct StealLook
 // an idle worker. docs/decisions/runtime-jobs.md#a-thread-that-is-not-a
 constexpr int64_t kShortSingleJobNanoseconds = 1000;
 constexpr int64_t kOtherLaneGapNanoseconds = 10000;
-// A worker that has left such a lane alone after short jobs for this long
-// steals from it as from any other until it holds no more than one steal
-// takes: a thread that keeps filling its lane and does not wait would
-// otherwise hold the entries (a long job among them) for a gap each for as
-// long as it fills.
+// A worker that has left such a lane alone after short jobs for this long,
+// while its owner only pushed to it, steals from it as from any other until
+// it holds no more than one steal takes: a thread that keeps filling its
+// lane and does not wait would otherwise hold the entries (a long job among
+// them) for a gap each for as long as it fills. An owner that runs its own
+// jobs in a wait works through its lane itself.
 constexpr int64_t kLongestLeftToOwnerNanoseconds = 500000;
 
 // Per worker, per lane of the threads that are not workers: until when the
@@ -367,6 +368,8 @@ struct OtherLaneGaps
     // epoch: it has not), and whether that went on too long.
     std::chrono::steady_clock::time_point since[kJobOtherThreadLanes]{};
     bool overdue[kJobOtherThreadLanes]{};
+    // The owner's noted runs at the worker's last look.
+    size_t runs[kJobOtherThreadLanes]{};
 };
 
 // Takes from the other lanes, starting after `self` so that thieves spread
@@ -427,8 +430,10 @@ JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* lo
             if (!backlog)
                 gaps->overdue[other] = false;
             const bool leaveToOwner = ownerAtWork && backlog && !gaps->overdue[other];
-            if (!leaveToOwner)
+            const size_t runs = lane.OwnerRuns();
+            if (!leaveToOwner || runs != gaps->runs[other])
                 gaps->since[other] = std::chrono::steady_clock::time_point{};
+            gaps->runs[other] = runs;
             taken = lane.Steal(stolen, leaveToOwner ? 1 : kMaxStolenEntries);
             if (taken > 0 && leaveToOwner)
                 *otherLane = other;
