@@ -239,6 +239,7 @@ static void RunHandedOverGroups(const JobFence& fence, JobBypass& bypass)
 
 void WaitForJobGroup(const JobFence& fence)
 {
+    NoteOwnWait();
     WaitForGroupHere(fence);
     DropOwnStaleEntries();
 }
@@ -250,12 +251,10 @@ void WaitForGroupHere(const JobFence& fence)
     JobBypass bypass;
     if (TryRunSingleJob(fence, &bypass))
     {
-        NoteOwnJobRan();
         RunHandedOverGroups(fence, bypass);
     }
     else if (TakeOwnEntryFor(fence.m_Group))
     {
-        NoteOwnJobRan();
         JobGroup* group = fence.m_Group;
         const JobRunOutcome outcome = RunGroupJobs(group, INT_MAX);
         // Every job is claimed now: the group's other entries behind this

@@ -332,9 +332,9 @@ struct StealLook
 };
 
 // While a thread that is not a worker is at work on its lane (it pushed, or
-// ran a group it waited for, since the worker looked last) and the lane
-// holds more entries than one steal takes, a worker takes that lane's
-// entries one at a time, and after a single job that ran shorter than
+// waited, since the worker looked last) and the lane holds more entries
+// than one steal takes, a worker takes that lane's entries one at a time,
+// and after a single job that ran shorter than
 // kShortSingleJobNanoseconds it leaves the lane alone until
 // kOtherLaneGapNanoseconds have passed since it took the entry. The
 // thread filling its lane with many small jobs and then waiting for them
@@ -368,8 +368,8 @@ struct OtherLaneGaps
     // epoch: it has not), and whether that went on too long.
     std::chrono::steady_clock::time_point since[kJobOtherThreadLanes]{};
     bool overdue[kJobOtherThreadLanes]{};
-    // The owner's noted runs at the worker's last look.
-    size_t runs[kJobOtherThreadLanes]{};
+    // The owner's noted waits at the worker's last look.
+    size_t waits[kJobOtherThreadLanes]{};
 };
 
 // Takes from the other lanes, starting after `self` so that thieves spread
@@ -430,10 +430,10 @@ JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* lo
             if (!backlog)
                 gaps->overdue[other] = false;
             const bool leaveToOwner = ownerAtWork && backlog && !gaps->overdue[other];
-            const size_t runs = lane.OwnerRuns();
-            if (!leaveToOwner || runs != gaps->runs[other])
+            const size_t waits = lane.OwnerWaits();
+            if (!leaveToOwner || waits != gaps->waits[other])
                 gaps->since[other] = std::chrono::steady_clock::time_point{};
-            gaps->runs[other] = runs;
+            gaps->waits[other] = waits;
             taken = lane.Steal(stolen, leaveToOwner ? 1 : kMaxStolenEntries);
             if (taken > 0 && leaveToOwner)
                 *otherLane = other;
@@ -854,10 +854,10 @@ JobLane* LastLaneIfAlive()
 }
 } // namespace
 
-void NoteOwnJobRan()
+void NoteOwnWait()
 {
     if (JobLane* lane = LastLaneIfAlive())
-        lane->NoteOwnerRan();
+        lane->NoteOwnerWaits();
 }
 
 bool TakeOwnEntryFor(const JobGroup* group)
