@@ -76,6 +76,16 @@ public:
     // Any thread: where the front is (tells one entry at the front from the
     // next one there).
     size_t FrontPosition() const { return m_Head.load(std::memory_order_acquire); }
+    // Owner only: it waits, running what it waits for itself where it can.
+    void NoteOwnerWaits() { m_OwnerWaits.store(m_OwnerWaits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    // Any thread: changes whenever the owner pushes or notes a wait, so that
+    // a thief tells an owner at work on its lane from one gone elsewhere.
+    size_t OwnerActivity() const
+    {
+        return m_Tail.load(std::memory_order_relaxed) + m_OwnerWaits.load(std::memory_order_relaxed);
+    }
+    // Any thread: the waits the owner noted.
+    size_t OwnerWaits() const { return m_OwnerWaits.load(std::memory_order_relaxed); }
     // Any thread: about how many entries the lane holds (a hint: pushes and
     // takes may be under way).
     size_t EntryCountHint() const
@@ -139,4 +149,8 @@ private:
     alignas(64) std::atomic<size_t> m_Tail{0};
     std::atomic<Ring*> m_Ring{nullptr};
     alignas(64) std::atomic<size_t> m_Head{0};
+    // Written by the owner as it waits, read only by thieves deciding how
+    // much to take: a line of its own, so that the threads polling the lane
+    // for entries do not take it from the owner.
+    alignas(64) std::atomic<size_t> m_OwnerWaits{0};
 };

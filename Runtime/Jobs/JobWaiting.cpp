@@ -239,6 +239,7 @@ static void RunHandedOverGroups(const JobFence& fence, JobBypass& bypass)
 
 void WaitForJobGroup(const JobFence& fence)
 {
+    NoteOwnWait();
     WaitForGroupHere(fence);
     DropOwnStaleEntries();
 }

@@ -326,12 +326,61 @@ struct StealLook
     bool leftToOwner = false;
     int lane = -1;
     size_t front = 0;
+    // A lane of a thread that is not a worker was left to its owner for a
+    // moment (see OtherLaneGaps): look again soon.
+    bool heldBack = false;
+};
+
+// While a thread that is not a worker is at work on its lane (it pushed, or
+// waited, since the worker looked last) and the lane holds more entries
+// than one steal takes, a worker takes that lane's entries one at a time,
+// and after a single job that ran shorter than
+// kShortSingleJobNanoseconds it leaves the lane alone until
+// kOtherLaneGapNanoseconds have passed since it took the entry. The
+// thread filling its lane with many small jobs and then waiting for them
+// keeps most of them and runs them in its wait, on its own core: each group
+// a thief takes moves its lines to the thief and back to the thread that
+// reuses it, which costs that thread more than running the job would, and
+// every look at the lane takes the lines it pushes to. A job that ran long
+// costs no gap, the first look takes the entry at the front, a lane of a
+// few entries (a chain whose next link its owner just handed over) and one
+// whose owner has gone elsewhere (into a long job, or on with other work)
+// are stolen from as any other, so work that takes long is never kept from
+// an idle worker. docs/decisions/runtime-jobs.md#a-thread-that-is-not-a
+constexpr int64_t kShortSingleJobNanoseconds = 1000;
+constexpr int64_t kOtherLaneGapNanoseconds = 10000;
+// A worker that has left such a lane alone after short jobs for this long,
+// while its owner only pushed to it, steals from it as from any other until
+// it holds no more than one steal takes: a thread that keeps filling its
+// lane and does not wait would otherwise hold the entries (a long job among
+// them) for a gap each for as long as it fills. An owner that runs its own
+// jobs in a wait works through its lane itself.
+constexpr int64_t kLongestLeftToOwnerNanoseconds = 500000;
+
+// Per worker, per lane of the threads that are not workers: until when the
+// worker leaves that lane alone (the epoch: not at all), and the owner's
+// activity at its last look.
+struct OtherLaneGaps
+{
+    std::chrono::steady_clock::time_point until[kJobOtherThreadLanes]{};
+    size_t activity[kJobOtherThreadLanes]{};
+    // Since when the worker has left the lane alone after short jobs (the
+    // epoch: it has not), and whether that went on too long.
+    std::chrono::steady_clock::time_point since[kJobOtherThreadLanes]{};
+    bool overdue[kJobOtherThreadLanes]{};
+    // The owner's noted waits at the worker's last look.
+    size_t waits[kJobOtherThreadLanes]{};
 };
 
 // Takes from the other lanes, starting after `self` so that thieves spread
 // out; a worker (`look` set) takes up to half of a lane and keeps the rest on
 // its own lane, where others may take it in turn, and tries each lane once.
-JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* look = nullptr, bool leaveNothing = false)
+// A worker (`gaps` set) takes one entry at a time from the lane of a thread
+// that is not a worker while that thread is at work on it, and names that
+// lane in `otherLane`, so that it can leave the lane alone for a moment
+// after a short job (see OtherLaneGaps).
+JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* look = nullptr, bool leaveNothing = false,
+                     OtherLaneGaps* gaps = nullptr, int* otherLane = nullptr)
 {
     const int lanes = queue.lanesInUse.load(std::memory_order_acquire);
     JobGroup* stolen[kMaxStolenEntries];
@@ -358,7 +407,41 @@ JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* lo
                 continue;
             }
         }
-        const int taken = look != nullptr ? lane.Steal(stolen, kMaxStolenEntries) : lane.Take(stolen, 1, false);
+        int taken = 0;
+        if (gaps != nullptr && i >= queue.workerCount)
+        {
+            std::chrono::steady_clock::time_point& until = gaps->until[i - queue.workerCount];
+            if (until != std::chrono::steady_clock::time_point{})
+            {
+                // The clock first: the lane's lines stay with its owner
+                // until the gap is over.
+                if (std::chrono::steady_clock::now() < until)
+                {
+                    look->heldBack = true;
+                    continue;
+                }
+                until = std::chrono::steady_clock::time_point{};
+            }
+            const size_t activity = lane.OwnerActivity();
+            const int other = i - queue.workerCount;
+            const bool ownerAtWork = activity != gaps->activity[other];
+            gaps->activity[other] = activity;
+            const bool backlog = lane.EntryCountHint() > kMaxStolenEntries;
+            if (!backlog)
+                gaps->overdue[other] = false;
+            const bool leaveToOwner = ownerAtWork && backlog && !gaps->overdue[other];
+            const size_t waits = lane.OwnerWaits();
+            if (!leaveToOwner || waits != gaps->waits[other])
+                gaps->since[other] = std::chrono::steady_clock::time_point{};
+            gaps->waits[other] = waits;
+            taken = lane.Steal(stolen, leaveToOwner ? 1 : kMaxStolenEntries);
+            if (taken > 0 && leaveToOwner)
+                *otherLane = other;
+        }
+        else
+        {
+            taken = look != nullptr ? lane.Steal(stolen, kMaxStolenEntries) : lane.Take(stolen, 1, false);
+        }
         if (taken == JobLane::kLostRace)
         {
             look->lostRace = true;
@@ -377,12 +460,13 @@ JobGroup* StealEntry(JobQueueState& queue, JobLane* own, int self, StealLook* lo
     return queue.shared.Pop();
 }
 
-JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self, StealLook& look, bool leaveNothing)
+JobGroup* TakeEntry(JobQueueState& queue, JobLane* own, int self, StealLook& look, bool leaveNothing, OtherLaneGaps& gaps,
+                    int& otherLane)
 {
     JobGroup* group = nullptr;
     if (own->Take(&group, 1, false) == 1)
         return group;
-    return StealEntry(queue, own, self, &look, leaveNothing);
+    return StealEntry(queue, own, self, &look, leaveNothing, &gaps, &otherLane);
 }
 
 // A worker that lost the race for every entry it saw waits this many pauses
@@ -575,6 +659,7 @@ void* JobWorkerMain(void* userData)
     // Woken and nothing taken since.
     bool woken = false;
     StealLook look;
+    OtherLaneGaps gaps;
     // Since when entries were only left to their owners, and whether that
     // has lasted a poll's length.
     bool graceStarted = false;
@@ -589,7 +674,8 @@ void* JobWorkerMain(void* userData)
             next = RunEntry(queue, next, helped);
             continue;
         }
-        if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index, look, graceOver))
+        int otherLane = -1;
+        if (JobGroup* group = TakeEntry(queue, slot->lane, slot->index, look, graceOver, gaps, otherLane))
         {
             woken = false;
             stealGap = 1;
@@ -604,7 +690,26 @@ void* JobWorkerMain(void* userData)
                 searching = false;
                 PassWakeOn(queue);
             }
+            if (otherLane < 0 || group->grain != 0 || group->claimCount != 1)
+            {
+                next = RunEntry(queue, group, helped);
+                continue;
+            }
+            // A single job from the lane of a thread that is not a worker:
+            // one that ran short (or had been run by then) leaves that lane
+            // to its owner for a moment.
+            const auto taken = std::chrono::steady_clock::now();
             next = RunEntry(queue, group, helped);
+            const auto ran = std::chrono::steady_clock::now();
+            std::chrono::steady_clock::time_point& since = gaps.since[otherLane];
+            if (ran - taken >= std::chrono::nanoseconds(kShortSingleJobNanoseconds))
+                since = std::chrono::steady_clock::time_point{};
+            else if (since == std::chrono::steady_clock::time_point{})
+                since = taken;
+            else if (taken - since > std::chrono::nanoseconds(kLongestLeftToOwnerNanoseconds))
+                gaps.overdue[otherLane] = true;
+            if (since != std::chrono::steady_clock::time_point{} && !gaps.overdue[otherLane])
+                gaps.until[otherLane] = taken + std::chrono::nanoseconds(kOtherLaneGapNanoseconds);
             continue;
         }
         if (!searching)
@@ -615,6 +720,12 @@ void* JobWorkerMain(void* userData)
         if (look.lostRace)
         {
             WaitAfterLostRace(stealGap, jitter);
+            continue;
+        }
+        if (look.heldBack && !look.leftToOwner)
+        {
+            for (int i = 0; i < kOwnerGracePauses; ++i)
+                JOB_WORKER_RELAX();
             continue;
         }
         if (look.leftToOwner)
@@ -742,6 +853,12 @@ JobLane* LastLaneIfAlive()
     return last.lanesEpoch == g_JobLanesEpoch.load(std::memory_order_relaxed) ? last.lane : nullptr;
 }
 } // namespace
+
+void NoteOwnWait()
+{
+    if (JobLane* lane = LastLaneIfAlive())
+        lane->NoteOwnerWaits();
+}
 
 bool TakeOwnEntryFor(const JobGroup* group)
 {

@@ -118,12 +118,17 @@ void SyncFences(JobFence* fences, int count)
     // workers do not compete for the same groups. Each group was last
     // written by the thread that ran it: ask for the tags well ahead.
     constexpr int kPrefetchAhead = 16;
+    // Tells the workers now and then that this thread works through its
+    // lane itself (see NoteOwnWait): often enough for a worker's next look.
+    constexpr int kNoteWaitEvery = 64;
     for (int i = count - 1; i >= 0; --i)
     {
         if (i >= kPrefetchAhead && fences[i - kPrefetchAhead].m_Group != nullptr)
             __builtin_prefetch(fences[i - kPrefetchAhead].m_Group);
         if (fences[i].IsEmpty())
             continue;
+        if ((i & (kNoteWaitEvery - 1)) == 0 || i == count - 1)
+            NoteOwnWait();
         WaitForGroupHere(fences[i]);
         fences[i].Clear();
     }

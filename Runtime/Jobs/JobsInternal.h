@@ -402,6 +402,10 @@ bool TakeOwnEntryFor(const JobGroup* group);
 // calling thread's lane are useless: takes them (at most `max`) and answers
 // how many, so that the caller drops their references.
 int TakeOwnLeftoverEntries(const JobGroup* group, int max);
+// A thread waits, and runs what it waits for itself where it can: noted on
+// its lane, which thieves leave to it while it is at work there (see
+// JobWorkers.cpp). A long wait notes it again now and then.
+void NoteOwnWait();
 // A thread that ran its own single jobs through their fences leaves their
 // entries behind; this drops those at the front of its lane, so that they
 // hold no group while no worker comes by.

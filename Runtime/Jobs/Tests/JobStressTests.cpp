@@ -1114,3 +1114,116 @@ TEST_F(JobStress, AGroupReusedForAnotherKindOfWorkRunsOnlyItsOwnJobsAndCombine)
         ASSERT_EQ(0, plainItems.combines.load()) << "round " << round;
     }
 }
+
+namespace
+{
+// Counts the runs of a job and those on the thread that scheduled it.
+struct HomeRuns
+{
+    std::thread::id home = std::this_thread::get_id();
+    std::atomic<int> runs{0};
+    std::atomic<int> atHome{0};
+
+    static void Run(void* userData)
+    {
+        HomeRuns& self = *static_cast<HomeRuns*>(userData);
+        if (std::this_thread::get_id() == self.home)
+            self.atHome.fetch_add(1, std::memory_order_relaxed);
+        self.runs.fetch_add(1, std::memory_order_relaxed);
+    }
+};
+} // namespace
+
+// A thread that is not a worker, filling its lane with many empty jobs and
+// then waiting for them, runs most of them itself: while it is at work on its
+// lane, a worker takes one entry at a time there and leaves the lane alone
+// for a moment after a job that ran short. Workers that stole up to sixteen
+// entries at a time ran all but a few dozen of ten thousand. The system's
+// scheduler may take this thread's processor while the workers run, so the
+// test asks for one round in ten where it ran at least half.
+TEST_F(JobStress, AThreadThatIsNotAWorkerRunsMostOfTheShortJobsItFillsItsLaneWithAndWaitsFor)
+{
+    constexpr int kWorkers = 3;
+    constexpr int kJobs = 10000;
+    StartJobs(kWorkers);
+    std::vector<JobFence> fences(kJobs);
+    int most = 0;
+    for (int round = 0; round < 10 && most < kJobs / 2; ++round)
+    {
+        HomeRuns runs;
+        for (JobFence& fence : fences)
+            ScheduleJob(fence, HomeRuns::Run, &runs);
+        SyncFences(fences.data(), kJobs);
+        ASSERT_EQ(kJobs, runs.runs.load()) << "round " << round;
+        most = std::max(most, runs.atHome.load());
+    }
+    EXPECT_GE(most, kJobs / 2);
+}
+
+namespace
+{
+// Jobs that hold their threads until released, counting those started.
+struct Holders
+{
+    std::atomic<int> started{0};
+    std::atomic<bool> released{false};
+
+    static void Hold(void* userData)
+    {
+        Holders& self = *static_cast<Holders*>(userData);
+        self.started.fetch_add(1);
+        while (!self.released.load())
+            std::this_thread::yield();
+    }
+};
+} // namespace
+
+// A thread that is not a worker and keeps filling its lane with empty jobs
+// does not keep the long jobs among them from idle workers for long: a
+// worker that ran an empty job from that lane leaves it alone only for a
+// moment, and once it has done so for half a millisecond it steals from the
+// lane as from any other until it has caught up, so the two long jobs,
+// behind 20,000 empty ones, start on the two workers while the thread still
+// hands jobs over, one about every two microseconds for at most 20,000 more
+// (about 40 ms; a worker that left the lane alone for ten microseconds after
+// each empty job would need 100 ms to reach them).
+TEST_F(JobStress, LongJobsBehindShortOnesAThreadThatIsNotAWorkerKeepsHandingOverStartOnIdleWorkers)
+{
+    constexpr int kWorkers = 2;
+    constexpr int kAhead = 20000;
+    constexpr int kMaxHandedOver = 20000;
+    StartJobs(kWorkers);
+    for (int round = 0; round < 5; ++round)
+    {
+        Holders holders;
+        RunCount empty;
+        std::vector<JobFence> fences;
+        fences.reserve(kAhead + kWorkers + kMaxHandedOver);
+        for (int i = 0; i < kAhead; ++i)
+        {
+            fences.emplace_back();
+            ScheduleJob(fences.back(), RunCount::Run, &empty);
+        }
+        for (int i = 0; i < kWorkers; ++i)
+        {
+            fences.emplace_back();
+            ScheduleJob(fences.back(), Holders::Hold, &holders);
+        }
+        int handedOver = 0;
+        while (holders.started.load() < kWorkers && handedOver < kMaxHandedOver)
+        {
+            fences.emplace_back();
+            ScheduleJob(fences.back(), RunCount::Run, &empty);
+            ++handedOver;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
+            while (std::chrono::steady_clock::now() < until)
+            {
+            }
+        }
+        const int started = holders.started.load();
+        holders.released.store(true);
+        SyncFences(fences.data(), static_cast<int>(fences.size()));
+        ASSERT_EQ(kWorkers, started) << "round " << round << ", after " << handedOver << " more jobs";
+        EXPECT_EQ(kAhead + handedOver, empty.runs.load()) << "round " << round;
+    }
+}
