@@ -15,6 +15,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/JobsInternal.h"
 #include "Runtime/Jobs/Tests/JobTestHelpers.h"
+#include "Runtime/Utilities/Sanitizers.h"
 
 using namespace jobtests;
 
@@ -1143,6 +1144,16 @@ struct HomeRuns
 // test asks for one round in ten where it ran at least half.
 TEST_F(JobStress, AThreadThatIsNotAWorkerRunsMostOfTheShortJobsItFillsItsLaneWithAndWaitsFor)
 {
+    // The rule leaves the lane to its owner after jobs that ran under a
+    // microsecond; an empty job takes longer than that in an unoptimised or
+    // instrumented build, where the workers rightly steal as before.
+#if !defined(__OPTIMIZE__) || VELTO_ADDRESS_SANITIZER || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "needs an optimised build without sanitizers: its jobs must run under a microsecond";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "needs an optimised build without sanitizers: its jobs must run under a microsecond";
+#endif
+#endif
     constexpr int kWorkers = 3;
     constexpr int kJobs = 10000;
     StartJobs(kWorkers);
