@@ -1202,7 +1202,21 @@ TEST_F(JobStress, LongJobsBehindShortOnesAThreadThatIsNotAWorkerKeepsHandingOver
 {
     constexpr int kWorkers = 2;
     constexpr int kAhead = 20000;
+    // An instrumented or unoptimised build runs each job and hand-over many
+    // times slower, and a worker held by the first long job leaves one to
+    // run the rest: there the test gives ten times the hand-overs and checks
+    // only that the long jobs start while the thread hands over.
+#if !defined(__OPTIMIZE__) || VELTO_ADDRESS_SANITIZER || defined(__SANITIZE_THREAD__)
+    constexpr int kMaxHandedOver = 200000;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    constexpr int kMaxHandedOver = 200000;
+#else
     constexpr int kMaxHandedOver = 20000;
+#endif
+#else
+    constexpr int kMaxHandedOver = 20000;
+#endif
     StartJobs(kWorkers);
     for (int round = 0; round < 5; ++round)
     {
