@@ -1118,6 +1118,14 @@ TEST_F(JobStress, AGroupReusedForAnotherKindOfWorkRunsOnlyItsOwnJobsAndCombine)
 
 namespace
 {
+// An unoptimised or instrumented build, where every job and hand-over runs
+// many times slower than the times the job system's rules are tuned for.
+#if !defined(__OPTIMIZE__) || VELTO_ADDRESS_SANITIZER || defined(__SANITIZE_THREAD__)
+constexpr bool kSlowJobBuild = true;
+#else
+constexpr bool kSlowJobBuild = false;
+#endif
+
 // Counts the runs of a job and those on the thread that scheduled it.
 struct HomeRuns
 {
@@ -1145,15 +1153,10 @@ struct HomeRuns
 TEST_F(JobStress, AThreadThatIsNotAWorkerRunsMostOfTheShortJobsItFillsItsLaneWithAndWaitsFor)
 {
     // The rule leaves the lane to its owner after jobs that ran under a
-    // microsecond; an empty job takes longer than that in an unoptimised or
-    // instrumented build, where the workers rightly steal as before.
-#if !defined(__OPTIMIZE__) || VELTO_ADDRESS_SANITIZER || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "needs an optimised build without sanitizers: its jobs must run under a microsecond";
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "needs an optimised build without sanitizers: its jobs must run under a microsecond";
-#endif
-#endif
+    // microsecond; an empty job takes longer than that in a slow build, where
+    // the workers rightly steal as before.
+    if (kSlowJobBuild)
+        GTEST_SKIP() << "needs an optimised build without sanitizers: its jobs must run under a microsecond";
     constexpr int kWorkers = 3;
     constexpr int kJobs = 10000;
     StartJobs(kWorkers);
@@ -1202,21 +1205,11 @@ TEST_F(JobStress, LongJobsBehindShortOnesAThreadThatIsNotAWorkerKeepsHandingOver
 {
     constexpr int kWorkers = 2;
     constexpr int kAhead = 20000;
-    // An instrumented or unoptimised build runs each job and hand-over many
-    // times slower, and a worker held by the first long job leaves one to
-    // run the rest: there the test gives ten times the hand-overs and checks
-    // only that the long jobs start while the thread hands over.
-#if !defined(__OPTIMIZE__) || VELTO_ADDRESS_SANITIZER || defined(__SANITIZE_THREAD__)
-    constexpr int kMaxHandedOver = 200000;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    constexpr int kMaxHandedOver = 200000;
-#else
-    constexpr int kMaxHandedOver = 20000;
-#endif
-#else
-    constexpr int kMaxHandedOver = 20000;
-#endif
+    // A slow build runs each job and hand-over many times slower, and a
+    // worker held by the first long job leaves one to run the rest: there the
+    // test gives ten times the hand-overs and checks only that the long jobs
+    // start while the thread hands over.
+    constexpr int kMaxHandedOver = kSlowJobBuild ? 200000 : 20000;
     StartJobs(kWorkers);
     for (int round = 0; round < 5; ++round)
     {
